@@ -55,6 +55,11 @@ void DialogServices::showErrorBox(const juce::String& title, const juce::String&
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, text);
 }
 
+bool DialogServices::hasLookAndFeelFactory()
+{
+    return static_cast<bool>(dialogservices_detail::getLookAndFeelFactory());
+}
+
 juce::LookAndFeel* DialogServices::createAlertWindowLookAndFeel(MainController* mc)
 {
     if (auto& f = dialogservices_detail::getLookAndFeelFactory())

@@ -50,6 +50,9 @@ public:
     /** A new look-and-feel for alert windows, owned by the caller. */
     static juce::LookAndFeel* createAlertWindowLookAndFeel(MainController* mc);
 
+    /** Whether a maker of alert looks is installed. */
+    static bool hasLookAndFeelFactory();
+
     /** A new help button owned by the caller, or null when none is installed. */
     static HelpButton* createHelpButton();
 };

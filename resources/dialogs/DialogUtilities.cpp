@@ -290,8 +290,11 @@ DialogPresenter* DialogPresenter::setCurrent(DialogPresenter* p)
 
 juce::LookAndFeel* createAlertWindowLookAndFeel(MainController* mc)
 {
-    // the controller's scripted alert look goes here once interface scripts can register one
-    juce::ignoreUnused(mc);
+    // the plug-in installs the scripted alert look, used while a script registered a global one
+    if (DialogServices::hasLookAndFeelFactory())
+        if (auto* laf = DialogServices::createAlertWindowLookAndFeel(mc))
+            return laf;
+
     return new AlertWindowLookAndFeel();
 }
 

@@ -4,7 +4,9 @@
 #include "scripting/components/ScriptComponent.h"
 #include "scripting/graphics/MarkdownObject.h"
 #include "scripting/graphics/PathObject.h"
+#include "scripting/graphics/SVGObject.h"
 #include "scripting/graphics/ScriptConversions.h"
+#include "scripting/graphics/ScriptShader.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 
 #include "core/platform/Platform.h"
@@ -323,9 +325,17 @@ struct Wrapper
     {
         return juce::var(new ScriptingObjects::PathObject(content(o).getScriptProcessor()));
     }
-    static juce::var createShader(ApiClass*, juce::var)
+    static juce::var createShader(ApiClass* o, juce::var fileName)
     {
-        return {};
+        auto& c = content(o);
+        juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptShader> s =
+            new ScriptingObjects::ScriptShader(c.getScriptProcessor());
+        c.addScreenshotListener(s.get());
+
+        if (const auto name = fileName.toString(); name.isNotEmpty())
+            s->setFragmentShader(name);
+
+        return juce::var(s.get());
     }
     static juce::var setSuspendTimerCallback(ApiClass* o, juce::var f)
     {
@@ -341,9 +351,9 @@ struct Wrapper
     {
         return juce::var(new ScriptingObjects::MarkdownObject(content(o).getScriptProcessor()));
     }
-    static juce::var createSVG(ApiClass*, juce::var)
+    static juce::var createSVG(ApiClass* o, juce::var svgData)
     {
-        return {};
+        return juce::var(new ScriptingObjects::SVGObject(content(o).getScriptProcessor(), svgData));
     }
     static juce::var getScreenBounds(ApiClass* o, juce::var total)
     {

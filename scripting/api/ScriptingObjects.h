@@ -57,6 +57,8 @@ struct ScriptingObjects
     // script drawing: scripting/graphics/
     class PathObject;
     class MarkdownObject;
+    class SVGObject;
+    class ScriptShader;
     class ScriptedLookAndFeel;
     // watch views of components: ui/widgets/MapItemWithScriptComponentConnection
     class ComponentPropertyMapItem;

@@ -384,4 +384,135 @@ void ScriptingObjects::ScriptedLookAndFeel::CSSLaf::drawThumbnailRuler(juce::Gra
         RunaAudioThumbnail::LookAndFeelMethods::drawThumbnailRuler(g, th, xPosition);
 }
 
+//==============================================================================
+void ScriptingObjects::ScriptedLookAndFeel::CSSLaf::drawSheetWithText(juce::Graphics& g, juce::Component& c,
+                                                                      const StyleSheet::Ptr& sheet,
+                                                                      juce::Rectangle<float> area, int state,
+                                                                      const juce::String& text)
+{
+    Renderer r(&c, &root.stateWatcher);
+    r.setPseudoClassState(state, true);
+    root.stateWatcher.checkChanges(&c, sheet, state);
+    r.drawBackground(g, area, sheet);
+
+    if (text.isNotEmpty())
+        r.renderText(g, area, text, sheet, PseudoElementType::None, juce::Justification::centred, true);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::CSSLaf::drawPresetBrowserBackground(juce::Graphics& g,
+                                                                                juce::Component& browser)
+{
+    if (auto sheet = root.css.getForComponent(&browser))
+        drawSheet(g, browser, sheet, localArea(browser), 0);
+    else
+        PresetBrowserLookAndFeelMethods::drawPresetBrowserBackground(g, browser);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::CSSLaf::drawPresetBrowserColumnBackground(juce::Graphics& g,
+                                                                                      juce::Component& column,
+                                                                                      int columnIndex,
+                                                                                      juce::Rectangle<int> listArea,
+                                                                                      const juce::String& emptyText)
+{
+    if (auto sheet = root.css.getForComponent(&column))
+        drawSheetWithText(g, column, sheet, localArea(column), 0, emptyText);
+    else
+        PresetBrowserLookAndFeelMethods::drawPresetBrowserColumnBackground(g, column, columnIndex, listArea, emptyText);
+}
+
+juce::Font ScriptingObjects::ScriptedLookAndFeel::CSSLaf::getFont(bool fontForTitle)
+{
+    if (auto* c = component.getComponent())
+        if (auto sheet = root.css.getForSelector(Selector(SelectorType::Class, "tag-button"), c))
+            return sheet->getFont(0, localArea(*c));
+
+    return PresetBrowserLookAndFeelMethods::getFont(fontForTitle).withHeight(14.0f);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::CSSLaf::drawPresetBrowserTag(juce::Graphics& g, juce::Component& tag,
+                                                                         bool hover, bool blinking, bool value,
+                                                                         bool selected, const juce::String& text,
+                                                                         juce::Rectangle<int> area)
+{
+    auto sheet = root.css.getForComponent(&tag);
+
+    if (sheet == nullptr)
+    {
+        PresetBrowserLookAndFeelMethods::drawPresetBrowserTag(g, tag, hover, blinking, value, selected, text, area);
+        return;
+    }
+
+    const int state = (hover ? PseudoClassType::Hover : 0) | (blinking ? PseudoClassType::Focus : 0) |
+                      (value ? PseudoClassType::Active : 0) | (selected ? PseudoClassType::Checked : 0);
+    drawSheetWithText(g, tag, sheet, area.toFloat(), state, text);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::CSSLaf::drawPresetBrowserDialog(juce::Graphics& g, juce::Component& dialog,
+                                                                            juce::Rectangle<int> area,
+                                                                            juce::Rectangle<int> labelArea,
+                                                                            const juce::String& title,
+                                                                            const juce::String& text)
+{
+    auto sheet = root.css.getForComponent(&dialog);
+
+    if (sheet == nullptr)
+    {
+        PresetBrowserLookAndFeelMethods::drawPresetBrowserDialog(g, dialog, area, labelArea, title, text);
+        return;
+    }
+
+    drawSheet(g, dialog, sheet, area.toFloat(), 0);
+    auto inner = sheet->getArea(area.toFloat(), {"padding", 0});
+
+    if (auto titleSheet = root.css.getForSelector(Selector(SelectorType::ID, "modal-title"), &dialog))
+    {
+        const auto h = juce::jmin(inner.getHeight(), titleSheet->getFont(0, inner).getHeight());
+        drawSheetWithText(g, dialog, titleSheet, inner.removeFromTop(h), 0, title);
+    }
+
+    if (auto textSheet = root.css.getForSelector(Selector(SelectorType::ID, "modal-text"), &dialog))
+        drawSheetWithText(g, dialog, textSheet, inner, 0, text);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::CSSLaf::drawPresetBrowserListItem(
+    juce::Graphics& g, juce::Component& column, int columnIndex, int rowIndex, const juce::String& itemName,
+    juce::Rectangle<int> area, bool selected, bool deleteMode, bool hover)
+{
+    auto sheet = root.css.getForSelector(Selector(ElementType::TableRow), &column);
+
+    if (sheet == nullptr)
+    {
+        PresetBrowserLookAndFeelMethods::drawPresetBrowserListItem(g, column, columnIndex, rowIndex, itemName, area,
+                                                                   selected, deleteMode, hover);
+        return;
+    }
+
+    const int state = (hover ? PseudoClassType::Hover : 0) | (selected ? PseudoClassType::Checked : 0);
+    drawSheetWithText(g, column, sheet, area.toFloat(), state, itemName);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::CSSLaf::drawPresetBrowserSearchBar(juce::Graphics& g,
+                                                                               juce::Component& searchBar,
+                                                                               juce::Rectangle<int> area)
+{
+    if (root.css.getForComponent(&searchBar) == nullptr)
+        PresetBrowserLookAndFeelMethods::drawPresetBrowserSearchBar(g, searchBar, area);
+}
+
+bool ScriptingObjects::ScriptedLookAndFeel::CSSLaf::drawSampleAreaEdge(
+    juce::Graphics& g, AudioDisplayComponent::SampleArea::AreaEdge& edge, bool isLeftEdge, bool isMouseOver,
+    bool isDragging)
+{
+    auto sheet = root.css.getForSelector(Selector(SelectorType::Class, "waveformedge"), &edge);
+
+    if (sheet == nullptr)
+        return false;
+
+    const int state = (isLeftEdge ? PseudoClassType::First : PseudoClassType::Last) |
+                      (isMouseOver || isDragging ? PseudoClassType::Hover : 0) |
+                      (isDragging ? PseudoClassType::Active : 0);
+    drawSheet(g, edge, sheet, localArea(edge), state);
+    return true;
+}
+
 } // namespace runa

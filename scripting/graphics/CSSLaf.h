@@ -3,7 +3,9 @@
 #include "core/valuetree/PropertyListener.h"
 #include "css/StyleSheetLookAndFeel.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "ui/data/AudioDisplayComponent.h"
 #include "ui/data/RunaAudioThumbnail.h"
+#include "ui/laf/PresetBrowserLookAndFeelMethods.h"
 
 namespace runa
 {
@@ -16,6 +18,8 @@ class ScriptingObjects::ScriptedLookAndFeel::CSSLaf : public simple_css::StyleSh
                                                       public SliderPack::LookAndFeelMethods,
                                                       public TableEditor::LookAndFeelMethods,
                                                       public RunaAudioThumbnail::LookAndFeelMethods,
+                                                      public PresetBrowserLookAndFeelMethods,
+                                                      public AudioDisplayComponent::SampleArea::EdgeLookAndFeelMethods,
                                                       public LafBase
 {
 public:
@@ -54,6 +58,24 @@ public:
     }
     void drawThumbnailRuler(juce::Graphics& g, RunaAudioThumbnail& th, int xPosition) override;
 
+    void drawPresetBrowserBackground(juce::Graphics& g, juce::Component& browser) override;
+    void drawPresetBrowserColumnBackground(juce::Graphics& g, juce::Component& column, int columnIndex,
+                                           juce::Rectangle<int> listArea, const juce::String& emptyText) override;
+    juce::Font getFont(bool fontForTitle) override;
+    void drawPresetBrowserTag(juce::Graphics& g, juce::Component& tag, bool hover, bool blinking, bool value,
+                              bool selected, const juce::String& text, juce::Rectangle<int> area) override;
+    void drawPresetBrowserDialog(juce::Graphics& g, juce::Component& dialog, juce::Rectangle<int> area,
+                                 juce::Rectangle<int> labelArea, const juce::String& title,
+                                 const juce::String& text) override;
+    void drawPresetBrowserListItem(juce::Graphics& g, juce::Component& column, int columnIndex, int rowIndex,
+                                   const juce::String& itemName, juce::Rectangle<int> area, bool selected,
+                                   bool deleteMode, bool hover) override;
+    void drawPresetBrowserSearchBar(juce::Graphics& g, juce::Component& searchBar, juce::Rectangle<int> area) override;
+
+    /** The ".waveformedge" sheet of the edge; false without one. */
+    bool drawSampleAreaEdge(juce::Graphics& g, AudioDisplayComponent::SampleArea::AreaEdge& edge, bool isLeftEdge,
+                            bool isMouseOver, bool isDragging) override;
+
     /** Draws the text in the "label" sheet of the styled component over the
         drawn one; false when there is no such sheet. */
     bool drawTextForComponent(juce::Graphics& g, juce::Component& drawn, juce::Component& styled,
@@ -77,6 +99,9 @@ private:
     bool drawPlayhead(juce::Graphics& g, juce::Component& c, float x, juce::Rectangle<float> area);
     void drawSheet(juce::Graphics& g, juce::Component& c, const simple_css::StyleSheet::Ptr& sheet,
                    juce::Rectangle<float> area, int state);
+    /** The sheet's background over the area, then the text in it. */
+    void drawSheetWithText(juce::Graphics& g, juce::Component& c, const simple_css::StyleSheet::Ptr& sheet,
+                           juce::Rectangle<float> area, int state, const juce::String& text);
 
     juce::WeakReference<ScriptedLookAndFeel> owner;
     juce::Component::SafePointer<juce::Component> component;

@@ -1,10 +1,13 @@
 #include "scripting/graphics/GraphicsObject.h"
 
 #include "frontend/MainController.h"
+#include "scripting/api/ScriptFFT.h"
 #include "scripting/components/ScriptComponent.h"
 #include "scripting/graphics/MarkdownObject.h"
 #include "scripting/graphics/PathObject.h"
+#include "scripting/graphics/SVGObject.h"
 #include "scripting/graphics/ScriptConversions.h"
+#include "scripting/graphics/ScriptShader.h"
 #include "scripting/graphics/ScriptedDrawActions.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
@@ -83,6 +86,9 @@ juce::var applyMask(ApiClass* o, juce::var p, juce::var a, juce::var i) { self(o
 juce::var addNoise(ApiClass* o, juce::var n) { self(o).addNoise(n); return {}; }
 juce::var drawMarkdownText(ApiClass* o, juce::var m) { self(o).drawMarkdownText(m); return {}; }
 juce::var drawRepaintMarker(ApiClass* o, juce::var l) { self(o).drawRepaintMarker(l); return {}; }
+juce::var drawSVG(ApiClass* o, juce::var s, juce::var b, juce::var a) { self(o).drawSVG(s, b, a); return {}; }
+juce::var drawFFTSpectrum(ApiClass* o, juce::var f, juce::var a) { self(o).drawFFTSpectrum(f, a); return {}; }
+juce::var applyShader(ApiClass* o, juce::var s, juce::var a) { return self(o).applyShader(s, a); }
 // clang-format on
 
 ScriptedDrawActions::CornerFlags cornerFlags(V cornerData, float& cornerSize)
@@ -155,6 +161,8 @@ ScriptingObjects::GraphicsObject::GraphicsObject(ProcessorWithScriptingContent* 
     addFunction("fillTriangle", W::fillTriangle);
     addFunction("drawPath", W::drawPath);
     addFunction("fillPath", W::fillPath);
+    addFunction("drawSVG", W::drawSVG);
+    addFunction("drawFFTSpectrum", W::drawFFTSpectrum);
     addFunction("rotate", W::rotate);
     addFunction("flip", W::flip);
     addFunction("beginLayer", W::beginLayer);
@@ -173,6 +181,7 @@ ScriptingObjects::GraphicsObject::GraphicsObject(ProcessorWithScriptingContent* 
     addFunction("addNoise", W::addNoise);
     addFunction("drawMarkdownText", W::drawMarkdownText);
     addFunction("drawRepaintMarker", W::drawRepaintMarker);
+    addFunction("applyShader", W::applyShader);
 
     // errors of replay-side helpers are dropped, as script reports are
     juce::WeakReference<ProcessorWithScriptingContent> weakProcessor(p);
@@ -749,6 +758,46 @@ void ScriptingObjects::GraphicsObject::drawRepaintMarker(const juce::var& label)
 {
     const auto l = label.toString();
     add(new ScriptedDrawActions::drawRepaintMarker(l.isEmpty() ? juce::String("anonymous repaint") : l));
+}
+
+void ScriptingObjects::GraphicsObject::drawSVG(const juce::var& svgObject, const juce::var& bounds,
+                                               const juce::var& opacity)
+{
+    if (dynamic_cast<SVGObject*>(svgObject.getObject()) == nullptr)
+    {
+        reportObjectError(this, "not a SVG object");
+        return;
+    }
+
+    const auto r = ScriptConversions::rectangleFromVar(bounds, nullptr);
+    add(new ScriptedDrawActions::drawSVG(svgObject, r, static_cast<float>(static_cast<double>(opacity))));
+}
+
+void ScriptingObjects::GraphicsObject::drawFFTSpectrum(const juce::var& fftObject, const juce::var& area)
+{
+    auto* fft = dynamic_cast<ScriptFFT*>(fftObject.getObject());
+
+    if (fft == nullptr)
+        return;
+
+    const auto r = ScriptConversions::rectangleFromVar(area, nullptr);
+    const auto parameters = fft->getParameters();
+    const int quality = parameters != nullptr ? parameters->resamplingQuality : 0;
+    add(new ScriptedDrawActions::drawFFTSpectrum(fft->getSpectrumImage(0), r, quality));
+}
+
+bool ScriptingObjects::GraphicsObject::applyShader(const juce::var& shader, const juce::var& area)
+{
+    auto* s = dynamic_cast<ScriptShader*>(shader.getObject());
+
+    if (s == nullptr)
+        return false;
+
+    const auto r = checkedArea(area);
+    auto even = [](float v) { return static_cast<int>(std::nearbyint(v)); };
+    add(new ScriptedDrawActions::addShader(&drawActionHandler, s,
+                                           {even(r.getX()), even(r.getY()), even(r.getWidth()), even(r.getHeight())}));
+    return true;
 }
 
 } // namespace runa

@@ -102,6 +102,16 @@ public:
 
     void drawRepaintMarker(const juce::var& label);
 
+    /** Records the SVG object fitted into the bounds at the opacity. */
+    void drawSVG(const juce::var& svgObject, const juce::var& bounds, const juce::var& opacity);
+
+    /** Records the FFT object's current spectrum image (shared) into the area. */
+    void drawFFTSpectrum(const juce::var& fftObject, const juce::var& area);
+
+    /** Records the shader filling the area; false and nothing recorded for
+        anything but a shader. */
+    bool applyShader(const juce::var& shader, const juce::var& area);
+
     /** The triangle of fillTriangle: pointing up at angle 0, filling the area. */
     static juce::Path createTriangle(juce::Rectangle<float> area, float angle);
 

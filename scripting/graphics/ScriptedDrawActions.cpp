@@ -1,5 +1,10 @@
 #include "scripting/graphics/ScriptedDrawActions.h"
+#include "scripting/graphics/SVGObject.h"
+#include "scripting/graphics/ScriptShader.h"
+#include "ui/data/Spectrum2D.h"
 #include "ui/raster/ImageNeighbourhoodPasses.h"
+
+#include <juce_opengl/juce_opengl.h>
 
 namespace runa
 {
@@ -318,6 +323,158 @@ void addDropShadowFromAlpha::perform(juce::Graphics& g)
 void drawRepaintMarker::perform(juce::Graphics& g)
 {
     g.fillAll(juce::Colour::fromHSV(juce::Random::getSystemRandom().nextFloat(), 0.33f, 0.5f, 0.3f));
+}
+
+void drawSVG::perform(juce::Graphics& g)
+{
+    if (auto* svg = dynamic_cast<ScriptingObjects::SVGObject*>(svgObject.getObject()))
+        svg->draw(g, bounds, opacity);
+}
+
+void drawFFTSpectrum::perform(juce::Graphics& g)
+{
+    if (!image.isValid())
+        return;
+
+    const auto r = juce::Rectangle<int>(
+        static_cast<int>(std::nearbyint(area.getX())), static_cast<int>(std::nearbyint(area.getY())),
+        static_cast<int>(std::nearbyint(area.getWidth())), static_cast<int>(std::nearbyint(area.getHeight())));
+
+    g.saveState();
+    Spectrum2D::draw(g, image, r, static_cast<juce::Graphics::ResamplingQuality>(juce::jlimit(0, 2, quality)));
+    g.restoreState();
+}
+
+addShader::addShader(DrawActions::Handler* h, ScriptingObjects::ScriptShader* s, juce::Rectangle<int> r)
+    : handler(h), shader(s), area(r)
+{
+}
+
+addShader::~addShader() = default;
+
+juce::Image addShader::getCachedBuffer() const
+{
+    const std::lock_guard<std::mutex> sl(bufferLock);
+    return cachedBuffer;
+}
+
+void addShader::perform(juce::Graphics& g)
+{
+    using namespace juce::gl;
+
+    auto* h = handler.get();
+
+    if (h == nullptr)
+        return;
+
+    const juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptShader> s(shader.get());
+
+    if (s == nullptr)
+        return;
+
+    // a copy: a source change meanwhile leaves this wrapper alive
+    const auto state = s->getDrawState();
+
+    if (state.shader == nullptr)
+        return;
+
+    const auto scale = h->getScaleFactor();
+
+    if (ScriptingObjects::ScriptShader::isScreenshotRenderActive())
+    {
+        const auto img = s->getCapturedImage();
+
+        if (img.isValid())
+            g.drawImageTransformed(img,
+                                   juce::AffineTransform::scale(1.0f / scale)
+                                       .translated(static_cast<float>(area.getX()), static_cast<float>(area.getY())));
+        return;
+    }
+
+    auto& context = g.getInternalContext();
+    const bool isOpenGL = juce::OpenGLContext::getCurrentContext() != nullptr &&
+                          dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&context) == nullptr;
+
+    if (state.dirty)
+    {
+        s->collectDriverStatistics();
+        auto r = isOpenGL ? state.shader->checkCompilation(context) : juce::Result::fail("Unknown Error");
+
+        if (r.failed() && r.getErrorMessage().isEmpty())
+            r = juce::Result::fail("Unknown Error");
+
+        s->storeCompileResult(state.shader, r);
+    }
+
+    if (isOpenGL && s->compiledOk())
+    {
+        s->setDrawBounds(h->getGlobalBounds(), scale);
+        s->setAreaBounds(area);
+
+        const GLboolean wasBlending = glIsEnabled(GL_BLEND);
+        GLint previousSource = GL_ONE, previousDestination = GL_ZERO;
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &previousSource);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &previousDestination);
+
+        if (state.blendEnabled)
+        {
+            glEnable(GL_BLEND);
+            glBlendFunc(static_cast<GLenum>(state.blendSource), static_cast<GLenum>(state.blendDestination));
+        }
+
+        state.shader->fillRect(context, area);
+
+        if (state.blendEnabled)
+        {
+            if (wasBlending == GL_FALSE)
+                glDisable(GL_BLEND);
+            else
+                glEnable(GL_BLEND);
+
+            glBlendFunc(static_cast<GLenum>(previousSource), static_cast<GLenum>(previousDestination));
+        }
+    }
+
+    if (isOpenGL && s->needsPixelReadback())
+        readBack(*h);
+
+    s->publishCapturedImage(getCachedBuffer());
+}
+
+void addShader::readBack(const DrawActions::Handler& h)
+{
+    using namespace juce::gl;
+
+    const auto r = h.getScreenshotBounds(area);
+
+    if (r.isEmpty())
+        return;
+
+    juce::Image img(juce::Image::RGB, r.getWidth(), r.getHeight(), false);
+
+    {
+        const juce::Image::BitmapData d(img, juce::Image::BitmapData::writeOnly);
+
+        glFinish();
+        // rows of JUCE's RGB images are padded to four bytes, as OpenGL packs them by default
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(r.getX(), r.getY(), r.getWidth(), r.getHeight(), GL_BGR, GL_UNSIGNED_BYTE, d.data);
+
+        // OpenGL's rows run bottom to top
+        juce::HeapBlock<juce::uint8> row(static_cast<size_t>(d.lineStride));
+
+        for (int y = 0; y < d.height / 2; ++y)
+        {
+            auto* a = d.getLinePointer(y);
+            auto* b = d.getLinePointer(d.height - 1 - y);
+            std::memcpy(row, a, static_cast<size_t>(d.lineStride));
+            std::memcpy(a, b, static_cast<size_t>(d.lineStride));
+            std::memcpy(b, row, static_cast<size_t>(d.lineStride));
+        }
+    }
+
+    const std::lock_guard<std::mutex> sl(bufferLock);
+    cachedBuffer = img;
 }
 
 //==============================================================================

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "scripting/api/ScriptingObjects.h"
 #include "scripting/graphics/DrawActions.h"
+
+#include <mutex>
 
 namespace runa
 {
@@ -327,6 +330,55 @@ public:
     explicit drawRepaintMarker(const juce::String& l) : label(l) {}
     RUNA_DECLARE_DRAW_ACTION(drawRepaintMarker)
     const juce::String label;
+};
+
+/** An SVG object fitted into the bounds at the opacity; draws nothing while
+    the object has no drawable. */
+class drawSVG : public Base
+{
+public:
+    drawSVG(const juce::var& svg, juce::Rectangle<float> r, float a) : svgObject(svg), bounds(r), opacity(a) {}
+    RUNA_DECLARE_DRAW_ACTION(drawSVG)
+    const juce::var svgObject;
+    const juce::Rectangle<float> bounds;
+    const float opacity;
+};
+
+/** A spectrum image (shared, not copied) turned upright into the area. */
+class drawFFTSpectrum : public Base
+{
+public:
+    drawFFTSpectrum(const juce::Image& img, juce::Rectangle<float> r, int q) : image(img), area(r), quality(q) {}
+    RUNA_DECLARE_DRAW_ACTION(drawFFTSpectrum)
+    const juce::Image image;
+    const juce::Rectangle<float> area;
+    const int quality;
+};
+
+/** Fills the area with a script shader when the panel is drawn through
+    OpenGL: compiles a changed source first, sets the uniforms, and reads the
+    pixels back when the shader caches its output or a screenshot waits.
+    Without OpenGL the compile result is "Unknown Error" and nothing is drawn. */
+class addShader : public Base
+{
+public:
+    addShader(DrawActions::Handler* h, ScriptingObjects::ScriptShader* s, juce::Rectangle<int> r);
+    ~addShader() override;
+    RUNA_DECLARE_DRAW_ACTION(addShader)
+
+    /** The last read-back image (RGB), null before one. */
+    juce::Image getCachedBuffer() const;
+
+    const juce::WeakReference<DrawActions::Handler> handler;
+    const juce::WeakReference<ScriptingObjects::ScriptShader> shader;
+    const juce::Rectangle<int> area;
+
+private:
+    /** Reads the window pixels of the area; nothing for an empty one. */
+    void readBack(const DrawActions::Handler& h);
+
+    mutable std::mutex bufferLock;
+    juce::Image cachedBuffer;
 };
 
 #undef RUNA_DECLARE_DRAW_ACTION

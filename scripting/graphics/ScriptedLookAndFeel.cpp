@@ -1,6 +1,7 @@
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "css/Parser.h"
 
+#include "core/util/FloatSanitizers.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "resources/dialogs/DialogUtilities.h"
@@ -105,7 +106,7 @@ juce::LookAndFeel* ScriptingObjects::ScriptedLookAndFeel::createAlertWindowLookA
     if (mc != nullptr && dynamic_cast<ScriptedLookAndFeel*>(mc->getCurrentScriptLookAndFeel()) != nullptr)
         return new Laf(mc);
 
-    return runa::createAlertWindowLookAndFeel(mc);
+    return new AlertWindowLookAndFeel();
 }
 
 ReadWriteSpinLock* ScriptingObjects::ScriptedLookAndFeel::getCompileLock() const
@@ -1438,6 +1439,682 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::drawWavetablePath(juce::Graphic
     }
 
     WaterfallComponent::LookAndFeelMethods::drawWavetablePath(g, wc, p, tableIndex, isStereo, currentIndex, numTables);
+}
+
+//==============================================================================
+namespace scripted_laf_cpp
+{
+
+juce::var colourValue(juce::Colour c)
+{
+    return static_cast<juce::int64>(c.getARGB());
+}
+
+void putPresetBrowserColours(juce::DynamicObject& obj, const PresetBrowserLookAndFeelMethods& m)
+{
+    obj.setProperty("bgColour", colourValue(m.backgroundColour));
+    obj.setProperty("itemColour", colourValue(m.highlightColour));
+    obj.setProperty("itemColour2", colourValue(m.modalBackgroundColour));
+    obj.setProperty("textColour", colourValue(m.textColour));
+}
+
+void putThumbnailColours(juce::DynamicObject& obj, const juce::Component& c)
+{
+    putColours(obj, c,
+               {{"bgColour", RunaAudioThumbnail::backgroundColour},
+                {"itemColour", RunaAudioThumbnail::fillColour},
+                {"textColour", RunaAudioThumbnail::outlineColour}});
+}
+
+void putAhdsrColours(juce::DynamicObject& obj, const juce::Component& c)
+{
+    putColours(obj, c,
+               {{"bgColour", AhdsrGraph::backgroundColour},
+                {"itemColour", AhdsrGraph::envelopeFillColour},
+                {"itemColour2", AhdsrGraph::envelopeLineColour},
+                {"itemColour3", AhdsrGraph::outlineColour}});
+}
+
+int ahdsrState(const AhdsrGraph& graph)
+{
+    const auto p = graph.getCurrentPosition();
+    return std::isfinite(p) ? static_cast<int>(std::floor(p)) : -1;
+}
+
+juce::var keyColour(const CustomKeyboardState* state, int note)
+{
+    return colourValue(state != nullptr ? state->getColourForSingleKey(note) : juce::Colour());
+}
+
+juce::String typefaceName(const juce::Font& f)
+{
+    return f.getTypefaceName();
+}
+
+juce::Font fontFromName(const MainController* mc, const juce::var& name, float height)
+{
+    const auto n = name.isVoid() ? juce::String("Default") : name.toString();
+
+    if (mc == nullptr)
+        return juce::Font(n == "Default" ? juce::Font().getTypefaceName() : n, height, juce::Font::plain);
+
+    return mc->getFontFromString(n, height);
+}
+
+} // namespace scripted_laf_cpp
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawPopupMenuBackground(juce::Graphics& g, int width, int height)
+{
+    if (functionDefined("drawPopupMenuBackground"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("width", width);
+        obj->setProperty("height", height);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawPopupMenuBackground", juce::var(obj.get()), nullptr))
+            return;
+    }
+
+    AlertWindowLookAndFeel::drawPopupMenuBackground(g, width, height);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawPopupMenuItem(
+    juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted,
+    bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
+    const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    if (functionDefined("drawPopupMenuItem"))
+    {
+        auto* owner = getScriptedLookAndFeel();
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("area", scripted_laf_cpp::area(area));
+        obj->setProperty("isSeparator", isSeparator);
+        obj->setProperty("isSectionHeader", false);
+        obj->setProperty("isActive", isActive);
+        obj->setProperty("isHighlighted", isHighlighted);
+        obj->setProperty("isTicked", isTicked);
+        obj->setProperty("hasSubMenu", hasSubMenu);
+        obj->setProperty("text", text);
+
+        if (auto* dp = dynamic_cast<const juce::DrawablePath*>(icon))
+            obj->setProperty("path", scripted_laf_cpp::pathObject(*owner, dp->getPath()));
+        else
+            obj->setProperty("path", juce::var());
+
+        if (owner->callWithGraphics(g, "drawPopupMenuItem", juce::var(obj.get()), nullptr))
+            return;
+    }
+
+    PopupLookAndFeel::drawPopupMenuItem(g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                        shortcutKeyText, icon, textColour);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawPopupMenuSectionHeader(juce::Graphics& g,
+                                                                            const juce::Rectangle<int>& area,
+                                                                            const juce::String& sectionName)
+{
+    if (functionDefined("drawPopupMenuItem"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("area", scripted_laf_cpp::area(area));
+        obj->setProperty("isSeparator", false);
+        obj->setProperty("isSectionHeader", true);
+        obj->setProperty("isActive", false);
+        obj->setProperty("isHighlighted", false);
+        obj->setProperty("isTicked", false);
+        obj->setProperty("hasSubMenu", false);
+        obj->setProperty("text", sectionName);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawPopupMenuItem", juce::var(obj.get()), nullptr))
+            return;
+    }
+
+    PopupLookAndFeel::drawPopupMenuSectionHeader(g, area, sectionName);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator,
+                                                                           int standardMenuItemHeight, int& idealWidth,
+                                                                           int& idealHeight)
+{
+    if (functionDefined("getIdealPopupMenuItemSize"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("text", text);
+        obj->setProperty("isSeparator", isSeparator);
+        obj->setProperty("standardMenuHeight", standardMenuItemHeight);
+        juce::var arg(obj.get());
+        const auto result = getScriptedLookAndFeel()->callDefinedFunction("getIdealPopupMenuItemSize", &arg, 1);
+
+        if (auto* a = result.getArray(); a != nullptr && a->size() >= 2)
+        {
+            idealWidth = static_cast<int>(a->getReference(0));
+            idealHeight = static_cast<int>(a->getReference(1));
+            return;
+        }
+
+        if (result.isInt() || result.isInt64() || result.isDouble())
+        {
+            idealHeight = static_cast<int>(result);
+            return;
+        }
+    }
+
+    PopupLookAndFeel::getIdealPopupMenuItemSize(text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawAlertBox(juce::Graphics& g, juce::AlertWindow& w,
+                                                              const juce::Rectangle<int>& textArea,
+                                                              juce::TextLayout& layout)
+{
+    if (functionDefined("drawAlertWindow"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("area", scripted_laf_cpp::area(w.getLocalBounds()));
+        obj->setProperty("title", w.getName());
+        putParentType(*obj, w);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawAlertWindow", juce::var(obj.get()), &w))
+            return;
+    }
+
+    AlertWindowLookAndFeel::drawAlertBox(g, w, textArea, layout);
+}
+
+MarkdownStyle ScriptingObjects::ScriptedLookAndFeel::Laf::getMessageStyle()
+{
+    namespace L = scripted_laf_cpp;
+    auto style = MessageWithIcon::LookAndFeelMethods::getMessageStyle();
+
+    if (!functionDefined("getAlertWindowMarkdownStyleData"))
+        return style;
+
+    auto obj = L::newObject();
+    obj->setProperty("textColour", L::colourValue(style.textColour));
+    obj->setProperty("codeColour", L::colourValue(style.codeColour));
+    obj->setProperty("linkColour", L::colourValue(style.linkColour));
+    obj->setProperty("headlineColour", L::colourValue(style.headlineColour));
+    obj->setProperty("headlineFont", L::typefaceName(style.boldFont));
+    obj->setProperty("font", L::typefaceName(style.f));
+    obj->setProperty("fontSize", style.fontSize);
+
+    juce::var arg(obj.get());
+    const auto result = getScriptedLookAndFeel()->callDefinedFunction("getAlertWindowMarkdownStyleData", &arg, 1);
+    auto* r = result.getDynamicObject();
+
+    if (r == nullptr)
+        return style;
+
+    auto colour = [r](const char* key) { return juce::Colour(ScriptConversions::colourFromVar(r->getProperty(key))); };
+    style.textColour = colour("textColour");
+    style.linkColour = colour("linkColour");
+    style.codeColour = colour("codeColour");
+    style.headlineColour = colour("headlineColour");
+
+    const auto* mc = getMainController();
+    style.boldFont = L::fontFromName(mc, r->getProperty("headlineFont"), style.boldFont.getHeight());
+    style.fontSize = static_cast<float>(static_cast<double>(r->getProperty("fontSize")));
+    style.f = L::fontFromName(mc, r->getProperty("font"), style.f.getHeight());
+    return style;
+}
+
+juce::Image ScriptingObjects::ScriptedLookAndFeel::Laf::createIcon(int iconType)
+{
+    auto base = MessageWithIcon::LookAndFeelMethods::createIcon(iconType);
+    auto* owner = getScriptedLookAndFeel();
+
+    if (owner == nullptr)
+        return base;
+
+    static const char* names[] = {"Info", "Warning", "Question", "Error"};
+    auto obj = scripted_laf_cpp::newObject();
+    obj->setProperty("type", iconType >= 0 && iconType < 4 ? juce::String(names[iconType]) : juce::String());
+    obj->setProperty("area", scripted_laf_cpp::area({0, 0, base.getWidth(), base.getHeight()}));
+
+    if (base.getWidth() <= 0 || base.getHeight() <= 0)
+        return base;
+
+    juce::Image img(juce::Image::ARGB, base.getWidth(), base.getHeight(), true);
+    bool drawn = false;
+
+    {
+        juce::Graphics g(img);
+        drawn = owner->callWithGraphics(g, "drawAlertWindowIcon", juce::var(obj.get()), nullptr);
+    }
+
+    if (!drawn)
+        return base;
+
+    return static_cast<int>(obj->getProperty("type")) == -1 ? juce::Image() : img;
+}
+
+//==============================================================================
+juce::Path ScriptingObjects::ScriptedLookAndFeel::Laf::createSearchIcon()
+{
+    auto p = PresetBrowserLookAndFeelMethods().createPresetBrowserIcons("searchIcon");
+    p.applyTransform(juce::AffineTransform::rotation(juce::MathConstants<float>::pi));
+    p.scaleToFit(6.0f, 5.0f, 18.0f, 18.0f, true);
+    return p;
+}
+
+juce::Path ScriptingObjects::ScriptedLookAndFeel::Laf::createPresetBrowserIcons(const juce::String& id)
+{
+    if (functionDefined("createPresetBrowserIcons"))
+    {
+        juce::var arg(id);
+        const auto result = getScriptedLookAndFeel()->callDefinedFunction("createPresetBrowserIcons", &arg, 1);
+
+        if (auto* p = dynamic_cast<PathObject*>(result.getObject()))
+            return p->getPath();
+    }
+
+    return PresetBrowserLookAndFeelMethods::createPresetBrowserIcons(id);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawPresetBrowserBackground(juce::Graphics& g,
+                                                                             juce::Component& browser)
+{
+    if (functionDefined("drawPresetBrowserBackground"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("area", scripted_laf_cpp::area(browser.getLocalBounds()));
+        scripted_laf_cpp::putPresetBrowserColours(*obj, *this);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawPresetBrowserBackground", juce::var(obj.get()),
+                                                       &browser))
+            return;
+    }
+
+    PresetBrowserLookAndFeelMethods::drawPresetBrowserBackground(g, browser);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawPresetBrowserColumnBackground(juce::Graphics& g,
+                                                                                   juce::Component& column,
+                                                                                   int columnIndex,
+                                                                                   juce::Rectangle<int> listArea,
+                                                                                   const juce::String& emptyText)
+{
+    if (functionDefined("drawPresetBrowserColumnBackground"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("area", scripted_laf_cpp::area(listArea));
+        obj->setProperty("columnIndex", columnIndex);
+        obj->setProperty("text", emptyText);
+        scripted_laf_cpp::putPresetBrowserColours(*obj, *this);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawPresetBrowserColumnBackground", juce::var(obj.get()),
+                                                       nullptr))
+            return;
+    }
+
+    PresetBrowserLookAndFeelMethods::drawPresetBrowserColumnBackground(g, column, columnIndex, listArea, emptyText);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawPresetBrowserTag(juce::Graphics& g, juce::Component& tag,
+                                                                      bool hover, bool blinking, bool value,
+                                                                      bool selected, const juce::String& text,
+                                                                      juce::Rectangle<int> area)
+{
+    if (functionDefined("drawPresetBrowserTag"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("area", scripted_laf_cpp::area(area));
+        obj->setProperty("text", text);
+        obj->setProperty("hover", hover);
+        obj->setProperty("blinking", blinking);
+        obj->setProperty("value", value);
+        obj->setProperty("selected", selected);
+        scripted_laf_cpp::putPresetBrowserColours(*obj, *this);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawPresetBrowserTag", juce::var(obj.get()), nullptr))
+            return;
+    }
+
+    PresetBrowserLookAndFeelMethods::drawPresetBrowserTag(g, tag, hover, blinking, value, selected, text, area);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawPresetBrowserDialog(juce::Graphics& g, juce::Component& dialog,
+                                                                         juce::Rectangle<int> area,
+                                                                         juce::Rectangle<int> labelArea,
+                                                                         const juce::String& title,
+                                                                         const juce::String& text)
+{
+    // no test for a registered function: the call itself answers that
+    if (auto* owner = getScriptedLookAndFeel())
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("area", scripted_laf_cpp::area(area));
+        obj->setProperty("labelArea", scripted_laf_cpp::area(labelArea));
+        obj->setProperty("title", title);
+        obj->setProperty("text", text);
+        scripted_laf_cpp::putPresetBrowserColours(*obj, *this);
+
+        if (owner->callWithGraphics(g, "drawPresetBrowserDialog", juce::var(obj.get()), nullptr))
+            return;
+    }
+
+    PresetBrowserLookAndFeelMethods::drawPresetBrowserDialog(g, dialog, area, labelArea, title, text);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawPresetBrowserListItem(juce::Graphics& g, juce::Component& column,
+                                                                           int columnIndex, int rowIndex,
+                                                                           const juce::String& itemName,
+                                                                           juce::Rectangle<int> area, bool selected,
+                                                                           bool deleteMode, bool hover)
+{
+    if (functionDefined("drawPresetBrowserListItem"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("area", scripted_laf_cpp::area(area));
+        obj->setProperty("columnIndex", columnIndex);
+        obj->setProperty("rowIndex", rowIndex);
+        obj->setProperty("text", itemName);
+        obj->setProperty("selected", selected);
+        obj->setProperty("hover", hover);
+        scripted_laf_cpp::putPresetBrowserColours(*obj, *this);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawPresetBrowserListItem", juce::var(obj.get()), nullptr))
+            return;
+    }
+
+    PresetBrowserLookAndFeelMethods::drawPresetBrowserListItem(g, column, columnIndex, rowIndex, itemName, area,
+                                                               selected, deleteMode, hover);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawPresetBrowserSearchBar(juce::Graphics& g,
+                                                                            juce::Component& searchBar,
+                                                                            juce::Rectangle<int> area)
+{
+    if (functionDefined("drawPresetBrowserSearchBar"))
+    {
+        auto* owner = getScriptedLookAndFeel();
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("area", scripted_laf_cpp::area(area));
+        scripted_laf_cpp::putPresetBrowserColours(*obj, *this);
+        obj->setProperty("icon", scripted_laf_cpp::pathObject(*owner, createSearchIcon()));
+
+        if (owner->callWithGraphics(g, "drawPresetBrowserSearchBar", juce::var(obj.get()), nullptr))
+            return;
+    }
+
+    PresetBrowserLookAndFeelMethods::drawPresetBrowserSearchBar(g, searchBar, area);
+}
+
+//==============================================================================
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawThumbnailBackground(juce::Graphics& g, RunaAudioThumbnail& th,
+                                                                         bool areaIsEnabled, juce::Rectangle<int> area)
+{
+    if (functionDefined("drawThumbnailBackground"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, th);
+        obj->setProperty("area", scripted_laf_cpp::area(area));
+        obj->setProperty("enabled", areaIsEnabled);
+        scripted_laf_cpp::putThumbnailColours(*obj, th);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawThumbnailBackground", juce::var(obj.get()), &th))
+            return;
+    }
+
+    RunaAudioThumbnail::LookAndFeelMethods::drawThumbnailBackground(g, th, areaIsEnabled, area);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawThumbnailPath(juce::Graphics& g, RunaAudioThumbnail& th,
+                                                                   bool areaIsEnabled, const juce::Path& path)
+{
+    if (functionDefined("drawThumbnailPath"))
+    {
+        auto* owner = getScriptedLookAndFeel();
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, th);
+        obj->setProperty("area", scripted_laf_cpp::floatArea(path.getBounds()));
+        obj->setProperty("enabled", areaIsEnabled);
+        obj->setProperty("path", scripted_laf_cpp::pathObject(*owner, path));
+        scripted_laf_cpp::putThumbnailColours(*obj, th);
+
+        if (owner->callWithGraphics(g, "drawThumbnailPath", juce::var(obj.get()), &th))
+            return;
+    }
+
+    RunaAudioThumbnail::LookAndFeelMethods::drawThumbnailPath(g, th, areaIsEnabled, path);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawThumbnailText(juce::Graphics& g, RunaAudioThumbnail& th,
+                                                                   const juce::String& text,
+                                                                   juce::Rectangle<float> area)
+{
+    if (functionDefined("drawThumbnailText"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, th);
+        obj->setProperty("area", scripted_laf_cpp::floatArea(area));
+        obj->setProperty("text", text);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawThumbnailText", juce::var(obj.get()), &th))
+            return;
+    }
+
+    RunaAudioThumbnail::LookAndFeelMethods::drawThumbnailText(g, th, text, area);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawThumbnailRange(juce::Graphics& g, juce::Component& display,
+                                                                    juce::Rectangle<float> area, int rangeIndex,
+                                                                    juce::Colour rangeColour, bool enabled)
+{
+    if (functionDefined("drawThumbnailRange"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, display);
+        obj->setProperty("area", scripted_laf_cpp::floatArea(area));
+        obj->setProperty("rangeIndex", rangeIndex);
+        obj->setProperty("rangeColour", scripted_laf_cpp::colourValue(rangeColour));
+        obj->setProperty("enabled", enabled);
+        scripted_laf_cpp::putThumbnailColours(*obj, display);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawThumbnailRange", juce::var(obj.get()), &display))
+            return;
+    }
+
+    RunaAudioThumbnail::LookAndFeelMethods::drawThumbnailRange(g, display, area, rangeIndex, rangeColour, enabled);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawThumbnailRuler(juce::Graphics& g, RunaAudioThumbnail& th,
+                                                                    int xPosition)
+{
+    if (functionDefined("drawThumbnailRuler"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, th);
+        obj->setProperty("area", scripted_laf_cpp::area(th.getLocalBounds()));
+        obj->setProperty("xPosition", xPosition);
+        scripted_laf_cpp::putThumbnailColours(*obj, th);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawThumbnailRuler", juce::var(obj.get()), &th))
+            return;
+    }
+
+    RunaAudioThumbnail::LookAndFeelMethods::drawThumbnailRuler(g, th, xPosition);
+}
+
+RunaAudioThumbnail::RenderOptions
+ScriptingObjects::ScriptedLookAndFeel::Laf::getThumbnailRenderOptions(RunaAudioThumbnail& th,
+                                                                      const RunaAudioThumbnail::RenderOptions& defaults)
+{
+    juce::ignoreUnused(th);
+
+    if (!functionDefined("getThumbnailRenderOptions"))
+        return defaults;
+
+    auto obj = scripted_laf_cpp::newObject();
+    obj->setProperty("displayMode", defaults.displayMode);
+    obj->setProperty("manualDownSampleFactor", defaults.manualDownSampleFactor);
+    obj->setProperty("drawHorizontalLines", defaults.drawHorizontalLines);
+    obj->setProperty("scaleVertically", defaults.scaleVertically);
+    obj->setProperty("displayGain", defaults.displayGain);
+    obj->setProperty("useRectList", defaults.useRectList);
+    obj->setProperty("forceSymmetry", defaults.forceSymmetry);
+    obj->setProperty("multithreadThreshold", defaults.multithreadThreshold);
+    obj->setProperty("dynamicOptions", defaults.dynamicOptions);
+
+    juce::var arg(obj.get());
+    const auto result = getScriptedLookAndFeel()->callDefinedFunction("getThumbnailRenderOptions", &arg, 1);
+    auto* r = result.getDynamicObject();
+
+    if (r == nullptr)
+        return defaults;
+
+    auto read = [r](const char* key, auto fallback)
+    {
+        using T = decltype(fallback);
+        const auto v = r->getProperty(key);
+
+        if (v.isVoid() || v.isUndefined())
+            return fallback;
+
+        if constexpr (std::is_same_v<T, bool>)
+            return static_cast<bool>(v);
+        else if constexpr (std::is_same_v<T, int>)
+            return static_cast<int>(v);
+        else
+            return static_cast<float>(static_cast<double>(v));
+    };
+
+    RunaAudioThumbnail::RenderOptions o;
+    o.displayMode = read("displayMode", defaults.displayMode);
+    o.manualDownSampleFactor = read("manualDownSampleFactor", defaults.manualDownSampleFactor);
+    o.drawHorizontalLines = read("drawHorizontalLines", defaults.drawHorizontalLines);
+    o.scaleVertically = read("scaleVertically", defaults.scaleVertically);
+    o.displayGain = read("displayGain", defaults.displayGain);
+    o.useRectList = read("useRectList", defaults.useRectList);
+    o.forceSymmetry = read("forceSymmetry", defaults.forceSymmetry);
+    o.multithreadThreshold = read("multithreadThreshold", defaults.multithreadThreshold);
+    o.dynamicOptions = read("dynamicOptions", defaults.dynamicOptions);
+    FloatSanitizers::sanitizeFloatNumber(o.manualDownSampleFactor);
+    FloatSanitizers::sanitizeFloatNumber(o.displayGain);
+    return o;
+}
+
+//==============================================================================
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawAhdsrBackground(juce::Graphics& g, AhdsrGraph& graph)
+{
+    if (functionDefined("drawAhdsrBackground"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, graph);
+        obj->setProperty("enabled", graph.isEnabled());
+        obj->setProperty("area", scripted_laf_cpp::area(graph.getBoundsInParent()));
+        scripted_laf_cpp::putAhdsrColours(*obj, graph);
+        putParentType(*obj, graph);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawAhdsrBackground", juce::var(obj.get()), &graph))
+            return;
+    }
+
+    AhdsrGraph::LookAndFeelMethods::drawAhdsrBackground(g, graph);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawAhdsrPath(juce::Graphics& g, AhdsrGraph& graph,
+                                                               const juce::Path& p, bool isActive)
+{
+    if (functionDefined("drawAhdsrPath"))
+    {
+        auto* owner = getScriptedLookAndFeel();
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, graph);
+        obj->setProperty("enabled", graph.isEnabled());
+        obj->setProperty("isActive", isActive);
+        obj->setProperty("path", scripted_laf_cpp::pathObject(*owner, p));
+        obj->setProperty("currentState", scripted_laf_cpp::ahdsrState(graph));
+        obj->setProperty("area", scripted_laf_cpp::floatArea(p.getBounds()));
+        scripted_laf_cpp::putAhdsrColours(*obj, graph);
+        putParentType(*obj, graph);
+
+        if (owner->callWithGraphics(g, "drawAhdsrPath", juce::var(obj.get()), &graph))
+            return;
+    }
+
+    AhdsrGraph::LookAndFeelMethods::drawAhdsrPath(g, graph, p, isActive);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawAhdsrBall(juce::Graphics& g, AhdsrGraph& graph,
+                                                               juce::Point<float> ballPoint)
+{
+    if (functionDefined("drawAhdsrBall"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, graph);
+        obj->setProperty("area", scripted_laf_cpp::area(graph.getLocalBounds()));
+        obj->setProperty("position", juce::Array<juce::var>{ballPoint.x, ballPoint.y});
+        obj->setProperty("currentState", scripted_laf_cpp::ahdsrState(graph));
+        obj->setProperty("enabled", graph.isEnabled());
+        scripted_laf_cpp::putAhdsrColours(*obj, graph);
+        putParentType(*obj, graph);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawAhdsrBall", juce::var(obj.get()), &graph))
+            return;
+    }
+
+    AhdsrGraph::LookAndFeelMethods::drawAhdsrBall(g, graph, ballPoint);
+}
+
+//==============================================================================
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawKeyboardBackground(juce::Graphics& g, juce::Component* c,
+                                                                        int width, int height)
+{
+    if (functionDefined("drawKeyboardBackground"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("area", scripted_laf_cpp::area({0, 0, width, height}));
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawKeyboardBackground", juce::var(obj.get()), c))
+            return;
+    }
+
+    CustomKeyboardLookAndFeelBase::drawKeyboardBackground(g, c, width, height);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawWhiteNote(CustomKeyboardState* state, juce::Component* c,
+                                                               int midiNoteNumber, juce::Graphics& g, int x, int y,
+                                                               int w, int h, bool isDown, bool isOver,
+                                                               const juce::Colour& lineColour,
+                                                               const juce::Colour& textColour)
+{
+    if (functionDefined("drawWhiteNote"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("area", scripted_laf_cpp::area({x, y, w, h}));
+        obj->setProperty("noteNumber", midiNoteNumber);
+        obj->setProperty("hover", isOver);
+        obj->setProperty("down", isDown);
+        obj->setProperty("keyColour", scripted_laf_cpp::keyColour(state, midiNoteNumber));
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawWhiteNote", juce::var(obj.get()), c))
+            return;
+    }
+
+    CustomKeyboardLookAndFeelBase::drawWhiteNote(state, c, midiNoteNumber, g, x, y, w, h, isDown, isOver, lineColour,
+                                                 textColour);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawBlackNote(CustomKeyboardState* state, juce::Component* c,
+                                                               int midiNoteNumber, juce::Graphics& g, int x, int y,
+                                                               int w, int h, bool isDown, bool isOver,
+                                                               const juce::Colour& noteFillColour)
+{
+    if (functionDefined("drawBlackNote"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("area", scripted_laf_cpp::area({x, y, w, h}));
+        obj->setProperty("noteNumber", midiNoteNumber);
+        obj->setProperty("hover", isOver);
+        obj->setProperty("down", isDown);
+        obj->setProperty("keyColour", scripted_laf_cpp::keyColour(state, midiNoteNumber));
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawBlackNote", juce::var(obj.get()), c))
+            return;
+    }
+
+    CustomKeyboardLookAndFeelBase::drawBlackNote(state, c, midiNoteNumber, g, x, y, w, h, isDown, isOver,
+                                                 noteFillColour);
 }
 
 } // namespace runa

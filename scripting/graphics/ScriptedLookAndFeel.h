@@ -2,17 +2,22 @@
 
 #include "core/objects/ControlledObject.h"
 #include "css/StyleSheetCollection.h"
+#include "resources/dialogs/MessageWithIcon.h"
 #include "resources/pools/PoolItemRef.h"
 #include "scripting/graphics/GraphicsObject.h"
 #include "scripting/graphics/ScriptTableListModel.h"
+#include "ui/data/AhdsrGraph.h"
 #include "ui/data/FilterGraph.h"
 #include "ui/data/RingBufferComponentBase.h"
+#include "ui/data/RunaAudioThumbnail.h"
 #include "ui/data/SliderPack.h"
 #include "ui/data/TableEditor.h"
 #include "ui/display_panels/FilterDragOverlay.h"
 #include "ui/display_panels/MatrixPeakMeter.h"
 #include "ui/display_panels/WaterfallComponent.h"
+#include "ui/frontend/CustomKeyboard.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
+#include "ui/laf/PresetBrowserLookAndFeelMethods.h"
 
 #include <memory>
 
@@ -158,7 +163,12 @@ class ScriptingObjects::ScriptedLookAndFeel::Laf : public GlobalRunaLookAndFeel,
                                                    public SliderPack::LookAndFeelMethods,
                                                    public ScriptTableListModel::LookAndFeelMethods,
                                                    public MatrixPeakMeter::LookAndFeelMethods,
-                                                   public WaterfallComponent::LookAndFeelMethods
+                                                   public WaterfallComponent::LookAndFeelMethods,
+                                                   public MessageWithIcon::LookAndFeelMethods,
+                                                   public PresetBrowserLookAndFeelMethods,
+                                                   public RunaAudioThumbnail::LookAndFeelMethods,
+                                                   public AhdsrGraph::LookAndFeelMethods,
+                                                   public CustomKeyboardLookAndFeelBase
 {
 public:
     explicit Laf(MainController* mc);
@@ -235,6 +245,68 @@ public:
     void drawWavetableBackground(juce::Graphics& g, WaterfallComponent& wc, bool isEmpty) override;
     void drawWavetablePath(juce::Graphics& g, WaterfallComponent& wc, const juce::Path& p, int tableIndex,
                            bool isStereo, int currentIndex, int numTables) override;
+
+    // popup menus and alert windows
+    void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
+    void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                           bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                           const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                           const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
+                                    const juce::String& sectionName) override;
+    /** An array sets width and height (fewer than two elements: the default
+        size), a number the height; anything else gives the default size. */
+    void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                   int& idealWidth, int& idealHeight) override;
+    void drawAlertBox(juce::Graphics& g, juce::AlertWindow& w, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout& layout) override;
+    MarkdownStyle getMessageStyle() override;
+    /** A null image when the script sets the object's "type" to -1. */
+    juce::Image createIcon(int iconType) override;
+
+    // the preset browser
+    juce::Path createPresetBrowserIcons(const juce::String& id) override;
+    void drawPresetBrowserBackground(juce::Graphics& g, juce::Component& browser) override;
+    void drawPresetBrowserColumnBackground(juce::Graphics& g, juce::Component& column, int columnIndex,
+                                           juce::Rectangle<int> listArea, const juce::String& emptyText) override;
+    void drawPresetBrowserTag(juce::Graphics& g, juce::Component& tag, bool hover, bool blinking, bool value,
+                              bool selected, const juce::String& text, juce::Rectangle<int> area) override;
+    void drawPresetBrowserDialog(juce::Graphics& g, juce::Component& dialog, juce::Rectangle<int> area,
+                                 juce::Rectangle<int> labelArea, const juce::String& title,
+                                 const juce::String& text) override;
+    void drawPresetBrowserListItem(juce::Graphics& g, juce::Component& column, int columnIndex, int rowIndex,
+                                   const juce::String& itemName, juce::Rectangle<int> area, bool selected,
+                                   bool deleteMode, bool hover) override;
+    void drawPresetBrowserSearchBar(juce::Graphics& g, juce::Component& searchBar, juce::Rectangle<int> area) override;
+
+    /** The framework's search icon turned by pi and fitted into (6, 5, 18, 18). */
+    static juce::Path createSearchIcon();
+
+    // audio thumbnails, envelopes and the keyboard
+    void drawThumbnailBackground(juce::Graphics& g, RunaAudioThumbnail& th, bool areaIsEnabled,
+                                 juce::Rectangle<int> area) override;
+    void drawThumbnailPath(juce::Graphics& g, RunaAudioThumbnail& th, bool areaIsEnabled,
+                           const juce::Path& path) override;
+    void drawThumbnailText(juce::Graphics& g, RunaAudioThumbnail& th, const juce::String& text,
+                           juce::Rectangle<float> area) override;
+    void drawThumbnailRange(juce::Graphics& g, juce::Component& display, juce::Rectangle<float> area, int rangeIndex,
+                            juce::Colour rangeColour, bool enabled) override;
+    void drawThumbnailRuler(juce::Graphics& g, RunaAudioThumbnail& th, int xPosition) override;
+    /** Read back key by key, the defaults for missing keys; gain and
+        down-sample factor that are not finite become 0. */
+    RunaAudioThumbnail::RenderOptions
+    getThumbnailRenderOptions(RunaAudioThumbnail& th, const RunaAudioThumbnail::RenderOptions& defaultOptions) override;
+
+    void drawAhdsrBackground(juce::Graphics& g, AhdsrGraph& graph) override;
+    void drawAhdsrPath(juce::Graphics& g, AhdsrGraph& graph, const juce::Path& p, bool isActive) override;
+    void drawAhdsrBall(juce::Graphics& g, AhdsrGraph& graph, juce::Point<float> ballPoint) override;
+
+    void drawKeyboardBackground(juce::Graphics& g, juce::Component* c, int width, int height) override;
+    void drawWhiteNote(CustomKeyboardState* state, juce::Component* c, int midiNoteNumber, juce::Graphics& g, int x,
+                       int y, int w, int h, bool isDown, bool isOver, const juce::Colour& lineColour,
+                       const juce::Colour& textColour) override;
+    void drawBlackNote(CustomKeyboardState* state, juce::Component* c, int midiNoteNumber, juce::Graphics& g, int x,
+                       int y, int w, int h, bool isDown, bool isOver, const juce::Colour& noteFillColour) override;
 
     /** The component's colour as a non-negative 64-bit number, 0 when unset. */
     static void putComponentColour(juce::DynamicObject& obj, const juce::Identifier& key, const juce::Component& c,

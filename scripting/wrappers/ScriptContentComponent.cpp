@@ -8,6 +8,7 @@
 #include "resources/dialogs/DialogUtilities.h"
 #include "scripting/components/ScriptPanel.h"
 #include "scripting/components/ScriptSlider.h"
+#include "scripting/graphics/ScriptShader.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/wrappers/ComponentDragInfo.h"
@@ -743,7 +744,14 @@ juce::Result ScriptContentComponent::writeScreenshot(const juce::File& file, juc
     if (bounds.isEmpty())
         return juce::Result::fail("Screenshot area is empty");
 
-    const auto img = createComponentSnapshot(bounds, true, static_cast<float>(scale));
+    juce::Image img;
+
+    {
+        // shaders show their captured images in this software drawing
+        const ScriptingObjects::ScriptShader::ScopedScreenshotCapture capture;
+        img = createComponentSnapshot(bounds, true, static_cast<float>(scale));
+    }
+
     const auto temp = file.getSiblingFile(file.getFileName() + ".part");
     temp.deleteFile();
     bool written = false;

@@ -262,6 +262,18 @@ void SampleArea::paint(juce::Graphics& g)
     }
 }
 
+SampleArea::EdgeLookAndFeelMethods::~EdgeLookAndFeelMethods() = default;
+
+void SampleArea::AreaEdge::paint(juce::Graphics& g)
+{
+    if (auto* area = getParentComponent())
+        if (auto* m = dynamic_cast<EdgeLookAndFeelMethods*>(&area->getLookAndFeel()))
+            if (m->drawSampleAreaEdge(g, *this, leftEdge, isMouseOver(), isMouseButtonDown()))
+                return;
+
+    juce::ResizableEdgeComponent::paint(g);
+}
+
 void SampleArea::EdgeLookAndFeel::drawStretchableLayoutResizerBar(juce::Graphics& g, int w, int h, bool,
                                                                   bool isMouseOver, bool isMouseDragging)
 {

@@ -31,10 +31,34 @@ public:
         static constexpr int edgeWidth = 8;
         static constexpr int minimumWidth = 16;
 
+        class AreaEdge;
+
+        /** A look that draws the edges of sample areas itself. JUCE's
+            resizer-bar hook is not told which edge it draws, so an edge asks
+            the look of its area for this interface first. */
+        struct EdgeLookAndFeelMethods
+        {
+            virtual ~EdgeLookAndFeelMethods();
+
+            /** False leaves the edge to the framework's drawing. */
+            virtual bool drawSampleAreaEdge(juce::Graphics& g, AreaEdge& edge, bool isLeftEdge, bool isMouseOver,
+                                            bool isDragging) = 0;
+        };
+
         class AreaEdge : public juce::ResizableEdgeComponent, public juce::SettableTooltipClient
         {
         public:
-            AreaEdge(juce::Component* area, Edge edge) : juce::ResizableEdgeComponent(area, nullptr, edge) {}
+            AreaEdge(juce::Component* area, Edge edge)
+                : juce::ResizableEdgeComponent(area, nullptr, edge), leftEdge(edge == Edge::leftEdge)
+            {
+            }
+
+            bool isLeftEdge() const noexcept { return leftEdge; }
+
+            void paint(juce::Graphics& g) override;
+
+        private:
+            const bool leftEdge;
         };
 
         SampleArea(int areaType, AudioDisplayComponent* parentDisplay);

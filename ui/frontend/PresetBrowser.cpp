@@ -32,6 +32,19 @@ int roundHalfEven(double v)
 } // namespace
 
 //==============================================================================
+void PresetBrowser::setStyleSelectors(juce::Component& c, const juce::String& id, const juce::StringArray& classes)
+{
+    if (id.isNotEmpty())
+        c.getProperties().set("id", id);
+
+    juce::Array<juce::var> names;
+
+    for (const auto& name : classes)
+        names.add(name);
+
+    c.getProperties().set("class", names);
+}
+
 PresetBrowser::ModalWindow::ModalWindow(PresetBrowser* b) : PresetBrowserChildComponentBase(b), inputLabel(b)
 {
     alertLaf.reset(createAlertWindowLookAndFeel(b->getMainController()));
@@ -261,6 +274,15 @@ PresetBrowser::PresetBrowser(MainController* mc, int width, int height, const ju
 
     dialog = std::make_unique<ModalWindow>(this);
     addChildComponent(*dialog);
+
+    // selectors of style sheets, in the properties the CSS engine reads
+    setStyleSelectors(*this, "", {"preset-browser"});
+    setStyleSelectors(*bankColumn, "bank", {"column"});
+    setStyleSelectors(*categoryColumn, "category", {"column"});
+    setStyleSelectors(*presetColumn, "preset", {"column"});
+    setStyleSelectors(notesLabel, "", {"notes"});
+    setStyleSelectors(searchBar, "", {"search"});
+    setStyleSelectors(*dialog, "", {"modal"});
 
     searchBar.inputLabel.addListener(this);
     searchBar.inputLabel.addListener(presetColumn.get());

@@ -173,6 +173,10 @@ public:
     juce::TextButton saveButton{"Save Preset"}, moreButton{"More"};
     BetterLabel notesLabel;
 
+    /** Writes an id and class names into the component's properties "id"
+        and "class", where style sheets look for them. */
+    static void setStyleSelectors(juce::Component& c, const juce::String& id, const juce::StringArray& classes);
+
     /** Tells that a typed name is no plain file or folder name. */
     void rejectName(const juce::String& name);
 

@@ -1,5 +1,6 @@
 #include "ui/frontend/PresetTagList.h"
 
+#include "ui/frontend/PresetBrowser.h"
 #include "ui/frontend/PresetMetadata.h"
 #include "ui/laf/PresetBrowserLookAndFeelMethods.h"
 
@@ -11,7 +12,10 @@ TagList::Listener::~Listener()
     masterReference.clear();
 }
 
-TagList::Tag::Tag(TagList& p, const juce::String& n) : name(n), parent(p) {}
+TagList::Tag::Tag(TagList& p, const juce::String& n) : name(n), parent(p)
+{
+    PresetBrowser::setStyleSelectors(*this, "", {"tag-button"});
+}
 
 void TagList::Tag::paint(juce::Graphics& g)
 {

@@ -2,7 +2,9 @@
 #include "css/ComponentSelectors.h"
 #include "tests/scripting/wrappers/WidgetTestHelpers.h"
 #include "tests/ui/laf/LookPictures.h"
+#include "ui/data/AudioDisplayComponent.h"
 #include "ui/data/MultiChannelAudioBufferDisplay.h"
+#include "ui/frontend/PresetBrowser.h"
 
 namespace runa
 {
@@ -229,6 +231,107 @@ S.setLocalLookAndFeel(laf);
     ASSERT_NE(sliderSheet, nullptr);
     ASSERT_NE(sliderSheet->variables, nullptr);
     EXPECT_EQ(sliderSheet->variables->getProperty("flash").toString(), "0.5000");
+}
+
+TEST_F(CSSDataLafTest, PresetBrowserPartsAndWaveformEdgesDrawFromTheirSheets)
+{
+    compileUi(R"(
+const var laf = Content.createLocalLookAndFeel();
+laf.setInlineStyleSheet(".column { background: #112233; } tr { background: #445566; }"
+                       + " tr:checked { background: #20A0C0; } .tag-button { background: #778899; font-size: 20px; }"
+                       + " .waveformedge { background: #AA0000; } .waveformedge:first-child { background: #00AA00; }");
+const var bare = Content.createLocalLookAndFeel();
+bare.setInlineStyleSheet(".other { background: #000000; }");
+const var P = Content.addPanel('P', 0, 0);
+P.setLocalLookAndFeel(laf);
+const var Q = Content.addPanel('Q', 0, 200);
+Q.setLocalLookAndFeel(bare);
+)");
+    open();
+    runMessageLoop(100);
+
+    auto* panel = widget("P");
+    auto* look = dynamic_cast<CSSLaf*>(&panel->getLookAndFeel());
+    auto* bareLook = dynamic_cast<CSSLaf*>(&widget("Q")->getLookAndFeel());
+    ASSERT_NE(look, nullptr);
+    ASSERT_NE(bareLook, nullptr);
+
+    juce::Component column, tag;
+    PresetBrowser::setStyleSelectors(column, "bank", {"column"});
+    PresetBrowser::setStyleSelectors(tag, "", {"tag-button"});
+
+    juce::Component area;
+    AudioDisplayComponent::SampleArea::AreaEdge left(&area, juce::ResizableEdgeComponent::leftEdge);
+    AudioDisplayComponent::SampleArea::AreaEdge right(&area, juce::ResizableEdgeComponent::rightEdge);
+
+    for (juce::Component* c :
+         {&column, &tag, static_cast<juce::Component*>(&left), static_cast<juce::Component*>(&right)})
+    {
+        panel->addAndMakeVisible(c);
+        c->setBounds(0, 0, 40, 40);
+    }
+
+    auto draw = [](const std::function<void(juce::Graphics&)>& f)
+    {
+        juce::Image img(juce::Image::ARGB, 40, 40, true);
+        juce::Graphics g(img);
+        f(g);
+        return img.getPixelAt(20, 20);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(juce::Graphics&)> f;
+        juce::uint32 expected;
+    };
+
+    const Case cases[] = {
+        {"column",
+         [&](juce::Graphics& g) {
+             look->drawPresetBrowserColumnBackground(g, column, 0, {0, 0, 40, 40}, "");
+         },
+         0xff112233},
+        {"row",
+         [&](juce::Graphics& g) {
+             look->drawPresetBrowserListItem(g, column, 0, 1, "", {0, 0, 40, 40}, false, false, false);
+         },
+         0xff445566},
+        {"selected row",
+         [&](juce::Graphics& g) {
+             look->drawPresetBrowserListItem(g, column, 0, 1, "", {0, 0, 40, 40}, true, false, false);
+         },
+         0xff20a0c0},
+        {"tag",
+         [&](juce::Graphics& g) {
+             look->drawPresetBrowserTag(g, tag, false, false, false, false, "", {0, 0, 40, 40});
+         },
+         0xff778899},
+        {"left edge", [&](juce::Graphics& g) { EXPECT_TRUE(look->drawSampleAreaEdge(g, left, true, false, false)); },
+         0xff00aa00},
+        {"right edge", [&](juce::Graphics& g) { EXPECT_TRUE(look->drawSampleAreaEdge(g, right, false, false, false)); },
+         0xffaa0000},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_TRUE(coloursNear(draw(c.f), juce::Colour(c.expected), 4)) << c.what;
+
+    EXPECT_NEAR(look->getFont(false).getHeight(), 20.0f, 0.5f) << "the tag font of the .tag-button sheet";
+    EXPECT_NEAR(bareLook->getFont(false).getHeight(), 14.0f, 0.5f);
+
+    // without a ".waveformedge" sheet the edge keeps the framework's drawing, which is not opaque red
+    AudioDisplayComponent::SampleArea::AreaEdge plain(&area, juce::ResizableEdgeComponent::leftEdge);
+    widget("Q")->addAndMakeVisible(plain);
+    plain.setBounds(0, 0, 40, 40);
+    EXPECT_FALSE(
+        draw([&](juce::Graphics& g) { EXPECT_FALSE(bareLook->drawSampleAreaEdge(g, plain, true, false, false)); })
+            .isOpaque());
+
+    for (juce::Component* c :
+         {&column, &tag, static_cast<juce::Component*>(&left), static_cast<juce::Component*>(&right)})
+        panel->removeChildComponent(c);
+
+    widget("Q")->removeChildComponent(&plain);
 }
 
 } // namespace

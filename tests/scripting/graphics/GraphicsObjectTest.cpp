@@ -1,12 +1,17 @@
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
+#include "core/util/MemoryBlockText.h"
 #include "frontend/LockHelpers.h"
 #include "markdown/MarkdownLink.h"
+#include "scripting/api/ScriptFFT.h"
 #include "scripting/components/ScriptPanel.h"
 #include "scripting/graphics/GraphicsObject.h"
 #include "scripting/graphics/MarkdownObject.h"
 #include "scripting/graphics/PathObject.h"
+#include "scripting/graphics/SVGObject.h"
+#include "scripting/graphics/ScriptShader.h"
 #include "scripting/graphics/ScriptedDrawActions.h"
+#include "tests/ui/laf/LookPictures.h"
 
 #include <functional>
 #include <limits>
@@ -595,6 +600,240 @@ TEST(GraphicsObject, ScriptImageEntriesAnswerOnlyTheirOwnLinks)
 
     std::unique_ptr<MarkdownParser::ImageProvider> copy(p.clone(nullptr));
     EXPECT_EQ(copy->getImage(MarkdownLink({}, "/icons/star"), 16.0f).getWidth(), 16);
+}
+
+/** The compressed text form of a text, as scripts pass SVG documents. */
+juce::String compressedForm(const juce::String& text)
+{
+    const auto frame = ScriptingObjects::ScriptShader::compressText(text);
+    return MemoryBlockText::encode(frame.getData(), frame.getSize());
+}
+
+TEST_F(PanelDrawingTest, SvgObjectsDrawAfterTheMessageLoopBuiltThem)
+{
+    const juce::String svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
+                             "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"#0000ff\"/></svg>";
+    juce::String deep;
+
+    for (int i = 0; i < 2000; ++i)
+        deep << "<g>";
+
+    const juce::String loop = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+                              "<use id=\"a\" xlink:href=\"#b\"/><use id=\"b\" xlink:href=\"#a\"/></svg>";
+
+    const auto r = compile("const var P = Content.addPanel('P', 0, 0);"
+                           "const var svg = Content.createSVG('" +
+                           compressedForm(svg) +
+                           "');"
+                           "const var plain = Content.createSVG('" +
+                           svg.replace("\"", "\\\"") +
+                           "');"
+                           "const var deep = Content.createSVG('" +
+                           compressedForm("<svg>" + deep) +
+                           "');"
+                           "const var loop = Content.createSVG('" +
+                           compressedForm(loop).replace("'", "\\'") +
+                           "');"
+                           "P.setPaintRoutine(function(g) { g.drawSVG(svg, [10, 0, 20, 20], 1.0);"
+                           " g.drawSVG(plain, [0, 0, 10, 10], 1.0); g.drawSVG(deep, [0, 0, 10, 10], 1.0);"
+                           " g.drawSVG(loop, [0, 0, 10, 10], 1.0); g.drawSVG(P, [0, 0, 40, 20], 1.0); });");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    auto paint = [&]()
+    {
+        eval("P.set('width', 40)");
+        eval("P.set('height', 20)");
+        eval("P.repaint()");
+        juce::Image img(juce::Image::ARGB, 40, 20, true);
+        juce::Graphics g(img);
+        DrawActions::Handler::Iterator it(panel()->getDrawHandler());
+
+        while (auto* a = it.getNextAction())
+            a->perform(g);
+
+        return img;
+    };
+
+    EXPECT_EQ(panel()->getDrawHandler()->getCurrentActions().size(), 0);
+    EXPECT_EQ(paint().getPixelAt(20, 10).getAlpha(), 0) << "not built before the message loop ran";
+    EXPECT_EQ(panel()->getDrawHandler()->getCurrentActions().size(), 4) << "anything else records nothing";
+
+    runMessageLoop(20);
+    const auto img = paint();
+    EXPECT_EQ(img.getPixelAt(20, 10), juce::Colour(0xff0000ff));
+    EXPECT_EQ(img.getPixelAt(5, 10).getAlpha(), 0) << "plain, too deep and cyclic documents never draw";
+
+    for (const char* name : {"plain", "deep", "loop"})
+    {
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+        auto* o = dynamic_cast<ScriptingObjects::SVGObject*>(
+            processor->getScriptEngine()->evaluateExpression(name).getObject());
+        ASSERT_NE(o, nullptr);
+        EXPECT_FALSE(o->hasDrawable()) << name;
+    }
+
+    ASSERT_TRUE(compile("const var md = Content.createMarkdownRenderer();"
+                        "var numKeys = 0; for (k in md.getStyleData()) numKeys++;")
+                    .r.wasOk());
+    EXPECT_EQ(eval("numKeys"), "14");
+}
+
+/** The image of a handler's actions replayed at scale 1. */
+juce::Image replayInto(GraphicsObject& g, int w, int h)
+{
+    g.getDrawHandler().flush();
+    juce::Image img(juce::Image::ARGB, w, h, true);
+    juce::Graphics ig(img);
+    DrawActions::Handler::Iterator it(&g.getDrawHandler());
+    juce::Component c;
+    c.setBounds(0, 0, w, h);
+    it.render(ig, &c);
+    return img;
+}
+
+bool sameBytes(const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < da.height; ++y)
+        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), static_cast<size_t>(da.width * 4)) != 0)
+            return false;
+
+    return true;
+}
+
+TEST(GraphicsObject, LayerEffectsReplayByPixel)
+{
+    using Draw = std::function<void(GraphicsObject&)>;
+
+    auto image = [](const Draw& calls)
+    {
+        juce::ReferenceCountedObjectPtr<GraphicsObject> g = new GraphicsObject(nullptr, nullptr);
+        calls(*g);
+        return replayInto(*g, 24, 16);
+    };
+
+    const auto blurred = [](bool box)
+    {
+        return [box](GraphicsObject& g)
+        {
+            g.beginLayer(false);
+            g.setColour(col(0xffffffff));
+            g.fillRect(Array{6, 4, 8, 8});
+
+            if (box)
+                g.boxBlur(5);
+            else
+                g.gaussianBlur(5);
+
+            g.endLayer();
+        };
+    };
+
+    const auto box = image(blurred(true));
+    EXPECT_TRUE(sameBytes(box, image(blurred(false))));
+    EXPECT_GT(box.getPixelAt(5, 8).getAlpha(), 0) << "blurred beyond the rectangle";
+
+    const auto grey = image(
+        [](GraphicsObject& g)
+        {
+            g.beginLayer(false);
+            g.fillAll(col(0xffff0001));
+            g.desaturate();
+            g.endLayer();
+        });
+    EXPECT_EQ(grey.getPixelAt(3, 3).getARGB(), 0xff555555u) << "85 is 255 / 3 + 0 / 3 + 1 / 3";
+
+    const auto earlier = image(
+        [](GraphicsObject& g)
+        {
+            g.fillAll(col(0xffff0000));
+            g.beginLayer(true);
+            g.desaturate();
+            g.endLayer();
+        });
+    EXPECT_EQ(earlier.getPixelAt(3, 3).getARGB(), 0xff555555u) << "a layer on the parent greys earlier content";
+
+    // a panel-like paint with a blurred, desaturated layer and noise, to be looked at
+    juce::ReferenceCountedObjectPtr<GraphicsObject> panel = new GraphicsObject(nullptr, nullptr);
+    panel->fillAll(col(0xff202020));
+    panel->setColour(col(0xffc04040));
+    panel->fillRect(Array{10, 10, 80, 60});
+    panel->beginLayer(false);
+    panel->setColour(col(0xff40a0e0));
+    panel->fillEllipse(Array{110, 10, 80, 80});
+    panel->gaussianBlur(8);
+    panel->desaturate();
+    panel->endLayer();
+    auto* noise = new juce::DynamicObject();
+    noise->setProperty("alpha", 0.15);
+    noise->setProperty("monochromatic", true);
+    noise->setProperty("area", Array{0, 0, 200, 100});
+    panel->addNoise(juce::var(noise));
+    const auto picture = replayInto(*panel, 200, 100);
+    writePicture(picture, "graphics_layer_effects.png");
+    const auto shade = picture.getPixelAt(150, 50);
+    EXPECT_NEAR(shade.getRed(), shade.getBlue(), 40) << "the blurred ellipse is grey under the noise";
+}
+
+TEST(GraphicsObject, SameSizedMonochromeNoiseSharesOneMap)
+{
+    // the shared maps live as long as some handler does
+    const DrawActions::Handler keeper;
+    const auto before = keeper.getNumNoiseMaps();
+
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::ReferenceCountedObjectPtr<GraphicsObject> g = new GraphicsObject(nullptr, nullptr);
+        g->getDrawHandler().addDrawAction(
+            new ScriptedPostDrawActions::addNoise(&g->getDrawHandler(), 0.5f, {0, 0, 37, 29}, 1.0f, true));
+        replayInto(*g, 40, 30);
+    }
+
+    EXPECT_EQ(keeper.getNumNoiseMaps(), juce::jmin(before + 1, DrawActions::Handler::maxNoiseMaps));
+}
+
+TEST_F(PanelDrawingTest, FftSpectraDrawTheObjectsImageTurnedUpright)
+{
+    ASSERT_TRUE(compile("const var fft = Engine.createFFT();").r.wasOk());
+    juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptFFT> fft;
+
+    {
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+        fft = dynamic_cast<ScriptingObjects::ScriptFFT*>(
+            processor->getScriptEngine()->evaluateExpression("fft").getObject());
+    }
+
+    ASSERT_NE(fft, nullptr);
+    juce::ReferenceCountedObjectPtr<GraphicsObject> g = new GraphicsObject(nullptr, nullptr);
+    g->drawFFTSpectrum(juce::var("no fft"), Array{0, 0, 10, 10});
+    g->drawFFTSpectrum(juce::var(fft.get()), Array{0.5, 0, 20, 10});
+    g->getDrawHandler().flush();
+    const auto l = g->getDrawHandler().getCurrentActions();
+    ASSERT_EQ(l.size(), 1);
+    auto* a = actionAt<SDA::drawFFTSpectrum>(l, 0);
+    EXPECT_EQ(a->image, fft->getSpectrumImage(0)) << "shared, not copied";
+
+    // a spectrum image: time along x, frequency along y; the top row red
+    juce::Image spectrum(juce::Image::ARGB, 8, 4, true);
+    {
+        juce::Graphics sg(spectrum);
+        sg.fillAll(juce::Colours::blue);
+        sg.setColour(juce::Colours::red);
+        sg.fillRect(0, 0, 8, 1);
+    }
+
+    SDA::drawFFTSpectrum turned(spectrum, {0.0f, 0.0f, 40.0f, 40.0f}, 0);
+    juce::Image img(juce::Image::ARGB, 40, 40, true);
+    {
+        juce::Graphics ig(img);
+        turned.perform(ig);
+    }
+
+    // turned by 270 degrees: the top row becomes the left column
+    EXPECT_EQ(img.getPixelAt(1, 20), juce::Colour(juce::Colours::red));
+    EXPECT_EQ(img.getPixelAt(38, 20), juce::Colour(juce::Colours::blue));
 }
 
 } // namespace
