@@ -52,6 +52,11 @@ void CodeEditor::postInit()
 {
     LabelledComponent::postInit();
     editorType.setSyntax(infoObject.getProperty("Syntax", "").toString());
+    loadValue();
+}
+
+void CodeEditor::loadValue()
+{
     editorType.doc.replaceAllContent(getValueFromGlobalState().toString());
 }
 

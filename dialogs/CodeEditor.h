@@ -40,6 +40,7 @@ public:
     CodeEditor(Dialog& d, int width, const juce::var& obj);
 
     void postInit() override;
+    void loadValue() override;
     juce::Result checkGlobalState(const juce::var& stateObject) override;
 
     EditorType& editorType;

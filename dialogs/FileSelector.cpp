@@ -135,7 +135,11 @@ void FileSelector::postInit()
 
     fileSelector.editor.setFont(Dialog::getDefaultFontAndColour(this).first);
     fileSelector.editor.setIndents(8, 8);
+    loadValue();
+}
 
+void FileSelector::loadValue()
+{
     const auto f = getInitialFile(getValueFromGlobalState());
 
     if (f != fileSelector.currentFile)

@@ -49,6 +49,7 @@ public:
     static juce::File getSpecialLocation(int index);
 
     void postInit() override;
+    void loadValue() override;
     juce::Result checkGlobalState(const juce::var& stateObject) override;
 
     BetterFileSelector& fileSelector;

@@ -343,27 +343,7 @@ void TextInput::postInit()
     else
         editor.setFont(Dialog::getDefaultFontAndColour(this).first);
 
-    const auto v = getValueFromGlobalState(juce::String());
-    juce::String text;
-
-    if (parseArray && v.isArray())
-    {
-        juce::StringArray parts;
-
-        for (const auto& e : *v.getArray())
-            parts.add(e.toString());
-
-        text = parts.joinIntoString(", ");
-    }
-    else
-    {
-        text = v.toString();
-
-        if (text.contains("${"))
-            text = rootDialog.getState().loadText(text, true);
-    }
-
-    editor.setText(text, true);
+    editor.setText(getTextFromState(), true);
 
     const auto headline = headlineColourOf(*this);
     editor.setColour(juce::TextEditor::focusedOutlineColourId, headline);
@@ -377,6 +357,29 @@ void TextInput::postInit()
     }
 
     editor.repaint();
+}
+
+juce::String TextInput::getTextFromState() const
+{
+    const auto v = getValueFromGlobalState(juce::String());
+
+    if (parseArray && v.isArray())
+    {
+        juce::StringArray parts;
+
+        for (const auto& e : *v.getArray())
+            parts.add(e.toString());
+
+        return parts.joinIntoString(", ");
+    }
+
+    const auto text = v.toString();
+    return text.contains("${") ? rootDialog.getState().loadText(text, true) : text;
+}
+
+void TextInput::loadValue()
+{
+    editor.setText(getTextFromState(), juce::dontSendNotification);
 }
 
 juce::var TextInput::getValueFromText() const
@@ -598,20 +601,10 @@ void Button::postInit()
                               });
 
     if (radioGroup.size() < 2)
-    {
         radioGroup.clear();
-        groupIndex = -1;
-        button.setToggleState(static_cast<bool>(getValueFromGlobalState(false)), juce::dontSendNotification);
-    }
-    else
-    {
-        groupIndex = radioGroup.indexOf(&button);
-        const int v = static_cast<int>(getValueFromGlobalState(-1));
 
-        for (int i = 0; i < radioGroup.size(); ++i)
-            if (auto* b = radioGroup[i].getComponent())
-                b->setToggleState(i == v, juce::dontSendNotification);
-    }
+    groupIndex = radioGroup.indexOf(&button);
+    loadValue();
 
     button.removeListener(this);
     button.addListener(this);
@@ -619,6 +612,21 @@ void Button::postInit()
     const auto colour = findParentComponentOfClass<Dialog>() != nullptr ? Dialog::getDefaultFontAndColour(this).second
                                                                         : juce::Colours::white;
     button.setColour(juce::ToggleButton::tickColourId, colour);
+}
+
+void Button::loadValue()
+{
+    if (radioGroup.isEmpty())
+    {
+        button.setToggleState(static_cast<bool>(getValueFromGlobalState(false)), juce::dontSendNotification);
+        return;
+    }
+
+    const int v = static_cast<int>(getValueFromGlobalState(-1));
+
+    for (int i = 0; i < radioGroup.size(); ++i)
+        if (auto* b = radioGroup[i].getComponent())
+            b->setToggleState(i == v, juce::dontSendNotification);
 }
 
 void Button::buttonClicked(juce::Button* b)
@@ -740,10 +748,14 @@ juce::Result Choice::loadFromInfoObject(const juce::var& obj)
 void Choice::postInit()
 {
     LabelledComponent::postInit();
-    const auto v = getValueFromGlobalState();
-
     combobox.setTextWhenNothingSelected(infoObject.getProperty("EmptyText", "").toString());
     combobox.onChange = [this] { onChange(); };
+    loadValue();
+}
+
+void Choice::loadValue()
+{
+    const auto v = getValueFromGlobalState();
 
     switch (valueMode)
     {
@@ -824,6 +836,13 @@ void ColourChooser::postInit()
     const auto v = getValueFromGlobalState();
     selector.setCurrentColour(juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(v))),
                               juce::sendNotificationSync);
+}
+
+void ColourChooser::loadValue()
+{
+    const auto v = getValueFromGlobalState();
+    selector.setCurrentColour(juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(v))),
+                              juce::dontSendNotification);
 }
 
 void ColourChooser::changeListenerCallback(juce::ChangeBroadcaster*)

@@ -103,6 +103,7 @@ public:
 
     juce::Result loadFromInfoObject(const juce::var& obj) override;
     void postInit() override;
+    void loadValue() override;
     juce::Result checkGlobalState(const juce::var& stateObject) override;
 
     void textEditorTextChanged(juce::TextEditor&) override;
@@ -118,6 +119,7 @@ public:
 
 private:
     juce::var getValueFromText() const;
+    juce::String getTextFromState() const;
 
     AutocompleteNavigator navigator;
     bool dynamicItems = false;
@@ -156,6 +158,7 @@ public:
 
     juce::Result loadFromInfoObject(const juce::var& obj) override;
     void postInit() override;
+    void loadValue() override;
     juce::Result checkGlobalState(const juce::var& stateObject) override;
     void buttonClicked(juce::Button* b) override;
 
@@ -178,6 +181,7 @@ public:
 
     juce::Result loadFromInfoObject(const juce::var& obj) override;
     void postInit() override;
+    void loadValue() override;
     juce::Result checkGlobalState(const juce::var& stateObject) override;
 
     SubmenuComboBox& combobox;
@@ -199,6 +203,7 @@ public:
 
     juce::Result loadFromInfoObject(const juce::var&) override { return juce::Result::ok(); }
     void postInit() override;
+    void loadValue() override;
     juce::Result checkGlobalState(const juce::var&) override { return juce::Result::ok(); }
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void resized() override;

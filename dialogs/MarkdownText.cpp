@@ -158,21 +158,27 @@ void TagList::postInit()
 
     buttons.clear();
 
-    const auto items = getItems();
-    const auto value = getValueFromGlobalState(juce::Array<juce::var>());
-
-    for (const auto& item : items)
+    for (const auto& item : getItems())
     {
         auto* b = buttons.add(new juce::TextButton(item));
         b->setClickingTogglesState(true);
-        b->setToggleState(value.isArray() && value.getArray()->contains(item), juce::dontSendNotification);
         simple_css::writeClassSelectors(*b, {simple_css::Selector(simple_css::SelectorType::Class, "tag-button")},
                                         false);
         b->addListener(this);
         addFlexItem(*b);
     }
 
+    loadValue();
     resized();
+}
+
+void TagList::loadValue()
+{
+    const auto value = getValueFromGlobalState(juce::Array<juce::var>());
+
+    for (auto* b : buttons)
+        b->setToggleState(value.isArray() && value.getArray()->contains(b->getButtonText()),
+                          juce::dontSendNotification);
 }
 
 void TagList::buttonClicked(juce::Button*)

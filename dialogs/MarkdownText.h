@@ -59,6 +59,7 @@ public:
     ~TagList() override;
 
     void postInit() override;
+    void loadValue() override;
     void buttonClicked(juce::Button* b) override;
     juce::Result checkGlobalState(const juce::var&) override { return juce::Result::ok(); }
 

@@ -203,6 +203,12 @@ TEST_F(LabelledComponentTest, RadioGroupsTogglesAndRequiredButtons)
     EXPECT_FALSE(group[1]->button.getToggleState());
     EXPECT_TRUE(group[2]->button.getToggleState());
 
+    // a value set from outside shows when the element reads it again
+    state->globalState.getDynamicObject()->setProperty("mode", 0);
+    group[1]->loadValue();
+    EXPECT_TRUE(group[0]->button.getToggleState());
+    EXPECT_FALSE(group[2]->button.getToggleState());
+
     auto* flag = find<factory::Button>("flag");
     EXPECT_FALSE(flag->button.getToggleState());
     flag->button.triggerClick();

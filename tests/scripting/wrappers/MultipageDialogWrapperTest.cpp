@@ -137,7 +137,10 @@ TEST_F(MultipageDialogWrapperTest, NavigationAndElementChangesReachTheShownDialo
     // a modal page reports its index and state object to the finish function
     run("D.showModalPage(m, values, onModal)");
     ASSERT_TRUE(d->isModalPageShown());
-    run("values.code = 'y'");
+    auto* code = dynamic_cast<multipage::factory::TextInput*>(d->getModalContent()->getChildComponent(0));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->editor.getText(), "x");
+    code->editor.setText("y", true);
     juce::Button* ok = nullptr;
     callRecursive<juce::TextButton>(d->getModalPopup(),
                                     [&](juce::TextButton* b)
