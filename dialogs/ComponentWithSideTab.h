@@ -14,7 +14,8 @@ public:
     virtual ~ComponentWithSideTab();
 
     /** Shows the state and dialog in the side tab, or closes it with two
-        nulls; false when the host refuses them. */
+        nulls; false when the host refuses them. A host that accepts a
+        dialog owns it. */
     virtual bool setSideTab(State* state, Dialog* dialog) = 0;
 
     /** The state of the dialog in the side tab, which elements inside the

@@ -2,9 +2,11 @@
 
 #include "core/gui/SafeAsyncCall.h"
 #include "css/ComponentSelectors.h"
+#include "css/FlexboxViewport.h"
 #include "css/Renderer.h"
 #include "dialogs/ComponentWithSideTab.h"
 #include "dialogs/Container.h"
+#include "dialogs/DefaultStyleSheets.h"
 #include "dialogs/Factory.h"
 #include "dialogs/PropertyIds.h"
 #include "dialogs/UndoableVarAction.h"
@@ -182,61 +184,171 @@ juce::Rectangle<int> Dialog::LayoutSettings::getCentredBounds(juce::Rectangle<in
 
 //==============================================================================
 
-class Dialog::ModalPopup : public juce::Component
+class Dialog::ModalPopup : public simple_css::FlexboxComponent
 {
 public:
-    ModalPopup(Dialog& d, std::unique_ptr<PageBase> p, std::function<void()> f)
-        : parent(d), page(std::move(p)), onComplete(std::move(f))
+    ModalPopup(Dialog& d, PageInfo::Ptr i, bool addButtons, std::function<void()> f)
+        : FlexboxComponent(simple_css::Selector(simple_css::SelectorType::Class, "modal-bg")), parent(d),
+          info(std::move(i)), onComplete(std::move(f))
     {
-        addAndMakeVisible(*page);
-        addAndMakeVisible(okButton);
+        setWantsKeyboardFocus(true);
+        setDefaultStyleSheet("position: absolute; background: rgba(128,128,128, 0.8);");
+        panel.setDefaultStyleSheet("background: #161616;display:flex;width: 100%;flex-direction: column;"
+                                   "margin: 120px 90px;padding: 20px;");
+        contentArea.setDefaultStyleSheet("display: flex;flex-direction: row;width: 100%;flex-grow: 1;");
+        bottom.setDefaultStyleSheet("width: 100%;height: auto;");
+
+        okButton.setVisible(addButtons);
+        cancelButton.setVisible(addButtons);
+
+        addFlexItem(panel);
+        panel.addFlexItem(contentArea);
+        panel.addMouseListener(this, false);
+
+        if (addButtons)
+        {
+            simple_css::writeSelectorsToProperties(okButton, {".modal-button", "#modal-ok"});
+            simple_css::writeSelectorsToProperties(cancelButton, {".modal-button", "#modal-cancel"});
+            panel.addFlexItem(bottom);
+            bottom.addFlexItem(okButton);
+            bottom.addSpacer();
+            bottom.addFlexItem(cancelButton);
+        }
+
         okButton.onClick = [this] { confirm(); };
+        cancelButton.onClick = [this] { dismiss(); };
+    }
+
+    ~ModalPopup() override
+    {
+        panel.removeMouseListener(this);
+        content = nullptr;
+    }
+
+    void buildContent()
+    {
+        if (info == nullptr)
+            return;
+
+        content = nullptr;
+        content.reset(info->create(parent, parent.getWidth()));
+
+        if (content == nullptr)
+            return;
+
+        contentArea.addFlexItem(*content);
+
+        // initial values and page-load actions go to the popup's own values
+        auto& s = parent.getState();
+        const auto previous = s.globalState;
+        const bool ownValues = info->stateObject.getDynamicObject() != nullptr;
+
+        if (ownValues)
+            s.globalState = info->stateObject;
+
+        struct Restore
+        {
+            ~Restore()
+            {
+                if (active)
+                    state.globalState = value;
+            }
+
+            State& state;
+            juce::var value;
+            bool active;
+        } restore{s, previous, ownValues};
+
+        content->postInit();
     }
 
     void confirm()
     {
-        if (page->check().failed())
+        if (content == nullptr)
             return;
 
-        // closed after the click that confirmed it has finished
-        juce::Component::SafePointer<Dialog> d(&parent);
-        juce::MessageManager::callAsync(
-            [d, f = std::move(onComplete)]
-            {
-                if (d != nullptr)
-                    d->modal = nullptr;
+        auto values = info->stateObject;
 
-                if (f)
-                    f();
-            });
+        if (values.getDynamicObject() == nullptr)
+            if (auto* d = findParentComponentOfClass<Dialog>())
+                values = d->getState().globalState;
+
+        parent.setCurrentErrorElement(nullptr);
+        const auto r = content->check(values);
+
+        if (r.failed())
+            return;
+
+        parent.setCurrentErrorElement(nullptr);
+        close();
+
+        if (onComplete)
+            juce::MessageManager::callAsync(onComplete);
     }
 
-    void paint(juce::Graphics& g) override
+    void dismiss()
     {
-        g.fillAll(juce::Colour(25, 25, 25).withAlpha(0.8f));
-        g.setColour(juce::Colour(0xFF333333));
-        g.fillRoundedRectangle(getContent().toFloat(), 3.0f);
-        g.setColour(juce::Colour(0xFF555555));
-        g.drawRoundedRectangle(getContent().toFloat(), 3.0f, 1.0f);
+        parent.setCurrentErrorElement(nullptr);
+        close();
     }
 
-    juce::Rectangle<int> getContent() const
+    bool isOpen() const noexcept { return !closed; }
+
+    bool keyPressed(const juce::KeyPress& key) override
     {
-        const int h = juce::jmax(40, page->getHeight()) + 60;
-        return getLocalBounds().withSizeKeepingCentre(juce::jmin(getWidth() - 40, page->getWidth() + 40), h);
+        if (key == juce::KeyPress::returnKey)
+        {
+            juce::Component::SafePointer<juce::TextButton> ok(&okButton);
+            juce::MessageManager::callAsync(
+                [ok]
+                {
+                    if (ok != nullptr)
+                        ok->triggerClick();
+                });
+            return true;
+        }
+
+        if (key == juce::KeyPress::escapeKey)
+        {
+            dismiss();
+            return true;
+        }
+
+        return false;
     }
 
-    void resized() override
+    void mouseDown(const juce::MouseEvent& e) override
     {
-        auto b = getContent().reduced(20);
-        okButton.setBounds(b.removeFromBottom(28).removeFromRight(80));
-        page->setTopLeftPosition(b.getPosition());
+        if (e.eventComponent == this || e.eventComponent == &panel)
+            dismiss();
+    }
+
+    PageBase* getContent() const noexcept { return content.get(); }
+
+private:
+    void close()
+    {
+        if (closed)
+            return;
+
+        closed = true;
+
+        if (isShowing())
+            juce::Desktop::getInstance().getAnimator().fadeOut(this, 100);
+        else
+            setVisible(false);
     }
 
     Dialog& parent;
-    std::unique_ptr<PageBase> page;
+    std::unique_ptr<PageBase> content;
+    PageInfo::Ptr info;
     std::function<void()> onComplete;
-    juce::TextButton okButton{"OK"};
+    bool closed = false;
+
+    juce::TextButton okButton{"OK"}, cancelButton{"Cancel"};
+    simple_css::FlexboxComponent panel{simple_css::Selector(simple_css::SelectorType::Class, "modal-popup")};
+    simple_css::FlexboxComponent bottom{simple_css::Selector(simple_css::SelectorType::Class, "modal-bottom")};
+    simple_css::FlexboxViewport contentArea{simple_css::Selector(simple_css::SelectorType::Class, "modal-content")};
 };
 
 //==============================================================================
@@ -685,10 +797,7 @@ void Dialog::cancel()
         page->childInfos.add(child);
     }
 
-    std::unique_ptr<PageBase> p(page->create(*this, juce::jmax(100, getWidth() - 120)));
-
-    if (p != nullptr)
-        showModalPage(std::move(p), {});
+    showModalPage(true, page);
 }
 
 bool Dialog::keyPressed(const juce::KeyPress& key)
@@ -704,16 +813,15 @@ bool Dialog::keyPressed(const juce::KeyPress& key)
         return true;
     }
 
-    if (key == juce::KeyPress::escapeKey && modal != nullptr)
+    if (key == juce::KeyPress::escapeKey && isModalPageShown())
     {
-        setCurrentErrorElement(nullptr);
-        modal = nullptr;
+        modal->dismiss();
         return true;
     }
 
     if (key == juce::KeyPress::returnKey)
     {
-        if (modal != nullptr)
+        if (isModalPageShown())
         {
             modal->confirm();
             return true;
@@ -729,19 +837,204 @@ bool Dialog::keyPressed(const juce::KeyPress& key)
     return false;
 }
 
-void Dialog::showModalPage(std::unique_ptr<PageBase> page, std::function<void()> onComplete)
+void Dialog::showModalPage(bool addButtons, PageInfo::Ptr info, std::function<void()> onComplete)
 {
-    if (page == nullptr)
+    modal = nullptr;
+
+    if (info == nullptr)
         return;
 
-    modal = std::make_unique<ModalPopup>(*this, std::move(page), std::move(onComplete));
-    addAndMakeVisible(*modal);
-    modal->page->postInit();
-    modal->page->loadValue();
-    modal->page->setCSS(css);
-    modal->page->setSize(modal->page->getWidth(),
-                         juce::roundToInt(modal->page->getAutoHeightForWidth(static_cast<float>(getWidth()))));
-    modal->setBounds(getLocalBounds());
+    modal = std::make_unique<ModalPopup>(*this, std::move(info), addButtons, std::move(onComplete));
+    getBody().addFlexItem(*modal);
+    modal->setVisible(true);
+    modal->buildContent();
+    getBody().setCSS(css);
+    resized();
+    if (modal->isShowing())
+        modal->grabKeyboardFocus();
+}
+
+void Dialog::showSideTabEditor(const juce::var& objectToEdit, PageBase* element, std::function<void(PageInfo&)> fill)
+{
+    auto* host = findParentComponentOfClass<ComponentWithSideTab>();
+
+    if (host == nullptr)
+    {
+        repaint();
+        return;
+    }
+
+    editTarget = element;
+
+    State::Ptr editorState = new State(juce::var::undefined());
+    editorState->globalState = objectToEdit;
+
+    auto editor = std::make_unique<Dialog>(juce::var(), *editorState, true);
+    editor->css = host->propertyEditorSheets;
+    editor->update(editor->css);
+
+    juce::Component::SafePointer<Dialog> safeThis(this);
+    editor->valueChangeHook = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->refreshCurrentPage();
+    };
+
+    auto style = editor->getStyleData();
+    style.fontSize = 14.0f;
+    style.f = getCurrentRegularFont(14.0f);
+    style.textColour = juce::Colours::white.withAlpha(0.7f);
+    style.backgroundColour = juce::Colours::transparentBlack;
+    editor->setStyleData(style);
+
+    if (fill != nullptr)
+        if (auto* first = editor->getPageInfo(0))
+            fill(*first);
+
+    editor->prevButton.setVisible(false);
+    editor->refreshCurrentPage();
+    editor->nextButton.setButtonText("Apply");
+
+    editor->setFinishCallback(
+        [safeThis]
+        {
+            if (safeThis == nullptr)
+                return;
+
+            safeThis->refreshCurrentPage();
+
+            if (auto* h = safeThis->findParentComponentOfClass<ComponentWithSideTab>())
+                h->setSideTab(nullptr, nullptr);
+        });
+
+    // the host owns what it takes
+    if (host->setSideTab(editorState.get(), editor.get()))
+        editor.release();
+    else
+        editTarget = nullptr;
+
+    repaint();
+}
+
+void Dialog::showDialogPropertyEditor()
+{
+    juce::var edited(new juce::DynamicObject());
+    showSideTabEditor(edited, nullptr, [this, edited](PageInfo& page) { fillPropertyEditor(page, edited); });
+}
+
+void Dialog::fillPropertyEditor(PageInfo& page, const juce::var& edited)
+{
+    auto* o = edited.getDynamicObject();
+
+    if (o == nullptr)
+        return;
+
+    // the editor starts from the dialog's current settings
+    o->setProperty("Properties", properties.clone());
+    o->setProperty("LayoutData", layout.toVar());
+    o->setProperty("StyleData", styleData.toJSON(false));
+
+    Factory f;
+    auto creatorOf = [&f](const char* type)
+    {
+        auto info = f.create(juce::JSON::parse("{\"Type\": \"" + juce::String(type) + "\"}"));
+        return info != nullptr ? info->creator : PageInfo::CreateFunction();
+    };
+
+    auto addList = [&](const char* id, const char* title) -> PageInfo&
+    {
+        return page.addChild(
+            "List", creatorOf("List"),
+            {{"ID", id}, {"Text", title}, {"UseChildState", true}, {"Foldable", true}, {"Folded", false}});
+    };
+
+    auto addField = [&](PageInfo& list, const juce::String& type, const juce::String& key, const juce::String& help,
+                        std::vector<std::pair<juce::Identifier, juce::var>> extra = {})
+    {
+        extra.push_back({"ID", key});
+        extra.push_back({"Text", key});
+
+        if (help.isNotEmpty())
+            extra.push_back({"Help", help});
+
+        list.addChild(type, creatorOf(type.toRawUTF8()), extra);
+    };
+
+    auto& project = addList("Properties", "Project Properties");
+
+    for (const auto* key : {"Header", "Subtitle", "ProjectName", "Company", "Version", "BinaryName"})
+        addField(project, "TextInput", key, "The project's " + juce::String(key) + ".");
+
+    const auto images = state->getAssetReferenceList(static_cast<int>(Asset::Type::Image));
+    addField(project, "Choice", "Image", "The image shown in the header.", {{"Items", images}});
+    addField(project, "Choice", "Icon", "The icon of the project.", {{"Items", images}});
+    addField(project, "Button", "UseGlobalAppData", "Stores the settings in the global application data folder.");
+
+    auto& styling = addList("LayoutData", "CSS Styling");
+    addField(styling, "Button", "UseViewport", "Scrolls the page content when it is higher than the dialog.");
+
+    auto sheets = state->getAssetReferenceList(static_cast<int>(Asset::Type::CSS)).trimEnd();
+    sheets << "\n" << DefaultStyleSheets::getTemplateNames().joinIntoString("\n");
+    addField(styling, "Choice", "StyleSheet", "The style sheet of the dialog.", {{"Items", sheets}});
+    addField(styling, "CodeEditor", "Style", "Extra CSS code applied after the style sheet.", {{"Syntax", "CSS"}});
+
+    for (const auto* key : {"ConfirmClose", "CloseMessage", "DialogWidth", "DialogHeight"})
+        addField(styling, "TextInput", key, {});
+
+    auto& text = addList("StyleData", "Text & Colour");
+    const auto fonts = state->getAssetReferenceList(static_cast<int>(Asset::Type::Font));
+
+    if (auto* sd = o->getProperty("StyleData").getDynamicObject())
+    {
+        for (const auto& nv : sd->getProperties())
+        {
+            const auto key = nv.name.toString();
+
+            if (key.contains("Colour"))
+                addField(text, "ColourChooser", key, {});
+            else if (key == "Font" || key == "BoldFont")
+                addField(text, "Choice", key, {}, {{"Items", fonts.trimEnd() + "\ndefault"}});
+            else
+                addField(text, "TextInput", key, {});
+        }
+    }
+
+    juce::Component::SafePointer<Dialog> safeThis(this);
+    page.setCustomCheckFunction(
+        [safeThis, edited](PageBase*, const juce::var&)
+        {
+            if (safeThis == nullptr)
+                return juce::Result::ok();
+
+            auto& d = *safeThis;
+            d.properties = edited.getProperty("Properties", {}).clone();
+            d.layout.fromVar(edited.getProperty("LayoutData", {}));
+
+            auto style = d.styleData;
+            juce::WeakReference<State> weakState(d.state.get());
+            style.fromJSON(edited.getProperty("StyleData", {}), [weakState](const juce::String& name)
+                           { return weakState != nullptr ? weakState->loadFont(name) : juce::Font(13.0f); });
+            d.setStyleData(style);
+            d.applyStyle();
+            d.resized();
+            d.repaint();
+            return juce::Result::ok();
+        });
+}
+
+bool Dialog::isModalPageShown() const noexcept
+{
+    return modal != nullptr && modal->isOpen();
+}
+
+juce::Component* Dialog::getModalPopup() const noexcept
+{
+    return modal.get();
+}
+
+Dialog::PageBase* Dialog::getModalContent() const noexcept
+{
+    return modal != nullptr ? modal->getContent() : nullptr;
 }
 
 //==============================================================================
@@ -895,8 +1188,12 @@ void Dialog::resized()
 {
     HeaderContentFooter::resized();
 
+    // the veil covers the whole body, laid out by its own sheet inside
     if (modal != nullptr)
-        modal->setBounds(getLocalBounds());
+    {
+        modal->setBounds(getBody().getLocalBounds());
+        modal->resized();
+    }
 }
 
 //==============================================================================

@@ -321,9 +321,31 @@ public:
     double getProgress() const noexcept { return progress; }
     juce::String getProgressText() const { return progressText; }
 
-    /** Shows the page over the current one until it is confirmed. */
-    void showModalPage(std::unique_ptr<PageBase> page, std::function<void()> onComplete);
-    bool isModalPageShown() const noexcept { return modal != nullptr; }
+    /** Lays a grey veil with a panel showing the described page over the
+        dialog, with or without OK and Cancel. OK validates the page (against
+        its own state object when it has one) and closes the popup, then
+        calls onComplete; Cancel, Escape or a click on the veil close it. The
+        next popup or page refresh deletes it. */
+    void showModalPage(bool addButtons, PageInfo::Ptr info, std::function<void()> onComplete = {});
+    bool isModalPageShown() const noexcept;
+    juce::Component* getModalPopup() const noexcept;
+    PageBase* getModalContent() const noexcept;
+
+    /** Shows a second dialog with its own state in the side tab of the host
+        above this dialog; it edits the object directly, fill adds its
+        elements, and every edit refreshes this dialog's page at once. */
+    void showSideTabEditor(const juce::var& objectToEdit, PageBase* element, std::function<void(PageInfo&)> fill);
+
+    /** The side-tab editor of the dialog's project properties, layout and
+        style; its check applies them to this dialog. */
+    void showDialogPropertyEditor();
+
+    /** Adds the property editor's lists to the page; they edit the object,
+        which gets the dialog's current settings first. */
+    void fillPropertyEditor(PageInfo& page, const juce::var& edited);
+
+    /** The element the side-tab editor edits, or none. */
+    PageBase* getEditTarget() const { return editTarget.get(); }
 
     // services ---------------------------------------------------------------
 
@@ -381,6 +403,7 @@ private:
     std::function<void()> finishCallback;
     juce::WeakReference<PageBase> currentErrorElement;
     std::unique_ptr<ModalPopup> modal;
+    juce::WeakReference<PageBase> editTarget;
     double progress = 0.0;
     juce::ProgressBar progressBar{progress};
     juce::String progressText, errorMessage;

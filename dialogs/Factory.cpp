@@ -1,7 +1,13 @@
 #include "dialogs/Factory.h"
 
 #include "css/ComponentSelectors.h"
+#include "dialogs/CodeEditor.h"
 #include "dialogs/Container.h"
+#include "dialogs/FileSelector.h"
+#include "dialogs/HtmlElement.h"
+#include "dialogs/LabelledComponent.h"
+#include "dialogs/MarkdownText.h"
+#include "dialogs/Table.h"
 
 namespace runa::multipage
 {
@@ -71,12 +77,23 @@ Factory::Factory()
                                                          {"CoallascatedTask", Actions}};
 
     const std::pair<const char*, CreateFunction> built[] = {{"Branch", creator<factory::Branch>()},
+                                                            {"FileSelector", creator<factory::FileSelector>()},
+                                                            {"Choice", creator<factory::Choice>()},
+                                                            {"ColourChooser", creator<factory::ColourChooser>()},
                                                             {"Column", creator<factory::Column>()},
+                                                            {"Spacer", creator<factory::Spacer>()},
+                                                            {"Image", creator<factory::Image>()},
+                                                            {"HtmlElement", creator<factory::HtmlElement>()},
                                                             {"List", creator<factory::List>()},
                                                             {"SimpleText", creator<factory::SimpleText>()},
+                                                            {"MarkdownText", creator<factory::MarkdownText>()},
                                                             {"Placeholder", creator<factory::Placeholder>()},
                                                             {"Button", creator<factory::Button>()},
-                                                            {"TextInput", creator<factory::TextInput>()}};
+                                                            {"TextInput", creator<factory::TextInput>()},
+                                                            {"CodeEditor", creator<factory::CodeEditor>()},
+                                                            {"EventLogger", creator<factory::EventLogger>()},
+                                                            {"Table", creator<factory::Table>()},
+                                                            {"TagList", creator<factory::TagList>()}};
 
     for (const auto& [id, category] : types)
     {
@@ -237,97 +254,6 @@ void Placeholder::resized()
 {
     if (content != nullptr)
         content->setBounds(getLocalBounds());
-}
-
-SimpleText::SimpleText(Dialog& d, int width, const juce::var& obj) : PageBase(d, width, obj)
-{
-    setDefaultStyleSheet(LeafStyle);
-}
-
-void SimpleText::paint(juce::Graphics& g)
-{
-    const auto [font, colour] = Dialog::getDefaultFontAndColour(this);
-    g.setColour(colour);
-    g.setFont(font);
-    g.drawFittedText(getStringFromInfoObject("Text"), getLocalBounds(), juce::Justification::centredLeft, 2);
-}
-
-TextInput::TextInput(Dialog& d, int width, const juce::var& obj) : PageBase(d, width, obj)
-{
-    setDefaultStyleSheet(LeafStyle);
-    addAndMakeVisible(editor);
-    editor.onTextChange = [this] { writeValue(editor.getText()); };
-}
-
-void TextInput::postInit()
-{
-    PageBase::postInit();
-    const auto [font, colour] = Dialog::getDefaultFontAndColour(this);
-    editor.setTextToShowWhenEmpty(infoObject.getProperty("EmptyText", "").toString(), colour.withAlpha(0.4f));
-    editor.setEnabled(static_cast<bool>(infoObject.getProperty("Enabled", true)));
-    editor.setTooltip(infoObject.getProperty("Tooltip", "").toString());
-    loadValue();
-}
-
-void TextInput::loadValue()
-{
-    editor.setText(readValue().toString(), juce::dontSendNotification);
-}
-
-juce::Result TextInput::checkGlobalState(const juce::var&)
-{
-    if (static_cast<bool>(infoObject.getProperty("Required", false)) && editor.getText().trim().isEmpty())
-        return juce::Result::fail("You need to enter a value for " + infoObject.getProperty("Text", "").toString());
-
-    return juce::Result::ok();
-}
-
-void TextInput::paint(juce::Graphics& g)
-{
-    const auto [font, colour] = Dialog::getDefaultFontAndColour(this);
-    g.setColour(colour);
-    g.setFont(font);
-    g.drawText(infoObject.getProperty("Text", "").toString(), getLocalBounds().removeFromLeft(getWidth() / 3),
-               juce::Justification::centredLeft);
-}
-
-void TextInput::resized()
-{
-    editor.setBounds(getLocalBounds().withTrimmedLeft(getWidth() / 3).reduced(0, 4));
-}
-
-Button::Button(Dialog& d, int width, const juce::var& obj) : PageBase(d, width, obj)
-{
-    setDefaultStyleSheet(LeafStyle);
-    addAndMakeVisible(button);
-    button.onClick = [this]
-    {
-        if (button.getClickingTogglesState())
-            writeValue(button.getToggleState());
-        else
-            writeValue(true);
-    };
-}
-
-void Button::postInit()
-{
-    PageBase::postInit();
-    button.setButtonText(infoObject.getProperty("Text", "").toString());
-    button.setClickingTogglesState(infoObject.getProperty("ButtonType", "").toString() == "Toggle");
-    button.setTooltip(infoObject.getProperty("Tooltip", "").toString());
-    button.setEnabled(static_cast<bool>(infoObject.getProperty("Enabled", true)));
-    loadValue();
-}
-
-void Button::loadValue()
-{
-    if (button.getClickingTogglesState())
-        button.setToggleState(static_cast<bool>(readValue()), juce::dontSendNotification);
-}
-
-void Button::resized()
-{
-    button.setBounds(getLocalBounds().withWidth(juce::jmin(getWidth(), 160)).reduced(0, 2));
 }
 
 } // namespace factory

@@ -91,45 +91,5 @@ private:
     std::unique_ptr<PlaceholderContentBase> content;
 };
 
-/** "Text" as a paragraph. */
-class SimpleText : public Dialog::PageBase
-{
-public:
-    SimpleText(Dialog& d, int width, const juce::var& obj);
-
-    juce::Result checkGlobalState(const juce::var&) override { return juce::Result::ok(); }
-    void paint(juce::Graphics& g) override;
-    void resized() override {}
-};
-
-/** A labelled one-line text field; "Required" refuses an empty value. */
-class TextInput : public Dialog::PageBase
-{
-public:
-    TextInput(Dialog& d, int width, const juce::var& obj);
-
-    void postInit() override;
-    void loadValue() override;
-    juce::Result checkGlobalState(const juce::var& stateObject) override;
-    void paint(juce::Graphics& g) override;
-    void resized() override;
-
-    juce::TextEditor editor;
-};
-
-/** A text button that writes true when clicked, or a toggle with "ButtonType" "Toggle". */
-class Button : public Dialog::PageBase
-{
-public:
-    Button(Dialog& d, int width, const juce::var& obj);
-
-    void postInit() override;
-    void loadValue() override;
-    juce::Result checkGlobalState(const juce::var&) override { return juce::Result::ok(); }
-    void resized() override;
-
-    juce::TextButton button;
-};
-
 } // namespace factory
 } // namespace runa::multipage

@@ -483,14 +483,13 @@ void MultipageDialog::showModalPage(int pageIndex, const juce::var& stateObject,
             if (d == nullptr)
                 return;
 
-            std::unique_ptr<multipage::Dialog::PageBase> p(
-                multipage::Factory().create(*d, d->getDialogBounds().getWidth() - 64, page));
+            auto info = multipage::Factory().create(page);
 
-            if (p == nullptr)
+            if (info == nullptr || !info->hasCreator())
                 return;
 
-            p->setValueObject(stateObject);
-            d->showModalPage(std::move(p),
+            info->setStateObject(stateObject);
+            d->showModalPage(true, info,
                              [weakThis, pageIndex, stateObject]
                              {
                                  if (weakThis == nullptr || weakThis->modalFinishCallback == nullptr)

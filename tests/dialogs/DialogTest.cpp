@@ -7,6 +7,8 @@
 #include "dialogs/Container.h"
 #include "dialogs/DefaultStyleSheets.h"
 #include "dialogs/Factory.h"
+#include "dialogs/HtmlElement.h"
+#include "dialogs/LabelledComponent.h"
 #include "dialogs/PropertyIds.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "tests/RenderedImage.h"
@@ -396,7 +398,9 @@ TEST_F(DialogTest, ContainersScopeTheirChildrenAndClasses)
 
     auto* text = dynamic_cast<factory::SimpleText*>(d->findPageBaseForInfoObject(doc["Children"][0]["Children"][1]));
     ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(simple_css::getSelectorString(*text).endsWith(" .a .b .c")) << simple_css::getSelectorString(*text);
+    ASSERT_EQ(text->getNumChildComponents(), 1);
+    auto& shown = *text->getChildComponent(0);
+    EXPECT_TRUE(simple_css::getSelectorString(shown).endsWith(" .a .b .c")) << simple_css::getSelectorString(shown);
 }
 
 TEST_F(DialogTest, ExportDropsOnValueAndRoundTrips)

@@ -1,7 +1,9 @@
 #include "tests/scripting/wrappers/WidgetTestHelpers.h"
 
+#include "core/gui/SafeAsyncCall.h"
 #include "dialogs/Dialog.h"
 #include "dialogs/Factory.h"
+#include "dialogs/LabelledComponent.h"
 #include "scripting/components/ScriptMultipageDialog.h"
 #include "scripting/wrappers/MultipageDialogWrapper.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
@@ -135,8 +137,17 @@ TEST_F(MultipageDialogWrapperTest, NavigationAndElementChangesReachTheShownDialo
     // a modal page reports its index and state object to the finish function
     run("D.showModalPage(m, values, onModal)");
     ASSERT_TRUE(d->isModalPageShown());
-    run("values.code = 'y'");
-    auto* ok = dynamic_cast<juce::Button*>(d->getChildComponent(d->getNumChildComponents() - 1)->getChildComponent(1));
+    auto* code = dynamic_cast<multipage::factory::TextInput*>(d->getModalContent()->getChildComponent(0));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->editor.getText(), "x");
+    code->editor.setText("y", true);
+    juce::Button* ok = nullptr;
+    callRecursive<juce::TextButton>(d->getModalPopup(),
+                                    [&](juce::TextButton* b)
+                                    {
+                                        ok = b->getButtonText() == "OK" ? b : nullptr;
+                                        return ok != nullptr;
+                                    });
     ASSERT_NE(ok, nullptr);
     ok->triggerClick();
     runMessageLoop(300);
