@@ -44,7 +44,8 @@ void runSecond(benchmark::State& state, F&& f)
         for (int b = 0; b < blocks; ++b)
         {
             work.makeCopyOf(source, true);
-            f(work.getArrayOfWritePointers(), BlockSize);
+            float* channels[2] = {work.getWritePointer(0), work.getWritePointer(1)};
+            f(channels, BlockSize);
         }
 
         benchmark::DoNotOptimize(work.getReadPointer(1)[BlockSize - 1]);
