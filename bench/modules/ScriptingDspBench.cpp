@@ -1,4 +1,4 @@
-// One second of stereo audio at 48 kHz in 512-sample blocks through the
+// About one second of stereo audio at 48 kHz in 512-sample blocks through the
 // script DSP modules "biquad" (a 1 kHz low-pass) and "delay" (441 samples),
 // against two of JUCE's IIRFilter with the same coefficients and a plain
 // ring buffer doing the same delay.
@@ -51,15 +51,15 @@ void runSecond(benchmark::State& state, F&& f)
         benchmark::DoNotOptimize(work.getReadPointer(1)[BlockSize - 1]);
     }
 
-    state.counters["realtime"] =
-        benchmark::Counter(static_cast<double>(blocks * BlockSize) / Rate, benchmark::Counter::kIsRate);
+    state.counters["realtime"] = benchmark::Counter(static_cast<double>(blocks * BlockSize) / Rate,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_ScriptBiquad(benchmark::State& state)
 {
     runa::ScriptingDsp::Biquad f;
-    f.setParameter(runa::ScriptingDsp::Biquad::Frequency, 1000.0f);
     f.prepareToPlay(Rate, BlockSize);
+    f.setParameter(runa::ScriptingDsp::Biquad::Frequency, 1000.0f); // retunes for the prepared rate
     runSecond(state, [&](float** ch, int n) { f.processBlock(ch, 2, n); });
 }
 

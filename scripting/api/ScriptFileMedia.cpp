@@ -4,6 +4,7 @@
 
 #include "core/util/CheckedAudioReader.h"
 #include "core/util/FloatSanitizers.h"
+#include "core/util/Utf8.h"
 #include "core/valuetree/VarTreeConversion.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
@@ -237,13 +238,14 @@ void ScriptingObjects::ScriptFile::ZipExtraction::run()
         }
 
         const auto* entry = zip.getEntry(i);
+        const auto name = Utf8::isWellFormed(entry->filename) ? entry->filename : juce::String();
         const double progress = static_cast<double>(i) / numEntries;
         setLoadingProgress(progress);
 
         juce::ReferenceCountedObjectPtr<ZipProgress> entryCopy(base->copy());
         entryCopy->setProperty("Progress", progress);
         entryCopy->setProperty("TotalBytesWritten", written);
-        entryCopy->setProperty("CurrentFile", entry->filename);
+        entryCopy->setProperty("CurrentFile", name);
 
         const bool large = entry->uncompressedSize > zipDirectReportBytes.load();
         std::unique_ptr<ZipProgress> partTemplate;
@@ -276,7 +278,7 @@ void ScriptingObjects::ScriptFile::ZipExtraction::run()
             auto* failed = base->copy();
             failed->setProperty("Progress", progress);
             failed->setProperty("TotalBytesWritten", written);
-            failed->setProperty("CurrentFile", entry->filename);
+            failed->setProperty("CurrentFile", name);
             failed->setProperty("Error", error);
             send(failed);
             holder = nullptr;
@@ -288,7 +290,7 @@ void ScriptingObjects::ScriptFile::ZipExtraction::run()
             auto* aborted = base->copy();
             aborted->setProperty("Progress", progress);
             aborted->setProperty("TotalBytesWritten", written);
-            aborted->setProperty("CurrentFile", entry->filename);
+            aborted->setProperty("CurrentFile", name);
             aborted->setProperty("Cancel", true);
             aborted->setProperty("Error", "User abort");
             send(aborted);
@@ -310,7 +312,9 @@ void ScriptingObjects::ScriptFile::ZipExtraction::run()
 juce::File ScriptingObjects::ScriptFile::getZipEntryTarget(const juce::File& targetFolder,
                                                            const juce::String& entryName, bool isSymbolicLink)
 {
-    if (isSymbolicLink)
+    // the toolkit reads entry names as UTF-8 without checking them; a broken
+    // one would be walked past its end
+    if (isSymbolicLink || !Utf8::isWellFormed(entryName))
         return {};
 
     // a folder entry ends in a separator; the check sees its name without it
@@ -330,6 +334,9 @@ juce::String ScriptingObjects::ScriptFile::unpackZipEntry(juce::ZipFile& zip, in
 
     if (entry == nullptr)
         return "Failed to read zip entry";
+
+    if (!Utf8::isWellFormed(entry->filename))
+        return "Refused zip entry: a name that is no UTF-8 text";
 
     const auto target = getZipEntryTarget(targetFolder, entry->filename, entry->isSymbolicLink);
 

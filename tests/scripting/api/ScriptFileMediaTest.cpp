@@ -12,6 +12,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -373,6 +374,18 @@ TEST_F(ScriptFileMediaTest, HostileEntriesWriteNothingOutsideTheTarget)
     }
 
     EXPECT_TRUE(folder.getChildFile("target/ok.txt").existsAsFile()) << "entries before the refused one stay";
+
+    // a name of broken UTF-8 bytes (written as "bad~" and patched) is refused before it is read as text
+    const auto broken = makeZip("broken.zip", {"bad~.txt", "file"});
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(broken.loadFileAsData(bytes));
+
+    for (size_t i = 0; i + 4 <= bytes.getSize(); ++i)
+        if (std::memcmp(static_cast<const char*>(bytes.getData()) + i, "bad~", 4) == 0)
+            static_cast<char*>(bytes.getData())[i + 3] = '\xc3';
+
+    ASSERT_TRUE(broken.replaceWithData(bytes.getData(), bytes.getSize()));
+    EXPECT_EQ(extract("broken.zip", path("target")), "0::,1::,1::Refused zip entry: a name that is no UTF-8 text");
 
     // a target that is no absolute path unpacks nowhere
     makeZip("plain.zip", {"p.txt", "file"});
