@@ -1,10 +1,10 @@
 #include "modules/sampler/AudioFileLoading.h"
 
+#include "core/util/CheckedAudioReader.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <limits>
 #include <memory>
-#include <new>
 
 namespace runa
 {
@@ -24,27 +24,18 @@ juce::AudioBuffer<float> loadAudioFile(const juce::File& file, double* speedFact
     if (!file.loadFileAsData(data))
         throw cannotOpen;
 
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        formats.createReaderFor(std::make_unique<juce::MemoryInputStream>(data, false)));
+    // the header checks of every outside audio file: no length the bytes cannot hold
+    auto reader = CheckedAudioReader::open(formats, std::make_unique<juce::MemoryInputStream>(data, false));
 
-    // a reader without channels or frame size (some broken headers) reads nothing sensible
-    if (reader == nullptr || reader->numChannels == 0 || reader->bitsPerSample < 8 || reader->lengthInSamples < 0 ||
-        reader->lengthInSamples > std::numeric_limits<int>::max())
+    if (reader == nullptr)
         throw cannotOpen;
 
     juce::AudioBuffer<float> result;
-
-    try
-    {
-        result.setSize(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
-    }
-    catch (const std::bad_alloc&)
-    {
-        throw cannotOpen;
-    }
-
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    reader->read(&result, 0, result.getNumSamples(), 0, true, true);
+
+    if (!CheckedAudioReader::readWhole(*reader, result))
+        throw cannotOpen;
+
     const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
     if (sampleRate != nullptr)

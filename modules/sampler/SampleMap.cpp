@@ -553,10 +553,75 @@ void SampleMap::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Iden
         notifier.addPropertyChange(index, id, tree.getProperty(id));
 }
 
-void SampleMap::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree&)
+void SampleMap::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child)
 {
-    if (parent == data)
-        notifier.sendSampleAmountChangeMessage(dispatch::DispatchType::sendNotificationAsync);
+    if (parent != data)
+        return;
+
+    if (child.hasType("sample"))
+    {
+        if (syncEditMode.load())
+        {
+            addSoundForTree(child);
+        }
+        else
+        {
+            juce::WeakReference<SampleMap> weakThis(this);
+            auto sample = child;
+
+            sampler.killAllVoicesAndCall(
+                [weakThis, sample](Processor*)
+                {
+                    if (auto* m = weakThis.get(); m != nullptr && sample.getParent() == m->data)
+                    {
+                        try
+                        {
+                            m->addSoundForTree(sample);
+                        }
+                        catch (const juce::String&)
+                        {
+                            // a monolithic map without its files plays nothing new
+                        }
+                        catch (const StreamingSamplerSound::LoadingError&)
+                        {
+                            // the sample stays in the map without a sound
+                        }
+                    }
+
+                    return SafeFunctionCall::done;
+                });
+        }
+    }
+
+    notifier.sendSampleAmountChangeMessage(dispatch::DispatchType::sendNotificationAsync);
+}
+
+void SampleMap::addSound(const juce::ValueTree& sample)
+{
+    auto* mc = sampler.getMainController();
+    data.appendChild(sample, mc != nullptr ? mc->getControlUndoManager() : nullptr);
+}
+
+void SampleMap::addSoundForTree(const juce::ValueTree& sample)
+{
+    if (static_cast<int>(data.getProperty("SaveMode", 0)) == 2 && currentMonolith == nullptr)
+        throw juce::String("Can't find monolith");
+
+    ModulatorSamplerSound::Ptr sound(new ModulatorSamplerSound(this, sample, currentMonolith));
+
+    {
+        const LockHelpers::SafeLock sl(sampler.getMainController(), LockHelpers::Type::SampleLock, sampler.isLive());
+        const ReadWriteSpinLock::ScopedWriteLock wl(sampler.getSoundLock());
+        sampler.addSound(sound.get());
+    }
+
+    int size = static_cast<int>(sampler.getAttribute(ModulatorSampler::PreloadSize));
+
+    for (int i = 0; i < sound->getNumMultiMicSamples(); ++i)
+        if (auto* s = sound->getReferenceToSound(i))
+            s->setPreloadSize(size, false);
+
+    sound->setReversed(sampler.getAttribute(ModulatorSampler::Reversed) > 0.5f);
 }
 
 void SampleMap::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree&, int)

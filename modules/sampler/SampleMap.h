@@ -208,6 +208,20 @@ public:
     ReleaseStartOptions::Ptr getReleaseStartOptions() const { return releaseStart; }
     void setReleaseStartOptions(ReleaseStartOptions::Ptr newOptions);
 
+    /** Appends a "sample" tree with the controller's undo manager; its sound
+        follows as for every added child. */
+    void addSound(const juce::ValueTree& sample);
+
+    /** Sounds of added children are made at once on the adding thread (on),
+        or as a job the sampler runs with its voices stopped (off, default). */
+    void setSyncEditMode(bool shouldBeSync) noexcept { syncEditMode.store(shouldBeSync); }
+    bool isSyncEditMode() const noexcept { return syncEditMode.load(); }
+
+    /** Makes the sound of a sample tree of this map and appends it to the
+        sampler's sounds under the sample lock. Throws "Can't find monolith"
+        for a monolithic map without its files, and LoadingError. */
+    void addSoundForTree(const juce::ValueTree& sample);
+
 private:
     /** Calls every live listener under the script lock and the listener lock. */
     template <typename F>
@@ -236,6 +250,7 @@ private:
 
     std::unique_ptr<ChangeWatcher> changeWatcher;
     Notifier notifier;
+    std::atomic<bool> syncEditMode{false};
 
     JUCE_DECLARE_NON_COPYABLE(SampleMap)
     JUCE_DECLARE_WEAK_REFERENCEABLE(SampleMap)

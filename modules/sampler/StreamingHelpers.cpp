@@ -20,27 +20,22 @@ StreamingHelpers::MappingData StreamingHelpers::MappingData::fromValueTree(const
 StreamingHelpers::ReleaseStartOptions::Ptr StreamingHelpers::ReleaseStartOptions::fromJSON(const juce::var& obj)
 {
     Ptr o = new ReleaseStartOptions();
+    const auto* d = obj.getDynamicObject();
 
-    if (auto* d = obj.getDynamicObject())
-    {
-        const auto& p = d->getProperties();
+    // what scripts omit takes these defaults (a missing zero-crossing flag switches it on)
+    const auto read = [d](const char* key, const juce::var& defaultValue)
+    { return d != nullptr && d->hasProperty(key) ? d->getProperty(key) : defaultValue; };
 
-        if (p.contains("ReleaseFadeTime"))
-            o->releaseFadeTime = static_cast<int>(p["ReleaseFadeTime"]);
-        if (p.contains("FadeGamma"))
-            o->fadeGamma = static_cast<float>(p["FadeGamma"]);
-        if (p.contains("UseAscendingZeroCrossing"))
-            o->useAscendingZeroCrossing = static_cast<bool>(p["UseAscendingZeroCrossing"]);
-        if (p.contains("PeakSmoothing"))
-            o->peakSmoothing = static_cast<float>(p["PeakSmoothing"]);
-        if (p.contains("GainMatchingMode"))
-        {
-            const int index = getGainMatchingModeNames().indexOf(p["GainMatchingMode"].toString());
+    o->releaseFadeTime = juce::jlimit(0, 44100, static_cast<int>(read("ReleaseFadeTime", 4096)));
+    o->fadeGamma = juce::jlimit(0.0f, 2.0f, static_cast<float>(read("FadeGamma", 1.0f)));
+    o->useAscendingZeroCrossing = static_cast<bool>(read("UseAscendingZeroCrossing", true));
+    o->peakSmoothing = static_cast<float>(read("PeakSmoothing", 0.96f));
 
-            if (index >= 0)
-                o->gainMatchingMode = static_cast<GainMatchingMode>(index);
-        }
-    }
+    // "undefined" is the fourth entry scripts may name; any other text keeps "None"
+    auto names = getGainMatchingModeNames();
+    names.add("undefined");
+    o->gainMatchingMode =
+        static_cast<GainMatchingMode>(juce::jmax(0, names.indexOf(read("GainMatchingMode", "None").toString())));
 
     return o;
 }
@@ -51,7 +46,9 @@ juce::var StreamingHelpers::ReleaseStartOptions::toJSON() const
     d->setProperty("ReleaseFadeTime", releaseFadeTime);
     d->setProperty("FadeGamma", juce::jlimit(0.125f, 4.0f, fadeGamma));
     d->setProperty("UseAscendingZeroCrossing", useAscendingZeroCrossing);
-    d->setProperty("GainMatchingMode", getGainMatchingModeNames()[static_cast<int>(gainMatchingMode)]);
+    auto names = getGainMatchingModeNames();
+    names.add("undefined");
+    d->setProperty("GainMatchingMode", names[static_cast<int>(gainMatchingMode)]);
     d->setProperty("PeakSmoothing", peakSmoothing);
     return juce::var(d);
 }

@@ -40,7 +40,9 @@ struct StreamingHelpers
 
         static juce::StringArray getGainMatchingModeNames() { return {"None", "Volume", "Offset"}; }
 
-        /** The options of the object's keys; a missing key keeps its default. */
+        /** The options a script object gives: a missing key takes its default
+            (the zero-crossing flag then switches on), the fade time is held
+            within 0 to 44100 and the gamma within 0 to 2. */
         static Ptr fromJSON(const juce::var& obj);
 
         /** The keys in order, the gamma clamped to 0.125..4. */

@@ -1204,8 +1204,7 @@ juce::var ScriptingApi::Sampler::loadSampleForAnalysis(int indexInSelection) con
     if (samplerFor("loadSampleForAnalysis") == nullptr || !juce::isPositiveAndBelow(indexInSelection, selection.size()))
         return juce::var::undefined();
 
-    // the sample data is not loaded by this build
-    return juce::var::undefined();
+    return ScriptingObjects::ScriptingSamplerSound::readAllPositions(*selection[indexInSelection]);
 }
 
 //==============================================================================

@@ -385,6 +385,8 @@ ScriptingObjects::ScriptFile::ScriptFile(ProcessorWithScriptingContent* p, const
     addFunction("toReferenceString", W::toReferenceString);
     addFunction("writeAsXmlFile", W::writeAsXmlFile);
     addFunction("getRedirectedFolder", W::getRedirectedFolder);
+
+    addMediaMethods();
 }
 
 ScriptingObjects::ScriptFile::~ScriptFile()

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "modules/midi/RunaMidiSequence.h"
 #include "scripting/api/ScriptingObjects.h"
+
+#include <atomic>
+#include <functional>
 
 namespace runa
 {
@@ -75,7 +79,6 @@ public:
     /** The value as a tree of that type, written as XML. */
     bool writeAsXmlFile(const juce::var& value, const juce::String& tagName) const;
 
-
     /** Starts an executable with the parameters as its arguments, or opens
         another file with the desktop's default application. No shell sees
         the path or the parameters. */
@@ -88,7 +91,68 @@ public:
     /** Values nested deeper than this are written as null and not read. */
     static constexpr int MaximumJsonDepth = 512;
 
+    //==========================================================================
+    // Audio, MIDI and zip files
+
+    /** Writes a buffer, an array of numbers (one channel) or an array of
+        channels in the format of the path's extension, through a temporary
+        sibling: the old file stays unless the new one is complete. False for
+        an unknown extension, data of no usable shape or unequal channels, or
+        a format without a writer for the rate, channels and depth. */
+    bool writeAudioFile(const juce::var& data, double sampleRate, int bitDepth) const;
+
+    /** One buffer for a one-channel file, else an array of buffers. Throws
+        "File <path> does not exist" and "File <name> can not be opened". */
+    juce::var loadAsAudioFile() const;
+
+    juce::var loadAudioMetadata() const;
+    juce::var loadMidiMetadata() const;
+
+    /** "TimeSignature" and "Events" (message holders in ticks) of one track
+        of a ".mid" file; void for another path. */
+    juce::var loadAsMidiFile(int trackIndex) const;
+
+    /** The message holders of the list as one track of a type-1 file of 960
+        ticks per quarter note. */
+    bool writeMidiFile(const juce::var& eventList, const juce::var& timeSignature) const;
+
+    /** Unpacks the zip archive at the path into the target on the
+        sample-loading thread, reporting progress objects to the callback. */
+    void extractZipFile(const juce::var& target, bool overwrite, const juce::var& callback);
+
+    int getNumZippedItems() const;
+
+    /** The sequence of a Standard MIDI File's bytes, in ticks, with the track
+        selected (an index outside the tracks keeps the first); an empty
+        sequence for bytes that do not parse or exceed MaxMidiFileBytes. */
+    static RunaMidiSequence::Ptr readMidiSequence(const void* data, size_t numBytes, int trackIndex);
+
+    static constexpr size_t MaxMidiFileBytes = 16 * 1024 * 1024;
+
+    /** Zip entries up to this size, in archives of fewer entries than the
+        count, are reported one by one; larger entries through a 200 ms
+        timer. Tests may lower both. */
+    static std::atomic<juce::int64> zipDirectReportBytes;
+    static std::atomic<int> zipDirectReportEntries;
+
+    /** What unpacking an entry would write: the file or folder below the
+        target, or an empty file for a refused entry (an absolute name, a
+        ".." step, a link, a name the archive-install check refuses). */
+    static juce::File getZipEntryTarget(const juce::File& targetFolder, const juce::String& entryName,
+                                        bool isSymbolicLink);
+
+    /** Unpacks one entry below the target folder: a folder entry makes the
+        folder, an existing file stays without overwrite. Never writes more
+        than the entry claims; onBytesWritten hears the bytes done so far.
+        The failure text, empty on success. */
+    static juce::String unpackZipEntry(juce::ZipFile& zip, int index, const juce::File& targetFolder, bool overwrite,
+                                       const std::function<void(juce::int64)>& onBytesWritten = {});
+
+    class ZipExtraction;
+
 private:
+    void addMediaMethods();
+
     const juce::File file;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptFile)

@@ -54,6 +54,7 @@ struct ScriptingObjects
     class ScriptFile;
     class ScriptDownloadObject;
     class ScriptingSamplerSound;
+    class ScriptBuilder;
     // script drawing: scripting/graphics/
     class PathObject;
     class MarkdownObject;

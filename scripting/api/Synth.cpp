@@ -22,6 +22,7 @@
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/Content.h"
 #include "scripting/api/Sampler.h"
+#include "scripting/api/ScriptBuilder.h"
 #include "scripting/api/ScriptDisplayBufferSource.h"
 #include "scripting/api/ScriptModuleHandler.h"
 #include "scripting/api/ScriptRoutingMatrix.h"
@@ -257,6 +258,7 @@ struct Wrapper
     }
 
     static juce::var getMidiPlayer(ApiClass* o, juce::var id) { return self(o).getMidiPlayer(id.toString()); }
+    static juce::var createBuilder(ApiClass* o) { return self(o).createBuilder(); }
 
     static juce::var setMacroControl(ApiClass* o, juce::var macroIndex, juce::var newValue)
     {
@@ -408,6 +410,7 @@ ScriptingApi::Synth::Synth(ProcessorWithScriptingContent* p, ModulatorSynth* own
     addFunction("playNoteFromUI", W::playNoteFromUI);
     addFunction("noteOffFromUI", W::noteOffFromUI);
     addFunction("getMidiPlayer", W::getMidiPlayer);
+    addFunction("createBuilder", W::createBuilder);
 }
 
 void ScriptingApi::Synth::handleNoteCounter(const RunaEvent& e) noexcept
@@ -936,6 +939,11 @@ juce::var ScriptingApi::Synth::getMidiPlayer(const juce::String& id) const
         reportObjectError(this, id + " is not a MIDI Player");
 
     return juce::var::undefined();
+}
+
+juce::var ScriptingApi::Synth::createBuilder() const
+{
+    return juce::var(new ScriptingObjects::ScriptBuilder(getScriptProcessor()));
 }
 
 //==============================================================================

@@ -165,6 +165,9 @@ public:
         reports and gives undefined. */
     juce::var getMidiPlayer(const juce::String& id) const;
 
+    /** A new module-tree builder on every call. */
+    juce::var createBuilder() const;
+
     /** The first module of the ID in the whole tree, also outside onInit;
         bound to nothing when it has no routing matrix. */
     juce::var getRoutingMatrix(const juce::String& id) const;

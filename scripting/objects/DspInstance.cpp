@@ -162,6 +162,7 @@ void DspInstance::prepareToPlay(double sampleRate, int blockSize)
 
     const ScopedLock sl(instanceLock);
     module->prepareToPlay(sampleRate, blockSize);
+    preparedBlockSize = blockSize;
 
     if (bypassRampBuffer.getNumChannels() != 2 || bypassRampBuffer.getNumSamples() != blockSize)
         bypassRampBuffer.setSize(2, blockSize);
@@ -192,7 +193,24 @@ void DspInstance::checkSamples(float** channels, int numChannels, int numSamples
 
 void DspInstance::processChannels(float** channels, int numChannels, int numSamples)
 {
-    module->processBlock(channels, numChannels, numSamples);
+    // the module was prepared for blocks of preparedBlockSize: a longer one goes in slices
+    const int sliceSize = preparedBlockSize > 0 ? preparedBlockSize : numSamples;
+
+    if (numSamples <= sliceSize)
+    {
+        module->processBlock(channels, numChannels, numSamples);
+        return;
+    }
+
+    float* slice[MaxChannels] = {};
+
+    for (int start = 0; start < numSamples; start += sliceSize)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            slice[c] = channels[c] + start;
+
+        module->processBlock(slice, numChannels, juce::jmin(sliceSize, numSamples - start));
+    }
 }
 
 void DspInstance::processBlock(const juce::var& data)

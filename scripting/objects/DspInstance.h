@@ -91,6 +91,7 @@ private:
     bool bypassed = false;
     bool bypassChangePending = false;
     bool prepared = false;
+    int preparedBlockSize = 0;
 };
 
 } // namespace runa

@@ -10,6 +10,7 @@
 #include "modules/dsp/SineGenerator.h"
 #include "modules/dsp/SmoothedGainer.h"
 #include "modules/dsp/StereoWidener.h"
+#include "tests/AllocationCounting.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -550,6 +551,54 @@ TEST(ScriptingDspTest, BiquadRetunesOnlyWhenAParameterIsSet)
     peak.setParameter(ScriptingDsp::Biquad::Frequency, 1000.0f);
     for (const float v : responseOf(peak))
         EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(ScriptingDspTest, NoModuleAllocatesWhileItProcesses)
+{
+    using Make = std::function<std::unique_ptr<DspBaseObject>()>;
+
+    const std::pair<const char*, Make> modules[] = {
+        {"delay", [] { return std::make_unique<ScriptingDsp::Delay>(); }},
+        {"smoother", [] { return std::make_unique<ScriptingDsp::SignalSmoother>(); }},
+        {"smoothed_gainer", [] { return std::make_unique<ScriptingDsp::SmoothedGainer>(); }},
+        {"stereo", [] { return std::make_unique<ScriptingDsp::StereoWidener>(); }},
+        {"sine", [] { return std::make_unique<ScriptingDsp::SineGenerator>(); }},
+        {"noise", [] { return std::make_unique<ScriptingDsp::NoiseGenerator>(); }},
+        {"allpass", [] { return std::make_unique<ScriptingDsp::Allpass>(); }},
+        {"ms_encoder", [] { return std::make_unique<ScriptingDsp::MidSideEncoder>(); }},
+        {"peak_meter", [] { return std::make_unique<ScriptingDsp::PeakMeter>(); }},
+        {"additive_synth", [] { return std::make_unique<ScriptingDsp::AdditiveSynthesiser>(); }},
+        {"glitch_creator", [] { return std::make_unique<ScriptingDsp::GlitchCreator>(); }},
+        {"biquad", [] { return std::make_unique<ScriptingDsp::Biquad>(); }},
+    };
+
+    for (const auto& [name, make] : modules)
+    {
+        SCOPED_TRACE(name);
+        auto m = make();
+        m->prepareToPlay(44100.0, 512);
+
+        for (int i = 0; i < m->getNumParameters(); ++i)
+            m->setParameter(i, 0.5f);
+
+        auto mono = filled(1, 512, 0.25f);
+        auto stereo = filled(2, 512, 0.25f);
+        long allocations = 0;
+
+        {
+            test::ScopedAllocationCounter counter;
+
+            for (int block = 0; block < 20; ++block)
+            {
+                process(*m, mono);
+                process(*m, stereo);
+            }
+
+            allocations = counter.getNumAllocations();
+        }
+
+        EXPECT_EQ(allocations, 0);
+    }
 }
 
 } // namespace

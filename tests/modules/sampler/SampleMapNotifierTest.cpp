@@ -365,7 +365,7 @@ TEST_F(SampleMapNotifierTest, ListenersMayGoOnOneThreadWhileTheMapLoadsOnAnother
     listening.join();
 
     EXPECT_TRUE(ok);
-    EXPECT_EQ(sampler->getSounds().size(), 3) << "the last map has three samples";
+    EXPECT_EQ(sampler->getSounds().size(), 4) << "the last map's three samples and the one added to it";
 }
 
 } // namespace

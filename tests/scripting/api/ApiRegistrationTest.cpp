@@ -144,7 +144,7 @@ TEST_F(ApiRegistrationTest, Synth)
                          {"setShouldKillRetriggeredNote", 1},
                          {"createBuilder", 0},
                      },
-                     {"createBuilder"});
+                     {});
 }
 
 TEST_F(ApiRegistrationTest, Message)

@@ -359,15 +359,25 @@ TEST_F(SamplerTest, PlaybackOptions)
         {"Sampler.setTimestretchOptions({SkipLatency: true});", "Sampler.getTimestretchOptions().Mode", "Disabled"},
         {"", "Sampler.getTimestretchOptions().PreferredEngine", ""},
         {"Sampler.setReleaseStartOptions({FadeGamma: 10, GainMatchingMode: 'Offset'});",
-         "Sampler.getReleaseStartOptions().FadeGamma", "4.0"},
+         "Sampler.getReleaseStartOptions().FadeGamma", "2.0"},
         {"", "Sampler.getReleaseStartOptions().GainMatchingMode", "Offset"},
+        {"Sampler.setReleaseStartOptions({FadeGamma: 0, ReleaseFadeTime: 100000});",
+         "Sampler.getReleaseStartOptions().FadeGamma + ' ' + Sampler.getReleaseStartOptions().ReleaseFadeTime",
+         "0.125 44100"},
+        {"Sampler.setReleaseStartOptions({ReleaseFadeTime: -5, GainMatchingMode: 'Loud'});",
+         "Sampler.getReleaseStartOptions().ReleaseFadeTime + Sampler.getReleaseStartOptions().GainMatchingMode",
+         "0None"},
+        {"Sampler.setReleaseStartOptions({GainMatchingMode: 'undefined', UseAscendingZeroCrossing: false});",
+         "Sampler.getReleaseStartOptions().GainMatchingMode", "undefined"},
+        {"", "Sampler.getReleaseStartOptions().UseAscendingZeroCrossing == false", "1"},
         {"Sampler.setReleaseStartOptions({});", "Sampler.getReleaseStartOptions().GainMatchingMode", "None"},
+        {"", "Sampler.getReleaseStartOptions().UseAscendingZeroCrossing == true", "1"},
     });
 
     const auto o = sampler->getSampleMap()->getReleaseStartOptions();
     EXPECT_EQ(o->releaseFadeTime, 4096);
     EXPECT_FLOAT_EQ(o->fadeGamma, 1.0f);
-    EXPECT_FALSE(o->useAscendingZeroCrossing);
+    EXPECT_TRUE(o->useAscendingZeroCrossing) << "a missing flag switches it on";
     EXPECT_FLOAT_EQ(o->peakSmoothing, 0.96f);
     EXPECT_EQ(sampler->getTimestretchOptions().tonality, 0.0);
 }

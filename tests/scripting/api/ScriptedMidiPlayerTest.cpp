@@ -258,6 +258,87 @@ const var none = Synth.getMidiPlayer("Nothing");
     EXPECT_EQ(player->getNumSequences(), 1);
 }
 
+TEST_F(ScriptedMidiPlayerTest, EveryMethodAnswersNeutrallyWithoutASequenceOrAPlayer)
+{
+    compileWithPlayer("const var panel = Content.addPanel('P', 0, 0);");
+
+    // every method, then the values that must read neutral
+    const char* const calls[] = {"mp.play(0)",
+                                 "mp.stop(0)",
+                                 "mp.record(0)",
+                                 "mp.setSequence(1)",
+                                 "mp.setTrack(1)",
+                                 "mp.getNumSequences()",
+                                 "mp.getNumTracks()",
+                                 "mp.getPlayState()",
+                                 "mp.getPlaybackPosition()",
+                                 "mp.setPlaybackPosition(0.5)",
+                                 "mp.getLastPlayedNotePosition()",
+                                 "mp.isEmpty()",
+                                 "mp.isSequenceEmpty(1)",
+                                 "mp.clearAllSequences()",
+                                 "mp.getEventList()",
+                                 "mp.getEventListFromSequence(1)",
+                                 "mp.flushMessageList([])",
+                                 "mp.flushMessageListToSequence([], 1)",
+                                 "mp.getTimeSignature()",
+                                 "mp.getTimeSignatureFromSequence(1)",
+                                 "mp.setTimeSignature({})",
+                                 "mp.setTimeSignatureToSequence(1, {})",
+                                 "mp.getNoteRectangleList([0, 0, 10, 10])",
+                                 "mp.convertEventListToNoteRectangles([], [0, 0, 10, 10])",
+                                 "mp.setPlaybackCallback(function(a, b) {}, false)",
+                                 "mp.setSequenceCallback(function(p) {})",
+                                 "mp.setFile('', false, false)",
+                                 "mp.getMidiFileList()",
+                                 "mp.reset()",
+                                 "mp.undo()",
+                                 "mp.redo()",
+                                 "mp.setUseGlobalUndoManager(true)",
+                                 "mp.setSyncToMasterClock(false)",
+                                 "mp.setUseTimestampInTicks(true)",
+                                 "mp.getTicksPerQuarter()",
+                                 "mp.setGlobalPlaybackRatio(1.0)",
+                                 "mp.setAutomationHandlerConsumesControllerEvents(false)",
+                                 "mp.connectToMetronome('None')",
+                                 "mp.asMidiProcessor()",
+                                 "mp.saveAsMidiFile('x', 0)",
+                                 "mp.connectToPanel(panel)",
+                                 "mp.setRepaintOnPositionChange(true)"};
+
+    const std::pair<const char*, const char*> neutral[] = {
+        {"mp.getNumSequences()", "0"},
+        {"mp.isEmpty()", "1"},
+        {"mp.play(0)", "0"},
+        {"mp.getEventList().length", "0"},
+        {"mp.getTicksPerQuarter()", "960"},
+        {"mp.saveAsMidiFile('x', 0)", "0"},
+        {"mp.getLastPlayedNotePosition() <= 0", "1"},
+        {"typeof mp.getTimeSignature()", "void"},
+    };
+
+    const auto sweep = [&](const char* when)
+    {
+        for (const auto* code : calls)
+        {
+            const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+            const auto r = processor->getScriptEngine()->runCode(juce::String(code) + ";");
+            EXPECT_TRUE(r.wasOk()) << when << ": " << code << " " << r.getErrorMessage();
+        }
+
+        for (const auto& [code, expected] : neutral)
+            EXPECT_EQ(eval(code), expected) << when << ": " << code;
+    };
+
+    sweep("no sequence");
+
+    mc.getChain().getMidiProcessorChain()->getHandler()->remove(player, true);
+    player = nullptr;
+    sweep("player gone");
+    eval("mp.create(4, 4, 1)");
+    EXPECT_EQ(eval("mp.getNumSequences()"), "0");
+}
+
 /** A sequence of one 4/4 bar (3840 ticks) with one note of the number at
     tick 960, a quarter long. */
 RunaMidiSequence::Ptr oneNoteBar(int noteNumber)

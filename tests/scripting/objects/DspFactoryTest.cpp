@@ -61,6 +61,11 @@ TEST_F(DspLibraryTest, CoreModulesBehaveThroughTheInterpreter)
          "d.processBlock(makeBuffer(2048)); d.setParameter(0, 200); var c = makeBuffer(512); c[0] = 1.0;"
          "d.processBlock(c); var result = c[100] + \",\" + c[200];",
          "0.90234375,0.1953125"},
+        {"a block longer than prepared goes in prepared-size slices",
+         "var d = lib.createModule(\"delay\"); d.prepareToPlay(44100, 64); d.setParameter(0, 100);"
+         "for (i = 0; i < 40; i++) d.processBlock(makeBuffer(64)); var c = makeBuffer(300); c[0] = 1.0;"
+         "d.processBlock(c); var result = c[100] + \",\" + c[99] + \",\" + c[101];",
+         "1.0,0.0,0.0"},
         {"sine copies channel 0 to channel 1",
          "var s = lib.createModule(\"sine\"); s.prepareToPlay(44100, 64); var l = makeBuffer(64);"
          "var r = makeBuffer(64); r[5] = 7; s.processBlock([l, r]);"
