@@ -9,6 +9,7 @@
 #include "tests/modules/sampler/RlacTestHelpers.h"
 
 #include "resources/dialogs/DialogUtilities.h"
+#include "tests/RenderedImage.h"
 #include "tests/TemporaryFolder.h"
 #include "ui/data/XYZSampleMapEditor.h"
 
@@ -363,23 +364,6 @@ void pumpMessages(int ms = 30)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
-/** The editor painted into a PNG beside the test program. */
-juce::Image writeEditorImage(juce::Component& c, const char* name)
-{
-    juce::Image img(juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    {
-        juce::Graphics g(img);
-        g.fillAll(juce::Colour(0xff202020));
-        c.paintEntireComponent(g, false);
-    }
-
-    const auto out = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile(name);
-    out.deleteFile();
-    juce::FileOutputStream stream(out);
-    juce::PNGImageFormat().writeImageToStream(img, stream);
-    return img;
-}
-
 TEST_F(XYZProvidersTest, TheSampleMapEditorMapsTheSamplesAndListsTheLoadedMaps)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -413,7 +397,7 @@ TEST_F(XYZProvidersTest, TheSampleMapEditorMapsTheSamplesAndListsTheLoadedMaps)
     EXPECT_EQ(display.getItemBounds(items()[1]), juce::Rectangle<float>(3.0f + 64.0f * 2.0f + 1.0f, 4.0f, 0.0f, 116.0f))
         << "one key is two pixels wide, less two";
     EXPECT_EQ(editor->getMapSelector().getText(), split.fromFirstOccurrenceOf("{XYZ::SampleMap}", false, false));
-    writeEditorImage(*editor, "sample_map_editor.png");
+    test::renderOnBlack(*editor, "sample_map_editor.png");
 
     // a reference of another kind leaves the list's text
     const auto shown = editor->getMapSelector().getText();
@@ -522,7 +506,7 @@ TEST_F(XYZProvidersTest, TheSfzEditorTakesOneSfzFileAsAnUndoStep)
     EXPECT_EQ(buffer->toBase64String(), "{XYZ::SFZ}" + sfz.getFullPathName());
     pumpMessages();
     EXPECT_FALSE(editor->getDisplay().getMapPath().isEmpty());
-    const auto img = writeEditorImage(*editor, "sfz_editor.png");
+    const auto img = test::renderOnBlack(*editor, "sfz_editor.png");
     EXPECT_NE(img.getPixelAt(80, 80), img.getPixelAt(200, 80)) << "the mapped keys 36 to 47 show a box";
     um.undo();
     EXPECT_EQ(buffer->toBase64String(), "");

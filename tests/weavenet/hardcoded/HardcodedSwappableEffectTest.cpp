@@ -2,7 +2,8 @@
 // thread while their update bus delivers on another.
 
 #include "resources/pools/PooledAudioFileDataProvider.h"
-#include "tests/TemporaryFolder.h"
+#include "tests/modules/sampler/TestSampleFiles.h"
+
 #include "tests/modules/data/TestDataModules.h"
 #include "tests/weavenet/hardcoded/HardcodedTestFixture.h"
 #include "ui/data/FilterDataObject.h"
@@ -10,8 +11,6 @@
 #include "ui/data/SimpleRingBuffer.h"
 #include "weavenet/templates/DisplayBufferBase.h"
 #include "weavenet/templates/FilterT.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 #include <chrono>
@@ -160,17 +159,10 @@ TEST_F(HardcodedDataTest, AudioFilesWithoutALoaderGetTheAudioFilePool)
 
 TEST_F(HardcodedDataTest, TheAudioSlotLoadsSampleMapsAndSfzFiles)
 {
-    const auto folder = test::uniqueTempFolder("HardcodedXYZ");
-    folder.createDirectory();
+    const SampleFolder samples("HardcodedXYZ");
+    const auto& folder = samples.dir;
     const auto wav = folder.getChildFile("a.wav");
-    {
-        std::unique_ptr<juce::AudioFormatWriter> w(
-            juce::WavAudioFormat().createWriterFor(new juce::FileOutputStream(wav), 44100.0, 1, 16, {}, 0));
-        juce::AudioBuffer<float> b(1, 500);
-        b.clear();
-        b.setSample(0, 10, 0.5f);
-        w->writeFromAudioSampleBuffer(b, 0, 500);
-    }
+    ASSERT_TRUE(writeWav(wav, 500, 44100.0, 1, [](int, int i) { return i == 10 ? 0.5f : 0.0f; }));
 
     juce::ValueTree map("samplemap");
     map.setProperty("ID", "m", nullptr);
@@ -201,7 +193,6 @@ TEST_F(HardcodedDataTest, TheAudioSlotLoadsSampleMapsAndSfzFiles)
     // an empty reference unloads the set
     EXPECT_TRUE(file->fromBase64String({}));
     EXPECT_TRUE(file->getXYZItems().isEmpty());
-    folder.deleteRecursively();
 }
 
 // A binary state can hold any double; the toolkit cannot write one that is
