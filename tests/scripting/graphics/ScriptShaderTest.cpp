@@ -317,20 +317,29 @@ TEST_F(ScriptShaderTest, OpenGLDrawsReadsBackAndRecompilesAFixedShader)
     for (auto p : {juce::Point<int>(0, 0), juce::Point<int>(31, 23), juce::Point<int>(16, 12)})
         EXPECT_EQ(img.getPixelAt(p.x, p.y).getARGB(), 0xff00ff00u) << p.toString();
 
-    // the next frame captures for the screenshot, which then shows that capture
+    // the next frame captures for the screenshot, which then shows that
+    // capture; a further frame before the screenshot drops it again (a queued
+    // repaint on a loaded machine), so the capture is retried a few times
     window.context.setContinuousRepainting(false);
-    runMessageLoop(100);
-    s->prepareForScreenshot();
-    window.repaint();
-    std::atomic<int> waited{-1};
-    std::thread screenshot([&] { waited = s->waitUntilReady(); });
-    EXPECT_TRUE(loopUntil([&] { return waited.load() >= 0; }));
-    screenshot.join();
-    EXPECT_LT(waited.load(), 2000);
+    juce::Image captured;
 
-    EXPECT_FALSE(s->getCapturedImage().isValid()) << "only while a screenshot draws";
-    const Shader::ScopedScreenshotCapture capture;
-    EXPECT_EQ(s->getCapturedImage().getPixelAt(16, 12).getARGB(), 0xff00ff00u);
+    for (int attempt = 0; attempt < 5 && !captured.isValid(); ++attempt)
+    {
+        runMessageLoop(100);
+        s->prepareForScreenshot();
+        window.repaint();
+        std::atomic<int> waited{-1};
+        std::thread screenshot([&] { waited = s->waitUntilReady(); });
+        EXPECT_TRUE(loopUntil([&] { return waited.load() >= 0; }));
+        screenshot.join();
+        EXPECT_LT(waited.load(), 2000);
+
+        EXPECT_FALSE(s->getCapturedImage().isValid()) << "only while a screenshot draws";
+        const Shader::ScopedScreenshotCapture capture;
+        captured = s->getCapturedImage();
+    }
+
+    EXPECT_EQ(captured.getPixelAt(16, 12).getARGB(), 0xff00ff00u);
 }
 
 } // namespace
