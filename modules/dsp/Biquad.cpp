@@ -5,12 +5,7 @@ namespace runa
 namespace ScriptingDsp
 {
 
-Biquad::Biquad()
-{
-    const auto c = juce::IIRCoefficients::makeLowPass(44100.0, 20000.0);
-    left.setCoefficients(c);
-    right.setCoefficients(c);
-}
+Biquad::Biquad() : coefficients(juce::IIRCoefficients::makeLowPass(44100.0, 20000.0)) {}
 
 void Biquad::prepareToPlay(double newSampleRate, int)
 {
@@ -43,7 +38,7 @@ float Biquad::getParameter(int index) const
     case Gain:
         return gain;
     case Mode:
-        return mode;
+        return static_cast<float>(mode);
     default:
         return -1.0f;
     }
@@ -63,7 +58,8 @@ void Biquad::setParameter(int index, float newValue)
         gain = newValue;
         break;
     case Mode:
-        mode = newValue;
+        // truncated toward zero; NaN is mode 0
+        mode = newValue == newValue ? static_cast<int>(juce::jlimit(-1.0e6f, 1.0e6f, newValue)) : 0;
         break;
     default:
         return;
@@ -78,31 +74,30 @@ void Biquad::updateCoefficients()
     const double f = juce::jlimit(1.0, sampleRate * 0.5 - 1.0, static_cast<double>(frequency));
     const double quality = juce::jmax(0.001, static_cast<double>(q));
     const float g = juce::jmax(MinGain, gain);
-    juce::IIRCoefficients c;
-
-    switch (static_cast<int>(mode))
+    switch (mode)
     {
     case 0:
-        c = juce::IIRCoefficients::makeLowPass(sampleRate, f);
+        coefficients = juce::IIRCoefficients::makeLowPass(sampleRate, f);
         break;
     case 1:
-        c = juce::IIRCoefficients::makeHighPass(sampleRate, f);
+        coefficients = juce::IIRCoefficients::makeHighPass(sampleRate, f);
         break;
     case 2:
-        c = juce::IIRCoefficients::makeLowShelf(sampleRate, f, quality, g);
+        coefficients = juce::IIRCoefficients::makeLowShelf(sampleRate, f, quality, g);
         break;
     case 3:
-        c = juce::IIRCoefficients::makeHighShelf(sampleRate, f, quality, g);
+        coefficients = juce::IIRCoefficients::makeHighShelf(sampleRate, f, quality, g);
         break;
     case 4:
-        c = juce::IIRCoefficients::makePeakFilter(sampleRate, f, quality, g);
+        coefficients = juce::IIRCoefficients::makePeakFilter(sampleRate, f, quality, g);
         break;
     default:
-        return;
+        // an unknown mode keeps the last coefficients
+        break;
     }
 
-    left.setCoefficients(c);
-    right.setCoefficients(c);
+    left.setCoefficients(coefficients);
+    right.setCoefficients(coefficients);
 }
 
 } // namespace ScriptingDsp

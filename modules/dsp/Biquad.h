@@ -11,7 +11,8 @@ namespace ScriptingDsp
 
 /** A stereo biquad of JUCE's coefficient makers: low-pass, high-pass, low
     shelf, high shelf and peak (Mode 0 to 4; other modes keep the last
-    coefficients). Coefficients change only when a parameter is set. */
+    coefficients). Coefficients change only when a parameter is set; until
+    then the filter passes its input unchanged. */
 class Biquad : public NamedParameterDspObject<Biquad>
 {
 public:
@@ -41,9 +42,12 @@ public:
 private:
     void updateCoefficients();
 
+    // made without coefficients: a new filter passes its input unchanged
     juce::IIRFilter left, right;
+    juce::IIRCoefficients coefficients;
     double sampleRate = 44100.0;
-    float frequency = 20000.0f, q = 1.0f, gain = 0.0f, mode = 0.0f;
+    float frequency = 20000.0f, q = 1.0f, gain = 0.0f;
+    int mode = 0;
 };
 
 } // namespace ScriptingDsp

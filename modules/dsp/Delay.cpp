@@ -48,7 +48,8 @@ float Delay::getParameter(int) const
 void Delay::setParameter(int, float newValue)
 {
     delayTime = newValue;
-    const auto samples = static_cast<int>(juce::jlimit(-1.0e9f, 1.0e9f, newValue));
+    // NaN is no delay
+    const auto samples = newValue == newValue ? static_cast<int>(juce::jlimit(-1.0e9f, 1.0e9f, newValue)) : 0;
     left->setDelayTimeSamples(samples);
     right->setDelayTimeSamples(samples);
 }

@@ -40,7 +40,7 @@ void GlitchCreator::glitchChannel(float* data, int numSamples)
 
 void GlitchCreator::processBlock(float** data, int numChannels, int numSamples)
 {
-    if (!enabled || data == nullptr || numChannels <= 0 || data[0] == nullptr || numSamples <= 0)
+    if (!enabled || data == nullptr || (numChannels != 1 && numChannels != 2) || data[0] == nullptr || numSamples <= 0)
         return;
 
     glitchChannel(data[0], numSamples);

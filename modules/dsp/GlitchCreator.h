@@ -11,7 +11,8 @@ namespace ScriptingDsp
 
 /** A test module that now and then writes huge, infinite or NaN samples
     into its input, so that the code around it can be checked for how it
-    copes. Setting "SlowParameter" does a deliberately long computation. */
+    copes. Setting "SlowParameter" does a deliberately long computation.
+    Only one or two channels are touched. */
 class GlitchCreator : public NamedParameterDspObject<GlitchCreator>
 {
 public:

@@ -9,16 +9,15 @@ namespace runa
 namespace ScriptingDsp
 {
 
-PeakMeter::PeakMeter()
-{
-    updateCoefficients();
-}
-
 void PeakMeter::updateCoefficients()
 {
-    const double d = blockDuration / ReferenceBlockDuration;
-    peakCoefficient = static_cast<float>(std::pow(static_cast<double>(peakDecayFactor), d));
-    rmsCoefficient = static_cast<float>(std::pow(static_cast<double>(rmsDecayFactor), d));
+    // a factor is the fall per reference block, rescaled to the real one
+    if (!(blockDuration > 0.0))
+        return;
+
+    const auto e = static_cast<float>(std::exp2(std::log2(blockDuration) - std::log2(ReferenceBlockDuration)));
+    peakCoefficient = std::pow(peakDecayFactor, e);
+    rmsCoefficient = std::pow(rmsDecayFactor, e);
 }
 
 void PeakMeter::prepareToPlay(double sampleRate, int samplesPerBlock)

@@ -33,8 +33,6 @@ public:
     /** The block duration the decay factors are given for: 512 samples at 44.1 kHz. */
     static constexpr double ReferenceBlockDuration = 0.011609977324263039;
 
-    PeakMeter();
-
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     void processBlock(float** data, int numChannels, int numSamples) override;
 
@@ -47,9 +45,10 @@ private:
 
     bool peakEnabled = true, rmsEnabled = false, stereo = true;
     float peakDecayFactor = 0.3f, rmsDecayFactor = 0.5f;
-    float peakCoefficient = 0.3f, rmsCoefficient = 0.5f;
+    // 0 until a preparation gives the block duration
+    float peakCoefficient = 0.0f, rmsCoefficient = 0.0f;
     float levels[4] = {};
-    double blockDuration = ReferenceBlockDuration;
+    double blockDuration = 0.0;
 };
 
 } // namespace ScriptingDsp

@@ -16,10 +16,10 @@ void SignalSmoother::processBlock(float** data, int numChannels, int numSamples)
     if (data == nullptr || numChannels <= 0 || data[0] == nullptr)
         return;
 
-    smoothers[0].smoothBlock(data[0], numSamples);
+    smoothers[0].smoothBlockLocked(data[0], numSamples);
 
     if (numChannels == 2 && data[1] != nullptr)
-        smoothers[1].smoothBlock(data[1], numSamples);
+        smoothers[1].smoothBlockLocked(data[1], numSamples);
 }
 
 float SignalSmoother::getParameter(int) const

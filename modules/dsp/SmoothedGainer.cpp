@@ -8,6 +8,7 @@ namespace ScriptingDsp
 SmoothedGainer::SmoothedGainer()
 {
     smoother.setSmoothingTime(200.0f);
+    smoother.setPreviousOutput(1.0f);
 }
 
 void SmoothedGainer::prepareToPlay(double sampleRate, int)
@@ -28,8 +29,7 @@ void SmoothedGainer::processBlock(float** data, int numChannels, int numSamples)
 
         if (fastMode)
         {
-            g = 0.99f * smoother.getPreviousOutput() + 0.009999990463256836f * gain;
-            smoother.setPreviousOutput(g);
+            g = fastGain = 0.99f * fastGain + (1.0f - 0.99f) * gain;
         }
         else
         {
@@ -52,6 +52,8 @@ float SmoothedGainer::getParameter(int index) const
     case SmoothingTime:
         return smoother.getSmoothingTime();
     case FastMode:
+        return fastMode ? 1.0f : 0.0f;
+    case TargetValue:
         return smoother.getPreviousOutput();
     default:
         return -1.0f;

@@ -9,7 +9,8 @@ namespace ScriptingDsp
 {
 
 /** A gain on one or two channels, smoothed per sample: in fast mode by a
-    fixed leaky step, otherwise by the one-pole smoother of SmoothingTime. */
+    fixed leaky step from its own state, otherwise by the one-pole smoother
+    of SmoothingTime, whose output starts at 1. */
 class SmoothedGainer : public NamedParameterDspObject<SmoothedGainer>
 {
 public:
@@ -18,7 +19,7 @@ public:
         Gain = 0,
         SmoothingTime, ///< ms
         FastMode,
-        TargetValue, ///< the smoothed gain jumps to this value
+        TargetValue, ///< the one-pole smoother's output jumps to this value
         numParameters
     };
 
@@ -29,12 +30,15 @@ public:
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     void processBlock(float** data, int numChannels, int numSamples) override;
 
-    /** Gain, time, and for 2 the current smoothed gain; -1 otherwise. */
+    /** Gain, time, fast mode as 1 or 0, and for 3 the one-pole smoother's
+        last output; -1 otherwise. */
     float getParameter(int index) const override;
     void setParameter(int index, float newValue) override;
 
 private:
     OnePoleSmoother smoother;
+    // the fast mode's own state: a new module fades in from 0
+    float fastGain = 0.0f;
     float gain = 1.0f;
     bool fastMode = true;
 };

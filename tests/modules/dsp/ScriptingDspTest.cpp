@@ -473,11 +473,11 @@ TEST(ScriptingDspTest, GainerAndSmootherFollowTheirTargets)
     auto ones = filled(1, 2, 1.0f);
     process(gainer, ones);
     EXPECT_FLOAT_EQ(ones.getSample(0, 0), 0.009999990463256836f * 0.5f);
-    EXPECT_FLOAT_EQ(gainer.getParameter(2), ones.getSample(0, 1));
+    EXPECT_FLOAT_EQ(ones.getSample(0, 1), (0.99f * 0.009999990463256836f + 0.009999990463256836f) * 0.5f);
 
-    // the target value jumps the smoothed gain; -1 for an unknown index
+    // the target value jumps the one-pole smoother's output; -1 for an unknown index
     gainer.setParameter(ScriptingDsp::SmoothedGainer::TargetValue, 0.5f);
-    EXPECT_FLOAT_EQ(gainer.getParameter(2), 0.5f);
+    EXPECT_FLOAT_EQ(gainer.getParameter(3), 0.5f);
     EXPECT_EQ(gainer.getParameter(9), -1.0f);
 
     // three channels are left alone
@@ -551,6 +551,232 @@ TEST(ScriptingDspTest, BiquadRetunesOnlyWhenAParameterIsSet)
     peak.setParameter(ScriptingDsp::Biquad::Frequency, 1000.0f);
     for (const float v : responseOf(peak))
         EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(ScriptingDspTest, BiquadCoefficientsFollowTheirMode)
+{
+    using Biquad = ScriptingDsp::Biquad;
+    using Calls = std::vector<std::pair<int, float>>;
+
+    struct Case
+    {
+        const char* name;
+        Calls calls;
+        float expectedMode;
+        // null: the input passes unchanged
+        std::function<juce::IIRCoefficients()> expected;
+    };
+
+    const auto lowPass20k = [] { return juce::IIRCoefficients::makeLowPass(44100.0, 20000.0); };
+    const auto highPass1k = [] { return juce::IIRCoefficients::makeHighPass(44100.0, 1000.0); };
+
+    const Case cases[] = {
+        {"a new filter", {}, 0.0f, nullptr},
+        {"an unknown index", {{4, 100.0f}, {-1, 100.0f}}, 0.0f, nullptr},
+        {"an unknown first mode hands over the starting low pass", {{Biquad::Mode, 7.0f}}, 7.0f, lowPass20k},
+        {"the mode is truncated toward zero", {{Biquad::Frequency, 1000.0f}, {Biquad::Mode, 1.9f}}, 1.0f, highPass1k},
+        {"the high pass ignores Q",
+         {{Biquad::Frequency, 1000.0f}, {Biquad::Q, 10.0f}, {Biquad::Mode, 1.0f}},
+         1.0f,
+         highPass1k},
+        {"a later unknown mode keeps the high pass",
+         {{Biquad::Frequency, 1000.0f}, {Biquad::Mode, 1.0f}, {Biquad::Mode, -3.5f}, {Biquad::Frequency, 5000.0f}},
+         -3.0f,
+         highPass1k},
+        {"NaN is mode 0",
+         {{Biquad::Mode, 1.0f}, {Biquad::Frequency, 20000.0f}, {Biquad::Mode, std::nanf("")}},
+         0.0f,
+         lowPass20k},
+    };
+
+    const auto impulseThrough = [](const std::function<void(float*, int)>& f)
+    {
+        std::vector<float> v(32, 0.0f);
+        v[0] = 1.0f;
+        f(v.data(), static_cast<int>(v.size()));
+        return v;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Biquad filter;
+
+        for (const auto& [index, value] : c.calls)
+            filter.setParameter(index, value);
+
+        EXPECT_EQ(filter.getParameter(Biquad::Mode), c.expectedMode);
+
+        const auto actual = impulseThrough(
+            [&filter](float* d, int n)
+            {
+                float* channels[1] = {d};
+                filter.processBlock(channels, 1, n);
+            });
+
+        const auto expected = impulseThrough(
+            [&c](float* d, int n)
+            {
+                if (c.expected == nullptr)
+                    return;
+
+                juce::IIRFilter reference;
+                reference.setCoefficients(c.expected());
+                reference.processSamples(d, n);
+            });
+
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+TEST(ScriptingDspTest, GainerStartsEachModeFromItsOwnState)
+{
+    using Gainer = ScriptingDsp::SmoothedGainer;
+    using Calls = std::vector<std::pair<int, float>>;
+
+    struct Case
+    {
+        const char* name;
+        Calls calls;
+        float parameters[4]; // Gain, SmoothingTime, FastMode, TargetValue
+        float firstGain;
+    };
+
+    constexpr float fastStep = 0.009999990463256836f;
+    const float b = std::exp(-juce::MathConstants<float>::twoPi * (1000.0f / 200.0f) / 44100.0f);
+
+    const Case cases[] = {
+        {"a new module fades in from 0", {}, {1.0f, 200.0f, 1.0f, 1.0f}, fastStep},
+        {"the smoother starts at 1", {{Gainer::FastMode, 0.0f}}, {1.0f, 200.0f, 0.0f, 1.0f}, 1.0f},
+        {"the target value leaves the fast state alone",
+         {{Gainer::TargetValue, 0.5f}},
+         {1.0f, 200.0f, 1.0f, 0.5f},
+         fastStep},
+        {"the smoother continues from the target value",
+         {{Gainer::FastMode, 0.0f}, {Gainer::TargetValue, 0.25f}},
+         {1.0f, 200.0f, 0.0f, 0.25f},
+         (1.0f - b) + b * 0.25f},
+        {"a fast mode of 0.5 is off", {{Gainer::FastMode, 0.5f}, {Gainer::Gain, 0.0f}}, {0.0f, 200.0f, 0.0f, 1.0f}, b},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Gainer gainer;
+        gainer.prepareToPlay(44100.0, 16);
+
+        for (const auto& [index, value] : c.calls)
+            gainer.setParameter(index, value);
+
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(gainer.getParameter(i), c.parameters[i]) << "parameter " << i;
+
+        auto ones = filled(2, 4, 1.0f);
+        process(gainer, ones);
+        EXPECT_NEAR(ones.getSample(0, 0), c.firstGain, 1.0e-6f);
+        EXPECT_EQ(ones.getSample(1, 3), ones.getSample(0, 3));
+    }
+}
+
+TEST(ScriptingDspTest, PeakMeterDecaysByItsBlockDuration)
+{
+    using Meter = ScriptingDsp::PeakMeter;
+
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        int blockSize; // 0: not prepared
+        float decayFactor;
+        float expectedAfterSilence;
+    };
+
+    const Case cases[] = {
+        {"unprepared: no decay coefficient yet", 0.0, 0, 0.3f, 0.0f},
+        {"the reference block keeps the factor", 44100.0, 512, 0.3f, 0.8f * 0.3f},
+        {"half the block keeps its square root", 44100.0, 256, 0.3f, 0.8f * std::sqrt(0.3f)},
+        {"a factor set after preparing", 48000.0, 1024, 0.5f, 0.8f * std::pow(0.5f, 1024.0f / 48000.0f / 0.011609977f)},
+        {"a negative block size leaves the coefficient", 44100.0, -512, 0.3f, 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Meter meter;
+
+        if (c.blockSize != 0)
+            meter.prepareToPlay(c.sampleRate, c.blockSize);
+
+        meter.setParameter(Meter::PeakDecayFactor, c.decayFactor);
+
+        auto peak = filled(1, 64, 0.0f);
+        peak.setSample(0, 10, -0.8f);
+        process(meter, peak);
+        EXPECT_FLOAT_EQ(meter.getParameter(Meter::PeakLevelLeft), 0.8f);
+
+        auto silence = filled(1, 64, 0.0f);
+        process(meter, silence);
+        EXPECT_NEAR(meter.getParameter(Meter::PeakLevelLeft), c.expectedAfterSilence, 1.0e-5f);
+
+        // the levels are read only; unknown indices give 0
+        meter.setParameter(Meter::PeakLevelLeft, 1.0f);
+        EXPECT_NEAR(meter.getParameter(Meter::PeakLevelLeft), c.expectedAfterSilence, 1.0e-5f);
+        EXPECT_EQ(meter.getParameter(9), 0.0f);
+    }
+}
+
+TEST(ScriptingDspTest, ModulesOutsideTheirChannelCountsLeaveTheBuffersAlone)
+{
+    using Make = std::function<std::unique_ptr<DspBaseObject>()>;
+
+    struct Case
+    {
+        const char* name;
+        Make create;
+        int numChannels;
+    };
+
+    // a module with one parameter set away from its default
+    const auto with = [](auto make, int index, float value) -> Make
+    {
+        return [make, index, value]
+        {
+            std::unique_ptr<DspBaseObject> m = make();
+            m->setParameter(index, value);
+            return m;
+        };
+    };
+
+    using namespace ScriptingDsp;
+    const Case cases[] = {
+        {"glitch creator on three channels",
+         with([] { return std::make_unique<GlitchCreator>(); }, GlitchCreator::EnableGlitches, 1.0f), 3},
+        {"smoothed gainer on three channels",
+         with([] { return std::make_unique<SmoothedGainer>(); }, SmoothedGainer::Gain, 0.5f), 3},
+        {"allpass on three channels", with([] { return std::make_unique<Allpass>(); }, Allpass::DelayLeft, 0.5f), 3},
+        {"mid-side encoder on one channel",
+         with([] { return std::make_unique<MidSideEncoder>(); }, MidSideEncoder::Width, 0.0f), 1},
+        {"stereo widener on one channel",
+         with([] { return std::make_unique<StereoWidener>(); }, StereoWidener::PseudoStereoAmount, 1.0f), 1},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto m = c.create();
+        m->prepareToPlay(44100.0, 16);
+
+        // the glitches come in about one block of thirty
+        for (int block = 0; block < 2000; ++block)
+        {
+            auto b = filled(c.numChannels, 16, 0.25f);
+            process(*m, b);
+
+            for (int ch = 0; ch < c.numChannels; ++ch)
+                for (int i = 0; i < 16; ++i)
+                    ASSERT_EQ(b.getSample(ch, i), 0.25f) << "block " << block << ", channel " << ch;
+        }
+    }
 }
 
 TEST(ScriptingDspTest, NoModuleAllocatesWhileItProcesses)
