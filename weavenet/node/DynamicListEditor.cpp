@@ -5,6 +5,7 @@
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
+#include "weavenet/routing/LocalCableConversions.h"
 
 namespace weavenet
 {
@@ -83,6 +84,17 @@ juce::Path Factory::createPath(const juce::String& name)
 
     if (name == "edit")
         return createLineIcon({{5.0f, 19.0f, 7.0f, 13.0f, 16.0f, 4.0f, 20.0f, 8.0f, 11.0f, 17.0f, 5.0f, 19.0f}}, 2.0f);
+
+    if (name == "local")
+    {
+        // two plugs joined by a dashed cable
+        juce::Path p;
+        p.addEllipse(1.0f, 8.0f, 8.0f, 8.0f);
+        p.addEllipse(15.0f, 8.0f, 8.0f, 8.0f);
+        p.addRectangle(10.0f, 11.0f, 1.5f, 2.0f);
+        p.addRectangle(12.0f, 11.0f, 1.5f, 2.0f);
+        return p;
+    }
 
     if (name == "drag")
     {
@@ -235,35 +247,139 @@ void dynamic_list_editor::DragComponent::mouseUp(const juce::MouseEvent& e)
 
 //==============================================================================
 
-dynamic_list_editor::MultiConnectionEditor::OutputEditor::OutputEditor(NodeBase* node, juce::ValueTree output, int i,
-                                                                       int n)
-    : index(i), numSiblings(n)
+dynamic_list_editor::MultiConnectionEditor::ConnectionEditor::ConnectionEditor(NodeBase* n, juce::ValueTree c, int i,
+                                                                               int count)
+    : index(i), numOutputs(count), node(n), connection(c), deleteButton("delete", this, factory),
+      localButton("local", this, factory)
 {
-    connections = output.getChildWithName(PropertyIds::Connections);
+    deleteButton.setTooltip("Remove connection");
+    localButton.setTooltip("Replace connection with local cable node");
+    addAndMakeVisible(deleteButton);
+    addAndMakeVisible(localButton);
 
-    if (!connections.isValid() && output.isValid())
-    {
-        connections = juce::ValueTree(PropertyIds::Connections);
-        output.addChild(connections, -1, node != nullptr ? node->getUndoManager() : nullptr);
-    }
+    if (auto* network = n != nullptr ? n->getRootNetwork() : nullptr)
+        if (auto* target = network->getNodeWithId(connection[PropertyIds::NodeId].toString()))
+            localButton.setVisible(!target->getPath().contains("local_cable"));
 
-    setSize(EditorWidth, juce::jmax(1, getNumRows()) * RowHeight);
+    setSize(Width, Height);
 }
 
-void dynamic_list_editor::MultiConnectionEditor::OutputEditor::paint(juce::Graphics& g)
+dynamic_list_editor::MultiConnectionEditor::ConnectionEditor::~ConnectionEditor() = default;
+
+juce::Colour dynamic_list_editor::MultiConnectionEditor::ConnectionEditor::getRowColour(int i, int count)
 {
+    if (count <= 0)
+        return juce::Colours::transparentBlack;
+
+    const float hue = static_cast<float>(i) / static_cast<float>(count) * 0.6f + 0.2f;
+    return juce::Colour::fromHSV(hue, 0.3f, 1.0f, 0.4f);
+}
+
+juce::String dynamic_list_editor::MultiConnectionEditor::ConnectionEditor::getText() const
+{
+    return connection[PropertyIds::NodeId].toString() + "." + connection[PropertyIds::ParameterId].toString();
+}
+
+int dynamic_list_editor::MultiConnectionEditor::ConnectionEditor::getColourCellWidth() const
+{
+    return juce::jmin(getWidth(), juce::jmin(getHeight(), Height));
+}
+
+void dynamic_list_editor::MultiConnectionEditor::ConnectionEditor::paint(juce::Graphics& g)
+{
+    const int h = juce::jmin(getHeight(), Height);
+    const int c = getColourCellWidth();
+
+    g.setColour(getRowColour(index, numOutputs));
+    g.fillRoundedRectangle(1.0f, 1.0f, static_cast<float>(juce::jmax(c - 2, 0)),
+                           static_cast<float>(juce::jmax(h - 2, 0)), 2.0f);
+
+    g.setColour(juce::Colours::white);
     g.setFont(ExtraComponentHelpers::getBoldFont(14.0f));
-    auto b = getLocalBounds();
+    g.drawText(getText(), juce::Rectangle<int>(c, 0, getWidth() - c, h), juce::Justification::centred, true);
+}
+
+void dynamic_list_editor::MultiConnectionEditor::ConnectionEditor::resized()
+{
+    const int h = juce::jmin(getHeight(), Height);
+    const int c = getColourCellWidth();
+    const int deleteWidth = juce::jmin(getWidth() - c, Height);
+    const int localWidth = juce::jmin(getWidth() - c - deleteWidth, Height);
+
+    const auto place = [h](juce::Component& b, int x, int w)
+    { b.setBounds(x + 2, 2, juce::jmax(0, w - 4), juce::jmax(0, h - 4)); };
+
+    place(deleteButton, getWidth() - deleteWidth, deleteWidth);
+    place(localButton, c, localWidth);
+}
+
+void dynamic_list_editor::MultiConnectionEditor::ConnectionEditor::buttonClicked(juce::Button* b)
+{
+    // the edit rebuilds the output's rows, this one among them: only locals from here on
+    auto c = connection;
+    auto* n = node.get();
+
+    if (n == nullptr || !c.getParent().isValid())
+        return;
+
+    if (b == &deleteButton)
+    {
+        auto* um = n->getUndoManager();
+
+        if (um != nullptr)
+            um->beginNewTransaction();
+
+        c.getParent().removeChild(c, um);
+    }
+    else if (b == &localButton)
+    {
+        if (auto* network = n->getRootNetwork())
+            routing::createLocalCableFromConnection(*network, c);
+    }
+}
+
+//==============================================================================
+
+dynamic_list_editor::MultiConnectionEditor::OutputEditor::OutputEditor(NodeBase* n, juce::ValueTree o, int i, int count)
+    : node(n), output(o), index(i), numOutputs(count)
+{
+    connections = findConnections();
+    // reports the existing rows at once, then every added or removed one
+    connectionListener.setCallback(connections, runa::valuetree::AsyncMode::Synchronously,
+                                   [this](juce::ValueTree&, bool) { rebuild(); });
+    rebuild();
+}
+
+dynamic_list_editor::MultiConnectionEditor::OutputEditor::~OutputEditor() = default;
+
+juce::ValueTree dynamic_list_editor::MultiConnectionEditor::OutputEditor::findConnections()
+{
+    auto c = output.getChildWithName(PropertyIds::Connections);
+
+    if (!c.isValid() && output.isValid())
+    {
+        c = juce::ValueTree(PropertyIds::Connections);
+        output.addChild(c, -1, node != nullptr ? node->getUndoManager(true) : nullptr);
+    }
+
+    return c;
+}
+
+void dynamic_list_editor::MultiConnectionEditor::OutputEditor::rebuild()
+{
+    rows.clear();
+    connections = findConnections();
+    int y = 0;
 
     for (auto c : connections)
     {
-        auto row = b.removeFromTop(RowHeight).reduced(4, 2);
-        g.setColour(juce::Colours::black.withAlpha(0.2f));
-        g.fillRoundedRectangle(row.toFloat(), 3.0f);
-        g.setColour(DragComponent::getOutputColour(index, numSiblings));
-        g.drawText(c[PropertyIds::NodeId].toString() + "." + c[PropertyIds::ParameterId].toString(), row.reduced(6, 0),
-                   juce::Justification::centredLeft);
+        auto* row = rows.add(new ConnectionEditor(node.get(), c, index, numOutputs));
+        row->setTopLeftPosition(0, y);
+        y += row->getHeight();
+        addAndMakeVisible(row);
     }
+
+    setSize(ConnectionEditor::Width, y);
 }
 
 dynamic_list_editor::MultiConnectionEditor::WrappedOutputEditor::WrappedOutputEditor(NodeBase* node,

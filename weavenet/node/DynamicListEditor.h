@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/valuetree/ChildListener.h"
 #include "ui/laf/PathFactory.h"
 #include "ui/laf/RunaShapeButton.h"
 #include "weavenet/node/DynamicList.h"
@@ -33,7 +34,8 @@ namespace parameter
 namespace ui
 {
 
-/** The icons of the output list editor: "add", "delete", "edit", "drag". */
+/** The icons of the output list editor and its connection rows: "add",
+    "delete", "edit", "drag", "local". */
 class Factory : public runa::PathFactory
 {
 public:
@@ -94,20 +96,63 @@ public:
         static constexpr int EditorWidth = 416;
         static constexpr int MaxHeight = 500;
 
-        /** The rows of one output's "Connections" tree. */
+        /** One connection of an output: its target in the output's colour, a
+            "local" button that replaces it with a local cable pair and a
+            "delete" button that removes it (undoable). */
+        class ConnectionEditor : public juce::Component, public juce::Button::Listener
+        {
+        public:
+            static constexpr int Width = 400;
+            static constexpr int Height = 24;
+
+            ConnectionEditor(NodeBase* node, juce::ValueTree connection, int index, int numOutputs);
+            ~ConnectionEditor() override;
+
+            /** The colour cell's fill; transparent without outputs. */
+            static juce::Colour getRowColour(int index, int numOutputs);
+
+            juce::ValueTree getConnection() const { return connection; }
+            juce::String getText() const;
+            juce::Button& getDeleteButton() noexcept { return deleteButton; }
+            juce::Button& getLocalButton() noexcept { return localButton; }
+
+            void paint(juce::Graphics& g) override;
+            void resized() override;
+            /** Either edit may delete this row: nothing is touched afterwards. */
+            void buttonClicked(juce::Button* b) override;
+
+        private:
+            int getColourCellWidth() const;
+
+            int index, numOutputs;
+            juce::WeakReference<NodeBase> node;
+            Factory factory;
+            juce::ValueTree connection;
+            runa::RunaShapeButton deleteButton, localButton;
+        };
+
+        /** The rows of one output's "Connections" tree, rebuilt whenever a
+            connection is added or removed. */
         class OutputEditor : public juce::Component
         {
         public:
-            static constexpr int RowHeight = 24;
+            static constexpr int RowHeight = ConnectionEditor::Height;
 
-            OutputEditor(NodeBase* node, juce::ValueTree output, int index, int numSiblings);
+            OutputEditor(NodeBase* node, juce::ValueTree output, int index, int numOutputs);
+            ~OutputEditor() override;
 
-            int getNumRows() const { return connections.getNumChildren(); }
-            void paint(juce::Graphics& g) override;
+            int getNumRows() const { return rows.size(); }
+            ConnectionEditor* getRow(int i) const { return rows[i]; }
+            void rebuild();
 
         private:
-            juce::ValueTree connections;
-            int index, numSiblings;
+            juce::ValueTree findConnections();
+
+            juce::WeakReference<NodeBase> node;
+            juce::ValueTree output, connections;
+            int index, numOutputs;
+            juce::OwnedArray<ConnectionEditor> rows;
+            runa::valuetree::ChildListener connectionListener;
         };
 
         class WrappedOutputEditor : public juce::Component
@@ -118,6 +163,9 @@ public:
             bool hasConnections = false;
             void resized() override { viewport.setBounds(getLocalBounds()); }
 
+            OutputEditor* getOutputEditor() const { return dynamic_cast<OutputEditor*>(viewport.getViewedComponent()); }
+            juce::Viewport& getViewport() noexcept { return viewport; }
+
         private:
             juce::Viewport viewport;
         };
@@ -125,6 +173,7 @@ public:
         MultiConnectionEditor(NodeBase* node);
 
         int getNumEditors() const { return editors.size(); }
+        WrappedOutputEditor* getEditor(int i) const { return editors[i]; }
         void resized() override;
 
     private:

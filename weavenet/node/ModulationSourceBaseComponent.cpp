@@ -84,8 +84,35 @@ void complex_ui_laf::paintCurve(juce::Graphics& g, runa::TableEditor& te, const 
     if (te.isMouseButtonDown(true))
         alpha += 0.1f;
 
-    g.setColour(getNodeColour(&te).withAlpha(alpha));
+    const auto colour = getNodeColour(&te);
+    g.setColour(colour.withAlpha(alpha));
     ExtraComponentHelpers::fillDashed(g, p, d);
+
+    // the part of a lookup table's curve that the play position has passed is solid
+    if (dynamic_cast<runa::SampleLookupTable*>(te.getAttachedTable()) != nullptr)
+    {
+        const juce::Graphics::ScopedSaveState ss(g);
+        const float rulerX = area.getX() + area.getWidth() * te.getRulerPosition();
+        g.excludeClipRegion(juce::Rectangle<float>(rulerX, area.getY() - 10.0f, area.getRight() - rulerX + 10.0f,
+                                                   area.getHeight() + 20.0f)
+                                .getSmallestIntegerContainer());
+        g.setColour(colour.withAlpha(0.9f));
+        g.strokePath(p, juce::PathStrokeType(3.0f * d));
+    }
+
+    const auto highlight = te.getHoverSpan();
+
+    if (highlight.getWidth() > 0 && highlight.getHeight() > 0)
+    {
+        const juce::Graphics::ScopedSaveState ss(g);
+        g.reduceClipRegion(highlight.getX(), 0, highlight.getWidth(), te.getHeight());
+
+        auto closed = p;
+        closed.lineTo(static_cast<float>(te.getWidth()), static_cast<float>(te.getHeight()));
+        closed.closeSubPath();
+        g.setColour(juce::Colours::white.withAlpha(0.03f));
+        g.fillPath(closed);
+    }
 }
 
 void complex_ui_laf::paintHandle(juce::Graphics& g, runa::TableEditor& te, juce::Rectangle<float> handleArea,

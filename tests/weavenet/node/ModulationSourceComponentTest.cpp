@@ -1,3 +1,4 @@
+#include "tests/ui/data/EditorTestEvents.h"
 #include "tests/weavenet/node/InterpretedTestTemplates.h"
 #include "ui/widgets/ZoomableViewport.h"
 #include "weavenet/network/DspNetwork.h"
@@ -264,6 +265,88 @@ TEST_F(ModulationSourceComponentTest, DataHolderEditorStacksOddAndPairsEvenSlotC
     std::unique_ptr<juce::Component> strip(dynamic_cast<WrapperNode*>(mod)->createExtraComponent());
     ASSERT_NE(dynamic_cast<ModulationSourceBaseComponent*>(strip.get()), nullptr);
     EXPECT_EQ(strip->getBounds(), juce::Rectangle<int>(0, 0, 256, 32));
+}
+
+/** A table that is not a lookup table. */
+class PlainTable : public runa::Table
+{
+public:
+    PlainTable() { fillLookUpTable(); }
+    int getTableSize() const override { return 32; }
+    const float* readData() const override { return data; }
+    float* writeData() override { return data; }
+
+private:
+    float data[32] = {};
+};
+
+TEST(ComplexDataLookTest, TableCurveIsSolidBehindTheRulerAndTheHoveredSpanIsLit)
+{
+    struct Case
+    {
+        const char* name;
+        bool lookupTable;
+        float ruler;
+        float hoverX; // negative: no hovered span
+        bool solidLeft;
+        bool lit;
+    };
+
+    const Case cases[] = {
+        {"lookup table, ruler in the middle", true, 0.5f, -1.0f, true, false},
+        {"lookup table, ruler at the start", true, 0.0f, -1.0f, false, false},
+        {"plain table", false, 0.5f, -1.0f, false, false},
+        {"hovered span between the second and third point", true, 0.0f, 150.0f, false, true},
+    };
+
+    // a flat curve at y = 40 across a 200 x 100 editor
+    juce::Path curve;
+    curve.startNewSubPath(0.0f, 40.0f);
+    curve.lineTo(200.0f, 40.0f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::ReferenceCountedObjectPtr<runa::Table> table;
+
+        if (c.lookupTable)
+            table = new runa::SampleLookupTable();
+        else
+            table = new PlainTable();
+
+        // points at x 0, 120 and 200 pixels
+        table->addTablePoint(0.6f, 0.5f);
+        table->fillLookUpTable();
+
+        runa::TableEditor editor(nullptr, table.get());
+        editor.setSize(200, 100);
+        editor.rebuildHandles();
+        editor.setRulerPosition(c.ruler);
+
+        if (c.hoverX >= 0.0f)
+            editor.mouseMove(runa::editor_test::mouseAt(editor, {c.hoverX, 50.0f}, 0));
+
+        data::ui::pimpl::complex_ui_laf laf;
+        juce::Image img(juce::Image::ARGB, 200, 100, true);
+        {
+            juce::Graphics g(img);
+            laf.paintCurve(g, editor, curve, editor.getLocalBounds().toFloat(), 2.0f);
+        }
+
+        // dashes cover about half of the curve's row, the solid stroke all of it
+        const int left = countOpaquePixels(img, {10, 38, 30, 5}) + countOpaquePixels(img, {60, 38, 30, 5});
+        const int right = countOpaquePixels(img, {110, 38, 30, 5}) + countOpaquePixels(img, {160, 38, 30, 5});
+        EXPECT_EQ(left > right * 3 / 2, c.solidLeft) << left << " against " << right;
+
+        // the fill below the curve, only over the hovered span
+        EXPECT_EQ(img.getPixelAt(140, 60).getAlpha() > 0, c.lit);
+        EXPECT_EQ(img.getPixelAt(90, 60).getAlpha(), 0);
+
+        // the whole editor in this look, to look at
+        editor.setLookAndFeel(&laf);
+        render(editor, "table_look_" + juce::String(static_cast<int>(&c - cases)));
+        editor.setLookAndFeel(nullptr);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The editors control nodes show below their parameters, inside a node
 // component, fed by real nodes of a network.
 
+#include "resources/dialogs/DialogUtilities.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeComponentCreator.h"
@@ -52,6 +53,22 @@ juce::Image render(juce::Component& c, const juce::String& name)
 
     return img;
 }
+
+/** Answers the local cable's name dialog with the proposed name. */
+class ProposedNamePresenter : public runa::DialogPresenter
+{
+public:
+    ProposedNamePresenter() : previous(setCurrent(this)) {}
+    ~ProposedNamePresenter() override { setCurrent(previous); }
+
+    juce::String askForText(const juce::String&, const juce::String&, const juce::String& initialText) override
+    {
+        return initialText;
+    }
+
+private:
+    DialogPresenter* previous;
+};
 
 class ControlEditorsTest : public test::NetworkTest
 {
@@ -184,6 +201,137 @@ TEST_F(ControlEditorsTest, ConnectionEditorListsOnlyOutputsWithConnections)
     EXPECT_EQ(one.getNumEditors(), 1);
     EXPECT_EQ(one.getWidth(), 416);
     EXPECT_EQ(one.getHeight(), 24);
+}
+
+TEST_F(ControlEditorsTest, ConnectionRowsDeleteAndReplaceTheirConnections)
+{
+    auto* net = build({node("control.xfader", "x"), node("core.gain", "g1"), node("core.gain", "g2"),
+                       node("routing.local_cable", "lc")});
+    net->setEnableUndoManager(true);
+    auto* x = net->getNodeWithId("x");
+    x->setNodeProperty(PropertyIds::NumParameters, 3);
+    auto* wrapper = dynamic_cast<WrapperNode*>(x);
+
+    const auto connect = [&](int output, const juce::String& id, const juce::String& parameter)
+    { wrapper->addModulationConnection(output, net->getNodeWithId(id)->getParameterFromName(parameter)); };
+
+    connect(0, "g1", "Gain");
+    connect(0, "lc", "Value");
+    connect(2, "g2", "Gain");
+
+    using Editor = parameter::ui::dynamic_list_editor::MultiConnectionEditor;
+    Editor all(x);
+    ASSERT_EQ(all.getNumEditors(), 2);
+    EXPECT_EQ(all.getBounds(), juce::Rectangle<int>(0, 0, 832, 48));
+    EXPECT_EQ(all.getEditor(1)->getName(), "Output 3");
+    EXPECT_EQ(all.getEditor(1)->getBounds(), juce::Rectangle<int>(416, 0, 416, 48));
+
+    auto* first = all.getEditor(0)->getOutputEditor();
+    auto* third = all.getEditor(1)->getOutputEditor();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->getNumRows(), 2);
+    EXPECT_EQ(first->getBounds(), juce::Rectangle<int>(0, 0, 400, 48));
+
+    struct Row
+    {
+        Editor::ConnectionEditor* row;
+        juce::String text;
+        bool localShown;
+        int y;
+    };
+
+    // a row to a local cable offers no "local"
+    for (const auto& r : {Row{first->getRow(0), "g1.Gain", true, 0}, Row{first->getRow(1), "lc.Value", false, 24},
+                          Row{third->getRow(0), "g2.Gain", true, 0}})
+    {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(r.row->getText(), r.text);
+        EXPECT_EQ(r.row->getBounds(), juce::Rectangle<int>(0, r.y, 400, 24));
+        EXPECT_EQ(r.row->getLocalButton().isVisible(), r.localShown);
+        EXPECT_EQ(r.row->getDeleteButton().getBounds(), juce::Rectangle<int>(378, 2, 20, 20));
+        EXPECT_EQ(r.row->getLocalButton().getBounds(), juce::Rectangle<int>(26, 2, 20, 20));
+        EXPECT_EQ(r.row->getDeleteButton().getTooltip(), "Remove connection");
+        EXPECT_EQ(r.row->getLocalButton().getTooltip(), "Replace connection with local cable node");
+    }
+
+    const auto colour = Editor::ConnectionEditor::getRowColour(2, 3);
+    EXPECT_NEAR(colour.getHue(), 0.6f, 0.01f);
+    EXPECT_NEAR(colour.getFloatAlpha(), 0.4f, 0.01f);
+    EXPECT_EQ(Editor::ConnectionEditor::getRowColour(0, 0), juce::Colours::transparentBlack);
+
+    // the picture: both columns, their coloured cells and buttons
+    // hue i / n * 0.6 + 0.2 in each colour cell
+    const auto img = render(all, "multi_connection_editor");
+    EXPECT_NEAR(img.getPixelAt(12, 12).getHue(), 0.2f, 0.02f);
+    EXPECT_NEAR(img.getPixelAt(12, 36).getHue(), 0.2f, 0.02f);
+    EXPECT_NEAR(img.getPixelAt(416 + 12, 12).getHue(), 0.6f, 0.02f);
+    EXPECT_NEAR(img.getPixelAt(12, 12).getAlpha(), 102, 2);
+
+    // "delete" removes the row's connection as one undoable step; the column stays
+    auto connections = x->getValueTree()
+                           .getChildWithName(PropertyIds::SwitchTargets)
+                           .getChild(2)
+                           .getChildWithName(PropertyIds::Connections);
+    ASSERT_EQ(connections.getNumChildren(), 1);
+    third->getRow(0)->getDeleteButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(connections.getNumChildren(), 0);
+    EXPECT_EQ(third->getNumRows(), 0);
+    EXPECT_EQ(third->getHeight(), 0);
+    EXPECT_EQ(all.getNumEditors(), 2);
+
+    net->getUndoManager()->undo();
+    EXPECT_EQ(connections.getNumChildren(), 1);
+    ASSERT_EQ(third->getNumRows(), 1);
+    EXPECT_EQ(third->getRow(0)->getText(), "g2.Gain");
+
+    // "local" puts a cable pair between the output and its target
+    {
+        ProposedNamePresenter presenter;
+        first->getRow(0)->getLocalButton().triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    }
+
+    ASSERT_EQ(first->getNumRows(), 2);
+    EXPECT_EQ(first->getRow(0)->getText(), "lc.Value");
+    EXPECT_TRUE(first->getRow(1)->getText().endsWith(".Value"));
+    EXPECT_FALSE(first->getRow(1)->getLocalButton().isVisible());
+
+    // a single column follows its output: a new connection adds a row
+    Editor::WrappedOutputEditor single(x, x->getValueTree().getChildWithName(PropertyIds::SwitchTargets).getChild(1), 1,
+                                       3);
+    EXPECT_FALSE(single.hasConnections);
+    EXPECT_EQ(single.getName(), "Output 2");
+    connect(1, "g1", "Gain");
+    ASSERT_EQ(single.getOutputEditor()->getNumRows(), 1);
+    EXPECT_EQ(single.getOutputEditor()->getRow(0)->getText(), "g1.Gain");
+}
+
+TEST_F(ControlEditorsTest, ThirtyConnectionsScrollInAColumnOf500Pixels)
+{
+    auto* net = build({node("control.xfader", "x"), node("core.gain", "g")});
+    auto* x = net->getNodeWithId("x");
+    x->setNodeProperty(PropertyIds::NumParameters, 1);
+
+    auto connections = parameter::ui::dynamic_list_editor::getConnectionTree(
+        x, x->getValueTree().getChildWithName(PropertyIds::SwitchTargets).getChild(0));
+
+    for (int i = 0; i < 30; ++i)
+    {
+        juce::ValueTree c(PropertyIds::Connection);
+        c.setProperty(PropertyIds::NodeId, "g", nullptr);
+        c.setProperty(PropertyIds::ParameterId, "Gain", nullptr);
+        connections.addChild(c, -1, nullptr);
+    }
+
+    using Editor = parameter::ui::dynamic_list_editor::MultiConnectionEditor;
+    Editor e(x);
+    ASSERT_EQ(e.getNumEditors(), 1);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 416, 500));
+    auto* column = e.getEditor(0);
+    EXPECT_EQ(column->getOutputEditor()->getHeight(), 720);
+    EXPECT_EQ(column->getViewport().getBounds(), juce::Rectangle<int>(0, 0, 416, 500));
+    EXPECT_EQ(column->getOutputEditor()->getRow(29)->getY(), 29 * 24);
 }
 
 TEST_F(ControlEditorsTest, LogicEditorDotsFollowTheInputsAndTheOperator)
