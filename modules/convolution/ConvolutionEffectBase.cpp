@@ -18,7 +18,7 @@ constexpr int convolutionHiCutChunk = 64;
 void setGainerState(ScriptingDsp::SmoothedGainer& g, float gain)
 {
     g.setParameter(ScriptingDsp::SmoothedGainer::Gain, gain);
-    g.setParameter(ScriptingDsp::SmoothedGainer::TargetValue, gain);
+    g.setState(gain);
 }
 } // namespace
 

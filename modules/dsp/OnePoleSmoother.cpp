@@ -22,6 +22,18 @@ void OnePoleSmoother::unpack(std::uint64_t w, float& a, float& b) noexcept
     std::memcpy(&b, &ub, sizeof(b));
 }
 
+float OnePoleSmoother::getPreviousOutput() const noexcept
+{
+    const juce::SpinLock::ScopedLockType sl(lock);
+    return previous;
+}
+
+void OnePoleSmoother::setPreviousOutput(float v) noexcept
+{
+    const juce::SpinLock::ScopedLockType sl(lock);
+    previous = lastOutput = v;
+}
+
 void OnePoleSmoother::prepareToPlay(double newUpdateRate)
 {
     updateRate = static_cast<float>(newUpdateRate);

@@ -13,8 +13,8 @@ namespace runa
     b = exp(-2 pi 1000 / (time x rate)), a0 = 1 - b and b0 = -b. The
     coefficients are computed only once both the time (not 0) and the update
     rate (above 0) are known; a time of 0 passes the values unchanged.
-    Setting the time and the single and locked block steps take the spin
-    lock; the unlocked block step reads the coefficient pair as one atomic
+    Setting the time, reading or setting the output and the single and
+    locked block steps take the spin lock; the unlocked block step reads the coefficient pair as one atomic
     word, so a setter on another thread never tears it either. */
 class OnePoleSmoother
 {
@@ -41,13 +41,14 @@ public:
     /** One step per value of a block in place, without the lock. */
     void smoothBlock(float* data, int numSamples) noexcept;
 
-    float getPreviousOutput() const noexcept { return previous; }
+    /** The last output, under the lock. */
+    float getPreviousOutput() const noexcept;
 
-    /** The smoothed value jumps to v. */
-    void setPreviousOutput(float v) noexcept { previous = lastOutput = v; }
+    /** The smoothed value jumps to v, under the lock. */
+    void setPreviousOutput(float v) noexcept;
 
 private:
-    juce::SpinLock lock;
+    mutable juce::SpinLock lock;
     std::atomic<bool> active{false};
     float updateRate = -1.0f;
     float smoothingTime = 0.0f;

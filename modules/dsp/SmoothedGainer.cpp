@@ -43,6 +43,12 @@ void SmoothedGainer::processBlock(float** data, int numChannels, int numSamples)
     }
 }
 
+void SmoothedGainer::setState(float value) noexcept
+{
+    fastGain = value;
+    smoother.setPreviousOutput(value);
+}
+
 float SmoothedGainer::getParameter(int index) const
 {
     switch (index)

@@ -35,6 +35,10 @@ public:
     float getParameter(int index) const override;
     void setParameter(int index, float newValue) override;
 
+    /** Both the fast state and the one-pole smoother's output jump to the
+        value (for owners that reset the gain to its target). */
+    void setState(float value) noexcept;
+
 private:
     OnePoleSmoother smoother;
     // the fast mode's own state: a new module fades in from 0

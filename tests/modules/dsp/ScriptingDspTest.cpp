@@ -16,9 +16,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace runa
@@ -777,6 +779,51 @@ TEST(ScriptingDspTest, ModulesOutsideTheirChannelCountsLeaveTheBuffersAlone)
                     ASSERT_EQ(b.getSample(ch, i), 0.25f) << "block " << block << ", channel " << ch;
         }
     }
+}
+
+TEST(ScriptingDspTest, SmoothersChangeFromAnotherThreadWhileTheyProcess)
+{
+    ScriptingDsp::SmoothedGainer gainer;
+    ScriptingDsp::SignalSmoother smoother;
+    gainer.prepareToPlay(44100.0, 64);
+    smoother.prepareToPlay(44100.0, 64);
+    gainer.setParameter(ScriptingDsp::SmoothedGainer::FastMode, 0.0f);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> nonFinite{0};
+
+    std::thread audio(
+        [&]
+        {
+            for (int block = 0; block < 3000; ++block)
+            {
+                auto b = filled(2, 64, 0.5f);
+                process(gainer, b);
+                process(smoother, b);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 64; ++i)
+                        nonFinite += std::isfinite(b.getSample(c, i)) ? 0 : 1;
+            }
+
+            done = true;
+        });
+
+    // the script thread: times, targets and the gainer's output
+    float read = 0.0f;
+
+    for (int i = 0; !done; ++i)
+    {
+        const float t = static_cast<float>(1 + i % 50);
+        gainer.setParameter(ScriptingDsp::SmoothedGainer::SmoothingTime, t);
+        gainer.setParameter(ScriptingDsp::SmoothedGainer::TargetValue, static_cast<float>(i % 3) * 0.5f);
+        smoother.setParameter(0, t);
+        read += gainer.getParameter(ScriptingDsp::SmoothedGainer::TargetValue);
+    }
+
+    audio.join();
+    EXPECT_EQ(nonFinite.load(), 0);
+    EXPECT_TRUE(std::isfinite(read));
 }
 
 TEST(ScriptingDspTest, NoModuleAllocatesWhileItProcesses)
