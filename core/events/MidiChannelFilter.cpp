@@ -6,18 +6,18 @@ namespace runa
 void MidiChannelFilter::restoreFromData(int mask) noexcept
 {
     const auto bits = static_cast<unsigned>(mask);
-    allChannels = (bits & 1u) != 0;
+    setAllChannels((bits & 1u) != 0);
 
     for (int p = 0; p < NumChannels; ++p)
-        enabled[p] = (bits & (1u << (p + 1))) != 0;
+        setChannelEnabled(p, (bits & (1u << (p + 1))) != 0);
 }
 
 int MidiChannelFilter::exportData() const noexcept
 {
-    unsigned bits = allChannels ? 1u : 0u;
+    unsigned bits = isAllChannels() ? 1u : 0u;
 
     for (int p = 0; p < NumChannels; ++p)
-        if (enabled[p])
+        if (isChannelEnabled(p))
             bits |= 1u << (p + 1);
 
     return static_cast<int>(bits);

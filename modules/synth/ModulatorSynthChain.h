@@ -139,6 +139,7 @@ public:
     // Root services.
 
     const MidiChannelFilter& getChannelFilter() const noexcept { return midiChannelFilter; }
+    MidiChannelFilter& getChannelFilter() noexcept { return midiChannelFilter; }
     void setChannelFilter(const MidiChannelFilter& newFilter) noexcept { midiChannelFilter = newFilter; }
 
     const juce::String& getPackageName() const noexcept { return packageName; }

@@ -612,7 +612,9 @@ juce::var ExternalFileTableBase<DataType>::getDragSourceDescription(const juce::
 template <typename DataType>
 juce::Rectangle<int> ExternalFileTableBase<DataType>::getFreeArea() const
 {
-    return getLocalBounds();
+    // the panel covers the whole tile, title bar included
+    auto* tile = getParentShell();
+    return tile != nullptr ? tile->getContentBounds() : getLocalBounds();
 }
 
 template <typename DataType>

@@ -1,7 +1,9 @@
 #include "ui/floating_tiles/FloatingTileContainer.h"
 
+#include "ui/floating_tiles/FloatingTabComponent.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/ResizableFloatingTileContainer.h"
+#include "ui/floating_tiles/TileLayoutBuilder.h"
 
 namespace runa
 {
@@ -259,6 +261,37 @@ void createThreeColumnLayout(FloatingTile* tile)
 void createThreeRowLayout(FloatingTile* tile)
 {
     floatingtilecontainer_detail::createThree(tile, HorizontalTile::getPanelId());
+}
+
+juce::var createSettingsLayout(MainController* mc)
+{
+    const juce::MessageManagerLock lock;
+
+    FloatingTile root(mc, nullptr, {});
+    root.setSettingsFlag(false);
+
+    TileLayoutBuilder builder(&root);
+    builder.setNewContent(0);
+    builder.setDynamic(0, false);
+
+    auto* tabs = builder.getContent(0);
+    tabs->setCurrentStyleColour(FloatingTileContent::bgColour, juce::Colour(0xff000000));
+    tabs->setCurrentStyleColour(FloatingTileContent::itemColour1, juce::Colour(0xff333333));
+
+    const auto settings = builder.addChild(0, "CustomSettings");
+    auto hidden = juce::var(new juce::DynamicObject());
+
+    for (auto* key : {"BufferSize", "SampleRate", "Output", "Driver", "Device"})
+        hidden.getDynamicObject()->setProperty(key, false);
+
+    builder.getContent(settings)->fromDynamicObject(hidden);
+    builder.addChild(0, "MidiChannelList");
+
+    if (auto* t = dynamic_cast<FloatingTabComponent*>(tabs))
+        t->setCurrentTabIndex(0, true);
+
+    builder.setCustomName(0, "Settings", {"Plugin Settings", "MIDI Channels"});
+    return tabs->toDynamicObject();
 }
 
 } // namespace runa

@@ -99,4 +99,9 @@ void createThreeColumnLayout(FloatingTile* tile);
 /** Three empty rows. */
 void createThreeRowLayout(FloatingTile* tile);
 
+/** The JSON of a "Settings" tab container with the settings panel (device
+    rows hidden) and the MIDI channel list; holds the message-manager lock
+    while it builds, so any thread may call it. */
+juce::var createSettingsLayout(MainController* mc);
+
 } // namespace runa

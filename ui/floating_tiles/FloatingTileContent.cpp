@@ -6,13 +6,17 @@
 #include "ui/display_panels/AhdsrEnvelopePanel.h"
 #include "ui/display_panels/AudioAnalyserComponent.h"
 #include "ui/display_panels/ComplexDataEditorPanel.h"
+#include "ui/display_panels/CustomSettingsWindowPanel.h"
+#include "ui/display_panels/ExpansionEditBar.h"
 #include "ui/display_panels/FilterDragOverlay.h"
 #include "ui/display_panels/FilterGraphPanel.h"
 #include "ui/display_panels/GlobalConnectorPanel.h"
 #include "ui/display_panels/MPEPanel.h"
 #include "ui/display_panels/MarkdownPreviewPanel.h"
 #include "ui/display_panels/MatrixPeakMeter.h"
+#include "ui/display_panels/MidiChannelPanel.h"
 #include "ui/display_panels/MidiOverlayPanel.h"
+#include "ui/display_panels/MidiSourcePanel.h"
 #include "ui/display_panels/PlotterPanel.h"
 #include "ui/display_panels/WaterfallComponent.h"
 #include "ui/display_panels/WaveformComponentPanel.h"
@@ -23,13 +27,16 @@
 #include "ui/floating_tiles/FloatingTabComponent.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/FloatingTileContainer.h"
+#include "ui/floating_tiles/FrontendMacroPanel.h"
 #include "ui/floating_tiles/InterfaceContentPanel.h"
+#include "ui/floating_tiles/MidiKeyboardPanel.h"
+#include "ui/floating_tiles/MidiLearnPanel.h"
 #include "ui/floating_tiles/Note.h"
 #include "ui/floating_tiles/PerformanceLabelPanel.h"
 #include "ui/floating_tiles/PresetBrowserPanel.h"
 #include "ui/floating_tiles/RLottieDevPanel.h"
-#include "ui/floating_tiles/SampleMapBrowser.h"
 #include "ui/floating_tiles/ResizableFloatingTileContainer.h"
+#include "ui/floating_tiles/SampleMapBrowser.h"
 #include "ui/floating_tiles/SpacerPanel.h"
 #include "ui/floating_tiles/TooltipPanel.h"
 #include "ui/floating_tiles/VisibilityToggleBar.h"
@@ -479,6 +486,18 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
             registerType<AhdsrEnvelope::Panel>(option);
         else if (AudioAnalyserComponent::Panel::getPanelId() == juce::Identifier(id))
             registerType<AudioAnalyserComponent::Panel>(option);
+        else if (MidiKeyboardPanel::getPanelId() == juce::Identifier(id))
+            registerType<MidiKeyboardPanel>(option);
+        else if (CustomSettingsWindowPanel::getPanelId() == juce::Identifier(id))
+            registerType<CustomSettingsWindowPanel>(option);
+        else if (MidiChannelPanel::getPanelId() == juce::Identifier(id))
+            registerType<MidiChannelPanel>(option);
+        else if (MidiSourcePanel::getPanelId() == juce::Identifier(id))
+            registerType<MidiSourcePanel>(option);
+        else if (MidiLearnPanel::getPanelId() == juce::Identifier(id))
+            registerType<MidiLearnPanel>(option);
+        else if (FrontendMacroPanel::getPanelId() == juce::Identifier(id))
+            registerType<FrontendMacroPanel>(option);
         else
             registerPlaceholder<PlaceholderPanel>(*this, id, option);
     }
@@ -492,7 +511,7 @@ void FloatingTileContent::Factory::registerAllPanelTypes()
 
     registerType<Note>(8);
     registerType<RLottieDevPanel>(33);
-    registerPlaceholder<PlaceholderPanel>(*this, "ExpansionEditBar", 42);
+    registerType<ExpansionEditBar>(42);
     registerType(PoolHelpers::getPoolName<juce::Image>(), 46,
                  [](FloatingTile* p) -> FloatingTileContent* { return new ImageFileTable(p); });
     registerType(PoolHelpers::getPoolName<SharedFileReference<juce::MidiFile>>(), 50,

@@ -146,6 +146,12 @@ juce::Rectangle<int> CustomSettingsWindow::getSizeForShownRows() const
     return {0, 0, 320, h};
 }
 
+void CustomSettingsWindow::setFont(const juce::Font& f)
+{
+    font = f;
+    repaint();
+}
+
 void CustomSettingsWindow::refreshSize()
 {
     setSize(320, getSizeForShownRows().getHeight());
@@ -236,35 +242,36 @@ void CustomSettingsWindow::resized()
     {
         auto* c = rowSelectors()[i];
 
+        // a row shown again after being hidden comes back
+        c->setVisible(properties[Driver + i]);
+
         if (properties[Driver + i])
         {
             c->setBounds(w / 2 - 20, y, w / 2, 30);
             y += 40;
         }
-        else
-            c->setVisible(false);
     }
+
+    clearMidiLearn.setVisible(properties[ClearMidiCC]);
 
     if (properties[ClearMidiCC])
     {
         clearMidiLearn.setBounds(10, y, w - 20, 30);
         y += 40;
     }
-    else
-        clearMidiLearn.setVisible(false);
+
+    relocateButton.setVisible(properties[SampleLocation]);
 
     if (properties[SampleLocation])
     {
         relocateButton.setBounds(10, y, w - 20, 30);
         y += 40;
     }
-    else
-        relocateButton.setVisible(false);
+
+    debugButton.setVisible(properties[DebugMode]);
 
     if (properties[DebugMode])
         debugButton.setBounds(10, properties[SampleLocation] ? y + 40 : y, w - 20, 30);
-    else
-        debugButton.setVisible(false);
 }
 
 void CustomSettingsWindow::paint(juce::Graphics& g)

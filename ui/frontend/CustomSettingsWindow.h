@@ -55,6 +55,9 @@ public:
         without a device manager. */
     static void setOutputChannelPair(juce::AudioDeviceManager* deviceManager, int pairIndex);
 
+    /** The font of the row labels. */
+    void setFont(const juce::Font& f);
+
     /** The size the shown rows need. */
     juce::Rectangle<int> getSizeForShownRows() const;
 

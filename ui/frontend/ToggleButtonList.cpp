@@ -44,6 +44,22 @@ void ToggleButtonList::setToggleAt(int index, bool value, juce::NotificationType
         b->setToggleState(value, notification);
 }
 
+void ToggleButtonList::setTextColour(juce::Colour c)
+{
+    laf.textColour = c;
+
+    for (auto* b : buttons)
+        b->setColour(juce::ToggleButton::textColourId, c);
+
+    repaint();
+}
+
+void ToggleButtonList::setFont(const juce::Font& f)
+{
+    laf.f = f;
+    repaint();
+}
+
 void ToggleButtonList::resized()
 {
     int y = 0;

@@ -31,6 +31,10 @@ public:
     int getNumButtons() const noexcept { return buttons.size(); }
     juce::ToggleButton* getButton(int index) const noexcept { return buttons[index]; }
 
+    /** The text colour and font of the labels (of the list's own drawing). */
+    void setTextColour(juce::Colour c);
+    void setFont(const juce::Font& f);
+
     void resized() override;
     void buttonClicked(juce::Button* b) override;
     void timerCallback() override;

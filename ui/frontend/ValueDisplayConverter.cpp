@@ -239,4 +239,32 @@ ValueDisplayConverter ValueDisplayConverter::fromCompactString(const juce::Strin
     return c;
 }
 
+juce::String ValueDisplayConverter::getTextForValue(double v) const
+{
+    if (!active)
+        return juce::String(v, 0);
+
+    if (!itemList.isEmpty())
+        return itemList[juce::jlimit(0, itemList.size(), juce::roundToInt(v))];
+
+    if (valueToText)
+        return valueToText(v);
+
+    const auto decimals = stepSize > 0.0 ? juce::jlimit(0, 4, juce::roundToInt(-std::log10(stepSize))) : 4;
+
+    // the text form of a double with no decimals would write them all
+    return (decimals > 0 ? juce::String(v, decimals) : juce::String(juce::roundToInt(v))) + suffix;
+}
+
+double ValueDisplayConverter::getValueForText(const juce::String& text) const
+{
+    if (active && !itemList.isEmpty())
+        return (double)itemList.indexOf(text);
+
+    if (active && textToValue)
+        return textToValue(text);
+
+    return text.getDoubleValue();
+}
+
 } // namespace runa

@@ -60,6 +60,16 @@ struct ValueDisplayConverter
         text gives an inactive converter. */
     static ValueDisplayConverter fromCompactString(const juce::String& text);
 
+    /** The text of a value: inactive gives the plain number; items give the
+        item of the rounded value (index limited to 0..size, where size
+        gives empty text); else the function, else the value with as many
+        decimals as the step size needs (0 to 4) and the suffix. */
+    juce::String getTextForValue(double v) const;
+
+    /** The value of a text: the item's index (-1 when none) or the function
+        while active, else the text read as a number. */
+    double getValueForText(const juce::String& text) const;
+
     bool active = false;
     ValueToTextFunction valueToText;
     TextToValueFunction textToValue;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace runa
 {
 
@@ -80,6 +83,43 @@ TEST(MidiChannelFilter, SettersAndPositions)
     for (int p = 0; p < 16; ++p)
         EXPECT_EQ(g.isChannelEnabled(p), f.isChannelEnabled(p));
     EXPECT_EQ(g.isAllChannels(), f.isAllChannels());
+}
+
+TEST(MidiChannelFilter, TheInterfaceWritesWhileTheAudioThreadReadsAndCopies)
+{
+    MidiChannelFilter f;
+    std::atomic<bool> done{false};
+
+    // the audio side reads the flags and the chain copies the filter
+    std::thread reader(
+        [&]
+        {
+            int seen = 0;
+
+            while (!done.load())
+            {
+                const MidiChannelFilter copy(f);
+                seen += copy.isChannelEnabled(2) ? 1 : 0;
+                seen += f.exportData() & 1;
+            }
+
+            EXPECT_GE(seen, 0);
+        });
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        f.setAllChannels((i & 1) != 0);
+        f.setChannelEnabled(i % 16, (i & 2) != 0);
+    }
+
+    done.store(true);
+    reader.join();
+
+    f.setAllChannels(false);
+    MidiChannelFilter assigned;
+    assigned = f;
+    EXPECT_FALSE(assigned.isAllChannels()) << "a copy takes every flag";
+    EXPECT_EQ(assigned.exportData(), f.exportData());
 }
 
 } // namespace runa

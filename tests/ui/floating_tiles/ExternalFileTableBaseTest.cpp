@@ -71,6 +71,7 @@ protected:
         folder.createDirectory();
         mc = std::make_unique<MainController>();
         tile = std::make_unique<FloatingTile>(mc.get(), nullptr, juce::var());
+        tile->setSize(400, 300);
         panel = std::make_unique<AudioFileTable>(tile.get());
         panel->setSize(400, 300);
         runMessages();
@@ -263,6 +264,32 @@ TEST_F(AudioFileTableTest, LayoutGivesTheFirstColumnTheRestOfTheWidth)
     EXPECT_FALSE(panel->getReloadButton().isVisible());
 
     EXPECT_EQ(panel->getPool()->getStatistics(), "Size: 0 (0.00 MB)");
+}
+
+TEST_F(AudioFileTableTest, TheStripAndTableFollowTheHoldingTilesTitleBarAndFolding)
+{
+    struct Case
+    {
+        int forceTitle;
+        bool folded;
+        juce::Rectangle<int> table, preview;
+    };
+
+    // 2 forces the title bar on, 1 forces it off
+    const Case cases[] = {
+        {1, false, {0, 32, 400, 268}, {368, 4, 28, 24}},
+        {2, false, {0, 50, 400, 250}, {368, 22, 28, 24}},
+        {1, true, {0, 0, 0, 0}, {4, 4, 0, 0}},
+    };
+
+    for (const auto& c : cases)
+    {
+        tile->getLayoutData().setForceShowTitle(c.forceTitle);
+        tile->getLayoutData().setFoldState(c.folded ? 1 : 0);
+        panel->resized();
+        EXPECT_EQ(panel->getTable().getBounds(), c.table) << c.forceTitle << " " << c.folded;
+        EXPECT_EQ(panel->getPreviewButton().getBounds(), c.preview) << c.forceTitle << " " << c.folded;
+    }
 }
 
 TEST_F(AudioFileTableTest, OddRowsAreTintedAndSelectedRowsDarkened)

@@ -1,5 +1,7 @@
 #include "ui/floating_tiles/FloatingTile.h"
 
+#include "frontend/MidiControllerAutomationHandler.h"
+#include "tests/modules/synth/TestMasterChain.h"
 #include "ui/floating_tiles/FloatingTabComponent.h"
 #include "ui/floating_tiles/FloatingTilePopup.h"
 #include "ui/floating_tiles/ResizableFloatingTileContainer.h"
@@ -118,6 +120,52 @@ TEST(FloatingTileScreenshot, TabsShowTheirBarWithTheCurrentTabRaised)
     EXPECT_EQ(image.getPixelAt(bar.getX() + current.getX(), 1), juce::Colour(0xff515151)) << "a cut corner";
     EXPECT_EQ(image.getPixelAt(490, 22), juce::Colour(0xff666666)) << "the strip under the bar";
     EXPECT_EQ(image.getPixelAt(250, 120), juce::Colour(0xff2060a0)) << "the current tab's content";
+}
+
+const char* frontendLayout = R"({"Type": "HorizontalTile", "Content": [
+  {"Type": "VerticalTile", "LayoutData": {"Size": 32, "ForceShowTitle": 1}, "Content": [
+    {"Type": "ActivityLed", "LayoutData": {"ForceShowTitle": 1}, "ColourData": {"textColour": "ffffffff"}},
+    {"Type": "TooltipPanel"}]},
+  {"Type": "VerticalTile", "LayoutData": {"ForceShowTitle": 1}, "Content": [
+    {"Type": "CustomSettings", "LayoutData": {"Size": 340, "ForceShowTitle": 1}},
+    {"Type": "HorizontalTile", "Content": [
+      {"Type": "PresetBrowser", "Title": "Presets"},
+      {"Type": "MidiLearnPanel", "Title": "MIDI Learn", "LayoutData": {"ForceShowTitle": 2},
+       "ColourData": {"textColour": "ffdddddd", "itemColour1": "ff406080"}}]}]},
+  {"Type": "Keyboard", "LayoutData": {"ForceShowTitle": 1}}]})";
+
+TEST(FloatingTileScreenshot, AFrontEndLayoutOfKeyboardLedSettingsBrowserAndMidiLearn)
+{
+    test::MasterChainController mc;
+    FloatingTile root(&mc, nullptr, {});
+    root.setSize(1000, 700);
+    ASSERT_TRUE(root.loadFromJSON(frontendLayout));
+
+    auto& learn = *mc.getMidiAutomationHandler();
+    learn.beginLearning(&mc.getChain(), 0, juce::NormalisableRange<double>(0.0, 1.0), {}, -1);
+    learn.assignController(74, juce::sendNotification);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+
+    juce::Image image(juce::Image::ARGB, 1000, 700, true);
+    {
+        juce::Graphics g(image);
+        root.paintEntireComponent(g, true);
+    }
+
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile("floating-tile-frontend.png");
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    ASSERT_TRUE(stream.openedOk());
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
+
+    // the keyboard strip is 72 high at the bottom, its white keys bright
+    float brightest = 0.0f;
+
+    for (int x = 480; x < 520; ++x)
+        brightest = juce::jmax(brightest, image.getPixelAt(x, 700 - 10).getBrightness());
+
+    EXPECT_GT(brightest, 0.6f);
+    EXPECT_LT(image.getPixelAt(500, 700 - 80).getBrightness(), 0.5f) << "above the strip";
 }
 
 } // namespace

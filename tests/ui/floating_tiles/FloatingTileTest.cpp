@@ -160,7 +160,7 @@ const char* twoPanelLayout = R"({"Type": "HorizontalTile", "StyleData": {}, "Fon
                  "ForceShowTitle": 0, "MinSize": -1, "FocusKeyPress": "", "FoldKeyPress": ""},
   "ColourData": {},
   "Content": [
-    {"Type": "Keyboard", "StyleData": {}, "Font": "", "FontSize": 14.0,
+    {"Type": "Spacer", "StyleData": {}, "Font": "", "FontSize": 14.0,
      "LayoutData": {"ID": "anonymous", "Size": -0.5, "Folded": 0, "Visible": true, "ForceFoldButton": 0,
                     "ForceShowTitle": 0, "MinSize": -1, "FocusKeyPress": "", "FoldKeyPress": ""},
      "ColourData": {}},
