@@ -7,6 +7,8 @@
 #include "weavenet/templates/AnalyserHelpers.h"
 #include "weavenet/templates/DeferredBusCalls.h"
 
+#include <thread>
+
 namespace weavenet
 {
 namespace data
@@ -72,9 +74,16 @@ void display_buffer_base::setExternalData(const kolt::ExternalData& d, int index
 
     base::setExternalData(d, index);
 
-    // the new reference is taken before the old one goes
+    // the new reference is taken before the old one goes, and the old one
+    // stays alive until no other thread can still be using it
     if (newBuffer != rb)
+    {
         std::swap(rb, newBuffer);
+        sharedBuffer.store(rb.get());
+
+        while (numUsers.load() != 0)
+            std::this_thread::yield();
+    }
 
     if (rb != nullptr)
     {
@@ -114,18 +123,33 @@ void display_buffer_base::registerPropertyObject(runa::SimpleRingBuffer::Ptr b)
 
 bool display_buffer_base::updateBuffer(double value, int numSamples)
 {
-    if (rb == nullptr)
+    const ScopedBuffer b(*this);
+
+    if (!b)
         return false;
 
-    runa::ReadWriteSpinLock::ScopedTryReadLock sl(rb->getDataLock());
+    runa::ReadWriteSpinLock::ScopedTryReadLock sl(b->getDataLock());
 
     if (!sl.isLocked())
         return false;
 
-    if (rb->isActive() || rb->isCurrentWriter(this))
-        return rb->write(value, numSamples);
+    if (b->isActive() || b->isCurrentWriter(this))
+        return b->write(value, numSamples);
 
     return false;
+}
+
+// sequentially consistent: a linking thread that stored the new buffer
+// either sees this user or this user reads the new buffer
+display_buffer_base::ScopedBuffer::ScopedBuffer(const display_buffer_base& b) noexcept : owner(b)
+{
+    owner.numUsers.fetch_add(1);
+    buffer = owner.sharedBuffer.load();
+}
+
+display_buffer_base::ScopedBuffer::~ScopedBuffer()
+{
+    owner.numUsers.fetch_sub(1);
 }
 
 } // namespace data
