@@ -101,7 +101,8 @@ void display_buffer_base::setExternalData(const kolt::ExternalData& d, int index
             }
             else
             {
-                prepare(lastSpecs);
+                // only the buffer: the node itself may be processing
+                display_buffer_base::prepare(lastSpecs);
             }
         }
     }

@@ -22,9 +22,9 @@ struct display_buffer_base : public base, public runa::SimpleRingBuffer::WriterB
     ~display_buffer_base() override;
 
     /** Detaches from the previous ring buffer and becomes the writer of the
-        descriptor's ring buffer (none for other kinds), prepared again with
-        the last specs when there were any. Inside an open DeferredBusCalls
-        scope the buffer is sized for those specs when the scope ends. */
+        descriptor's ring buffer (none for other kinds), sized for the last
+        specs if any (not the node: it may be processing); inside an open
+        DeferredBusCalls scope the buffer is sized when the scope ends. */
     void setExternalData(const kolt::ExternalData& d, int index) override;
 
     /** Stores the specs and sizes the linked ring buffer to their channel
