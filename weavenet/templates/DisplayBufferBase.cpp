@@ -67,23 +67,13 @@ void display_buffer_base::setExternalData(const kolt::ExternalData& d, int index
 {
     runa::SimpleRingBuffer::Ptr newBuffer = runa::SimpleRingBuffer::fromComplexData(d.obj);
 
-    // the same buffer handed over again (a resize, a refresh) keeps the
-    // pointer the audio thread reads
-    if (newBuffer != rb && rb != nullptr && rb->isCurrentWriter(this))
-        rb->setCurrentWriter(nullptr);
-
     base::setExternalData(d, index);
 
-    // the new reference is taken before the old one goes, and the old one
-    // stays alive until no other thread can still be using it
-    if (newBuffer != rb)
-    {
-        std::swap(rb, newBuffer);
-        sharedBuffer.store(rb.get());
+    // the new reference is taken before the old one goes
+    const bool switched = newBuffer != rb;
 
-        while (numUsers.load() != 0)
-            std::this_thread::yield();
-    }
+    if (switched)
+        std::swap(rb, newBuffer);
 
     if (rb != nullptr)
     {
@@ -105,6 +95,20 @@ void display_buffer_base::setExternalData(const kolt::ExternalData& d, int index
                 display_buffer_base::prepare(lastSpecs);
             }
         }
+    }
+
+    // Other threads see the new buffer once it is set up; the old one is
+    // let go when none of them can still be using it. The same buffer handed
+    // over again (a resize, a refresh) keeps the pointer they read.
+    if (switched)
+    {
+        sharedBuffer.store(rb.get());
+
+        while (numUsers.load() != 0)
+            std::this_thread::yield();
+
+        if (newBuffer != nullptr && newBuffer->isCurrentWriter(this))
+            newBuffer->setCurrentWriter(nullptr);
     }
 }
 
