@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/RelaxedAtomic.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -35,7 +37,7 @@ public:
 
     float process(float x) noexcept
     {
-        const double c = value < x ? attackCoefficient : releaseCoefficient;
+        const double c = value < x ? attackCoefficient.get() : releaseCoefficient.get();
         value = (value - x) * c + x;
         return static_cast<float>(value);
     }
@@ -66,9 +68,9 @@ private:
         releaseCoefficient = coefficientFor(release, sampleRate);
     }
 
-    float attack, release;
-    double sampleRate = -1.0;
-    double attackCoefficient = -1.0, releaseCoefficient = -1.0;
+    RelaxedAtomic<float> attack, release;
+    RelaxedAtomic<double> sampleRate{-1.0};
+    RelaxedAtomic<double> attackCoefficient{-1.0}, releaseCoefficient{-1.0};
     double value = 0.0;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/RelaxedAtomic.h"
+
 #include <cmath>
 
 namespace runa
@@ -7,7 +9,9 @@ namespace runa
 
 /** A one-pole envelope with separate attack and release times in ms: it
     moves towards a rising input with the attack and a falling one with the
-    release coefficient (exp(-1 / (ms * rate / 1000)) each). */
+    release coefficient (exp(-1 / (ms * rate / 1000)) each). The settings
+    may change on another thread while it processes: each is a relaxed
+    atomic, so a sample may still see the old coefficient. */
 class EnvelopeDetector
 {
 public:
@@ -38,7 +42,7 @@ public:
 
     double process(double input, double state) const noexcept
     {
-        const double c = input > state ? attackCoefficient : releaseCoefficient;
+        const double c = input > state ? attackCoefficient.get() : releaseCoefficient.get();
         return input + c * (state - input);
     }
 
@@ -55,9 +59,10 @@ private:
         releaseCoefficient = coefficient(releaseMs, sampleRate);
     }
 
-    double sampleRate = 44100.0;
-    double attackMs = 10.0, releaseMs = 100.0;
-    double attackCoefficient = coefficient(10.0, 44100.0), releaseCoefficient = coefficient(100.0, 44100.0);
+    RelaxedAtomic<double> sampleRate{44100.0};
+    RelaxedAtomic<double> attackMs{10.0}, releaseMs{100.0};
+    RelaxedAtomic<double> attackCoefficient{coefficient(10.0, 44100.0)};
+    RelaxedAtomic<double> releaseCoefficient{coefficient(100.0, 44100.0)};
 };
 
 /** The linear threshold of a threshold in dB: 0 at -100 dB and below. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/RelaxedAtomic.h"
 #include "modules/dsp/EnvelopeDetector.h"
 
 #include <atomic>
@@ -58,8 +59,9 @@ public:
     void process(double& left, double& right) noexcept { process(left, right, left, right); }
 
 private:
-    double thresholdDb = 0.0;
-    double ratio = 1.0;
+    // set from any thread while it processes
+    RelaxedAtomic<double> thresholdDb{0.0};
+    RelaxedAtomic<double> ratio{1.0};
     double overshootDb = 0.0;
 };
 
@@ -82,8 +84,8 @@ public:
     void process(double& left, double& right) noexcept { process(left, right, left, right); }
 
 private:
-    double thresholdDb = 0.0;
-    double threshold = 1.0;
+    RelaxedAtomic<double> thresholdDb{0.0};
+    RelaxedAtomic<double> threshold{1.0};
 };
 
 /** A look-ahead peak limiter. The signal is delayed by the attack time (at
@@ -124,8 +126,8 @@ private:
     void updateLookahead();
     void takeLookahead(int newLookahead) noexcept;
 
-    double thresholdDb = 0.0;
-    double threshold = 1.0;
+    RelaxedAtomic<double> thresholdDb{0.0};
+    RelaxedAtomic<double> threshold{1.0};
 
     std::atomic<int> requestedLookahead{0};
     int lookahead = 0;

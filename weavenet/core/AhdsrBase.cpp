@@ -120,13 +120,15 @@ void ahdsr_base::setDisplayValue(int index, float value)
 
     uiValues[index].store(value, std::memory_order_relaxed);
 
-    if (rb == nullptr)
+    const ScopedBuffer b(*this);
+
+    if (!b)
         return;
 
-    runa::ReadWriteSpinLock::ScopedTryReadLock sl(rb->getDataLock());
+    runa::ReadWriteSpinLock::ScopedTryReadLock sl(b->getDataLock());
 
     if (sl.isLocked())
-        rb->getUpdater().sendIndexChangeMessage(juce::sendNotificationAsync, index);
+        b->getUpdater().sendIndexChangeMessage(juce::sendNotificationAsync, index);
 }
 
 float ahdsr_base::getDisplayValue(int index) const noexcept

@@ -27,9 +27,10 @@ namespace pimpl
     coefficient k of k^N = r / (r + 1) over the N samples of the set time.
 
     Owners (the AHDSR node, the AHDSR envelope modulator) call the setters
-    and the voices' tick from their own parameter and processing code: plain
-    stores, no lock. A changed time reaches a running voice only when the
-    owner calls the voice's rate setter again.
+    and the voices' tick from their own parameter and processing code, no
+    lock: the settings and a voice's coefficients are relaxed atomics, its
+    stage and value belong to the ticking thread. A changed time reaches a
+    running voice only when the owner calls the voice's rate setter again.
 */
 struct ahdsr_base : public mothernode, public data::display_buffer_base, public runa::AhdsrRingBufferProperties::Source
 {
@@ -74,6 +75,8 @@ struct ahdsr_base : public mothernode, public data::display_buffer_base, public 
         NumModValues
     };
 
+    using Setting = runa::RelaxedAtomic<float>;
+
     /** One voice of the envelope: its state, value and the coefficients of
         its times, which may be scaled by its modulation factors. */
     struct voice_state
@@ -102,22 +105,27 @@ struct ahdsr_base : public mothernode, public data::display_buffer_base, public 
         float getUIPosition(double msInState) const;
 
         ahdsr_base* envelope = nullptr;
+
+        // the ticking thread's
         std::int32_t holdCounter = 0;
         float current_value = 0.0f;
-        float modValues[NumModValues] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-        float attackTime = 0.0f;
-        float attackLevel = 1.0f;
-        float attackCoef = 0.0f;
-        float attackBase = 1.0f;
-        float decayTime = 0.0f;
-        float decayCoef = 0.0f;
-        float decayBase = 1.0f;
-        float releaseTime = 0.0f;
-        float releaseCoef = 0.0f;
-        float releaseBase = 1.0f;
         float lastSustainValue = 1.0f;
         bool active = false;
         std::int32_t current_state = Idle;
+
+        // settings: the owner's parameter code may write them on another
+        // thread while the voice ticks
+        Setting modValues[NumModValues] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+        Setting attackTime{0.0f};
+        Setting attackLevel{1.0f};
+        Setting attackCoef{0.0f};
+        Setting attackBase{1.0f};
+        Setting decayTime{0.0f};
+        Setting decayCoef{0.0f};
+        Setting decayBase{1.0f};
+        Setting releaseTime{0.0f};
+        Setting releaseCoef{0.0f};
+        Setting releaseBase{1.0f};
     };
 
     /** The name the AHDSR envelope modulator knows the voice state by. */

@@ -52,8 +52,8 @@ void OscillatorDisplayProvider::registerPropertyObject(runa::SimpleRingBuffer::P
 
 void OscillatorDisplayProvider::refreshDisplay()
 {
-    if (rb != nullptr)
-        rb->getUpdater().sendDisplayValueMessage(0.0f, juce::sendNotificationAsync, true);
+    if (const ScopedBuffer b{*this})
+        b->getUpdater().sendDisplayValueMessage(0.0f, juce::sendNotificationAsync, true);
 }
 
 float OscillatorDisplayProvider::tickWaveform(OscVoiceData& v) const noexcept

@@ -8,18 +8,28 @@ int PolyHandler::getVoiceIndex(const PolyHandler* handler) noexcept
     if (handler == nullptr)
         return -1;
 
+    const auto self = juce::Thread::getCurrentThreadId();
     const auto t = handler->allVoicesThread.load();
 
-    if (t != nullptr && t == juce::Thread::getCurrentThreadId())
+    if (t != nullptr && t == self)
         return -handler->enabled;
 
-    return handler->voiceIndex.load() * handler->enabled;
+    const auto index = handler->voiceIndex.load();
+
+    // a voice that another thread renders is not this thread's
+    if (index != -1 && handler->voiceThread.load() != self)
+        return -handler->enabled;
+
+    return index * handler->enabled;
 }
 
 PolyHandler::ScopedVoiceSetter::ScopedVoiceSetter(PolyHandler* h, int voice) noexcept : handler(h)
 {
     if (handler != nullptr && handler->isEnabled())
+    {
+        previousThread = handler->voiceThread.load();
         previous = handler->setVoiceIndex(voice);
+    }
     else
         handler = nullptr;
 }
@@ -27,7 +37,10 @@ PolyHandler::ScopedVoiceSetter::ScopedVoiceSetter(PolyHandler* h, int voice) noe
 PolyHandler::ScopedVoiceSetter::~ScopedVoiceSetter()
 {
     if (handler != nullptr)
-        handler->setVoiceIndex(previous);
+    {
+        handler->voiceIndex.store(previous);
+        handler->voiceThread.store(previousThread);
+    }
 }
 
 PolyHandler::ScopedAllVoiceSetter::ScopedAllVoiceSetter(PolyHandler* h) noexcept : handler(h)

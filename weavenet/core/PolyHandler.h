@@ -35,8 +35,10 @@ public:
     explicit PolyHandler(bool isEnabled = false) noexcept : enabled(isEnabled ? 1 : 0) {}
 
     /** The voice the calling thread addresses: -1 without a handler; on the
-        all-voices thread -1 when enabled (0 otherwise); else the voice index
-        times enabled. */
+        all-voices thread, or on any thread but the one that set the voice
+        index, -1 when enabled (0 otherwise); else the voice index times
+        enabled. A parameter change from another thread thus reaches every
+        voice, not the one that happens to render. */
     static int getVoiceIndex(const PolyHandler* handler) noexcept;
 
     /** getVoiceIndex(this). */
@@ -45,8 +47,13 @@ public:
     /** The stored voice index, whatever thread asks. */
     int getRawVoiceIndex() const noexcept { return voiceIndex.load(); }
 
-    /** Stores the voice index and returns the previous one. */
-    int setVoiceIndex(int newIndex) noexcept { return voiceIndex.exchange(newIndex); }
+    /** Stores the voice index, set by the calling thread, and returns the
+        previous one. */
+    int setVoiceIndex(int newIndex) noexcept
+    {
+        voiceThread.store(juce::Thread::getCurrentThreadId());
+        return voiceIndex.exchange(newIndex);
+    }
 
     bool isEnabled() const noexcept { return enabled != 0; }
     void setEnabled(bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled ? 1 : 0; }
@@ -64,7 +71,8 @@ public:
     void setTempoSyncer(kolt::Types::DllBoundaryTempoSyncer* syncer) noexcept { tempoSyncer = syncer; }
 
     /** Sets the voice index while it lives when the handler is enabled, and
-        restores the previous index afterwards. A null handler is allowed. */
+        restores the previous index (and the thread that set it) afterwards.
+        A null handler is allowed. */
     class ScopedVoiceSetter
     {
     public:
@@ -74,6 +82,7 @@ public:
     private:
         PolyHandler* handler;
         int previous = -1;
+        juce::Thread::ThreadID previousThread = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE(ScopedVoiceSetter)
     };
@@ -99,6 +108,8 @@ private:
     std::int32_t enabled = 0;
     juce::WeakReference<kolt::Types::VoiceResetter> voiceResetter;
     kolt::Types::DllBoundaryTempoSyncer* tempoSyncer = nullptr;
+    // after the fields a compiled network reads
+    std::atomic<juce::Thread::ThreadID> voiceThread{nullptr};
 
     JUCE_DECLARE_NON_COPYABLE(PolyHandler)
 };

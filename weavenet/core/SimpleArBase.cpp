@@ -31,6 +31,7 @@ float simple_ar_base::voice_state::tick()
 
     const auto followed = follower.process(targetValue);
     const auto ramp = static_cast<float>(linearRamp);
+    const float curve = this->curve;
     float output = ramp;
 
     if (curve < 0.5f)
@@ -118,10 +119,12 @@ simple_ar_base::~simple_ar_base()
 
 void simple_ar_base::setDisplayValue(int index, double value)
 {
+    const ScopedBuffer b(*this);
+
     if (index == GateValue)
     {
-        if (rb != nullptr)
-            rb->getUpdater().sendDisplayValueMessage(static_cast<float>(value), juce::sendNotificationAsync, true);
+        if (b)
+            b->getUpdater().sendDisplayValueMessage(static_cast<float>(value), juce::sendNotificationAsync, true);
 
         return;
     }
@@ -131,8 +134,8 @@ void simple_ar_base::setDisplayValue(int index, double value)
 
     uiValues[index].store(value, std::memory_order_relaxed);
 
-    if (rb != nullptr)
-        rb->getUpdater().sendIndexChangeMessage(juce::sendNotificationAsync, index);
+    if (b)
+        b->getUpdater().sendIndexChangeMessage(juce::sendNotificationAsync, index);
 }
 
 double simple_ar_base::getDisplayValue(int index) const noexcept

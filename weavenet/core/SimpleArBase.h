@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/RelaxedAtomic.h"
 #include "modules/dsp/AttackReleaseFollower.h"
 #include "weavenet/templates/DisplayBufferBase.h"
 #include "weavenet/templates/Mothernode.h"
@@ -45,14 +46,18 @@ struct simple_ar_base : public mothernode, public data::display_buffer_base
         float tick();
 
         runa::AttackReleaseFollower follower{10.0f, 10.0f};
+
+        // the ticking thread's
         float targetValue = 0.0f;
         float value = 0.0f;
         double linearRamp = 0.0;
         bool playing = false;
         bool active = false;
-        double attackDelta = 1.0;
-        double releaseDelta = 1.0;
-        float curve = 0.0f;
+
+        // settings, written by the owner's parameter code on any thread
+        runa::RelaxedAtomic<double> attackDelta{1.0};
+        runa::RelaxedAtomic<double> releaseDelta{1.0};
+        runa::RelaxedAtomic<float> curve{0.0f};
     };
 
     /** The ring buffer's rules: one channel of 1024 samples showing a preview

@@ -42,8 +42,9 @@ void updown_comp::EnvelopeFollower::updateCoefficients()
     if (!(sampleRate > 0.0))
         return;
 
-    attackCoef = std::exp(std::log(0.01) / (sampleRate * attack * 0.001));
-    releaseCoef = std::exp(std::log(0.01) / (sampleRate * release * 0.001));
+    const double rate = sampleRate;
+    attackCoef = std::exp(std::log(0.01) / (rate * attack * 0.001));
+    releaseCoef = std::exp(std::log(0.01) / (rate * release * 0.001));
 }
 
 float updown_comp::EnvelopeFollower::tick(float x) noexcept
@@ -54,7 +55,7 @@ float updown_comp::EnvelopeFollower::tick(float x) noexcept
     if (rising && instantLevel > in)
         state = in;
     else
-        state = (state - in) * (rising ? attackCoef : releaseCoef) + in;
+        state = (state - in) * (rising ? attackCoef.get() : releaseCoef.get()) + in;
 
     return static_cast<float>(state);
 }

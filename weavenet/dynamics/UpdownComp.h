@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/RelaxedAtomic.h"
 #include "weavenet/callbacks/PendingModulation.h"
 #include "weavenet/hosting/FrameData.h"
 #include "weavenet/hosting/ParameterDescription.h"
@@ -7,16 +8,20 @@
 #include "weavenet/templates/DisplayBufferBase.h"
 
 #include <array>
+#include <atomic>
 
 namespace weavenet
 {
 namespace dynamics
 {
 
-/** A float that moves to a new target in a fixed number of equal steps. */
+/** A float that moves to a new target in a fixed number of equal steps.
+    The target may be set on any thread; the thread that advances it takes
+    a new target over at its next step. */
 struct LinearRampFloat
 {
-    /** Steps of later targets; 0 or less makes them jump. */
+    /** Steps of later targets; 0 or less makes them jump. Not while another
+        thread advances it. */
     void setNumSteps(int n) noexcept
     {
         numSteps = juce::jmax(0, n);
@@ -26,6 +31,38 @@ struct LinearRampFloat
     void setTarget(float newTarget) noexcept
     {
         target = newTarget;
+        targetChanged.store(true, std::memory_order_release);
+    }
+
+    /** One step; the value from before it. */
+    float advance() noexcept
+    {
+        takeTarget();
+        const auto before = value;
+
+        if (stepsToDo > 0)
+        {
+            --stepsToDo;
+            value += delta;
+        }
+
+        return before;
+    }
+
+    /** Jumps to the target. */
+    void reset() noexcept
+    {
+        targetChanged.store(false, std::memory_order_relaxed);
+        value = target;
+        delta = 0.0f;
+        stepsToDo = 0;
+    }
+
+    /** Starts the way to a target set since the last step. */
+    void takeTarget() noexcept
+    {
+        if (!targetChanged.load(std::memory_order_relaxed) || !targetChanged.exchange(false, std::memory_order_acquire))
+            return;
 
         if (numSteps != 0)
         {
@@ -40,33 +77,16 @@ struct LinearRampFloat
         }
     }
 
-    /** One step; the value from before it. */
-    float advance() noexcept
-    {
-        const auto before = value;
-
-        if (stepsToDo > 0)
-        {
-            --stepsToDo;
-            value += delta;
-        }
-
-        return before;
-    }
-
-    void reset() noexcept
-    {
-        value = target;
-        delta = 0.0f;
-        stepsToDo = 0;
-    }
-
+    // the advancing thread's
     float value = 0.0f;
-    float target = 0.0f;
     float delta = 0.0f;
     float stepDivider = 0.0f;
     int numSteps = 0;
     int stepsToDo = 0;
+
+    /** The last target set, whether or not the ramp has taken it over. */
+    runa::RelaxedAtomic<float> target{0.0f};
+    std::atomic<bool> targetChanged{false};
 };
 
 /** A stereo-linked compressor with two thresholds: below the low one quiet
@@ -79,8 +99,9 @@ struct LinearRampFloat
     its display buffer shows it once per block. The block path takes the
     first two channels (one of a mono block).
 
-    Parameter changes ramp over 50 ms once the node is prepared. No lock:
-    the owner serialises parameter changes with processing. */
+    Parameter changes ramp over 50 ms once the node is prepared. They may
+    come from any thread while it processes: the settings are relaxed
+    atomics and the ramps take a new target over at their next step. */
 struct updown_comp : public data::display_buffer_base
 {
     enum Parameters
@@ -109,12 +130,13 @@ struct updown_comp : public data::display_buffer_base
 
         float tick(float x) noexcept;
 
-        double attack = 0.0;
-        double release = 0.0;
-        double sampleRate = 0.0;
-        double attackCoef = 0.0;
-        double releaseCoef = 0.0;
-        double instantLevel = 0.0;
+        // settings, written on any thread
+        runa::RelaxedAtomic<double> attack{0.0};
+        runa::RelaxedAtomic<double> release{0.0};
+        runa::RelaxedAtomic<double> sampleRate{0.0};
+        runa::RelaxedAtomic<double> attackCoef{0.0};
+        runa::RelaxedAtomic<double> releaseCoef{0.0};
+        runa::RelaxedAtomic<double> instantLevel{0.0};
         double state = 0.0;
     };
 
@@ -128,7 +150,7 @@ struct updown_comp : public data::display_buffer_base
         float tick(float x) noexcept;
         void reset() noexcept;
 
-        bool enabled = false;
+        runa::RelaxedAtomic<bool> enabled{false};
         juce::HeapBlock<double> squares;
         int capacity = 0;
         int length = 0;

@@ -179,8 +179,10 @@ ExternalData::ExternalData(runa::ComplexDataUIBase* o, int) : dataType(getDataTy
     }
     case DataType::DisplayBuffer:
     {
+        // the read pointers: asking for the write pointers marks the buffer
+        // written, which races with the audio thread's writes
         auto& wb = static_cast<runa::SimpleRingBuffer*>(o)->getWriteBuffer();
-        data = const_cast<float**>(wb.getArrayOfWritePointers());
+        data = const_cast<float**>(wb.getArrayOfReadPointers());
         numSamples = wb.getNumSamples();
         numChannels = wb.getNumChannels();
         break;

@@ -75,33 +75,37 @@ struct analyse_base : public Helpers::AnalyserDataProvider, public juce::AsyncUp
 
     void reset()
     {
-        if (rb != nullptr)
-            rb->clear();
+        if (const ScopedBuffer b{*this})
+            b->clear();
     }
 
     void process(ProcessData& d)
     {
-        if (rb == nullptr || !rb->isActive() || d.data == nullptr)
+        const ScopedBuffer b(*this);
+
+        if (!b || !b->isActive() || d.data == nullptr)
             return;
 
         const auto n = juce::jmin(NumChannelsToWrite, d.numChannels);
 
         if (n > 0)
-            rb->write(const_cast<const float**>(d.data), n, d.numSamples);
+            b->write(const_cast<const float**>(d.data), n, d.numSamples);
     }
 
     void handleRunaEvent(runa::RunaEvent& e)
     {
         if constexpr (isProcessingRunaEvent)
         {
-            if (e.isNoteOn() && rb != nullptr)
+            const ScopedBuffer b(*this);
+
+            if (e.isNoteOn() && b)
             {
                 const auto f = e.getFrequency();
 
                 if (f > 0.0)
-                    rb->setPeriodLength(rb->getSamplerate() / f);
+                    b->setPeriodLength(b->getSamplerate() / f);
 
-                rb->setPeriodWritePosition(0.0);
+                b->setPeriodWritePosition(0.0);
             }
         }
         else

@@ -7,6 +7,8 @@
 #include "weavenet/templates/AnalyserHelpers.h"
 #include "weavenet/templates/DeferredBusCalls.h"
 
+#include <thread>
+
 namespace weavenet
 {
 namespace data
@@ -65,15 +67,12 @@ void display_buffer_base::setExternalData(const kolt::ExternalData& d, int index
 {
     runa::SimpleRingBuffer::Ptr newBuffer = runa::SimpleRingBuffer::fromComplexData(d.obj);
 
-    // the same buffer handed over again (a resize, a refresh) keeps the
-    // pointer the audio thread reads
-    if (newBuffer != rb && rb != nullptr && rb->isCurrentWriter(this))
-        rb->setCurrentWriter(nullptr);
-
     base::setExternalData(d, index);
 
     // the new reference is taken before the old one goes
-    if (newBuffer != rb)
+    const bool switched = newBuffer != rb;
+
+    if (switched)
         std::swap(rb, newBuffer);
 
     if (rb != nullptr)
@@ -92,9 +91,24 @@ void display_buffer_base::setExternalData(const kolt::ExternalData& d, int index
             }
             else
             {
-                prepare(lastSpecs);
+                // only the buffer: the node itself may be processing
+                display_buffer_base::prepare(lastSpecs);
             }
         }
+    }
+
+    // Other threads see the new buffer once it is set up; the old one is
+    // let go when none of them can still be using it. The same buffer handed
+    // over again (a resize, a refresh) keeps the pointer they read.
+    if (switched)
+    {
+        sharedBuffer.store(rb.get());
+
+        while (numUsers.load() != 0)
+            std::this_thread::yield();
+
+        if (newBuffer != nullptr && newBuffer->isCurrentWriter(this))
+            newBuffer->setCurrentWriter(nullptr);
     }
 }
 
@@ -114,18 +128,33 @@ void display_buffer_base::registerPropertyObject(runa::SimpleRingBuffer::Ptr b)
 
 bool display_buffer_base::updateBuffer(double value, int numSamples)
 {
-    if (rb == nullptr)
+    const ScopedBuffer b(*this);
+
+    if (!b)
         return false;
 
-    runa::ReadWriteSpinLock::ScopedTryReadLock sl(rb->getDataLock());
+    runa::ReadWriteSpinLock::ScopedTryReadLock sl(b->getDataLock());
 
     if (!sl.isLocked())
         return false;
 
-    if (rb->isActive() || rb->isCurrentWriter(this))
-        return rb->write(value, numSamples);
+    if (b->isActive() || b->isCurrentWriter(this))
+        return b->write(value, numSamples);
 
     return false;
+}
+
+// sequentially consistent: a linking thread that stored the new buffer
+// either sees this user or this user reads the new buffer
+display_buffer_base::ScopedBuffer::ScopedBuffer(const display_buffer_base& b) noexcept : owner(b)
+{
+    owner.numUsers.fetch_add(1);
+    buffer = owner.sharedBuffer.load();
+}
+
+display_buffer_base::ScopedBuffer::~ScopedBuffer()
+{
+    owner.numUsers.fetch_sub(1);
 }
 
 } // namespace data

@@ -4,6 +4,8 @@
 #include "weavenet/hosting/PrepareSpecs.h"
 #include "weavenet/templates/DataBase.h"
 
+#include <atomic>
+
 namespace weavenet
 {
 namespace data
@@ -20,9 +22,9 @@ struct display_buffer_base : public base, public runa::SimpleRingBuffer::WriterB
     ~display_buffer_base() override;
 
     /** Detaches from the previous ring buffer and becomes the writer of the
-        descriptor's ring buffer (none for other kinds), prepared again with
-        the last specs when there were any. Inside an open DeferredBusCalls
-        scope the buffer is sized for those specs when the scope ends. */
+        descriptor's ring buffer (none for other kinds), sized for the last
+        specs if any (not the node: it may be processing); inside an open
+        DeferredBusCalls scope the buffer is sized when the scope ends. */
     void setExternalData(const kolt::ExternalData& d, int index) override;
 
     /** Stores the specs and sizes the linked ring buffer to their channel
@@ -35,8 +37,35 @@ struct display_buffer_base : public base, public runa::SimpleRingBuffer::WriterB
     /** One try at the data lock; true when the value went into the ring. */
     bool updateBuffer(double value, int numSamples);
 
+    /** The ring buffer as any thread but the linking one uses it: a switch
+        to another buffer keeps the old one alive until every ScopedBuffer
+        that may have read it is gone. Never waits. */
+    class ScopedBuffer
+    {
+    public:
+        explicit ScopedBuffer(const display_buffer_base& b) noexcept;
+        ~ScopedBuffer();
+
+        runa::SimpleRingBuffer* get() const noexcept { return buffer; }
+        runa::SimpleRingBuffer* operator->() const noexcept { return buffer; }
+        explicit operator bool() const noexcept { return buffer != nullptr; }
+
+    private:
+        const display_buffer_base& owner;
+        runa::SimpleRingBuffer* buffer;
+
+        JUCE_DECLARE_NON_COPYABLE(ScopedBuffer)
+    };
+
+    /** Held and replaced by the linking thread only; other threads go
+        through ScopedBuffer. */
     runa::SimpleRingBuffer::Ptr rb;
     PrepareSpecs lastSpecs;
+
+private:
+    // rb for the other threads, and how many of them may be using it
+    std::atomic<runa::SimpleRingBuffer*> sharedBuffer{nullptr};
+    mutable std::atomic<int> numUsers{0};
 };
 
 /** The property object for a ring buffer of the given property type id, or

@@ -230,6 +230,8 @@ TEST(UpdownComp, DetectorAndRamps)
     auto& ramp = rms.node.highRatio;
     test::setParameter(rms.opaque, updown_comp::HighRatio, 3.0);
     const int steps = juce::roundToInt(Rate * 0.05);
+    EXPECT_EQ(ramp.stepsToDo, 0) << "the processing side takes the target over";
+    ramp.takeTarget();
     EXPECT_EQ(ramp.stepsToDo, steps);
 
     for (int i = 0; i < steps - 1; ++i)

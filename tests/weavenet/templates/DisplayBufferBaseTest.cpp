@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace weavenet
@@ -161,6 +162,83 @@ TEST(DisplayBufferBase, WritingNeverWaitsForAResize)
 
     EXPECT_TRUE(node.updateBuffer(0.5, 4));
     EXPECT_EQ(rb->getWriteIndex(), 4);
+}
+
+TEST(DisplayBufferBase, ASwitchKeepsTheOldBufferUntilNoOtherThreadUsesIt)
+{
+    runa::SimpleRingBuffer::Ptr first = new runa::SimpleRingBuffer();
+    runa::SimpleRingBuffer::Ptr second = new runa::SimpleRingBuffer();
+    DisplayNode node;
+    node.link(first.get());
+
+    std::atomic<int> step{0};
+    runa::SimpleRingBuffer* used = nullptr;
+
+    std::thread audio(
+        [&]
+        {
+            const display_buffer_base::ScopedBuffer b(node);
+            used = b.get();
+            step = 1;
+
+            while (step.load() != 2)
+                std::this_thread::yield();
+        });
+
+    while (step.load() != 1)
+        std::this_thread::yield();
+
+    std::atomic<bool> switched{false};
+    std::thread linker(
+        [&]
+        {
+            node.link(second.get());
+            switched = true;
+        });
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(switched.load()) << "the switch waits for the thread holding the old buffer";
+    EXPECT_EQ(used, first.get());
+
+    step = 2;
+    audio.join();
+    linker.join();
+    EXPECT_TRUE(switched.load());
+    EXPECT_EQ(display_buffer_base::ScopedBuffer(node).get(), second.get());
+    EXPECT_EQ(first->getReferenceCount(), 1);
+}
+
+TEST(DisplayBufferBase, BuffersSwitchedAndFreedWhileAnotherThreadWrites)
+{
+    DisplayNode node;
+    node.link(new runa::SimpleRingBuffer());
+    node.prepare(specs(44100.0, 1));
+    std::atomic<bool> stop{false};
+    std::atomic<int> writes{0};
+
+    std::thread audio(
+        [&]
+        {
+            while (!stop.load())
+            {
+                node.updateBuffer(0.25, 8);
+                writes.fetch_add(1);
+            }
+        });
+
+    // each buffer but the last is freed when the next one comes
+    for (int i = 0; i < 200 || writes.load() < 100; ++i)
+    {
+        node.link(new runa::SimpleRingBuffer());
+
+        if (i > 20000)
+            break;
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_EQ(node.rb->getReferenceCount(), 1);
+    EXPECT_TRUE(node.rb->isCurrentWriter(&node));
 }
 
 } // namespace

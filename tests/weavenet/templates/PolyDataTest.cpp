@@ -98,11 +98,16 @@ TEST(PolyData, AllVoicesThreadSeesEveryVoice)
         EXPECT_EQ(d.getVoiceIndex(), -1);
         EXPECT_EQ(countIterated(d), 8);
 
-        // another thread still renders voice 5
+        // the thread that renders a voice still gets it
         int seen = -2;
-        std::thread other([&]() { seen = d.get(); });
+        std::thread other(
+            [&]()
+            {
+                runa::PolyHandler::ScopedVoiceSetter sv(&handler, 6);
+                seen = d.get();
+            });
         other.join();
-        EXPECT_EQ(seen, 5);
+        EXPECT_EQ(seen, 6);
     }
 
     EXPECT_EQ(d.get(), 5);

@@ -112,11 +112,16 @@ void updown_editor::timerCallback()
 {
     auto* n = updown_editor_cpp::toNode(node.get());
 
-    if (n == nullptr || n->rb == nullptr)
+    if (n == nullptr)
         return;
 
-    const auto& b = n->rb->getReadBuffer();
-    const auto index = n->rb->getWriteIndex();
+    const data::display_buffer_base::ScopedBuffer rb(*n);
+
+    if (!rb)
+        return;
+
+    const auto& b = rb->getReadBuffer();
+    const auto index = rb->getWriteIndex();
     float newest = 0.0f;
 
     if (b.getNumChannels() > 0 && b.getNumSamples() > 0)

@@ -19,7 +19,11 @@ namespace envelope
 /** "envelope.ahdsr": multiplies its signal by an attack-hold-decay-sustain-
     release envelope per voice and sends the envelope on "CV" and its gate
     on "GT". The monophonic form counts keys (sustain pedal, optional
-    retrigger), the polyphonic one gates each voice by its note. */
+    retrigger), the polyphonic one gates each voice by its note.
+
+    Parameters may change on any thread while the voices render: times and
+    levels go into the voices' relaxed-atomic settings at once, a "Gate"
+    waits for the voice's next block or event. */
 template <int NV, class ParameterType>
 struct ahdsr : public pimpl::envelope_base<ParameterType>, public pimpl::ahdsr_base
 {
@@ -76,6 +80,7 @@ struct ahdsr : public pimpl::envelope_base<ParameterType>, public pimpl::ahdsr_b
     {
         handler = ps.polyHandler;
         states.prepare(ps);
+        gates.prepare(ps);
         display_buffer_base::prepare(ps);
         setSampleRate(ps.sampleRate);
 
@@ -102,14 +107,17 @@ struct ahdsr : public pimpl::envelope_base<ParameterType>, public pimpl::ahdsr_b
     void reset()
     {
         for (int i = 0; i < NV; ++i)
+        {
+            gates.clear(i);
             states.getVoice(i).current_state = pimpl::ahdsr_base::Idle;
+        }
 
         this->resetOutputs();
     }
 
     void process(ProcessData& d)
     {
-        auto& s = states.get();
+        auto& s = getCurrentState();
         const bool wasActive = s.active;
         Base::applyEnvelope(d, [&s] { return s.tick(); });
         this->postProcess(wasActive, s.active, s.current_value);
@@ -119,7 +127,7 @@ struct ahdsr : public pimpl::envelope_base<ParameterType>, public pimpl::ahdsr_b
     template <size_t C>
     void processFrame(std::array<float, C>& frame)
     {
-        auto& s = states.get();
+        auto& s = getCurrentState();
         const bool wasActive = s.active;
         Base::applyEnvelope(frame, [&s] { return s.tick(); });
         this->postProcess(wasActive, s.active, s.current_value);
@@ -128,12 +136,14 @@ struct ahdsr : public pimpl::envelope_base<ParameterType>, public pimpl::ahdsr_b
 
     void handleRunaEvent(runa::RunaEvent& e)
     {
+        auto& s = getCurrentState();
+
         if constexpr (NV > 1)
         {
             if (e.isNoteOn())
-                setGate(states.get(), true);
+                setGate(s, true);
             else if (e.isNoteOff())
-                setGate(states.get(), false);
+                setGate(s, false);
         }
         else
         {
@@ -141,14 +151,14 @@ struct ahdsr : public pimpl::envelope_base<ParameterType>, public pimpl::ahdsr_b
             {
                 bool counted = false;
                 Base::handleKeyEvent(e, counted);
-                setGate(states.get(), true);
+                setGate(s, true);
                 return;
             }
 
             bool gate = false;
 
             if (Base::handleKeyEvent(e, gate))
-                setGate(states.get(), gate);
+                setGate(s, gate);
         }
     }
 
@@ -209,8 +219,7 @@ struct ahdsr : public pimpl::envelope_base<ParameterType>, public pimpl::ahdsr_b
         }
         else if constexpr (P == Gate)
         {
-            const bool on = v > 0.5f;
-            states.forEachVoice([this, on](State& s) { setGate(s, on); });
+            gates.set(v > 0.5f);
         }
     }
 
@@ -245,6 +254,7 @@ struct ahdsr : public pimpl::envelope_base<ParameterType>, public pimpl::ahdsr_b
     }
 
     PolyData<State, NV> states;
+    pimpl::pending_gates<NV> gates;
     runa::PolyHandler* handler = nullptr;
     runa::RelaxedAtomic<bool> retrigger{false};
     double displayRate = 30.0;
@@ -256,6 +266,18 @@ struct ahdsr : public pimpl::envelope_base<ParameterType>, public pimpl::ahdsr_b
 private:
     // the stages, which the parameter names hide
     using Stage = pimpl::ahdsr_base::EnvelopeState;
+
+    /** The state of the voice rendering now, after the gate set for it. */
+    State& getCurrentState() noexcept
+    {
+        auto& s = states.get();
+        const auto gate = gates.take(static_cast<int>(&s - &states.getVoice(0)));
+
+        if (gate != -1)
+            setGate(s, gate == 1);
+
+        return s;
+    }
 
     static void setGate(State& s, bool on) noexcept
     {
@@ -273,7 +295,7 @@ private:
         {
             displayCounter %= displayInterval;
 
-            if (rb != nullptr)
+            if (const ScopedBuffer b{*this})
             {
                 if (s.current_state != lastDisplayedStage)
                 {
@@ -282,7 +304,7 @@ private:
                 }
 
                 const auto ms = static_cast<double>(stageSamples) * 1000.0 / sampleRate.get();
-                rb->getUpdater().sendDisplayValueIfIdle(s.getUIPosition(ms));
+                b->getUpdater().sendDisplayValueIfIdle(s.getUIPosition(ms));
             }
         }
 

@@ -2,11 +2,13 @@
 
 #include "core/events/RunaEvent.h"
 #include "core/util/FloatSanitizers.h"
+#include "core/util/RelaxedAtomic.h"
 #include "weavenet/hosting/ProcessData.h"
 #include "weavenet/node/DynamicList.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/templates/ParameterNodeBase.h"
+#include "weavenet/templates/PolyData.h"
 #include "weavenet/templates/PolyphonicBase.h"
 
 #include <array>
@@ -167,6 +169,43 @@ struct envelope_base : public control::pimpl::parameter_node_base<ParameterType>
     int keyCounter = 0;
     int pendingReleases = 0;
     bool pedalDown = false;
+};
+
+/** The "Gate" values set for voices that have not taken them yet: the
+    parameter may come from any thread, a voice takes its gate on the audio
+    thread before its next block or event. */
+template <int NV>
+class pending_gates
+{
+public:
+    void prepare(const PrepareSpecs& ps) noexcept { gates.prepare(ps); }
+
+    /** For the voices the calling thread addresses. */
+    void set(bool on) noexcept
+    {
+        const int g = on ? On : Off;
+        gates.forEachVoice([g](runa::RelaxedAtomic<int>& x) { x = g; });
+    }
+
+    /** The gate set for a voice since it last took one: -1 for none, else 0 or 1. */
+    int take(int voice) noexcept
+    {
+        auto& g = gates.getVoice(voice);
+        const auto v = g.get() != None ? g.exchange(None) : None;
+        return v == None ? -1 : (v == On ? 1 : 0);
+    }
+
+    void clear(int voice) noexcept { gates.getVoice(voice) = None; }
+
+private:
+    enum Value
+    {
+        None = 0,
+        On,
+        Off
+    };
+
+    PolyData<runa::RelaxedAtomic<int>, NV> gates;
 };
 
 } // namespace pimpl

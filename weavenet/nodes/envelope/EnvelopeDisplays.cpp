@@ -1,5 +1,11 @@
 #include "weavenet/nodes/envelope/EnvelopeDisplays.h"
 
+#include "weavenet/hosting/ExternalDataHolder.h"
+#include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/NodeBase.h"
+#include "weavenet/node/PropertyIds.h"
+#include "weavenet/node/WeavenetExtraComponent.h"
+
 #include <array>
 
 namespace weavenet
@@ -9,29 +15,155 @@ namespace envelope
 namespace dynamic
 {
 
-ahdsr_display::ahdsr_display(data::pimpl::dynamic_base* slot, runa::PooledUIUpdater*)
+ahdsr_display::ahdsr_display(data::pimpl::dynamic_base* s, runa::PooledUIUpdater* updater)
+    : SimpleTimer(updater), slot(s)
 {
+    graph.setLookAndFeel(&laf);
+    sources.setLookAndFeel(&laf);
+    sources.addListener(this);
     addAndMakeVisible(graph);
+    addAndMakeVisible(sources);
 
-    if (auto* rb = slot != nullptr ? dynamic_cast<runa::SimpleRingBuffer*>(slot->getCurrentData()) : nullptr)
+    if (s != nullptr)
+    {
+        s->sourceWatcher.addSourceListener(this);
+        showData(s->getCurrentData());
+    }
+
+    rebuildSourceList();
+    setSize(200, 100);
+    start();
+}
+
+ahdsr_display::~ahdsr_display()
+{
+    stop();
+
+    if (auto* s = slot.get())
+        s->sourceWatcher.removeSourceListener(this);
+
+    masterReference.clear();
+    graph.setComplexDataUIBase(nullptr);
+    graph.setLookAndFeel(nullptr);
+    sources.setLookAndFeel(nullptr);
+}
+
+void ahdsr_display::showData(runa::ComplexDataUIBase* d)
+{
+    auto* rb = dynamic_cast<runa::SimpleRingBuffer*>(d);
+    shownData = d;
+
+    if (rb != nullptr)
     {
         // the envelope's property object shows its nine display values
         runa::SimpleRingBuffer::refreshPropertyObject(rb);
         graph.setComplexDataUIBase(rb);
         rb->getUpdater().sendIndexChangeMessage(juce::sendNotificationSync, 0);
     }
-
-    setSize(200, 100);
+    else
+    {
+        graph.setComplexDataUIBase(nullptr);
+    }
 }
 
-ahdsr_display::~ahdsr_display()
+void ahdsr_display::sourceHasChanged(runa::ComplexDataUIBase*, runa::ComplexDataUIBase* newSource)
 {
-    graph.setComplexDataUIBase(nullptr);
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    if (onMessageThread)
+        showData(newSource);
+
+    juce::WeakReference<ahdsr_display> safe(this);
+    juce::WeakReference<runa::ComplexDataUIBase> source(newSource);
+
+    juce::MessageManager::callAsync(
+        [safe, source, onMessageThread]
+        {
+            auto* d = safe.get();
+
+            if (d == nullptr)
+                return;
+
+            if (!onMessageThread)
+                d->showData(source.get());
+
+            d->graph.refresh();
+            d->rebuildSourceList();
+            d->repaint();
+        });
+}
+
+int ahdsr_display::getNumExternalSources() const
+{
+    if (auto* n = ExtraComponentHelpers::findNode(this))
+        if (auto* network = n->getRootNetwork())
+            if (auto* h = network->getExternalDataHolder())
+                return juce::jmax(0, h->getNumDataObjects(kolt::ExternalData::DataType::DisplayBuffer));
+
+    return 0;
+}
+
+void ahdsr_display::rebuildSourceList()
+{
+    const int n = getNumExternalSources();
+    listedSources = n;
+    sources.clear(juce::dontSendNotification);
+    sources.addItem("Embedded", 1);
+
+    for (int i = 0; i < n; ++i)
+        sources.addItem("#" + juce::String(i + 1), i + 2);
+
+    auto* s = slot.get();
+    const int index = s != nullptr ? static_cast<int>(s->getDataTree()[PropertyIds::Index]) : -1;
+    sources.setSelectedId(juce::isPositiveAndBelow(index, n) ? index + 2 : 1, juce::dontSendNotification);
+}
+
+void ahdsr_display::comboBoxChanged(juce::ComboBox* box)
+{
+    auto* s = slot.get();
+    const int id = box->getSelectedId();
+
+    if (s == nullptr || id < 1 || !s->getDataTree().isValid())
+        return;
+
+    auto* n = ExtraComponentHelpers::findNode(this);
+    s->getDataTree().setProperty(PropertyIds::Index, id - 2, n != nullptr ? n->getUndoManager() : nullptr);
+}
+
+void ahdsr_display::timerCallback()
+{
+    const auto c = ExtraComponentHelpers::getNodeColour(this, juce::Colour(DefaultColour));
+
+    if (c != colour)
+    {
+        colour = c;
+        graph.setColour(runa::AhdsrGraph::envelopeLineColour, c);
+        sources.setColour(juce::ComboBox::textColourId, c);
+        sources.setColour(juce::ComboBox::arrowColourId, c);
+        repaint();
+    }
+
+    float alpha = 1.0f;
+
+    for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
+        alpha *= p->getAlpha();
+
+    if (alpha != parentAlpha)
+    {
+        parentAlpha = alpha;
+        graph.repaint();
+    }
+
+    if (getNumExternalSources() != listedSources)
+        rebuildSourceList();
 }
 
 void ahdsr_display::resized()
 {
-    graph.setBounds(getLocalBounds().reduced(2));
+    auto b = getLocalBounds();
+    auto row = b.removeFromBottom(juce::jmin(b.getHeight(), 22));
+    sources.setBounds(row.removeFromRight(juce::jmin(row.getWidth(), 90)).reduced(0, 2));
+    graph.setBounds(b.reduced(2));
 
     juce::Path p;
     p.addRectangle(graph.getBounds().toFloat().expanded(1.0f));
@@ -41,7 +173,7 @@ void ahdsr_display::resized()
 
 void ahdsr_display::paint(juce::Graphics& g)
 {
-    g.setColour(juce::Colours::white.withAlpha(0.3f));
+    g.setColour(colour.withAlpha(0.3f));
     g.fillPath(outline);
 }
 

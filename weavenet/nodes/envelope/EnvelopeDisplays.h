@@ -4,6 +4,7 @@
 #include "ui/data/AhdsrGraph.h"
 #include "weavenet/core/SimpleArBase.h"
 #include "weavenet/node/DynamicData.h"
+#include "weavenet/node/ModulationSourceBaseComponent.h"
 #include "weavenet/node/SimpleVisualiser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,22 +18,60 @@ namespace envelope
 namespace dynamic
 {
 
-/** The editor of "envelope.ahdsr": the envelope graph of the node's ring
-    buffer inside a dashed outline, 200 x 100. */
-class ahdsr_display : public juce::Component
+/** The editor of "envelope.ahdsr", 200 x 100: the envelope graph of the
+    node's ring buffer inside a dashed outline, and a box choosing where the
+    display buffer comes from: the node's own ("Embedded") or one of the
+    network's display buffers ("#1", "#2", ...), which sets the slot's
+    "Index". On every tick of the UI clock it takes the colour of the node
+    component around it for the graph and the box, and repaints the graph
+    when the product of its parents' alphas changed. */
+class ahdsr_display : public juce::Component,
+                      public runa::PooledUIUpdater::SimpleTimer,
+                      public runa::ComplexDataUIBase::SourceListener,
+                      private juce::ComboBox::Listener
 {
 public:
+    /** The colour outside a node component or of a node without one. */
+    static constexpr juce::uint32 DefaultColour = 0xffdadada;
+
     ahdsr_display(data::pimpl::dynamic_base* slot, runa::PooledUIUpdater* updater);
     ~ahdsr_display() override;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+    void timerCallback() override;
+
+    /** Shows the new data object at once on the message thread, then
+        refreshes asynchronously while the display lives. */
+    void sourceHasChanged(runa::ComplexDataUIBase* oldSource, runa::ComplexDataUIBase* newSource) override;
+
     runa::AhdsrGraph& getGraph() noexcept { return graph; }
+    juce::ComboBox& getSourceSelector() noexcept { return sources; }
+
+    /** The product of the parents' alphas at the last tick. */
+    float getParentAlpha() const noexcept { return parentAlpha; }
+
+    /** "Embedded" and one entry per display buffer of the node's network,
+        the slot's current one selected. */
+    void rebuildSourceList();
 
 private:
+    void comboBoxChanged(juce::ComboBox* box) override;
+    void showData(runa::ComplexDataUIBase* d);
+    int getNumExternalSources() const;
+
+    juce::WeakReference<data::pimpl::dynamic_base> slot;
+    juce::WeakReference<runa::ComplexDataUIBase> shownData;
+    data::ui::pimpl::complex_ui_laf laf;
     runa::AhdsrGraph graph;
+    juce::ComboBox sources;
     juce::Path outline;
+    juce::Colour colour{DefaultColour};
+    float parentAlpha = 1.0f;
+    int listedSources = -1;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(ahdsr_display)
 };
 
 /** The editor of "envelope.simple_ar", 300 x 84: the preview of the

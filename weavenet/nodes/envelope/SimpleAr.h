@@ -77,7 +77,7 @@ struct simple_ar : public pimpl::envelope_base<ParameterType>, public pimpl::sim
 
     void process(ProcessData& d)
     {
-        auto& s = states.get();
+        auto& s = getCurrentState();
         const bool wasActive = s.playing;
         Base::applyEnvelope(d, [&s] { return s.tick(); });
         this->postProcess(wasActive, s.playing, s.value);
@@ -86,7 +86,7 @@ struct simple_ar : public pimpl::envelope_base<ParameterType>, public pimpl::sim
     template <size_t C>
     void processFrame(std::array<float, C>& frame)
     {
-        auto& s = states.get();
+        auto& s = getCurrentState();
         const bool wasActive = s.playing;
         Base::applyEnvelope(frame, [&s] { return s.tick(); });
         this->postProcess(wasActive, s.playing, s.value);
@@ -94,17 +94,19 @@ struct simple_ar : public pimpl::envelope_base<ParameterType>, public pimpl::sim
 
     void handleRunaEvent(runa::RunaEvent& e)
     {
+        auto& s = getCurrentState();
+
         if constexpr (NV > 1)
         {
             if (e.isNoteOnOrOff())
-                setGate(states.get(), e.isNoteOn());
+                setGate(s, e.isNoteOn());
         }
         else
         {
             bool gate = false;
 
             if (Base::handleKeyEvent(e, gate))
-                setGate(states.get(), gate);
+                setGate(s, gate);
         }
     }
 
@@ -141,8 +143,7 @@ struct simple_ar : public pimpl::envelope_base<ParameterType>, public pimpl::sim
         }
         else if constexpr (P == Gate)
         {
-            const bool on = v > 0.5f;
-            states.forEachVoice([on](State& s) { setGate(s, on); });
+            gates.set(v > 0.5f);
         }
         else if constexpr (P == AttackCurve)
         {
@@ -168,8 +169,21 @@ struct simple_ar : public pimpl::envelope_base<ParameterType>, public pimpl::sim
     State& getVoiceState(int voice) noexcept { return states.getVoice(voice); }
 
     PolyData<State, NV> states;
+    pimpl::pending_gates<NV> gates;
 
 private:
+    /** The state of the voice rendering now, after the gate set for it. */
+    State& getCurrentState() noexcept
+    {
+        auto& s = states.get();
+        const auto gate = gates.take(static_cast<int>(&s - &states.getVoice(0)));
+
+        if (gate != -1)
+            setGate(s, gate == 1);
+
+        return s;
+    }
+
     static void clear(State& s) noexcept
     {
         s.active = false;

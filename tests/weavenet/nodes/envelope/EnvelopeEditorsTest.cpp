@@ -1,8 +1,11 @@
 #include "tests/RenderedImage.h"
 #include "tests/weavenet/nodes/envelope/EnvelopeNodeFixture.h"
 #include "weavenet/dynamics/UpdownComp.h"
+#include "weavenet/hosting/ExternalDataHolder.h"
 #include "weavenet/kolt/VoiceResetter.h"
 #include "weavenet/node/DynamicData.h"
+#include "weavenet/node/NodeComponentCreator.h"
+#include "weavenet/node/PropertyIds.h"
 #include "weavenet/nodes/dynamics/UpdownEditor.h"
 #include "weavenet/nodes/envelope/Ahdsr.h"
 #include "weavenet/nodes/envelope/EnvelopeDisplays.h"
@@ -29,6 +32,42 @@ struct Resetter : public kolt::Types::VoiceResetter
 
     int numActive = 0;
     std::vector<std::pair<bool, int>> resets;
+};
+
+/** A network holder that offers two display buffers of its own. */
+class BufferHolder : public TestHolder, public kolt::ExternalDataHolder
+{
+public:
+    BufferHolder()
+    {
+        for (int i = 0; i < 2; ++i)
+            buffers.add(new runa::SimpleRingBuffer());
+    }
+
+    int getNumDataObjects(kolt::ExternalData::DataType t) const override
+    {
+        return t == kolt::ExternalData::DataType::DisplayBuffer ? buffers.size() : 0;
+    }
+
+    runa::Table* getTable(int) override { return nullptr; }
+    runa::SliderPackData* getSliderPack(int) override { return nullptr; }
+    runa::MultiChannelAudioBuffer* getAudioFile(int) override { return nullptr; }
+    runa::FilterDataObject* getFilterData(int) override { return nullptr; }
+    runa::SimpleRingBuffer* getDisplayBuffer(int i) override { return buffers[i].get(); }
+    bool removeDataObject(kolt::ExternalData::DataType, int) override { return true; }
+
+    juce::ReferenceCountedArray<runa::SimpleRingBuffer> buffers;
+};
+
+/** The least node component: what the editors find their node through. */
+class TestNodeComponent : public juce::Component, public NodeComponentInterface
+{
+public:
+    explicit TestNodeComponent(NodeBase* n) : node(n) {}
+    NodeBase* getNode() const override { return node.get(); }
+
+private:
+    juce::WeakReference<NodeBase> node;
 };
 
 /** The number of pixels clearly brighter than the black background. */
@@ -89,6 +128,67 @@ TEST_F(EnvelopeEditorsTest, TheEditorsHaveTheirSizesAndDrawTheirNodes)
     auto* refused = editorOf("dynamics.updown_comp", true);
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->getWidth(), 358);
+}
+
+TEST_F(EnvelopeEditorsTest, TheAhdsrDisplayChoosesItsSourceAndFollowsItsNode)
+{
+    auto h = std::make_unique<BufferHolder>();
+    auto* buffers = h.get();
+    holders.push_back(std::move(h));
+    auto* net = buffers->getOrCreate(network("net", node("container.chain", "root", {node("envelope.ahdsr", "n")})));
+    auto* n = dynamic_cast<WrapperNode*>(net->getNodeWithId("n"));
+    ASSERT_NE(n, nullptr);
+    n->getValueTree().setProperty(PropertyIds::NodeColour, static_cast<juce::int64>(0xff40c080), nullptr);
+
+    std::unique_ptr<juce::Component> editor(n->createExtraComponent());
+    auto* display = dynamic_cast<envelope::dynamic::ahdsr_display*>(editor.get());
+    ASSERT_NE(display, nullptr);
+    auto& box = display->getSourceSelector();
+    auto& graph = display->getGraph();
+    auto* interpreted = dynamic_cast<InterpretedNodeBase*>(static_cast<NodeBase*>(n));
+    ASSERT_NE(interpreted, nullptr);
+    using W = wrap::data<envelope::ahdsr<1, parameter::dynamic_list>, data::dynamic::displaybuffer>;
+    auto& slot = static_cast<W*>(interpreted->getOpaqueNode().getObjectPtr())->slot;
+    auto* embedded = graph.getRingBuffer();
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_EQ(box.getNumItems(), 1) << "outside a node only the embedded buffer";
+    EXPECT_EQ(box.getText(), "Embedded");
+
+    TestNodeComponent nodeComponent(n);
+    nodeComponent.setSize(200, 100);
+    nodeComponent.addAndMakeVisible(*display);
+    nodeComponent.setAlpha(0.5f);
+    display->timerCallback();
+
+    const juce::Colour green(0xff40c080);
+    EXPECT_EQ(graph.findColour(runa::AhdsrGraph::envelopeLineColour), green);
+    EXPECT_EQ(box.findColour(juce::ComboBox::textColourId), green);
+    EXPECT_NEAR(display->getParentAlpha(), 0.5f, 0.01f) << "alphas are kept in 8 bits";
+    ASSERT_EQ(box.getNumItems(), 3);
+    EXPECT_EQ(box.getItemText(2), "#2");
+
+    // choosing a source sets the slot's index, and the graph shows that buffer
+    struct Case
+    {
+        int itemId, index;
+        runa::SimpleRingBuffer* shown;
+    };
+
+    const Case cases[] = {{3, 1, buffers->buffers[1].get()}, {2, 0, buffers->buffers[0].get()}, {1, -1, embedded}};
+
+    for (const auto& c : cases)
+    {
+        box.setSelectedId(c.itemId, juce::sendNotificationSync);
+        EXPECT_EQ(static_cast<int>(slot.getDataTree()[PropertyIds::Index]), c.index) << c.itemId;
+        EXPECT_EQ(graph.getRingBuffer(), c.shown) << c.itemId;
+    }
+
+    box.setSelectedId(3, juce::sendNotificationSync);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(box.getText(), "#2") << "the refresh after the switch keeps the choice";
+    nodeComponent.setAlpha(1.0f);
+    runa::test::renderOnBlack(nodeComponent, "envelope_ahdsr_display_in_node.png");
+    nodeComponent.removeChildComponent(display);
 }
 
 TEST_F(EnvelopeEditorsTest, TheArDisplayMarksTheCurrentValue)

@@ -526,6 +526,23 @@ TEST_F(EnvelopeNodesTest, AnAttackOfZeroRisesInOneSample)
     EXPECT_FLOAT_EQ(b.getSample(0, 3), 1.0f);
 }
 
+TEST_F(EnvelopeNodesTest, ASwitchOfTheDisplayBufferKeepsTheEnvelopeRunning)
+{
+    auto& node = make<Ar1>("envelope.simple_ar").obj;
+    node.prepare({Rate, 64, 1, nullptr});
+    setParameters(node, {{0, 1.0}, {1, 100.0}});
+    auto on = note(true);
+    node.handleRunaEvent(on);
+    runOnes(node, 512);
+    ASSERT_NEAR(node.getState().value, 1.0f, 1e-3f);
+
+    runa::SimpleRingBuffer::Ptr other = new runa::SimpleRingBuffer();
+    node.setExternalData(kolt::ExternalData(other.get(), 0), 0);
+    EXPECT_EQ(other->getSamplerate(), Rate) << "the new buffer is sized for the node";
+    EXPECT_TRUE(node.getState().playing) << "the voice is not cleared";
+    EXPECT_NEAR(runOnes(node, 1).getSample(0, 0), 1.0f, 1e-3f);
+}
+
 } // namespace
 } // namespace test
 } // namespace weavenet

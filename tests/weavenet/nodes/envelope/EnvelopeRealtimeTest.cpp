@@ -33,6 +33,7 @@ using Comp = wrap::data<dynamics::comp, displayed>;
 using Follower = wrap::data<dynamics::envelope_follower<256>, displayed>;
 using Updown = wrap::data<dynamics::updown_comp, displayed>;
 using Scope = wrap::data<analyse::analyse_base<analyse::Helpers::Oscilloscope>, displayed>;
+using Ar256 = wrap::data<envelope::simple_ar<256, parameter::dynamic_list>, displayed>;
 
 /** The calls of one node: prepare, a block, events and frames, modulation,
     and a parameter change. */
@@ -165,13 +166,16 @@ TEST_F(EnvelopeRealtimeTest, ParametersAndDisplaysChangeWhileTheNodesProcess)
             }
         });
 
-    // parameters on this thread; the displays turned on and off, resized
-    // and read as an editor does
+    // parameters on this thread; the displays turned on and off, resized,
+    // read as an editor does and switched to new buffers (the old ones go)
     for (int i = 0; i < 400 || blocks.load() < 50; ++i)
     {
         for (auto& s : subjects)
         {
             s.setParameter(i);
+
+            if (i % 40 == 20)
+                s.display->setExternalData(kolt::ExternalData(new runa::SimpleRingBuffer(), 0), 0);
 
             if (auto rb = s.display->rb)
             {
@@ -192,6 +196,106 @@ TEST_F(EnvelopeRealtimeTest, ParametersAndDisplaysChangeWhileTheNodesProcess)
     stop.store(true);
     audio.join();
     EXPECT_GT(blocks.load(), 0);
+}
+
+TEST_F(EnvelopeRealtimeTest, AParameterSetOnAnotherThreadReachesEveryVoice)
+{
+    auto& ahdsr = make<Ahdsr>("envelope.ahdsr", true).obj;
+    auto& ar = make<Ar256>("envelope.simple_ar", true).obj;
+    auto& follower = make<Follower>("dynamics.envelope_follower", true).obj;
+
+    struct Case
+    {
+        const char* node;
+        std::function<void(PrepareSpecs)> prepare;
+        std::function<void()> set; // a time of 123 ms
+        std::function<float(int)> voiceValue;
+    };
+
+    const std::vector<Case> cases = {
+        {"ahdsr", [&](PrepareSpecs ps) { ahdsr.prepare(ps); },
+         [&] { ahdsr.setParameter<envelope::ahdsr<256, parameter::dynamic_list>::Attack>(123.0); },
+         [&](int v) { return ahdsr.getVoiceState(v).attackTime.get(); }},
+        {"simple_ar", [&](PrepareSpecs ps) { ar.prepare(ps); },
+         [&] { ar.setParameter<envelope::simple_ar<256, parameter::dynamic_list>::Release>(123.0); },
+         [&](int v) { return ar.getVoiceState(v).follower.getRelease(); }},
+        {"envelope_follower", [&](PrepareSpecs ps) { follower.prepare(ps); },
+         [&] { follower.setParameter<dynamics::envelope_follower<256>::Attack>(123.0); },
+         [&](int v) { return follower.getEnvelope(v).getAttack(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        runa::PolyHandler handler(true);
+        c.prepare({44100.0, 64, 1, &handler});
+        std::atomic<int> step{0};
+
+        // voice 3 renders on its own thread while this one sets the value
+        std::thread audio(
+            [&]
+            {
+                runa::PolyHandler::ScopedVoiceSetter sv(&handler, 3);
+                step = 1;
+
+                while (step.load() != 2)
+                    std::this_thread::yield();
+            });
+
+        while (step.load() != 1)
+            std::this_thread::yield();
+
+        c.set();
+        step = 2;
+        audio.join();
+
+        for (int voice : {0, 3, 4, 255})
+            EXPECT_EQ(c.voiceValue(voice), 123.0f) << c.node << " voice " << voice;
+    }
+}
+
+TEST_F(EnvelopeRealtimeTest, AGateSetOnAnotherThreadOpensEveryVoiceAtItsNextBlock)
+{
+    using Node = envelope::ahdsr<256, parameter::dynamic_list>;
+    auto& node = make<Ahdsr>("envelope.ahdsr", true).obj;
+    runa::PolyHandler handler(true);
+    node.prepare({44100.0, 16, 1, &handler});
+    std::atomic<int> step{0};
+
+    std::thread audio(
+        [&]
+        {
+            runa::PolyHandler::ScopedVoiceSetter sv(&handler, 7);
+            step = 1;
+
+            while (step.load() != 2)
+                std::this_thread::yield();
+        });
+
+    while (step.load() != 1)
+        std::this_thread::yield();
+
+    node.setParameter<Node::Gate>(1.0);
+    step = 2;
+    audio.join();
+
+    using S = envelope::pimpl::ahdsr_base;
+    EXPECT_EQ(node.getVoiceState(7).current_state, S::Idle) << "the voice takes it when it renders";
+
+    for (int voice : {0, 7, 200})
+    {
+        runa::PolyHandler::ScopedVoiceSetter sv(&handler, voice);
+        std::vector<float> samples(16, 1.0f);
+        float* channels[1] = {samples.data()};
+        ProcessData d;
+        d.data = channels;
+        d.numChannels = 1;
+        d.numSamples = 16;
+        node.process(d);
+        EXPECT_NE(node.getVoiceState(voice).current_state, S::Idle) << voice;
+        EXPECT_GT(samples[15], 0.0f) << voice;
+    }
+
+    EXPECT_EQ(node.getVoiceState(8).current_state, S::Idle) << "an unrendered voice waits";
 }
 
 } // namespace
