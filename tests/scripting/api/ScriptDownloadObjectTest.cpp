@@ -40,7 +40,9 @@ protected:
     void SetUp() override
     {
         ASSERT_GT(http.port, 0) << "the local HTTP server did not start";
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("downloads", "");
+        // a name of its own: the other tests of this fixture may run at once in other processes
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getChildFile("downloads-" + juce::Uuid().toDashedString());
         ASSERT_TRUE(folder.createDirectory());
     }
 
