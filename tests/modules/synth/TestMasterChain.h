@@ -7,6 +7,7 @@
 #include "frontend/MacroSettings.h"
 #include "frontend/MainController.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/objects/JavascriptThreadPool.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -28,8 +29,13 @@ public:
         getMacroSettings().setMacroChain(masterChain.get());
     }
 
-    /** The chain goes first, while this controller still answers for it. */
-    ~MasterChainController() override { masterChain = nullptr; }
+    /** The chain goes first, while this controller still answers for it. As
+        in the plug-in, no script job may run while its modules go. */
+    ~MasterChainController() override
+    {
+        getJavascriptThreadPool().clearAllJobs(true);
+        masterChain = nullptr;
+    }
 
     ModulatorSynthChain* getMainSynthChain() override { return masterChain.get(); }
     const ModulatorSynthChain* getMainSynthChain() const override { return masterChain.get(); }
