@@ -641,8 +641,21 @@ bool DynamicObjectDebugInformation::showsInWatchTable() const
 
 DebugableObjectBase* DynamicObjectDebugInformation::debugObject() const
 {
-    if (auto* o = currentValue().getDynamicObject())
-        wrapper = std::make_unique<DynamicDebugableObjectWrapper>(o, id, id);
+    // rows are read by several threads at once (the completion's rebuild, the
+    // editor, the watch table): the wrapper is made once per object and kept,
+    // so a pointer handed out stays valid while the row holds that object
+    static juce::SpinLock wrapperLock;
+    const auto value = currentValue();
+    auto* o = value.getDynamicObject();
+    const juce::SpinLock::ScopedLockType sl(wrapperLock);
+
+    if (o != nullptr)
+    {
+        auto* current = static_cast<DynamicDebugableObjectWrapper*>(wrapper.get());
+
+        if (current == nullptr || current->getObject() != o)
+            wrapper = std::make_unique<DynamicDebugableObjectWrapper>(o, id, id);
+    }
 
     return wrapper.get();
 }
