@@ -442,12 +442,37 @@ juce::var LambdaValueInformation::currentValue() const
     return refreshValue(false);
 }
 
+namespace debug_information_helpers
+{
+// the completion's rebuild, the editor and the watch table read rows at once
+juce::SpinLock& cachedValueLock()
+{
+    static juce::SpinLock lock;
+    return lock;
+}
+} // namespace debug_information_helpers
+
 juce::var LambdaValueInformation::refreshValue(bool force) const
 {
-    if ((force || cachedValue.isUndefined()) && function)
-        cachedValue = function();
+    auto& lock = debug_information_helpers::cachedValueLock();
 
-    return cachedValue;
+    {
+        const juce::SpinLock::ScopedLockType sl(lock);
+
+        if (!force && !cachedValue.isUndefined())
+            return cachedValue;
+    }
+
+    if (!function)
+    {
+        const juce::SpinLock::ScopedLockType sl(lock);
+        return cachedValue;
+    }
+
+    auto fresh = function();
+    const juce::SpinLock::ScopedLockType sl(lock);
+    cachedValue = fresh;
+    return fresh;
 }
 
 juce::AttributedString LambdaValueInformation::helpText() const
@@ -471,10 +496,7 @@ void LambdaValueInformation::setChildrenCompletable(bool shouldOffer) noexcept
 
 juce::String LambdaValueInformation::valueText() const
 {
-    if (function)
-        cachedValue = function();
-
-    return valueToText(cachedValue);
+    return valueToText(refreshValue(true));
 }
 
 int LambdaValueInformation::childCount() const
