@@ -493,17 +493,7 @@ void MarkdownDataBase::DirectoryItemGenerator::addItemsRecursive(Item& item, con
                 item.keywords = temporary.keywords;
 
                 // the readme's headlines become anchors of the folder's page
-                const std::function<void(Item&)> rebase = [&](Item& i)
-                {
-                    i.index = 0;
-                    const auto anchor = i.url.toString(MarkdownLink::Format::AnchorWithHash);
-                    i.url = MarkdownLink(item.url.getRoot(), item.url.toString(MarkdownLink::Format::Path) + anchor);
-
-                    for (auto& c : i.children)
-                        rebase(c);
-                };
-
-                rebase(temporary);
+                moveOntoPage(temporary, item.url);
 
                 for (const auto& c : temporary.children)
                     item.addChild(c);
@@ -533,6 +523,22 @@ void MarkdownDataBase::DirectoryItemGenerator::addItemsRecursive(Item& item, con
     {
         fillItemFromPage(rootDirectory, item, f, colour);
     }
+}
+
+void MarkdownDataBase::DirectoryItemGenerator::moveOntoPage(Item& item, const MarkdownLink& pageLink)
+{
+    item.index = 0;
+
+    // whatever the first character is, it stands for the "#"
+    auto anchor = item.url.getAnchor().substring(1);
+
+    if (anchor.isNotEmpty() && !anchor.startsWithChar('#'))
+        anchor = "#" + anchor;
+
+    item.url = pageLink.withAnchorText(pageLink.getAnchor() + anchor);
+
+    for (auto& c : item.children)
+        moveOntoPage(c, pageLink);
 }
 
 //==============================================================================

@@ -160,6 +160,11 @@ public:
         Item createRootItem(MarkdownDataBase& database) override;
         void addItemsRecursive(Item& item, const juce::File& fileOrFolder);
 
+        /** Moves a page's item and everything below it onto another page:
+            sort index 0, and the page's link with the item's anchor (its
+            first character read as "#") appended to the page's anchor. */
+        static void moveOntoPage(Item& item, const MarkdownLink& pageLink);
+
     private:
         juce::File startDirectory;
     };

@@ -1118,9 +1118,10 @@ void MarkdownPreview::MarkdownDatabaseTreeview::rebuild()
         rootItem->getSubItem(0)->setOpen(true);
     }
 
-    if (pendingLink.isValid() && pendingLink.toString(MarkdownLink::Format::PathAndAnchor) != "/")
+    // the page shown keeps its item selected in the new tree
+    if (currentLink.isValid() && currentLink.toString(MarkdownLink::Format::PathAndAnchor) != "/")
     {
-        const auto link = pendingLink;
+        const auto link = currentLink;
         setCurrentFile(link);
         selectAnchor(link.toString(MarkdownLink::Format::AnchorName));
     }
@@ -1133,11 +1134,10 @@ void MarkdownPreview::MarkdownDatabaseTreeview::setCurrentFile(const MarkdownLin
     if (!link.isValid())
         return;
 
+    currentLink = link;
+
     if (rootItem == nullptr)
-    {
-        pendingLink = link;
         return;
-    }
 
     // a branch is opened while it is searched and closed again when the page is not in it
     const std::function<bool(Item&)> search = [&](Item& i)
@@ -1175,8 +1175,6 @@ void MarkdownPreview::MarkdownDatabaseTreeview::setCurrentFile(const MarkdownLin
         item->setOpen(true);
         tree.scrollToKeepItemVisible(item);
     }
-
-    pendingLink = {};
 }
 
 void MarkdownPreview::MarkdownDatabaseTreeview::selectAnchor(const juce::String& anchor)

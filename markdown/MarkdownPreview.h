@@ -274,7 +274,8 @@ public:
         int getPreferredWidth() const;
 
         /** Opens the page's branch and selects its item; waits for the next
-            rebuild while the tree has no items. */
+            rebuild while the tree has no items. Each rebuild selects the
+            last page given again. */
         void setCurrentFile(const MarkdownLink& link);
 
         /** Selects the item of the anchor on the current page. */
@@ -297,7 +298,7 @@ public:
         juce::TreeView tree;
         std::unique_ptr<Item> rootItem;
         MarkdownPreview& parent;
-        MarkdownLink pendingLink;
+        MarkdownLink currentLink;
         ScrollbarFader fader;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE(MarkdownDatabaseTreeview)

@@ -127,8 +127,15 @@ void JavascriptCodeEditor::AutoCompletePopup::InfoBox::paint(juce::Graphics& g)
 
 JavascriptCodeEditor::AutoCompletePopup::AutoCompletePopup(int size, JavascriptCodeEditor* e,
                                                            ApiProviderBase::Holder* h, const juce::String& input)
-    : ApiComponentBase(h), fontSize(size), editor(e)
+    : ApiComponentBase(nullptr), fontSize(size), editor(e)
 {
+    // A compile on another thread may call providerCleared() as soon as the
+    // holder knows the popup: it registers once its members are made, and
+    // the weak-reference master that call uses already exists.
+    const juce::Component::SafePointer<AutoCompletePopup> self(this);
+    juce::ignoreUnused(self);
+    setHolder(h);
+
     listBox.setModel(this);
     listBox.setRowHeight(fontSize + 4);
     listBox.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);

@@ -1,6 +1,7 @@
 #include "editors/script/TokenProvider.h"
 
 #include "editors/code/ArgumentRanges.h"
+#include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
@@ -38,6 +39,71 @@ juce::Array<juce::Range<int>> scriptRangeAfterEmptyBody(const juce::String& text
     const auto index = text.indexOf(scriptEmptyBody);
     return {juce::Range<int>(index + 1, index + 2)};
 }
+
+/** Lock 1 for a rebuild. The rebuild runs inside the collection's build
+    lock, and a compile that holds lock 1 empties the collection under that
+    same lock: so instead of waiting, the lock is asked for again every
+    millisecond until it is free or the rebuild must give way. */
+class ScriptLockForRebuild
+{
+public:
+    ScriptLockForRebuild(MainController* controller, const std::function<bool()>& shouldGiveWay) : mc(controller)
+    {
+        if (mc == nullptr)
+        {
+            mayRun = true;
+            return;
+        }
+
+        auto& ksh = mc->getKillStateHandler();
+
+        if (ksh.isLockedByCurrentThread(LockHelpers::Type::ScriptLock))
+        {
+            mayRun = true;
+            return;
+        }
+
+        juce::CriticalSection* lock = nullptr;
+
+        try
+        {
+            lock = &LockHelpers::checkLockOrder(mc, LockHelpers::Type::ScriptLock);
+        }
+        catch (const LockHelpers::BadLockException&)
+        {
+            return;
+        }
+
+        while (!lock->tryEnter())
+        {
+            if (shouldGiveWay())
+                return;
+
+            juce::Thread::sleep(1);
+        }
+
+        ksh.setLockOwner(LockHelpers::Type::ScriptLock, ksh.getCurrentThread());
+        section = lock;
+        mayRun = true;
+    }
+
+    ~ScriptLockForRebuild()
+    {
+        if (section == nullptr)
+            return;
+
+        mc->getKillStateHandler().setLockOwner(LockHelpers::Type::ScriptLock, ThreadRole::Free);
+        section->exit();
+    }
+
+    bool mayRun = false;
+
+private:
+    MainController* mc;
+    juce::CriticalSection* section = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE(ScriptLockForRebuild)
+};
 
 } // namespace
 
@@ -321,7 +387,8 @@ bool TP::shouldStop() const
 {
     auto* p = processor.get();
     auto* thread = juce::Thread::getCurrentThread();
-    return (thread != nullptr && thread->threadShouldExit()) || p == nullptr || p->isCompiling();
+    return (thread != nullptr && thread->threadShouldExit()) || p == nullptr || p->isCompiling() ||
+           engineAborts.load() > 0;
 }
 
 void TP::addTokens(mcl::TokenCollection::List& tokens)
@@ -332,7 +399,14 @@ void TP::addTokens(mcl::TokenCollection::List& tokens)
         return;
 
     auto* mc = p->getScriptMainController();
-    const LockHelpers::SafeLock sl(mc, LockHelpers::Type::ScriptLock);
+    auto* thread = juce::Thread::getCurrentThread();
+    const ScriptLockForRebuild sl(mc, [this, thread] { return shouldStop() || shouldAbortRebuild(thread); });
+
+    if (!sl.mayRun)
+    {
+        tokens.clear();
+        return;
+    }
 
     // a compile replaces the engine under the compile lock's write side; its
     // follow-up asks for a new rebuild, so this one gives way
@@ -344,18 +418,9 @@ void TP::addTokens(mcl::TokenCollection::List& tokens)
         return;
     }
 
-    // include files
     if (mc != nullptr)
-    {
-        juce::Array<juce::File> included;
-
-        for (int i = 0; i < p->getNumWatchedFiles(); ++i)
-            if (auto w = p->getWatchedFile(i))
-                included.add(w->getFile());
-
-        addIncludeFileTokens(
-            tokens, mc->getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::Scripts), included);
-    }
+        addIncludeFileTokens(tokens,
+                             mc->getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::Scripts));
 
     // templates
     auto variables = p->typedVariables;
@@ -377,7 +442,15 @@ void TP::addTokens(mcl::TokenCollection::List& tokens)
         // one subscription per engine, however many rebuilds run
         engine->getAbortBroadcaster().removeListener(this);
         engine->getAbortBroadcaster().addListener(
-            *this, [](TokenProvider& tp, bool) { tp.clearTokens(); }, false);
+            *this,
+            [](TokenProvider& tp, bool)
+            {
+                // a rebuild waiting for lock 1 gives way while the list is emptied
+                ++tp.engineAborts;
+                tp.clearTokens();
+                --tp.engineAborts;
+            },
+            false);
 
         const auto content = apiTree.getChildWithName("Content");
 
@@ -390,7 +463,6 @@ void TP::addTokens(mcl::TokenCollection::List& tokens)
         }
 
         auto* providerBase = p->getProviderBase();
-        auto* thread = juce::Thread::getCurrentThread();
 
         for (int i = 0; i < engine->getNumDebugRows(); ++i)
         {
@@ -451,6 +523,22 @@ void TP::addTokens(mcl::TokenCollection::List& tokens)
         if (t.contains("[") || t.contains("%PARENT%") || t.endsWith(".args") || t.endsWith(".locals"))
             tokens.remove(i);
     }
+}
+
+void TP::addIncludeFileTokens(mcl::TokenCollection::List& tokens, const juce::File& scriptsFolder) const
+{
+    auto* p = processor.get();
+
+    if (p == nullptr)
+        return;
+
+    juce::Array<juce::File> included;
+
+    for (int i = 0; i < p->getNumWatchedFiles(); ++i)
+        if (auto w = p->getWatchedFile(i))
+            included.add(w->getFile());
+
+    addIncludeFileTokens(tokens, scriptsFolder, included);
 }
 
 void TP::addIncludeFileTokens(mcl::TokenCollection::List& tokens, const juce::File& folder,

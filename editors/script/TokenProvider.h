@@ -4,6 +4,8 @@
 #include "frontend/GlobalScriptCompileBroadcaster.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 
+#include <atomic>
+
 namespace runa
 {
 
@@ -90,6 +92,11 @@ public:
     static void addIncludeFileTokens(mcl::TokenCollection::List& tokens, const juce::File& folder,
                                      const juce::Array<juce::File>& includedFiles);
 
+    /** The include statements of a scripts folder, without the files the
+        processor includes (its watched files). Rebuilds use the project's
+        scripts folder. */
+    void addIncludeFileTokens(mcl::TokenCollection::List& tokens, const juce::File& scriptsFolder) const;
+
     /** The twelve static API classes. */
     static bool isStaticApiClass(const juce::String& name);
 
@@ -105,6 +112,7 @@ private:
 
     juce::WeakReference<JavascriptProcessor> processor;
     std::vector<const void*> path;
+    std::atomic<int> engineAborts{0};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(TokenProvider)
 };

@@ -118,8 +118,10 @@ public:
     juce::Identifier objectTypeId() const override { return getObjectName(); }
     bool wrappedObjectExists() const override { return true; }
 
-    /** The debugger shows the component's name and its value as text. */
+    /** The debugger shows the component's name and its value as text, and
+        its type name as the data type (the completion finds its methods by it). */
     juce::String debugNameText() const override { return name.toString(); }
+    juce::String debugDataTypeText() const override { return getObjectName().toString(); }
     juce::String debugValueText() const override { return getValue().toString(); }
 
     /** The type name: "ScriptSlider", "ScriptButton" and so on. */

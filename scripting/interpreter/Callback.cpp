@@ -14,6 +14,13 @@ RootObject::Callback::Callback(const juce::Identifier& id, int numArgs_, double 
 {
     for (auto& v : parameterValues)
         v = juce::var::undefined();
+
+    // The weak-reference masters are made here, on the compiling thread: the
+    // debug rows of the children make weak references later, from the
+    // completion's and the editor's threads at once.
+    juce::WeakReference<Callback> self(this);
+    juce::WeakReference<DebugableObjectBase> asObject(this);
+    juce::ignoreUnused(self, asObject);
 }
 
 RootObject::Callback::~Callback()

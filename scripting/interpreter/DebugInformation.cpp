@@ -442,12 +442,37 @@ juce::var LambdaValueInformation::currentValue() const
     return refreshValue(false);
 }
 
+namespace debug_information_helpers
+{
+// the completion's rebuild, the editor and the watch table read rows at once
+juce::SpinLock& cachedValueLock()
+{
+    static juce::SpinLock lock;
+    return lock;
+}
+} // namespace debug_information_helpers
+
 juce::var LambdaValueInformation::refreshValue(bool force) const
 {
-    if ((force || cachedValue.isUndefined()) && function)
-        cachedValue = function();
+    auto& lock = debug_information_helpers::cachedValueLock();
 
-    return cachedValue;
+    {
+        const juce::SpinLock::ScopedLockType sl(lock);
+
+        if (!force && !cachedValue.isUndefined())
+            return cachedValue;
+    }
+
+    if (!function)
+    {
+        const juce::SpinLock::ScopedLockType sl(lock);
+        return cachedValue;
+    }
+
+    auto fresh = function();
+    const juce::SpinLock::ScopedLockType sl(lock);
+    cachedValue = fresh;
+    return fresh;
 }
 
 juce::AttributedString LambdaValueInformation::helpText() const
@@ -471,10 +496,7 @@ void LambdaValueInformation::setChildrenCompletable(bool shouldOffer) noexcept
 
 juce::String LambdaValueInformation::valueText() const
 {
-    if (function)
-        cachedValue = function();
-
-    return valueToText(cachedValue);
+    return valueToText(refreshValue(true));
 }
 
 int LambdaValueInformation::childCount() const
@@ -641,8 +663,21 @@ bool DynamicObjectDebugInformation::showsInWatchTable() const
 
 DebugableObjectBase* DynamicObjectDebugInformation::debugObject() const
 {
-    if (auto* o = currentValue().getDynamicObject())
-        wrapper = std::make_unique<DynamicDebugableObjectWrapper>(o, id, id);
+    // rows are read by several threads at once (the completion's rebuild, the
+    // editor, the watch table): the wrapper is made once per object and kept,
+    // so a pointer handed out stays valid while the row holds that object
+    static juce::SpinLock wrapperLock;
+    const auto value = currentValue();
+    auto* o = value.getDynamicObject();
+    const juce::SpinLock::ScopedLockType sl(wrapperLock);
+
+    if (o != nullptr)
+    {
+        auto* current = static_cast<DynamicDebugableObjectWrapper*>(wrapper.get());
+
+        if (current == nullptr || current->getObject() != o)
+            wrapper = std::make_unique<DynamicDebugableObjectWrapper>(o, id, id);
+    }
 
     return wrapper.get();
 }

@@ -238,7 +238,8 @@ public:
     int childCount() const override { return 0; }
 
     /** A wrapper over the value when it is a dynamic object (class and
-        instance id the property name), made anew on each request. */
+        instance id the property name), made when the value first holds that
+        object and kept while it does. */
     DebugableObjectBase* debugObject() const override;
     const DebugableObjectBase* readOnlyDebugObject() const override { return nullptr; }
 

@@ -888,6 +888,11 @@ RootObject::InlineFunction::Object::Object(const juce::Identifier& functionName,
 
     signature = name.toString() + "(" + names.joinIntoString(", ") + ")";
     dynamicFunctionCall = std::make_unique<InlineFunction::FunctionCall>(SourcePosition(), *this, false);
+
+    // made here, on the compiling thread: a namespace's rows make weak
+    // references to its functions later, from several threads at once
+    juce::WeakReference<DebugableObjectBase> self(this);
+    juce::ignoreUnused(self);
 }
 
 RootObject::InlineFunction::Object::~Object()

@@ -11,7 +11,15 @@ namespace runa
 
 using RootObject = RunaJavascriptEngine::RootObject;
 
-RootObject::JavascriptNamespace::JavascriptNamespace(const juce::Identifier& namespaceId) : id(namespaceId) {}
+RootObject::JavascriptNamespace::JavascriptNamespace(const juce::Identifier& namespaceId) : id(namespaceId)
+{
+    // The weak-reference masters are made here, on the compiling thread: the
+    // debug rows of the children make weak references later, from the
+    // completion's and the editor's threads at once.
+    juce::WeakReference<JavascriptNamespace> self(this);
+    juce::WeakReference<DebugableObjectBase> asObject(this);
+    juce::ignoreUnused(self, asObject);
+}
 
 RootObject::JavascriptNamespace::~JavascriptNamespace()
 {

@@ -162,9 +162,29 @@ TEST_F(DocumentationFolder, FindsLinksAndWritesTheSearchIndex)
     MarkdownDataBase db;
     build(db);
 
-    EXPECT_EQ(db.findLink("/guide/setup").getType(), MarkdownLink::MarkdownFile);
-    EXPECT_EQ(db.findLink("#anchor").getType(), MarkdownLink::SimpleAnchor);
-    EXPECT_EQ(db.findLink("https://x.invalid/a").getType(), MarkdownLink::WebContent);
+    // page links are looked up by path and anchor; other links come back as parsed
+    struct Case
+    {
+        const char* text;
+        MarkdownLink::Type type;
+        bool hasRoot;
+    };
+
+    const Case cases[] = {{"/guide/setup", MarkdownLink::MarkdownFile, true},
+                          {"/guide/setup#install", MarkdownLink::MarkdownFile, true},
+                          {"/guide#guide-part", MarkdownLink::Folder, true},
+                          {"/guide/nothing", MarkdownLink::UnresolvedFileOrFolder, false},
+                          {"#install", MarkdownLink::SimpleAnchor, false},
+                          {"https://x.invalid/a", MarkdownLink::WebContent, false},
+                          {"/images/icon_star", MarkdownLink::Icon, false},
+                          {"/guide/setup.png", MarkdownLink::Image, false}};
+
+    for (const auto& c : cases)
+    {
+        const auto found = db.findLink(c.text);
+        EXPECT_EQ(found.getType(), c.type) << c.text;
+        EXPECT_EQ(found.getRoot() == root, c.hasRoot) << c.text;
+    }
 
     const auto index = db.createSearchIndex();
     ASSERT_TRUE(index.isArray());
@@ -244,6 +264,42 @@ TEST(DocumentationItem, WeightsFollowTheTree)
     EXPECT_EQ(copy.children[0].getParent(), &copy);
     EXPECT_EQ(copy.children[0].children[0].getParent(), &copy.children[0]);
     EXPECT_EQ(copy.getParent(), nullptr);
+}
+
+TEST(DocumentationItem, ItemsMovedOntoAPageTakeItsLinkWithTheirAnchor)
+{
+    struct Case
+    {
+        const char* page;
+        const char* item;
+        const char* moved;
+    };
+
+    // the anchor's first character stands for the "#"
+    const Case cases[] = {{"/guide", "/guide/readme#setup", "/guide#setup"},
+                          {"/guide", "/guide/readme##twice", "/guide#twice"},
+                          {"/guide", "/guide/readme#", "/guide"},
+                          {"/guide", "/guide/readme", "/guide"},
+                          {"/guide#part", "/guide/readme#setup", "/guide#part#setup"}};
+
+    for (const auto& c : cases)
+    {
+        MarkdownLink page({}, c.page);
+        page.setLinkType(MarkdownLink::Folder);
+
+        Item item(MarkdownLink({}, c.item), "Item");
+        item.index = 3;
+        Item child(MarkdownLink({}, "/guide/readme#child"), "Child");
+        child.index = 5;
+        item.addChild(child);
+
+        MarkdownDataBase::DirectoryItemGenerator::moveOntoPage(item, page);
+        EXPECT_EQ(item.url.toString(MarkdownLink::Format::Full), c.moved) << c.item;
+        EXPECT_EQ(item.url.getType(), MarkdownLink::Folder) << "a copy of the page's link";
+        EXPECT_EQ(item.index, 0);
+        EXPECT_EQ(item.children[0].url.toString(MarkdownLink::Format::PathAndAnchor), juce::String(c.page) + "#child");
+        EXPECT_EQ(item.children[0].index, 0);
+    }
 }
 
 TEST(DocumentationItem, TextFormsAreExact)

@@ -286,10 +286,27 @@ TEST_F(DocumentationBrowser, ARebuiltDatabaseRebuildsTheTree)
     auto& tree = p.getTreeview();
     test::runMessageLoopUntil([&] { return tree.getRootItem() != nullptr; }, 2000);
     auto* before = tree.getRootItem();
+    p.gotoLink(MarkdownLink(root, "/guide/setup"));
+    ASSERT_NE(tree.getTreeView().getSelectedItem(0), nullptr);
 
     holder.rebuildDatabase();
     test::runMessageLoopUntil([&] { return tree.getRootItem() != before; }, 2000);
     EXPECT_NE(tree.getRootItem(), before);
+
+    // the page shown is selected again in the new tree
+    auto* selected =
+        dynamic_cast<MarkdownPreview::MarkdownDatabaseTreeview::Item*>(tree.getTreeView().getSelectedItem(0));
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->getDatabaseItem().tocString, "Setup");
+    EXPECT_TRUE(selected->getParentItem()->isOpen());
+
+    // the start page selects nothing
+    p.gotoLink(MarkdownLink(root, "/"));
+    tree.getTreeView().clearSelectedItems();
+    before = tree.getRootItem();
+    holder.rebuildDatabase();
+    test::runMessageLoopUntil([&] { return tree.getRootItem() != before; }, 2000);
+    EXPECT_EQ(tree.getTreeView().getSelectedItem(0), nullptr);
 
     tree.fixedWidth = 123;
     EXPECT_EQ(tree.getPreferredWidth(), 123);

@@ -214,6 +214,101 @@ TEST_F(TokenProviderTest, TokensOfACompiledScript)
     EXPECT_FALSE(texts.contains(""));
 }
 
+TEST_F(TokenProviderTest, CompletionsForTypedTextOnACompiledScript)
+{
+    compile("const var Knob1 = Content.addKnob(\"Knob1\", 0, 0);\n"
+            "var counter = 12;\n");
+
+    TP provider(processor);
+    mcl::TokenCollection::List tokens;
+    provider.addTokens(tokens);
+
+    struct Case
+    {
+        const char* previous;
+        const char* input;
+        const char* text;
+        const char* inserted;
+        const char* firstRange; // the first parameter range of the inserted text, or empty
+    };
+
+    const Case cases[] = {{"Knob1.", "setV", "Knob1.setValue(double value)", "setValue(double value)", "double value"},
+                          {"Knob1.", "getV", "Knob1.getValue()", "getValue()", ""},
+                          {"Console.", "pr", "Console.print(var debug)", "print(var debug)", "var debug"},
+                          {"g.", "fill", "g.fillAll(var colour)", "fillAll(var colour)", "var colour"},
+                          {"", "coun", "counter", "counter", ""},
+                          {"", "whi", "while", "while", ""}};
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray matching;
+        mcl::TokenCollection::Token* found = nullptr;
+
+        for (auto* t : tokens)
+        {
+            if (!t->matches(c.input, c.previous, 0))
+                continue;
+
+            matching.add(t->text);
+
+            if (t->text == c.text)
+                found = t;
+        }
+
+        ASSERT_NE(found, nullptr) << c.previous << c.input << " offers " << matching.joinIntoString(" | ");
+        const juce::String typed = juce::String(c.previous) + c.input;
+        const auto inserted = found->getTextToInsert(typed);
+        EXPECT_EQ(inserted, c.inserted);
+
+        const auto ranges = found->getParameterRanges(typed);
+        const auto first =
+            ranges.isEmpty() ? juce::String() : inserted.substring(ranges[0].getStart(), ranges[0].getEnd());
+        EXPECT_EQ(first, c.firstRange) << c.text;
+
+        // what stands before the dot decides
+        if (juce::String(c.previous).isNotEmpty())
+            EXPECT_FALSE(found->matches(c.input, "Engine.", 0)) << c.text;
+    }
+}
+
+TEST_F(TokenProviderTest, IncludeTokensLeaveOutWhatTheProcessorIncludes)
+{
+    const auto folder = test::uniqueTempFolder("processor_includes");
+    const auto write = [&](const char* path, const char* text)
+    {
+        auto f = folder.getChildFile(path);
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText(text);
+        return f;
+    };
+
+    const auto helper = write("lib/helper.js", "var helperValue = 5;");
+    write("main.js", "var m = 1;");
+    write("sub/dir/tools.js", "var t = 1;");
+    write("ScriptProcessors/Interface.js", "var i = 1;");
+
+    compile("include(\"" + helper.getFullPathName() + "\");\nvar a = helperValue;\n");
+    ASSERT_EQ(processor->getNumWatchedFiles(), 1);
+    ASSERT_EQ(processor->getWatchedFile(0)->getFile(), helper);
+
+    TP provider(processor);
+    mcl::TokenCollection::List tokens;
+    provider.addIncludeFileTokens(tokens, folder);
+    juce::StringArray texts;
+
+    for (auto* t : tokens)
+        texts.add(t->text);
+
+    texts.sort(false);
+    EXPECT_EQ(texts.joinIntoString("|"), "include(\"main.js\");|include(\"sub/dir/tools.js\");");
+
+    // the plug-in's file handler has no scripts folder: a rebuild offers none
+    for (const auto& t : tokenTexts(provider))
+        EXPECT_FALSE(t.startsWith("include(\"")) << t;
+
+    folder.deleteRecursively();
+}
+
 TEST_F(TokenProviderTest, KeywordsWithoutAnEngineAndAbortDuringACompile)
 {
     {
@@ -292,9 +387,9 @@ TEST_F(TokenProviderTest, RebuildsWhileTheScriptRecompilesOnThisThread)
 
 // The script thread recompiles in a loop while the collection's thread
 // rebuilds and an editor over the processor is typed into and completes
-// (ThreadSanitizer). Disabled: it still crashes now and then inside a
-// rebuild that meets a compile on the script thread.
-TEST_F(TokenProviderTest, DISABLED_RebuildsWhileTheScriptThreadRecompiles)
+// (ThreadSanitizer). A rebuild waiting for lock 1 held by a compile, whose
+// engine abort empties the list under the build lock, deadlocked both.
+TEST_F(TokenProviderTest, RebuildsWhileTheScriptThreadRecompiles)
 {
     compile("var a = 1; const var k = Content.addKnob(\"k\", 0, 0);");
     mcl::TokenCollection::Ptr collection(new mcl::TokenCollection("js"));

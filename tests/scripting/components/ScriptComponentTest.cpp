@@ -802,7 +802,9 @@ TEST_F(ContentTest, DebuggerTextsAndTheWidth)
         const char* name;
         const char* nameText;
         const char* valueText;
-    } texts[] = {{"Knob1", "Knob1", "0.5"}, {"B", "B", "0.0"}, {"I", "I", ""}};
+        const char* dataTypeText;
+    } texts[] = {
+        {"Knob1", "Knob1", "0.5", "ScriptSlider"}, {"B", "B", "0.0", "ScriptButton"}, {"I", "I", "", "ScriptImage"}};
 
     for (const auto& t : texts)
     {
@@ -810,6 +812,7 @@ TEST_F(ContentTest, DebuggerTextsAndTheWidth)
         ASSERT_NE(c, nullptr) << t.name;
         EXPECT_EQ(c->debugNameText(), t.nameText);
         EXPECT_EQ(c->debugValueText(), t.valueText) << t.name;
+        EXPECT_EQ(c->debugDataTypeText(), t.dataTypeText) << "the type, not the name";
     }
 
     EXPECT_EQ(eval("K.getWidth() + ' ' + B.getWidth()"), "128 128") << "the type defaults";

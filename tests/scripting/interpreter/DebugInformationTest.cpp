@@ -129,6 +129,17 @@ TEST(DebugInformation, PropertyRowsOfObjectsOfferAWrapper)
     EXPECT_EQ(wrapper->instanceId().toString(), "inner");
     EXPECT_EQ(objectRow.childCount(), 0);
     EXPECT_EQ(plainRow.debugObject(), nullptr);
+
+    // a wrapper handed out stays valid: asking again gives the same one
+    EXPECT_EQ(objectRow.debugObject(), wrapper);
+    EXPECT_EQ(wrapper->getObject(), inner.get());
+
+    // a new object in the property gets a wrapper of its own
+    juce::DynamicObject::Ptr other(new juce::DynamicObject());
+    o->setProperty("inner", juce::var(other.get()));
+    auto* next = dynamic_cast<DynamicDebugableObjectWrapper*>(objectRow.debugObject());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->getObject(), other.get());
 }
 
 TEST(DebugInformation, AnUndefinedValueIsAskedAgainAVoidOneIsNot)
