@@ -109,7 +109,8 @@ juce::Result CustomFontRegistry::restore(const juce::ValueTree& customFonts)
 
     {
         const juce::ScopedWriteLock sl(lock);
-        storedTree = customFonts.createCopy();
+        // shared, not copied: the font data runs to megabytes per instance
+        storedTree = customFonts;
         entries = std::move(loaded);
     }
 

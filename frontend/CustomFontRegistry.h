@@ -32,7 +32,8 @@ public:
     /** Replaces the stored tree and the loaded fonts with the tree's. Loading
         stops at the first child without binary "Data"; a ".woff" file or
         data that is no readable font is skipped. The result names every
-        font that was not loaded. */
+        font that was not loaded. The tree is kept as given, not copied: the
+        caller hands over a tree it no longer changes. */
     juce::Result restore(const juce::ValueTree& customFonts);
 
     /** A copy of the stored tree. */

@@ -231,7 +231,7 @@ void FrontendProcessor::setupExpansionHandler(MainController& mc, const juce::St
 void FrontendProcessor::routeExternalFiles(const juce::ValueTree& externalFiles)
 {
     // the trees kept are copies: the embedded files are shared by every
-    // instance (the font registry copies its fonts itself)
+    // instance (their fonts are never changed, so the registry shares them)
     setExternalScriptData(externalFiles.getChildWithName("ExternalScripts").createCopy());
     restoreWebViewResources(externalFiles.getChildWithName("WebViewResources"));
     restoreCustomFontValueTree(externalFiles.getChildWithName("CustomFonts"));

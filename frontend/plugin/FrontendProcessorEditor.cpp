@@ -43,7 +43,16 @@ FrontendProcessorEditor::FrontendProcessorEditor(const ProcessorConnection& c)
 
     rootTile = std::make_unique<FloatingTile>(&mc, nullptr, juce::var());
     container->addAndMakeVisible(*rootTile);
-    rootTile->setNewContent(InterfaceContentPanel::getPanelId());
+
+    // The interface's widgets are built when the editor is shown, asked for
+    // its tile, or on the next message: a host that only probes for an editor
+    // (and deletes it at once) does not pay for them.
+    juce::MessageManager::callAsync(
+        [safe = juce::Component::SafePointer<FrontendProcessorEditor>(this)]
+        {
+            if (safe != nullptr)
+                safe->buildInterfaceContent();
+        });
 
     if (mc.getShowDefaultOverlay())
     {
@@ -118,6 +127,34 @@ bool FrontendProcessorEditor::fullExpansionsEnabled()
 bool FrontendProcessorEditor::needsSmallerScale(double displayScale, int usableHeight, int editorHeight) noexcept
 {
     return displayScale == 1.0 && usableHeight > 0 && usableHeight - editorHeight < 40;
+}
+
+void FrontendProcessorEditor::buildInterfaceContent()
+{
+    if (interfaceBuilt || rootTile == nullptr)
+        return;
+
+    interfaceBuilt = true;
+    rootTile->setNewContent(InterfaceContentPanel::getPanelId());
+    resized();
+}
+
+FloatingTile* FrontendProcessorEditor::getRootTile()
+{
+    buildInterfaceContent();
+    return rootTile.get();
+}
+
+void FrontendProcessorEditor::parentHierarchyChanged()
+{
+    if (isShowing())
+        buildInterfaceContent();
+}
+
+void FrontendProcessorEditor::visibilityChanged()
+{
+    if (isShowing())
+        buildInterfaceContent();
 }
 
 void FrontendProcessorEditor::paint(juce::Graphics& g)

@@ -34,7 +34,8 @@ class FrontendEditorHolder : public juce::Component
     global scale factor.
 
     The host may open several editors on one processor, one after another or
-    at the same time.
+    at the same time. The interface panel is built once the editor shows, its
+    tile is asked for, or a message later, whichever comes first.
 */
 class FrontendProcessorEditor : public juce::AudioProcessorEditor,
                                 public ModalBaseWindow,
@@ -81,7 +82,17 @@ public:
 
     BackendRootWindow* getBackendRootWindow() override { return nullptr; }
     const BackendRootWindow* getBackendRootWindow() const override { return nullptr; }
-    FloatingTile* getRootTile() override { return rootTile.get(); }
+    /** The root tile, with the interface panel built in it. */
+    FloatingTile* getRootTile() override;
+
+    /** Builds the interface panel in the root tile unless it is there. */
+    void buildInterfaceContent();
+
+    /** Whether the interface panel is built yet. */
+    bool isInterfaceBuilt() const noexcept { return interfaceBuilt; }
+
+    void parentHierarchyChanged() override;
+    void visibilityChanged() override;
 
     FrontendEditorHolder* getContainer() const noexcept { return container.get(); }
     DeactiveOverlay* getDeactiveOverlay() const noexcept { return deactiveOverlay.get(); }
@@ -121,6 +132,7 @@ private:
     int interfaceWidth = 0;
     int interfaceHeight = 0;
     bool useOpenGL = false;
+    bool interfaceBuilt = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(FrontendProcessorEditor)
     JUCE_DECLARE_NON_COPYABLE(FrontendProcessorEditor)

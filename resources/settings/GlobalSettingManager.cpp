@@ -26,6 +26,9 @@ const juce::Identifier samplesFound("SAMPLES_FOUND");
 const juce::Identifier openGL("OPEN_GL");
 } // namespace GlobalSettingIds
 
+// larger files are never the written form: rewritten without reading them
+constexpr juce::int64 maxUnchangedCheckBytes = 4096;
+
 constexpr double minGlobalScaleFactor = 0.25;
 constexpr double maxGlobalScaleFactor = 2.0;
 constexpr int maxMidiChannelMask = (1 << 17) - 1;
@@ -140,10 +143,24 @@ std::unique_ptr<juce::XmlElement> GlobalSettingManager::createSettingsXml() cons
 
 void GlobalSettingManager::saveSettingsAsXml()
 {
-    auto xml = createSettingsXml();
+    const auto xml = createSettingsXml();
+    const auto format = XmlFileReader::getWriteFormat();
+    const auto file = getGlobalSettingsFile();
+
+    // A file that already holds these settings is left alone: every closing
+    // instance would otherwise wait for a synced write of the same bytes.
+    if (file.existsAsFile() && file.getSize() <= maxUnchangedCheckBytes)
+    {
+        juce::MemoryOutputStream text;
+        xml->writeTo(text, format);
+        juce::MemoryBlock existing;
+
+        if (file.loadFileAsData(existing) && existing == text.getMemoryBlock())
+            return;
+    }
 
     // Written through a temporary file, so a failed write keeps the old one.
-    xml->writeTo(getGlobalSettingsFile(), XmlFileReader::getWriteFormat());
+    xml->writeTo(file, format);
 }
 
 juce::String GlobalSettingManager::restoreFromXml(const juce::XmlElement& xml)

@@ -57,7 +57,8 @@ public:
     static void restoreGlobalSettings(MainController* mc, bool checkSampleReferences);
 
     /** Builds the "GLOBAL_SETTINGS" element from the six stored values and
-        writes it to "GeneralSettings.xml"; a failed write is ignored. */
+        writes it to "GeneralSettings.xml" unless the file holds these bytes
+        already; a failed write is ignored. */
     void saveSettingsAsXml();
 
     /** "GeneralSettings.xml" in the app-data folder. */

@@ -243,6 +243,42 @@ TEST_F(FrontendProcessorEditorTest, LayersOfTheEditor)
     EXPECT_EQ(processor->getOverlay(), nullptr);
 }
 
+TEST_F(FrontendProcessorEditorTest, TheInterfaceIsBuiltOnceTheEditorShowsOrAMessageLater)
+{
+    struct Case
+    {
+        const char* name;
+        bool show;
+        bool runMessages;
+        bool built;
+    };
+
+    // a host probing for an editor makes one and deletes it at once
+    const Case cases[] = {{"made and deleted at once", false, false, false},
+                          {"a message later", false, true, true},
+                          {"shown", true, false, true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto editor = openEditor();
+
+        if (c.show)
+        {
+            editor->addToDesktop(0);
+            editor->setVisible(true);
+        }
+
+        if (c.runMessages)
+            test::runMessageLoopFor(20);
+
+        EXPECT_EQ(editor->isInterfaceBuilt(), c.built);
+        auto* tile = dynamic_cast<FloatingTile*>(editor->getContainer()->getChildComponent(0));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->getCurrentContentType() == "InterfacePanel", c.built);
+    }
+}
+
 TEST_F(FrontendProcessorEditorTest, DebugLogStripIsVisibleExactlyWhileLogging)
 {
     auto& logger = processor->getDebugLogger();

@@ -125,6 +125,51 @@ TEST_F(GlobalSettingManagerTest, FileIsWrittenAtShutdownInItsFormatAndReadBack)
     EXPECT_TRUE(s.getSettingsFileError().isEmpty());
 }
 
+TEST_F(GlobalSettingManagerTest, ShutdownRewritesTheFileOnlyWhenItsTextWouldChange)
+{
+    struct Case
+    {
+        const char* name;
+        bool changeScale;  // a setting differs from the file's
+        bool reformatFile; // same values, other layout
+        bool expectRewrite;
+    };
+
+    const Case cases[] = {{"unchanged", false, false, false},
+                          {"a setting changed", true, false, true},
+                          {"same values in another layout", false, true, true}};
+
+    const auto old = juce::Time(2001, 0, 1, 0, 0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        settingsFile().deleteFile();
+        startController();
+        shutDown();
+        const auto written = settingsFile().loadFileAsString();
+        ASSERT_TRUE(written.contains("GLOBAL_SETTINGS"));
+
+        if (c.reformatFile)
+            writeFile(written.replace("\n", "\n  "));
+
+        ASSERT_TRUE(settingsFile().setLastModificationTime(old));
+        auto& s = startController();
+
+        if (c.changeScale)
+            s.setGlobalScaleFactor(1.5, juce::dontSendNotification);
+
+        shutDown();
+        EXPECT_EQ(settingsFile().getLastModificationTime() != old, c.expectRewrite);
+        EXPECT_EQ(settingsFile().loadFileAsString().contains("SCALE_FACTOR=\"1.5\""), c.changeScale);
+
+        if (c.reformatFile)
+        {
+            EXPECT_EQ(settingsFile().loadFileAsString(), written);
+        }
+    }
+}
+
 TEST_F(GlobalSettingManagerTest, IntegralScaleFactorKeepsOneDecimal)
 {
     {
