@@ -176,8 +176,19 @@ juce::Result BackgroundTask::WaitJob::run()
     return juce::Result::ok();
 }
 
+juce::String BackgroundTask::WaitJob::getLastError() const
+{
+    const juce::SpinLock::ScopedLockType sl(errorLock);
+    return lastError;
+}
+
 juce::Result BackgroundTask::WaitJob::abortWithError(const juce::String& message)
 {
+    {
+        const juce::SpinLock::ScopedLockType sl(errorLock);
+        lastError = message;
+    }
+
     failed = true;
     auto& s = getState();
     s.logMessage(MessageType::ProgressMessage, "ERROR: " + message);

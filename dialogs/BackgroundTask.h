@@ -54,11 +54,16 @@ public:
         /** Sets the message and walks the progress to 1 in steps. */
         juce::Result simulate(const juce::String& message, int steps, int stepMs);
 
+        /** The message of the last failure; any thread. */
+        juce::String getLastError() const;
+
         TaskFunction taskFunction;
         std::atomic<bool> failed{false};
 
     private:
         juce::var taskInfo;
+        mutable juce::SpinLock errorLock;
+        juce::String lastError;
     };
 
     BackgroundTask(Dialog& d, int width, const juce::var& obj);

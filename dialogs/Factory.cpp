@@ -11,6 +11,7 @@
 #include "dialogs/LabelledComponent.h"
 #include "dialogs/MarkdownText.h"
 #include "dialogs/Table.h"
+#include "dialogs/UnzipTask.h"
 
 namespace runa::multipage
 {
@@ -113,7 +114,11 @@ Factory::Factory()
         {"FileLogger", creator<factory::FileLogger>()},
         {"DirectoryScanner", creator<factory::DirectoryScanner>()},
         {"ProjectInfo", creator<factory::ProjectInfo>()},
-        {"PersistentSettings", creator<factory::PersistentSettings>()}};
+        {"PersistentSettings", creator<factory::PersistentSettings>()},
+        {"UnzipTask", creator<factory::UnzipTask>()},
+        {"CopyAsset", creator<factory::CopyAsset>()},
+        {"CopySiblingFile", creator<factory::CopySiblingFile>()},
+        {"RlacDecoder", creator<factory::RlacDecoder>()}};
 
     for (const auto& [id, category] : types)
     {
