@@ -5,6 +5,7 @@
 #include "dialogs/CodeEditor.h"
 #include "dialogs/Constants.h"
 #include "dialogs/Container.h"
+#include "dialogs/DownloadTask.h"
 #include "dialogs/FileAction.h"
 #include "dialogs/FileSelector.h"
 #include "dialogs/HtmlElement.h"
@@ -118,7 +119,9 @@ Factory::Factory()
         {"UnzipTask", creator<factory::UnzipTask>()},
         {"CopyAsset", creator<factory::CopyAsset>()},
         {"CopySiblingFile", creator<factory::CopySiblingFile>()},
-        {"RlacDecoder", creator<factory::RlacDecoder>()}};
+        {"RlacDecoder", creator<factory::RlacDecoder>()},
+        {"HttpRequest", creator<factory::HttpRequest>()},
+        {"DownloadTask", creator<factory::DownloadTask>()}};
 
     for (const auto& [id, category] : types)
     {
