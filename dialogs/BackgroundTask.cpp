@@ -20,21 +20,19 @@ using ChildVisibility = simple_css::FlexboxComponent::ChildVisibility;
 const ChildVisibility shownChild{true, false, false};
 const ChildVisibility hiddenChild{false, true, false};
 
-/** Runs f with every task page of the job in every dialog of the state. */
+/** Runs f with every task page of the job in every dialog of the state, on
+    the message thread (the dialog list belongs to it). */
 void forEachTaskPage(State& s, const juce::var& info, std::function<void(BackgroundTask&)> f)
 {
-    for (const auto& d : s.currentDialogs)
-    {
-        if (auto* dialog = d.getComponent())
-        {
-            SafeAsyncCall::call(*dialog,
-                                [info, f](Dialog& dl)
-                                {
-                                    if (auto* t = dynamic_cast<BackgroundTask*>(dl.findPageBaseForInfoObject(info)))
+    SafeAsyncCall::call(s,
+                        [info, f](State& st)
+                        {
+                            for (const auto& d : st.currentDialogs)
+                                if (auto* dialog = d.getComponent())
+                                    if (auto* t =
+                                            dynamic_cast<BackgroundTask*>(dialog->findPageBaseForInfoObject(info)))
                                         f(*t);
-                                });
-        }
-    }
+                        });
 }
 
 } // namespace
@@ -45,7 +43,8 @@ BackgroundTask::WaitJob::WaitJob(State& s, const juce::var& infoObject) : Job(s,
 
 bool BackgroundTask::WaitJob::shouldStop() const
 {
-    return getState().threadShouldExit();
+    // the work runs on the Tasks thread: its stop request
+    return juce::Thread::currentThreadShouldExit();
 }
 
 bool BackgroundTask::WaitJob::waitMs(int ms) const
@@ -162,6 +161,19 @@ juce::Result BackgroundTask::WaitJob::run()
         // abortWithError() may have run already inside the work
         if (failed.load())
             return r;
+
+        // whoever stopped the thread shows the error on the pages
+        if (shouldStop())
+        {
+            {
+                const juce::SpinLock::ScopedLockType sl(errorLock);
+                lastError = r.getErrorMessage();
+            }
+
+            failed = true;
+            s.logMessage(MessageType::ProgressMessage, "ERROR: " + r.getErrorMessage());
+            return r;
+        }
 
         return abortWithError(r.getErrorMessage());
     }

@@ -45,7 +45,7 @@ public:
             gained (a stop request). */
         juce::String resolve(const juce::String& text) const;
 
-        /** Whether a stop of the Tasks thread was asked for. */
+        /** Whether a stop of the thread running the work was asked for. */
         bool shouldStop() const;
 
         /** Sleeps in short steps; false when a stop came first. */

@@ -151,7 +151,8 @@ juce::File UnzipTask::convertFlacToWav(const juce::File& flacFile)
     return wavFile;
 }
 
-juce::Result UnzipTask::extract(WaitJob& job, juce::ZipFile& zip, const juce::File& targetFolder, const juce::var& info)
+juce::Result UnzipTask::extract(WaitJob& job, juce::ZipFile& zip, const juce::File& targetFolder, const juce::var& info,
+                                bool paceSmallArchives)
 {
     auto& s = job.getState();
     const bool overwrite = static_cast<bool>(info.getProperty("Overwrite", true));
@@ -169,7 +170,10 @@ juce::Result UnzipTask::extract(WaitJob& job, juce::ZipFile& zip, const juce::Fi
 
         const auto* entry = zip.getEntry(i);
 
-        if (entry == nullptr || entry->isSymbolicLink)
+        // a name that is not UTF-8 names no file (and breaks JUCE's string walks)
+        if (entry == nullptr || entry->isSymbolicLink ||
+            !juce::CharPointer_UTF8::isValidString(entry->filename.toRawUTF8(),
+                                                   static_cast<int>(entry->filename.getNumBytesAsUTF8())))
             continue;
 
         const auto destination = getDestination(targetFolder, entry->filename, skipFirstFolder);
@@ -208,7 +212,7 @@ juce::Result UnzipTask::extract(WaitJob& job, juce::ZipFile& zip, const juce::Fi
         if (job.shouldStop())
             return juce::Result::fail("Aborted");
 
-        if (n < 10 && !job.waitMs(100))
+        if (paceSmallArchives && n < 10 && !job.waitMs(100))
             return juce::Result::fail("Aborted");
     }
 

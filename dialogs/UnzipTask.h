@@ -15,9 +15,10 @@ public:
     juce::String getDescription() const override { return "Unzip Action"; }
 
     /** The work on an open archive; the job gives the stop request, the
-        progress and the log. Files are written through temporary siblings. */
-    static juce::Result extract(WaitJob& job, juce::ZipFile& zip, const juce::File& targetFolder,
-                                const juce::var& info);
+        progress and the log. Files are written through temporary siblings.
+        A small archive is paced (100 ms an entry) so its progress shows. */
+    static juce::Result extract(WaitJob& job, juce::ZipFile& zip, const juce::File& targetFolder, const juce::var& info,
+                                bool paceSmallArchives = true);
 
     /** The file an entry name lands on inside the folder after the
         "SkipFirstFolder" rename; a null File for a name that would leave the
