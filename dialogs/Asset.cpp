@@ -109,6 +109,8 @@ Asset::Ptr Asset::fromJSON(const juce::var& obj, const juce::File& rootFolder)
     a->type = jsonType;
     a->id = jsonId;
     a->filename = name;
+    a->useRelativePath = relative;
+    a->os = obj.getProperty("OperatingSystem", 0);
     a->data = readData(obj.getProperty("Data", {}));
 
     juce::MemoryBlock expanded;

@@ -1798,6 +1798,7 @@ void Dialog::PageBase::callOnValueChange(const juce::String& eventType, juce::Dy
     if (code.trim().isEmpty() && elementListeners.isEmpty())
         return;
 
+    const juce::ScopedLock engineLock(s.getJavascriptEngineLock());
     engine = s.getJavascriptEngine();
 
     if (engine == nullptr)

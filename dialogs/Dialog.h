@@ -362,6 +362,9 @@ public:
     juce::String getStringFromModalInput(const juce::String& title, const juce::String& initialText);
 
     juce::String getGlobalStateKeys() const;
+
+    /** A property of the document's "Properties" ("Company", "ProjectName", ...). */
+    juce::var getProjectProperty(const juce::Identifier& id) const { return properties.getProperty(id, ""); }
     void setProjectProperty(const juce::Identifier& id, const juce::var& v);
     State::Job::Ptr getJob(const juce::var& obj) const { return state->getJob(obj); }
     juce::Result getLastResult() const { return state->lastResult; }

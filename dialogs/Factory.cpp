@@ -1,13 +1,18 @@
 #include "dialogs/Factory.h"
 
 #include "css/ComponentSelectors.h"
+#include "dialogs/BackgroundTask.h"
 #include "dialogs/CodeEditor.h"
+#include "dialogs/Constants.h"
 #include "dialogs/Container.h"
+#include "dialogs/DownloadTask.h"
+#include "dialogs/FileAction.h"
 #include "dialogs/FileSelector.h"
 #include "dialogs/HtmlElement.h"
 #include "dialogs/LabelledComponent.h"
 #include "dialogs/MarkdownText.h"
 #include "dialogs/Table.h"
+#include "dialogs/UnzipTask.h"
 
 namespace runa::multipage
 {
@@ -76,24 +81,47 @@ Factory::Factory()
                                                          {"ClipboardLoader", Actions},
                                                          {"CoallascatedTask", Actions}};
 
-    const std::pair<const char*, CreateFunction> built[] = {{"Branch", creator<factory::Branch>()},
-                                                            {"FileSelector", creator<factory::FileSelector>()},
-                                                            {"Choice", creator<factory::Choice>()},
-                                                            {"ColourChooser", creator<factory::ColourChooser>()},
-                                                            {"Column", creator<factory::Column>()},
-                                                            {"Spacer", creator<factory::Spacer>()},
-                                                            {"Image", creator<factory::Image>()},
-                                                            {"HtmlElement", creator<factory::HtmlElement>()},
-                                                            {"List", creator<factory::List>()},
-                                                            {"SimpleText", creator<factory::SimpleText>()},
-                                                            {"MarkdownText", creator<factory::MarkdownText>()},
-                                                            {"Placeholder", creator<factory::Placeholder>()},
-                                                            {"Button", creator<factory::Button>()},
-                                                            {"TextInput", creator<factory::TextInput>()},
-                                                            {"CodeEditor", creator<factory::CodeEditor>()},
-                                                            {"EventLogger", creator<factory::EventLogger>()},
-                                                            {"Table", creator<factory::Table>()},
-                                                            {"TagList", creator<factory::TagList>()}};
+    const std::pair<const char*, CreateFunction> built[] = {
+        {"Branch", creator<factory::Branch>()},
+        {"FileSelector", creator<factory::FileSelector>()},
+        {"Choice", creator<factory::Choice>()},
+        {"ColourChooser", creator<factory::ColourChooser>()},
+        {"Column", creator<factory::Column>()},
+        {"Spacer", creator<factory::Spacer>()},
+        {"Image", creator<factory::Image>()},
+        {"HtmlElement", creator<factory::HtmlElement>()},
+        {"List", creator<factory::List>()},
+        {"SimpleText", creator<factory::SimpleText>()},
+        {"MarkdownText", creator<factory::MarkdownText>()},
+        {"Placeholder", creator<factory::Placeholder>()},
+        {"Button", creator<factory::Button>()},
+        {"TextInput", creator<factory::TextInput>()},
+        {"CodeEditor", creator<factory::CodeEditor>()},
+        {"EventLogger", creator<factory::EventLogger>()},
+        {"Table", creator<factory::Table>()},
+        {"TagList", creator<factory::TagList>()},
+        {"Skip", creator<factory::Skip>()},
+        {"JavascriptFunction", creator<factory::JavascriptFunction>()},
+        {"AppDataFileWriter", creator<factory::AppDataFileWriter>()},
+        {"RelativeFileLoader", creator<factory::RelativeFileLoader>()},
+        {"FileAction", creator<factory::FileAction>()},
+        {"Launch", creator<factory::Launch>()},
+        {"LambdaTask", creator<factory::LambdaTask>()},
+        {"CommandLineTask", creator<factory::CommandLineTask>()},
+        {"CoallascatedTask", creator<factory::CoallascatedTask>()},
+        {"DummyWait", creator<factory::DummyWait>()},
+        {"PluginDirectories", creator<factory::PluginDirectories>()},
+        {"OperatingSystem", creator<factory::OperatingSystem>()},
+        {"FileLogger", creator<factory::FileLogger>()},
+        {"DirectoryScanner", creator<factory::DirectoryScanner>()},
+        {"ProjectInfo", creator<factory::ProjectInfo>()},
+        {"PersistentSettings", creator<factory::PersistentSettings>()},
+        {"UnzipTask", creator<factory::UnzipTask>()},
+        {"CopyAsset", creator<factory::CopyAsset>()},
+        {"CopySiblingFile", creator<factory::CopySiblingFile>()},
+        {"RlacDecoder", creator<factory::RlacDecoder>()},
+        {"HttpRequest", creator<factory::HttpRequest>()},
+        {"DownloadTask", creator<factory::DownloadTask>()}};
 
     for (const auto& [id, category] : types)
     {

@@ -210,6 +210,8 @@ juce::Result HtmlConverter::applyHead(HeadData& head, DataProvider& provider, St
     if (head.code[1].trim().isEmpty())
         return juce::Result::ok();
 
+    const juce::ScopedLock sl(state.getJavascriptEngineLock());
+
     if (auto* engine = state.getJavascriptEngine())
         return engine->execute(head.code[1]);
 

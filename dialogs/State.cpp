@@ -189,6 +189,7 @@ void State::finish()
         currentJob = nullptr;
         pendingJobs.clear();
         finishedJobs.clear();
+        registeredJobs.clear();
     }
 
     juce::var args[2] = {false, globalState};
@@ -326,13 +327,29 @@ State::Job::Ptr State::getJob(const juce::var& obj) const
         if (j->matches(obj))
             return j;
 
+    for (auto* j : registeredJobs)
+        if (j->matches(obj))
+            return j;
+
     return nullptr;
+}
+
+void State::registerJob(Job::Ptr job)
+{
+    const juce::ScopedLock sl(jobLock);
+    registeredJobs.addIfNotAlreadyThere(job.get());
 }
 
 State::Job::Ptr State::getCurrentJob() const
 {
     const juce::ScopedLock sl(jobLock);
     return currentJob;
+}
+
+bool State::isJobFinished(const Job* job) const
+{
+    const juce::ScopedLock sl(jobLock);
+    return finishedJobs.contains(job);
 }
 
 int State::getNumPendingJobs() const
@@ -601,6 +618,8 @@ juce::String State::getAssetReferenceList(int assetType) const
 
 juce::JavascriptEngine* State::getJavascriptEngine()
 {
+    const juce::ScopedLock sl(engineLock);
+
     if (javascriptEngine == nullptr)
     {
         logMessage(MessageType::Javascript, "Prepare Javascript execution...");
@@ -655,6 +674,7 @@ int State::getNumEventListeners(const juce::String& groupId) const
 void State::callEventListeners(const juce::String& eventType, const juce::Array<juce::var>& args)
 {
     ensureCurrentGroup();
+    const juce::ScopedLock sl(engineLock);
     auto* engine = getJavascriptEngine();
 
     // a listener may add or remove listeners: the calls work on a copy

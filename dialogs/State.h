@@ -153,9 +153,17 @@ public:
         a job that finished since the last reset is ignored. */
     void addJob(Job::Ptr job, bool addFirst = false);
 
-    /** The pending, else the finished job whose info "ID" equals obj's. */
+    /** The pending, else the finished, else a registered job whose info
+        "ID" equals obj's. */
     Job::Ptr getJob(const juce::var& obj) const;
+
+    /** Keeps a job that is not queued yet findable by getJob() until the
+        next reset, so that elements with one ID share it. */
+    void registerJob(Job::Ptr job);
     Job::Ptr getCurrentJob() const;
+
+    /** Whether the job has succeeded since the last reset. */
+    bool isJobFinished(const Job* job) const;
 
     int getNumPendingJobs() const;
     int getNumFinishedJobs() const;
@@ -218,6 +226,9 @@ public:
         "state" on first use; message thread. */
     juce::JavascriptEngine* getJavascriptEngine();
 
+    /** Held around every use of the engine, from either thread. */
+    juce::CriticalSection& getJavascriptEngineLock() const noexcept { return engineLock; }
+
     void addEventListener(const juce::String& eventType, const juce::var& function);
     void removeEventListener(const juce::String& eventType, const juce::var& function);
     void clearEventListeners(const juce::String& groupId);
@@ -267,14 +278,14 @@ private:
     Job::Ptr currentJob;
     bool loopActive = false;
     int runIndex = 0;
-    juce::ReferenceCountedArray<Job> pendingJobs, finishedJobs;
+    juce::ReferenceCountedArray<Job> pendingJobs, finishedJobs, registeredJobs;
     std::atomic<double> totalProgress{0.0};
 
     juce::String currentEventGroup;
     std::map<juce::String, juce::Array<std::pair<juce::String, juce::var>>> eventListeners;
     std::unique_ptr<juce::JavascriptEngine> javascriptEngine;
 
-    mutable juce::CriticalSection functionLock, documentLock, fileLock;
+    mutable juce::CriticalSection functionLock, documentLock, fileLock, engineLock;
     std::map<juce::String, CustomFunction> customFunctions;
     juce::Array<std::pair<juce::File, bool>> writtenFiles;
     juce::OwnedArray<juce::TemporaryFile> temporaryFiles;

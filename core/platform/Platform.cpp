@@ -182,6 +182,17 @@ Platform::RevealHandler& getRevealHandler()
     return handler;
 }
 
+Platform::OpenHandler getOpenHandler(const Platform::OpenHandler* replacement = nullptr)
+{
+    static Platform::OpenHandler handler;
+    std::lock_guard<std::mutex> sl(getRevealLock());
+
+    if (replacement != nullptr)
+        handler = *replacement;
+
+    return handler;
+}
+
 /** The full path of a program found in PATH, or an empty string. */
 std::string findProgramInPath(const char* name)
 {
@@ -321,6 +332,9 @@ bool Platform::openUrl(const juce::String& address)
     if (!url.isWellFormed() || !(url.getScheme() == "http" || url.getScheme() == "https"))
         return false;
 
+    if (auto handler = platform_detail::getOpenHandler())
+        return handler(url.toString(true), {});
+
     const auto program = platform_detail::findProgramInPath("xdg-open");
 
     if (program.empty())
@@ -333,6 +347,9 @@ bool Platform::startProgramOrOpen(const juce::File& file, const juce::StringArra
 {
     if (!file.exists())
         return false;
+
+    if (auto handler = platform_detail::getOpenHandler())
+        return handler(file.getFullPathName(), arguments);
 
     const auto path = file.getFullPathName().toStdString();
 
@@ -367,6 +384,11 @@ juce::String Platform::findExecutable(const juce::String& name)
     }
 
     return platform_detail::findProgramInPath(name.toRawUTF8());
+}
+
+void Platform::setOpenHandler(OpenHandler handler)
+{
+    platform_detail::getOpenHandler(&handler);
 }
 
 void Platform::setRevealHandler(RevealHandler handler)

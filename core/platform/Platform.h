@@ -100,6 +100,12 @@ public:
     using RevealHandler = std::function<bool(const juce::File&)>;
     static void setRevealHandler(RevealHandler handler);
 
+    /** Replaces what openUrl() and startProgramOrOpen() start: the handler
+        gets the address or the file's full path and the arguments, and its
+        result is returned. An empty function restores the real behaviour. */
+    using OpenHandler = std::function<bool(const juce::String&, const juce::StringArray&)>;
+    static void setOpenHandler(OpenHandler handler);
+
     /** The operating systems as the dialog assets number them. */
     enum class OperatingSystem
     {

@@ -327,7 +327,8 @@ TEST_F(DialogTest, NavigationWithProgressValidationAndFinish)
         runMessages(10);
 
     EXPECT_EQ(finished, 1);
-    EXPECT_GE(finishTime - t0, 550u);
+    // JUCE's timer thread counts a new timer down from its last wake-up, up to 100 ms before
+    EXPECT_GE(finishTime - t0, 500u);
     EXPECT_LT(finishTime - t0, 1500u);
 
     // back without checks

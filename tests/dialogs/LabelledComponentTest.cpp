@@ -239,6 +239,8 @@ TEST_F(LabelledComponentTest, TriggerButtonsPerformTheirActionAndIconsFallBack)
             };
         }
 
+        juce::String getDescription() const override { return "counter"; }
+
         int count = 0;
     };
 

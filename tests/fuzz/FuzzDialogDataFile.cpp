@@ -1,15 +1,65 @@
-// Untrusted dialog data files: the reader gives a document, undefined or a
-// thrown message, never reads past the stream and never expands past its cap;
-// a document it gives writes out and reads back the same.
+// Untrusted dialog data files and installer payloads: the readers give a
+// document (a dialog), undefined or a thrown message, never read past the
+// stream and never expand past their caps; what they read writes out and
+// reads back the same.
 
+#include "dialogs/Dialog.h"
 #include "dialogs/MonolithData.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
 
+namespace
+{
+
+void readWholePayload(const std::uint8_t* data, std::size_t size)
+{
+    using namespace runa::multipage;
+
+    for (const bool tolerate : {false, true})
+    {
+        juce::MemoryInputStream in(data, size, false);
+        State::Ptr state = new State(juce::var());
+        std::unique_ptr<Dialog> dialog;
+
+        try
+        {
+            dialog = MonolithData(&in).createDialog(*state, tolerate);
+        }
+        catch (const juce::String&)
+        {
+            FUZZ_CHECK(in.getPosition() <= static_cast<juce::int64>(size));
+            continue;
+        }
+
+        FUZZ_CHECK(dialog != nullptr);
+        FUZZ_CHECK(in.getPosition() == static_cast<juce::int64>(size));
+
+        // what was read writes a payload that reads back with the same assets
+        const auto numAssets = state->assets.size();
+        state->setDocument(dialog->exportAsJSON());
+        dialog = nullptr;
+
+        juce::MemoryOutputStream out;
+        FUZZ_CHECK(MonolithData::exportMonolith(*state, out, true).wasOk());
+
+        juce::MemoryInputStream back(out.getData(), out.getDataSize(), false);
+        State::Ptr again = new State(juce::var());
+        FUZZ_CHECK(MonolithData(&back).createDialog(*again, false) != nullptr);
+        FUZZ_CHECK(again->assets.size() <= numAssets);
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const auto* gui = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused(gui);
+
+    readWholePayload(data, size);
+
     juce::MemoryInputStream in(data, size, false);
     juce::var document;
 

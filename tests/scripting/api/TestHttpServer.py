@@ -7,6 +7,7 @@ limit passes. Routes:
   /json   200, a JSON object        /array  200, a JSON array
   /empty  200, no body              /missing (or anything else) 404, text
   /slow   200 after a delay (seconds in ?delay=, default 5)
+  /stall  reads the request and answers nothing for 30 seconds
   /echo   200, JSON of the method, path, query, body and one header
   /file   ?size=N bytes of file_bytes(N, 0), with Range answered by 206;
           ?chunk= and ?delay= send it in pieces with a pause after each
@@ -79,6 +80,8 @@ class Handler(BaseHTTPRequestHandler):
             delay = float(urllib.parse.parse_qs(url.query).get("delay", ["5"])[0])
             time.sleep(min(delay, 30))
             self.answer(200, "{}")
+        elif url.path == "/stall":
+            time.sleep(30)
         elif url.path.startswith("/echo"):
             self.answer(200, json.dumps({"method": method, "path": url.path, "query": url.query,
                                          "body": body, "header": self.headers.get("X-Test", "")}))

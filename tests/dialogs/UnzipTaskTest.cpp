@@ -1,0 +1,351 @@
+#include "dialogs/UnzipTask.h"
+
+#include "modules/sampler/RlacArchiver.h"
+#include "tests/TemporaryFolder.h"
+#include "tests/dialogs/DialogFixture.h"
+#include "tests/dialogs/EventRecorder.h"
+#include "tests/dialogs/ZipBytes.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace runa::multipage::test
+{
+
+class UnzipTaskTest : public DialogFixture
+{
+protected:
+    void SetUp() override { sandbox.createDirectory(); }
+
+    void TearDown() override
+    {
+        if (state != nullptr)
+            state->stopThread(State::StopTimeoutMs);
+
+        DialogFixture::TearDown();
+        sandbox.deleteRecursively();
+    }
+
+    /** Runs one called task to its end: its error, or "" on success. */
+    juce::String runTask(juce::DynamicObject* info, const juce::String& globalState = "{}")
+    {
+        info->setProperty("ID", "task");
+        info->setProperty("EventTrigger", "OnCall");
+        makePage("[" + juce::JSON::toString(juce::var(info)) + "]", globalState);
+
+        for (auto* a : extraAssets)
+            state->assets.add(a);
+
+        recorder = std::make_unique<EventRecorder>(*state);
+        auto* t = find<factory::BackgroundTask>("task");
+
+        if (t == nullptr)
+            return "no task";
+
+        t->perform();
+
+        for (int i = 0; i < 1000 && !t->isFinished() && !t->getJob().failed.load(); ++i)
+            runMessages(5);
+
+        runMessages(20);
+        return t->getJob().failed.load() ? t->getJob().getLastError() : juce::String();
+    }
+
+    juce::DynamicObject* unzip(const juce::File& archive, const juce::File& target)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty("Type", "UnzipTask");
+        o->setProperty("Source", archive.getFullPathName());
+        o->setProperty("Target", target.getFullPathName());
+        return o;
+    }
+
+    juce::File writeZip(const ZipBytes& zip, const juce::String& name = "in.zip")
+    {
+        const auto f = sandbox.getChildFile(name);
+        f.replaceWithData(zip.build().getData(), zip.build().getSize());
+        return f;
+    }
+
+    static juce::MemoryBlock flacBytes(int numSamples)
+    {
+        juce::MemoryBlock block;
+        juce::FlacAudioFormat flac;
+        juce::AudioBuffer<float> buffer(2, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample(c, i, 0.5f * std::sin(0.01f * static_cast<float>(i * (c + 1))));
+
+        {
+            std::unique_ptr<juce::AudioFormatWriter> w(
+                flac.createWriterFor(new juce::MemoryOutputStream(block, false), 44100.0, 2, 16, {}, 0));
+            w->writeFromAudioSampleBuffer(buffer, 0, numSamples);
+        }
+
+        return block;
+    }
+
+    /** Every file below the folder, as paths relative to it. */
+    static juce::StringArray listTree(const juce::File& folder)
+    {
+        juce::StringArray list;
+
+        for (const auto& e : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories,
+                                                           juce::File::FollowSymlinks::no))
+            list.add(e.getFile().getRelativePathFrom(folder));
+
+        list.sort(false);
+        return list;
+    }
+
+    juce::File sandbox = runa::test::uniqueTempFolder("unzip_task");
+    juce::File target = sandbox.getChildFile("target");
+    std::unique_ptr<EventRecorder> recorder;
+    juce::ReferenceCountedArray<Asset> extraAssets;
+};
+
+TEST_F(UnzipTaskTest, OneTopFolderWithFlacBecomesWavsDirectlyInTheTarget)
+{
+    ZipBytes zip;
+    zip.add("Library/", juce::String());
+    zip.add("Library/Samples/", juce::String());
+    zip.add("Library/Samples/cello.flac", flacBytes(4410));
+    zip.add("Library/readme.txt", "read me");
+    const auto archive = writeZip(zip);
+
+    auto* info = unzip(archive, target);
+    info->setProperty("SkipFirstFolder", true);
+    info->setProperty("DecodeFlac", true);
+    info->setProperty("Cleanup", true);
+    EXPECT_EQ(runTask(info), "");
+
+    EXPECT_EQ(listTree(target), juce::StringArray({"Samples", "Samples/cello.wav", "readme.txt"}));
+    EXPECT_FALSE(archive.exists());
+    EXPECT_TRUE(recorder->contains("Unzip operation complete (4 files)"));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> r(
+        wav.createReaderFor(new juce::FileInputStream(target.getChildFile("Samples/cello.wav")), true));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->lengthInSamples, 4410);
+    EXPECT_EQ(r->numChannels, 2u);
+    EXPECT_EQ(r->bitsPerSample, 16u);
+
+    const auto written = state->getWrittenFileList();
+    EXPECT_TRUE(written.contains(target.getChildFile("Samples/cello.wav").getFullPathName()));
+    EXPECT_TRUE(written.contains(target.getChildFile("readme.txt").getFullPathName()));
+    EXPECT_FALSE(written.contains("cello.flac"));
+}
+
+TEST_F(UnzipTaskTest, HostileEntriesNeverWriteOutsideTheTarget)
+{
+    struct Case
+    {
+        std::vector<std::tuple<const char*, const char*, bool>> entries;
+        bool skipFirstFolder;
+        const char* error;
+    };
+
+    const Case cases[] = {
+        {{{"../x", "escape", false}}, false, "Entry ../x is outside the target directory"},
+        {{{"/tmp/abs_unzip_x", "escape", false}}, false, "Entry /tmp/abs_unzip_x is outside the target directory"},
+        {{{"a/../../x", "escape", false}}, false, "Entry a/../../x is outside the target directory"},
+        {{{"top/..\\..\\x", "escape", false}}, true, "Entry top/..\\..\\x is outside the target directory"},
+        {{{"lnk", "..", true}, {"lnk/x", "escape", false}}, false, ""},
+        {{{"top", "no folder", false}, {"top/kept.txt", "kept", false}}, true, ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        target.deleteRecursively();
+        ZipBytes zip;
+
+        for (const auto& [name, text, link] : c.entries)
+            zip.add(name, text, link);
+
+        auto* info = unzip(writeZip(zip), target);
+        info->setProperty("SkipFirstFolder", c.skipFirstFolder);
+        EXPECT_EQ(runTask(info), c.error) << std::get<0>(c.entries.front());
+
+        EXPECT_FALSE(sandbox.getChildFile("x").exists());
+        EXPECT_FALSE(juce::File("/tmp/abs_unzip_x").exists());
+
+        for (const auto& e : juce::RangedDirectoryIterator(target, true, "*", juce::File::findFilesAndDirectories,
+                                                           juce::File::FollowSymlinks::no))
+        {
+            EXPECT_FALSE(e.getFile().isSymbolicLink()) << e.getFile().getFullPathName();
+            EXPECT_TRUE(e.getFile().isAChildOf(target));
+        }
+    }
+
+    EXPECT_EQ(target.getChildFile("kept.txt").loadFileAsString(), "kept");
+}
+
+TEST_F(UnzipTaskTest, ExistingFilesAreReplacedOnlyWhenAsked)
+{
+    ZipBytes zip;
+    zip.add("a.txt", "new");
+    const auto archive = writeZip(zip);
+    target.createDirectory();
+
+    for (const bool overwrite : {false, true})
+    {
+        target.getChildFile("a.txt").replaceWithText("old");
+        auto* info = unzip(archive, target);
+        info->setProperty("Overwrite", overwrite);
+        EXPECT_EQ(runTask(info), "");
+        EXPECT_EQ(target.getChildFile("a.txt").loadFileAsString(), overwrite ? "new" : "old");
+    }
+
+    EXPECT_EQ(listTree(target), juce::StringArray({"a.txt"}));
+}
+
+TEST_F(UnzipTaskTest, MissingSourcesAndAssets)
+{
+    auto* skip = unzip(sandbox.getChildFile("none.zip"), target);
+    skip->setProperty("SkipIfNoSource", true);
+    EXPECT_EQ(runTask(skip), "");
+    EXPECT_TRUE(recorder->contains("Skip extracting of nonexistent source " +
+                                   sandbox.getChildFile("none.zip").getFullPathName()));
+
+    EXPECT_EQ(runTask(unzip(sandbox.getChildFile("none.zip"), target)), "No source archive specified");
+    EXPECT_EQ(runTask(unzip(sandbox.getChildFile("none.zip"), juce::File())), "No target directory specified");
+
+    extraAssets.add(textAsset("notes", "text"));
+    auto* notZip = unzip({}, target);
+    notZip->setProperty("Source", "${notes}");
+    EXPECT_EQ(runTask(notZip), "Asset type is not an archive");
+
+    ZipBytes zip;
+    zip.add("from_asset.txt", "inside");
+    Asset::Ptr archive = new Asset();
+    archive->type = static_cast<int>(Asset::Type::Archive);
+    archive->id = "pack";
+    archive->filename = "pack.zip";
+    archive->data = zip.build();
+    extraAssets.add(archive);
+
+    auto* fromAsset = unzip({}, target);
+    fromAsset->setProperty("Source", "${pack}");
+    EXPECT_EQ(runTask(fromAsset), "");
+    EXPECT_EQ(target.getChildFile("from_asset.txt").loadFileAsString(), "inside");
+    EXPECT_TRUE(recorder->contains("Open zip file from asset with filename pack.zip"));
+}
+
+TEST_F(UnzipTaskTest, AssetsLandInsideTheTargetFolder)
+{
+    struct Case
+    {
+        juce::String filename;
+        juce::String expected;
+        juce::String error;
+    };
+
+    const Case cases[] = {
+        {"eula.txt", "eula.txt", ""},
+        {"/somewhere/else/licence.txt", "licence.txt", ""},
+        {"docs/guide.txt", "docs/guide.txt", ""},
+        {"../escape.txt", "", "Write error: "},
+        {"a/../../escape.txt", "", "Write error: "},
+    };
+
+    for (const auto& c : cases)
+    {
+        target.deleteRecursively();
+        extraAssets.clear();
+        auto a = textAsset("doc", "words");
+        a->filename = c.filename;
+        extraAssets.add(a);
+
+        auto* o = new juce::DynamicObject();
+        o->setProperty("Type", "CopyAsset");
+        o->setProperty("Source", "${doc}");
+        o->setProperty("Target", target.getFullPathName());
+        const auto error = runTask(o);
+
+        if (c.error.isEmpty())
+        {
+            EXPECT_EQ(error, "") << c.filename;
+            EXPECT_EQ(target.getChildFile(c.expected).loadFileAsString(), "words") << c.filename;
+        }
+        else
+        {
+            EXPECT_TRUE(error.startsWith(c.error)) << c.filename << ": " << error;
+        }
+
+        EXPECT_FALSE(sandbox.getChildFile("escape.txt").exists());
+    }
+
+    auto* missing = new juce::DynamicObject();
+    missing->setProperty("Type", "CopyAsset");
+    missing->setProperty("Source", "${nothing}");
+    missing->setProperty("Target", target.getFullPathName());
+    EXPECT_EQ(runTask(missing), "Can't find asset");
+}
+
+TEST_F(UnzipTaskTest, SiblingFoldersAreCopiedWithTheirTree)
+{
+    const auto source = sandbox.getChildFile("Presets");
+    source.getChildFile("Strings").createDirectory();
+    source.getChildFile("Strings/warm.preset").replaceWithText("w", false, false, "\n");
+    source.getChildFile("Strings/.hidden").replaceWithText("h", false, false, "\n");
+    source.getChildFile("top.preset").replaceWithText("t", false, false, "\n");
+    target.createDirectory();
+
+    auto copy = [&](const juce::File& from, const juce::File& to)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty("Type", "CopySiblingFile");
+        o->setProperty("Source", from.getFullPathName());
+        o->setProperty("Target", to.getFullPathName());
+        return runTask(o);
+    };
+
+    EXPECT_EQ(copy(source, target), "");
+    EXPECT_EQ(listTree(target), juce::StringArray({"Presets", "Presets/Strings", "Presets/Strings/.hidden",
+                                                   "Presets/Strings/warm.preset", "Presets/top.preset"}));
+
+    EXPECT_EQ(copy(source.getChildFile("top.preset"), target), "");
+    EXPECT_EQ(target.getChildFile("top.preset").loadFileAsString(), "t");
+
+    EXPECT_EQ(copy(source, sandbox.getChildFile("nowhere")), "Target is not a directory");
+    EXPECT_EQ(copy(sandbox.getChildFile("gone"), target),
+              "Can't find source file " + sandbox.getChildFile("gone").getFullPathName());
+}
+
+TEST_F(UnzipTaskTest, SampleArchivesWithoutMonolithsExtractAndCleanUp)
+{
+    const auto extra = sandbox.getChildFile("extra.txt");
+    extra.replaceWithText("additional");
+    const auto archive = sandbox.getChildFile("library.rlac");
+
+    rlac::RlacArchiver writer;
+    rlac::RlacArchiver::CompressData data;
+    data.additionalFiles.add(extra);
+    data.targetFile = archive;
+    data.metadataJSON = "{}";
+    ASSERT_TRUE(writer.compressSampleData(data));
+    sandbox.getChildFile("library.2").replaceWithText("part");
+
+    auto* o = new juce::DynamicObject();
+    o->setProperty("Type", "RlacDecoder");
+    o->setProperty("Source", archive.getFullPathName());
+    o->setProperty("Target", target.getFullPathName());
+    o->setProperty("Cleanup", true);
+    EXPECT_EQ(runTask(o), "");
+    EXPECT_EQ(target.getChildFile("extra.txt").loadFileAsString(), "additional");
+    EXPECT_FALSE(archive.exists());
+    EXPECT_FALSE(sandbox.getChildFile("library.2").exists());
+
+    const auto broken = sandbox.getChildFile("broken.rlac");
+    broken.replaceWithText("not an archive");
+    o = new juce::DynamicObject();
+    o->setProperty("Type", "RlacDecoder");
+    o->setProperty("Source", broken.getFullPathName());
+    o->setProperty("Target", target.getFullPathName());
+    o->setProperty("Cleanup", true);
+    EXPECT_EQ(runTask(o), "RLAC extraction failed");
+    EXPECT_TRUE(broken.exists());
+}
+
+} // namespace runa::multipage::test

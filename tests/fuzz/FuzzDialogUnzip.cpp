@@ -1,0 +1,58 @@
+// Untrusted zip archives of installer dialogs: whatever the entries are
+// named, the unzip task writes only below its target folder, creates no
+// links and never follows one.
+
+#include "dialogs/UnzipTask.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzFolder.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+
+void checkTree(const juce::File& sandbox, const juce::File& target)
+{
+    for (const auto& e : juce::RangedDirectoryIterator(sandbox, true, "*", juce::File::findFilesAndDirectories,
+                                                       juce::File::FollowSymlinks::no))
+    {
+        const auto f = e.getFile();
+        FUZZ_CHECK(!f.isSymbolicLink());
+        FUZZ_CHECK(f == target || f.isAChildOf(target));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace runa::multipage;
+
+    static const auto* gui = new juce::ScopedJuceInitialiser_GUI();
+    static const auto sandbox = fuzzfolder::makeProcessFolder("fuzz_dialog_unzip_");
+    juce::ignoreUnused(gui);
+
+    const auto target = sandbox.getChildFile("target");
+    target.deleteRecursively();
+    target.createDirectory();
+
+    State::Ptr state = new State(juce::var());
+    juce::ReferenceCountedObjectPtr<factory::BackgroundTask::WaitJob> job =
+        new factory::BackgroundTask::WaitJob(*state, juce::var());
+
+    for (const bool skipFirstFolder : {false, true})
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty("SkipFirstFolder", skipFirstFolder);
+        o->setProperty("DecodeFlac", true);
+        const juce::var info(o);
+
+        juce::ZipFile zip(new juce::MemoryInputStream(data, size, false), true);
+        const auto r = factory::UnzipTask::extract(*job, zip, target, info, false);
+        juce::ignoreUnused(r);
+        checkTree(sandbox, target);
+    }
+
+    return 0;
+}
