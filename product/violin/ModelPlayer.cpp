@@ -843,6 +843,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double fromSounding = p - (currentNote - shift);
     const bool awayFromSounding = std::abs(fromSounding - 12.0 * nearestInt(fromSounding / 12.0)) >= 0.7;
     const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence && awayFromSounding;
+    // Nothing sounds and the estimates after a pick stay less confident.
+    const bool uncertain =
+        notePending && currentNote < 0.0 && c >= ringingConfidence && sinceOnset > uncertainStartTime * fs;
     // The same run on another semitone after a smaller rise is the pick the
     // level rule missed (see below for two confident estimates).
     const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
@@ -853,7 +856,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     if (c < 0.86)
     {
         stableCount = 0;
-        ringingCount = underRinging || afterSoftRise
+        ringingCount = underRinging || afterSoftRise || uncertain
                            ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1)
                            : 0;
         ringingEstimate = p;

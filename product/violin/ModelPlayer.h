@@ -38,6 +38,10 @@ public:
         the lower note's own partials to start or move a note there. */
     static constexpr double octaveBelow = 11.5;
     static constexpr double ownPartialRatio = 0.03;
+    /** Seconds after a pick with no note sounding from which a run of
+        ringingRun close estimates of at least ringingConfidence starts one
+        (the mixed partials of a strum keep every estimate less confident). */
+    static constexpr double uncertainStartTime = 0.012;
     /** A rise of the fast onset level over the slow one by this much (4.5
         dB) waits this many seconds for a change of note, which makes it a
         pick. */

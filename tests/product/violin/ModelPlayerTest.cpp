@@ -944,6 +944,69 @@ TEST_F(ModelPlayerTest, NoteReadAnOctaveLowWithoutItsOwnPartialsKeepsItsOctave)
     EXPECT_NEAR(test::semitonesBetween(lastTracked, 110.0), 0.0, 0.3);
 }
 
+TEST_F(ModelPlayerTest, StrummedChordSoonPlaysItsBassOrAChordToneAboveIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Downstrokes from silence, 15 ms a string, the bass first: the mixed
+    // partials keep every estimate below the confidence a single note
+    // reaches, yet a note must sound within the strum.
+    struct Case
+    {
+        const char* what;
+        std::vector<int> keys; ///< bass first
+    };
+
+    const Case cases[] = {
+        {"open A major", {45, 52, 57, 61, 64}},
+        {"open E minor", {40, 47, 52, 55, 59, 64}},
+        {"open G major", {43, 47, 50, 55, 59, 67}},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+
+        for (std::size_t k = 0; k < c.keys.size(); ++k)
+        {
+            const auto tone = test::pluckedTone(fs, 1.0, 440.0 * std::pow(2.0, (c.keys[k] - 69) / 12.0),
+                                                0.25 - 0.02 * static_cast<double>(k), 1.5, 0.1 + 0.015 * k);
+
+            for (std::size_t i = 0; i < tone.size() && i < input.size(); ++i)
+                input[i] += tone[i];
+        }
+
+        double t = 0.0;
+        double sounding = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    // checked while every string sounds
+                    if (player.getCurrentNote() < 0.0 || t > 1.1)
+                        return;
+
+                    if (sounding < 0.0)
+                        sounding = t - 0.1;
+
+                    const int played = static_cast<int>(player.getCurrentNote() - player.getShift());
+                    const bool chordTone =
+                        std::any_of(c.keys.begin(), c.keys.end(), [&](int key) { return (key - played) % 12 == 0; });
+                    EXPECT_TRUE(chordTone && played >= c.keys.front() && played <= c.keys.back())
+                        << c.what << " plays " << played << " at " << t;
+                    EXPECT_GT(test::semitonesBetween(lastTracked, 440.0 * std::pow(2.0, (c.keys.front() - 69) / 12.0)),
+                              -0.5)
+                        << c.what << " at " << t;
+                });
+
+        EXPECT_GT(sounding, 0.0) << c.what;
+        EXPECT_LT(sounding, 0.15) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, LouderPlayingRaisesTheDynamics)
 {
     useBank(sineBank(28, 100, 3));
