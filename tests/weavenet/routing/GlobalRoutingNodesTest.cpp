@@ -5,6 +5,7 @@
 
 #include "frontend/MainController.h"
 #include "weavenet/node/DynamicBase.h"
+#include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/Parameter.h"
 
 #include "tests/RenderedImage.h"
@@ -619,6 +620,38 @@ TEST_F(GlobalRoutingNodesTest, CableEditorsFollowTheCableList)
     EXPECT_FLOAT_EQ(editor.getMeter().getLeftValue(), 0.75f);
     runa::test::renderOnBlack(editor, "global_cable_editor.png");
     cableOf("other")->removeTarget(&keeper);
+}
+
+TEST_F(GlobalRoutingNodesTest, TheCableValueSliderShowsOnlyWhileTheNodeForwardsNothing)
+{
+    auto* a = makeNetwork("a", {node("routing.global_cable", "cable"), node("core.gain", "g")});
+    auto* cableNode = get<GlobalCableNode>(a, "cable");
+    auto* gain = a->getNodeWithId("g");
+    ASSERT_TRUE(cableNode != nullptr && gain != nullptr);
+
+    // a node component with its value slider above the editor
+    struct FakeNodeComponent : public juce::Component, public NodeComponentInterface
+    {
+        explicit FakeNodeComponent(NodeBase* n) : node(n) { addAndMakeVisible(slider); }
+        NodeBase* getNode() const override { return node; }
+        NodeBase* node;
+        juce::Slider slider;
+    };
+
+    FakeNodeComponent component(cableNode);
+    GlobalCableNode::Editor editor(cableNode, mc.getGlobalUIUpdater());
+    component.addAndMakeVisible(editor);
+
+    editor.timerCallback();
+    EXPECT_TRUE(component.slider.isVisible());
+
+    cableNode->addModulationConnection(0, gain->getParameterFromName("Gain"));
+    editor.timerCallback();
+    EXPECT_FALSE(component.slider.isVisible()) << "the node forwards the cable";
+
+    cableNode->getModulationTargetTree().removeAllChildren(nullptr);
+    editor.timerCallback();
+    EXPECT_TRUE(component.slider.isVisible());
 }
 
 } // namespace
