@@ -295,14 +295,29 @@ void ScriptingObjects::GlobalCableReference::setValueNormalised(double normalise
         c->sendValue(nullptr, normalisedValue);
 }
 
+namespace
+{
+// a range that cannot map: the script is told and the previous range stays
+void checkCableRange(double min, double max, double third)
+{
+    if (!std::isfinite(min) || !std::isfinite(max) || !std::isfinite(third))
+        throw juce::String("The cable range needs finite numbers");
+
+    if (min == max)
+        throw juce::String("The cable range needs a minimum that differs from the maximum");
+}
+} // namespace
+
 void ScriptingObjects::GlobalCableReference::setRange(double min, double max)
 {
+    checkCableRange(min, max, 0.0);
     range = ParameterRange(min, max);
     range.checkIfIdentity();
 }
 
 void ScriptingObjects::GlobalCableReference::setRangeWithSkew(double min, double max, double middle)
 {
+    checkCableRange(min, max, middle);
     setRange(min, max);
     range.symmetricSkew = false;
 
@@ -318,6 +333,7 @@ void ScriptingObjects::GlobalCableReference::setRangeWithSkew(double min, double
 
 void ScriptingObjects::GlobalCableReference::setRangeWithStep(double min, double max, double step)
 {
+    checkCableRange(min, max, step);
     range = ParameterRange(min, max, step);
     range.checkIfIdentity();
 }

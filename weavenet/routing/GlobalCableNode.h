@@ -44,6 +44,15 @@ public:
 
     GlobalRoutingManager::Cable* getCurrentCable() const { return currentCable.get(); }
 
+    class Editor;
+
+    /** The parameter knobs with the slot editor. */
+    juce::Component* createComponent() override;
+
+    /** Held for reading while the cable pointer is read outside the node. */
+    runa::ReadWriteSpinLock& getConnectionLock() const noexcept { return lock; }
+    juce::ValueTree getConnectionTree() const { return connection.getPropertyTree(); }
+
     void updateConnection(const juce::Identifier&, const juce::var& newValue);
 
 private:

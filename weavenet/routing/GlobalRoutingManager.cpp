@@ -5,8 +5,12 @@
 #include "frontend/MainController.h"
 #include "frontend/ProcessorChangeHandler.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "resources/dialogs/DialogUtilities.h"
+#include "ui/laf/RunaShapeButton.h"
+#include "ui/laf/WeavenetComboBoxLookAndFeel.h"
 #include "weavenet/network/NetworkErrorHandler.h"
 #include "weavenet/node/NodeBase.h"
+#include "weavenet/routing/GlobalRoutingNodeBase.h"
 #include "weavenet/routing/RunaOSCReceiver.h"
 #include "weavenet/routing/RunaOSCSender.h"
 
@@ -595,50 +599,248 @@ std::optional<double> GlobalRoutingManager::EventDataBlock::getValue(std::uint16
 }
 
 //==============================================================================
-GlobalRoutingManager::DebugComponent::DebugComponent(Ptr m) : manager(std::move(m))
+GlobalRoutingManager::EditorBase::~EditorBase() = default;
+
+juce::String GlobalRoutingManager::getConnectionText(int numConnections)
 {
+    if (numConnections == 0)
+        return "(no connection)";
+
+    if (numConnections == 1)
+        return "(1 connection)";
+
+    return "(" + juce::String(numConnections) + " connections)";
+}
+
+GlobalRoutingManager::DebugComponent::Item::Item(SlotBase::Ptr s) : slot(std::move(s))
+{
+    gotoButton = std::make_unique<runa::RunaShapeButton>("goto", nullptr, icons);
+    addAndMakeVisible(*gotoButton);
+}
+
+GlobalRoutingManager::DebugComponent::Item::~Item() = default;
+
+juce::String GlobalRoutingManager::DebugComponent::Item::getLabel() const
+{
+    const int n = slot != nullptr ? slot->getTargetList().size() : 0;
+    return (slot != nullptr ? slot->id : juce::String()) + " " + getConnectionText(n);
+}
+
+void GlobalRoutingManager::DebugComponent::Item::resized()
+{
+    auto b = getLocalBounds();
+    const int side = juce::jmin(b.getWidth(), b.getHeight());
+    gotoButton->setBounds(b.removeFromRight(side).reduced(5));
+}
+
+void GlobalRoutingManager::DebugComponent::Item::paintItem(juce::Graphics& g)
+{
+    const auto b = getLocalBounds().toFloat();
+    const float s = juce::jmin(b.getWidth(), b.getHeight());
+
+    g.saveState();
+    g.setColour(juce::Colour(static_cast<juce::uint32>(getSlotColour(slot != nullptr ? slot->id : juce::String()))));
+    const juce::Rectangle<float> dot(b.getX() + 7.0f, b.getY() + 7.0f, juce::jmax(0.0f, s - 14.0f),
+                                     juce::jmax(0.0f, b.getHeight() - 14.0f));
+    g.drawEllipse(dot, 1.0f);
+    g.fillEllipse(dot.reduced(3.0f));
+    g.restoreState();
+
+    g.drawText(getLabel(), juce::Rectangle<float>(b.getX() + s, b.getY(), b.getWidth() - s, b.getHeight()),
+               juce::Justification::left, true);
+}
+
+juce::Rectangle<float> GlobalRoutingManager::DebugComponent::CableItem::getMeterArea() const
+{
+    auto b = getLocalBounds().toFloat();
+    const float h = b.getHeight();
+    b.removeFromLeft(h);
+    b.removeFromRight(h);
+    b = b.removeFromRight(juce::jmin(100.0f, b.getWidth()));
+    return b.reduced(9.0f);
+}
+
+void GlobalRoutingManager::DebugComponent::CableItem::paint(juce::Graphics& g)
+{
+    runa::WeavenetComboBoxLookAndFeel::drawNodeBackground(g, getLocalBounds().toFloat().reduced(1.0f), true);
+    g.setFont(runa::getCurrentBoldFont(14.0f));
+    g.setColour(juce::Colours::white);
+    paintItem(g);
+
+    const auto m = getMeterArea();
+
+    if (m.isEmpty())
+        return;
+
+    g.setColour(juce::Colours::white.withAlpha(0.8f));
+    g.drawRoundedRectangle(m, m.getHeight() / 2.0f, 1.0f);
+
+    const auto f = m.reduced(3.0f);
+    auto* cable = dynamic_cast<Cable*>(slot.get());
+    const float v = cable != nullptr ? static_cast<float>(cable->getValue()) : 0.0f;
+    const float w = juce::jmin(f.getWidth(), juce::jmax(f.getHeight(), f.getWidth() * v));
+    g.fillRoundedRectangle(f.withWidth(w), f.getHeight() / 2.0f);
+}
+
+void GlobalRoutingManager::DebugComponent::SignalItem::paint(juce::Graphics& g)
+{
+    runa::WeavenetComboBoxLookAndFeel::drawNodeBackground(g, getLocalBounds().toFloat().reduced(1.0f), true);
+    g.setColour(juce::Colours::white);
+    paintItem(g);
+}
+
+GlobalRoutingManager::DebugComponent::DebugComponent(runa::MainController* mc)
+    : EditorBase(getOrCreate(mc)), SimpleTimer(mc != nullptr ? mc->getGlobalUIUpdater() : nullptr), ControlledObject(mc)
+{
+    start();
+    setName("Global Routing Viewer");
+    setSize(500, 300);
+
     if (manager == nullptr)
         return;
 
-    cableIds = manager->getIdList(SlotBase::SlotType::Cable);
-    signalIds = manager->getIdList(SlotBase::SlotType::Signal);
+    // both kinds at once: the broadcaster keeps only the kind sent last
+    onSlotListChange(SlotBase::SlotType::Cable, manager->getIdList(SlotBase::SlotType::Cable));
+    onSlotListChange(SlotBase::SlotType::Signal, manager->getIdList(SlotBase::SlotType::Signal));
 
     manager->slotListBroadcaster.addListener(
-        *this,
-        [](DebugComponent& c, SlotBase::SlotType t, const juce::StringArray& ids)
-        {
-            (t == SlotBase::SlotType::Cable ? c.cableIds : c.signalIds) = ids;
-            c.repaint();
-        },
+        *this, [](DebugComponent& c, SlotBase::SlotType t, const juce::StringArray& ids) { c.postSlotList(t, ids); },
         false);
 }
 
 GlobalRoutingManager::DebugComponent::~DebugComponent()
 {
+    // waits for a delivery running on another thread
     if (manager != nullptr)
         manager->slotListBroadcaster.removeListener(this);
 
     masterReference.clear();
+    cancelPendingUpdate();
+    cableItems.clear();
+    signalItems.clear();
+    stop();
+}
+
+void GlobalRoutingManager::DebugComponent::postSlotList(SlotBase::SlotType type, const juce::StringArray& ids)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        onSlotListChange(type, ids);
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl(pendingLock);
+        (type == SlotBase::SlotType::Cable ? pendingCables : pendingSignals) = ids;
+    }
+
+    triggerAsyncUpdate();
+}
+
+void GlobalRoutingManager::DebugComponent::handleAsyncUpdate()
+{
+    std::optional<juce::StringArray> c, s;
+
+    {
+        const juce::ScopedLock sl(pendingLock);
+        c.swap(pendingCables);
+        s.swap(pendingSignals);
+    }
+
+    if (c)
+        onSlotListChange(SlotBase::SlotType::Cable, *c);
+
+    if (s)
+        onSlotListChange(SlotBase::SlotType::Signal, *s);
+}
+
+void GlobalRoutingManager::DebugComponent::onSlotListChange(SlotBase::SlotType type, const juce::StringArray& ids)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& items = type == SlotBase::SlotType::Signal ? signalItems : cableItems;
+    items.clear();
+
+    for (const auto& id : ids)
+    {
+        // a slot removed since the list was sent is not brought back
+        auto slot = manager != nullptr ? manager->findSlotBase(id, type) : nullptr;
+
+        if (slot == nullptr)
+            continue;
+
+        Item* item = type == SlotBase::SlotType::Signal ? static_cast<Item*>(new SignalItem(slot))
+                                                        : static_cast<Item*>(new CableItem(slot));
+        addAndMakeVisible(item);
+        items.add(item);
+    }
+
+    resized();
+}
+
+juce::StringArray GlobalRoutingManager::DebugComponent::getIds(SlotBase::SlotType type) const
+{
+    juce::StringArray ids;
+
+    for (auto* item : (type == SlotBase::SlotType::Signal ? signalItems : cableItems))
+        ids.add(item->getSlot()->id);
+
+    return ids;
+}
+
+int GlobalRoutingManager::DebugComponent::getNumItems(SlotBase::SlotType type) const
+{
+    return (type == SlotBase::SlotType::Signal ? signalItems : cableItems).size();
+}
+
+GlobalRoutingManager::DebugComponent::Item* GlobalRoutingManager::DebugComponent::getItem(SlotBase::SlotType type,
+                                                                                          int index) const
+{
+    return (type == SlotBase::SlotType::Signal ? signalItems : cableItems)[index];
+}
+
+void GlobalRoutingManager::DebugComponent::resized()
+{
+    auto b = getLocalBounds();
+    cableHeaderArea = {};
+    signalHeaderArea = {};
+
+    if (!cableItems.isEmpty())
+    {
+        cableHeaderArea = b.removeFromTop(HeaderHeight).toFloat();
+
+        for (auto* item : cableItems)
+            item->setBounds(b.removeFromTop(RowHeight));
+    }
+
+    if (!signalItems.isEmpty())
+    {
+        signalHeaderArea = b.removeFromTop(HeaderHeight).toFloat();
+
+        for (auto* item : signalItems)
+            item->setBounds(b.removeFromTop(RowHeight));
+    }
 }
 
 void GlobalRoutingManager::DebugComponent::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(0xFF262626));
-    g.setColour(juce::Colours::white.withAlpha(0.7f));
-    g.setFont(14.0f);
+    g.setFont(runa::getCurrentBoldFont(14.0f));
+    g.setColour(juce::Colours::white.withAlpha(0.6f));
 
-    auto b = getLocalBounds().reduced(5);
+    if (!cableItems.isEmpty())
+        g.drawText("Global Cables", cableHeaderArea, juce::Justification::centred, true);
 
-    for (const auto& id : cableIds)
-        g.drawText("Cable: " + id, b.removeFromTop(20), juce::Justification::centredLeft);
+    if (!signalItems.isEmpty())
+        g.drawText("Global Signal Slots", signalHeaderArea, juce::Justification::centred, true);
+}
 
-    for (const auto& id : signalIds)
-        g.drawText("Signal: " + id, b.removeFromTop(20), juce::Justification::centredLeft);
+void GlobalRoutingManager::DebugComponent::timerCallback()
+{
+    repaint();
 }
 
 juce::Component* GlobalRoutingManager::createDebugComponent(runa::MainController* mc)
 {
-    return new DebugComponent(getOrCreate(mc));
+    return mc != nullptr ? new DebugComponent(mc) : nullptr;
 }
 
 //==============================================================================
@@ -967,6 +1169,18 @@ void GlobalRoutingManager::removeUnusedSlots(SlotBase::SlotType type)
 
     if (!removed.isEmpty())
         slotListBroadcaster.sendMessage(juce::sendNotificationSync, type, getIdList(type));
+}
+
+GlobalRoutingManager::SlotBase::Ptr GlobalRoutingManager::findSlotBase(const juce::String& id,
+                                                                       SlotBase::SlotType type) const
+{
+    const juce::ScopedLock sl(slotLock);
+
+    for (auto* s : listOf(type))
+        if (s->id == id)
+            return s;
+
+    return nullptr;
 }
 
 juce::StringArray GlobalRoutingManager::getIdList(SlotBase::SlotType type) const

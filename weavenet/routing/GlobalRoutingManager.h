@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/broadcasters/LambdaBroadcaster.h"
+#include "core/objects/ControlledObject.h"
 #include "core/objects/RuntimeTarget.h"
+#include "core/threads/PooledUIUpdater.h"
 #include "core/threads/ReadWriteSpinLock.h"
+#include "ui/laf/PathFactory.h"
 #include "weavenet/core/Error.h"
 #include "weavenet/hosting/PrepareSpecs.h"
 #include "weavenet/hosting/ProcessData.h"
@@ -334,24 +337,114 @@ public:
         std::array<Entry, NumRows * NumSlots> table;
     };
 
-    /** The routing viewer: for now the ids of the slots, refreshed when the
-        slot lists change. */
-    class DebugComponent : public juce::Component
+    /** The icons of the routing editors: every name gives an empty path. */
+    class RoutingIcons : public runa::PathFactory
     {
     public:
-        explicit DebugComponent(Ptr m);
+        juce::Path createPath(const juce::String&) override { return {}; }
+    };
+
+    /** Base of the routing editors: their icons and a counted reference that
+        keeps the manager alive while they show it. */
+    class EditorBase : public RoutingIcons
+    {
+    public:
+        explicit EditorBase(Ptr m) : manager(std::move(m)) {}
+        ~EditorBase() override;
+
+        GlobalRoutingManager* getManager() const noexcept { return manager.get(); }
+
+    protected:
+        Ptr manager;
+    };
+
+    /** "(no connection)", "(1 connection)", "(n connections)". */
+    static juce::String getConnectionText(int numConnections);
+
+    /** The "Global Routing Viewer": one row per cable and signal slot with its
+        dot, its number of connections and, for cables, a meter of the value.
+        Slot lists sent on other threads are rebuilt on the message thread. */
+    class DebugComponent : public juce::Component,
+                           public EditorBase,
+                           private runa::PooledUIUpdater::SimpleTimer,
+                           public runa::ControlledObject,
+                           private juce::AsyncUpdater
+    {
+    public:
+        static constexpr int RowHeight = 28;
+        static constexpr int HeaderHeight = 24;
+
+        /** A row: the slot (kept alive while shown) and a "goto" button. */
+        class Item : public juce::Component
+        {
+        public:
+            explicit Item(SlotBase::Ptr s);
+            ~Item() override;
+
+            void resized() override;
+
+            SlotBase* getSlot() const noexcept { return slot.get(); }
+            juce::String getLabel() const;
+
+        protected:
+            /** The dot and the label, shared by both kinds. */
+            void paintItem(juce::Graphics& g);
+
+            SlotBase::Ptr slot;
+            RoutingIcons icons;
+            std::unique_ptr<juce::Button> gotoButton;
+        };
+
+        class CableItem : public Item
+        {
+        public:
+            using Item::Item;
+
+            /** Where the value meter is drawn (empty when the row is too narrow). */
+            juce::Rectangle<float> getMeterArea() const;
+
+            void paint(juce::Graphics& g) override;
+        };
+
+        class SignalItem : public Item
+        {
+        public:
+            using Item::Item;
+            void paint(juce::Graphics& g) override;
+        };
+
+        explicit DebugComponent(runa::MainController* mc);
         ~DebugComponent() override;
 
-        const juce::StringArray& getIds(SlotBase::SlotType type) const
+        /** The ids of the rows of one kind, in row order. */
+        juce::StringArray getIds(SlotBase::SlotType type) const;
+
+        int getNumItems(SlotBase::SlotType type) const;
+        Item* getItem(SlotBase::SlotType type, int index) const;
+
+        juce::Rectangle<float> getHeaderArea(SlotBase::SlotType type) const
         {
-            return type == SlotBase::SlotType::Cable ? cableIds : signalIds;
+            return type == SlotBase::SlotType::Cable ? cableHeaderArea : signalHeaderArea;
         }
 
+        /** Rebuilds the rows of the type; message thread only. */
+        void onSlotListChange(SlotBase::SlotType type, const juce::StringArray& ids);
+
         void paint(juce::Graphics& g) override;
+        void resized() override;
 
     private:
-        Ptr manager;
-        juce::StringArray cableIds, signalIds;
+        void timerCallback() override;
+        void handleAsyncUpdate() override;
+
+        // lists sent on another thread wait here for the message thread
+        void postSlotList(SlotBase::SlotType type, const juce::StringArray& ids);
+
+        juce::OwnedArray<Item> signalItems, cableItems;
+        juce::Rectangle<float> cableHeaderArea, signalHeaderArea;
+
+        juce::CriticalSection pendingLock;
+        std::optional<juce::StringArray> pendingCables, pendingSignals;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE(DebugComponent)
     };
@@ -393,6 +486,9 @@ public:
 
     /** The slot of that type and id, created when missing. */
     SlotBase::Ptr getSlotBase(const juce::String& id, SlotBase::SlotType type);
+
+    /** The slot of that type and id, null when there is none. */
+    SlotBase::Ptr findSlotBase(const juce::String& id, SlotBase::SlotType type) const;
 
     /** Removes the slots of the type that report isUnused(). */
     void removeUnusedSlots(SlotBase::SlotType type);

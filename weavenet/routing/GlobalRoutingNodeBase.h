@@ -42,6 +42,16 @@ public:
 
     GlobalRoutingManager::Signal* getCurrentSignal() const { return currentSignal.get(); }
 
+    class Editor;
+
+    /** The parameter knobs with the slot editor. */
+    juce::Component* createComponent() override;
+
+    /** Held for reading while the signal pointer is read outside the node. */
+    runa::ReadWriteSpinLock& getConnectionLock() const noexcept { return lock; }
+    juce::ValueTree getConnectionTree() const { return connection.getPropertyTree(); }
+    PrepareSpecs getLastSpecs() const { return lastSpecs; }
+
     void updateConnection(const juce::Identifier&, const juce::var& newValue);
 
 protected:

@@ -348,6 +348,33 @@ TEST_F(GlobalRoutingManagerReferenceTest, CableHandlesConvertThroughTheirRange)
     runCases([&]() { run("var c = rm.getCable('range" + juce::String(n++) + "');"); }, cases);
 }
 
+TEST_F(GlobalRoutingManagerReferenceTest, CableRangesThatCannotMapAreRefusedAndKeepTheLastRange)
+{
+    ASSERT_EQ(run("var c = rm.getCable('refused'); c.setRange(0, 100); c.setValue(50);"), "");
+
+    const char* calls[] = {"c.setRange(5, 5);",
+                           "c.setRangeWithSkew(5, 5, 5);",
+                           "c.setRangeWithStep(3, 3, 1);",
+                           "c.setRange(0, Math.sqrt(-1));",
+                           "c.setRangeWithSkew(0, 1000, Math.sqrt(-1));",
+                           "c.setRangeWithStep(0, 10, 1.0 / 0.0);",
+                           "c.setRange(-1.0 / 0.0, 10);"};
+
+    for (const auto* call : calls)
+    {
+        EXPECT_FALSE(run(call).isEmpty()) << call;
+        EXPECT_EQ(eval("c.getValue()"), "50.0") << call;
+        EXPECT_EQ(eval("c.getValueNormalised()"), "0.5") << call;
+    }
+
+    // the identity and the skewed middle of the usual ranges
+    EXPECT_EQ(valueAfter("c.setRange(0, 1); c.setValueNormalised(0.3);", "c.getValue() == c.getValueNormalised()"),
+              "1");
+    EXPECT_EQ(valueAfter("c.setRangeWithSkew(20, 20000, 1000); c.setValueNormalised(0.5);", "Math.round(c.getValue())"),
+              "1000");
+    EXPECT_EQ(valueAfter("c.setRangeWithSkew(20, 20000, 10); c.setValueNormalised(0.5);", "c.getValue()"), "10010.0");
+}
+
 TEST_F(GlobalRoutingManagerReferenceTest, CableHandlesDriveMacros)
 {
     auto* macro = mc.getChain().getMacroControlData(2);

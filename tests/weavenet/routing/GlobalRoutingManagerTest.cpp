@@ -191,7 +191,7 @@ TEST(GlobalRoutingManager, TheViewerFollowsTheSlotLists)
     juce::Graphics g(image);
     viewer->setSize(200, 100);
     viewer->paintEntireComponent(g, false);
-    EXPECT_EQ(image.getPixelAt(2, 2), juce::Colour(0xFF262626));
+    EXPECT_EQ(image.getPixelAt(100, 24 + 3), juce::Colour(0xFF262626)) << "the signal row under its header";
 }
 
 struct RuntimeReceiver : public GlobalRoutingManager::Cable::RuntimeTarget::Receiver

@@ -1,16 +1,22 @@
 #include "weavenet/routing/GlobalCableNode.h"
 #include "weavenet/routing/GlobalReceiveNode.h"
 #include "weavenet/routing/GlobalRoutingNodeBase.h"
+#include "weavenet/routing/SlotBaseEditor.h"
 
 #include "frontend/MainController.h"
 #include "weavenet/node/DynamicBase.h"
+#include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/Parameter.h"
 
+#include "tests/RenderedImage.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "tests/weavenet/node/InterpretedTestTemplates.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace weavenet
@@ -425,6 +431,227 @@ TEST_F(GlobalRoutingNodesTest, ANodeWaitingForACableReceivesItsValuesOnceItExist
     holders.clear();
     cableOf("later");
     EXPECT_EQ(waitingReceiver.values.size(), 2u);
+}
+
+TEST_F(GlobalRoutingNodesTest, ACableNodeDeletedWhileItsCableSendsHearsNothingAfterwards)
+{
+    struct Counter
+    {
+        static void count(void* o, double) { static_cast<Counter*>(o)->calls.fetch_add(1); }
+        std::atomic<int> calls{0};
+    };
+
+    auto* a = makeNetwork("a", {node("routing.global_cable", "gone")});
+    auto* gone = get<GlobalCableNode>(a, "gone");
+    ASSERT_NE(gone, nullptr);
+    Counter counter;
+    gone->getParameterHolder()->setParameter(gone, new parameter::dynamic_base(Counter::count, &counter));
+    setConnection(gone, "C");
+
+    // the cable stays while another target holds it
+    GlobalRoutingManager::Cable::Ptr cable = cableOf("C");
+    CableTarget keeper;
+    cable->addTarget(&keeper);
+
+    std::atomic<bool> stop{false};
+    std::thread audio(
+        [&]()
+        {
+            for (int i = 0; !stop.load(); ++i)
+                cable->sendValue(nullptr, (i % 100) / 100.0);
+        });
+
+    while (counter.calls.load() == 0)
+        std::this_thread::yield();
+
+    holders.clear();
+    const int afterDelete = counter.calls.load();
+    EXPECT_EQ(cable->getNumTargets(), 1) << "only the keeper is left";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+    audio.join();
+    EXPECT_EQ(counter.calls.load(), afterDelete);
+    cable->removeTarget(&keeper);
+}
+
+TEST_F(GlobalRoutingNodesTest, ReceiveEditorsListTheSignalsTheyCanRead)
+{
+    auto* a = makeNetwork("a", {node("routing.global_send", "fits"), node("routing.global_send", "rate"),
+                                node("routing.global_send", "mono"), node("routing.global_send", "short")});
+    auto* b = makeNetwork("b", {node("routing.global_receive", "receive")});
+    auto* receive = get<GlobalReceiveNode<1>>(b, "receive");
+    ASSERT_NE(receive, nullptr);
+
+    struct Case
+    {
+        const char* id;
+        PrepareSpecs ps;
+    };
+
+    const Case sends[] = {{"fits", specs(1024)},
+                          {"rate", specs(1024, 48000.0)},
+                          {"mono", specs(1024, 44100.0, 1)},
+                          {"short", specs(256)}};
+
+    for (const auto& c : sends)
+    {
+        auto* n = get<GlobalSendNode>(a, c.id);
+        setConnection(n, c.id);
+        n->prepare(c.ps);
+    }
+
+    receive->prepare(specs(512));
+    setConnection(receive, "short");
+
+    GlobalRoutingNodeBase::Editor receiveEditor(receive, mc.getGlobalUIUpdater());
+    GlobalRoutingNodeBase::Editor sendEditor(get<GlobalSendNode>(a, "fits"), mc.getGlobalUIUpdater());
+    EXPECT_EQ(receiveEditor.getBounds(), juce::Rectangle<int>(0, 0, 256, 130));
+
+    auto items = [](juce::ComboBox& box)
+    {
+        juce::StringArray ids;
+
+        for (int i = 0; i < box.getNumItems(); ++i)
+            ids.add(box.getItemText(i) + "=" + juce::String(box.getItemId(i)));
+
+        return ids;
+    };
+
+    EXPECT_EQ(items(receiveEditor.getSlotSelector()), juce::StringArray({"fits=1"}));
+    EXPECT_EQ(receiveEditor.getSlotSelector().getSelectedId(), 0) << "a rejected signal is not selected";
+    EXPECT_EQ(items(sendEditor.getSlotSelector()), juce::StringArray({"fits=1", "rate=2", "mono=3", "short=4"}));
+    EXPECT_EQ(sendEditor.getSlotSelector().getSelectedId(), 1);
+    EXPECT_FALSE(receiveEditor.getNewButton().isVisible()) << "receive nodes make no slot";
+
+    // choosing writes the node's connection
+    receiveEditor.getSlotSelector().setSelectedId(1, juce::sendNotificationSync);
+    EXPECT_EQ(receive->getCurrentSignal()->id, "fits");
+    EXPECT_EQ(receive->getStatusText(), "");
+    EXPECT_EQ(receiveEditor.getStatusText(), "Connected to `fits`");
+    EXPECT_EQ(sendEditor.getStatusText(), "Connected to `receive`");
+    EXPECT_EQ(receiveEditor.getMeter().getType(), 2);
+    EXPECT_TRUE(receiveEditor.getMeter().isVisible());
+
+    runa::test::renderOnBlack(sendEditor, "global_send_editor.png");
+
+    // a signal made on another thread reaches the list on the message thread
+    std::thread scriptThread([&]() { manager->getSlotBase("late", SlotType::Signal); });
+    scriptThread.join();
+    EXPECT_EQ(sendEditor.getSlotSelector().getNumItems(), 4);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(sendEditor.getSlotSelector().getNumItems(), 5);
+    EXPECT_EQ(receiveEditor.getSlotSelector().getNumItems(), 1) << "a signal without a sender does not fit";
+}
+
+TEST_F(GlobalRoutingNodesTest, SendEditorsTellTheirReceiversAndMeterTheChannels)
+{
+    auto* a = makeNetwork("a", {node("routing.global_send", "stereo"), node("routing.global_send", "mono")});
+    auto* b = makeNetwork("b", {node("routing.global_receive", "r1"), node("routing.global_receive", "r2"),
+                                node("routing.global_receive", "r3"), node("routing.global_receive", "m1")});
+    auto* stereo = get<GlobalSendNode>(a, "stereo");
+    auto* mono = get<GlobalSendNode>(a, "mono");
+    setConnection(stereo, "S");
+    stereo->prepare(specs(512));
+    setConnection(mono, "M");
+    mono->prepare(specs(512, 44100.0, 1));
+
+    GlobalRoutingNodeBase::Editor stereoEditor(stereo, mc.getGlobalUIUpdater());
+    GlobalRoutingNodeBase::Editor monoEditor(mono, mc.getGlobalUIUpdater());
+    EXPECT_EQ(stereoEditor.getStatusText(), "") << "no receiver yet";
+    EXPECT_FALSE(stereoEditor.getMeter().isVisible());
+
+    for (auto id : {"r1", "r2", "r3"})
+    {
+        auto* r = get<GlobalReceiveNode<1>>(b, id);
+        r->prepare(specs(512));
+        setConnection(r, "S");
+    }
+
+    auto* m1 = get<GlobalReceiveNode<1>>(b, "m1");
+    m1->prepare(specs(512, 44100.0, 1));
+    setConnection(m1, "M");
+
+    // the meter follows the next change of the connection
+    stereoEditor.valueChanged(stereoEditor.getSlotSelector().getSelectedIdAsValue());
+    monoEditor.valueChanged(monoEditor.getSlotSelector().getSelectedIdAsValue());
+
+    EXPECT_EQ(stereoEditor.getStatusText(), "Connected to 3 targets");
+    EXPECT_EQ(monoEditor.getStatusText(), "Connected to `m1`");
+    EXPECT_EQ(stereoEditor.getMeter().getType(), 2);
+    EXPECT_EQ(monoEditor.getMeter().getType(), 0);
+    EXPECT_TRUE(stereoEditor.getMeter().isVisible());
+
+    Block in(2, 512);
+    auto d = in.data();
+    stereo->process(d);
+    stereoEditor.timerCallback();
+    EXPECT_GT(stereoEditor.getMeter().getLeftValue(), -100.0f);
+
+    const auto img = runa::test::renderOnBlack(stereoEditor, "global_send_editor_targets.png");
+    EXPECT_EQ(img.getPixelAt(128, 60), juce::Colour(0xFF262626)) << "the status area";
+}
+
+TEST_F(GlobalRoutingNodesTest, CableEditorsFollowTheCableList)
+{
+    auto* a = makeNetwork("a", {node("routing.global_cable", "cable")});
+    auto* cableNode = get<GlobalCableNode>(a, "cable");
+    ASSERT_NE(cableNode, nullptr);
+
+    GlobalCableNode::Editor editor(cableNode, mc.getGlobalUIUpdater());
+    EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 256, 114));
+    EXPECT_EQ(editor.getSlotSelector().getNumItems(), 0);
+    EXPECT_EQ(editor.getSlotSelector().getTextWhenNoChoicesAvailable(), "No Slots available");
+
+    // the meter sits below the 32-pixel top strip and a 10-pixel gap, 14 high
+    EXPECT_EQ(editor.getMeter().getBounds(), juce::Rectangle<int>(10, 52, 236, 14));
+    EXPECT_EQ(editor.getDragger().getBounds(), juce::Rectangle<int>(0, 86, 256, 28));
+
+    // a cable nothing uses goes with the next change, so one is held
+    CableTarget keeper;
+    cableOf("other")->addTarget(&keeper);
+    setConnection(cableNode, "mine");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(editor.getSlotSelector().getNumItems(), 2);
+    EXPECT_EQ(editor.getSlotSelector().getText(), "mine");
+
+    cableNode->setValue(0.75);
+    editor.timerCallback();
+    EXPECT_FLOAT_EQ(editor.getMeter().getLeftValue(), 0.75f);
+    runa::test::renderOnBlack(editor, "global_cable_editor.png");
+    cableOf("other")->removeTarget(&keeper);
+}
+
+TEST_F(GlobalRoutingNodesTest, TheCableValueSliderShowsOnlyWhileTheNodeForwardsNothing)
+{
+    auto* a = makeNetwork("a", {node("routing.global_cable", "cable"), node("core.gain", "g")});
+    auto* cableNode = get<GlobalCableNode>(a, "cable");
+    auto* gain = a->getNodeWithId("g");
+    ASSERT_TRUE(cableNode != nullptr && gain != nullptr);
+
+    // a node component with its value slider above the editor
+    struct FakeNodeComponent : public juce::Component, public NodeComponentInterface
+    {
+        explicit FakeNodeComponent(NodeBase* n) : node(n) { addAndMakeVisible(slider); }
+        NodeBase* getNode() const override { return node; }
+        NodeBase* node;
+        juce::Slider slider;
+    };
+
+    FakeNodeComponent component(cableNode);
+    GlobalCableNode::Editor editor(cableNode, mc.getGlobalUIUpdater());
+    component.addAndMakeVisible(editor);
+
+    editor.timerCallback();
+    EXPECT_TRUE(component.slider.isVisible());
+
+    cableNode->addModulationConnection(0, gain->getParameterFromName("Gain"));
+    editor.timerCallback();
+    EXPECT_FALSE(component.slider.isVisible()) << "the node forwards the cable";
+
+    cableNode->getModulationTargetTree().removeAllChildren(nullptr);
+    editor.timerCallback();
+    EXPECT_TRUE(component.slider.isVisible());
 }
 
 } // namespace

@@ -383,6 +383,71 @@ TEST(GlobalRoutingOSC, SendingReceivingAndRebindingRunTogether)
     EXPECT_TRUE(waitFor([&] { return listener.get().size() > 5; }));
 }
 
+TEST(GlobalRoutingOSC, LibloMessagesReachTheirCablesAndABusyPortConnectsNothing)
+{
+    Errors errors;
+    std::map<juce::String, Target> targets;
+    GlobalRoutingManager::Ptr manager(new GlobalRoutingManager());
+    manager->setErrorHandler(&errors);
+
+    for (auto id : {"/vol", "/vol[0]", "/vol[1]", "/vol[2]"})
+        dynamic_cast<GlobalRoutingManager::Cable*>(manager->getSlotBase(id, SlotType::Cable).get())
+            ->addTarget(&targets[id]);
+
+    for (auto& t : targets)
+        t.second.values.clear();
+
+    // a port taken by another socket
+    juce::DatagramSocket busy(false);
+    ASSERT_TRUE(busy.bindToPort(0, "127.0.0.1"));
+    const int busyPort = busy.getBoundPort();
+    EXPECT_FALSE(
+        manager->connectToOSC(description("{\"Domain\": \"/dom\", \"SourcePort\": " + juce::String(busyPort) + "}")));
+    ASSERT_NE(manager->getOSCReceiver(), nullptr);
+    EXPECT_FALSE(manager->getOSCReceiver()->isConnected());
+
+    const int port = freePort();
+    ASSERT_TRUE(
+        manager->connectToOSC(description("{\"Domain\": \"/dom\", \"SourcePort\": " + juce::String(port) + "}")));
+
+    struct Case
+    {
+        const char* arguments;
+        const char* cable;
+        std::vector<double> expected;
+    };
+
+    const Case cases[] = {
+        {"/dom/vol f 0.25", "/vol", {0.25}},
+        {"/dom/vol fff 0.5 0.75 1.0", "/vol[2]", {1.0}},
+        {"/other/vol f 0.5", "/vol", {0.25}}, // another prefix is dropped
+    };
+
+    auto* marker = dynamic_cast<GlobalRoutingManager::Cable*>(manager->getSlotBase("/vol[0]", SlotType::Cable).get());
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        juce::ChildProcess oscsend;
+        ASSERT_TRUE(oscsend.start("oscsend 127.0.0.1 " + juce::String(port) + " " + c.arguments)) << c.arguments;
+        oscsend.waitForProcessToFinish(5000);
+        EXPECT_EQ(oscsend.getExitCode(), 0u) << c.arguments;
+
+        // a marker after each (loopback keeps the order)
+        const double mark = (n++ % 2) == 0 ? 0.125 : 0.375;
+        juce::ChildProcess markerSend;
+        ASSERT_TRUE(
+            markerSend.start("oscsend 127.0.0.1 " + juce::String(port) + " /dom/vol[0] f " + juce::String(mark)));
+        markerSend.waitForProcessToFinish(5000);
+        ASSERT_TRUE(waitFor([&] { return marker->getValue() == mark; })) << c.arguments;
+        EXPECT_EQ(targets[c.cable].get(), c.expected) << c.arguments;
+    }
+
+    EXPECT_EQ(targets["/vol[0]"].get(), std::vector<double>({0.125, 0.5, 0.375, 0.125}));
+    EXPECT_EQ(targets["/vol[1]"].get(), std::vector<double>({0.75}));
+    EXPECT_TRUE(errors.get().isEmpty()) << errors.get().joinIntoString("|");
+}
+
 } // namespace
 } // namespace routing
 } // namespace weavenet
