@@ -434,6 +434,13 @@ TEST_F(TokenProviderTest, RebuildsWhileTheScriptThreadRecompiles)
         editor.insertTextAtCaret("a");
         editor.openAutocomplete();
         editor.closeAutocomplete({});
+
+        // an editor opened meanwhile: the compile's clear message reaches it only once it is built
+        {
+            juce::CodeDocument otherDoc;
+            JavascriptCodeEditor opened(otherDoc, &tokeniser, processor, "onInit");
+        }
+
         juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
     }
 
