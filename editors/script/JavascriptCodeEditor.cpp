@@ -33,7 +33,7 @@ juce::String editorLineText(const juce::CodeDocument& doc, int line)
 
 JavascriptCodeEditor::JavascriptCodeEditor(juce::CodeDocument& doc, juce::CodeTokeniser* tokeniser,
                                            ApiProviderBase::Holder* h, const juce::Identifier& id)
-    : juce::CodeEditorComponent(doc, tokeniser), ApiComponentBase(h), holder(h), snippetId(id)
+    : juce::CodeEditorComponent(doc, tokeniser), ApiComponentBase(nullptr), holder(h), snippetId(id)
 {
     if (h != nullptr)
         h->addRepaintListener(this);
@@ -49,6 +49,10 @@ JavascriptCodeEditor::JavascriptCodeEditor(juce::CodeDocument& doc, juce::CodeTo
     setColour(juce::ScrollBar::thumbColourId, juce::Colour(0x3dffffff));
 
     applyFont();
+
+    // last: a compile on another thread may call in as soon as the holder
+    // knows the editor
+    setHolder(h);
 }
 
 JavascriptCodeEditor::~JavascriptCodeEditor()

@@ -173,6 +173,9 @@ void ApiProviderBase::Holder::RepaintUpdater::handleAsyncUpdate()
 }
 
 //==============================================================================
+// providerCleared() comes on the thread that compiles: a subclass that holds
+// state passes no holder here and calls setHolder() at the end of its own
+// constructor, so no call reaches it half-built.
 ApiProviderBase::ApiComponentBase::ApiComponentBase(Holder* h)
 {
     setHolder(h);

@@ -13,7 +13,10 @@ namespace interpreter_debug_rows_helpers
 {
 using Ptr = DebugInformationBase::Ptr;
 
-static Ptr makeConstantRow(Root::JavascriptNamespace& ns, int index)
+// A namespace's own rows are named after it through the parent placeholder.
+static const juce::String childPrefix("%PARENT%.");
+
+static Ptr makeConstantRow(Root::JavascriptNamespace& ns, int index, const juce::String& prefix = {})
 {
     const auto name = ns.constObjects.getName(index);
     juce::WeakReference<Root::JavascriptNamespace> owner(&ns);
@@ -28,10 +31,11 @@ static Ptr makeConstantRow(Root::JavascriptNamespace& ns, int index)
 
             return n->constObjects.getValueAt(index);
         },
-        name, juce::Identifier(), DebugInformation::Constant, ns.constLocations[index], ns.comments[name].toString());
+        juce::Identifier(prefix + name.toString()), juce::Identifier(), DebugInformation::Constant,
+        ns.constLocations[index], ns.comments[name].toString());
 }
 
-static Ptr makeRegisterRow(Root::JavascriptNamespace& ns, int index)
+static Ptr makeRegisterRow(Root::JavascriptNamespace& ns, int index, const juce::String& prefix = {})
 {
     const auto name = ns.registers.nameAt(index);
     juce::WeakReference<Root::JavascriptNamespace> owner(&ns);
@@ -46,13 +50,14 @@ static Ptr makeRegisterRow(Root::JavascriptNamespace& ns, int index)
 
             return n->registers.valueAt(index);
         },
-        name, juce::Identifier(), DebugInformation::Register, ns.registerLocations[index],
-        ns.comments[name].toString());
+        juce::Identifier(prefix + name.toString()), juce::Identifier(), DebugInformation::Register,
+        ns.registerLocations[index], ns.comments[name].toString());
 }
 
-static Ptr makeObjectRow(DebugableObjectBase* object, const juce::Identifier& id, int type)
+static Ptr makeObjectRow(DebugableObjectBase* object, const juce::Identifier& id, int type,
+                         const juce::Identifier& parentId = {})
 {
-    return std::make_shared<DebugableObjectInformation>(object, id, type);
+    return std::make_shared<DebugableObjectInformation>(object, id, type, parentId);
 }
 } // namespace interpreter_debug_rows_helpers
 
@@ -129,20 +134,21 @@ DebugInformationBase::Ptr InterpreterDebugRows::namespaceChildAt(Root::Javascrip
     const int numRegisters = ns.registers.countUsed();
 
     if (juce::isPositiveAndBelow(index, numRegisters))
-        return makeRegisterRow(ns, index);
+        return makeRegisterRow(ns, index, childPrefix);
 
     index -= numRegisters;
 
     if (juce::isPositiveAndBelow(index, ns.inlineFunctions.size()))
     {
         auto* f = ns.inlineFunctions.getObjectPointerUnchecked(index);
-        return makeObjectRow(f, f->name, DebugInformation::InlineFunction);
+        return makeObjectRow(f, f->name, DebugInformation::InlineFunction,
+                             juce::Identifier(childPrefix.dropLastCharacters(1)));
     }
 
     index -= ns.inlineFunctions.size();
 
     if (juce::isPositiveAndBelow(index, ns.constObjects.size()))
-        return makeConstantRow(ns, index);
+        return makeConstantRow(ns, index, childPrefix);
 
     return nullptr;
 }

@@ -21,7 +21,8 @@ struct InterpreterDebugRows
         namespaces, inline functions and defined callbacks. */
     static Rows createRootRows(Root& root);
 
-    /** Registers in use, then inline functions, then constants. */
+    /** Registers in use, then inline functions, then constants, named
+        "%PARENT%." + their name. */
     static int namespaceChildCount(const Root::JavascriptNamespace& ns);
     static DebugInformationBase::Ptr namespaceChildAt(Root::JavascriptNamespace& ns, int index);
 

@@ -217,7 +217,8 @@ TEST_F(TokenProviderTest, TokensOfACompiledScript)
 TEST_F(TokenProviderTest, CompletionsForTypedTextOnACompiledScript)
 {
     compile("const var Knob1 = Content.addKnob(\"Knob1\", 0, 0);\n"
-            "var counter = 12;\n");
+            "var counter = 12;\n"
+            "namespace Foo { reg level = 3; const var bar = 2; inline function twice(x) { return x * 2; } }\n");
 
     TP provider(processor);
     mcl::TokenCollection::List tokens;
@@ -237,7 +238,10 @@ TEST_F(TokenProviderTest, CompletionsForTypedTextOnACompiledScript)
                           {"Console.", "pr", "Console.print(var debug)", "print(var debug)", "var debug"},
                           {"g.", "fill", "g.fillAll(var colour)", "fillAll(var colour)", "var colour"},
                           {"", "coun", "counter", "counter", ""},
-                          {"", "whi", "while", "while", ""}};
+                          {"", "whi", "while", "while", ""},
+                          {"Foo.", "lev", "Foo.level", "level", ""},
+                          {"Foo.", "ba", "Foo.bar", "bar", ""},
+                          {"Foo.", "tw", "Foo.twice(x)", "twice(x)", "x"}};
 
     for (const auto& c : cases)
     {
@@ -430,6 +434,13 @@ TEST_F(TokenProviderTest, RebuildsWhileTheScriptThreadRecompiles)
         editor.insertTextAtCaret("a");
         editor.openAutocomplete();
         editor.closeAutocomplete({});
+
+        // an editor opened meanwhile: the compile's clear message reaches it only once it is built
+        {
+            juce::CodeDocument otherDoc;
+            JavascriptCodeEditor opened(otherDoc, &tokeniser, processor, "onInit");
+        }
+
         juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
     }
 

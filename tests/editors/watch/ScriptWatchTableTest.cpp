@@ -167,7 +167,8 @@ TEST_F(WatchTableTest, TheRowsOfACompiledScript)
     // a namespace's children, named after it; the names column shows the member
     auto* ns = node("N");
     ASSERT_EQ(ns->children.size(), 2);
-    EXPECT_EQ(ns->children[0]->name, " nr");
+    EXPECT_EQ(ns->children[0]->name, " N.nr");
+    EXPECT_EQ(ns->children[1]->name, " N.text");
     EXPECT_EQ(table.getCellText(Table::NameColumn, *ns->children[0], false), " nr");
 
     // the object that holds itself ends at level 10
@@ -198,7 +199,7 @@ TEST_F(WatchTableTest, ExpandingSearchingAndTheRoot)
 
     // a search descends into collapsed nodes and matches names and data types
     search("nr");
-    EXPECT_EQ(visibleNames(), "nr");
+    EXPECT_EQ(visibleNames(), "N.nr");
     search("NAMESPACE");
     EXPECT_EQ(visibleNames(), "N");
     search("nothing at all");
@@ -216,7 +217,7 @@ TEST_F(WatchTableTest, ExpandingSearchingAndTheRoot)
     vs.toggleRoot(node("N")->name);
     EXPECT_EQ(visibleNames(), "N");
     table.mouseDown(eventOnRow(rowOf("N"), 10));
-    EXPECT_EQ(visibleNames(), "N|nr|text");
+    EXPECT_EQ(visibleNames(), "N|N.nr|N.text");
     vs.toggleRoot(node("N")->name);
     EXPECT_EQ(vs.getRoot(), "");
 }
@@ -314,7 +315,7 @@ TEST_F(WatchTableTest, RecompilingKeepsTheViewAndDropsAGoneRoot)
     toggle("r", Table::LoggedEntries);
     vs.toggleRoot(node("N")->name);
     compileWatched(watchedScript);
-    EXPECT_EQ(visibleNames(), "N|nr|text") << "rebuilt with the same root and expansion";
+    EXPECT_EQ(visibleNames(), "N|N.nr|N.text") << "rebuilt with the same root and expansion";
     EXPECT_EQ(vs.getList(Table::PinnedEntries), juce::StringArray("k"));
 
     compileWatched("var only = 1;");
@@ -380,7 +381,7 @@ TEST_F(WatchTableTest, ViewSettingsGoToAFileAndBackByteForByte)
     EXPECT_EQ(presenter.choosers.back().title, "Load watch table configuration");
     EXPECT_EQ(presenter.choosers.back().kind, DialogPresenter::ChooserKind::LoadFile);
     EXPECT_EQ(vs.getRoot(), "N");
-    EXPECT_EQ(visibleNames(), "N|text") << "registers hidden";
+    EXPECT_EQ(visibleNames(), "N|N.text") << "registers hidden";
 
     presenter.chosenFile = second.getFile();
     table.handleSettingsMenuResult(Table::ExportSettings);

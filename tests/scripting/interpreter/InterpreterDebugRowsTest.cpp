@@ -117,7 +117,10 @@ TEST_F(DebugRowsTest, NamespaceChildrenAreRegistersThenInlineFunctionsThenConsta
         kinds.add(juce::String(Rows::namespaceChildAt(*ns, i)->kind()));
 
     EXPECT_EQ(kinds.joinIntoString(""), "000332222");
-    EXPECT_EQ(Rows::namespaceChildAt(*ns, 1)->nameText(), "b");
+    // named after the namespace through the parent placeholder
+    EXPECT_EQ(Rows::namespaceChildAt(*ns, 1)->nameText(), "%PARENT%.b");
+    EXPECT_EQ(Rows::namespaceChildAt(*ns, 4)->nameText(), "%PARENT%.g(x)");
+    EXPECT_EQ(Rows::namespaceChildAt(*ns, 8)->nameText(), "%PARENT%.k4");
     EXPECT_EQ(Rows::namespaceChildAt(*ns, 8)->valueText(), "[4]");
     EXPECT_EQ(Rows::namespaceChildAt(*ns, 9), nullptr);
     EXPECT_EQ(Rows::namespaceChildAt(*ns, -1), nullptr);
@@ -186,7 +189,7 @@ TEST_F(DebugRowsTest, RowsOfNamespacesCallbacksAndApiClassesOpenToTheirChildren)
 
     const Case cases[] = {
         {"Math", "Math", 8, "%PARENT%.PI", "%PARENT%.LOG10E"},
-        {"N", "Namespace", 3, "a", "k"},
+        {"N", "Namespace", 3, "%PARENT%.a", "%PARENT%.k"},
         {"onControl()", "Callback", 3, "%PARENT%.component", "%PARENT%.twice"},
     };
 
