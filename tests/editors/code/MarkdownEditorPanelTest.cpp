@@ -1,12 +1,14 @@
 #include "editors/code/MarkdownEditorPanel.h"
-#include "markdown/MarkdownDatabaseHolder.h"
+#include "editors/code/MarkdownEditorPopupComponents.h"
 #include "markdown/RunaMarkdownPreview.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "tests/RenderedImage.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
+#include "tests/markdown/MarkdownTestHelpers.h"
 #include "ui/floating_tiles/FloatingTabComponent.h"
 #include "ui/floating_tiles/FloatingTile.h"
+#include "ui/floating_tiles/FloatingTilePopup.h"
 #include "ui/floating_tiles/TileLayoutBuilder.h"
 
 #include <gtest/gtest.h>
@@ -78,18 +80,7 @@ struct PanelDialogs : public DialogPresenter
     juce::StringArray titles, chooserTitles;
 };
 
-struct DocFolder : public MarkdownDatabaseHolder
-{
-    explicit DocFolder(const juce::File& r) : root(r) {}
-
-    juce::URL getDocumentationBaseUrl() const override { return {}; }
-    void registerDocumentationProviders(MarkdownContentProcessor&) override {}
-    void registerDocumentationGenerators() override {}
-    juce::File getDocumentationCacheFolder() const override { return {}; }
-    juce::File getDocumentationRootFolder() const override { return root; }
-
-    juce::File root;
-};
+using DocFolder = markdown_test::PageFolderHolder;
 
 class MarkdownEditorPanelTest : public ::testing::Test
 {
@@ -165,6 +156,31 @@ TEST_F(MarkdownEditorPanelTest, IsARegisteredPanelWithItsToolbarAboveTheEditor)
     panel->loadText("# Heading\n\nSome *text* and a [link](/docs).\n\n| a | b |\n| --- | --- |\n");
     const auto img = test::renderOnBlack(tile, "markdown_editor_panel.png");
     EXPECT_NE(img.getPixelAt(5, top + 100), juce::Colours::black);
+}
+
+TEST_F(MarkdownEditorPanelTest, TheCreatorButtonsOpenTheirPopupBelowTheButton)
+{
+    ASSERT_NE(panel, nullptr);
+    tile.setVisible(true);
+
+    const struct
+    {
+        const char* button;
+        const char* title;
+    } cases[] = {{"Create Link", "Link creator"}, {"Create Table", "Create table"}, {"Create image", "Create Image"}};
+
+    for (const auto& c : cases)
+    {
+        panel->buttonClicked(panel->getToolbarButton(c.button));
+        auto* popup = tile.getCurrentFloatingPanel();
+        ASSERT_NE(popup, nullptr) << c.button;
+        auto* creator = dynamic_cast<MarkdownEditorPopupComponents::Base*>(popup->getContent());
+        ASSERT_NE(creator, nullptr) << c.button;
+        EXPECT_EQ(creator->getTitle(), c.title);
+        EXPECT_GT(popup->getY(), panel->getToolbarButton(c.button)->getBounds().getCentreY()) << c.button;
+    }
+
+    tile.showComponentAsPopup(nullptr, nullptr, {});
 }
 
 TEST_F(MarkdownEditorPanelTest, LoadsFilesAndTextAndRefusesTextThatIsNotUtf8)
