@@ -1,5 +1,6 @@
 #include "editors/graph/GraphEditorSetup.h"
 
+#include "editors/code/MarkdownEditorPanel.h"
 #include "editors/graph/DefaultParameterNodeComponent.h"
 #include "editors/graph/LockedContainerExtraComponent.h"
 #include "editors/graph/NetworkPanel.h"
@@ -41,6 +42,7 @@ void GraphEditorSetup::install()
 
     NodeComponentCreator::install(std::make_unique<graph_editor_setup_cpp::Creator>());
     NetworkPanel::registerPanelTypes();
+    runa::MarkdownEditorPanel::registerPanelType();
 }
 
 } // namespace weavenet

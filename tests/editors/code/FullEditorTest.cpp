@@ -1,7 +1,7 @@
+#include "editors/code/MarkdownEditorPanel.h"
 #include "scripting/interpreter/JsonReader.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/editors/code/FullEditorFixture.h"
-#include "ui/display_panels/MarkdownEditorPanel.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -259,7 +259,7 @@ TEST_F(FullEditorTest, TheCreatorGivesAnEditorToTheMarkdownPanel)
 
     auto* fe = dynamic_cast<FullEditor::WithDocument*>(panel.getEditor());
     ASSERT_NE(fe, nullptr);
-    EXPECT_EQ(fe->getBounds(), panel.getLocalBounds());
+    EXPECT_EQ(fe->getBounds(), panel.getLocalBounds().withTrimmedTop(46)) << "below the toolbar";
 
     auto* target = dynamic_cast<runa::TextInsertTarget*>(panel.getEditor());
     ASSERT_NE(target, nullptr);

@@ -4,8 +4,8 @@
 #include "resources/pools/PoolCollection.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/editors/code/EditorFixture.h"
-#include "ui/display_panels/MarkdownEditorPanel.h"
-#include "ui/display_panels/MarkdownEditorPopupComponents.h"
+#include "editors/code/MarkdownEditorPanel.h"
+#include "editors/code/MarkdownEditorPopupComponents.h"
 #include "ui/floating_tiles/ExternalFileTableBase.h"
 #include "ui/floating_tiles/FloatingTile.h"
 

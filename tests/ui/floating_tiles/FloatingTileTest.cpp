@@ -260,11 +260,11 @@ TEST(FloatingTile, RegistryCreatesEveryTypeUnderItsId)
 {
     FloatingTileContent::Factory all;
     all.registerAllPanelTypes();
-    // 40 of its own and the graph editor's three network panels, which the
-    // test program's set-up registers as the plug-in's does
-    ASSERT_EQ(all.getIdList().size(), 43);
+    // 40 of its own, the graph editor's three network panels and the markdown
+    // editor, which the test program's set-up registers as the plug-in's does
+    ASSERT_EQ(all.getIdList().size(), 44);
 
-    for (auto* id : {"DspNetworkGraph", "NodePropertyPanel", "FaustEditorPanel"})
+    for (auto* id : {"DspNetworkGraph", "NodePropertyPanel", "FaustEditorPanel", "Markdown Editor"})
         EXPECT_TRUE(all.getIdList().contains(id)) << id;
 
     FloatingTile tile;

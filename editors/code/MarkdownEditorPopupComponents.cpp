@@ -1,10 +1,13 @@
-#include "ui/display_panels/MarkdownEditorPopupComponents.h"
+#include "editors/code/MarkdownEditorPopupComponents.h"
 
 #include "core/gui/TextInsertTarget.h"
+#include "editors/code/MarkdownEditorPanel.h"
 #include "markdown/MarkdownLink.h"
+#include "markdown/MarkdownParser.h"
 #include "markdown/MarkdownPreview.h"
-#include "ui/display_panels/MarkdownEditorPanel.h"
+
 #include "ui/floating_tiles/FloatingTilePopup.h"
+#include <functional>
 
 namespace runa
 {
@@ -25,7 +28,51 @@ TextInsertTarget* findMarkdownCodeEditor(juce::Component* editorComponent)
     return nullptr;
 }
 
+juce::PropertyComponent* createTextRow(juce::Value& v, const juce::String& name, int maxChars, bool multiLine)
+{
+    return new juce::TextPropertyComponent(v, name, maxChars, multiLine);
+}
+
+juce::PropertyComponent* createFactoryChoice(juce::Value& v, const juce::String& name,
+                                             const juce::Array<PathFactory*>& factories)
+{
+    juce::StringArray ids;
+    juce::Array<juce::var> values;
+
+    for (auto* f : factories)
+    {
+        ids.add(f->getId());
+        values.add(f->getId());
+    }
+
+    return new juce::ChoicePropertyComponent(v, name, ids, values);
+}
+
 } // namespace
+
+juce::Array<PathFactory*> findIconFactories(MarkdownPreview* preview)
+{
+    juce::Array<PathFactory*> result;
+
+    if (preview == nullptr)
+        return result;
+
+    auto& parser = preview->getRenderer();
+
+    for (int i = 0; i < parser.getNumImageProviders(); ++i)
+        if (auto* p = dynamic_cast<MarkdownParser::GlobalPathProvider*>(parser.getImageProvider(i)))
+        {
+            auto& pool = p->getPool();
+            const juce::ScopedLock sl(pool.lock);
+
+            for (auto* f : pool.factories)
+                result.add(f);
+
+            break;
+        }
+
+    return result;
+}
 
 Base::Base(MarkdownEditorPanel* panel) : parent(panel), insertButton("Insert at position")
 {
@@ -169,21 +216,11 @@ ImageCreator::ImageCreator(MarkdownEditorPanel* panel, MarkdownPreview* preview,
         hasPreview = true;
         root = preview->getRootDirectory();
 
-        juce::StringArray ids;
-        juce::Array<juce::var> values;
-
-        for (auto* f : factories)
-        {
-            ids.add(f->getId());
-            values.add(f->getId());
-        }
-
         fileDropper = new FileDropper(root);
         iconSelector = new IconSelector(factoryId, factories);
 
-        getPropertyPanel().addProperties(
-            {fileDropper, new juce::TextPropertyComponent(customName, "Custom file name", 255, false),
-             new juce::ChoicePropertyComponent(factoryId, "Icon Factory", ids, values), iconSelector});
+        getPropertyPanel().addProperties({fileDropper, createTextRow(customName, "Custom file name", 255, false),
+                                          createFactoryChoice(factoryId, "Icon Factory", factories), iconSelector});
     }
 
     setSize(300, getPropertyPanel().getTotalContentHeight() + 40);
@@ -271,6 +308,82 @@ void ImageCreator::IconSelector::Content::resized()
     const auto rest = b.toFloat();
     pathArea = {rest.getX() + 5.0f, rest.getY() + 5.0f, juce::jmax(0.0f, rest.getWidth() - 10.0f),
                 juce::jmax(0.0f, rest.getHeight() - 10.0f)};
+}
+
+LinkCreator::LinkCreator(MarkdownEditorPanel* panel) : Base(panel)
+{
+    if (panel != nullptr && panel->findPreview())
+    {
+        auto* preview = panel->getPreview();
+        linkUrl = preview->getCurrentLink().toString(MarkdownLink::Format::Full);
+
+        if (const auto clip = juce::SystemClipboard::getTextFromClipboard(); clip.isNotEmpty())
+            linkUrl = clip;
+
+        juce::String name;
+
+        auto& doc = panel->getTextDocument();
+
+        if (doc.getNumSelections() > 0)
+            name = doc.getSelectionContent(doc.getSelection(0));
+
+        if (name.isEmpty())
+            name = preview->getRenderer().getHeader().getTitleKeyword();
+
+        linkName = name.isEmpty() ? juce::String("Link") : name;
+
+        getPropertyPanel().addProperties(
+            {createTextRow(linkName, "Link Name", 255, false), createTextRow(linkUrl, "Link URL", 1024, false)});
+    }
+
+    setSize(500, getPropertyPanel().getTotalContentHeight() + 40);
+}
+
+juce::String LinkCreator::getTextToInsert()
+{
+    return "[" + linkName.toString() + "](" + linkUrl.toString() + ")";
+}
+
+TableCreator::TableCreator(MarkdownEditorPanel* panel) : Base(panel)
+{
+    if (panel != nullptr && panel->findPreview())
+        getPropertyPanel().addProperties(
+            {createTextRow(columns, "Columns", 1024, true), createTextRow(numRows, "Number of rows", 2, false),
+             createFactoryChoice(factoryId, "Icon table", findIconFactories(panel->getPreview()))});
+
+    setSize(300, getPropertyPanel().getTotalContentHeight() + 40);
+}
+
+juce::String TableCreator::getTextToInsert()
+{
+    // what a table of an icon factory holds is open, so it inserts nothing
+    if (factoryId.toString().isNotEmpty())
+        return {};
+
+    auto names = juce::StringArray::fromLines(columns.toString());
+    names.removeEmptyStrings(false);
+
+    if (names.isEmpty())
+        return {};
+
+    const auto rows = juce::jlimit(0, 99, numRows.toString().getIntValue());
+    const auto line = [&](const std::function<juce::String(const juce::String&)>& cell)
+    {
+        juce::String l = "|";
+
+        for (const auto& n : names)
+            l << cell(n) << "|";
+
+        return l + "\n";
+    };
+
+    auto text = line([](const juce::String& n) { return " " + n.trim() + " "; });
+    text << line([](const juce::String&) { return juce::String(" --- "); });
+
+    for (int i = 0; i < rows; ++i)
+        text << line([](const juce::String&) { return juce::String(" cell "); });
+
+    return text;
 }
 
 } // namespace MarkdownEditorPopupComponents

@@ -1,11 +1,11 @@
-#include "ui/display_panels/MarkdownEditorPopupComponents.h"
+#include "editors/code/MarkdownEditorPopupComponents.h"
 #include "core/gui/TextInsertTarget.h"
+#include "editors/code/MarkdownEditorPanel.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "markdown/MarkdownPreview.h"
 #include "tests/RenderedImage.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
-#include "ui/display_panels/MarkdownEditorPanel.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/FloatingTilePopup.h"
 
@@ -380,6 +380,73 @@ TEST(ImageCreatorPopup, InsertsAnIconOrACopiedPicture)
 
     root.deleteRecursively();
     source.deleteRecursively();
+}
+
+TEST(TableAndLinkCreators, BuildTheirMarkdownFromTheRows)
+{
+    using namespace MarkdownEditorPopupComponents;
+
+    const auto root = test::uniqueTempFolder("table_creator");
+    root.createDirectory();
+    FolderHolder holder(root);
+    MarkdownPreview preview(holder);
+    MarkdownEditorPanel panel;
+
+    {
+        TableCreator table(&panel);
+        LinkCreator link(&panel);
+        EXPECT_EQ(table.getTitle(), "Create table");
+        EXPECT_EQ(link.getTitle(), "Link creator");
+        EXPECT_EQ(table.getHeight(), 40) << "no rows without a preview";
+        EXPECT_EQ(link.getTextToInsert(), "[]()");
+        EXPECT_EQ(table.getTextToInsert(), "");
+    }
+
+    panel.setPreview(&preview);
+
+    const struct
+    {
+        const char* columns;
+        const char* rows;
+        const char* factory;
+        const char* expected;
+    } tables[] = {
+        {"a\n b \n", "2", "", "| a | b |\n| --- | --- |\n| cell | cell |\n| cell | cell |\n"},
+        {"only", "0", "", "| only |\n| --- |\n"},
+        {"x", "", "", "| x |\n| --- |\n"},
+        {"a\nb", "2", "Shapes", ""},
+    };
+
+    for (const auto& c : tables)
+    {
+        TableCreator table(&panel);
+        EXPECT_EQ(table.getWidth(), 300);
+        EXPECT_GT(table.getHeight(), 40);
+        table.getColumns() = juce::String(c.columns);
+        table.getNumRows() = juce::String(c.rows);
+        table.getFactoryId() = juce::String(c.factory);
+        EXPECT_EQ(table.getTextToInsert(), juce::String(c.expected)) << c.columns;
+    }
+
+    // The name starts as the selection, the address as the clipboard text.
+    panel.loadText("see Runa here");
+    panel.getTextDocument().setSelections({mcl::Selection(0, 8, 0, 4)}, false);
+    juce::SystemClipboard::copyTextToClipboard("https://example.org/runa");
+
+    LinkCreator link(&panel);
+    EXPECT_EQ(link.getWidth(), 500);
+    EXPECT_EQ(link.getLinkName().toString(), "Runa");
+    EXPECT_EQ(link.getTextToInsert(), "[Runa](https://example.org/runa)");
+
+    link.getLinkName() = "Docs";
+    link.getLinkUrl() = "/docs";
+    EXPECT_EQ(link.getTextToInsert(), "[Docs](/docs)");
+
+    // Without a selection or a page keyword the name is "Link".
+    panel.getTextDocument().setSelections({mcl::Selection(0, 0, 0, 0)}, false);
+    EXPECT_EQ(LinkCreator(&panel).getLinkName().toString(), "Link");
+
+    root.deleteRecursively();
 }
 
 } // namespace

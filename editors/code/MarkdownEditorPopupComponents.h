@@ -15,6 +15,10 @@ class MarkdownPreview;
 namespace MarkdownEditorPopupComponents
 {
 
+/** The icon factories of the preview's global icon provider, in its order;
+    none without a preview or such a provider. Not owned. */
+juce::Array<PathFactory*> findIconFactories(MarkdownPreview* preview);
+
 /** Base of the markdown editor's insert popups: a titled property panel with
     an "Insert at position" button that inserts the popup's markdown at the
     caret of the panel's code editor and closes the floating-tile popup that
@@ -143,6 +147,42 @@ private:
     juce::Value customName, factoryId;
     FileDropper* fileDropper = nullptr;
     IconSelector* iconSelector = nullptr;
+};
+
+/** Inserts a link: its name starts as the editor's selection (else the
+    page's first keyword, else "Link"), its address as the clipboard text
+    (else the preview's current link). */
+class LinkCreator : public Base
+{
+public:
+    explicit LinkCreator(MarkdownEditorPanel* panel);
+
+    juce::String getTitle() const override { return "Link creator"; }
+    juce::String getTextToInsert() override;
+
+    juce::Value& getLinkName() noexcept { return linkName; }
+    juce::Value& getLinkUrl() noexcept { return linkUrl; }
+
+private:
+    juce::Value linkName, linkUrl;
+};
+
+/** Inserts a table with a header row of the column names (one per line)
+    and the number of rows of "cell" entries. */
+class TableCreator : public Base
+{
+public:
+    explicit TableCreator(MarkdownEditorPanel* panel);
+
+    juce::String getTitle() const override { return "Create table"; }
+    juce::String getTextToInsert() override;
+
+    juce::Value& getColumns() noexcept { return columns; }
+    juce::Value& getNumRows() noexcept { return numRows; }
+    juce::Value& getFactoryId() noexcept { return factoryId; }
+
+private:
+    juce::Value columns, numRows, factoryId;
 };
 
 } // namespace MarkdownEditorPopupComponents
