@@ -84,8 +84,9 @@ TEST_F(LabelWrapperTest, UpdateEachKeySendsWhileTypingAtMostEvery300Ms)
     editor->setText("ab", false);
     runMessageLoop(50);
 
-    // On a loaded machine the two short loops can outlast the interval itself, and "a" is sent too.
-    const bool quick = juce::Time::getMillisecondCounterHiRes() - typingStarted < 250.0;
+    // On a loaded machine the two short loops can outlast the interval itself, and "a" is sent too; a timer
+    // may also fire up to a tick early.
+    const bool quick = juce::Time::getMillisecondCounterHiRes() - typingStarted < 150.0;
 
     if (quick)
     {

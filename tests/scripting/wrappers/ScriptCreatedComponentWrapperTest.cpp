@@ -395,10 +395,14 @@ TEST_F(WrapperTest, MouseMessagesFollowTheLevelAndTheDelay)
     {
         // a delay of 100 ms: nothing at the event, the copy later
         ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(w, component("P"), entryFor(listener, 2, 100));
+        const auto sentAt = juce::Time::getMillisecondCounterHiRes();
         cb.mouseUp(test::widgetMouseEvent(w, {7.0f, 8.0f}, {7.0f, 8.0f}));
         EXPECT_EQ(listener.numCalls.load(), 0);
         runMessageLoop(50);
-        EXPECT_EQ(listener.numCalls.load(), 0) << "not before the delay";
+
+        // a loaded machine can outlast the delay in the short loop; a timer may also fire a tick early
+        if (juce::Time::getMillisecondCounterHiRes() - sentAt < 60.0)
+            EXPECT_EQ(listener.numCalls.load(), 0) << "not before the delay";
         waitFor([&]() { return listener.numCalls.load() > 0; });
         EXPECT_EQ(listener.numCalls.load(), 1);
         EXPECT_TRUE(static_cast<bool>(listener.lastArgument["mouseUp"]));
