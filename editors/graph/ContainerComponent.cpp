@@ -1,5 +1,6 @@
 #include "editors/graph/ContainerComponent.h"
 
+#include "editors/graph/CloneOptionComponent.h"
 #include "editors/graph/DspNetworkGraph.h"
 #include "editors/graph/MacroParameterSlider.h"
 #include "frontend/MainController.h"
@@ -62,6 +63,12 @@ ContainerComponent::ParameterComponent::ParameterComponent(ContainerComponent& p
         parameterTree = n->getParameterTree();
         parameterListener.setCallback(parameterTree, runa::valuetree::AsyncMode::Coalesced,
                                       [this](juce::ValueTree&, bool) { rebuild(); });
+
+        if (dynamic_cast<CloneNode*>(n) != nullptr)
+        {
+            leftComponent = std::make_unique<CloneOptionComponent>(n);
+            addAndMakeVisible(*leftComponent);
+        }
     }
 
     setSize(500, ParameterHeight);

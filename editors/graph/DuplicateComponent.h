@@ -7,18 +7,29 @@ namespace weavenet
 
 class NodeBase;
 
-/** The clone display of a clone container: how many clones are hidden. */
+/** The clone display of a clone container: a fading stack of node boxes for
+    the clones that are hidden, their number, and a click that asks which
+    clones to display. */
 class DuplicateComponent : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     DuplicateComponent(NodeBase* n, int numHidden);
 
+    /** One node-shaped box at an opacity: body, outline, dark header strip
+        and the shadow below it. */
+    static void drawDuplicateBox(juce::Graphics& g, juce::Rectangle<float> area, float alpha);
+
+    /** The slices of the stack for the local bounds and the alpha of each. */
+    std::vector<std::pair<juce::Rectangle<float>, float>> getSlices() const;
+
     int getNumHidden() const noexcept { return numHidden; }
+    void mouseDown(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
 
 private:
     juce::WeakReference<NodeBase> node;
     int numHidden = 0;
+    juce::Path icon;
 };
 
 } // namespace weavenet

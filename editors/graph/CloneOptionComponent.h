@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/laf/RunaShapeButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace weavenet
+{
+
+class NodeBase;
+
+/** The three buttons beside a clone container: replace the clones by a new
+    number of copies of the first one, show or hide them, delete all but the
+    first. */
+class CloneOptionComponent : public juce::Component, public runa::PathFactory, public juce::Button::Listener
+{
+public:
+    /** The largest number of clones the duplicate button makes. */
+    static constexpr int maxClones = 128;
+
+    explicit CloneOptionComponent(NodeBase* cloneContainer);
+
+    juce::Path createPath(const juce::String& name) override;
+    void buttonClicked(juce::Button* b) override;
+    void resized() override;
+
+    /** The number of clones an answer to the prompt asks for: 1 to 128. */
+    static int parseCloneCount(const juce::String& answer);
+
+    runa::RunaShapeButton duplicateButton, hideButton, deleteButton;
+
+private:
+    void deleteAllButFirst();
+    void duplicateFirst(int numClones);
+
+    juce::WeakReference<NodeBase> node;
+};
+
+} // namespace weavenet
