@@ -11,6 +11,8 @@
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/PropertyIds.h"
 
+#include <cmath>
+
 namespace weavenet
 {
 
@@ -511,22 +513,27 @@ juce::Rectangle<int> ContainerComponent::getHelpSize(NodeBase* child)
 
 void ContainerComponent::addArrows(juce::Path& p, juce::Line<float> segment, float t) const
 {
-    if (t <= 0.0f)
+    addSignalArrows(p, segment, signalTime, t);
+}
+
+void ContainerComponent::addSignalArrows(juce::Path& p, juce::Line<float> segment, float phase, float width)
+{
+    if (width <= 0.0f)
         return;
 
     const auto l = segment.getLength();
 
-    if (l <= 0.0f)
-        return;
-
-    const int n = juce::jmax(1, juce::roundToInt(l / 12.0f));
+    // halves round to the even neighbour
+    const int n = juce::jmax(1, (int)std::nearbyint(l / 12.0f));
+    const auto spacing = l / (float)n;
+    const auto half = width * 0.75f;
 
     for (int k = 0; k < n; ++k)
     {
-        const auto u = std::fmod((float)k * l / (float)n + signalTime * 20.0f, l);
-        const auto tip = segment.getPointAlongLine(juce::jmin(u + 0.75f * t, l));
-        const auto left = segment.getPointAlongLine(u - 0.75f * t, -0.75f * t);
-        const auto right = segment.getPointAlongLine(u - 0.75f * t, 0.75f * t);
+        const auto u = l > 0.0f ? std::fmod((float)k * spacing + phase * 20.0f, l) : 0.0f;
+        const auto tip = segment.getPointAlongLine(juce::jmin(u + half, l));
+        const auto left = segment.getPointAlongLine(u - half, -half);
+        const auto right = segment.getPointAlongLine(u - half, half);
         p.addTriangle(left, right, tip);
     }
 }

@@ -113,6 +113,10 @@ public:
     /** The arrow size of a route segment: 0 unless the signal display is on. */
     float getSignalThickness(int childIndex, int channel, bool output) const;
 
+    /** Arrow triangles along a route, one per 12 pixels (at least one),
+        moved along it by the phase; nothing when the width is 0. */
+    static void addSignalArrows(juce::Path& p, juce::Line<float> segment, float phase, float width);
+
     /** The help area beside (or below) a child node, empty when none. */
     static juce::Rectangle<int> getHelpSize(NodeBase* child);
 

@@ -1,4 +1,5 @@
 #include "editors/graph/CloneOptionComponent.h"
+#include "editors/graph/ContainerComponent.h"
 #include "editors/graph/DuplicateComponent.h"
 #include "editors/graph/LockedContainerExtraComponent.h"
 #include "editors/graph/WrapperWithMenuBar.h"
@@ -442,6 +443,78 @@ TEST_F(GraphToolbarTest, LockedContainersAreCompactWithTheirDragSource)
     EXPECT_FALSE(small.textFits()) << "128 pixels leave no room for the text beside the icons";
     small.setSize(400, 22);
     EXPECT_TRUE(small.textFits());
+}
+
+TEST(GraphSignalArrows, OneArrowPerTwelvePixelsHalvesToEven)
+{
+    const struct
+    {
+        float length, width;
+        int arrows;
+    } cases[] = {{36.0f, 4.0f, 3}, {30.0f, 4.0f, 2}, {42.0f, 4.0f, 4},
+                 {5.0f, 4.0f, 1},  {0.0f, 4.0f, 1},  {36.0f, 0.0f, 0}};
+
+    for (const auto& c : cases)
+    {
+        juce::Path p;
+        ContainerComponent::addSignalArrows(p, {10.0f, 10.0f, 10.0f, 10.0f + c.length}, 0.0f, c.width);
+        int triangles = 0;
+
+        for (juce::Path::Iterator it(p); it.next();)
+            if (it.elementType == juce::Path::Iterator::startNewSubPath)
+                ++triangles;
+
+        EXPECT_EQ(triangles, c.arrows) << c.length << " pixels";
+
+        if (c.arrows > 0 && c.length > 0.0f)
+            EXPECT_LE(p.getBounds().getBottom(), 10.0f + c.length + 0.01f) << "tips stay on the line";
+    }
+
+    // the phase moves the arrows along, wrapping at the end
+    juce::Path still, moved;
+    ContainerComponent::addSignalArrows(still, {0.0f, 0.0f, 0.0f, 36.0f}, 0.0f, 4.0f);
+    ContainerComponent::addSignalArrows(moved, {0.0f, 0.0f, 0.0f, 36.0f}, 0.25f, 4.0f);
+    EXPECT_NE(still.getBounds(), moved.getBounds());
+}
+
+TEST_F(GraphToolbarTest, PropertyChangesResizeOrRebuildAndDeferredStepsOutliveNothing)
+{
+    juce::ValueTree clones(Nodes);
+    clones.addChild(node("container.chain", "c1", {node("test.gain", "x1")}), -1, nullptr);
+    clones.addChild(node("container.chain", "c2", {node("test.gain", "x2")}), -1, nullptr);
+    auto clone = node("container.clone", "c");
+    clone.addChild(clones, -1, nullptr);
+    auto* n = make(network("net", node("container.chain", "net", {node("test.gain", "g1"), clone})));
+
+    auto graph = std::make_unique<DspNetworkGraph>(n);
+    runMessages();
+
+    const struct
+    {
+        const char* nodeId;
+        juce::Identifier property;
+        bool rebuilds;
+    } cases[] = {
+        {"g1", ShowParameters, false}, {"g1", Folded, false}, {"c", ShowClones, true}, {"c", DisplayedClones, true}};
+
+    for (const auto& c : cases)
+    {
+        const auto before = graph->getNumRebuilds();
+        auto t = n->getNodeWithId(c.nodeId)->getValueTree();
+        t.setProperty(c.property, c.property == DisplayedClones ? juce::var("2") : juce::var(!(bool)t[c.property]),
+                      nullptr);
+        runMessages();
+        EXPECT_EQ(graph->getNumRebuilds(), before + (c.rebuilds ? 1 : 0)) << c.property.toString();
+    }
+
+    // a breadcrumb posts its step; the graph goes before it runs
+    graph->setCurrentRootNode(n->getNodeWithId("c"), false, false);
+    runMessages();
+    ASSERT_FALSE(graph->getBreadcrumbs().isEmpty());
+    graph->getBreadcrumbs().getLast()->mouseUp(clickOn(*graph->getBreadcrumbs().getLast()));
+    graph.reset();
+    runMessages();
+    SUCCEED() << "the deferred root change found no graph and did nothing";
 }
 
 } // namespace
