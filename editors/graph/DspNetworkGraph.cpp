@@ -1219,30 +1219,44 @@ namespace weavenet
 namespace graph_overlay_cpp
 {
 
-/** The descendants of type T that are visible together with every
-    component between them and the graph. */
-template <class T>
-juce::Array<T*> collect(juce::Component& graph)
+/** The descendants the overlay works on, each visible together with every
+    component between it and the graph, collected in one walk. */
+struct OverlayComponents
 {
-    juce::Array<T*> list;
+    explicit OverlayComponents(juce::Component& graph) { visit(graph); }
 
-    std::function<void(juce::Component&)> visit = [&](juce::Component& c)
+    juce::Array<ParameterSlider*> sliders;
+    juce::Array<ModulationSourceBaseComponent*> sources;
+    juce::Array<MultiOutputDragSource*> outputs;
+    juce::Array<NodeComponent::Header*> headers;
+    juce::Array<cable::dynamic::editor*> editors;
+    juce::Array<LockedContainerExtraComponent*> locked;
+
+private:
+    template <class T>
+    static void addIf(juce::Component* c, juce::Array<T*>& list)
+    {
+        if (auto* t = dynamic_cast<T*>(c))
+            list.add(t);
+    }
+
+    void visit(juce::Component& c)
     {
         for (auto* child : c.getChildren())
         {
             if (!child->isVisible())
                 continue;
 
-            if (auto* t = dynamic_cast<T*>(child))
-                list.add(t);
-
+            addIf(child, sliders);
+            addIf(child, sources);
+            addIf(child, outputs);
+            addIf(child, headers);
+            addIf(child, editors);
+            addIf(child, locked);
             visit(*child);
         }
-    };
-
-    visit(graph);
-    return list;
-}
+    }
+};
 
 juce::Colour hole(juce::Component* c)
 {
@@ -1514,10 +1528,10 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
                   juce::Colour(0xffaaaaaa));
     }
 
-    auto sliders = collect<ParameterSlider>(*this);
-    auto sources = collect<ModulationSourceBaseComponent>(*this);
-    auto outputs = collect<MultiOutputDragSource>(*this);
-    auto macros = collect<MacroParameterSlider>(*this);
+    const OverlayComponents found(*this);
+    const auto& sliders = found.sliders;
+    const auto& sources = found.sources;
+    const auto& outputs = found.outputs;
 
     // What the mouse hovers, only while the cables are faint.
     juce::Array<MacroParameterSlider*> hoveredMacros;
@@ -1776,7 +1790,7 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
     }
 
     // Bypass cables from the parameter that drives a node's bypass state.
-    for (auto* h : collect<NodeComponent::Header>(*this))
+    for (auto* h : found.headers)
     {
         auto* nc = h->findParentComponentOfClass<NodeComponent>();
         auto* n = nc != nullptr ? nc->getNode() : nullptr;
@@ -1840,7 +1854,7 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
     }
 
     // Cables between connected send and receive nodes.
-    auto editors = collect<cable::dynamic::editor>(*this);
+    const auto& editors = found.editors;
 
     auto shownEditor = [](cable::dynamic::editor* e)
     {
@@ -1869,7 +1883,7 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
     }
 
     // Cables from outside into locked containers.
-    for (auto* k : collect<LockedContainerExtraComponent>(*this))
+    for (auto* k : found.locked)
     {
         auto* container = k->findParentComponentOfClass<NodeComponent>();
         auto* cn = container != nullptr ? container->getNode() : nullptr;
