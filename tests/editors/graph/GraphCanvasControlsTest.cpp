@@ -517,6 +517,81 @@ TEST_F(GraphToolbarTest, PropertyChangesResizeOrRebuildAndDeferredStepsOutliveNo
     SUCCEED() << "the deferred root change found no graph and did nothing";
 }
 
+TEST_F(GraphToolbarTest, DroppingOnTheBypassButtonConnectsItAndHidesTheButton)
+{
+    juce::ValueTree macro(PropertyIds::Parameter);
+    macro.setProperty(ID, "Macro", nullptr);
+    macro.addChild(juce::ValueTree(Connections), -1, nullptr);
+    juce::ValueTree parameters(Parameters);
+    parameters.addChild(macro, -1, nullptr);
+    auto root = node("container.chain", "net", {node("container.soft_bypass", "sb", {node("test.gain", "g1")})});
+    root.addChild(parameters, -1, nullptr);
+    auto* n = make(network("net", root));
+
+    DspNetworkGraph graph(n);
+    runMessages();
+
+    // the canvas may rebuild after a connection: look the header up each time
+    auto findHeader = [&]() -> NodeComponent::Header*
+    {
+        if (auto* nc = graph.getComponent(n->getNodeWithId("sb")))
+            for (auto* c : nc->getChildren())
+                if (auto* h = dynamic_cast<NodeComponent::Header*>(c))
+                    return h;
+
+        return nullptr;
+    };
+
+    auto* header = findHeader();
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(header->powerButton.isVisible());
+
+    auto* description = new juce::DynamicObject();
+    description->setProperty(ID, "net");
+    description->setProperty(ParameterId, "Macro");
+    const juce::var source(description);
+    const auto onButton = header->powerButton.getBounds().getCentre();
+    const juce::Point<int> elsewhere(header->getWidth() / 2, header->getHeight() / 2);
+    auto connections = macro.getChildWithName(Connections);
+
+    ASSERT_TRUE(header->isInterestedInDragSource({source, nullptr, onButton}));
+
+    const struct
+    {
+        const char* name;
+        juce::Point<int> enter;
+        bool exitFirst;
+        int connectionsAfterDrop;
+    } cases[] = {{"dropped beside the button", elsewhere, false, 0},
+                 {"left the header, then dropped", onButton, true, 0},
+                 {"dropped on the button", onButton, false, 1}};
+
+    for (const auto& c : cases)
+    {
+        header->itemDragEnter({source, nullptr, c.enter});
+        EXPECT_EQ(header->isHoveringOverBypass, c.enter == onButton) << c.name;
+
+        if (c.exitFirst)
+        {
+            header->itemDragExit({source, nullptr, c.enter});
+            EXPECT_FALSE(header->isHoveringOverBypass) << c.name;
+        }
+
+        header->itemDropped({source, nullptr, c.enter});
+        EXPECT_FALSE(header->isHoveringOverBypass) << c.name;
+        EXPECT_EQ(connections.getNumChildren(), c.connectionsAfterDrop) << c.name;
+    }
+
+    runMessages();
+    ASSERT_NE(header = findHeader(), nullptr);
+    EXPECT_FALSE(header->powerButton.isVisible()) << "a driven bypass hides its button";
+
+    connections.removeAllChildren(nullptr);
+    runMessages();
+    ASSERT_NE(header = findHeader(), nullptr);
+    EXPECT_TRUE(header->powerButton.isVisible()) << "removing the connection shows it again";
+}
+
 } // namespace
 } // namespace test
 } // namespace weavenet
