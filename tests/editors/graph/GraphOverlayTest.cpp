@@ -4,6 +4,7 @@
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/NodeContainer.h"
+#include "weavenet/node/ModulationSourceBaseComponent.h"
 #include "weavenet/node/ModulationSourceNode.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +362,88 @@ TEST_F(GraphOverlayCloneTest, ProfiledCablesAreLabelledWithTheBlockLength)
     runMessages();
     graph.showCables = true;
     render(graph, "graph-overlay-block-size");
+}
+
+TEST_F(GraphOverlayCloneTest, TheDragCableFollowsTheMouseAndSnapsToAnAcceptingSlider)
+{
+    auto* n = makeClones();
+    DspNetworkGraph graph(n);
+    runMessages();
+    graph.setTopLeftPosition(0, 0);
+    graph.addToDesktop(0);
+    graph.setVisible(true);
+    runMessages(100);
+
+    ModulationSourceBaseComponent* source = nullptr;
+    std::function<void(juce::Component&)> find = [&](juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* m = dynamic_cast<ModulationSourceBaseComponent*>(child); m != nullptr && source == nullptr)
+                source = m;
+
+            find(*child);
+        }
+    };
+    find(graph);
+    ASSERT_NE(source, nullptr);
+    graph.dragSource = source;
+
+    auto* target = sliderOf(graph, "m3");
+    ASSERT_NE(target, nullptr);
+    const auto pin = DspNetworkGraph::getCircle(target, true);
+    const auto overSlider = graph.localPointToGlobal(graph.getLocalArea(target, target->getLocalBounds()).getCentre());
+    const auto empty = graph.localPointToGlobal(juce::Point<int>(graph.getWidth() - 5, graph.getHeight() - 5));
+
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+
+    // a move as the window peer reports it
+    auto moveTo = [&](juce::Point<int> screen)
+    {
+        mouse.setScreenPosition(screen.toFloat());
+        auto* peer = graph.getPeer();
+        ASSERT_NE(peer, nullptr);
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal(screen.toFloat()),
+                               {}, 0.0f, 0.0f, juce::Time::currentTimeMillis());
+        runMessages(50);
+    };
+
+    // elsewhere: white at 0.3 following the mouse, the position smoothed by 0.6
+    moveTo(empty);
+    const auto at = graph.getLocalPoint(nullptr, mouse.getScreenPosition());
+    graph.lastMouseX = graph.lastMouseY = 0.0f;
+    render(graph, "graph-overlay-drag-elsewhere");
+    EXPECT_NEAR(graph.lastMouseX, 0.6f * at.x, 0.01f);
+    EXPECT_NEAR(graph.lastMouseY, 0.6f * at.y, 0.01f);
+    render(graph, "graph-overlay-drag-elsewhere");
+    EXPECT_NEAR(graph.lastMouseX, 0.6f * at.x + 0.4f * 0.6f * at.x, 0.01f);
+
+    // over the slider: the cable ends at its point when the slider takes the drag
+    moveTo(overSlider);
+    ASSERT_TRUE(target->isParentOf(mouse.getComponentUnderMouse()) || mouse.getComponentUnderMouse() == target);
+    juce::DragAndDropTarget::SourceDetails details({}, source, {});
+    const bool accepts = target->isInterestedInDragSource(details);
+    ASSERT_TRUE(accepts) << "a modulation source may drive the gain";
+    graph.lastMouseX = graph.lastMouseY = 0.0f;
+    const auto image = render(graph, "graph-overlay-drag-slider");
+    const auto end = accepts ? pin.getCentre() : graph.getLocalPoint(nullptr, mouse.getScreenPosition()).roundToInt();
+    EXPECT_NEAR(graph.lastMouseX, 0.6f * (float)end.x, 0.6f);
+    EXPECT_NEAR(graph.lastMouseY, 0.6f * (float)end.y, 0.6f);
+
+    int greenest = 0;
+    const auto around = pin.expanded(1);
+
+    for (int y = around.getY(); y < around.getBottom(); ++y)
+        for (int x = around.getX(); x < around.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt(x, y);
+            greenest = juce::jmax(greenest, (int)p.getGreen() - (int)p.getRed());
+        }
+
+    EXPECT_GT(greenest, 60) << "0xff90ffb1 at the slider's point";
+
+    graph.dragSource = nullptr;
+    graph.removeFromDesktop();
 }
 
 } // namespace
