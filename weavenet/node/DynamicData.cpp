@@ -168,12 +168,12 @@ void dynamic_base::sendForcedUpdate()
 void dynamic_base::setIndex(int newIndex, bool force)
 {
     runa::ComplexDataUIBase* next = nullptr;
+    auto* n = parentNode.get();
+    auto* network = n != nullptr ? n->getRootNetwork() : nullptr;
 
-    if (newIndex != -1)
-        if (auto* n = parentNode.get())
-            if (auto* network = n->getRootNetwork())
-                if (auto* h = network->getExternalDataHolder())
-                    next = h->getComplexBaseType(type, newIndex);
+    if (newIndex != -1 && network != nullptr)
+        if (auto* h = network->getExternalDataHolder())
+            next = h->getComplexBaseType(type, newIndex);
 
     if (next == nullptr)
         next = getInternalData();
@@ -181,6 +181,11 @@ void dynamic_base::setIndex(int newIndex, bool force)
     if (next == currentData.get() && !force)
         return;
 
+    // The node may be processing the old object, and the slot's reference may
+    // be its last one: switch with the audio thread outside the network and
+    // let the old object go only once the node has the new one.
+    runa::ComplexDataUIBase::Ptr previous = currentData;
+    DspNetwork::ScopedNetworkWriteLock sl(network, true);
     setCurrent(next);
     updateExternalData();
 }

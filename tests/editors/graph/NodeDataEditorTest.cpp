@@ -54,16 +54,10 @@ class NodeDataEditorTest : public ScriptEffectTest
 protected:
     void SetUp() override
     {
-        synth = new TestSynth(mc.get(), "Synth", 8);
-        mc->getChain().getHandler()->add(synth, nullptr);
-        fx = createEffect<JavascriptMasterEffect>("ScriptFX", "Script FX1", synth);
+        fx = addEffectOnNewSynth<JavascriptMasterEffect>("ScriptFX", "Script FX1", 48000.0, BlockSize);
         ASSERT_NE(fx, nullptr);
-        synth->getEffectChain()->getHandler()->add(fx, nullptr);
-        mc->prepareToPlay(48000.0, BlockSize);
 
-        const juce::String script = "const var t0 = Engine.createAndRegisterTableData(0);\n"
-                                    "const var t1 = Engine.createAndRegisterTableData(1);\n"
-                                    "const var n = Engine.createDspNetwork(\"net\");\n"
+        const juce::String script = "const var n = Engine.createDspNetwork(\"net\");\n"
                                     "n.createAndAdd(\"math.table\", \"t1\", \"net\");\n"
                                     "n.createAndAdd(\"math.table\", \"t2\", \"net\");\n"
                                     "n.createAndAdd(\"math.pack\", \"p\", \"net\");\n"
@@ -142,7 +136,6 @@ protected:
     juce::OwnedArray<wn::OpaqueNodeDataHolder> holders;
     juce::OwnedArray<juce::Component> components;
     juce::OwnedArray<juce::Component> extras;
-    TestSynth* synth = nullptr;
     JavascriptMasterEffect* fx = nullptr;
     wn::DspNetwork* network = nullptr;
 };
