@@ -205,6 +205,14 @@ TEST_F(NodeDataEditorTest, SlotMenuSwitchesToSharedDataUndoablyWithFrameAndBadge
     ASSERT_EQ(hosted->getExternalDataHolder(), &host);
     auto* embedded = slot->getCurrentData();
 
+    // a second node on shared table 2, whose object the host then replaces
+    auto* second = show("t2", 0, 180, hosted);
+    ASSERT_NE(second, nullptr);
+    second->getSlot()->getDataTree().setProperty(ids::Index, 1, nullptr);
+    settle();
+    host.tables.set(1, new SampleLookupTable());
+    EXPECT_NE(second->getSlot()->getCurrentData(), host.getTable(1));
+
     hosted->getUndoManager()->beginNewTransaction();
     ScriptedDialogPresenter presenter;
     std::vector<std::pair<int, bool>> shown;
@@ -229,6 +237,10 @@ TEST_F(NodeDataEditorTest, SlotMenuSwitchesToSharedDataUndoablyWithFrameAndBadge
     EXPECT_EQ(slot->getCurrentData(), host.getTable(1));
     EXPECT_EQ(table->getCurrentData(), host.getTable(1));
     EXPECT_TRUE(table->getMenuButton().getToggleState());
+
+    // the switch's forced update took the second node to the host's new table
+    EXPECT_EQ(second->getSlot()->getCurrentData(), host.getTable(1));
+    EXPECT_EQ(second->getCurrentData(), host.getTable(1));
 
     // the dashed white frame around the data editor and the slot number
     const auto frame = inBoard(table->getDataEditor());
