@@ -15,17 +15,22 @@ DuplicateComponent::DuplicateComponent(NodeBase* n, int hidden) : node(n), numHi
     icon = f.createPath("clone");
 }
 
+float DuplicateComponent::getBoxAlpha(int index)
+{
+    return juce::jmax(0.2f, 0.9f - 0.1f * static_cast<float>(juce::jmax(0, index)));
+}
+
 void DuplicateComponent::drawDuplicateBox(juce::Graphics& g, juce::Rectangle<float> area, float alpha)
 {
-    g.setColour(juce::Colour(0xff353535).withAlpha(alpha));
-    g.fillRect(area);
-    g.setColour(juce::Colour(0xff555555).withAlpha(alpha));
-    g.drawRect(area, 1.0f);
-
     const auto header = area.withHeight(juce::jmin(area.getHeight(), 24.0f));
+
+    g.setColour(juce::Colour(0xff353535).withMultipliedAlpha(alpha));
+    g.fillRect(area);
+    g.setColour(juce::Colour(0xff555555).withMultipliedAlpha(alpha));
+    g.drawRect(area, 1.0f);
     g.fillRect(header);
     g.setColour(juce::Colour(0x2b000000));
-    g.fillRect(header.withTrimmedLeft(1.0f).withTrimmedTop(1.0f).withTrimmedRight(1.0f).withTrimmedBottom(1.0f));
+    g.fillRect(header.withTrimmedLeft(1.0f).withTrimmedTop(1.0f).withTrimmedRight(1.0f));
 
     const auto below = area.withTrimmedTop(header.getHeight());
     const auto shadow = below.withHeight(juce::jmin(below.getHeight(), 15.0f));
@@ -45,11 +50,9 @@ std::vector<std::pair<juce::Rectangle<float>, float>> DuplicateComponent::getSli
     const auto k = (float)juce::jmax(numHidden, 1);
     const bool stackDown = getWidth() > getHeight();
     const auto step = juce::jmax((stackDown ? area.getHeight() : area.getWidth()) / k - 1.0f, 6.0f);
-    float alpha = 1.0f;
-
     while (!area.isEmpty())
     {
-        alpha = juce::jmax(0.2f, alpha - 0.1f);
+        const auto alpha = getBoxAlpha(static_cast<int>(slices.size()));
 
         if (stackDown)
         {

@@ -15,9 +15,12 @@ class DuplicateComponent : public juce::Component, public juce::SettableTooltipC
 public:
     DuplicateComponent(NodeBase* n, int numHidden);
 
-    /** One node-shaped box at an opacity: body, outline, dark header strip
-        and the shadow below it. */
+    /** One node-shaped box with a dark header strip, drawn at opacity alpha. */
     static void drawDuplicateBox(juce::Graphics& g, juce::Rectangle<float> area, float alpha);
+
+    /** The opacity of box i of a stack: 0.9 for the first, 0.1 less per box,
+        never below 0.2. */
+    static float getBoxAlpha(int index);
 
     /** The slices of the stack for the local bounds and the alpha of each. */
     std::vector<std::pair<juce::Rectangle<float>, float>> getSlices() const;
