@@ -249,6 +249,7 @@ void KeyboardPopup::PopupList::rebuild(const juce::String& filter)
 {
     items.clear();
     selectedIndex = -1;
+    minimumWidth = 0;
     auto* n = parent.network.get();
 
     if (n == nullptr)
@@ -269,11 +270,19 @@ void KeyboardPopup::PopupList::rebuild(const juce::String& filter)
     for (const auto& path : n->getListOfAllAvailableModuleIds())
         entries.add({2, path, path, {}});
 
-    for (const auto& e : entries)
-        if (filter.isEmpty() || e.displayString.containsIgnoreCase(filter))
-            addAndMakeVisible(items.add(new Item(e, false)));
+    const juce::Font rowFont("Consolas", 14.0f, juce::Font::plain);
 
-    setSize(getWidth(), items.size() * 28);
+    for (const auto& e : entries)
+    {
+        if (filter.isEmpty() || e.displayString.containsIgnoreCase(filter))
+        {
+            addAndMakeVisible(items.add(new Item(e, false)));
+            minimumWidth =
+                juce::jmax(minimumWidth, juce::roundToInt(rowFont.getStringWidthFloat(e.displayString)) + 20);
+        }
+    }
+
+    setSize(juce::jmax(getWidth(), minimumWidth), items.size() * RowHeight);
     resized();
 }
 
@@ -301,8 +310,8 @@ void KeyboardPopup::PopupList::resized()
 
     for (auto* i : items)
     {
-        i->setBounds(0, y, getWidth(), 28);
-        y += 28;
+        i->setBounds(0, y, getWidth(), RowHeight);
+        y += RowHeight;
     }
 }
 
@@ -480,7 +489,8 @@ void KeyboardPopup::resized()
     b.removeFromTop(10);
 
     listViewport.setBounds(b.removeFromLeft(juce::jmin(b.getWidth(), getWidth() / 2)));
-    list.setSize(juce::jmax(0, listViewport.getWidth() - listViewport.getScrollBarThickness()), list.getHeight());
+    list.setSize(juce::jmax(listViewport.getWidth() - listViewport.getScrollBarThickness(), list.getMinimumWidth()),
+                 list.getHeight());
     list.resized();
 }
 

@@ -105,9 +105,14 @@ public:
             runa::RunaShapeButton deleteButton;
         };
 
+        static constexpr int RowHeight = 24;
+
         explicit PopupList(KeyboardPopup& p) : parent(p) {}
 
         void rebuild(const juce::String& filter);
+
+        /** The list is at least this wide: its widest row text plus 20. */
+        int getMinimumWidth() const noexcept { return minimumWidth; }
         void setSelected(Item* item, bool force = false);
         Item* getSelectedItem() const { return items[selectedIndex]; }
         void resized() override;
@@ -115,6 +120,7 @@ public:
         KeyboardPopup& parent;
         juce::OwnedArray<Item> items;
         int selectedIndex = -1;
+        int minimumWidth = 0;
     };
 
     KeyboardPopup(NodeBase* container, int insertIndex);

@@ -73,6 +73,23 @@ TEST_F(KeyboardPopupTest, TagsAreSizedAndLaidOutInOneRow)
     EXPECT_EQ(popup.getSearchField().getBounds(), juce::Rectangle<int>(37, 3, popup.getWidth() - 74, 26));
     EXPECT_EQ(popup.getListViewport().getBounds(), juce::Rectangle<int>(0, 84, popup.getWidth() / 2, 240));
 
+    // the rows are 24 high, stacked from the top; the list is wide enough for its longest id
+    auto& list = popup.getList();
+    ASSERT_GT(list.items.size(), 1);
+    EXPECT_EQ(list.getHeight(), 24 * list.items.size());
+    int widest = 0;
+
+    for (int i = 0; i < list.items.size(); ++i)
+    {
+        EXPECT_EQ(list.items[i]->getBounds(), juce::Rectangle<int>(0, 24 * i, list.getWidth(), 24)) << i;
+        widest = juce::jmax(widest, juce::roundToInt(juce::Font("Consolas", 14.0f, juce::Font::plain)
+                                                         .getStringWidthFloat(list.items[i]->entry.displayString)));
+    }
+
+    EXPECT_EQ(
+        list.getWidth(),
+        juce::jmax(popup.getListViewport().getWidth() - popup.getListViewport().getScrollBarThickness(), widest + 20));
+
     // lower than the top strip: the field and the button get no height, the rest is still laid out
     popup.setSize(popup.getWidth(), 20);
     EXPECT_EQ(popup.getSearchField().getHeight(), 14);
