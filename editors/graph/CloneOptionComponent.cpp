@@ -1,9 +1,11 @@
 #include "editors/graph/CloneOptionComponent.h"
 
 #include "resources/dialogs/DialogUtilities.h"
+#include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
+#include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
 
 namespace weavenet
@@ -167,6 +169,92 @@ void CloneOptionComponent::duplicateFirst(int numClones)
         network->createFromValueTree(container->isPolyphonicContainer(), copy, true);
         nodes.addChild(copy, -1, um);
     }
+}
+
+Parameter* findParameterForTarget(NodeBase* root, const parameter::dynamic_base* target)
+{
+    Parameter* found = nullptr;
+
+    if (root == nullptr || target == nullptr)
+        return nullptr;
+
+    root->forEach(
+        [&](NodeBase* n)
+        {
+            for (auto* p : n->getParameterList())
+            {
+                if (p->getDynamicParameter().get() == target)
+                {
+                    found = p;
+                    return true;
+                }
+            }
+
+            return false;
+        });
+
+    return found;
+}
+
+namespace clone_option_cpp
+{
+
+/** The parameter object of a "Parameter" tree, looked up without creating nodes. */
+Parameter* getParameterOfTree(DspNetwork& network, const juce::ValueTree& parameterTree)
+{
+    auto* n = network.getNodeForValueTree(parameterTree.getParent().getParent(), false);
+
+    if (n == nullptr)
+        return nullptr;
+
+    for (auto* p : n->getParameterList())
+        if (p->getTreeData() == parameterTree)
+            return p;
+
+    return nullptr;
+}
+
+} // namespace clone_option_cpp
+
+juce::Array<parameter::dynamic_base::Ptr> getCloneTargets(Parameter* p)
+{
+    juce::Array<parameter::dynamic_base::Ptr> targets;
+    auto* n = p != nullptr ? p->getParentNode() : nullptr;
+    auto* network = n != nullptr ? n->getRootNetwork() : nullptr;
+
+    if (network == nullptr)
+        return targets;
+
+    CloneNode* container = nullptr;
+
+    for (auto* parent = n->getParentNode(); parent != nullptr && container == nullptr; parent = parent->getParentNode())
+        container = dynamic_cast<CloneNode*>(parent);
+
+    if (container == nullptr)
+        return targets;
+
+    const auto trees = container->getTreesInEveryClone(p->getTreeData());
+
+    if (trees.isEmpty())
+        return targets;
+
+    auto& errors = network->getErrorHandler();
+
+    if (auto* first = clone_option_cpp::getParameterOfTree(*network, trees.getFirst()))
+        errors.removeError(first->getParentNode(), Error::CloneMismatch);
+
+    if (trees.getFirst() != p->getTreeData())
+    {
+        errors.addError(n, Error(Error::CloneMismatch, 0, 0), "You need to connect the first clone");
+        return targets;
+    }
+
+    for (const auto& t : trees)
+        if (auto* cloneParameter = clone_option_cpp::getParameterOfTree(*network, t))
+            if (auto target = cloneParameter->getDynamicParameter())
+                targets.add(target);
+
+    return targets;
 }
 
 } // namespace weavenet

@@ -2,10 +2,12 @@
 
 #include "editors/graph/CloneOptionComponent.h"
 #include "editors/graph/DspNetworkGraph.h"
+#include "editors/graph/FixBlockXComponent.h"
 #include "editors/graph/MacroParameterSlider.h"
 #include "frontend/MainController.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/containers/CloneNode.h"
+#include "weavenet/containers/DynamicBlockSizeNode.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
@@ -20,14 +22,23 @@ NodeDropTarget::~NodeDropTarget() = default;
 
 //==============================================================================
 
-ContainerComponent::Updater::Updater(ContainerComponent& p, juce::ValueTree t) : parent(p), tree(t)
+ContainerComponent::Updater::Updater(ContainerComponent& p, juce::ValueTree t, runa::PooledUIUpdater* u)
+    : parent(p), tree(t), pooled(u != nullptr)
 {
+    if (pooled)
+    {
+        setUpdater(u);
+        addListener(this);
+    }
+
     tree.addListener(this);
 }
 
 ContainerComponent::Updater::~Updater()
 {
     tree.removeListener(this);
+    removeListener(this);
+    setUpdater(nullptr);
     cancelPendingUpdate();
 }
 
@@ -42,7 +53,10 @@ void ContainerComponent::Updater::valueTreePropertyChanged(juce::ValueTree& t, c
     else
         return;
 
-    triggerAsyncUpdate();
+    if (pooled)
+        postChangeMessage();
+    else
+        triggerAsyncUpdate();
 }
 
 void ContainerComponent::Updater::handleAsyncUpdate()
@@ -69,6 +83,11 @@ ContainerComponent::ParameterComponent::ParameterComponent(ContainerComponent& p
         if (dynamic_cast<CloneNode*>(n) != nullptr)
         {
             leftComponent = std::make_unique<CloneOptionComponent>(n);
+            addAndMakeVisible(*leftComponent);
+        }
+        else if (dynamic_cast<FixedBlockXNode*>(n) != nullptr)
+        {
+            leftComponent = std::make_unique<FixBlockXComponent>(n);
             addAndMakeVisible(*leftComponent);
         }
     }
@@ -99,7 +118,8 @@ void ContainerComponent::ParameterComponent::resized()
     b.removeFromTop(15);
 
     if (leftComponent != nullptr)
-        leftComponent->setBounds(b.removeFromLeft(juce::jmin(leftComponent->getWidth(), b.getWidth())));
+        leftComponent->setBounds(b.removeFromLeft(juce::jmin(leftComponent->getWidth(), b.getWidth()))
+                                     .withHeight(juce::jmin(leftComponent->getHeight(), b.getHeight())));
 
     for (auto* s : sliders)
         s->setBounds(b.removeFromLeft(juce::jmin(100, b.getWidth())));
@@ -109,7 +129,8 @@ void ContainerComponent::ParameterComponent::resized()
 
 ContainerComponent::ContainerComponent(NodeBase* n)
     : NodeComponent(n), SimpleTimer(NodeComponent::getUIUpdater(n)),
-      workspaceButton("workspace", &workspaceListener, factory), updater(*this, n->getValueTree())
+      workspaceButton("workspace", &workspaceListener, factory),
+      updater(*this, n->getValueTree(), NodeComponent::getUIUpdater(n))
 {
     // the arrows move only while the signal display is on
     if (auto* network = getNetwork(); network != nullptr && network->isSignalDisplayEnabled())

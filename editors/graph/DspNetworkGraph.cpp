@@ -49,6 +49,35 @@ bool matches(DspNetworkGraph& g, const juce::KeyPress& k, const char* id)
     return runa::TopLevelWindowWithKeyMappings::matches(&g, k, juce::Identifier(id));
 }
 
+/** Brings the node's component into view once the graph has rebuilt after
+    an edit (the rebuild is posted as well), waiting at most that many turns. */
+void showNodeLater(DspNetworkGraph& graph, NodeBase* node, int rebuildsBefore, int turnsLeft)
+{
+    juce::Component::SafePointer<DspNetworkGraph> safeGraph(&graph);
+    juce::WeakReference<NodeBase> safeNode(node);
+
+    juce::MessageManager::callAsync(
+        [safeGraph, safeNode, rebuildsBefore, turnsLeft]
+        {
+            auto* g = safeGraph.getComponent();
+
+            if (g == nullptr || safeNode == nullptr)
+                return;
+
+            if (g->getNumRebuilds() == rebuildsBefore && turnsLeft > 0)
+            {
+                showNodeLater(*g, safeNode.get(), rebuildsBefore, turnsLeft - 1);
+                return;
+            }
+
+            auto* nc = g->getComponent(safeNode.get());
+            auto* vp = findViewport(*g);
+
+            if (nc != nullptr && vp != nullptr)
+                vp->zoomToRectangle(g->getLocalArea(nc, nc->getLocalBounds()));
+        });
+}
+
 int countNodeTrees(const juce::ValueTree& t, int limit)
 {
     int count = t.hasType(PropertyIds::Node) ? 1 : 0;
@@ -933,6 +962,7 @@ bool DspNetworkGraph::Actions::swapOrientation(DspNetworkGraph& g)
                 p.setProperty(PropertyIds::Value, !static_cast<bool>(p[PropertyIds::Value]),
                               g.network->getUndoManager());
 
+            dsp_network_graph_cpp::showNodeLater(g, s, g.getNumRebuilds(), 2);
             break;
         }
     }

@@ -287,6 +287,23 @@ juce::Array<juce::ValueTree> CloneNode::getTreesInOtherClones(const juce::ValueT
     return list;
 }
 
+juce::Array<juce::ValueTree> CloneNode::getTreesInEveryClone(const juce::ValueTree& t) const
+{
+    juce::Array<juce::ValueTree> list;
+    const auto path = getPathBelowNodes(t);
+
+    if (path.isEmpty())
+        return list;
+
+    const auto nodesTree = v_data.getChildWithName(PropertyIds::Nodes);
+
+    for (auto clone : nodesTree)
+        if (auto same = followPath(clone, path, 1); same.isValid())
+            list.add(same);
+
+    return list;
+}
+
 int CloneNode::getCloneCount() const
 {
     if (auto* p = getParameterFromIndex(0))

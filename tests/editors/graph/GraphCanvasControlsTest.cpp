@@ -1,12 +1,16 @@
 #include "editors/graph/CloneOptionComponent.h"
 #include "editors/graph/ContainerComponent.h"
 #include "editors/graph/DuplicateComponent.h"
+#include "editors/graph/FixBlockXComponent.h"
 #include "editors/graph/LockedContainerExtraComponent.h"
 #include "editors/graph/WrapperWithMenuBar.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "ui/widgets/ZoomableViewport.h"
 #include "weavenet/containers/CloneNode.h"
+#include "weavenet/containers/DynamicBlockSizeNode.h"
 #include "weavenet/node/ModulationSourceBaseComponent.h"
+#include "weavenet/node/Parameter.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +222,61 @@ TEST_F(CloneOptionsTest, CloneDisplayAsksForTheRangeAndStacksFadingBoxes)
     EXPECT_FLOAT_EQ(slices[7].second, 0.2f) << "the eighth box and later keep 0.2";
     EXPECT_EQ(slices[1].first.getX(), slices[0].first.getX() + 1.0f);
     EXPECT_EQ(slices[1].first.getWidth(), slices[0].first.getWidth() - 2.0f);
+}
+
+TEST_F(CloneOptionsTest, CloneTargetsStartAtTheFirstCloneOrReportTheMismatch)
+{
+    // clones "c" of chains k1..k3 with a gain g1..g3 each, and a gain "outside"
+    auto* n = make(network("net", node("container.chain", "net",
+                                       {node("container.clone", "c",
+                                             {node("container.chain", "k1", {node("test.gain", "g1")}),
+                                              node("container.chain", "k2", {node("test.gain", "g2")}),
+                                              node("container.chain", "k3", {node("test.gain", "g3")})}),
+                                        node("test.gain", "outside")})));
+    auto gain = [n](const char* id) { return n->getNodeWithId(id)->getParameterFromName("Gain"); };
+    auto& errors = n->getErrorHandler();
+
+    const struct
+    {
+        const char* parameter;
+        juce::StringArray expected; // the targets' parameters, in order
+        bool mismatch;
+    } cases[] = {
+        {"g1", {"g1", "g2", "g3"}, false},
+        {"g2", {}, true},
+        {"g3", {}, true},
+        {"outside", {}, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        errors.removeError(nullptr, Error::CloneMismatch);
+        const auto targets = getCloneTargets(gain(c.parameter));
+
+        juce::StringArray found;
+
+        for (const auto& t : targets)
+            if (auto* p = findParameterForTarget(n->getRootNode(), t.get()))
+                found.add(p->getParentNode()->getId());
+
+        EXPECT_EQ(found, c.expected) << c.parameter;
+        EXPECT_EQ(errors.hasError(n->getNodeWithId(c.parameter), Error::CloneMismatch), c.mismatch) << c.parameter;
+
+        if (c.mismatch)
+            EXPECT_EQ(errors.getErrorMessageForNode(n->getNodeWithId(c.parameter)),
+                      juce::String(c.parameter) + " - You need to connect the first clone");
+    }
+
+    // a later connection from the first clone clears the first clone's report
+    errors.addError(n->getNodeWithId("g1"), Error(Error::CloneMismatch, 0, 0), "You need to connect the first clone");
+    EXPECT_EQ(getCloneTargets(gain("g1")).size(), 3);
+    EXPECT_FALSE(errors.hasError(n->getNodeWithId("g1"), Error::CloneMismatch));
+
+    parameter::dynamic_base::Ptr stranger(new parameter::dynamic_base());
+    EXPECT_EQ(findParameterForTarget(n->getRootNode(), stranger.get()), nullptr);
+    EXPECT_EQ(findParameterForTarget(n->getRootNode(), nullptr), nullptr);
+    EXPECT_EQ(findParameterForTarget(n->getRootNode(), gain("outside")->getDynamicParameter().get()), gain("outside"));
+    EXPECT_TRUE(getCloneTargets(nullptr).isEmpty());
 }
 
 class GraphToolbarTest : public NetworkTest
@@ -443,6 +502,96 @@ TEST_F(GraphToolbarTest, LockedContainersAreCompactWithTheirDragSource)
     EXPECT_FALSE(small.textFits()) << "128 pixels leave no room for the text beside the icons";
     small.setSize(400, 22);
     EXPECT_TRUE(small.textFits());
+}
+
+TEST_F(GraphToolbarTest, FixedBlockContainersPickTheirBlockSizeInTheParameterStrip)
+{
+    auto* n = make(network("net", node("container.chain", "net",
+                                       {node("container.fix_blockx", "fix", {node("test.doubler", "d1")}),
+                                        node("container.chain", "plain", {node("test.doubler", "d2")})})));
+    n->setEnableUndoManager(true);
+    auto* fix = dynamic_cast<FixedBlockXNode*>(n->getNodeWithId("fix"));
+    ASSERT_NE(fix, nullptr);
+
+    std::unique_ptr<juce::Component> plain(n->getNodeWithId("plain")->createComponent());
+    ASSERT_NE(dynamic_cast<ContainerComponent*>(plain.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<ContainerComponent*>(plain.get())->getParameterComponent().leftComponent, nullptr);
+
+    std::unique_ptr<juce::Component> comp(fix->createComponent());
+    auto* cc = dynamic_cast<ContainerComponent*>(comp.get());
+    ASSERT_NE(cc, nullptr);
+    auto* box = dynamic_cast<FixBlockXComponent*>(cc->getParameterComponent().leftComponent.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getBounds().getWidth(), 148);
+    EXPECT_EQ(box->getHeight(), 32);
+    EXPECT_EQ(box->selector.getBounds(), juce::Rectangle<int>(10, 0, 128, 32));
+
+    juce::StringArray items;
+
+    for (int i = 0; i < box->selector.getNumItems(); ++i)
+        items.add(box->selector.getItemText(i));
+
+    EXPECT_EQ(items.joinIntoString(" "), "8 16 32 64 128 256");
+    EXPECT_EQ(box->selector.getText(), "64");
+
+    // an outside change reaches the box; a pick reaches the container as one undo step
+    fix->getNodePropertyAsValue(PropertyIds::BlockSize).setValue("16");
+    runMessages();
+    EXPECT_EQ(fix->getBlockSizeInUse(), 16);
+    EXPECT_EQ(box->selector.getText(), "16");
+
+    n->getUndoManager()->beginNewTransaction();
+    box->selector.setSelectedId(5, juce::sendNotificationSync);
+    EXPECT_EQ(fix->getBlockSizeInUse(), 128);
+
+    n->getUndoManager()->undo();
+    runMessages();
+    EXPECT_EQ(fix->getBlockSizeInUse(), 16);
+    EXPECT_EQ(box->selector.getText(), "16");
+}
+
+TEST_F(GraphToolbarTest, SwappingTheOrientationBringsTheContainerIntoView)
+{
+    auto* n = makeChain();
+    auto* inner = n->getNodeWithId("inner");
+    juce::ValueTree property(PropertyIds::Property);
+    property.setProperty(ID, IsVertical.toString(), nullptr);
+    property.setProperty(Value, true, nullptr);
+    inner->getPropertyTree().addChild(property, -1, nullptr);
+    auto vertical = [inner] { return static_cast<bool>(inner->getNodeProperty(IsVertical)); };
+    const bool wasVertical = vertical();
+
+    {
+        // the graph goes before the deferred step runs
+        runa::ZoomableViewport vp(new DspNetworkGraph(n));
+        n->addToSelection(inner, 0);
+        EXPECT_TRUE(
+            DspNetworkGraph::Actions::swapOrientation(*dynamic_cast<DspNetworkGraph*>(vp.getContentComponent())));
+    }
+
+    runMessages();
+    EXPECT_NE(vertical(), wasVertical);
+
+    runa::ZoomableViewport vp(new DspNetworkGraph(n));
+    vp.setSize(900, 700);
+    auto* graph = dynamic_cast<DspNetworkGraph*>(vp.getContentComponent());
+    runMessages();
+    const auto zoomBefore = vp.getZoomFactor();
+
+    n->getSelection().deselectAll();
+    n->addToSelection(inner, 0);
+    EXPECT_TRUE(DspNetworkGraph::Actions::swapOrientation(*graph));
+    runMessages();
+    EXPECT_EQ(vertical(), wasVertical);
+
+    auto* nc = graph->getComponent(inner);
+    ASSERT_NE(nc, nullptr);
+    const auto r = graph->getLocalArea(nc, nc->getLocalBounds());
+    const auto expected =
+        juce::jmax(0.25f, juce::jmin(3.0f, 900.0f / (float)r.getWidth(), 700.0f / (float)r.getHeight()));
+    EXPECT_NE(zoomBefore, expected);
+    EXPECT_FLOAT_EQ(vp.getZoomFactor(), expected) << "zoomed to the rebuilt component";
+    EXPECT_TRUE(vp.getLocalBounds().contains(vp.getLocalArea(nc, nc->getLocalBounds()).getCentre()));
 }
 
 TEST(GraphSignalArrows, OneArrowPerTwelvePixelsHalvesToEven)
