@@ -271,19 +271,8 @@ juce::Array<int> CloneNode::getPathBelowNodes(juce::ValueTree t) const
 
 juce::Array<juce::ValueTree> CloneNode::getTreesInOtherClones(const juce::ValueTree& t) const
 {
-    juce::Array<juce::ValueTree> list;
-    const auto path = getPathBelowNodes(t);
-
-    if (path.isEmpty())
-        return list;
-
-    const auto nodesTree = v_data.getChildWithName(PropertyIds::Nodes);
-
-    for (int i = 0; i < nodesTree.getNumChildren(); ++i)
-        if (i != path[0])
-            if (auto other = followPath(nodesTree.getChild(i), path, 1); other.isValid())
-                list.add(other);
-
+    auto list = getTreesInEveryClone(t);
+    list.removeFirstMatchingValue(t);
     return list;
 }
 

@@ -251,23 +251,16 @@ TEST_F(ControlEditorsTest, MultiplyAddArcsFollowValueMultiplyAndAdd)
     using scaled = pma_editor<multilogic::pma>;
     using unscaled = pma_editor<multilogic::pma_unscaled>;
 
-    auto data = [](double v, double m, double a)
+    auto fill = [](auto d, double v, double m, double a)
     {
-        multilogic::pma d;
         d.value = v;
         d.multiply = m;
         d.add = a;
         return d;
     };
 
-    auto unscaledData = [](double v, double m, double a)
-    {
-        multilogic::pma_unscaled d;
-        d.value = v;
-        d.multiply = m;
-        d.add = a;
-        return d;
-    };
+    auto data = [&](double v, double m, double a) { return fill(multilogic::pma(), v, m, a); };
+    auto unscaledData = [&](double v, double m, double a) { return fill(multilogic::pma_unscaled(), v, m, a); };
 
     const runa::ParameterRange unit(0.0, 1.0), two(0.0, 2.0);
     auto pqv = [](const auto& pos) { return std::array<double, 3>{pos.p, pos.q, pos.v}; };
