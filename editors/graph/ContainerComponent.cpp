@@ -1,14 +1,19 @@
 #include "editors/graph/ContainerComponent.h"
 
+#include "editors/graph/CloneOptionComponent.h"
 #include "editors/graph/DspNetworkGraph.h"
+#include "editors/graph/FixBlockXComponent.h"
 #include "editors/graph/MacroParameterSlider.h"
 #include "frontend/MainController.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/containers/CloneNode.h"
+#include "weavenet/containers/DynamicBlockSizeNode.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/PropertyIds.h"
+
+#include <cmath>
 
 namespace weavenet
 {
@@ -17,14 +22,23 @@ NodeDropTarget::~NodeDropTarget() = default;
 
 //==============================================================================
 
-ContainerComponent::Updater::Updater(ContainerComponent& p, juce::ValueTree t) : parent(p), tree(t)
+ContainerComponent::Updater::Updater(ContainerComponent& p, juce::ValueTree t, runa::PooledUIUpdater* u)
+    : parent(p), tree(t), pooled(u != nullptr)
 {
+    if (pooled)
+    {
+        setUpdater(u);
+        addListener(this);
+    }
+
     tree.addListener(this);
 }
 
 ContainerComponent::Updater::~Updater()
 {
     tree.removeListener(this);
+    removeListener(this);
+    setUpdater(nullptr);
     cancelPendingUpdate();
 }
 
@@ -39,7 +53,10 @@ void ContainerComponent::Updater::valueTreePropertyChanged(juce::ValueTree& t, c
     else
         return;
 
-    triggerAsyncUpdate();
+    if (pooled)
+        postChangeMessage();
+    else
+        triggerAsyncUpdate();
 }
 
 void ContainerComponent::Updater::handleAsyncUpdate()
@@ -62,6 +79,17 @@ ContainerComponent::ParameterComponent::ParameterComponent(ContainerComponent& p
         parameterTree = n->getParameterTree();
         parameterListener.setCallback(parameterTree, runa::valuetree::AsyncMode::Coalesced,
                                       [this](juce::ValueTree&, bool) { rebuild(); });
+
+        if (dynamic_cast<CloneNode*>(n) != nullptr)
+        {
+            leftComponent = std::make_unique<CloneOptionComponent>(n);
+            addAndMakeVisible(*leftComponent);
+        }
+        else if (dynamic_cast<FixedBlockXNode*>(n) != nullptr)
+        {
+            leftComponent = std::make_unique<FixBlockXComponent>(n);
+            addAndMakeVisible(*leftComponent);
+        }
     }
 
     setSize(500, ParameterHeight);
@@ -90,7 +118,8 @@ void ContainerComponent::ParameterComponent::resized()
     b.removeFromTop(15);
 
     if (leftComponent != nullptr)
-        leftComponent->setBounds(b.removeFromLeft(juce::jmin(leftComponent->getWidth(), b.getWidth())));
+        leftComponent->setBounds(b.removeFromLeft(juce::jmin(leftComponent->getWidth(), b.getWidth()))
+                                     .withHeight(juce::jmin(leftComponent->getHeight(), b.getHeight())));
 
     for (auto* s : sliders)
         s->setBounds(b.removeFromLeft(juce::jmin(100, b.getWidth())));
@@ -100,7 +129,8 @@ void ContainerComponent::ParameterComponent::resized()
 
 ContainerComponent::ContainerComponent(NodeBase* n)
     : NodeComponent(n), SimpleTimer(NodeComponent::getUIUpdater(n)),
-      workspaceButton("workspace", &workspaceListener, factory), updater(*this, n->getValueTree())
+      workspaceButton("workspace", &workspaceListener, factory),
+      updater(*this, n->getValueTree(), NodeComponent::getUIUpdater(n))
 {
     // the arrows move only while the signal display is on
     if (auto* network = getNetwork(); network != nullptr && network->isSignalDisplayEnabled())
@@ -504,22 +534,27 @@ juce::Rectangle<int> ContainerComponent::getHelpSize(NodeBase* child)
 
 void ContainerComponent::addArrows(juce::Path& p, juce::Line<float> segment, float t) const
 {
-    if (t <= 0.0f)
+    addSignalArrows(p, segment, signalTime, t);
+}
+
+void ContainerComponent::addSignalArrows(juce::Path& p, juce::Line<float> segment, float phase, float width)
+{
+    if (width <= 0.0f)
         return;
 
     const auto l = segment.getLength();
 
-    if (l <= 0.0f)
-        return;
-
-    const int n = juce::jmax(1, juce::roundToInt(l / 12.0f));
+    // halves round to the even neighbour
+    const int n = juce::jmax(1, (int)std::nearbyint(l / 12.0f));
+    const auto spacing = l / (float)n;
+    const auto half = width * 0.75f;
 
     for (int k = 0; k < n; ++k)
     {
-        const auto u = std::fmod((float)k * l / (float)n + signalTime * 20.0f, l);
-        const auto tip = segment.getPointAlongLine(juce::jmin(u + 0.75f * t, l));
-        const auto left = segment.getPointAlongLine(u - 0.75f * t, -0.75f * t);
-        const auto right = segment.getPointAlongLine(u - 0.75f * t, 0.75f * t);
+        const auto u = l > 0.0f ? std::fmod((float)k * spacing + phase * 20.0f, l) : 0.0f;
+        const auto tip = segment.getPointAlongLine(juce::jmin(u + half, l));
+        const auto left = segment.getPointAlongLine(u - half, -half);
+        const auto right = segment.getPointAlongLine(u - half, half);
         p.addTriangle(left, right, tip);
     }
 }

@@ -41,19 +41,29 @@ public:
     static constexpr int CloneDisplaySize = 128;
 
     /** Coalesces the container tree's property changes: 1 repaints, 2
-        rebuilds the children. */
-    class Updater : public juce::ValueTree::Listener, public juce::AsyncUpdater
+        rebuilds the children. The change is delivered at the next tick of
+        the pooled UI clock, or by an asynchronous call when there is none. */
+    class Updater : public juce::ValueTree::Listener,
+                    public juce::AsyncUpdater,
+                    public runa::PooledUIUpdater::Broadcaster,
+                    public runa::PooledUIUpdater::Listener
     {
     public:
-        Updater(ContainerComponent& parent, juce::ValueTree nodeTree);
+        Updater(ContainerComponent& parent, juce::ValueTree nodeTree, runa::PooledUIUpdater* pooledUpdater);
         ~Updater() override;
 
         void valueTreePropertyChanged(juce::ValueTree& t, const juce::Identifier& id) override;
         void handleAsyncUpdate() override;
+        void changeCallback(runa::PooledUIUpdater::Broadcaster*) override { handleAsyncUpdate(); }
+
+        bool isPooled() const noexcept { return pooled; }
 
         ContainerComponent& parent;
         juce::ValueTree tree;
         int pendingChange = 0;
+
+    private:
+        const bool pooled;
     };
 
     /** The strip of the container's network parameters. */
@@ -113,6 +123,10 @@ public:
     /** The arrow size of a route segment: 0 unless the signal display is on. */
     float getSignalThickness(int childIndex, int channel, bool output) const;
 
+    /** Arrow triangles along a route, one per 12 pixels (at least one),
+        moved along it by the phase; nothing when the width is 0. */
+    static void addSignalArrows(juce::Path& p, juce::Line<float> segment, float phase, float width);
+
     /** The help area beside (or below) a child node, empty when none. */
     static juce::Rectangle<int> getHelpSize(NodeBase* child);
 
@@ -122,6 +136,7 @@ public:
     DuplicateComponent* getDuplicateDisplay() const { return duplicateDisplay.get(); }
     runa::RunaShapeButton& getWorkspaceButton() { return workspaceButton; }
     ParameterComponent& getParameterComponent() { return *parameterComponent; }
+    Updater& getUpdater() noexcept { return updater; }
 
 protected:
     /** Adds the arrows of one route segment to the path. */

@@ -3,6 +3,7 @@
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
 #include "core/valuetree/VarTreeConversion.h"
 #include "editors/graph/KeyboardPopup.h"
+#include "editors/graph/LockedContainerExtraComponent.h"
 #include "editors/graph/MacroParameterSlider.h"
 #include "editors/graph/ParameterSlider.h"
 #include "editors/graph/PropertyEditor.h"
@@ -13,11 +14,13 @@
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/DynamicListEditor.h"
 #include "weavenet/node/InterpretedNode.h"
 #include "weavenet/node/ModulationSourceBaseComponent.h"
 #include "weavenet/node/ModulationSourceNode.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/PropertyIds.h"
+#include "weavenet/nodes/routing/DynamicCableEditor.h"
 
 namespace weavenet
 {
@@ -44,6 +47,35 @@ juce::Array<NodeBase*> getSelection(DspNetworkGraph& g)
 bool matches(DspNetworkGraph& g, const juce::KeyPress& k, const char* id)
 {
     return runa::TopLevelWindowWithKeyMappings::matches(&g, k, juce::Identifier(id));
+}
+
+/** Brings the node's component into view once the graph has rebuilt after
+    an edit (the rebuild is posted as well), waiting at most that many turns. */
+void showNodeLater(DspNetworkGraph& graph, NodeBase* node, int rebuildsBefore, int turnsLeft)
+{
+    juce::Component::SafePointer<DspNetworkGraph> safeGraph(&graph);
+    juce::WeakReference<NodeBase> safeNode(node);
+
+    juce::MessageManager::callAsync(
+        [safeGraph, safeNode, rebuildsBefore, turnsLeft]
+        {
+            auto* g = safeGraph.getComponent();
+
+            if (g == nullptr || safeNode == nullptr)
+                return;
+
+            if (g->getNumRebuilds() == rebuildsBefore && turnsLeft > 0)
+            {
+                showNodeLater(*g, safeNode.get(), rebuildsBefore, turnsLeft - 1);
+                return;
+            }
+
+            auto* nc = g->getComponent(safeNode.get());
+            auto* vp = findViewport(*g);
+
+            if (nc != nullptr && vp != nullptr)
+                vp->zoomToRectangle(g->getLocalArea(nc, nc->getLocalBounds()));
+        });
 }
 
 int countNodeTrees(const juce::ValueTree& t, int limit)
@@ -88,8 +120,50 @@ void DspNetworkGraph::DragOverlay::timerCallback()
 DspNetworkGraph::BreadcrumbButton::BreadcrumbButton(DspNetworkGraph& g, NodeBase* n, bool isCurrent)
     : graph(g), node(n), current(isCurrent)
 {
-    const auto w = (int)NodeBase::getEditorTextWidth(n->getDisplayName()) + 30;
-    setSize(w, 32);
+    NodeComponentFactory f;
+    const auto path = n != nullptr ? n->getValueTree()[PropertyIds::FactoryPath].toString() : juce::String();
+    icon = f.createPath(path.fromFirstOccurrenceOf(".", false, false));
+    arrow = f.createPath("next");
+
+    const auto text = getText();
+    setSize((int)NodeBase::getEditorTextWidth(text) + 84, 32);
+    setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    setRepaintsOnMouseActivity(true);
+    setTooltip("Show " + text + " as root node");
+}
+
+juce::String DspNetworkGraph::BreadcrumbButton::getText() const
+{
+    auto* n = node.get();
+
+    if (n == nullptr)
+        return {};
+
+    const auto name = n->getValueTree()[PropertyIds::Name].toString();
+    return name.isNotEmpty() ? name : n->getId();
+}
+
+juce::Colour DspNetworkGraph::BreadcrumbButton::getColour() const
+{
+    auto* n = node.get();
+    const auto c = n != nullptr ? n->getColour() : juce::Colours::transparentBlack;
+    return c.isTransparent() ? juce::Colour(0xff999999) : c;
+}
+
+void DspNetworkGraph::BreadcrumbButton::resized()
+{
+    getProperties().set("circleOffsetY", 5);
+    getProperties().set("circleOffsetX", 10 - getWidth() / 2);
+
+    auto b = getLocalBounds().toFloat();
+    iconArea = b.removeFromLeft(juce::jmin(b.getHeight(), b.getWidth())).reduced(8.0f);
+    arrowArea = b.removeFromRight(juce::jmin(b.getHeight(), b.getWidth())).reduced(10.0f);
+
+    if (!icon.isEmpty())
+        icon.scaleToFit(iconArea.getX(), iconArea.getY(), iconArea.getWidth(), iconArea.getHeight(), true);
+
+    if (!arrow.isEmpty())
+        arrow.scaleToFit(arrowArea.getX(), arrowArea.getY(), arrowArea.getWidth(), arrowArea.getHeight(), true);
 }
 
 void DspNetworkGraph::BreadcrumbButton::paint(juce::Graphics& g)
@@ -97,19 +171,79 @@ void DspNetworkGraph::BreadcrumbButton::paint(juce::Graphics& g)
     if (node == nullptr)
         return;
 
-    g.setColour(juce::Colours::white.withAlpha(current ? 0.9f : (isMouseOver() ? 0.7f : 0.4f)));
+    const auto c = getColour();
+    const auto w = (float)getWidth(), h = (float)getHeight();
+    const auto square = juce::jmin(w, h);
+
+    g.setColour(c.withAlpha(isMouseOver() ? 0.2f : 0.1f));
+    g.fillRect(juce::Rectangle<float>(5.0f, 5.0f, w - square - 10.0f, h - 10.0f));
+    g.setColour(c);
+    g.drawRoundedRectangle(juce::Rectangle<float>(2.0f, 2.0f, w - square - 4.0f, h - 4.0f), 3.0f, 2.0f);
+
+    auto textAlpha = isMouseOver() ? 0.6f : 0.5f;
+
+    if (isMouseButtonDown())
+        textAlpha += 0.3f;
+
+    g.setColour(juce::Colours::white.withAlpha(textAlpha));
     g.setFont(NodeBase::getEditorFont(14.0f));
-    g.drawText(node->getDisplayName(), getLocalBounds().withTrimmedLeft(20), juce::Justification::centredLeft);
-    NodeComponentFactory f;
-    auto icon = f.createPath("next");
-    icon.scaleToFit(4.0f, 10.0f, 12.0f, 12.0f, true);
+    g.drawText(getText(), getLocalBounds().withTrimmedLeft((int)square), juce::Justification::centredLeft, true);
+
+    g.setColour(c);
     g.fillPath(icon);
+
+    if (!current)
+    {
+        g.setColour(juce::Colours::white.withAlpha(0.2f));
+        g.fillPath(arrow);
+    }
 }
 
-void DspNetworkGraph::BreadcrumbButton::mouseUp(const juce::MouseEvent&)
+void DspNetworkGraph::BreadcrumbButton::mouseDrag(const juce::MouseEvent& e)
 {
-    if (!current)
-        graph.setCurrentRootNode(node.get(), true, true);
+    runa::ZoomableViewport::checkDragScroll(e, false);
+
+    auto* rootNode = graph.network != nullptr ? graph.network->getRootNode() : nullptr;
+
+    if (parameterIndex == -1 || rootNode == nullptr || graph.isDragAndDropActive())
+        return;
+
+    auto* p = rootNode->getParameterFromIndex(parameterIndex);
+
+    if (p == nullptr)
+        return;
+
+    auto* description = new juce::DynamicObject();
+    description->setProperty(PropertyIds::Automated, false);
+    description->setProperty(PropertyIds::ID, rootNode->getId());
+    description->setProperty(PropertyIds::ParameterId, p->getId());
+
+    const auto size = juce::roundToInt(28.0 * juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale);
+    juce::Image image(juce::Image::ARGB, juce::jmax(1, size), juce::jmax(1, size), true);
+    graph.startDragging(juce::var(description), this, juce::ScaledImage(image));
+    graph.repaint();
+}
+
+void DspNetworkGraph::BreadcrumbButton::mouseUp(const juce::MouseEvent& e)
+{
+    runa::ZoomableViewport::checkDragScroll(e, true);
+
+    if (parameterIndex != -1)
+    {
+        parameterIndex = -1;
+        graph.repaint();
+        return;
+    }
+
+    juce::Component::SafePointer<DspNetworkGraph> safeGraph(&graph);
+    juce::WeakReference<NodeBase> target(node);
+
+    juce::MessageManager::callAsync(
+        [safeGraph, target]
+        {
+            if (safeGraph != nullptr && target != nullptr)
+                safeGraph->setCurrentRootNode(target.get(), true, true);
+        });
 }
 
 DspNetworkGraph::RootUndoButtons::RootUndoButtons(DspNetworkGraph& g)
@@ -121,28 +255,43 @@ DspNetworkGraph::RootUndoButtons::RootUndoButtons(DspNetworkGraph& g)
 
 juce::Path DspNetworkGraph::RootUndoButtons::createPath(const juce::String& name)
 {
+    auto p = createLineIcon({{0.3f, 0.1f, 0.7f, 0.5f, 0.3f, 0.9f}}, 0.12f);
+
     if (name == "undo")
-        return createLineIcon({{0.7f, 0.1f, 0.3f, 0.5f, 0.7f, 0.9f}}, 0.12f);
+        p.applyTransform(juce::AffineTransform::rotation(juce::MathConstants<float>::pi, 0.5f, 0.5f));
+    else if (name != "redo")
+        return {};
 
-    if (name == "redo")
-        return createLineIcon({{0.3f, 0.1f, 0.7f, 0.5f, 0.3f, 0.9f}}, 0.12f);
-
-    return {};
+    return p;
 }
 
 void DspNetworkGraph::RootUndoButtons::buttonClicked(juce::Button* b)
 {
+    auto* um = graph.network != nullptr ? graph.network->getUndoManager(true) : nullptr;
+
+    if (um == nullptr)
+        return;
+
     if (b == &undoButton)
-        graph.rootUndoManager.undo();
+        um->undo();
     else
-        graph.rootUndoManager.redo();
+        um->redo();
+
+    resized();
 }
 
 void DspNetworkGraph::RootUndoButtons::resized()
 {
-    auto b = getLocalBounds();
-    undoButton.setBounds(b.removeFromLeft(getWidth() / 2).reduced(4));
-    redoButton.setBounds(b.reduced(4));
+    auto b = getLocalBounds().reduced(4);
+    const auto left = juce::jmax(0, (getWidth() - 8) / 2);
+    undoButton.setBounds(b.removeFromLeft(left).reduced(3));
+    redoButton.setBounds(b.reduced(3));
+
+    auto* um = graph.network != nullptr ? graph.network->getUndoManager(true) : nullptr;
+    undoButton.setEnabled(um != nullptr && um->canUndo());
+    redoButton.setEnabled(um != nullptr && um->canRedo());
+    undoButton.setTooltip(um != nullptr ? um->getUndoDescription() : juce::String());
+    redoButton.setTooltip(um != nullptr ? um->getRedoDescription() : juce::String());
 }
 
 RootUndoAction::RootUndoAction(DspNetworkGraph& g, NodeBase* o, NodeBase* n) : graph(&g), oldRoot(o), newRoot(n) {}
@@ -813,6 +962,7 @@ bool DspNetworkGraph::Actions::swapOrientation(DspNetworkGraph& g)
                 p.setProperty(PropertyIds::Value, !static_cast<bool>(p[PropertyIds::Value]),
                               g.network->getUndoManager());
 
+            dsp_network_graph_cpp::showNodeLater(g, s, g.getNumRebuilds(), 2);
             break;
         }
     }
@@ -1099,38 +1249,52 @@ namespace weavenet
 namespace graph_overlay_cpp
 {
 
-/** The descendants of type T that are visible together with every
-    component between them and the graph. */
-template <class T>
-juce::Array<T*> collect(juce::Component& graph)
+/** The descendants the overlay works on, each visible together with every
+    component between it and the graph, collected in one walk. */
+struct OverlayComponents
 {
-    juce::Array<T*> list;
+    explicit OverlayComponents(juce::Component& graph) { visit(graph); }
 
-    std::function<void(juce::Component&)> visit = [&](juce::Component& c)
+    juce::Array<ParameterSlider*> sliders;
+    juce::Array<ModulationSourceBaseComponent*> sources;
+    juce::Array<MultiOutputDragSource*> outputs;
+    juce::Array<NodeComponent::Header*> headers;
+    juce::Array<cable::dynamic::editor*> editors;
+    juce::Array<LockedContainerExtraComponent*> locked;
+
+private:
+    template <class T>
+    static void addIf(juce::Component* c, juce::Array<T*>& list)
+    {
+        if (auto* t = dynamic_cast<T*>(c))
+            list.add(t);
+    }
+
+    void visit(juce::Component& c)
     {
         for (auto* child : c.getChildren())
         {
             if (!child->isVisible())
                 continue;
 
-            if (auto* t = dynamic_cast<T*>(child))
-                list.add(t);
-
+            addIf(child, sliders);
+            addIf(child, sources);
+            addIf(child, outputs);
+            addIf(child, headers);
+            addIf(child, editors);
+            addIf(child, locked);
             visit(*child);
         }
-    };
-
-    visit(graph);
-    return list;
-}
+    }
+};
 
 juce::Colour hole(juce::Component* c)
 {
     return c != nullptr && c->isMouseOver(true) ? juce::Colour(0xffff0000) : juce::Colour(0xffaaaaaa);
 }
 
-void cable(juce::Graphics& g, juce::Rectangle<int> start, juce::Rectangle<int> end, juce::Colour c, float alpha,
-           juce::Colour holeColour)
+void drawCable(juce::Graphics& g, juce::Rectangle<int> start, juce::Rectangle<int> end, juce::Colour c, float alpha,
+               juce::Colour holeColour)
 {
     auto s = start.toFloat();
     auto e = end.toFloat();
@@ -1166,6 +1330,50 @@ NodeBase* nodeOf(ParameterSlider* s)
     return p != nullptr ? p->getParentNode() : nullptr;
 }
 
+juce::Colour outputColour(int index, int numOutputs)
+{
+    if (numOutputs <= 0)
+        return juce::Colours::black;
+
+    return juce::Colour::fromHSV((float)index / (float)numOutputs * 0.6f + 0.2f, 0.3f, 1.0f, 0.4f).withAlpha(1.0f);
+}
+
+/** The modulation source a cable node is fed from, followed through
+    further cable nodes; the node itself when it is no cable node. */
+NodeBase* realSourceOf(NodeBase* n)
+{
+    for (int depth = 0; n != nullptr && depth < 64; ++depth)
+    {
+        if (dynamic_cast<InterpretedCableNode*>(n) == nullptr)
+            return n;
+
+        auto* network = n->getRootNetwork();
+        auto* p = n->getParameterFromIndex(0);
+
+        if (network == nullptr || p == nullptr)
+            return nullptr;
+
+        auto source = p->getConnectionSourceTree(false);
+
+        while (source.isValid() && !source.hasType(PropertyIds::Node))
+            source = source.getParent();
+
+        auto* next = source.isValid() ? network->getNodeForValueTree(source, false) : nullptr;
+
+        if (next == n)
+            return nullptr;
+
+        n = next;
+    }
+
+    return nullptr;
+}
+
+juce::Component* asComponent(MultiOutputDragSource* o)
+{
+    return dynamic_cast<juce::Component*>(o);
+}
+
 } // namespace graph_overlay_cpp
 
 juce::Rectangle<int> DspNetworkGraph::getCircle(juce::Component* c, bool fromTop)
@@ -1199,6 +1407,60 @@ juce::Colour DspNetworkGraph::getEnclosingNodeColour(juce::Component* c, juce::C
     }
 
     return fallback;
+}
+
+NodeBase* DspNetworkGraph::findBlockSizeContainer(NodeBase* source, NodeBase* target)
+{
+    if (source == nullptr || target == nullptr)
+        return nullptr;
+
+    if (source == target)
+        return source;
+
+    auto* network = source->getRootNetwork();
+
+    if (network == nullptr)
+        return nullptr;
+
+    auto common = source->getValueTree();
+
+    while (common.isValid() && !(target->getValueTree() == common || target->getValueTree().isAChildOf(common)))
+        common = common.getParent();
+
+    // the common tree is a node list (or one of the nodes); its container holds both
+    if (common.isValid())
+        common = common.getParent();
+
+    while (common.isValid() && !common.hasType(PropertyIds::Node))
+        common = common.getParent();
+
+    // painting only looks nodes up, it never creates one
+    return common.isValid() ? network->getNodeForValueTree(common, false) : nullptr;
+}
+
+void DspNetworkGraph::drawBlockSizeLabel(juce::Graphics& g, juce::Point<float> centre, juce::Colour colour, float alpha,
+                                         NodeBase* source, NodeBase* target)
+{
+    auto* container = findBlockSizeContainer(source, target);
+
+    if (container == nullptr)
+        return;
+
+    const auto numSamples = container->getLastSampleCount();
+
+    if (numSamples <= 0)
+        return;
+
+    const auto text = numSamples == 1 ? juce::String("1 sample") : juce::String(numSamples) + " samples";
+    const auto font = NodeBase::getEditorFont(14.0f);
+    const auto area = juce::Rectangle<float>(font.getStringWidthFloat(text) + 15.0f, 24.0f).withCentre(centre);
+
+    g.setColour(juce::Colours::black.withAlpha(alpha));
+    g.fillRoundedRectangle(area, 12.0f);
+    g.setColour(colour.withAlpha(alpha));
+    g.drawRoundedRectangle(area, 12.0f, 1.0f);
+    g.setFont(font);
+    g.drawText(text, area, juce::Justification::centred, true);
 }
 
 void DspNetworkGraph::dragOperationStarted(const juce::DragAndDropTarget::SourceDetails& details)
@@ -1288,13 +1550,23 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
     if (network->isFrozen())
         return;
 
-    auto sliders = collect<ParameterSlider>(*this);
-    auto sources = collect<ModulationSourceBaseComponent>(*this);
-    auto macros = collect<MacroParameterSlider>(*this);
+    // Drag images of a running drag, from the component it started at.
+    if (auto* from = dragSource.getComponent(); from != nullptr && isDragAndDropActive())
+    {
+        const auto start = getCircle(from, false);
+        drawCable(g, start, start.withPosition(getMouseXYRelative()), juce::Colours::white, 0.6f,
+                  juce::Colour(0xffaaaaaa));
+    }
+
+    const OverlayComponents found(*this);
+    const auto& sliders = found.sliders;
+    const auto& sources = found.sources;
+    const auto& outputs = found.outputs;
 
     // What the mouse hovers, only while the cables are faint.
     juce::Array<MacroParameterSlider*> hoveredMacros;
     juce::Array<ModulationSourceBaseComponent*> hoveredSources;
+    juce::Array<MultiOutputDragSource*> hoveredOutputs;
 
     if (!showCables)
     {
@@ -1308,22 +1580,42 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
 
             if (auto* ms = dynamic_cast<ModulationSourceBaseComponent*>(under))
                 hoveredSources.add(ms);
+
+            if (auto* mo = dynamic_cast<MultiOutputDragSource*>(under))
+                hoveredOutputs.add(mo);
         }
     }
+
+    // a hovered path stays bright through cable nodes
+    auto highlightCableNode = [&](ParameterSlider* t, bool allOutputs)
+    {
+        if (dynamic_cast<InterpretedCableNode*>(nodeOf(t)) == nullptr)
+            return;
+
+        auto* nc = t->findParentComponentOfClass<NodeComponent>();
+
+        if (nc == nullptr)
+            return;
+
+        for (auto* s : sources)
+            if (nc->isParentOf(s))
+            {
+                hoveredSources.addIfNotAlreadyThere(s);
+                break;
+            }
+
+        if (allOutputs)
+            for (auto* o : outputs)
+                if (nc->isParentOf(asComponent(o)))
+                    hoveredOutputs.addIfNotAlreadyThere(o);
+    };
 
     auto chainHighlight = [&](ParameterSlider* t)
     {
         if (auto* m = t->findParentComponentOfClass<MacroParameterSlider>())
             hoveredMacros.addIfNotAlreadyThere(m);
 
-        if (dynamic_cast<InterpretedCableNode*>(nodeOf(t)) != nullptr)
-            if (auto* nc = t->findParentComponentOfClass<NodeComponent>())
-                for (auto* s : sources)
-                    if (nc->isParentOf(s))
-                    {
-                        hoveredSources.addIfNotAlreadyThere(s);
-                        break;
-                    }
+        highlightCableNode(t, true);
     };
 
     juce::Array<ParameterSlider*> connected;
@@ -1408,7 +1700,47 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
             if (!showCables && t->isMouseOverOrDragging(true))
                 alpha = hoverAlpha;
 
-            cable(g, getCircle(s, true), getCircle(t, true), colour, alpha, hole(t));
+            drawCable(g, getCircle(s, true), getCircle(t, true), colour, alpha, hole(t));
+        }
+    }
+
+    // Cables from the outputs of nodes with several outputs.
+    const bool profiling = network->isCpuProfilingEnabled();
+
+    for (auto* o : outputs)
+    {
+        auto* oc = asComponent(o);
+
+        if (oc == nullptr || !isVisibleNode(o->getNode()))
+            continue;
+
+        const bool hovered = !showCables && hoveredOutputs.contains(o);
+        const auto colour = outputColour(o->getOutputIndex(), o->getNumOutputs());
+
+        for (auto* t : sliders)
+        {
+            auto* tn = nodeOf(t);
+
+            if (!isVisibleNode(tn) || !o->isConnectedToSource(t->getParameter()))
+                continue;
+
+            auto alpha = hovered ? hoverAlpha : nonHoverAlpha;
+
+            if (hovered)
+                highlightCableNode(t, true);
+
+            connected.addIfNotAlreadyThere(t);
+
+            if (!showCables && t->isMouseOver(true))
+                alpha = hoverAlpha;
+
+            auto s = getCircle(oc, false).toFloat();
+            auto e = getCircle(t, true).toFloat();
+            const auto mid =
+                runa::GlobalRunaLookAndFeel::paintCable(g, s, e, colour, alpha, hole(t), profiling, true, {});
+
+            if (!mid.isOrigin())
+                drawBlockSizeLabel(g, mid, colour, alpha, o->getNode(), tn);
         }
     }
 
@@ -1444,7 +1776,7 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
                 continue;
 
             if (hovered)
-                chainHighlight(target);
+                highlightCableNode(target, false);
 
             connected.addIfNotAlreadyThere(target);
             auto alpha = hovered ? hoverAlpha : nonHoverAlpha;
@@ -1452,7 +1784,19 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
             if (!showCables && target->isMouseOver(true))
                 alpha = hoverAlpha;
 
-            cable(g, start, getCircle(target, true), colour, alpha, hole(target));
+            auto s = start.toFloat();
+            auto e = getCircle(target, true).toFloat();
+            const auto mid =
+                runa::GlobalRunaLookAndFeel::paintCable(g, s, e, colour, alpha, hole(target), profiling, true, {});
+
+            if (!mid.isOrigin())
+            {
+                auto* from = realSourceOf(sourceNode);
+                auto* to = realSourceOf(nodeOf(target));
+
+                if (from != nullptr && to != nullptr)
+                    drawBlockSizeLabel(g, mid, colour, alpha, from, to);
+            }
 
             auto* clone = nodeOf(target)->findParentCloneNode();
 
@@ -1467,8 +1811,8 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
                 for (auto* c : sliders)
                     if (auto* cp = c->getParameter(); cp != nullptr && cp->getTreeData() == copy)
                     {
-                        cable(g, start, getCircle(c, true), drawn < cloneCount ? colour : juce::Colour(0xff808080),
-                              alpha * 0.1f, hole(target));
+                        drawCable(g, start, getCircle(c, true), drawn < cloneCount ? colour : juce::Colour(0xff808080),
+                                  alpha * 0.1f, hole(target));
                         ++drawn;
                         break;
                     }
@@ -1476,7 +1820,7 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
     }
 
     // Bypass cables from the parameter that drives a node's bypass state.
-    for (auto* h : collect<NodeComponent::Header>(*this))
+    for (auto* h : found.headers)
     {
         auto* nc = h->findParentComponentOfClass<NodeComponent>();
         auto* n = nc != nullptr ? nc->getNode() : nullptr;
@@ -1486,11 +1830,24 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
 
         const auto source = n->getDynamicBypassSource(false);
 
-        if (source.isEmpty() || source.contains("["))
+        if (source.isEmpty())
             continue;
 
         const auto colour = n->isBypassed() ? juce::Colour(0xff808080) : juce::Colour(0xff90ffb1).withAlpha(0.8f);
         const auto end = getCircle(&h->powerButton, true).translated(0, -60);
+
+        if (source.contains("["))
+        {
+            const auto sourceId = source.upToFirstOccurrenceOf("[", false, false);
+            const auto index = source.fromFirstOccurrenceOf("[", false, false).getIntValue();
+
+            for (auto* o : outputs)
+                if (auto* on = o->getNode();
+                    isVisibleNode(on) && on->getId() == sourceId && o->getOutputIndex() == index)
+                    drawCable(g, getCircle(asComponent(o), false), end, colour, nonHoverAlpha, hole(h));
+
+            continue;
+        }
         const auto nodeId = source.upToFirstOccurrenceOf(".", false, false);
         const auto parameterId = source.fromFirstOccurrenceOf(".", false, false);
 
@@ -1498,7 +1855,7 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
             if (auto* tn = nodeOf(t);
                 tn != nullptr && tn->getId() == nodeId && t->getParameter()->getId() == parameterId)
             {
-                cable(g, getCircle(t, true), end, getEnclosingNodeColour(t, colour), nonHoverAlpha, hole(h));
+                drawCable(g, getCircle(t, true), end, getEnclosingNodeColour(t, colour), nonHoverAlpha, hole(h));
                 break;
             }
     }
@@ -1524,6 +1881,93 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
                 g.setColour(juce::Colours::red.withAlpha(0.2f));
                 g.fillRect(getLocalArea(c, c->getLocalBounds()));
             }
+    }
+
+    // Cables between connected send and receive nodes.
+    const auto& editors = found.editors;
+
+    auto shownEditor = [](cable::dynamic::editor* e)
+    {
+        auto* n = e->getNode();
+
+        if (n == nullptr || (bool)n->getValueTree()[PropertyIds::Folded])
+            return false;
+
+        auto* parent = n->getParentNode();
+        return parent == nullptr || parent->isVisibleInGraph();
+    };
+
+    for (auto* e : editors)
+    {
+        auto* send = e->getSend();
+
+        if (send == nullptr || !shownEditor(e))
+            continue;
+
+        const auto colour = getEnclosingNodeColour(e, juce::Colours::white);
+
+        for (auto* r : editors)
+            if (auto* receive = r->getReceive();
+                receive != nullptr && receive->source == &send->cable && shownEditor(r))
+                drawCable(g, getCircle(e, false), getCircle(r, false), colour, nonHoverAlpha, hole(r));
+    }
+
+    // Cables from outside into locked containers.
+    for (auto* k : found.locked)
+    {
+        auto* container = k->findParentComponentOfClass<NodeComponent>();
+        auto* cn = container != nullptr ? container->getNode() : nullptr;
+
+        if (cn == nullptr || (bool)cn->getValueTree()[PropertyIds::Folded])
+            continue;
+
+        const auto end = getCircle(k, false);
+        const juce::Colour holeColour(0xffaaaaaa);
+
+        for (const auto& c : k->getOutsideConnections())
+        {
+            auto* named = network->getNodeWithId(c[PropertyIds::NodeId].toString());
+            auto nodeColour = named != nullptr ? named->getColour() : juce::Colours::transparentBlack;
+
+            if (nodeColour.isTransparent())
+                nodeColour = juce::Colours::white;
+
+            if (c.getParent().getParent().hasType(PropertyIds::Parameter))
+            {
+                for (auto* t : sliders)
+                    if (auto* tp = t->getParameter(); tp != nullptr && c.isAChildOf(tp->getTreeData()))
+                    {
+                        drawCable(g, getCircle(t, true), end, nodeColour, 0.5f, holeColour);
+                        break;
+                    }
+
+                continue;
+            }
+
+            bool drawn = false;
+
+            for (auto* m : sources)
+                if (auto* sn = m->getSourceNodeFromParent(); sn != nullptr && c.isAChildOf(sn->getValueTree()))
+                {
+                    drawCable(g, getCircle(m, false), end, nodeColour, nonHoverAlpha * 0.5f, holeColour);
+                    drawn = true;
+                    break;
+                }
+
+            if (drawn)
+                continue;
+
+            const auto index = c.getParent().getParent().getParent().indexOf(c.getParent().getParent());
+
+            for (auto* o : outputs)
+                if (auto* on = o->getNode();
+                    on != nullptr && c.isAChildOf(on->getValueTree()) && o->getOutputIndex() == index)
+                {
+                    drawCable(g, getCircle(asComponent(o), false), end, outputColour(index, o->getNumOutputs()),
+                              nonHoverAlpha * 0.5f, holeColour);
+                    break;
+                }
+        }
     }
 
     // Cables from the breadcrumbs into a sub-root, for parameters driven
@@ -1585,7 +2029,7 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
                     colour = juce::Colour((juce::uint32)(juce::int64)nodeTree[PropertyIds::NodeColour]);
                 }
 
-                cable(g, start, getCircle(t, true), colour, nonHoverAlpha, juce::Colour(0xffaaaaaa));
+                drawCable(g, start, getCircle(t, true), colour, nonHoverAlpha, juce::Colour(0xffaaaaaa));
                 break;
             }
         }
@@ -1612,7 +2056,10 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
 
         start = getCircle(&ms->getSlider(), true);
     }
-    else if (dynamic_cast<ModulationSourceBaseComponent*>(candidate) != nullptr)
+    else if (dynamic_cast<ModulationSourceBaseComponent*>(candidate) != nullptr ||
+             dynamic_cast<MultiOutputDragSource*>(candidate) != nullptr)
+        start = getCircle(candidate, false);
+    else if (auto* b = dynamic_cast<BreadcrumbButton*>(candidate); b != nullptr && b->parameterIndex != -1)
         start = getCircle(candidate, false);
     else
         return;

@@ -83,17 +83,45 @@ public:
         DspNetworkGraph& graph;
     };
 
-    class BreadcrumbButton : public juce::Component
+    /** One step of the path from the shown root up to the network's root;
+        a click shows its node as root. While a root parameter is dragged out
+        of it, it stands for that parameter. */
+    class BreadcrumbButton : public juce::Component, public juce::SettableTooltipClient
     {
     public:
         BreadcrumbButton(DspNetworkGraph& g, NodeBase* n, bool isCurrent);
 
+        /** The node's "Name", or its "ID" when it has none. */
+        juce::String getText() const;
+
+        /** The node's colour, grey when it has none. */
+        juce::Colour getColour() const;
+
         void paint(juce::Graphics& g) override;
+        void resized() override;
+        void mouseDrag(const juce::MouseEvent& e) override;
         void mouseUp(const juce::MouseEvent& e) override;
 
         DspNetworkGraph& graph;
         juce::WeakReference<NodeBase> node;
         bool current = false;
+        int parameterIndex = -1;
+        juce::Path icon, arrow;
+        juce::Rectangle<float> iconArea, arrowArea;
+    };
+
+    /** Undo and redo of the network's edits, beside the breadcrumbs. */
+    class RootUndoButtons : public juce::Component, public runa::PathFactory, public juce::Button::Listener
+    {
+    public:
+        explicit RootUndoButtons(DspNetworkGraph& g);
+
+        juce::Path createPath(const juce::String& name) override;
+        void buttonClicked(juce::Button* b) override;
+        void resized() override;
+
+        DspNetworkGraph& graph;
+        runa::RunaShapeButton undoButton, redoButton;
     };
 
     explicit DspNetworkGraph(DspNetwork* n);
@@ -116,7 +144,7 @@ public:
     int getNumRebuilds() const noexcept { return numRebuilds; }
     juce::UndoManager& getRootUndoManager() { return rootUndoManager; }
     const juce::OwnedArray<BreadcrumbButton>& getBreadcrumbs() const { return breadcrumbs; }
-    juce::Component& getRootUndoButtons() { return rootUndoButtons; }
+    RootUndoButtons& getRootUndoButtons() { return rootUndoButtons; }
 
     /** Registers the "Weavenet" commands with the key-mapping window that
         holds the canvas; called when the canvas is added to one. */
@@ -137,6 +165,16 @@ public:
     /** The colour of the first node component above c, or the fallback when
         there is none or its colour has no saturation. */
     static juce::Colour getEnclosingNodeColour(juce::Component* c, juce::Colour fallback);
+
+    /** The container whose block length a cable between the two nodes is
+        labelled with: the node itself for one node, else the closest
+        existing container holding both; null when there is none. */
+    static NodeBase* findBlockSizeContainer(NodeBase* source, NodeBase* target);
+
+    /** A pill with "1 sample" or "n samples", the last block length of that
+        container; nothing without a container or a profiled block. */
+    static void drawBlockSizeLabel(juce::Graphics& g, juce::Point<float> centre, juce::Colour colour, float alpha,
+                                   NodeBase* source, NodeBase* target);
 
     void dragOperationStarted(const juce::DragAndDropTarget::SourceDetails& details) override;
     void dragOperationEnded(const juce::DragAndDropTarget::SourceDetails& details) override;
@@ -161,19 +199,6 @@ public:
     float lastMouseX = 0.0f, lastMouseY = 0.0f;
 
 private:
-    class RootUndoButtons : public juce::Component, public runa::PathFactory, public juce::Button::Listener
-    {
-    public:
-        explicit RootUndoButtons(DspNetworkGraph& g);
-
-        juce::Path createPath(const juce::String& name) override;
-        void buttonClicked(juce::Button* b) override;
-        void resized() override;
-
-        DspNetworkGraph& graph;
-        runa::RunaShapeButton undoButton, redoButton;
-    };
-
     /** The component of the node that drives p, or of the closest node
         above it on screen (one level up when it lies in a folded node). */
     juce::Component* findClosestShownSource(Parameter* p) const;

@@ -1,6 +1,8 @@
 #include "editors/graph/KeyboardPopup.h"
 
+#include "core/platform/Platform.h"
 #include "core/valuetree/VarTreeConversion.h"
+#include "markdown/DocUpdater.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
@@ -8,6 +10,150 @@
 
 namespace weavenet
 {
+
+namespace keyboard_popup_cpp
+{
+
+KeyboardPopup::UrlOpener& urlOpener()
+{
+    static KeyboardPopup::UrlOpener opener;
+    return opener;
+}
+
+} // namespace keyboard_popup_cpp
+
+juce::Path KeyboardPopup::Factory::createPath(const juce::String& name)
+{
+    addId(name);
+
+    if (name != "help")
+        return {};
+
+    auto p = createLineIcon({{0.3f, 0.3f, 0.4f, 0.15f, 0.6f, 0.15f, 0.7f, 0.3f, 0.7f, 0.42f, 0.5f, 0.55f, 0.5f, 0.7f}},
+                            0.12f);
+    p.addEllipse(0.43f, 0.8f, 0.14f, 0.14f);
+    return p;
+}
+
+void KeyboardPopup::setUrlOpener(UrlOpener opener)
+{
+    keyboard_popup_cpp::urlOpener() = std::move(opener);
+}
+
+juce::String KeyboardPopup::getHelpAddress(const juce::String& nodePath)
+{
+    auto site = runa::DocUpdater::onlineDocumentationAddress().trim();
+    const auto scheme = site.upToFirstOccurrenceOf(":", false, false).toLowerCase();
+
+    if (site.isEmpty() || !(scheme == "http" || scheme == "https") || !site.contains("://"))
+        return {};
+
+    if (!site.endsWithChar('/'))
+        site << '/';
+
+    const auto segment = [](const juce::String& t) { return juce::URL::addEscapeChars(t, false); };
+    const auto factoryId = nodePath.upToFirstOccurrenceOf(".", false, false);
+    const auto nodeId = nodePath.fromFirstOccurrenceOf(".", false, false);
+    return site + "weavenet/list/" + segment(factoryId) + "/" + segment(nodeId) + ".html";
+}
+
+bool KeyboardPopup::openHelp()
+{
+    const auto* item = list.getSelectedItem();
+    const auto address = getHelpAddress(item != nullptr ? item->entry.displayString : juce::String());
+
+    if (address.isEmpty())
+        return false;
+
+    if (auto& opener = keyboard_popup_cpp::urlOpener())
+        return opener(address);
+
+    return runa::Platform::openUrl(address);
+}
+
+//==============================================================================
+
+KeyboardPopup::TagList::Tag::Tag(const juce::String& name, int i, int n)
+    : juce::Component(name), index(i), numTags(juce::jmax(1, n))
+{
+    setRepaintsOnMouseActivity(true);
+    setSize((int)NodeBase::getEditorTextWidth(name, 14.0f) + 25, 28);
+}
+
+juce::Colour KeyboardPopup::TagList::Tag::getColour() const
+{
+    return juce::Colour::fromHSV((float)index / (float)numTags * 0.6f + 0.2f, 0.3f, 1.0f, 1.0f);
+}
+
+void KeyboardPopup::TagList::Tag::mouseDown(const juce::MouseEvent&)
+{
+    if (auto* row = findParentComponentOfClass<TagList>())
+        row->toggle(*this);
+}
+
+void KeyboardPopup::TagList::Tag::paint(juce::Graphics& g)
+{
+    const auto area = getLocalBounds().reduced(2).toFloat();
+    const auto c = getColour();
+    const auto corner = area.getHeight() / 2.0f;
+    g.setFont(NodeBase::getEditorFont(14.0f));
+
+    if (active)
+    {
+        g.setColour(c);
+        g.fillRoundedRectangle(area, corner);
+        g.setColour(juce::Colours::black);
+    }
+    else
+    {
+        g.setColour(c.withAlpha(0.7f));
+        g.drawRoundedRectangle(area, corner, 1.5f);
+    }
+
+    g.drawText(getName(), area, juce::Justification::centred);
+}
+
+KeyboardPopup::TagList::TagList(DspNetwork* n)
+{
+    const auto ids = n != nullptr ? n->getFactoryList() : juce::StringArray();
+    int width = 0;
+
+    for (int i = 0; i < ids.size(); ++i)
+    {
+        auto* t = tags.add(new Tag(ids[i], i, ids.size()));
+        addAndMakeVisible(t);
+        width += t->getWidth() + 3;
+    }
+
+    setSize(width, 32);
+}
+
+void KeyboardPopup::TagList::toggle(Tag& t)
+{
+    currentTag = currentTag == t.getName() ? juce::String() : t.getName();
+
+    if (auto* popup = findParentComponentOfClass<KeyboardPopup>())
+        popup->setSearchText(currentTag);
+
+    for (auto* tag : tags)
+    {
+        tag->active = currentTag.isNotEmpty() && tag->getName() == currentTag;
+        tag->repaint();
+    }
+}
+
+void KeyboardPopup::TagList::resized()
+{
+    int x = 0;
+
+    for (auto* t : tags)
+    {
+        t->setTopLeftPosition(x + 3, 2);
+        x += t->getWidth() + 3;
+    }
+}
+
+//==============================================================================
 
 juce::ValueTree KeyboardPopup::decodeSnippet(const juce::String& text)
 {
@@ -103,6 +249,7 @@ void KeyboardPopup::PopupList::rebuild(const juce::String& filter)
 {
     items.clear();
     selectedIndex = -1;
+    minimumWidth = 0;
     auto* n = parent.network.get();
 
     if (n == nullptr)
@@ -123,11 +270,19 @@ void KeyboardPopup::PopupList::rebuild(const juce::String& filter)
     for (const auto& path : n->getListOfAllAvailableModuleIds())
         entries.add({2, path, path, {}});
 
-    for (const auto& e : entries)
-        if (filter.isEmpty() || e.displayString.containsIgnoreCase(filter))
-            addAndMakeVisible(items.add(new Item(e, false)));
+    const juce::Font rowFont("Consolas", 14.0f, juce::Font::plain);
 
-    setSize(getWidth(), items.size() * 28);
+    for (const auto& e : entries)
+    {
+        if (filter.isEmpty() || e.displayString.containsIgnoreCase(filter))
+        {
+            addAndMakeVisible(items.add(new Item(e, false)));
+            minimumWidth =
+                juce::jmax(minimumWidth, juce::roundToInt(rowFont.getStringWidthFloat(e.displayString)) + 20);
+        }
+    }
+
+    setSize(juce::jmax(getWidth(), minimumWidth), items.size() * RowHeight);
     resized();
 }
 
@@ -155,24 +310,38 @@ void KeyboardPopup::PopupList::resized()
 
     for (auto* i : items)
     {
-        i->setBounds(0, y, getWidth(), 28);
-        y += 28;
+        i->setBounds(0, y, getWidth(), RowHeight);
+        y += RowHeight;
     }
 }
 
 //==============================================================================
 
 KeyboardPopup::KeyboardPopup(NodeBase* c, int index)
-    : container(c), insertIndex(index), network(c != nullptr ? c->getRootNetwork() : nullptr)
+    : container(c), insertIndex(index), network(c != nullptr ? c->getRootNetwork() : nullptr),
+      tagList(c != nullptr ? c->getRootNetwork() : nullptr), helpButton("help", this, factory)
 {
-    addAndMakeVisible(searchField);
-    searchField.addListener(this);
-    searchField.addKeyListener(this);
-    addAndMakeVisible(listViewport);
-    listViewport.setViewedComponent(&list, false);
-    setSize(600, 400);
     list.rebuild({});
     setName("Create Node");
+
+    addAndMakeVisible(helpButton);
+    helpButton.setTooltip("Show the documentation of the selected node [F1]");
+    addAndMakeVisible(tagList);
+    addAndMakeVisible(searchField);
+    searchField.setFont(juce::Font("Consolas", 14.0f, juce::Font::plain));
+    searchField.setColour(juce::TextEditor::backgroundColourId, juce::Colours::white.withAlpha(0.8f));
+    searchField.setColour(juce::TextEditor::textColourId, juce::Colours::black);
+    searchField.setColour(juce::TextEditor::highlightColourId, juce::Colour(0xff90ffb1).withAlpha(0.5f));
+    searchField.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0xff90ffb1));
+    searchField.addListener(this);
+
+    addAndMakeVisible(listViewport);
+    listViewport.setViewedComponent(&list, false);
+    listViewport.setScrollBarThickness(14);
+    listViewport.setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::all);
+
+    setSize(juce::jmax(tagList.getWidth(), 200), PopupHeight);
+    searchField.addKeyListener(this);
 }
 
 KeyboardPopup::~KeyboardPopup()
@@ -224,8 +393,31 @@ void KeyboardPopup::addNodeAndClose(const Entry& e)
         });
 }
 
+void KeyboardPopup::buttonClicked(juce::Button* b)
+{
+    if (b == &helpButton)
+        openHelp();
+}
+
+void KeyboardPopup::setSearchText(const juce::String& text)
+{
+    searchField.setText(text, juce::dontSendNotification);
+    list.rebuild(text.toLowerCase());
+
+    if (auto* first = list.items.getFirst())
+        list.setSelected(first);
+
+    resized();
+}
+
 bool KeyboardPopup::keyPressed(const juce::KeyPress& k, juce::Component*)
 {
+    if (k == juce::KeyPress::F1Key)
+    {
+        openHelp();
+        return true;
+    }
+
     if (k == juce::KeyPress::escapeKey)
     {
         addNodeAndClose({});
@@ -262,27 +454,43 @@ bool KeyboardPopup::keyPressed(const juce::KeyPress& k, juce::Component*)
 
 void KeyboardPopup::textEditorTextChanged(juce::TextEditor&)
 {
-    list.rebuild(searchField.getText());
+    list.rebuild(searchField.getText().toLowerCase());
+
+    if (auto* first = list.items.getFirst())
+        list.setSelected(first);
 }
 
 void KeyboardPopup::paint(juce::Graphics& g)
 {
-    const auto area =
-        juce::Rectangle<int>(getWidth() / 2 + 10, listViewport.getY() + 10, juce::jmax(0, listViewport.getWidth() - 20),
-                             juce::jmax(0, listViewport.getHeight() - 20));
+    const auto right = getLocalBounds().withLeft(listViewport.getRight()).withTop(listViewport.getY());
+    const auto area = right.reduced(10);
+
+    if (area.isEmpty())
+        return;
+
     g.setColour(juce::Colours::black.withAlpha(0.05f));
-    g.fillRoundedRectangle(area.reduced(3).toFloat(), 10.0f);
+    g.fillRoundedRectangle(area.toFloat(), 10.0f);
     g.setColour(juce::Colours::white.withAlpha(0.3f));
-    g.setFont(juce::Font(14.0f));
+    g.setFont(NodeBase::getEditorFont(14.0f));
     g.drawText("Nothing selected", area, juce::Justification::centred, true);
 }
 
 void KeyboardPopup::resized()
 {
     auto b = getLocalBounds();
-    searchField.setBounds(b.removeFromTop(32).withTrimmedLeft(32));
-    listViewport.setBounds(b.removeFromLeft(getWidth() / 2));
-    list.setSize(listViewport.getWidth() - listViewport.getScrollBarThickness(), list.getHeight());
+    auto top = b.removeFromTop(juce::jmin(32, b.getHeight())).reduced(3);
+    const auto side = juce::jmax(0, top.getHeight());
+    helpButton.setBounds(top.removeFromRight(side).reduced(2));
+    top.removeFromLeft(side);
+    searchField.setBounds(top.withTrimmedLeft(8).withTrimmedRight(8));
+
+    b.removeFromTop(10);
+    tagList.setBounds(b.removeFromTop(32));
+    b.removeFromTop(10);
+
+    listViewport.setBounds(b.removeFromLeft(juce::jmin(b.getWidth(), getWidth() / 2)));
+    list.setSize(juce::jmax(listViewport.getWidth() - listViewport.getScrollBarThickness(), list.getMinimumWidth()),
+                 list.getHeight());
     list.resized();
 }
 

@@ -14,9 +14,63 @@ class NodeBase;
 /** The keyboard-driven popup that inserts a node into a container at an
     index: a search field over the rows of a clipboard snippet, the unused
     nodes of the network and the node types of its factories. */
-class KeyboardPopup : public juce::Component, public juce::TextEditor::Listener, public juce::KeyListener
+class KeyboardPopup : public juce::Component,
+                      public juce::TextEditor::Listener,
+                      public juce::KeyListener,
+                      public juce::Button::Listener
 {
 public:
+    /** The popup's height. */
+    static constexpr int PopupHeight = 324;
+
+    /** The help button's icon. */
+    class Factory : public runa::PathFactory
+    {
+    public:
+        juce::Path createPath(const juce::String& name) override;
+    };
+
+    /** One pill per node factory; a click filters the list by it. */
+    class TagList : public juce::Component
+    {
+    public:
+        class Tag : public juce::Component
+        {
+        public:
+            Tag(const juce::String& name, int index, int numTags);
+
+            void mouseDown(const juce::MouseEvent& e) override;
+            void paint(juce::Graphics& g) override;
+
+            juce::Colour getColour() const;
+
+            bool active = false;
+            int index = 0, numTags = 1;
+        };
+
+        explicit TagList(DspNetwork* network);
+
+        /** Makes the tag current, or clears it when it already is, and
+            filters the popup's list by it. */
+        void toggle(Tag& t);
+
+        void resized() override;
+
+        juce::OwnedArray<Tag> tags;
+        juce::String currentTag;
+    };
+
+    /** How help pages are opened: Platform::openUrl unless replaced (tests
+        record the address); an empty function restores it. */
+    using UrlOpener = std::function<bool(const juce::String&)>;
+    static void setUrlOpener(UrlOpener opener);
+
+    /** The documentation page of a node path ("factory.node"): the
+        documentation site, then "weavenet", "list", the factory and the node
+        followed by ".html", each segment URL-encoded. Empty when no site is
+        set or the site is no http or https address. */
+    static juce::String getHelpAddress(const juce::String& nodePath);
+
     /** Clipboard texts longer than this are not read as snippets. */
     static constexpr int maxSnippetLength = 8 * 1024 * 1024;
 
@@ -51,9 +105,14 @@ public:
             runa::RunaShapeButton deleteButton;
         };
 
+        static constexpr int RowHeight = 24;
+
         explicit PopupList(KeyboardPopup& p) : parent(p) {}
 
         void rebuild(const juce::String& filter);
+
+        /** The list is at least this wide: its widest row text plus 20. */
+        int getMinimumWidth() const noexcept { return minimumWidth; }
         void setSelected(Item* item, bool force = false);
         Item* getSelectedItem() const { return items[selectedIndex]; }
         void resized() override;
@@ -61,6 +120,7 @@ public:
         KeyboardPopup& parent;
         juce::OwnedArray<Item> items;
         int selectedIndex = -1;
+        int minimumWidth = 0;
     };
 
     KeyboardPopup(NodeBase* container, int insertIndex);
@@ -75,6 +135,13 @@ public:
         node of the type) at the insert position, on the message thread. */
     void addNodeAndClose(const Entry& e);
 
+    /** Opens the help page of the selected row (of nothing when none is selected). */
+    bool openHelp();
+
+    /** Shows the text in the search field and filters the list by it. */
+    void setSearchText(const juce::String& text);
+
+    void buttonClicked(juce::Button* b) override;
     bool keyPressed(const juce::KeyPress& k, juce::Component* origin) override;
     void textEditorTextChanged(juce::TextEditor&) override;
     void paint(juce::Graphics& g) override;
@@ -82,14 +149,20 @@ public:
 
     PopupList& getList() { return list; }
     juce::TextEditor& getSearchField() { return searchField; }
+    TagList& getTagList() { return tagList; }
+    juce::Viewport& getListViewport() { return listViewport; }
+    juce::Button& getHelpButton() { return helpButton; }
 
 private:
+    Factory factory;
     juce::WeakReference<NodeBase> container;
     int insertIndex = -1;
     juce::WeakReference<DspNetwork> network;
     juce::TextEditor searchField;
+    TagList tagList;
     PopupList list{*this};
     juce::Viewport listViewport;
+    runa::RunaShapeButton helpButton;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(KeyboardPopup)
 };

@@ -78,7 +78,7 @@ NodeComponent::Header::Header(NodeComponent& p)
 
     if (network != nullptr)
     {
-        connectionListener.setTypesToWatch({PropertyIds::Nodes, PropertyIds::Connections});
+        connectionListener.setTypesToWatch({PropertyIds::Nodes, PropertyIds::Connections, PropertyIds::Connection});
         connectionListener.setCallback(network->getValueTree(), runa::valuetree::AsyncMode::Asynchronously,
                                        [this](juce::ValueTree&, bool)
                                        {
@@ -505,6 +505,16 @@ void NodeComponent::EmbeddedNetworkBar::buttonClicked(juce::Button* b)
         if (e != nullptr && vp != nullptr)
             vp->setNewContent(new DspNetworkGraph(e), findParentComponentOfClass<NodeComponent>());
     }
+}
+
+void NodeComponent::EmbeddedNetworkBar::paint(juce::Graphics& g)
+{
+    g.setColour(juce::Colour(0x1e000000));
+    g.fillRect(1, 0, juce::jmax(0, getWidth() - 2), getHeight());
+
+    // the separator sits on the row just below the bar
+    g.setColour(juce::Colours::white.withAlpha(0.1f));
+    g.drawHorizontalLine(getHeight(), 1.0f, (float)juce::jmax(1, getWidth() - 2));
 }
 
 void NodeComponent::EmbeddedNetworkBar::resized()

@@ -89,6 +89,7 @@ public:
         explicit EmbeddedNetworkBar(NodeBase* n);
 
         void buttonClicked(juce::Button* b) override;
+        void paint(juce::Graphics& g) override;
         void resized() override;
         void refreshWarning();
 

@@ -48,6 +48,8 @@ DspNetworkGraph::ActionButton::ActionButton(DspNetworkGraph& g, const juce::Stri
     DspNetworkPathFactory f;
     icon = f.createPath(id);
     setSize(24, 24);
+    setRepaintsOnMouseActivity(true);
+    setTriggeredOnMouseDown(true);
     onClick = [this] { runAction(); };
     g.network->getSelectionUpdater().addSelectionListener(this);
 }
@@ -78,19 +80,27 @@ bool DspNetworkGraph::ActionButton::hasStateChanged()
     return changed;
 }
 
+juce::Colour DspNetworkGraph::ActionButton::getIconColour(bool isOver, bool isDown) const
+{
+    const auto c = isToggled() ? onColour : offColour;
+
+    if (!isActive())
+        return c.withAlpha(0.3f);
+
+    return c.withAlpha((isOver ? 0.9f : 0.7f) + (isDown ? 0.1f : 0.0f));
+}
+
+juce::Rectangle<float> DspNetworkGraph::ActionButton::getIconArea(bool isDown) const
+{
+    return getLocalBounds().toFloat().reduced(isDown && isActive() ? 5.0f : 4.0f);
+}
+
 void DspNetworkGraph::ActionButton::paintButton(juce::Graphics& g, bool isOver, bool isDown)
 {
     auto p = icon;
-    const auto r = getLocalBounds().reduced(isDown ? 4 : 3).toFloat();
+    const auto r = getIconArea(isDown);
     p.scaleToFit(r.getX(), r.getY(), r.getWidth(), r.getHeight(), true);
-    auto c = isToggled() ? onColour : juce::Colour(0xffaaaaaa);
-
-    if (!isActive())
-        c = c.withMultipliedAlpha(0.2f);
-    else if (isOver)
-        c = c.brighter(0.3f);
-
-    g.setColour(c);
+    g.setColour(getIconColour(isOver, isDown));
     g.fillPath(p);
 }
 
@@ -102,7 +112,13 @@ void DspNetworkGraph::ActionButton::runAction()
     if (actionFunction)
         actionFunction(*graph);
 
-    repaint();
+    juce::Component::SafePointer<ActionButton> safe(this);
+    juce::MessageManager::callAsync(
+        [safe]
+        {
+            if (safe != nullptr)
+                safe->repaint();
+        });
 }
 
 //==============================================================================
@@ -299,7 +315,15 @@ void DspNetworkGraph::WrapperWithMenuBar::appendActionButton(const juce::String&
          [](DspNetworkGraph& graph) { return graph.network->isCpuProfilingEnabled(); },
          {}},
         {"debug", "Debug this network", Actions::noAction, {}, {}},
-        {"add", "Create node after selection [N]", Actions::showKeyboardPopup, {}, selection},
+        {"add",
+         "Create node after selection [N]",
+         [](DspNetworkGraph& graph)
+         {
+             Actions::showKeyboardPopup(graph);
+             return true;
+         },
+         {},
+         {}},
         {"wrap",
          "",
          [](DspNetworkGraph& graph)

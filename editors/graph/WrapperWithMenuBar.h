@@ -24,6 +24,13 @@ public:
     bool hasStateChanged() override;
     void selectionChanged(const juce::Array<juce::WeakReference<NodeBase>>&) override { repaint(); }
 
+    /** The icon's colour: on or off colour, alpha 0.7 (0.9 hovered, 0.1
+        more pressed) or 0.3 when disabled. */
+    juce::Colour getIconColour(bool isOver, bool isDown) const;
+
+    /** Where the icon is fitted: one pixel smaller while an enabled button is pressed. */
+    juce::Rectangle<float> getIconArea(bool isDown) const;
+
     void paintButton(juce::Graphics& g, bool isOver, bool isDown) override;
     void runAction();
 
@@ -31,6 +38,7 @@ public:
     Function actionFunction, stateFunction, enabledFunction;
     juce::Path icon;
     juce::Colour onColour{0xff90ffb1};
+    juce::Colour offColour{0xffaaaaaa};
     bool lastState = false, lastEnabled = true;
 };
 

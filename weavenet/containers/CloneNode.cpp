@@ -271,6 +271,13 @@ juce::Array<int> CloneNode::getPathBelowNodes(juce::ValueTree t) const
 
 juce::Array<juce::ValueTree> CloneNode::getTreesInOtherClones(const juce::ValueTree& t) const
 {
+    auto list = getTreesInEveryClone(t);
+    list.removeFirstMatchingValue(t);
+    return list;
+}
+
+juce::Array<juce::ValueTree> CloneNode::getTreesInEveryClone(const juce::ValueTree& t) const
+{
     juce::Array<juce::ValueTree> list;
     const auto path = getPathBelowNodes(t);
 
@@ -279,10 +286,9 @@ juce::Array<juce::ValueTree> CloneNode::getTreesInOtherClones(const juce::ValueT
 
     const auto nodesTree = v_data.getChildWithName(PropertyIds::Nodes);
 
-    for (int i = 0; i < nodesTree.getNumChildren(); ++i)
-        if (i != path[0])
-            if (auto other = followPath(nodesTree.getChild(i), path, 1); other.isValid())
-                list.add(other);
+    for (auto clone : nodesTree)
+        if (auto same = followPath(clone, path, 1); same.isValid())
+            list.add(same);
 
     return list;
 }

@@ -87,6 +87,10 @@ public:
         it, in clone order; empty when t lies outside the clones. */
     juce::Array<juce::ValueTree> getTreesInOtherClones(const juce::ValueTree& t) const;
 
+    /** The tree at the same place as t in every clone, its own included, in
+        clone order; empty when t lies outside the clones. */
+    juce::Array<juce::ValueTree> getTreesInEveryClone(const juce::ValueTree& t) const;
+
     /** The number of active clones: the live value of the first parameter,
         or its stored "Value" when it has no live parameter. */
     int getCloneCount() const;

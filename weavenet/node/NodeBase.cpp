@@ -325,7 +325,7 @@ juce::var NodeBase::addModulationConnection(const juce::var&, Parameter*)
 
 void NodeBase::updateProcessStatistics(double, int numSamples)
 {
-    lastSampleCount = numSamples;
+    lastSampleCount.store(numSamples, std::memory_order_relaxed);
 }
 
 void NodeBase::setBypassed(bool shouldBeBypassed)

@@ -249,7 +249,7 @@ public:
     juce::String getCpuUsageText() const;
     void setLevelValues(const float* values, int numValues, int row);
     float getLevelValue(int channel, int row) const;
-    int getLastSampleCount() const noexcept { return lastSampleCount; }
+    int getLastSampleCount() const noexcept { return lastSampleCount.load(std::memory_order_relaxed); }
     double getProcessTime() const noexcept { return processTime.load(std::memory_order_relaxed); }
 
     /** Stores the peak of every channel of the block as input (row 0) or
@@ -292,7 +292,7 @@ private:
 
     // written by the audio thread, read by the editor: relaxed atomics
     std::atomic<float> levelValues[2][16] = {};
-    int lastSampleCount = 0;
+    std::atomic<int> lastSampleCount{0};
     juce::String bypassSourceText;
     runa::valuetree::PropertyListener frozenListener;
     runa::valuetree::PropertyListener bypassListener;

@@ -2,7 +2,10 @@
 #include "editors/graph/MacroParameterSlider.h"
 #include "editors/graph/ParameterSlider.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/NodeContainer.h"
+#include "weavenet/node/ModulationSourceBaseComponent.h"
+#include "weavenet/node/ModulationSourceNode.h"
 
 #include <gtest/gtest.h>
 
@@ -226,8 +229,221 @@ TEST_F(GraphOverlayTest, InsideASubRootTheBreadcrumbFeedsParametersDrivenFromOut
     EXPECT_NE(inside.getPixelAt(4, 4).getARGB(), 0xff1d1d1du) << "the strip at black 0.1";
 
     auto* b = graph.getBreadcrumbs().getLast();
-    const auto pin = graph.getLocalArea(b, juce::Rectangle<int>(b->getWidth() / 2 - 3, b->getHeight(), 6, 6));
+    // the point sits just below the breadcrumb, 7 pixels from its left edge
+    const auto pin = graph.getLocalArea(b, juce::Rectangle<int>(7, b->getHeight() + 5, 6, 6));
     EXPECT_GE(brightness(inside, pin), 0xa0) << "a cable leaves the breadcrumb of the network root";
+}
+
+/** A modulation source "src" outside a clone container of five clones with
+    a clone count of three; the source drives "m1" in the first clone. */
+class GraphOverlayCloneTest : public GraphOverlayTest
+{
+protected:
+    DspNetwork* makeClones()
+    {
+        juce::ValueTree clones(PropertyIds::Nodes);
+
+        for (int i = 1; i <= 5; ++i)
+            clones.addChild(node("container.chain", "c" + juce::String(i), {node("math.mul", "m" + juce::String(i))}),
+                            -1, nullptr);
+
+        auto clone = node("container.clone", "c");
+        clone.addChild(clones, -1, nullptr);
+        clone.setProperty(PropertyIds::ShowClones, true, nullptr);
+
+        auto source = node("control.pma", "src");
+        source.setProperty(PropertyIds::NodeColour, (juce::int64)0xffff0000, nullptr);
+        juce::ValueTree targets(PropertyIds::ModulationTargets);
+        juce::ValueTree connection(PropertyIds::Connection);
+        connection.setProperty(PropertyIds::NodeId, "m1", nullptr);
+        connection.setProperty(PropertyIds::ParameterId, "Value", nullptr);
+        targets.addChild(connection, -1, nullptr);
+        source.addChild(targets, -1, nullptr);
+
+        auto* n = make(network("net", node("container.chain", "net", {source, clone})));
+        n->setNumChannels(2);
+        n->prepareToPlay(44100.0, 64);
+        n->getNodeWithId("c")->getParameterFromIndex(0)->setValueAsync(3.0);
+        return n;
+    }
+};
+
+TEST_F(GraphOverlayCloneTest, CopiesReachTheOtherClonesGreyPastTheCloneCount)
+{
+    auto* n = makeClones();
+    ASSERT_EQ(get<CloneNode>(n, "c")->getCloneCount(), 3);
+    DspNetworkGraph graph(n);
+    runMessages();
+    graph.showCables = true;
+    const auto image = render(graph, "graph-overlay-clone-copies");
+
+    // the copies' pins take the cable colour (their alpha is below 1)
+    const struct
+    {
+        const char* id;
+        bool coloured;
+    } cases[] = {{"m2", true}, {"m3", true}, {"m4", true}, {"m5", false}};
+
+    for (const auto& c : cases)
+    {
+        auto* s = sliderOf(graph, c.id);
+        ASSERT_NE(s, nullptr) << c.id;
+        const auto pin = DspNetworkGraph::getCircle(s, true).expanded(1);
+        int redness = 0, brightest = 0;
+
+        for (int y = pin.getY(); y < pin.getBottom(); ++y)
+            for (int x = pin.getX(); x < pin.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt(x, y);
+                redness = juce::jmax(redness, (int)p.getRed() - (int)p.getGreen());
+                brightest = juce::jmax(brightest, (int)p.getRed());
+            }
+
+        if (c.coloured)
+            EXPECT_GT(redness, 120) << c.id << " in the source colour";
+        else
+        {
+            EXPECT_LT(redness, 16) << c.id << " grey";
+            EXPECT_GT(brightest, 0x60) << c.id << " a copy reaches it";
+        }
+    }
+}
+
+TEST_F(GraphOverlayCloneTest, ProfiledCablesAreLabelledWithTheBlockLength)
+{
+    auto* n = makeClones();
+    auto* src = n->getNodeWithId("src");
+    auto* m1 = n->getNodeWithId("m1");
+
+    EXPECT_EQ(DspNetworkGraph::findBlockSizeContainer(m1, m1), m1) << "one node labels itself";
+    EXPECT_EQ(DspNetworkGraph::findBlockSizeContainer(src, m1), n->getRootNode());
+    EXPECT_EQ(DspNetworkGraph::findBlockSizeContainer(m1, n->getNodeWithId("m2")), n->getNodeWithId("c"));
+    EXPECT_EQ(DspNetworkGraph::findBlockSizeContainer(nullptr, m1), nullptr);
+
+    n->setCpuProfiling(true);
+
+    const struct
+    {
+        int numSamples;
+        const char* text;
+    } cases[] = {{1, "1 sample"}, {64, "64 samples"}};
+
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> b(2, c.numSamples);
+        b.clear();
+        ProcessData d;
+        d.data = const_cast<float**>(b.getArrayOfWritePointers());
+        d.numChannels = 2;
+        d.numSamples = c.numSamples;
+        n->process(d);
+        ASSERT_EQ(n->getRootNode()->getLastSampleCount(), c.numSamples);
+
+        // the label is as wide as its text and centred on the cable's middle
+        juce::Image withLabel(juce::Image::ARGB, 200, 60, true), blank(juce::Image::ARGB, 200, 60, true);
+        {
+            juce::Graphics g(withLabel);
+            DspNetworkGraph::drawBlockSizeLabel(g, {100.0f, 30.0f}, juce::Colours::white, 1.0f, src, m1);
+        }
+
+        const auto width = NodeBase::getEditorFont(14.0f).getStringWidthFloat(c.text) + 15.0f;
+        EXPECT_EQ(withLabel.getPixelAt(100, 30).getAlpha(), 255) << c.text;
+        EXPECT_EQ(withLabel.getPixelAt(juce::roundToInt(100.0f - width / 2.0f) - 2, 30).getAlpha(), 0) << c.text;
+        EXPECT_GT(withLabel.getPixelAt(juce::roundToInt(100.0f - width / 2.0f) + 3, 30).getAlpha(), 0) << c.text;
+        EXPECT_EQ(withLabel.getPixelAt(100, 5).getAlpha(), 0) << "24 high";
+
+        juce::Graphics g(blank);
+        DspNetworkGraph::drawBlockSizeLabel(g, {100.0f, 30.0f}, juce::Colours::white, 1.0f, src,
+                                            n->getNodeWithId("unknown"));
+        EXPECT_EQ(blank.getPixelAt(100, 30).getAlpha(), 0) << "no container, no label";
+    }
+
+    DspNetworkGraph graph(n);
+    runMessages();
+    graph.showCables = true;
+    render(graph, "graph-overlay-block-size");
+}
+
+TEST_F(GraphOverlayCloneTest, TheDragCableFollowsTheMouseAndSnapsToAnAcceptingSlider)
+{
+    auto* n = makeClones();
+    DspNetworkGraph graph(n);
+    runMessages();
+    graph.setTopLeftPosition(0, 0);
+    graph.addToDesktop(0);
+    graph.setVisible(true);
+    runMessages(100);
+
+    ModulationSourceBaseComponent* source = nullptr;
+    std::function<void(juce::Component&)> find = [&](juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* m = dynamic_cast<ModulationSourceBaseComponent*>(child); m != nullptr && source == nullptr)
+                source = m;
+
+            find(*child);
+        }
+    };
+    find(graph);
+    ASSERT_NE(source, nullptr);
+    graph.dragSource = source;
+
+    auto* target = sliderOf(graph, "m3");
+    ASSERT_NE(target, nullptr);
+    const auto pin = DspNetworkGraph::getCircle(target, true);
+    const auto overSlider = graph.localPointToGlobal(graph.getLocalArea(target, target->getLocalBounds()).getCentre());
+    const auto empty = graph.localPointToGlobal(juce::Point<int>(graph.getWidth() - 5, graph.getHeight() - 5));
+
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+
+    // a move as the window peer reports it
+    auto moveTo = [&](juce::Point<int> screen)
+    {
+        mouse.setScreenPosition(screen.toFloat());
+        auto* peer = graph.getPeer();
+        ASSERT_NE(peer, nullptr);
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal(screen.toFloat()),
+                               {}, 0.0f, 0.0f, juce::Time::currentTimeMillis());
+        runMessages(50);
+    };
+
+    // elsewhere: white at 0.3 following the mouse, the position smoothed by 0.6
+    moveTo(empty);
+    const auto at = graph.getLocalPoint(nullptr, mouse.getScreenPosition());
+    graph.lastMouseX = graph.lastMouseY = 0.0f;
+    render(graph, "graph-overlay-drag-elsewhere");
+    EXPECT_NEAR(graph.lastMouseX, 0.6f * at.x, 0.01f);
+    EXPECT_NEAR(graph.lastMouseY, 0.6f * at.y, 0.01f);
+    render(graph, "graph-overlay-drag-elsewhere");
+    EXPECT_NEAR(graph.lastMouseX, 0.6f * at.x + 0.4f * 0.6f * at.x, 0.01f);
+
+    // over the slider: the cable ends at its point when the slider takes the drag
+    moveTo(overSlider);
+    ASSERT_TRUE(target->isParentOf(mouse.getComponentUnderMouse()) || mouse.getComponentUnderMouse() == target);
+    juce::DragAndDropTarget::SourceDetails details({}, source, {});
+    const bool accepts = target->isInterestedInDragSource(details);
+    ASSERT_TRUE(accepts) << "a modulation source may drive the gain";
+    graph.lastMouseX = graph.lastMouseY = 0.0f;
+    const auto image = render(graph, "graph-overlay-drag-slider");
+    const auto end = accepts ? pin.getCentre() : graph.getLocalPoint(nullptr, mouse.getScreenPosition()).roundToInt();
+    EXPECT_NEAR(graph.lastMouseX, 0.6f * (float)end.x, 0.6f);
+    EXPECT_NEAR(graph.lastMouseY, 0.6f * (float)end.y, 0.6f);
+
+    int greenest = 0;
+    const auto around = pin.expanded(1);
+
+    for (int y = around.getY(); y < around.getBottom(); ++y)
+        for (int x = around.getX(); x < around.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt(x, y);
+            greenest = juce::jmax(greenest, (int)p.getGreen() - (int)p.getRed());
+        }
+
+    EXPECT_GT(greenest, 60) << "0xff90ffb1 at the slider's point";
+
+    graph.dragSource = nullptr;
+    graph.removeFromDesktop();
 }
 
 } // namespace

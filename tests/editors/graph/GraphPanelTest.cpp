@@ -1,4 +1,6 @@
+#include "editors/graph/ContainerComponent.h"
 #include "editors/graph/NetworkPanel.h"
+#include "editors/graph/PropertyEditor.h"
 #include "editors/graph/WrapperWithMenuBar.h"
 #include "scripting/modules/JavascriptMasterEffect.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
@@ -141,6 +143,127 @@ TEST_F(GraphPanelTest, EditsOnTheCanvasUndoToTheFirstTree)
     EXPECT_TRUE(network->getValueTree().isEquivalentTo(first));
 }
 
+TEST_F(GraphPanelTest, ContainerChangesArriveAtThePooledTick)
+{
+    auto* inner = network->getNodeWithId("inner");
+    auto* clock = mc->getGlobalUIUpdater();
+    ASSERT_NE(clock, nullptr);
+
+    {
+        // a change still queued when the component goes is dropped
+        DspNetworkGraph graph(network);
+        runMessageLoop(50);
+        clock->suspendTimer(true);
+        inner->getValueTree().setProperty(ids::Folded, true, nullptr);
+    }
+
+    clock->suspendTimer(false);
+    runMessageLoop(100);
+    inner->getValueTree().setProperty(ids::Folded, false, nullptr);
+
+    DspNetworkGraph graph(network);
+    runMessageLoop(50);
+    auto* cc = dynamic_cast<weavenet::ContainerComponent*>(graph.getComponent(inner));
+    ASSERT_NE(cc, nullptr);
+    EXPECT_TRUE(cc->getUpdater().isPooled());
+    ASSERT_EQ(cc->getChildNodeComponents().size(), 1);
+
+    clock->suspendTimer(true);
+    for (bool folded : {true, false, true})
+        inner->getValueTree().setProperty(ids::Folded, folded, nullptr);
+
+    runMessageLoop(100);
+    EXPECT_EQ(cc->getChildNodeComponents().size(), 1) << "nothing before the clock ticks";
+
+    clock->suspendTimer(false);
+    runMessageLoop(100);
+    EXPECT_EQ(cc->getChildNodeComponents().size(), 0) << "the folded container dropped its children";
+}
+
+TEST_F(GraphPanelTest, ACommentedNodeShowsItsCommentBoxOrItsButton)
+{
+    auto* g1 = network->getNodeWithId("g1");
+    g1->getValueTree().setProperty(ids::Comment, "Gain **stage**\nKeeps the level", nullptr);
+    runMessageLoop(50);
+
+    struct Shown
+    {
+        juce::Image image;
+        juce::Rectangle<int> box; // the comment area in graph coordinates
+    };
+
+    auto render = [&](DspNetworkGraph& graph, const char* name)
+    {
+        runMessageLoop(50);
+        auto* nc = graph.getComponent(g1);
+        auto* parent = nc != nullptr ? nc->getParentComponent() : nullptr;
+        Shown s;
+
+        if (parent == nullptr)
+            return s;
+
+        const auto h = weavenet::ContainerComponent::getHelpSize(g1);
+        const auto local = g1->getHelpManager().isBelowNode()
+                               ? juce::Rectangle<int>(nc->getX(), nc->getBottom(), h.getWidth(), h.getHeight())
+                               : juce::Rectangle<int>(nc->getRight(), nc->getY(), h.getWidth(), h.getHeight());
+        s.box = graph.getLocalArea(parent, local);
+        s.image = juce::Image(juce::Image::ARGB, graph.getWidth(), graph.getHeight(), true);
+        {
+            juce::Graphics g(s.image);
+            graph.paintEntireComponent(g, false);
+        }
+
+        const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
+        png.deleteFile();
+        juce::FileOutputStream out(png);
+        juce::PNGImageFormat().writeImageToStream(s.image, out);
+        return s;
+    };
+
+    auto brightest = [](const Shown& s)
+    {
+        int best = 0;
+
+        for (int y = s.box.getY(); y < s.box.getBottom(); ++y)
+            for (int x = s.box.getX(); x < s.box.getRight(); ++x)
+                best = juce::jmax(best, juce::roundToInt(s.image.getPixelAt(x, y).getBrightness() * 255.0f));
+
+        return best;
+    };
+
+    network->getValueTree().setProperty(ids::ShowComments, true, nullptr);
+    {
+        DspNetworkGraph graph(network);
+        const auto shown = render(graph, "graph-comment-open.png");
+        ASSERT_FALSE(shown.box.isEmpty());
+        EXPECT_EQ(shown.box.getWidth(), (int)g1->getHelpManager().getHelpSize().getWidth());
+        EXPECT_GT(shown.box.getWidth(), 30) << "the text's width, not the button";
+        EXPECT_GT(brightest(shown), 0x90) << "the text is drawn";
+        EXPECT_FALSE(g1->getHelpManager().getButton()->isVisible());
+    }
+
+    network->getValueTree().setProperty(ids::ShowComments, false, nullptr);
+    DspNetworkGraph graph(network);
+    const auto folded = render(graph, "graph-comment-button.png");
+    EXPECT_EQ(folded.box.getWidth(), 30);
+    EXPECT_EQ(folded.box.getHeight(), 30);
+    auto* button = g1->getHelpManager().getButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(graph.getLocalArea(button->getParentComponent(), button->getBounds()), folded.box.reduced(3));
+    EXPECT_EQ(button->getTooltip(), "Gain **stage** [...] (click to show full content)");
+
+    // a click opens the box in place and lays the canvas out again
+    const auto widthBefore = graph.getComponent(network->getRootNode())->getWidth();
+    button->triggerClick();
+    runMessageLoop(50);
+    EXPECT_FALSE(button->isVisible());
+    const auto opened = render(graph, "graph-comment-clicked.png");
+    EXPECT_GT(opened.box.getWidth(), 30);
+    EXPECT_GT(brightest(opened), 0x90);
+    EXPECT_GE(graph.getComponent(network->getRootNode())->getWidth(), widthBefore);
+}
+
 TEST_F(GraphPanelTest, ThreeSelectedNodesStackThreeEditors)
 {
     weavenet::NodePropertyContent content(network);
@@ -153,6 +276,32 @@ TEST_F(GraphPanelTest, ThreeSelectedNodesStackThreeEditors)
     runMessageLoop(50);
     EXPECT_EQ(content.getNumEditors(), 3);
     EXPECT_GT(content.getContent().getHeight(), 0);
+
+    // one column, each editor at the bottom of the previous one, as wide as
+    // the content, without the rows the panel hides
+    int bottom = 0;
+
+    for (auto* c : content.getContent().getChildren())
+    {
+        auto* e = dynamic_cast<weavenet::PropertyEditor*>(c);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->getY(), bottom);
+        EXPECT_EQ(e->getWidth(), content.getContent().getWidth());
+        bottom = e->getBottom();
+
+        juce::StringArray rows;
+
+        for (auto* row : e->getPanel().getChildren())
+            if (auto* p = dynamic_cast<juce::PropertyComponent*>(row))
+                rows.add(p->getName());
+
+        EXPECT_FALSE(rows.isEmpty());
+
+        for (auto* hidden : {"ID", "FactoryPath", "Bypassed"})
+            EXPECT_FALSE(rows.contains(hidden)) << hidden;
+    }
+
+    EXPECT_EQ(bottom, content.getContent().getHeight());
 
     network->getSelection().deselectAll();
     runMessageLoop(50);

@@ -264,6 +264,25 @@ TEST_F(CloneContainerTest, StructureChecksReportMismatchedClones)
     EXPECT_EQ(static_cast<int>(n->getNodeWithId("c")->getParameterTree().getChild(0)[MaxValue]), 3);
 }
 
+TEST_F(CloneContainerTest, AContainerWithoutClonesKeepsAMaximumOfOne)
+{
+    auto* n = makeClones(3, doubler);
+    auto nodes = n->getNodeWithId("c")->getValueTree().getChildWithName(Nodes);
+    const auto maxClones = [&] { return (int)n->getNodeWithId("c")->getParameterTree().getChild(0)[MaxValue]; };
+
+    const struct
+    {
+        int remaining, expected;
+    } cases[] = {{2, 2}, {1, 1}, {0, 1}};
+
+    for (const auto& c : cases)
+    {
+        nodes.removeChild(nodes.getNumChildren() - 1, nullptr);
+        ASSERT_EQ(nodes.getNumChildren(), c.remaining);
+        EXPECT_EQ(maxClones(), c.expected) << c.remaining << " clones";
+    }
+}
+
 TEST_F(CloneContainerTest, DisplayedClonesAreParsedAndClamped)
 {
     auto* n = makeClones(4, doubler);

@@ -82,6 +82,52 @@ TEST_F(ContainerThreadTest, SettingsChangeWhileBlocksRun)
     EXPECT_FALSE(n->getErrorHandler().hasError(n->getNodeWithId("os"), Error::AllClearable));
 }
 
+TEST_F(ContainerThreadTest, ProfiledBlockFiguresAreReadWhileBlocksRun)
+{
+    auto* n = make(network("net", node("container.split", "net", {node("test.doubler", "d1")})));
+    n->setNumChannels(2);
+    n->prepareToPlay(44100.0, 64);
+    n->setCpuProfiling(true);
+
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> b(2, 64);
+
+            while (running)
+            {
+                ProcessData d;
+                d.data = const_cast<float**>(b.getArrayOfWritePointers());
+                d.numChannels = 2;
+                d.numSamples = blocks.load() % 2 == 0 ? 64 : 16;
+                n->process(d);
+                ++blocks;
+            }
+        });
+
+    // the editor's reads of the figures the audio thread writes
+    auto* root = n->getRootNode();
+    juce::Array<int> seen;
+
+    while (blocks.load() < 200)
+    {
+        seen.addIfNotAlreadyThere(root->getLastSampleCount());
+        EXPECT_GE(root->getProcessTime(), 0.0);
+    }
+
+    running = false;
+    audio.join();
+    seen.removeFirstMatchingValue(0);
+    seen.sort();
+    EXPECT_FALSE(seen.isEmpty());
+
+    for (auto s : seen)
+        EXPECT_TRUE(s == 16 || s == 64) << s;
+}
+
 } // namespace
 } // namespace test
 } // namespace weavenet

@@ -18,6 +18,7 @@
 #include "weavenet/nodes/control/MinmaxEditor.h"
 #include "weavenet/nodes/control/MultiParameter.h"
 #include "weavenet/nodes/control/PackWriter.h"
+#include "weavenet/nodes/control/PmaEditor.h"
 #include "weavenet/nodes/control/SmoothedParameter.h"
 #include "weavenet/nodes/control/SmootherEditor.h"
 #include "weavenet/nodes/control/Timer.h"
@@ -180,8 +181,8 @@ std::vector<NodeCreators> ControlCreators::getAll()
     return {multi<bipolar>(bipolar_editor::createExtraComponent),
             multi<blend>(256, 50),
             multi<intensity>(intensity_editor::createExtraComponent),
-            multi<pma>(300, 120),
-            multi<pma_unscaled>(300, 120),
+            multi<pma>(pma_editor<pma>::createExtraComponent),
+            multi<pma_unscaled>(pma_editor<pma_unscaled>::createExtraComponent),
             multi<minmax>(minmax_editor::createExtraComponent),
             multi<logic_op>(logic_op_editor::createExtraComponent),
             multi<bang>(256, 28),

@@ -15,8 +15,11 @@
 #include "weavenet/nodes/control/LogicOpEditor.h"
 #include "weavenet/nodes/control/MidiLogicEditor.h"
 #include "weavenet/nodes/control/MinmaxEditor.h"
+#include "weavenet/nodes/control/PmaEditor.h"
 #include "weavenet/nodes/control/SmootherEditor.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
+
+#include <array>
 
 namespace weavenet
 {
@@ -389,6 +392,85 @@ TEST_F(ControlEditorsTest, IntensityAndBipolarCurvesFollowTheirParameters)
     EXPECT_FALSE(be.getFullPath().isEmpty());
     EXPECT_LT(be.getValuePath().getLength(), be.getFullPath().getLength() * 0.5f);
     render(be, "bipolar_editor");
+}
+
+TEST_F(ControlEditorsTest, MultiplyAddArcsFollowValueMultiplyAndAdd)
+{
+    using scaled = pma_editor<multilogic::pma>;
+    using unscaled = pma_editor<multilogic::pma_unscaled>;
+
+    auto fill = [](auto d, double v, double m, double a)
+    {
+        d.value = v;
+        d.multiply = m;
+        d.add = a;
+        return d;
+    };
+
+    auto data = [&](double v, double m, double a) { return fill(multilogic::pma(), v, m, a); };
+    auto unscaledData = [&](double v, double m, double a) { return fill(multilogic::pma_unscaled(), v, m, a); };
+
+    const runa::ParameterRange unit(0.0, 1.0), two(0.0, 2.0);
+    auto pqv = [](const auto& pos) { return std::array<double, 3>{pos.p, pos.q, pos.v}; };
+
+    const struct
+    {
+        const char* name;
+        std::array<double, 3> got, expected; // p, q, v
+    } cases[] = {
+        {"half", pqv(scaled::getPositions(data(0.5, 1.0, 0.0), unit)), {0.5, 0.5, 0.5}},
+        {"clamped output", pqv(scaled::getPositions(data(1.0, 1.0, 0.4), unit)), {1.0, 1.0, 1.0}},
+        {"unscaled, unit range", pqv(unscaled::getPositions(unscaledData(1.0, 1.0, 0.4), unit)), {1.0, 1.0, 1.0}},
+        {"clamped before the range", pqv(scaled::getPositions(data(1.0, 1.0, 0.4), two)), {0.5, 0.5, 0.5}},
+        {"unscaled on 0..2", pqv(unscaled::getPositions(unscaledData(1.0, 1.0, 0.4), two)), {0.5, 0.7, 0.5}},
+        {"multiplied", pqv(scaled::getPositions(data(0.8, 0.5, 0.1), unit)), {0.4, 0.5, 0.8}},
+    };
+
+    for (const auto& c : cases)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(c.got[i], c.expected[i], 1e-9) << c.name << " "
+                                                       << "pqv"[i];
+
+    EXPECT_EQ(scaled::getLabels(runa::ParameterRange(20.0, 20000.0, 1.0)).joinIntoString(" "), "20.0 10010.0 20000.0");
+    EXPECT_EQ(scaled::getLabels(runa::ParameterRange(0.0, 1.0, 0.01)).joinIntoString(" "), "0.00 0.50 1.00");
+    EXPECT_EQ(scaled::getLabels(runa::ParameterRange(0.0, 1.0, 0.0)).joinIntoString(" "), "0.0 0.5 1.0");
+
+    const juce::Rectangle<float> square(0.0f, 0.0f, 85.0f, 85.0f);
+    EXPECT_TRUE(scaled::createArc(square, 0.3, 0.3).isEmpty());
+    EXPECT_NEAR(scaled::createArc(square, 0.0, 1.0).getLength(), 42.5f * 5.0f, 0.5f) << "5 radians of the circle";
+    EXPECT_NEAR(scaled::createArc(square, 0.8, 0.2).getLength(), 42.5f * 3.0f, 0.5f) << "either order";
+
+    // the node's editor: its "Value" range labels it, the handle sits below the centre
+    auto* net = build({node("control.pma", "p")});
+    auto* p = net->getNodeWithId("p");
+    auto& e = place<scaled>(p);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 300, 120));
+    EXPECT_DOUBLE_EQ((double)e.getProperties()["circleOffsetY"], -58.0);
+    EXPECT_EQ(e.getHandlePath().getBounds().getCentre().roundToInt(), juce::Point<int>(150, 65));
+    e.setSize(200, 100);
+    EXPECT_DOUBLE_EQ((double)e.getProperties()["circleOffsetY"], -48.0);
+    EXPECT_EQ(e.getHandlePath().getBounds().getCentre().roundToInt(), juce::Point<int>(100, 55));
+    e.setSize(300, 120);
+
+    auto valueTree = p->getParameterFromName("Value")->getTreeData();
+    runa::ParameterRange::storeToValueTree(valueTree, runa::ParameterRange(0.0, 2.0, 0.01), nullptr);
+    EXPECT_EQ(e.getDisplayRange().end, 2.0);
+
+    set(p, "Value", 1.0);
+    set(p, "Add", 0.4);
+    const auto img = render(e, "pma_editor");
+
+    // the output ring (light grey, 4 px on the 75 square) is drawn to half of its span
+    int outputPixels = 0;
+
+    for (int y = 0; y < img.getHeight(); ++y)
+        for (int x = 0; x < img.getWidth(); ++x)
+            if (const auto c = img.getPixelAt(x, y); c.getAlpha() > 200 && c.getRed() > 0xc0 && c.getBlue() > 0xc0 &&
+                                                     std::abs(c.getRed() - c.getGreen()) < 8)
+                ++outputPixels;
+
+    EXPECT_GT(outputPixels, 100);
+    EXPECT_LT(outputPixels, 4.0 * 37.5 * 2.5 * 1.2) << "about half of the 5-radian arc";
 }
 
 TEST_F(ControlEditorsTest, MinmaxPresetsWriteSwappedBoundsForAnInvertedRange)

@@ -1,0 +1,211 @@
+#include "core/gui/TopLevelWindowWithKeyMappings.h"
+#include "editors/graph/DspNetworkGraph.h"
+#include "editors/graph/MacroParameterSlider.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
+#include "tests/weavenet/network/WeavenetTestNodes.h"
+
+#include <gtest/gtest.h>
+
+namespace weavenet
+{
+namespace test
+{
+namespace
+{
+
+using namespace PropertyIds;
+using K = juce::KeyPress;
+
+struct KeyWindow : public juce::Component, public runa::TopLevelWindowWithKeyMappings
+{
+    juce::File getKeyPressSettingFile() const override { return {}; }
+};
+
+/** Answers the bookmark name prompt. */
+class NamePresenter : public runa::test::ScriptedDialogPresenter
+{
+public:
+    juce::String askForText(const juce::String&, const juce::String&, const juce::String&) override { return name; }
+    juce::String name = "first";
+};
+
+/** A chain whose macro "Macro" drives three gains. */
+class GraphKeysTest : public NetworkTest
+{
+protected:
+    DspNetwork* makeNetwork()
+    {
+        auto root =
+            node("container.chain", "net", {node("test.gain", "g1"), node("test.gain", "g2"), node("test.gain", "g3")});
+        root.setProperty(ShowParameters, true, nullptr);
+
+        juce::ValueTree connections(Connections);
+
+        for (auto id : {"g1", "g2", "g3"})
+        {
+            juce::ValueTree c(Connection);
+            c.setProperty(NodeId, id, nullptr);
+            c.setProperty(ParameterId, "Gain", nullptr);
+            connections.addChild(c, -1, nullptr);
+        }
+
+        juce::ValueTree macro(PropertyIds::Parameter);
+        macro.setProperty(ID, "Macro", nullptr);
+        macro.setProperty(MinValue, 0.0, nullptr);
+        macro.setProperty(MaxValue, 1.0, nullptr);
+        macro.addChild(connections, -1, nullptr);
+        juce::ValueTree parameters(Parameters);
+        parameters.addChild(macro, -1, nullptr);
+        root.addChild(parameters, -1, nullptr);
+
+        auto* n = make(network("net", root));
+        n->setEnableUndoManager(true);
+        return n;
+    }
+
+    static void runMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); }
+
+    static MacroParameterSlider* findMacro(juce::Component& c)
+    {
+        if (auto* m = dynamic_cast<MacroParameterSlider*>(&c))
+            return m;
+
+        for (auto* child : c.getChildren())
+            if (auto* m = findMacro(*child))
+                return m;
+
+        return nullptr;
+    }
+
+    juce::StringArray selectedIds(DspNetwork* n) const
+    {
+        juce::StringArray ids;
+
+        for (auto& w : n->getSelection().getItemArray())
+            if (auto* s = w.get())
+                ids.add(s->getId());
+
+        return ids;
+    }
+
+    NamePresenter presenter;
+};
+
+TEST_F(GraphKeysTest, KeysReachTheActionsThroughTheWindowsMapping)
+{
+    auto* n = makeNetwork();
+    auto* g1 = n->getNodeWithId("g1");
+    KeyWindow window;
+    window.setSize(800, 600);
+    auto graph = std::make_unique<DspNetworkGraph>(n);
+    EXPECT_FALSE(graph->keyPressed(K('f'))) << "no command matches outside a key-mapping window";
+    window.addAndMakeVisible(*graph);
+    ASSERT_TRUE(runa::TopLevelWindowWithKeyMappings::getFirstKeyPress(graph.get(), "wnet_fold").isValid());
+
+    const auto cmd = juce::ModifierKeys::commandModifier;
+
+    const struct
+    {
+        const char* name;
+        K key;
+        bool handled;
+        std::function<bool()> happened;
+    } cases[] = {
+        {"fold", K('f'), true, [&] { return (bool)g1->getValueTree()[Folded]; }},
+        {"fold again", K('f'), true, [&] { return !(bool)g1->getValueTree()[Folded]; }},
+        {"bypass", K('q'), true, [&] { return g1->isBypassed(); }},
+        {"cables", K('c'), true, [&] { return !graph->showCables; }},
+        {"bookmark", K(K::F11Key, cmd, 0), true,
+         [&] { return n->getValueTree().getChildWithName(Bookmarks).getChild(0)[ID].toString() == "first"; }},
+        {"unknown", K('x'), false, [] { return true; }},
+        {"deselect", K(K::escapeKey), true, [&] { return n->getSelection().getNumSelected() == 0; }},
+        {"fold without selection", K('f'), false, [&] { return !(bool)g1->getValueTree()[Folded]; }},
+    };
+
+    n->addToSelection(g1, 0);
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(graph->keyPressed(c.key), c.handled) << c.name;
+        EXPECT_TRUE(c.happened()) << c.name;
+    }
+
+    // a remapped command follows the window's mapping
+    auto& mappings = window.getKeyMappings();
+    const auto commands = mappings.getCommandManager().getCommandsInCategory("Weavenet");
+    juce::CommandID foldCommand = 0;
+
+    for (auto id : commands)
+        if (mappings.getKeyPressesAssignedToCommand(id).contains(K('f')))
+            foldCommand = id;
+
+    ASSERT_NE(foldCommand, 0);
+    mappings.clearAllKeyPresses(foldCommand);
+    mappings.addKeyPress(foldCommand, K('k'));
+    n->addToSelection(g1, 0);
+    EXPECT_FALSE(graph->keyPressed(K('f')));
+    EXPECT_TRUE(graph->keyPressed(K('k')));
+    EXPECT_TRUE((bool)g1->getValueTree()[Folded]);
+
+    window.removeChildComponent(graph.get());
+}
+
+TEST_F(GraphKeysTest, F11OnANetworkParameterSelectsItsTargets)
+{
+    auto* n = makeNetwork();
+    DspNetworkGraph graph(n);
+    runMessages();
+    auto* macro = findMacro(graph);
+    ASSERT_NE(macro, nullptr);
+
+    n->addToSelection(n->getRootNode(), 0);
+    EXPECT_TRUE(macro->keyPressed(K(K::F11Key)));
+    auto ids = selectedIds(n);
+    ids.sort(false);
+    EXPECT_EQ(ids.joinIntoString(","), "g1,g2,g3");
+}
+
+TEST_F(GraphKeysTest, TheMismatchQuestionCopiesTheFirstTargetsRange)
+{
+    auto* n = makeNetwork();
+    auto* target = n->getNodeWithId("g1")->getParameterFromName("Gain");
+    ASSERT_NE(target, nullptr);
+    runa::ParameterRange wide(0.0, 10.0);
+    auto targetTree = target->getTreeData();
+    runa::ParameterRange::storeToValueTree(targetTree, wide, nullptr);
+
+    DspNetworkGraph graph(n);
+    runMessages();
+    auto* macro = findMacro(graph);
+    ASSERT_NE(macro, nullptr);
+    macro->checkAllTargets();
+    ASSERT_TRUE(macro->getWarningButton().isVisible()) << "0..1 against 0..10";
+
+    const auto macroTree = n->getRootNode()->getParameterTree().getChild(0);
+
+    presenter.okCancelAnswer = false;
+    macro->getWarningButton().triggerClick();
+    runMessages();
+    EXPECT_EQ(presenter.okCancelTitle, "Range mismatch");
+    EXPECT_TRUE(presenter.okCancelText.startsWith("Do you want to copy the range of the first target"));
+    EXPECT_DOUBLE_EQ((double)macroTree[MaxValue], 1.0) << "Cancel keeps the range";
+
+    presenter.okCancelAnswer = true;
+    macro->getWarningButton().triggerClick();
+    runMessages();
+    EXPECT_DOUBLE_EQ((double)macroTree[MaxValue], 10.0);
+
+    // once every target has the copied range the warning goes
+    for (auto id : {"g2", "g3"})
+    {
+        auto t = n->getNodeWithId(id)->getParameterFromName("Gain")->getTreeData();
+        runa::ParameterRange::storeToValueTree(t, wide, nullptr);
+    }
+
+    macro->checkAllTargets();
+    EXPECT_FALSE(macro->getWarningButton().isVisible());
+}
+
+} // namespace
+} // namespace test
+} // namespace weavenet
