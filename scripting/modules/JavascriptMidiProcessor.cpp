@@ -127,7 +127,7 @@ void JavascriptMidiProcessor::DeferredExecutioner::handleAsyncUpdate()
 
 //==============================================================================
 JavascriptMidiProcessor::JavascriptMidiProcessor(MainController* mc, const juce::String& id)
-    : ScriptBaseMidiProcessor(mc, id), ProcessorWithDynamicExternalData(mc)
+    : ScriptBaseMidiProcessor(mc, id), JavascriptProcessor(mc)
 {
     createContent();
 
@@ -178,14 +178,12 @@ const JavascriptProcessor::SnippetDocument* JavascriptMidiProcessor::getSnippet(
 juce::ValueTree JavascriptMidiProcessor::saveToValueTree() const
 {
     auto v = ScriptBaseMidiProcessor::saveToValueTree();
-    saveDataObjectCounts(v);
     saveScript(v);
     return v;
 }
 
 void JavascriptMidiProcessor::loadFromValueTree(const juce::ValueTree& v)
 {
-    restoreDataObjectCounts(v);
     restoreScript(v);
     Processor::loadFromValueTree(v);
     restoreComponentValues(v);

@@ -3,7 +3,6 @@
 #include "core/threads/LockfreeAsyncUpdater.h"
 #include "core/threads/LockfreeQueue.h"
 #include "frontend/UserPresetHandler.h"
-#include "modules/data/ProcessorWithDynamicExternalData.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
 
@@ -25,13 +24,9 @@ class ModulatorSynthChain;
     event; deferred mode (Synth.deferCallbacks(true)) copies each event into
     a preallocated ring and runs the callbacks later as high-priority jobs
     of the script thread on a read-only copy.
-
-    Its data slots (tables, slider packs, audio files, ...) are made on
-    demand; interface components register their own data there.
 */
 class JavascriptMidiProcessor : public ScriptBaseMidiProcessor,
                                 public JavascriptProcessor,
-                                public ProcessorWithDynamicExternalData,
                                 public MainController::UserPresetHandler::FrontInterfaceContent,
                                 public juce::Timer
 {

@@ -16,7 +16,7 @@ namespace runa
 
 JavascriptModuleBase::JavascriptModuleBase(MainController* mc,
                                            std::initializer_list<std::pair<const char*, const char*>> callbacks)
-    : ProcessorWithScriptingContent(mc)
+    : ProcessorWithScriptingContent(mc), JavascriptProcessor(mc)
 {
     createContent();
 

@@ -33,6 +33,9 @@ public:
     JavascriptModuleBase(MainController* mc, std::initializer_list<std::pair<const char*, const char*>> callbacks);
     ~JavascriptModuleBase() override;
 
+    /** The networks by id or tree (the data slots have a helper of that name). */
+    using weavenet::DspNetwork::Holder::getOrCreate;
+
     //==========================================================================
     // JavascriptProcessor
     SnippetDocument* getSnippet(int index) override;

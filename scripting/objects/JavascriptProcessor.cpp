@@ -110,7 +110,7 @@ void JavascriptProcessor::SnippetDocument::replaceText(const juce::String& newTe
 }
 
 //==============================================================================
-JavascriptProcessor::JavascriptProcessor() : uiData("UIData")
+JavascriptProcessor::JavascriptProcessor(MainController* mc) : ProcessorWithDynamicExternalData(mc), uiData("UIData")
 {
     juce::ValueTree desktop("ContentProperties");
     desktop.setProperty("DeviceType", "Desktop", nullptr);
@@ -206,6 +206,8 @@ bool JavascriptProcessor::splitIntoSnippets(const juce::String& text)
 
 void JavascriptProcessor::saveScript(juce::ValueTree& v) const
 {
+    saveDataObjectCounts(v);
+
     juce::String script;
 
     if (isConnectedToFile())
@@ -344,6 +346,8 @@ void JavascriptProcessor::installContentProperties()
 void JavascriptProcessor::restoreScript(const juce::ValueTree& v)
 {
     using namespace js_processor_cpp;
+
+    restoreDataObjectCounts(v);
 
     const auto script = v.getProperty("Script", "").toString();
     restoreUIData(v);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frontend/ExternalScriptFile.h"
+#include "modules/data/ProcessorWithDynamicExternalData.h"
 #include "scripting/interpreter/ApiProviderBase.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
@@ -34,8 +35,14 @@ class RunaJavascriptEngine;
     that the provider is cleared when a compile starts (on the compiling
     thread) and rebuilt at the end of the follow-up. Its compile lock is the
     script thread pool's draw lock, which every compile holds for writing.
+
+    Its data slots (tables, slider packs, audio files, ...) are made on
+    demand; scripts, interface components and the nodes of its networks
+    share them. The object counts are saved with the script.
 */
-class JavascriptProcessor : public WeakCallbackHolder::CallableObjectManager, public ApiProviderBase::Holder
+class JavascriptProcessor : public WeakCallbackHolder::CallableObjectManager,
+                            public ApiProviderBase::Holder,
+                            public ProcessorWithDynamicExternalData
 {
 public:
     /** A compile's result and the index of the failing snippet, or the
@@ -76,7 +83,7 @@ public:
         bool active = true;
     };
 
-    JavascriptProcessor();
+    explicit JavascriptProcessor(MainController* mc);
     virtual ~JavascriptProcessor();
 
     //==========================================================================

@@ -230,7 +230,9 @@ TEST_F(EditedScripts, ExtractToDiskAsksBeforeReplacing)
 class ScriptModule : public ScriptBaseMidiProcessor, public JavascriptProcessor
 {
 public:
-    ScriptModule(MainController* mc, const juce::String& id) : ScriptBaseMidiProcessor(mc, id) {}
+    ScriptModule(MainController* mc, const juce::String& id) : ScriptBaseMidiProcessor(mc, id), JavascriptProcessor(mc)
+    {
+    }
 
     juce::Identifier getType() const override { return "ScriptModule"; }
     juce::String getDescription() const override { return "a script module"; }

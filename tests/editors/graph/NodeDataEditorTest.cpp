@@ -1,20 +1,25 @@
 // A script effect whose script builds, through the interpreter, table,
 // slider-pack, audio-file and display-buffer nodes; their data editors are
-// shown inside real node components, zoomed and recoloured. Script effects
-// host no shared data, so the slot menu's switches to shared tables run on a
-// copy of the script's network whose holder hosts two tables.
+// shown inside real node components, zoomed and recoloured. Most slot-menu
+// cases run on a copy of the script's network whose holder hosts two tables;
+// one runs on a table the effect's own script registers.
 
 #include "editors/graph/NodeComponent.h"
 #include "scripting/modules/JavascriptMasterEffect.h"
 #include "tests/RenderedImage.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
+#include "tests/ui/data/EditorTestEvents.h"
 #include "ui/data/ModPlotter.h"
+#include "ui/data/TableEditor.h"
 #include "weavenet/hosting/OpaqueNode.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/OpaqueNodeDataHolder.h"
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/node/WrapperNode.h"
+
+#include <atomic>
+#include <thread>
 
 namespace runa
 {
@@ -105,6 +110,22 @@ protected:
         nc->addAndMakeVisible(extras.add(extra));
         board.addAndMakeVisible(nc);
         return extra;
+    }
+
+    /** A script effect whose script registers table 0 and builds a network
+        with one table node "t1"; null when the compile fails. */
+    JavascriptMasterEffect* addSharedTableEffect(const juce::String& id)
+    {
+        const juce::String script = "const var shared = Engine.createAndRegisterTableData(0);\n"
+                                    "const var n = Engine.createDspNetwork(\"net\");\n"
+                                    "n.createAndAdd(\"math.table\", \"t1\", \"net\");\n";
+
+        auto* p = addEffectOnNewSynth<JavascriptMasterEffect>("ScriptFX", id, 48000.0, BlockSize);
+
+        if (p == nullptr || !compile(*p, {{0, script}}).wasOk() || p->getActiveNetwork() == nullptr)
+            return nullptr;
+
+        return p;
     }
 
     juce::Rectangle<int> inBoard(juce::Component* c) { return board.getLocalArea(c, c->getLocalBounds()); }
@@ -272,6 +293,161 @@ TEST_F(NodeDataEditorTest, SlotMenuSwitchesToSharedDataUndoablyWithFrameAndBadge
     EXPECT_GT(externalEdge - embeddedEdge, frame.getWidth() / 2);
     EXPECT_LT(externalEdge - embeddedEdge, frame.getWidth() * 4 / 5);
     EXPECT_GT(externalBadge - embeddedBadge, 15) << "\"#2\" at the top left";
+}
+
+/** One block of a constant input through the network's nodes. */
+float processedValue(wn::DspNetwork& n, float input)
+{
+    juce::AudioBuffer<float> b(2, 64);
+
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        juce::FloatVectorOperations::fill(b.getWritePointer(c), input, b.getNumSamples());
+
+    n.process(b, nullptr);
+    return b.getSample(0, 32);
+}
+
+TEST_F(NodeDataEditorTest, TheEffectsRegisteredTableIsChosenEditedProcessedAndRestored)
+{
+    auto* owner = addSharedTableEffect("Shared FX");
+    ASSERT_NE(owner, nullptr);
+    auto* net = owner->getActiveNetwork();
+    ASSERT_NE(net, nullptr);
+    net->setEnableUndoManager(true);
+    ASSERT_EQ(net->getExternalDataHolder(), static_cast<kolt::ExternalDataHolder*>(owner));
+    ASSERT_EQ(owner->getNumDataObjects(DataType::Table), 1);
+    auto* sharedTable = dynamic_cast<SampleLookupTable*>(owner->getTable(0));
+    ASSERT_NE(sharedTable, nullptr);
+
+    auto* editor = show("t1", 0, 0, net);
+    ASSERT_NE(editor, nullptr);
+    auto* slot = editor->getSlot();
+    auto* embedded = slot->getCurrentData();
+    const float embeddedOut = processedValue(*net, 0.5f);
+
+    // "#1" in the slot menu
+    net->getUndoManager()->beginNewTransaction();
+    ScriptedDialogPresenter presenter;
+    presenter.onMenu = [](const juce::PopupMenu&) { return 2; };
+    editor->getMenuButton().triggerClick();
+    settle();
+
+    ASSERT_EQ(presenter.menus.size(), 1u);
+    EXPECT_EQ(presenter.menus[0], juce::StringArray({"Embedded", "External Table Slot #1", "Add new external Table"}));
+    EXPECT_EQ(static_cast<int>(slot->getDataTree()[ids::Index]), 0);
+    EXPECT_EQ(slot->getCurrentData(), sharedTable);
+    EXPECT_EQ(editor->getCurrentData(), sharedTable);
+
+    // the start point dragged to the top in the editor: a flat table at 1
+    auto* tableEditor = dynamic_cast<TableEditor*>(editor->getDataEditor());
+    ASSERT_NE(tableEditor, nullptr);
+    EXPECT_EQ(tableEditor->getAttachedTable(), sharedTable);
+    auto* start = tableEditor->getHandle(0);
+    ASSERT_NE(start, nullptr);
+    const auto from = start->getBounds().getCentre().toFloat();
+    const auto to = juce::Point<float>(from.x, 0.0f);
+    using editor_test::mouseAt;
+    tableEditor->mouseDown(mouseAt(*tableEditor, from).getEventRelativeTo(start));
+    tableEditor->mouseDrag(mouseAt(*tableEditor, to, editor_test::leftButton, from).getEventRelativeTo(start));
+    tableEditor->mouseUp(mouseAt(*tableEditor, to, editor_test::leftButton, from).getEventRelativeTo(start));
+    settle();
+
+    EXPECT_NEAR(sharedTable->getInterpolatedValue(0.5, juce::dontSendNotification), 1.0f, 0.01f);
+    EXPECT_NEAR(processedValue(*net, 0.5f), 1.0f, 0.01f) << "the node reads the effect's table";
+    EXPECT_NEAR(eval(*owner, "shared.getTableValueNormalised(0.5)"), 1.0, 0.01) << "and so does the script";
+
+    // undo takes the node back to its own table, redo to the shared one
+    net->getUndoManager()->undo();
+    settle();
+    EXPECT_EQ(static_cast<int>(slot->getDataTree()[ids::Index]), -1);
+    EXPECT_EQ(slot->getCurrentData(), embedded);
+    EXPECT_FLOAT_EQ(processedValue(*net, 0.5f), embeddedOut);
+    net->getUndoManager()->redo();
+    settle();
+    EXPECT_EQ(slot->getCurrentData(), sharedTable);
+
+    // saved with the effect; a new effect restores the slot count and the
+    // node's choice, and its script takes the same table
+    extras.clear();
+    components.clear();
+    auto state = owner->saveToValueTree();
+    EXPECT_EQ(static_cast<int>(state["NumTables"]), 1);
+
+    auto* restored = addEffectOnNewSynth<JavascriptMasterEffect>("ScriptFX", "Restored FX", 48000.0, BlockSize);
+    ASSERT_NE(restored, nullptr);
+    restored->loadFromValueTree(state);
+    settle();
+    ASSERT_TRUE(restored->isCompiledOk()) << restored->getLastResult().getErrorMessage();
+    ASSERT_EQ(restored->getNumDataObjects(DataType::Table), 1);
+    auto* restoredNet = restored->getActiveNetwork();
+    ASSERT_NE(restoredNet, nullptr);
+    auto* again = show("t1", 0, 0, restoredNet);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(static_cast<int>(again->getSlot()->getDataTree()[ids::Index]), 0);
+    EXPECT_EQ(again->getSlot()->getCurrentData(), restored->getTable(0));
+    eval(*restored, "shared.setTablePoint(0, 0.0, 0.25, 0.5)");
+    eval(*restored, "shared.setTablePoint(1, 1.0, 0.25, 0.5)");
+    EXPECT_NEAR(processedValue(*restoredNet, 0.5f), 0.25f, 0.01f);
+
+    // a broken count restores no objects and loses nothing else
+    auto broken = state.createCopy();
+    broken.setProperty("NumTables", "many", nullptr);
+    auto* third = addEffectOnNewSynth<JavascriptMasterEffect>("ScriptFX", "Broken FX", 48000.0, BlockSize);
+    ASSERT_NE(third, nullptr);
+    third->loadFromValueTree(broken);
+    settle();
+    EXPECT_TRUE(third->isCompiledOk());
+    ASSERT_NE(third->getActiveNetwork(), nullptr);
+    EXPECT_NE(third->getActiveNetwork()->getNodeWithId("t1"), nullptr);
+    EXPECT_EQ(third->getNumDataObjects(DataType::Table), 1) << "only the script's own";
+}
+
+TEST_F(NodeDataEditorTest, TheEffectsTableIsChosenAndRegisteredWhileTheNetworkProcesses)
+{
+    auto* owner = addSharedTableEffect("Shared FX");
+    ASSERT_NE(owner, nullptr);
+    auto* net = owner->getActiveNetwork();
+    auto* editor = show("t1", 0, 0, net);
+    ASSERT_NE(editor, nullptr);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> b(2, 64);
+
+            while (!done.load())
+            {
+                b.clear();
+                net->process(b, nullptr);
+                ++blocks;
+            }
+        });
+
+    // the slot menu between embedded and "#1", new slots registered by the
+    // script and the state saved, all on this thread
+    for (int i = 0; i < 200; ++i)
+    {
+        editor->performMenuItem(1 + i % 2);
+
+        if (i % 20 == 0)
+            eval(*owner, "Engine.createAndRegisterTableData(" + juce::String(1 + i / 20) + ")");
+
+        if (i % 25 == 0)
+            EXPECT_TRUE(owner->saveToValueTree().hasProperty("NumTables"));
+
+        if (i % 50 == 0)
+            while (blocks.load() < i / 50)
+                std::this_thread::yield();
+    }
+
+    done = true;
+    audio.join();
+
+    EXPECT_EQ(editor->getSlot()->getCurrentData(), owner->getTable(0));
+    EXPECT_EQ(owner->getNumDataObjects(DataType::Table), 11);
+    EXPECT_GT(blocks.load(), 0);
 }
 
 TEST_F(NodeDataEditorTest, MenusOfEachKindAndTheirChoices)

@@ -855,7 +855,10 @@ TEST_F(RunaSettingsTest, LinkExpansionsToProjectWritesAndRemovesTheLink)
 class SettingsScriptModule : public ScriptBaseMidiProcessor, public JavascriptProcessor
 {
 public:
-    SettingsScriptModule(MainController* mc, const juce::String& id) : ScriptBaseMidiProcessor(mc, id) {}
+    SettingsScriptModule(MainController* mc, const juce::String& id)
+        : ScriptBaseMidiProcessor(mc, id), JavascriptProcessor(mc)
+    {
+    }
 
     juce::Identifier getType() const override { return "SettingsScriptModule"; }
     juce::String getDescription() const override { return "a script module"; }

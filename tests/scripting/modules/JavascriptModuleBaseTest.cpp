@@ -1,5 +1,5 @@
-// Which namespaces each script module type gets at compile, and the
-// modulators' own "Modulator" object.
+// Which namespaces each script module type gets at compile, the data its
+// script registers, and the modulators' own "Modulator" object.
 
 #include "modules/modulators/EnvelopeModulatorFactoryType.h"
 #include "modules/modulators/Modulation.h"
@@ -10,6 +10,7 @@
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
+#include "weavenet/network/DspNetworkHolder.h"
 
 namespace runa
 {
@@ -103,6 +104,40 @@ TEST_F(ScriptModuleNamespacesTest, EachTypeGetsItsNamespaces)
         EXPECT_TRUE(has("Engine"));
         EXPECT_FALSE(has("ModuleIds"));
         EXPECT_TRUE(eval(*jp, "Content").isObject());
+    }
+}
+
+TEST_F(ScriptModuleNamespacesTest, EachTypeHoldsTheDataItsScriptRegistersForItsNetworks)
+{
+    using DataType = kolt::ExternalData::DataType;
+
+    for (const auto* type : {"ScriptVoiceStartModulator", "ScriptTimeVariantModulator", "ScriptEnvelopeModulator",
+                             "ScriptFX", "PolyScriptFX", "ScriptSynth"})
+    {
+        SCOPED_TRACE(type);
+        auto* p = createModule(type);
+        ASSERT_NE(p, nullptr);
+        auto* holder = dynamic_cast<kolt::ExternalDataHolder*>(p);
+        ASSERT_NE(holder, nullptr);
+        auto* jp = dynamic_cast<JavascriptProcessor*>(p);
+        ASSERT_TRUE(compile(*jp, {{0, "const var t = Engine.createAndRegisterTableData(1);\n"
+                                      "const var s = Engine.createAndRegisterSliderPackData(0);\n"
+                                      "const var n = Engine.createDspNetwork(\"net\");"}})
+                        .wasOk());
+
+        EXPECT_EQ(holder->getNumDataObjects(DataType::Table), 2);
+        EXPECT_EQ(holder->getNumDataObjects(DataType::SliderPack), 1);
+        EXPECT_NE(holder->getTable(1), nullptr);
+        EXPECT_NEAR(static_cast<double>(eval(*jp, "t.getTableValueNormalised(1.0)")), 1.0, 0.01)
+            << "the script's reference is bound";
+
+        auto* network = dynamic_cast<weavenet::DspNetwork::Holder*>(p)->getActiveNetwork();
+        ASSERT_NE(network, nullptr);
+        EXPECT_EQ(network->getExternalDataHolder(), holder);
+
+        const auto state = p->saveToValueTree();
+        EXPECT_EQ(static_cast<int>(state["NumTables"]), 2);
+        EXPECT_EQ(static_cast<int>(state["NumSliderPacks"]), 1);
     }
 }
 
