@@ -4,6 +4,7 @@
 #include "editors/graph/LockedContainerExtraComponent.h"
 #include "editors/graph/NetworkPanel.h"
 #include "editors/graph/ParallelNodeComponent.h"
+#include "editors/graph/RingBufferPropertyEditor.h"
 #include "editors/graph/SerialNodeComponent.h"
 
 namespace weavenet
@@ -29,6 +30,11 @@ public:
     juce::Component* createLockedContainerComponent(NodeBase* n) override
     {
         return createParameterComponent(n, std::make_unique<LockedContainerExtraComponent>(n));
+    }
+
+    juce::Component* showRingBufferProperties(runa::SimpleRingBuffer* b, juce::Component* attached) override
+    {
+        return data::ui::pimpl::RingBufferPropertyEditor::showProperties(b, attached);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "editors/graph/PropertyEditor.h"
 
+#include "editors/graph/NodePropertyComponent.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/ToggleButtonPropertyComponent.h"
@@ -88,7 +89,7 @@ PropertyEditor::PropertyEditor(NodeBase* n, bool useTwoColumns, juce::ValueTree 
 
     if (includeNodeProperties && !useTwoColumns && n != nullptr)
         for (auto p : n->getPropertyTree())
-            rows.add(createPropertyComponent(p, "Value", um));
+            rows.add(new NodePropertyComponent(p, n));
 
     panel.addProperties(rows);
     panel.setLookAndFeel(&laf);

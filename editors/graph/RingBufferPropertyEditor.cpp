@@ -24,7 +24,7 @@ RingBufferPropertyEditor::Item::Item(data::pimpl::dynamic_base* s, const juce::I
     box.addItemList(choices, 1);
     box.setText(value, juce::dontSendNotification);
     box.setColour(juce::ComboBox::textColourId, juce::Colour(0xffdadada));
-    setSize(font.getStringWidth(id.toString()) + 10 + 70, 28);
+    setSize(static_cast<int>(font.getStringWidthFloat(id.toString()) + 80.0f), 28);
 }
 
 RingBufferPropertyEditor::Item::~Item()

@@ -39,7 +39,7 @@ public:
         juce::Identifier id;
         runa::WeavenetComboBoxLookAndFeel laf;
         juce::ComboBox box;
-        data::pimpl::dynamic_base* slot = nullptr;
+        juce::WeakReference<data::pimpl::dynamic_base> slot;
     };
 
     explicit RingBufferPropertyEditor(data::pimpl::dynamic_base* slot);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/data/ComponentWithDefinedSize.h"
 #include "ui/data/RingBufferComponentBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,10 +13,13 @@ namespace runa
 /** The compact modulation display, the default editor of every property
     object: channel 0 of the read buffer as a filled curve, one point per
     pixel column. Magnitudes are drawn from the bottom until the buffer shows
-    a negative value; from then on the seen range is normalised. */
-class ModPlotter : public juce::Component, public RingBufferComponentBase
+    a negative value; from then on the seen range is normalised. Hosts show
+    it at 256 by 80. */
+class ModPlotter : public juce::Component, public RingBufferComponentBase, public ComponentWithDefinedSize
 {
 public:
+    juce::Rectangle<int> getFixedBounds() const override { return {0, 0, 256, 80}; }
+
     enum ColourIds
     {
         backgroundColour = 0,

@@ -168,12 +168,12 @@ void dynamic_base::sendForcedUpdate()
 void dynamic_base::setIndex(int newIndex, bool force)
 {
     runa::ComplexDataUIBase* next = nullptr;
+    auto* n = parentNode.get();
+    auto* network = n != nullptr ? n->getRootNetwork() : nullptr;
 
-    if (newIndex != -1)
-        if (auto* n = parentNode.get())
-            if (auto* network = n->getRootNetwork())
-                if (auto* h = network->getExternalDataHolder())
-                    next = h->getComplexBaseType(type, newIndex);
+    if (newIndex != -1 && network != nullptr)
+        if (auto* h = network->getExternalDataHolder())
+            next = h->getComplexBaseType(type, newIndex);
 
     if (next == nullptr)
         next = getInternalData();
@@ -181,6 +181,11 @@ void dynamic_base::setIndex(int newIndex, bool force)
     if (next == currentData.get() && !force)
         return;
 
+    // The node may be processing the old object, and the slot's reference may
+    // be its last one: switch with the audio thread outside the network and
+    // let the old object go only once the node has the new one.
+    runa::ComplexDataUIBase::Ptr previous = currentData;
+    DspNetwork::ScopedNetworkWriteLock sl(network, true);
     setCurrent(next);
     updateExternalData();
 }
@@ -293,6 +298,29 @@ void sliderpack::initialise(NodeBase* parent)
                             });
 }
 
+audiofile::audiofile(data::base& o, int slotIndex) : dynamicT(o, slotIndex)
+{
+    sourceWatcher.addSourceListener(this);
+}
+
+audiofile::~audiofile()
+{
+    sourceWatcher.removeSourceListener(this);
+}
+
+void audiofile::sourceHasChanged(runa::ComplexDataUIBase*, runa::ComplexDataUIBase* newSource)
+{
+    auto* af = dynamic_cast<runa::MultiChannelAudioBuffer*>(newSource);
+
+    if (!initialised || af == nullptr || !dataTree.isValid())
+        return;
+
+    const auto r = af->getCurrentRange();
+    auto* um = af->getUndoManager();
+    dataTree.setProperty(MinValue, r.getStart(), um);
+    dataTree.setProperty(MaxValue, r.getEnd(), um);
+}
+
 void audiofile::initialise(NodeBase* parent)
 {
     auto* mc = dynamic_data_cpp::getMainController(parent);
@@ -305,19 +333,34 @@ void audiofile::initialise(NodeBase* parent)
     dynamicT::initialise(parent);
     initialised = true;
 
-    rangeListener.setCallback(dataTree, {MinValue, MaxValue}, runa::valuetree::AsyncMode::Synchronously,
-                              [this](const juce::Identifier&, const juce::var&)
-                              {
-                                  if (!dataTree.hasProperty(MinValue) || !dataTree.hasProperty(MaxValue))
-                                      return;
+    rangeListener.setCallback(
+        dataTree, {MinValue, MaxValue}, runa::valuetree::AsyncMode::Synchronously,
+        [this](const juce::Identifier&, const juce::var&)
+        {
+            if (!dataTree.hasProperty(MinValue) || !dataTree.hasProperty(MaxValue))
+                return;
 
-                                  const int minValue = dataTree[MinValue];
-                                  const int maxValue = juce::jmax(minValue, static_cast<int>(dataTree[MaxValue]));
+            auto* af = getAudioFile(0);
 
-                                  if (minValue != maxValue)
-                                      if (auto* af = getAudioFile(0))
-                                          af->setRange({minValue, maxValue});
-                              });
+            if (af == nullptr)
+                return;
+
+            // stored limits are checked against the loaded samples first
+            const auto total = af->getTotalRange();
+            const auto limit = [total](const juce::var& v)
+            {
+                const auto d = static_cast<double>(v);
+                return std::isfinite(d) ? static_cast<int>(juce::jlimit(static_cast<double>(total.getStart()),
+                                                                        static_cast<double>(total.getEnd()), d))
+                                        : total.getStart();
+            };
+
+            const int minValue = limit(dataTree[MinValue]);
+            const int maxValue = limit(dataTree[MaxValue]);
+
+            if (minValue < maxValue)
+                af->setRange({minValue, maxValue});
+        });
 }
 
 void audiofile::onComplexDataEvent(runa::ComplexDataUIUpdaterBase::EventType t, juce::var newValue)

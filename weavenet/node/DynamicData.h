@@ -51,6 +51,9 @@ public:
     DataType getDataType() const noexcept { return type; }
     int getSlotIndex() const noexcept { return index; }
 
+    /** The node the slot was initialised for; null before or once it is gone. */
+    NodeBase* getParentNode() const { return parentNode.get(); }
+
     int getNumDataObjects(DataType t) const override { return t == type ? 1 : 0; }
     runa::Table* getTable(int) override;
     runa::SliderPackData* getSliderPack(int) override;
@@ -172,13 +175,17 @@ private:
     runa::valuetree::PropertyListener numListener;
 };
 
-/** An audio-file slot: pooled audio files, "MinValue"/"MaxValue" as the used range. */
-class audiofile : public pimpl::dynamicT<runa::MultiChannelAudioBuffer>
+/** An audio-file slot: pooled audio files, "MinValue"/"MaxValue" as the
+    used range; switching to another buffer writes that buffer's range. */
+class audiofile : public pimpl::dynamicT<runa::MultiChannelAudioBuffer>, public runa::ComplexDataUIBase::SourceListener
 {
 public:
-    using dynamicT::dynamicT;
+    audiofile(data::base& owner, int slotIndex);
+    ~audiofile() override;
+
     void initialise(NodeBase* parent) override;
     void onComplexDataEvent(runa::ComplexDataUIUpdaterBase::EventType t, juce::var newValue) override;
+    void sourceHasChanged(runa::ComplexDataUIBase* oldSource, runa::ComplexDataUIBase* newSource) override;
 
 private:
     runa::valuetree::PropertyListener rangeListener;

@@ -49,6 +49,12 @@ juce::Component* NodeComponentCreator::parameters(NodeBase* n, juce::Component* 
     return c != nullptr ? c->createParameterComponent(n, std::move(owned)) : nullptr;
 }
 
+juce::Component* NodeComponentCreator::ringBufferProperties(runa::SimpleRingBuffer* b, juce::Component* attached)
+{
+    auto* c = get();
+    return c != nullptr ? c->showRingBufferProperties(b, attached) : nullptr;
+}
+
 juce::Component* NodeComponentCreator::lockedContainer(NodeBase* n)
 {
     auto* c = get();

@@ -4,6 +4,11 @@
 
 #include <memory>
 
+namespace runa
+{
+class SimpleRingBuffer;
+}
+
 namespace weavenet
 {
 
@@ -31,6 +36,10 @@ public:
     /** A locked container: its knob grid with the outside connections. */
     virtual juce::Component* createLockedContainerComponent(NodeBase* n) = 0;
 
+    /** Opens the ring buffer's properties as editable JSON in a popup of the
+        floating tile around the component; the popup, or null. */
+    virtual juce::Component* showRingBufferProperties(runa::SimpleRingBuffer*, juce::Component*) { return nullptr; }
+
     /** The creator in use, or null. Set once during the process set-up. */
     static NodeComponentCreator* get();
     static void install(std::unique_ptr<NodeComponentCreator> c);
@@ -41,6 +50,7 @@ public:
     static juce::Component* parallel(NodeBase* n);
     static juce::Component* parameters(NodeBase* n, juce::Component* extra);
     static juce::Component* lockedContainer(NodeBase* n);
+    static juce::Component* ringBufferProperties(runa::SimpleRingBuffer* b, juce::Component* attached);
 };
 
 /** What components of the node tree (the moved editor classes) tell the

@@ -2,9 +2,15 @@
 
 #include "weavenet/node/ModulationSourceBaseComponent.h"
 
+#include "resources/dialogs/DialogUtilities.h"
+#include "ui/data/ComponentWithDefinedSize.h"
+#include "ui/laf/PopupLookAndFeel.h"
+#include "weavenet/core/Error.h"
 #include "weavenet/hosting/OpaqueNode.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
+#include "weavenet/node/NodeComponentCreator.h"
+#include "weavenet/node/PropertyIds.h"
 
 namespace weavenet
 {
@@ -151,34 +157,345 @@ namespace ui
 namespace pimpl
 {
 
-editor_base::editor_base(runa::PooledUIUpdater* u, data::pimpl::dynamic_base* s)
-    : WeavenetExtraComponent<data::pimpl::dynamic_base>(s, u)
+namespace data_editor_cpp
+{
+
+using Table = editorT<dynamic::table, runa::Table, runa::TableEditor, false>;
+using TableWithDragger = editorT<dynamic::table, runa::Table, runa::TableEditor, true>;
+using Pack = editorT<dynamic::sliderpack, runa::SliderPackData, runa::SliderPack, false>;
+using PackWithDragger = editorT<dynamic::sliderpack, runa::SliderPackData, runa::SliderPack, true>;
+using Audio = editorT<dynamic::audiofile, runa::MultiChannelAudioBuffer, runa::XYZMultiChannelAudioBufferEditor, false>;
+using AudioWithDragger =
+    editorT<dynamic::audiofile, runa::MultiChannelAudioBuffer, runa::XYZMultiChannelAudioBufferEditor, true>;
+using Filter = editorT<dynamic::filter, runa::FilterDataObject, runa::FilterGraph, false>;
+using Display = editorT<dynamic::displaybuffer, runa::SimpleRingBuffer, runa::RingBufferComponentBase, false>;
+using DisplayWithDragger = editorT<dynamic::displaybuffer, runa::SimpleRingBuffer, runa::RingBufferComponentBase, true>;
+
+juce::String getButtonName(data::pimpl::dynamic_base* slot)
+{
+    auto* d = slot != nullptr ? slot->getCurrentData() : nullptr;
+
+    if (d == nullptr)
+        return {};
+
+    const auto t = kolt::ExternalData::getDataTypeForClass(d);
+
+    if (t == kolt::ExternalData::DataType::numDataTypes)
+        return {};
+
+    return kolt::ExternalData::getDataTypeName(t, false).toString().toLowerCase();
+}
+
+/** The product of the scale factors of c's transform and its parents'. */
+float getZoom(const juce::Component* c)
+{
+    float scale = 1.0f;
+
+    for (auto* p = c; p != nullptr; p = p->getParentComponent())
+        if (!p->getTransform().isIdentity())
+            scale *= std::sqrt(std::abs(p->getTransform().getDeterminant()));
+
+    return scale;
+}
+
+juce::Component* findNodeComponent(const juce::Component* c)
+{
+    for (auto* p = c != nullptr ? c->getParentComponent() : nullptr; p != nullptr; p = p->getParentComponent())
+        if (dynamic_cast<NodeComponentInterface*>(p) != nullptr)
+            return p;
+
+    return nullptr;
+}
+
+} // namespace data_editor_cpp
+
+using namespace data_editor_cpp;
+
+editor_base::editor_base(runa::PooledUIUpdater* u, data::pimpl::dynamic_base* s, bool addDragger)
+    : WeavenetExtraComponent<data::pimpl::dynamic_base>(s, u), menuButton(getButtonName(s), this, iconFactory),
+      dataType(s != nullptr ? s->getDataType() : kolt::ExternalData::DataType::numDataTypes)
 {
     if (s != nullptr)
         s->sourceWatcher.addSourceListener(this);
 
-    setSize(DefaultWidth, DefaultHeight);
+    addAndMakeVisible(menuButton);
+    currentData = s != nullptr ? s->getCurrentData() : nullptr;
+
+    if (addDragger)
+    {
+        dragger = std::make_unique<ModulationSourceBaseComponent>(u);
+        addAndMakeVisible(*dragger);
+    }
+
     start();
 }
 
 editor_base::~editor_base()
 {
+    masterReference.clear();
+    dragger = nullptr;
+    editor = nullptr;
+
     // a slot that died first leaves nothing to unregister from
     if (auto* s = getSlot())
         s->sourceWatcher.removeSourceListener(this);
 }
 
-void editor_base::paint(juce::Graphics& g)
+editor_base* editor_base::create(runa::PooledUIUpdater* u, data::pimpl::dynamic_base* slot, bool addDragger)
 {
-    auto b = getLocalBounds().toFloat().reduced(2.0f);
-    g.setColour(juce::Colour(0xff262626));
-    g.fillRoundedRectangle(b, 3.0f);
-    g.setColour(juce::Colour(0xff717171));
-    g.drawRoundedRectangle(b, 3.0f, 1.0f);
+    using DT = kolt::ExternalData::DataType;
 
-    if (auto* slot = getSlot())
-        g.drawText(kolt::ExternalData::getDataTypeName(slot->getDataType(), false).toString(), b,
-                   juce::Justification::centred, true);
+    if (slot == nullptr)
+        return nullptr;
+
+    switch (slot->getDataType())
+    {
+    case DT::Table:
+        return addDragger ? static_cast<editor_base*>(new TableWithDragger(u, static_cast<dynamic::table*>(slot)))
+                          : new Table(u, static_cast<dynamic::table*>(slot));
+    case DT::SliderPack:
+        return addDragger ? static_cast<editor_base*>(new PackWithDragger(u, static_cast<dynamic::sliderpack*>(slot)))
+                          : new Pack(u, static_cast<dynamic::sliderpack*>(slot));
+    case DT::AudioFile:
+        return addDragger ? static_cast<editor_base*>(new AudioWithDragger(u, static_cast<dynamic::audiofile*>(slot)))
+                          : new Audio(u, static_cast<dynamic::audiofile*>(slot));
+    case DT::Filter:
+        return new Filter(u, static_cast<dynamic::filter*>(slot));
+    case DT::DisplayBuffer:
+        return addDragger
+                   ? static_cast<editor_base*>(new DisplayWithDragger(u, static_cast<dynamic::displaybuffer*>(slot)))
+                   : new Display(u, static_cast<dynamic::displaybuffer*>(slot));
+    default:
+        return nullptr;
+    }
+}
+
+void editor_base::rebuildEditor()
+{
+    auto* d = currentData.get();
+
+    if (d == nullptr)
+        return;
+
+    auto* e = createComponent(d);
+    auto* c = dynamic_cast<juce::Component*>(e);
+
+    if (c == nullptr)
+    {
+        delete e;
+        return;
+    }
+
+    e->setSpecialLookAndFeel(new complex_ui_laf(), true);
+    d->attachUpdater(updater);
+
+    editor.reset(c);
+    addAndMakeVisible(*editor);
+    menuButton.setToggleStateAndUpdateIcon(isExternal());
+
+    if (!getLocalBounds().isEmpty())
+    {
+        resized();
+        repaint();
+    }
+}
+
+void editor_base::setInitialSize()
+{
+    if (auto* fixed = dynamic_cast<runa::ComponentWithDefinedSize*>(editor.get()))
+    {
+        const auto b = fixed->getFixedBounds();
+        setSize(b.getWidth(), b.getHeight());
+    }
+    else
+        setSize(DefaultWidth, DefaultHeight);
+}
+
+bool editor_base::isExternal() const
+{
+    auto* s = getSlot();
+    return s != nullptr && static_cast<int>(s->getDataTree().getProperty(PropertyIds::Index, -1)) != -1;
+}
+
+void editor_base::resized()
+{
+    auto b = getLocalBounds();
+
+    if (dragger != nullptr && dragger->isVisible())
+    {
+        auto row = b.removeFromBottom(juce::jmin(28, b.getHeight()));
+        menuButton.setBounds(row.removeFromRight(juce::jmin(28, row.getWidth())).reduced(3));
+
+        if (dynamic_cast<ModulationSourceBaseComponent*>(dragger.get()) != nullptr)
+            row.removeFromLeft(juce::jmin(28, row.getWidth()));
+
+        dragger->setBounds(row.reduced(2));
+        b.removeFromBottom(juce::jmin(10, b.getHeight()));
+    }
+    else
+    {
+        b.removeFromLeft(juce::jmin(28, b.getWidth()));
+        auto right = b.removeFromRight(juce::jmin(28, b.getWidth()));
+        menuButton.setBounds(right.removeFromBottom(juce::jmin(28, right.getHeight())).reduced(3));
+    }
+
+    b.removeFromTop(juce::jmin(3, b.getHeight()));
+
+    outline.clear();
+
+    if (editor != nullptr)
+    {
+        editor->setBounds(b);
+
+        juce::Path frame;
+        frame.addRectangle(editor->getBounds().toFloat());
+        const float dashes[2] = {3.0f, 2.0f};
+        juce::PathStrokeType(1.0f).createDashedStroke(outline, frame, dashes, 2);
+    }
+}
+
+void editor_base::paintOverChildren(juce::Graphics& g)
+{
+    auto* s = getSlot();
+
+    if (s == nullptr || !isExternal() || editor == nullptr)
+        return;
+
+    g.setColour(juce::Colours::white.withAlpha(0.9f));
+    g.fillPath(outline);
+    g.setFont(ExtraComponentHelpers::getBoldFont(14.0f));
+
+    const int slotNumber = static_cast<int>(s->getDataTree().getProperty(PropertyIds::Index, -1)) + 1;
+    g.drawText("#" + juce::String(slotNumber), editor->getBounds().reduced(5), juce::Justification::topLeft, true);
+}
+
+void editor_base::timerCallback()
+{
+    auto* n = ExtraComponentHelpers::findNode(this);
+
+    if (n == nullptr)
+        return;
+
+    const auto c = n->getColour();
+
+    if (editor != nullptr && editor->findColour(NodeColourId) != c)
+    {
+        editor->setColour(NodeColourId, c);
+        editor->repaint();
+    }
+
+    if (dragger != nullptr)
+        dragger->setColour(1, c);
+
+    const auto zoom = getZoom(this);
+
+    if (zoom != lastScale)
+    {
+        lastScale = zoom;
+        ++numZoomLayouts;
+
+        if (editor != nullptr)
+            editor->resized();
+    }
+}
+
+void editor_base::sourceHasChanged(runa::ComplexDataUIBase*, runa::ComplexDataUIBase* newSource)
+{
+    currentData = newSource;
+    juce::WeakReference<editor_base> safe(this);
+
+    juce::MessageManager::callAsync(
+        [safe]()
+        {
+            if (auto* e = safe.get(); e != nullptr && e->currentData != nullptr)
+                e->rebuildEditor();
+        });
+}
+
+juce::PopupMenu editor_base::createMenu() const
+{
+    juce::PopupMenu m;
+    auto* s = getSlot();
+    const auto typeName = kolt::ExternalData::getDataTypeName(dataType, false).toString();
+    juce::StringArray items{"Embedded"};
+
+    auto* node = s != nullptr ? s->getParentNode() : nullptr;
+    auto* network = node != nullptr ? node->getRootNetwork() : nullptr;
+
+    if (auto* host = network != nullptr ? network->getExternalDataHolder() : nullptr)
+    {
+        const int n = host->getNumDataObjects(dataType);
+
+        for (int k = 1; k <= n; ++k)
+            items.add("External " + typeName + " Slot #" + juce::String(k));
+
+        items.add("Add new external " + typeName);
+    }
+
+    const int ticked = (s != nullptr ? static_cast<int>(s->getDataTree().getProperty(PropertyIds::Index, -1)) : -1) + 2;
+
+    for (int i = 0; i < items.size(); ++i)
+        m.addItem(i + 1, items[i], true, i + 1 == ticked);
+
+    if (dataType == kolt::ExternalData::DataType::DisplayBuffer)
+    {
+        m.addSeparator();
+        m.addItem(MenuEditProperties, "Edit Properties");
+        m.addItem(MenuShowInBigPopup, "Show in big popup");
+    }
+    else if (dataType == kolt::ExternalData::DataType::Filter)
+    {
+        m.addSeparator();
+        m.addItem(MenuShowInBigPopup, "Show in big popup");
+    }
+
+    return m;
+}
+
+void editor_base::buttonClicked(juce::Button*)
+{
+    runa::PopupLookAndFeel plaf;
+    auto m = createMenu();
+    m.setLookAndFeel(&plaf);
+    performMenuItem(runa::DialogPresenter::getCurrent().showMenu(m, &menuButton));
+}
+
+void editor_base::performMenuItem(int result)
+{
+    auto* s = getSlot();
+
+    if (result == 0 || result == MenuShowInBigPopup || s == nullptr)
+        return;
+
+    if (result == MenuEditProperties)
+    {
+        if (auto* rb = dynamic_cast<runa::SimpleRingBuffer*>(s->getCurrentData()))
+            NodeComponentCreator::ringBufferProperties(rb, editor != nullptr ? editor.get() : this);
+
+        return;
+    }
+
+    auto* node = s->getParentNode();
+    auto* network = node != nullptr ? node->getRootNetwork() : nullptr;
+
+    DspNetwork::ScopedNetworkWriteLock sl(network, true);
+
+    if (network != nullptr)
+        network->getErrorHandler().removeError(node, Error::BufferReused);
+
+    try
+    {
+        s->getDataTree().setProperty(PropertyIds::Index, result - 2,
+                                     network != nullptr ? network->getUndoManager() : nullptr);
+    }
+    catch (const Error& e)
+    {
+        if (network != nullptr)
+            network->getErrorHandler().addError(node, e);
+    }
+
+    if (auto* nc = findNodeComponent(this))
+        nc->repaint();
 }
 
 } // namespace pimpl
@@ -186,14 +503,23 @@ void editor_base::paint(juce::Graphics& g)
 } // namespace data
 
 OpaqueNodeDataHolder::Editor::Editor(OpaqueNodeDataHolder* h, runa::PooledUIUpdater* u, bool withDragHandle)
-    : holder(h), updater(u)
+    : WeavenetExtraComponent<OpaqueNodeDataHolder, OpaqueNodeDataHolder>(h, u)
 {
     const int numSlots = h != nullptr ? h->getNumSlots() : 0;
     const bool pairs = numSlots % 2 == 0;
 
     for (int i = 0; i < numSlots; ++i)
     {
-        auto* e = editors.add(new data::ui::pimpl::editor_base(updater, h->getSlot(i)));
+        auto* slot = h->getSlot(i);
+        const bool audio = slot->getDataType() == kolt::ExternalData::DataType::AudioFile;
+        auto* e = editors.add(data::ui::pimpl::editor_base::create(updater, slot, audio));
+
+        if (e == nullptr)
+        {
+            editors.removeLast();
+            continue;
+        }
+
         addAndMakeVisible(e);
 
         if (!pairs)
@@ -202,9 +528,9 @@ OpaqueNodeDataHolder::Editor::Editor(OpaqueNodeDataHolder* h, runa::PooledUIUpda
             height += e->getHeight();
             width = juce::jmax(width, e->getWidth());
         }
-        else if (i % 2 == 1)
+        else if (editors.size() % 2 == 0)
         {
-            auto* first = editors[i - 1];
+            auto* first = editors[editors.size() - 2];
             const int rowHeight = juce::jmax(first->getHeight(), e->getHeight());
             first->setBounds(0, height, PairWidth, first->getHeight());
             e->setBounds(PairWidth, height, PairWidth, e->getHeight());
@@ -223,9 +549,15 @@ OpaqueNodeDataHolder::Editor::Editor(OpaqueNodeDataHolder* h, runa::PooledUIUpda
     }
 
     setSize(width, height);
+    stop();
 }
 
-OpaqueNodeDataHolder::Editor::~Editor() = default;
+OpaqueNodeDataHolder::Editor::~Editor()
+{
+    dragHandle = nullptr;
+    editors.clear();
+    stop();
+}
 
 void OpaqueNodeDataHolder::Editor::resized()
 {
@@ -235,7 +567,7 @@ void OpaqueNodeDataHolder::Editor::resized()
     auto area = getLocalBounds();
 
     for (auto* e : editors)
-        e->setBounds(area.removeFromTop(e->getHeight()));
+        e->setBounds(area.removeFromTop(juce::jmin(e->getHeight(), area.getHeight())));
 }
 
 } // namespace weavenet

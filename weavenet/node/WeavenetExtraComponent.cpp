@@ -45,6 +45,15 @@ float ExtraComponentHelpers::getDevicePixel(const juce::Component* c)
     return 1.0f / juce::jmax(0.01f, scale * getDisplayScale());
 }
 
+bool ExtraComponentHelpers::isVisibleUpToTop(const juce::Component* c)
+{
+    for (auto* p = c; p != nullptr; p = p->getParentComponent())
+        if (!p->isVisible())
+            return false;
+
+    return true;
+}
+
 float ExtraComponentHelpers::getDisplayScale()
 {
     if (auto* d = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())

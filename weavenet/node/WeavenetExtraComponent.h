@@ -36,6 +36,9 @@ public:
     /** The path's dashed outline (dash and gap 4 d, width 2 d), filled. */
     static void fillDashed(juce::Graphics& g, const juce::Path& p, float d);
 
+    /** Whether c and every parent up to the top level are visible. */
+    static bool isVisibleUpToTop(const juce::Component* c);
+
     /** The main display's scale. */
     static float getDisplayScale();
 
@@ -51,13 +54,13 @@ public:
 /** The extra component a node shows below its parameters: refreshed by the
     pooled 30 ms UI clock, holding its node object by weak reference (through
     the base W that declares the weak reference: the mothernode part of node
-    library objects, else the object's own). The subclass starts the timer
-    once it is fully built. */
+    library objects, else the object's own). The timer runs from
+    construction; an editor without periodic work stops it. */
 template <class T, class W = std::conditional_t<std::is_base_of_v<mothernode, T>, mothernode, T>>
 class WeavenetExtraComponent : public juce::Component, public runa::PooledUIUpdater::SimpleTimer
 {
 public:
-    WeavenetExtraComponent(T* o, runa::PooledUIUpdater* u) : SimpleTimer(u), updater(u), object(o) {}
+    WeavenetExtraComponent(T* o, runa::PooledUIUpdater* u) : SimpleTimer(u), updater(u), object(o) { start(); }
 
     /** The node object; null once the node is gone. */
     T* getObject() const
@@ -78,5 +81,32 @@ protected:
 private:
     juce::WeakReference<W> object;
 };
+
+/** Appends every component of type C under root, depth first in child
+    order, whose own visible flag and its ancestors' (up to the top level)
+    are all set; the subtree of a hidden C is not searched. */
+template <class C>
+void fillChildComponentList(juce::Array<C*>& list, juce::Component* root)
+{
+    if (root == nullptr)
+        return;
+
+    for (auto* child : root->getChildren())
+    {
+        auto* typed = dynamic_cast<C*>(child);
+
+        if (typed == nullptr)
+        {
+            fillChildComponentList(list, child);
+            continue;
+        }
+
+        if (!ExtraComponentHelpers::isVisibleUpToTop(child))
+            continue;
+
+        list.add(typed);
+        fillChildComponentList(list, child);
+    }
+}
 
 } // namespace weavenet

@@ -72,12 +72,7 @@ struct NodeCreators
     static Creator dataNode()
     {
         return [](DspNetwork* n, juce::ValueTree d)
-        {
-            auto editor = [](void* slot, runa::PooledUIUpdater* u) -> juce::Component*
-            { return new data::ui::pimpl::editor_base(u, static_cast<typename T::SlotType*>(slot)); };
-
-            return createNode<T>(n, d, editor, T::getSlotOffset);
-        };
+        { return createNode<T>(n, d, slotEditor<typename T::SlotType>, T::getSlotOffset); };
     }
 
     /** dataNode() for a modulation source. */
@@ -85,7 +80,7 @@ struct NodeCreators
     static Creator dataModNode()
     {
         return [](DspNetwork* n, juce::ValueTree d)
-        { return createModNode<T>(n, d, slotEditor<typename T::SlotType>, T::getSlotOffset); };
+        { return createModNode<T>(n, d, slotEditorWithDragger<typename T::SlotType>, T::getSlotOffset); };
     }
 
     /** An audio node whose editor creator makes no component. */
@@ -98,11 +93,18 @@ struct NodeCreators
         };
     }
 
-    /** The framed box of a data slot. */
+    /** The data editor of a slot. */
     template <class Slot>
     static juce::Component* slotEditor(void* slot, runa::PooledUIUpdater* u)
     {
-        return new data::ui::pimpl::editor_base(u, static_cast<Slot*>(slot));
+        return data::ui::pimpl::editor_base::create(u, static_cast<Slot*>(slot), false);
+    }
+
+    /** The data editor of a modulation source's slot, with the drag strip. */
+    template <class Slot>
+    static juce::Component* slotEditorWithDragger(void* slot, runa::PooledUIUpdater* u)
+    {
+        return data::ui::pimpl::editor_base::create(u, static_cast<Slot*>(slot), true);
     }
 
     /** The object a host hands the callbacks of T: the opaque node's

@@ -1,4 +1,5 @@
 #include "editors/graph/NetworkPanel.h"
+#include "editors/graph/PropertyEditor.h"
 #include "editors/graph/WrapperWithMenuBar.h"
 #include "scripting/modules/JavascriptMasterEffect.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
@@ -153,6 +154,32 @@ TEST_F(GraphPanelTest, ThreeSelectedNodesStackThreeEditors)
     runMessageLoop(50);
     EXPECT_EQ(content.getNumEditors(), 3);
     EXPECT_GT(content.getContent().getHeight(), 0);
+
+    // one column, each editor at the bottom of the previous one, as wide as
+    // the content, without the rows the panel hides
+    int bottom = 0;
+
+    for (auto* c : content.getContent().getChildren())
+    {
+        auto* e = dynamic_cast<weavenet::PropertyEditor*>(c);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->getY(), bottom);
+        EXPECT_EQ(e->getWidth(), content.getContent().getWidth());
+        bottom = e->getBottom();
+
+        juce::StringArray rows;
+
+        for (auto* row : e->getPanel().getChildren())
+            if (auto* p = dynamic_cast<juce::PropertyComponent*>(row))
+                rows.add(p->getName());
+
+        EXPECT_FALSE(rows.isEmpty());
+
+        for (auto* hidden : {"ID", "FactoryPath", "Bypassed"})
+            EXPECT_FALSE(rows.contains(hidden)) << hidden;
+    }
+
+    EXPECT_EQ(bottom, content.getContent().getHeight());
 
     network->getSelection().deselectAll();
     runMessageLoop(50);

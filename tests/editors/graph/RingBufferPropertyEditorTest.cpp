@@ -108,6 +108,34 @@ TEST_F(RingBufferPropertyEditorTest, TheJsonCommitGoesThroughThePropertyObject)
     EXPECT_EQ(RingBufferPropertyEditor::showProperties(rb, &loose), nullptr);
 }
 
+TEST(RingBufferJsonCommit, EditedSizesStayInsideThePropertyObjectsLimits)
+{
+    runa::SimpleRingBuffer::Ptr rb = new runa::SimpleRingBuffer();
+    rb->setPropertyObject(new runa::SimpleRingBuffer::PropertyObject(nullptr));
+    auto properties = rb->getPropertyObject();
+    ASSERT_NE(properties, nullptr);
+
+    const struct
+    {
+        int length, channels;
+        int expectedLength, expectedChannels;
+    } cases[] = {
+        {1024, 2, 1024, 2}, {100, 1, 512, 1}, {200000, 5, 131072, 2}, {-4, 0, 131072, 2}, {4096, 1, 4096, 1},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::DynamicObject::Ptr o = new juce::DynamicObject();
+        o->setProperty("BufferLength", c.length);
+        o->setProperty("NumChannels", c.channels);
+        RingBufferPropertyEditor::applyProperties(*properties, juce::var(o.get()));
+
+        EXPECT_EQ(rb->getWriteBuffer().getNumSamples(), c.expectedLength) << c.length;
+        EXPECT_EQ(rb->getWriteBuffer().getNumChannels(), c.expectedChannels) << c.channels;
+        EXPECT_EQ(static_cast<int>(properties->getProperty("BufferLength")), c.expectedLength);
+    }
+}
+
 TEST_F(RingBufferPropertyEditorTest, DataLookTakesTheNodeColourOrTheDefault)
 {
     auto* n = make(network("net", node("container.chain", "root", {node("core.peak", "p")})));

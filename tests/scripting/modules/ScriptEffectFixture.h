@@ -51,6 +51,23 @@ protected:
         return fx;
     }
 
+    /** An effect of the type in the effect chain of a new eight-voice test
+        synthesiser of the master chain, all prepared at the rate; null when
+        the type cannot be made. */
+    template <class T>
+    T* addEffectOnNewSynth(const juce::String& type, const juce::String& id, double sampleRate, int blockSize)
+    {
+        auto* synth = new TestSynth(mc.get(), "Synth", 8);
+        mc->getChain().getHandler()->add(synth, nullptr);
+        auto* fx = createEffect<T>(type, id, synth);
+
+        if (fx != nullptr)
+            synth->getEffectChain()->getHandler()->add(fx, nullptr);
+
+        mc->prepareToPlay(sampleRate, blockSize);
+        return fx;
+    }
+
     /** Sets the snippets by index and compiles. */
     static juce::Result compile(JavascriptProcessor& p, std::initializer_list<std::pair<int, juce::String>> snippets)
     {

@@ -44,5 +44,27 @@ TEST(WeavenetComboBoxLookAndFeelTest, PlainNodeBackgroundFillsItsCorners)
     EXPECT_EQ(img.getPixelAt(20, 10), juce::Colour(0xFF262626));
 }
 
+TEST(WeavenetComboBoxLookAndFeelTest, ArrowFillsTheSquareAtTheRightOfAHundredPixelBox)
+{
+    WeavenetComboBoxLookAndFeel laf;
+    juce::ComboBox box;
+    box.setLookAndFeel(&laf);
+    box.setColour(juce::ComboBox::textColourId, juce::Colours::white);
+    box.setBounds(0, 0, 100, 24);
+    const auto img = box.createComponentSnapshot(box.getLocalBounds());
+    box.setLookAndFeel(nullptr);
+
+    // the triangle (84, 8), (92, 8), (88, 16)
+    const struct
+    {
+        int x, y;
+        bool lit;
+    } cases[] = {{85, 9, true},  {88, 9, true},  {90, 9, true},   {88, 13, true}, {82, 9, false},
+                 {94, 9, false}, {88, 6, false}, {88, 18, false}, {85, 14, false}};
+
+    for (const auto& c : cases)
+        EXPECT_EQ(img.getPixelAt(c.x, c.y).getBrightness() > 0.6f, c.lit) << c.x << ", " << c.y;
+}
+
 } // namespace
 } // namespace runa

@@ -1,6 +1,10 @@
 #include "tests/weavenet/node/InterpretedTestTemplates.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/OpaqueNodeDataHolder.h"
+#include "weavenet/node/WrapperNode.h"
+
+#include <atomic>
+#include <thread>
 
 namespace weavenet
 {
@@ -235,6 +239,23 @@ TEST_F(DataSlotTest, StoredAudioRangeIsAppliedOnlyWhenItIsNotEmpty)
         entry.setProperty(MaxValue, c.maxValue, nullptr);
         EXPECT_EQ(af->getCurrentRange(), c.expected) << c.maxValue;
     }
+
+    struct Stored
+    {
+        juce::var minValue, maxValue;
+        juce::Range<int> expected;
+    };
+
+    // stored limits are held to the loaded samples before they are compared:
+    // a range wholly past the end would otherwise empty the buffer
+    for (const auto& c : {Stored{5000, 6000, {100, 1000}}, Stored{-50, 300, {0, 300}}, Stored{2000, 200, {0, 300}},
+                          Stored{"abc", 700, {0, 700}}, Stored{1000, 1000, {0, 700}}})
+    {
+        entry.setProperty(MinValue, c.minValue, nullptr);
+        entry.setProperty(MaxValue, c.maxValue, nullptr);
+        EXPECT_EQ(af->getCurrentRange(), c.expected) << c.minValue.toString() << " " << c.maxValue.toString();
+        EXPECT_FALSE(af->getCurrentRange().isEmpty());
+    }
 }
 
 TEST_F(DataSlotTest, LibraryHolderSuppliesOneSlotPerDeclaredObject)
@@ -265,6 +286,59 @@ TEST_F(DataSlotTest, LibraryHolderSuppliesOneSlotPerDeclaredObject)
     // a plain node declares nothing and gets no holder
     EXPECT_EQ(dynamic_cast<InterpretedNode*>(n->createFromValueTree(false, node("tpl.gain", "g")))->getDataHolder(),
               nullptr);
+}
+
+TEST_F(DataSlotTest, SlotsSwitchAndSharedObjectsChangeWhileTheAudioThreadProcesses)
+{
+    auto* n = makeWith(node("math.table", "t"));
+    n->setNumChannels(2);
+    n->prepareToPlay(48000.0, 256);
+    auto* w = dynamic_cast<WrapperNode*>(n->getNodeWithId("t"));
+    ASSERT_NE(w, nullptr);
+    std::unique_ptr<juce::Component> c(w->createExtraComponent());
+    auto* editor = dynamic_cast<data::ui::pimpl::editor_base*>(c.get());
+    ASSERT_NE(editor, nullptr);
+    auto* slot = editor->getSlot();
+
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+
+    std::thread audio(
+        [&]
+        {
+            Block b(2, 256);
+
+            while (!done.load())
+            {
+                auto d = b.data();
+                n->process(d);
+                ++blocks;
+            }
+        });
+
+    // the slot menu's switches (embedded, shared 1, shared 2) and the host
+    // replacing its tables, all on this thread
+    for (int i = 0; i < 300; ++i)
+    {
+        editor->performMenuItem(1 + i % 3);
+
+        if (i % 7 == 0)
+        {
+            sharing->tables.set(i % 2, new runa::SampleLookupTable());
+            sharing->sendForceUpdateMessage(nullptr, DataType::Table, i % 2);
+        }
+
+        if (i % 50 == 0)
+            while (blocks.load() < i / 50)
+                std::this_thread::yield();
+    }
+
+    done = true;
+    audio.join();
+
+    EXPECT_EQ(static_cast<int>(slot->getDataTree()[Index]), 1);
+    EXPECT_EQ(slot->getCurrentData(), sharing->tables[1].get());
+    EXPECT_GT(blocks.load(), 0);
 }
 
 } // namespace

@@ -237,10 +237,10 @@ TEST_F(ModulationSourceComponentTest, DataHolderEditorStacksOddAndPairsEvenSlotC
     ASSERT_NE(stacked, nullptr);
     ASSERT_EQ(stacked->getNumEditors(), 3);
     EXPECT_EQ(stacked->getDragHandle(), nullptr);
-    EXPECT_EQ(stacked->getBounds(), juce::Rectangle<int>(0, 0, 256, 390));
-    EXPECT_EQ(stacked->getEditor(2)->getBounds(), juce::Rectangle<int>(0, 260, 256, 130));
+    EXPECT_EQ(stacked->getBounds(), juce::Rectangle<int>(0, 0, 512, 390));
+    EXPECT_EQ(stacked->getEditor(2)->getBounds(), juce::Rectangle<int>(0, 260, 512, 130));
     auto stackedImage = render(*stacked, "data_holder_stacked");
-    EXPECT_GT(countOpaquePixels(stackedImage, {0, 260, 256, 130}), 1000);
+    EXPECT_GT(countOpaquePixels(stackedImage, {0, 260, 512, 130}), 1000);
 
     // two tables with the drag handle: a pair of 220 and the strip below
     OpaqueNode twoTables;

@@ -166,6 +166,145 @@ TEST(ToggleButtonPropertyComponent, ClickFlipsThePropertyAndIsUndone)
     EXPECT_EQ(button.getButtonText(), "Enabled");
 }
 
+TEST(SliderWithLimit, RangeTakesTheLimitsTheValueAndZero)
+{
+    const struct
+    {
+        juce::var minValue, maxValue, value, stepSize;
+        double start, end, interval;
+    } cases[] = {
+        {0.5, 2.0, 1.0, {}, 0.0, 2.0, 0.01},
+        {-1.0, 1.0, -3.0, 0.1, -3.0, 1.0, 0.1},
+        {{}, {}, {}, {}, 0.0, 1.0, 0.01},
+        {0.0, 1.0, 4.0, 0.5, 0.0, 4.0, 0.5},
+        // an inverted or collapsed stored range never gives an empty slider
+        {1.0, 0.0, 0.0, {}, 0.0, 1.0, 0.01},
+        {0.0, 0.0, 0.0, 0.25, 0.0, 0.25, 0.25},
+        {-2.0, -2.0, -2.0, {}, -2.0, -1.99, 0.01},
+        {-5.0, -8.0, -6.0, {}, -8.0, -5.0, 0.01},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree tree("Parameter");
+
+        for (auto [id, v] : {std::pair<const char*, juce::var>{"MinValue", c.minValue},
+                             {"MaxValue", c.maxValue},
+                             {"Value", c.value},
+                             {"StepSize", c.stepSize}})
+            if (!v.isVoid())
+                tree.setProperty(id, v, nullptr);
+
+        SCOPED_TRACE(tree.toXmlString());
+        SliderWithLimit row(tree, "MinValue", nullptr);
+        auto& s = row.getSlider();
+        EXPECT_DOUBLE_EQ(s.getMinimum(), c.start);
+        EXPECT_DOUBLE_EQ(s.getMaximum(), c.end);
+        EXPECT_DOUBLE_EQ(s.getInterval(), c.interval);
+        EXPECT_LT(s.getMinimum(), s.getMaximum());
+        EXPECT_FALSE(s.isScrollWheelEnabled());
+        EXPECT_EQ(row.getPreferredHeight(), 25);
+    }
+}
+
+TEST(SliderWithLimit, TypedValuesMoveTheLimitsAndRefineTheStep)
+{
+    juce::ValueTree tree("Parameter");
+    tree.setProperty("MinValue", 0.0, nullptr);
+    tree.setProperty("MaxValue", 1.0, nullptr);
+    juce::UndoManager um;
+    SliderWithLimit row(tree, "MaxValue", &um);
+    auto& s = row.getSlider();
+
+    const struct
+    {
+        const char* typed;
+        double interval, start, end;
+    } cases[] = {
+        {"0.25", 0.001, 0.0, 1.0},
+        {"5", 0.1, 0.0, 5.0},
+        {"-3", 0.1, -3.0, 5.0},
+        {"0.3", 0.01, -3.0, 5.0},
+        {"1.23456789", 0.00001, -3.0, 5.0},
+        {"12.5", 0.01, -3.0, 12.5},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        EXPECT_DOUBLE_EQ(s.getValueFromText(c.typed), juce::String(c.typed).getDoubleValue());
+        EXPECT_NEAR(s.getInterval(), c.interval, 1e-12);
+        EXPECT_DOUBLE_EQ(s.getMinimum(), c.start);
+        EXPECT_DOUBLE_EQ(s.getMaximum(), c.end);
+    }
+
+    // a typed value above the maximum ends up in the property
+    s.setValue(s.getValueFromText("7"), juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ(static_cast<double>(tree["MaxValue"]), 7.0);
+    EXPECT_DOUBLE_EQ(s.getMaximum(), 12.5);
+    um.undo();
+    EXPECT_DOUBLE_EQ(static_cast<double>(tree["MaxValue"]), 1.0);
+
+    const std::pair<double, const char*> texts[] = {
+        {2.0, "2.0"}, {0.25, "0.25"}, {-3.0, "-3.0"}, {12.0004, "12.0"}, {1.5, "1.5"}};
+
+    for (const auto& [v, text] : texts)
+        EXPECT_EQ(s.getTextFromValue(v), text) << v;
+}
+
+TEST(ColourSelectorPropertyComponent, ShowsTypesAndSelectsTheColour)
+{
+    juce::ValueTree tree("Node");
+    juce::UndoManager um;
+    ColourSelectorPropertyComponent row(tree, "NodeColour", &um);
+    row.setSize(300, 25);
+    auto& comp = row.getColourComp();
+    comp.setSize(200, 25);
+
+    // no colour: the plain checkerboard and eight zeros
+    EXPECT_EQ(comp.getLabel().getText(), "#00000000");
+    juce::Image img(juce::Image::ARGB, 200, 25, true);
+    {
+        juce::Graphics g(img);
+        comp.paint(g);
+    }
+    EXPECT_EQ(img.getPixelAt(85, 5), juce::Colour(0xff888888));
+    EXPECT_EQ(img.getPixelAt(95, 5), juce::Colour(0xff444444));
+    EXPECT_EQ(img.getPixelAt(95, 15), juce::Colour(0xff888888));
+    EXPECT_EQ(row.getPreferredHeight(), 25);
+
+    for (const char* typed : {"ff0000ff", "#ff0000ff", "##FF0000FF"})
+    {
+        tree.setProperty("NodeColour", 0, nullptr);
+        comp.getLabel().setText(typed, juce::sendNotificationSync);
+        EXPECT_EQ(ColourSelectorPropertyComponent::toColour(tree["NodeColour"]), juce::Colour(0xff0000ff)) << typed;
+        EXPECT_EQ(comp.getLabel().getText(), "#FF0000FF");
+    }
+
+    // a change elsewhere shows after refresh; the selector writes continuously
+    tree.setProperty("NodeColour", "4294901760", nullptr);
+    row.refresh();
+    EXPECT_EQ(comp.getColour(), juce::Colour(0xffff0000));
+
+    ColourSelectorPropertyComponent::ColourComp::Popup popup(comp);
+    EXPECT_EQ(popup.getWidth(), 300);
+    EXPECT_EQ(popup.getSelector().getBounds(), juce::Rectangle<int>(10, 10, 280, 280));
+    EXPECT_EQ(popup.getSelector().getCurrentColour(), juce::Colour(0xffff0000));
+    popup.getSelector().setCurrentColour(juce::Colour(0x8000ff00), juce::sendNotification);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(ColourSelectorPropertyComponent::toColour(tree["NodeColour"]), juce::Colour(0x8000ff00));
+
+    um.undo();
+    EXPECT_NE(ColourSelectorPropertyComponent::toColour(tree["NodeColour"]), juce::Colour(0x8000ff00));
+
+    // without a zoomable viewport the call-out opens in the property panel
+    juce::PropertyPanel panel;
+    EXPECT_EQ(comp.findCallOutParent(), nullptr);
+    auto* owned = new ColourSelectorPropertyComponent(tree, "NodeColour", &um);
+    panel.addProperties({owned});
+    EXPECT_EQ(owned->getColourComp().findCallOutParent(), &panel);
+}
+
 } // namespace
 } // namespace test
 } // namespace weavenet

@@ -1,0 +1,136 @@
+#include "editors/graph/NodePropertyComponent.h"
+#include "editors/graph/PropertyEditor.h"
+#include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "weavenet/node/PropertyIds.h"
+
+#include <gtest/gtest.h>
+
+namespace weavenet
+{
+namespace test
+{
+namespace
+{
+
+juce::ValueTree property(const juce::String& id, const juce::var& value)
+{
+    juce::ValueTree p(PropertyIds::Property);
+    p.setProperty(PropertyIds::ID, id, nullptr);
+    p.setProperty(PropertyIds::Value, value, nullptr);
+    return p;
+}
+
+TEST(NodePropertyComponent, TheNameAfterTheLastDotPicksTheEditor)
+{
+    enum Kind
+    {
+        Toggle,
+        Combo,
+        Text
+    };
+
+    const std::pair<const char*, Kind> cases[] = {
+        {"FillMode", Toggle},
+        {"custom.UseResetValue", Toggle},
+        {"UseFreqDomain", Toggle},
+        {"Callback", Combo},
+        {"Code", Text},
+        {"FillMode.Code", Text},
+        {"Mode", Text},
+    };
+
+    for (auto [id, kind] : cases)
+    {
+        SCOPED_TRACE(id);
+        NodePropertyComponent row(property(id, "1"), nullptr);
+        EXPECT_EQ(row.getName(), id);
+        EXPECT_EQ(row.getPreferredHeight(), 25);
+        auto* editor = row.getComp().getEditor();
+        EXPECT_EQ(dynamic_cast<juce::TextButton*>(editor) != nullptr, kind == Toggle);
+        EXPECT_EQ(dynamic_cast<juce::ComboBox*>(editor) != nullptr, kind == Combo);
+        EXPECT_EQ(dynamic_cast<juce::TextEditor*>(editor) != nullptr, kind == Text);
+
+        row.getComp().setSize(120, 25);
+        EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 120, 25));
+    }
+}
+
+TEST(NodePropertyComponent, EditorsAndTheValueStayInStep)
+{
+    auto text = property("Code", "a");
+    NodePropertyComponent textRow(text, nullptr);
+    auto* t = dynamic_cast<juce::TextEditor*>(textRow.getComp().getEditor());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getText(), "a");
+
+    t->setText("b", juce::dontSendNotification);
+    textRow.getComp().textEditorReturnKeyPressed(*t);
+    EXPECT_EQ(text[PropertyIds::Value].toString(), "b");
+
+    t->setText("typed", juce::dontSendNotification);
+    textRow.getComp().textEditorEscapeKeyPressed(*t);
+    EXPECT_EQ(t->getText(), "b");
+    EXPECT_EQ(text[PropertyIds::Value].toString(), "b");
+
+    t->setText("c", juce::dontSendNotification);
+    textRow.getComp().textEditorFocusLost(*t);
+    EXPECT_EQ(text[PropertyIds::Value].toString(), "c");
+
+    text.setProperty(PropertyIds::Value, "from elsewhere", nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(t->getText(), "from elsewhere");
+
+    auto callback = property("Callback", "onTimer");
+    NodePropertyComponent comboRow(callback, nullptr);
+    auto* c = dynamic_cast<juce::ComboBox*>(comboRow.getComp().getEditor());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getText(), "onTimer");
+    callback.setProperty(PropertyIds::Value, "onNote", nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(c->getText(), "onNote");
+
+    auto fill = property("FillMode", false);
+    NodePropertyComponent toggleRow(fill, nullptr);
+    auto* b = dynamic_cast<juce::TextButton*>(toggleRow.getComp().getEditor());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getButtonText(), "Enabled");
+    EXPECT_FALSE(b->getToggleState());
+    b->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_TRUE(static_cast<bool>(fill[PropertyIds::Value]));
+}
+
+class NodePropertyRowsTest : public NetworkTest
+{
+};
+
+TEST_F(NodePropertyRowsTest, ThePropertyEditorShowsNodePropertiesUndoably)
+{
+    auto* n = make(network("net", node("container.chain", "net", {node("test.gain", "g")})));
+    n->setEnableUndoManager(true);
+    auto* g = n->getNodeWithId("g");
+    auto props = g->getPropertyTree();
+    props.addChild(property("Code", "x"), -1, nullptr);
+
+    PropertyEditor editor(g, false, g->getValueTree(), {PropertyIds::ID}, true);
+    NodePropertyComponent* row = nullptr;
+
+    for (auto* c : editor.getPanel().getChildren())
+        if (auto* r = dynamic_cast<NodePropertyComponent*>(c); r != nullptr && r->getName() == "Code")
+            row = r;
+
+    ASSERT_NE(row, nullptr);
+    auto* t = dynamic_cast<juce::TextEditor*>(row->getComp().getEditor());
+    ASSERT_NE(t, nullptr);
+
+    n->getUndoManager()->beginNewTransaction();
+    t->setText("y", juce::dontSendNotification);
+    row->getComp().textEditorReturnKeyPressed(*t);
+    EXPECT_EQ(props.getChildWithProperty(PropertyIds::ID, "Code")[PropertyIds::Value].toString(), "y");
+    n->getUndoManager()->undo();
+    EXPECT_EQ(props.getChildWithProperty(PropertyIds::ID, "Code")[PropertyIds::Value].toString(), "x");
+}
+
+} // namespace
+} // namespace test
+} // namespace weavenet
