@@ -221,6 +221,47 @@ TEST_F(DisplayEditorsTest, DynamicsShowTheirModulationPlotWithADragSource)
     }
 }
 
+TEST_F(DisplayEditorsTest, ASwitchedSourceGetsANewDisplayOnTheNewBuffer)
+{
+    using namespace analyse;
+
+    struct Case
+    {
+        const char* path;
+        int propertyIndex;
+        bool (*isRightDisplay)(data::ui::pimpl::editor_base*);
+    };
+
+    const Case cases[] = {{"analyse.oscilloscope", 3002, shows<ui::simple_osc_display>},
+                          {"analyse.goniometer", 3003, shows<ui::simple_gon_display>},
+                          {"analyse.fft", 3001, shows<ui::simple_fft_display>}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        auto h = std::make_unique<BufferHolder>();
+        auto* host = h.get();
+        holders.push_back(std::move(h));
+        auto* net = host->getOrCreate(network("net", node("container.chain", "root", {node(c.path, "n")})));
+        last = net->getNodeWithId("n");
+        auto* e = editorOfLast();
+        ASSERT_NE(e, nullptr);
+        auto* before = e->getDataEditor();
+
+        e->performMenuItem(3); // "External DisplayBuffer Slot #2"
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+
+        auto* shown = host->buffers[1].get();
+        EXPECT_EQ(shown->getPropertyIndex(), c.propertyIndex) << "the buffer is re-tagged for the analyser";
+        EXPECT_TRUE(c.isRightDisplay(e));
+        EXPECT_NE(e->getDataEditor(), before) << "a new display replaces the old one";
+        auto* display = dynamic_cast<runa::RingBufferComponentBase*>(e->getDataEditor());
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->getRingBuffer(), shown);
+        EXPECT_FALSE(e->getDataEditor()->getBounds().isEmpty()) << "laid out again";
+    }
+}
+
 TEST_F(DisplayEditorsTest, DisplaysDrawWhileTheAudioThreadWrites)
 {
     using namespace analyse;
