@@ -83,6 +83,17 @@ struct NodeCreators
         { return createModNode<T>(n, d, slotEditorWithDragger<typename T::SlotType>, T::getSlotOffset); };
     }
 
+    /** dataNode() whose data editor shows a Display component of its own on
+        the slot's ring buffer. */
+    template <class T, class Display>
+    static Creator displayNode()
+    {
+        using E = data::ui::pimpl::editorT<typename T::SlotType, runa::SimpleRingBuffer, Display, false>;
+
+        return [](DspNetwork* n, juce::ValueTree d)
+        { return createNode<T>(n, d, E::createExtraComponent, T::getSlotOffset); };
+    }
+
     /** An audio node whose editor creator makes no component. */
     template <class T>
     static Creator nodeWithoutEditor()

@@ -134,7 +134,10 @@ juce::var FFT::getProperty(const juce::Identifier& id) const
     if (id == ids::BufferLength())
     {
         if (auto* b = buffer.get())
+        {
+            const juce::ScopedLock sl(b->getReadBufferLock());
             return getNumBins(b->getReadBuffer().getNumSamples());
+        }
 
         return ids::DefaultBufferLength;
     }
@@ -564,6 +567,7 @@ juce::Path Oscilloscope::createPath(juce::Range<int>, juce::Range<float>, juce::
     if (b == nullptr)
         return {};
 
+    const juce::ScopedLock sl(b->getReadBufferLock());
     const auto x = area.getX() + 2.0f;
     const auto w = juce::jmax(area.getWidth() - 4.0f, 0.0f);
 

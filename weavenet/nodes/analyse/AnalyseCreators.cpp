@@ -2,6 +2,7 @@
 
 #include "weavenet/nodes/analyse/SpecNode.h"
 #include "weavenet/templates/AnalyseBase.h"
+#include "weavenet/templates/AnalyserDisplays.h"
 #include "weavenet/templates/AnalyserHelpers.h"
 #include "weavenet/wrappers/Data.h"
 
@@ -23,9 +24,9 @@ std::vector<NodeCreators> AnalyseCreators::getAll()
     using namespace analyse_creators_cpp;
     using C = NodeCreators;
 
-    return {{"fft", C::dataNode<analyser<Helpers::FFT>>(), {}},
-            {"oscilloscope", C::dataNode<analyser<Helpers::Oscilloscope>>(), {}},
-            {"goniometer", C::dataNode<analyser<Helpers::GonioMeter>>(), {}},
+    return {{"fft", C::displayNode<analyser<Helpers::FFT>, ui::simple_fft_display>(), {}},
+            {"oscilloscope", C::displayNode<analyser<Helpers::Oscilloscope>, ui::simple_osc_display>(), {}},
+            {"goniometer", C::displayNode<analyser<Helpers::GonioMeter>, ui::simple_gon_display>(), {}},
             {"specs", SpecNode::createNode, SpecNode::createNode}};
 }
 

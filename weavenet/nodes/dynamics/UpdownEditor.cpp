@@ -120,12 +120,16 @@ void updown_editor::timerCallback()
     if (!rb)
         return;
 
-    const auto& b = rb->getReadBuffer();
-    const auto index = rb->getWriteIndex();
     float newest = 0.0f;
 
-    if (b.getNumChannels() > 0 && b.getNumSamples() > 0)
-        newest = b.getSample(0, juce::jlimit(0, b.getNumSamples() - 1, index - 1));
+    {
+        const juce::ScopedLock sl(rb->getReadBufferLock());
+        const auto& b = rb->getReadBuffer();
+        const auto index = rb->getWriteIndex();
+
+        if (b.getNumChannels() > 0 && b.getNumSamples() > 0)
+            newest = b.getSample(0, juce::jlimit(0, b.getNumSamples() - 1, index - 1));
+    }
 
     newest = juce::jlimit(0.0f, 1.0f, newest);
     shownValue = newest > shownValue ? newest : shownValue * 0.97f;

@@ -34,31 +34,6 @@ struct Resetter : public kolt::Types::VoiceResetter
     std::vector<std::pair<bool, int>> resets;
 };
 
-/** A network holder that offers two display buffers of its own. */
-class BufferHolder : public TestHolder, public kolt::ExternalDataHolder
-{
-public:
-    BufferHolder()
-    {
-        for (int i = 0; i < 2; ++i)
-            buffers.add(new runa::SimpleRingBuffer());
-    }
-
-    int getNumDataObjects(kolt::ExternalData::DataType t) const override
-    {
-        return t == kolt::ExternalData::DataType::DisplayBuffer ? buffers.size() : 0;
-    }
-
-    runa::Table* getTable(int) override { return nullptr; }
-    runa::SliderPackData* getSliderPack(int) override { return nullptr; }
-    runa::MultiChannelAudioBuffer* getAudioFile(int) override { return nullptr; }
-    runa::FilterDataObject* getFilterData(int) override { return nullptr; }
-    runa::SimpleRingBuffer* getDisplayBuffer(int i) override { return buffers[i].get(); }
-    bool removeDataObject(kolt::ExternalData::DataType, int) override { return true; }
-
-    juce::ReferenceCountedArray<runa::SimpleRingBuffer> buffers;
-};
-
 /** The least node component: what the editors find their node through. */
 class TestNodeComponent : public juce::Component, public NodeComponentInterface
 {

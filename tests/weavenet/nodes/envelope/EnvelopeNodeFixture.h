@@ -4,6 +4,8 @@
 // recorded in the order they are sent.
 
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "ui/data/SimpleRingBuffer.h"
+#include "weavenet/hosting/ExternalDataHolder.h"
 #include "weavenet/node/DynamicBase.h"
 #include "weavenet/node/InterpretedNode.h"
 
@@ -29,6 +31,31 @@ struct OutputRecorder : public parameter::dynamic_base
 
     OutputLog& log;
     const int output;
+};
+
+/** A network holder that offers two display buffers of its own. */
+class BufferHolder : public TestHolder, public kolt::ExternalDataHolder
+{
+public:
+    BufferHolder()
+    {
+        for (int i = 0; i < 2; ++i)
+            buffers.add(new runa::SimpleRingBuffer());
+    }
+
+    int getNumDataObjects(kolt::ExternalData::DataType t) const override
+    {
+        return t == kolt::ExternalData::DataType::DisplayBuffer ? buffers.size() : 0;
+    }
+
+    runa::Table* getTable(int) override { return nullptr; }
+    runa::SliderPackData* getSliderPack(int) override { return nullptr; }
+    runa::MultiChannelAudioBuffer* getAudioFile(int) override { return nullptr; }
+    runa::FilterDataObject* getFilterData(int) override { return nullptr; }
+    runa::SimpleRingBuffer* getDisplayBuffer(int i) override { return buffers[i].get(); }
+    bool removeDataObject(kolt::ExternalData::DataType, int) override { return true; }
+
+    juce::ReferenceCountedArray<runa::SimpleRingBuffer> buffers;
 };
 
 class EnvelopeNodeTest : public NetworkTest
