@@ -62,6 +62,15 @@ class WeavenetExtraComponent : public juce::Component, public runa::PooledUIUpda
 public:
     WeavenetExtraComponent(T* o, runa::PooledUIUpdater* u) : SimpleTimer(u), updater(u), object(o) { start(); }
 
+    /** For an object whose weak reference lives in another of its bases:
+        referenced is the same object seen as W. */
+    WeavenetExtraComponent(T* o, W* referenced, runa::PooledUIUpdater* u)
+        : SimpleTimer(u), updater(u), object(referenced)
+    {
+        juce::ignoreUnused(o);
+        start();
+    }
+
     /** The node object; null once the node is gone. */
     T* getObject() const
     {

@@ -29,7 +29,10 @@ NodeCreators::Creator ahdsrCreator()
     return [](DspNetwork* n, juce::ValueTree d)
     {
         auto editor = [](void* o, runa::PooledUIUpdater* u) -> juce::Component*
-        { return new dynamic::ahdsr_display(&static_cast<W*>(o)->slot, u); };
+        {
+            auto* w = static_cast<W*>(o);
+            return new dynamic::ahdsr_display(&w->obj, &w->slot, u);
+        };
 
         return NodeCreators::createModNode<W>(n, d, editor);
     };
@@ -50,7 +53,7 @@ NodeCreators::Creator arCreator()
             s.displayValue = [get](int i) { return get() != nullptr ? get()->getDisplayValue(i) : 0.0; };
             s.value = [get] { return get() != nullptr ? get()->getVoiceState(0).value : 0.0f; };
             s.gate = [get] { return get() != nullptr && get()->getVoiceState(0).targetValue == 1.0f; };
-            return new dynamic::env_display(std::move(s), u);
+            return new dynamic::env_display(&static_cast<W*>(o)->obj, std::move(s), u);
         };
 
         return NodeCreators::createModNode<W>(n, d, editor);

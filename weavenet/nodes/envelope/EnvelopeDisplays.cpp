@@ -15,8 +15,21 @@ namespace envelope
 namespace dynamic
 {
 
-ahdsr_display::ahdsr_display(data::pimpl::dynamic_base* s, runa::PooledUIUpdater* updater)
-    : SimpleTimer(updater), slot(s)
+envelope_display_base::envelope_display_base(EnvelopeType* e, runa::PooledUIUpdater* u)
+    : WeavenetExtraComponent<EnvelopeType, mothernode>(e, dynamic_cast<mothernode*>(e), u),
+      cvHandle(e != nullptr ? &e->getParameter() : nullptr, EnvelopeType::CV),
+      gtHandle(e != nullptr ? &e->getParameter() : nullptr, EnvelopeType::GT)
+{
+    for (auto* h : {&cvHandle, &gtHandle})
+    {
+        h->setTextFunction(getOutputLabel);
+        addAndMakeVisible(h);
+    }
+}
+
+//==============================================================================
+ahdsr_display::ahdsr_display(EnvelopeType* e, data::pimpl::dynamic_base* s, runa::PooledUIUpdater* updater)
+    : envelope_display_base(e, updater), slot(s)
 {
     graph.setLookAndFeel(&laf);
     sources.setLookAndFeel(&laf);
@@ -32,7 +45,6 @@ ahdsr_display::ahdsr_display(data::pimpl::dynamic_base* s, runa::PooledUIUpdater
 
     rebuildSourceList();
     setSize(200, 100);
-    start();
 }
 
 ahdsr_display::~ahdsr_display()
@@ -160,21 +172,43 @@ void ahdsr_display::timerCallback()
 
 void ahdsr_display::resized()
 {
-    auto b = getLocalBounds();
-    auto row = b.removeFromBottom(juce::jmin(b.getHeight(), 22));
-    sources.setBounds(row.removeFromRight(juce::jmin(row.getWidth(), 90)).reduced(0, 2));
-    graph.setBounds(b.reduced(2));
+    const int w = getWidth();
+    const int h1 = getHeight() - juce::jmin(getHeight(), BottomMargin);
+    const int c = juce::jmin(w, ColumnWidth);
+    const int cvHeight = juce::jmin(h1, HandleHeight);
+    const int gtHeight = juce::jmin(h1 - cvHeight, HandleHeight);
+
+    graph.setBounds(0, 0, w - c - juce::jmin(w - c, Gap), h1);
+    cvHandle.setBounds(w - c, 0, c, cvHeight);
+    gtHandle.setBounds(w - c, h1 - gtHeight, c, gtHeight);
+    sources.setBounds(juce::Rectangle<int>(w - c, cvHeight, c, h1 - gtHeight - cvHeight).reduced(0, 2));
 
     juce::Path p;
-    p.addRectangle(graph.getBounds().toFloat().expanded(1.0f));
+    p.addRectangle(graph.getBounds().toFloat().reduced(0.5f));
     const float dashes[] = {3.0f, 2.0f};
+    outline.clear();
     juce::PathStrokeType(1.0f).createDashedStroke(outline, p, dashes, 2);
 }
 
-void ahdsr_display::paint(juce::Graphics& g)
+void ahdsr_display::paint(juce::Graphics&) {}
+
+void ahdsr_display::paintOverChildren(juce::Graphics& g)
 {
-    g.setColour(colour.withAlpha(0.3f));
+    auto* s = slot.get();
+    const int index = s != nullptr ? static_cast<int>(s->getDataTree().getProperty(PropertyIds::Index, -1)) : -1;
+
+    if (index == -1)
+    {
+        g.setColour(colour.withAlpha(0.3f));
+        g.fillPath(outline);
+        return;
+    }
+
+    // a buffer of the network: the outline in white and its number
+    g.setColour(juce::Colours::white.withAlpha(0.9f));
     g.fillPath(outline);
+    g.setFont(ExtraComponentHelpers::getBoldFont(14.0f));
+    g.drawText("#" + juce::String(index + 1), graph.getBounds().reduced(5), juce::Justification::topRight, true);
 }
 
 //==============================================================================
@@ -237,7 +271,8 @@ void env_display::visualiser::rebuildPaths(juce::Path& originalPath, juce::Path&
     }
 }
 
-env_display::env_display(Source s, runa::PooledUIUpdater* updater) : view(std::move(s), updater)
+env_display::env_display(EnvelopeType* e, Source s, runa::PooledUIUpdater* updater)
+    : envelope_display_base(e, updater), view(std::move(s), updater)
 {
     addAndMakeVisible(view);
     setSize(300, 84);
@@ -245,7 +280,18 @@ env_display::env_display(Source s, runa::PooledUIUpdater* updater) : view(std::m
 
 void env_display::resized()
 {
-    view.setBounds(getLocalBounds());
+    const int w = getWidth();
+    const int h1 = getHeight() - juce::jmin(getHeight(), BottomMargin);
+    const int c = juce::jmin(w, ColumnWidth);
+    const int gap = juce::jmin(c, Gap);
+    const int columnX = w - c + gap, columnWidth = c - gap;
+    const int cvHeight = juce::jmin(h1, HandleHeight);
+    const int rest = h1 - cvHeight;
+
+    view.setBounds(0, 0, w - c, h1);
+    cvHandle.setBounds(columnX, 0, columnWidth, cvHeight);
+    gtHandle.setBounds(columnX, cvHeight + juce::jmin(rest, Gap), columnWidth,
+                       juce::jmin(rest - juce::jmin(rest, Gap), HandleHeight));
 }
 
 } // namespace dynamic

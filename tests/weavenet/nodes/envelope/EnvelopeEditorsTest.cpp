@@ -162,7 +162,16 @@ TEST_F(EnvelopeEditorsTest, TheAhdsrDisplayChoosesItsSourceAndFollowsItsNode)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_EQ(box.getText(), "#2") << "the refresh after the switch keeps the choice";
     nodeComponent.setAlpha(1.0f);
-    runa::test::renderOnBlack(nodeComponent, "envelope_ahdsr_display_in_node.png");
+    const auto img = runa::test::renderOnBlack(nodeComponent, "envelope_ahdsr_display_in_node.png");
+
+    // a buffer of the network is marked with its number at the graph's top right
+    const auto g = graph.getBounds();
+    EXPECT_GT(litPixels(img.getClippedImage({g.getRight() - 25, g.getY() + 3, 22, 18})), 10);
+    box.setSelectedId(1, juce::sendNotificationSync);
+    const auto embeddedImg = runa::test::renderOnBlack(nodeComponent, "envelope_ahdsr_display_embedded.png");
+    EXPECT_GT(img.getPixelAt(g.getX() + 1, g.getY()).getBrightness(),
+              embeddedImg.getPixelAt(g.getX() + 1, g.getY()).getBrightness() + 0.3f)
+        << "the outline of a network buffer is white";
     nodeComponent.removeChildComponent(display);
 }
 
@@ -198,6 +207,118 @@ TEST_F(EnvelopeEditorsTest, TheArDisplayMarksTheCurrentValue)
     display->getVisualiser().rebuild();
     EXPECT_GT(display->getVisualiser().getMarkerIndex(), 0);
     runa::test::renderOnBlack(*display, "envelope_ar_display_running.png");
+}
+
+/** Starts the envelope of a node and runs it for a few blocks. */
+template <class Envelope>
+void startEnvelope(Envelope& e)
+{
+    e.prepare({44100.0, 64, 1, nullptr});
+    runa::RunaEvent on(runa::RunaEvent::Type::NoteOn, 60, 100, 1);
+    e.handleRunaEvent(on);
+    juce::AudioBuffer<float> b(1, 64);
+    ProcessData d;
+    d.data = const_cast<float**>(b.getArrayOfWritePointers());
+    d.numChannels = 1;
+    d.numSamples = 64;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        b.clear();
+        e.process(d);
+    }
+}
+
+TEST_F(EnvelopeEditorsTest, TheEnvelopeDisplaysOfferBothOutputsBesideTheirState)
+{
+    using Ahdsr = wrap::data<envelope::ahdsr<1, parameter::dynamic_list>, data::dynamic::displaybuffer>;
+    using Ar = wrap::data<envelope::simple_ar<1, parameter::dynamic_list>, data::dynamic::displaybuffer>;
+    using Base = envelope::dynamic::envelope_display_base;
+
+    struct Case
+    {
+        const char* path;
+        juce::Rectangle<int> state, cv, gt;
+        const char* file;
+    };
+
+    const Case cases[] = {
+        {"envelope.ahdsr", {0, 0, 90, 90}, {100, 0, 100, 32}, {100, 58, 100, 32}, "envelope_ahdsr_running.png"},
+        {"envelope.simple_ar", {0, 0, 200, 74}, {210, 0, 90, 32}, {210, 42, 90, 32}, "envelope_ar_running.png"}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        envelope::dynamic::EnvelopeType* envelope = nullptr;
+
+        if (juce::String(c.path) == "envelope.ahdsr")
+        {
+            auto& e = make<Ahdsr>(c.path).obj;
+            startEnvelope(e);
+            envelope = &e;
+        }
+        else
+        {
+            auto& e = make<Ar>(c.path).obj;
+            startEnvelope(e);
+            envelope = &e;
+        }
+
+        auto* n = dynamic_cast<WrapperNode*>(last);
+        ASSERT_NE(n, nullptr);
+        n->getValueTree().setProperty(PropertyIds::NodeColour, static_cast<juce::int64>(0xff40c080), nullptr);
+        std::unique_ptr<juce::Component> editor(n->createExtraComponent());
+        auto* display = dynamic_cast<Base*>(editor.get());
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->getObject(), envelope);
+
+        auto* ahdsr = dynamic_cast<envelope::dynamic::ahdsr_display*>(display);
+        auto* ar = dynamic_cast<envelope::dynamic::env_display*>(display);
+        ASSERT_TRUE(ahdsr != nullptr || ar != nullptr);
+        const juce::Component* state = ahdsr != nullptr ? static_cast<juce::Component*>(&ahdsr->getGraph())
+                                                        : static_cast<juce::Component*>(&ar->getVisualiser());
+        EXPECT_EQ(state->getBounds(), c.state);
+
+        const juce::Rectangle<int> handleBounds[] = {c.cv, c.gt};
+        const char* labels[] = {"CV", "GT"};
+
+        for (int i = 0; i < 2; ++i)
+        {
+            auto& h = display->getHandle(i);
+            EXPECT_EQ(h.getBounds(), handleBounds[i]) << i;
+            EXPECT_EQ(h.getOutputIndex(), i);
+            EXPECT_EQ(h.getNumOutputs(), 2);
+            EXPECT_EQ(h.getText(), labels[i]);
+            EXPECT_TRUE(h.isVisible());
+        }
+
+        // inside its node a handle describes a drag from its own output
+        TestNodeComponent nodeComponent(n);
+        nodeComponent.setSize(display->getWidth(), display->getHeight());
+        nodeComponent.addAndMakeVisible(*display);
+        display->timerCallback();
+        const auto drag = display->getHandle(1).createDragDescription();
+        EXPECT_EQ(drag[PropertyIds::ID].toString(), n->getId());
+        EXPECT_EQ(static_cast<int>(drag[PropertyIds::ParameterId]), 1);
+
+        if (ar != nullptr)
+        {
+            ar->getVisualiser().rebuild();
+            EXPECT_GT(ar->getVisualiser().getMarkerIndex(), 0) << "the running envelope is marked";
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(40);
+        const auto img = runa::test::renderOnBlack(nodeComponent, c.file);
+        EXPECT_GT(litPixels(img.getClippedImage(c.state)), 50) << "the state is drawn";
+        EXPECT_GT(litPixels(img.getClippedImage(c.cv)), 20) << "the handle is drawn";
+        nodeComponent.removeChildComponent(display);
+    }
+
+    // a display without its envelope keeps its handles, without outputs
+    Base orphan(nullptr, nullptr);
+    EXPECT_EQ(orphan.getObject(), nullptr);
+    EXPECT_EQ(orphan.getHandle(0).getNumOutputs(), 0);
+    EXPECT_EQ(orphan.getHandle(1).getText(), "GT");
 }
 
 TEST_F(EnvelopeEditorsTest, TheVoiceManagerEditorCountsTheHostsVoices)
