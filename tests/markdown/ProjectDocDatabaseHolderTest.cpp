@@ -143,6 +143,17 @@ TEST_F(ProjectDocDatabaseHolderTest, StoringTheRepositoryWritesTheSettingsFile)
     EXPECT_EQ(xml->getChildByName("DocRepository")->getStringAttribute("value"), repo.getFullPathName());
     EXPECT_TRUE(holder.getDocSettingsFile().loadFileAsString().contains("encoding=\"UTF-8\""));
 
+    // a settings file that cannot be written is a failure, not a success
+    {
+        const auto blockedData = appData.getChildFile("blocked");
+        // a folder with content in the file's place
+        ASSERT_TRUE(blockedData.getChildFile("DocSettings.xml/keep").create());
+        ProjectDocDatabaseHolder blocked(nullptr, blockedData);
+        const auto r = blocked.storeRepositoryFolder(repo);
+        EXPECT_TRUE(r.failed());
+        EXPECT_TRUE(r.getErrorMessage().contains("DocSettings.xml"));
+    }
+
     // a folder that disappears later falls back to the cache folder
     ASSERT_TRUE(repo.deleteRecursively());
     EXPECT_EQ(holder.getDocumentationRootFolder(), appData.getChildFile("Documentation"));
