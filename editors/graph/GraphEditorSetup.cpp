@@ -4,6 +4,7 @@
 #include "editors/graph/DefaultParameterNodeComponent.h"
 #include "editors/graph/LockedContainerExtraComponent.h"
 #include "editors/graph/NetworkPanel.h"
+#include "editors/graph/NodeComponentFactory.h"
 #include "editors/graph/ParallelNodeComponent.h"
 #include "editors/graph/RingBufferPropertyEditor.h"
 #include "editors/graph/SerialNodeComponent.h"
@@ -37,6 +38,8 @@ public:
     {
         return data::ui::pimpl::RingBufferPropertyEditor::showProperties(b, attached);
     }
+
+    std::unique_ptr<runa::PathFactory> createIconFactory() override { return std::make_unique<NodeComponentFactory>(); }
 };
 
 } // namespace graph_editor_setup_cpp

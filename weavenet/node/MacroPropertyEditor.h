@@ -1,6 +1,12 @@
 #pragma once
 
+#include "core/valuetree/ChildListener.h"
+#include "ui/laf/PathFactory.h"
+#include "ui/laf/RunaShapeButton.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 namespace weavenet
 {
@@ -8,24 +14,88 @@ namespace weavenet
 class NodeBase;
 
 /** The editor of a node's list of connections (its "ModulationTargets" or a
-    parameter's connections) with their ranges. For now it only keeps the
-    list and lays out one row per connection; the rows are not drawn. */
-class MacroPropertyEditor : public juce::Component
+    parameter's connections): a search box over one row per connection. */
+class MacroPropertyEditor : public juce::Component, public juce::TextEditor::Listener
 {
 public:
-    static constexpr int RowHeight = 32;
-    static constexpr int Width = 600;
+    static constexpr int RowWidth = 400;
+    static constexpr int RowHeight = 24;
+    static constexpr int RowGap = 10;
+    static constexpr int FirstRowY = 84;
+
+    /** One connection: the other end's name, with buttons to delete it, show
+        its target and replace it with a local cable. */
+    class ConnectionEditor : public juce::Component, public juce::Button::Listener
+    {
+    public:
+        ConnectionEditor(NodeBase* n, juce::ValueTree connection, bool showSource);
+
+        /** "node.parameter" of the source (showSource) or of the target. */
+        static juce::String getRowText(const juce::ValueTree& connection, bool showSource);
+
+        /** The first opaque "NodeColour" from the tree up to, not including, the root; 0 when none. */
+        static juce::uint32 findRowColour(juce::ValueTree t);
+
+        void buttonClicked(juce::Button* b) override;
+        void paint(juce::Graphics& g) override;
+        void resized() override;
+
+        juce::ValueTree getConnection() const { return data; }
+        juce::uint32 getColour() const { return colour; }
+
+        std::unique_ptr<runa::PathFactory> factory;
+        runa::RunaShapeButton deleteButton, gotoButton, localButton;
+
+    private:
+        juce::uint32 colour = 0;
+        juce::WeakReference<NodeBase> node;
+        juce::ValueTree data;
+        bool showSource = false;
+    };
+
+    /** The scrolled area: caption, search box and rows. */
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content(MacroPropertyEditor& e);
+        void paint(juce::Graphics& g) override;
+        void resized() override;
+
+        juce::TextEditor searchBox;
+        MacroPropertyEditor& parent;
+    };
 
     MacroPropertyEditor(NodeBase* n, juce::ValueTree data, const juce::Identifier& childId);
+    ~MacroPropertyEditor() override;
 
     NodeBase* getNode() const;
     juce::ValueTree getConnectionTree() const { return connectionTree; }
-    int getNumConnections() const { return connectionTree.getNumChildren(); }
+    int getNumConnections() const { return connections.size(); }
+
+    /** The rows shown, after the search. */
+    const juce::OwnedArray<ConnectionEditor>& getRows() const { return rows; }
+    Content& getContent() { return content; }
+
+    /** The height of the list for that many connections. */
+    static int getListHeight(int numConnections);
+
+    void textEditorTextChanged(juce::TextEditor& e) override;
+    void resized() override;
 
 private:
+    void rebuild();
+
+    juce::String searchTerm;
     juce::WeakReference<NodeBase> node;
     juce::ValueTree data;
     juce::ValueTree connectionTree;
+    juce::Array<juce::ValueTree> connections;
+    runa::valuetree::ChildListener connectionListener;
+    juce::OwnedArray<ConnectionEditor> rows;
+    Content content;
+    juce::Viewport viewport;
+    juce::ComponentBoundsConstrainer constrainer;
+    juce::ResizableCornerComponent resizer{this, &constrainer};
 
     JUCE_DECLARE_NON_COPYABLE(MacroPropertyEditor)
 };

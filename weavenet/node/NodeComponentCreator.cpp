@@ -1,5 +1,7 @@
 #include "weavenet/node/NodeComponentCreator.h"
 
+#include "ui/laf/PathFactory.h"
+
 namespace weavenet
 {
 
@@ -53,6 +55,20 @@ juce::Component* NodeComponentCreator::ringBufferProperties(runa::SimpleRingBuff
 {
     auto* c = get();
     return c != nullptr ? c->showRingBufferProperties(b, attached) : nullptr;
+}
+
+std::unique_ptr<runa::PathFactory> NodeComponentCreator::iconFactory()
+{
+    struct Blank : public runa::PathFactory
+    {
+        juce::Path createPath(const juce::String&) override { return {}; }
+    };
+
+    if (auto* c = get())
+        if (auto f = c->createIconFactory())
+            return f;
+
+    return std::make_unique<Blank>();
 }
 
 juce::Component* NodeComponentCreator::lockedContainer(NodeBase* n)

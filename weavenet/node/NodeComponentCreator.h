@@ -6,8 +6,9 @@
 
 namespace runa
 {
+class PathFactory;
 class SimpleRingBuffer;
-}
+} // namespace runa
 
 namespace weavenet
 {
@@ -40,6 +41,9 @@ public:
         floating tile around the component; the popup, or null. */
     virtual juce::Component* showRingBufferProperties(runa::SimpleRingBuffer*, juce::Component*) { return nullptr; }
 
+    /** The icons of node headers ("delete", "goto", "local", ...), or null. */
+    virtual std::unique_ptr<runa::PathFactory> createIconFactory() { return nullptr; }
+
     /** The creator in use, or null. Set once during the process set-up. */
     static NodeComponentCreator* get();
     static void install(std::unique_ptr<NodeComponentCreator> c);
@@ -51,6 +55,8 @@ public:
     static juce::Component* parameters(NodeBase* n, juce::Component* extra);
     static juce::Component* lockedContainer(NodeBase* n);
     static juce::Component* ringBufferProperties(runa::SimpleRingBuffer* b, juce::Component* attached);
+    /** The node icons of the creator, or a factory without shapes. */
+    static std::unique_ptr<runa::PathFactory> iconFactory();
 };
 
 /** What components of the node tree (the moved editor classes) tell the
