@@ -56,9 +56,70 @@ void ParameterKnobLookAndFeel::drawRotarySlider(juce::Graphics& g, int, int, int
     drawVectorKnob(g, area, p, bipolar, hover, s.isMouseButtonDown(), s.isEnabled(), (float)p);
 }
 
+ParameterKnobLookAndFeel::SliderLabel::SliderLabel(juce::Slider& k) : knob(&k)
+{
+    juce::WeakReference<SliderLabel> self(this);
+    juce::MessageManager::callAsync(
+        [self]()
+        {
+            if (auto* l = self.get(); l != nullptr && l->knob != nullptr)
+                l->setText(l->knob->getName(), juce::dontSendNotification);
+        });
+}
+
+void ParameterKnobLookAndFeel::SliderLabel::resized()
+{
+    juce::Label::resized();
+
+    if (!isBeingEdited() && knob != nullptr)
+        setText(knob->getName(), juce::dontSendNotification);
+}
+
+void ParameterKnobLookAndFeel::SliderLabel::mouseEnter(const juce::MouseEvent& e)
+{
+    juce::Label::mouseEnter(e);
+    refresh();
+}
+
+void ParameterKnobLookAndFeel::SliderLabel::mouseExit(const juce::MouseEvent& e)
+{
+    juce::Label::mouseExit(e);
+    refresh();
+}
+
+void ParameterKnobLookAndFeel::SliderLabel::refresh()
+{
+    if (!showValueOnHover || knob == nullptr || isBeingEdited())
+        return;
+
+    if (knob->isMouseOverOrDragging(true))
+    {
+        const auto knobValue = knob->getValue();
+        auto shown = knobValue;
+
+        if (auto* ps = dynamic_cast<ParameterSlider*>(knob.getComponent()))
+            if (auto* p = ps->getParameter())
+            {
+                const auto v = p->getValue();
+
+                if (v != knobValue)
+                    knob->setValue(v, juce::dontSendNotification);
+
+                if (!knob->isEnabled())
+                    shown = v;
+            }
+
+        setText(knob->getTextFromValue(shown), juce::dontSendNotification);
+    }
+    else
+        setText(knob->getName(), juce::dontSendNotification);
+
+    repaint();
+}
+
 juce::Label* ParameterKnobLookAndFeel::createSliderTextBox(juce::Slider& s)
 {
-    auto* l = new juce::Label();
+    auto* l = new SliderLabel(s);
     l->setJustificationType(juce::Justification::centred);
     l->setColour(juce::Label::textColourId, s.findColour(juce::Slider::textBoxTextColourId));
     l->setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
@@ -116,7 +177,7 @@ ParameterSlider::ParameterSlider(NodeBase* n, int i) : SimpleTimer(NodeComponent
                                   [this](const juce::Identifier&, const juce::var& v)
                                   {
                                       setValue((double)v, juce::dontSendNotification);
-                                      repaint();
+                                      updateLabel();
                                   });
         defaultValueListener.setCallback(parameterTree, {PropertyIds::DefaultValue},
                                          runa::valuetree::AsyncMode::Asynchronously,
@@ -285,6 +346,11 @@ void ParameterSlider::updateLabel()
     }
 
     updateText();
+
+    for (auto* c : getChildren())
+        if (auto* l = dynamic_cast<ParameterKnobLookAndFeel::SliderLabel*>(c))
+            l->refresh();
+
     repaint();
 }
 

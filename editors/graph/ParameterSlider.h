@@ -20,6 +20,26 @@ class Parameter;
 class ParameterKnobLookAndFeel : public runa::GlobalRunaLookAndFeel
 {
 public:
+    /** The text under a knob: its name, and its value while the knob is
+        hovered or dragged. */
+    class SliderLabel : public juce::Label
+    {
+    public:
+        explicit SliderLabel(juce::Slider& knob);
+
+        void resized() override;
+        void mouseEnter(const juce::MouseEvent& e) override;
+        void mouseExit(const juce::MouseEvent& e) override;
+        void refresh();
+
+        bool showValueOnHover = true;
+
+    private:
+        juce::Component::SafePointer<juce::Slider> knob;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE(SliderLabel)
+    };
+
     juce::Font getLabelFont(juce::Label&) override;
     void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float pos, float start, float end,
                           juce::Slider& s) override;

@@ -1,4 +1,5 @@
 #include "editors/graph/DspNetworkGraph.h"
+#include "editors/graph/ParameterPopup.h"
 #include "editors/graph/ParameterSlider.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
@@ -416,6 +417,66 @@ TEST_F(ParameterSliderRangeTest, PaintsTheCurveTheValuePillAndTheEdgeHighlight)
     // a pixel in the pill row: lit for the free knob, dark for the connected one
     const int y = rc->getHeight() - 12;
     EXPECT_GT(lit.getPixelAt(6, y).getBrightness(), dark.getPixelAt(6, y).getBrightness() + 0.2f);
+}
+
+TEST_F(ParameterSliderRangeTest, KnobLabelsShowTheIdAndTheValueOnlyWhileHovered)
+{
+    auto* s = sliderOf("g2");
+    ParameterKnobLookAndFeel::SliderLabel* label = nullptr;
+
+    for (auto* c : s->getChildren())
+        if (auto* l = dynamic_cast<ParameterKnobLookAndFeel::SliderLabel*>(c))
+            label = l;
+
+    ASSERT_NE(label, nullptr);
+    runMessages();
+    EXPECT_EQ(label->getText(), "Value");
+
+    // a value change while not hovered keeps the name
+    auto tree = s->getParameterTree();
+    tree.setProperty(PropertyIds::Value, 0.25, nullptr);
+    runMessages();
+    EXPECT_EQ(label->getText(), "Value");
+
+    // while typing, a resize keeps the typed text
+    label->showEditor();
+    ASSERT_NE(label->getCurrentTextEditor(), nullptr);
+    label->getCurrentTextEditor()->setText("0.7", juce::dontSendNotification);
+    label->setSize(label->getWidth() + 1, label->getHeight());
+    EXPECT_EQ(label->getCurrentTextEditor()->getText(), "0.7");
+    label->hideEditor(true);
+}
+
+TEST_F(ParameterSliderRangeTest, ThePopupHoldsOneKnobPerRootParameterAndOutlivesItsNetwork)
+{
+    graph = nullptr;
+    auto popup = std::make_unique<ParameterPopup>(net);
+    EXPECT_EQ(popup->getName(), "net Parameters");
+    ASSERT_EQ(popup->getNumSliders(), 1);
+    EXPECT_EQ(popup->getWidth(), 256);
+    EXPECT_EQ(popup->getSlider(0)->getBounds(), juce::Rectangle<int>(0, 10, 128, 76));
+
+    auto parameters = net->getRootNode()->getValueTree().getChildWithName(PropertyIds::Parameters);
+
+    for (auto [id, width] : {std::pair<const char*, int>{"Second", 256}, {"Third", 384}})
+    {
+        juce::ValueTree p(PropertyIds::Parameter);
+        p.setProperty(PropertyIds::ID, id, nullptr);
+        parameters.addChild(p, -1, nullptr);
+        runMessages();
+        EXPECT_EQ(popup->getWidth(), width) << id;
+    }
+
+    EXPECT_EQ(popup->getNumSliders(), 3);
+    EXPECT_EQ(popup->getSlider(2)->getX(), 256);
+    render(*popup, "parameter_popup");
+
+    holder = nullptr;
+    net = nullptr;
+    popup->timerCallback();
+    EXPECT_EQ(popup->getNumSliders(), 0);
+    EXPECT_FALSE(popup->isTimerRunning());
+    render(*popup, "parameter_popup_empty");
 }
 
 } // namespace
