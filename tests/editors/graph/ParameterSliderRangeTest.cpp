@@ -1,4 +1,6 @@
+#include "editors/graph/ContainerComponent.h"
 #include "editors/graph/DspNetworkGraph.h"
+#include "editors/graph/MacroParameterSlider.h"
 #include "editors/graph/ParameterPopup.h"
 #include "editors/graph/ParameterSlider.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
@@ -477,6 +479,108 @@ TEST_F(ParameterSliderRangeTest, ThePopupHoldsOneKnobPerRootParameterAndOutlives
     EXPECT_EQ(popup->getNumSliders(), 0);
     EXPECT_FALSE(popup->isTimerRunning());
     render(*popup, "parameter_popup_empty");
+}
+
+/** Answers the parameter name prompts in turn. */
+class ParameterNamePresenter : public runa::test::ScriptedDialogPresenter
+{
+public:
+    juce::String askForText(const juce::String& title, const juce::String& message, const juce::String&) override
+    {
+        asked.add(title + "|" + message);
+        return answers.isEmpty() ? juce::String() : answers.getReference(asked.size() - 1);
+    }
+
+    juce::StringArray answers, asked;
+};
+
+TEST_F(ParameterSliderRangeTest, TheContainerBarAddsNewParametersAndRebuildsOnRenames)
+{
+    auto& bar = dynamic_cast<ContainerComponent&>(*graph->getRootComponent()).getParameterComponent();
+    ASSERT_EQ(bar.getNumKnobs(), 1);
+    EXPECT_NE(dynamic_cast<MacroParameterSlider*>(bar.getKnob(0)), nullptr);
+    auto* toolbar = dynamic_cast<ContainerComponent::MacroToolbar*>(bar.leftComponent.get());
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->addButton.isVisible());
+
+    ParameterNamePresenter presenter;
+    presenter.answers = {"Macro", "Macro", "Depth"};
+    toolbar->addParameter();
+    EXPECT_EQ(presenter.asked.joinIntoString(";"), "Enter Parameter|Enter the parameter name;Enter "
+                                                   "Parameter|Enter a new parameter name;Enter Parameter|Enter a new "
+                                                   "parameter name");
+    ASSERT_EQ(presenter.windows.size(), 2u);
+    EXPECT_EQ(presenter.windows[0].title, "Already there");
+    EXPECT_EQ(presenter.windows[0].bodyText, "The parameter Macro already exists. You need to be more creative.");
+    runMessages();
+    EXPECT_EQ(bar.getNumKnobs(), 2);
+    render(bar, "container_bar");
+
+    // a cancelled prompt adds nothing; a rename rebuilds at once
+    presenter.answers.clear();
+    presenter.asked.clear();
+    toolbar->addParameter();
+    runMessages();
+    EXPECT_EQ(bar.getNumKnobs(), 2);
+
+    bar.parameterTree.getChild(0).setProperty(PropertyIds::ID, "Renamed", nullptr);
+    ASSERT_NE(dynamic_cast<MacroParameterSlider*>(bar.getKnob(0)), nullptr);
+    EXPECT_EQ(dynamic_cast<MacroParameterSlider*>(bar.getKnob(0))->getSlider().getName(), "Renamed");
+
+    // connections coming and going keep the knobs
+    bar.getKnob(0)->getProperties().set("kept", true);
+    auto connections = bar.parameterTree.getChild(0).getChildWithName(PropertyIds::Connections);
+    connections.removeChild(0, nullptr);
+    runMessages();
+    EXPECT_TRUE(bar.getKnob(0)->getProperties()["kept"]);
+}
+
+TEST_F(ParameterSliderRangeTest, FixedParameterContainersShowPlainKnobsAndNoButtons)
+{
+    graph = nullptr;
+    auto root = node("container.chain", "net2", {node("container.branch", "split", {node("math.mul", "m")})});
+    root.setProperty(PropertyIds::ShowParameters, true, nullptr);
+    root.getChildWithName(PropertyIds::Nodes).getChild(0).setProperty(PropertyIds::ShowParameters, true, nullptr);
+    auto* n = make(network("net2", root));
+    DspNetworkGraph g(n);
+    runMessages();
+
+    ContainerComponent* split = nullptr;
+    std::function<void(juce::Component&)> visit = [&](juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* cc = dynamic_cast<ContainerComponent*>(child); cc != nullptr && cc->getNode()->getId() == "split")
+                split = cc;
+
+            visit(*child);
+        }
+    };
+    visit(g);
+    ASSERT_NE(split, nullptr);
+
+    auto& bar = split->getParameterComponent();
+    auto* toolbar = dynamic_cast<ContainerComponent::MacroToolbar*>(bar.leftComponent.get());
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_FALSE(toolbar->addButton.isVisible());
+    EXPECT_FALSE(toolbar->dragButton.isVisible());
+
+    const auto numKnobs = bar.getNumKnobs();
+
+    for (int i = 0; i < numKnobs; i++)
+        EXPECT_EQ(dynamic_cast<MacroParameterSlider*>(bar.getKnob(i)), nullptr);
+
+    juce::ValueTree extra(PropertyIds::Parameter);
+    extra.setProperty(PropertyIds::ID, "Extra", nullptr);
+    bar.parameterTree.addChild(extra, -1, nullptr);
+    runMessages();
+    EXPECT_EQ(bar.getNumKnobs(), numKnobs);
+
+    if (numKnobs == 0)
+    {
+        bar.setSize(300, 106);
+        render(bar, "container_bar_empty");
+    }
 }
 
 } // namespace
