@@ -5,6 +5,7 @@
 #include "editors/graph/FixBlockXComponent.h"
 #include "editors/graph/MacroParameterSlider.h"
 #include "frontend/MainController.h"
+#include "resources/dialogs/DialogUtilities.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/DynamicBlockSizeNode.h"
@@ -72,40 +73,187 @@ void ContainerComponent::Updater::handleAsyncUpdate()
 
 //==============================================================================
 
+juce::Path ContainerComponent::MacroToolbar::Factory::createPath(const juce::String& name)
+{
+    juce::Path p;
+
+    if (name == "add")
+    {
+        p.addRectangle(4.0f, 0.0f, 2.0f, 10.0f);
+        p.addRectangle(0.0f, 4.0f, 10.0f, 2.0f);
+    }
+    else if (name == "drag")
+    {
+        p.addEllipse(0.0f, 0.0f, 4.0f, 4.0f);
+        p.addEllipse(6.0f, 6.0f, 4.0f, 4.0f);
+        p.addRectangle(2.0f, 4.5f, 6.0f, 1.0f);
+    }
+
+    return p;
+}
+
+ContainerComponent::MacroToolbar::MacroToolbar() : dragButton("drag", this, factory), addButton("add", this, factory)
+{
+    dragButton.setTooltip("Edit parameters");
+    dragButton.setToggleModeWithColourChange(true);
+    addButton.setTooltip("Create a new parameter");
+    addAndMakeVisible(dragButton);
+    addAndMakeVisible(addButton);
+    setSize(32, 40);
+}
+
+void ContainerComponent::MacroToolbar::setFixedParameters(bool isFixed)
+{
+    fixedParameters = isFixed;
+    dragButton.setVisible(!isFixed);
+    addButton.setVisible(!isFixed);
+}
+
+void ContainerComponent::MacroToolbar::resized()
+{
+    const auto w = juce::jmin(getWidth(), getHeight() / 3);
+    const auto inset = [](juce::Rectangle<int> cell)
+    { return cell.reduced(juce::jmin(5, cell.getWidth() / 2), juce::jmin(5, cell.getHeight() / 2)); };
+    addButton.setBounds(inset({0, 0, w, w}));
+    dragButton.setBounds(inset({0, w, w, w}));
+}
+
+void ContainerComponent::MacroToolbar::addParameter()
+{
+    auto* pc = findParentComponentOfClass<ParameterComponent>();
+
+    if (pc == nullptr)
+        return;
+
+    auto name = runa::askForUniqueName("Parameter", "Enter the parameter name");
+
+    while (name.isNotEmpty() && pc->parameterTree.getChildWithProperty(PropertyIds::ID, name).isValid())
+    {
+        runa::showMessageWithIcon("Already there",
+                                  "The parameter " + name + " already exists. You need to be more creative.", 0);
+        name = runa::askForUniqueName("Parameter", "Enter a new parameter name");
+    }
+
+    if (name.isEmpty())
+        return;
+
+    auto* n = pc->parent.getNode();
+    auto* network = n != nullptr ? n->getRootNetwork() : nullptr;
+    juce::ValueTree p(PropertyIds::Parameter);
+    p.setProperty(PropertyIds::ID, name, nullptr);
+    p.setProperty(PropertyIds::MinValue, 0.0, nullptr);
+    p.setProperty(PropertyIds::MaxValue, 1.0, nullptr);
+    p.setProperty(PropertyIds::Value, 0.0, nullptr);
+    pc->parameterTree.addChild(p, -1, network != nullptr ? network->getUndoManager() : nullptr);
+}
+
+void ContainerComponent::MacroToolbar::buttonClicked(juce::Button* b)
+{
+    if (b == &addButton)
+    {
+        addParameter();
+        return;
+    }
+
+    if (auto* pc = findParentComponentOfClass<ParameterComponent>())
+        for (auto* k : pc->knobs)
+            if (auto* m = dynamic_cast<MacroParameterSlider*>(k))
+                m->setEditEnabled(dragButton.getToggleState());
+}
+
+//==============================================================================
+
 ContainerComponent::ParameterComponent::ParameterComponent(ContainerComponent& p) : parent(p)
 {
     if (auto* n = parent.getNode())
     {
         parameterTree = n->getParameterTree();
-        parameterListener.setCallback(parameterTree, runa::valuetree::AsyncMode::Coalesced,
-                                      [this](juce::ValueTree&, bool) { rebuild(); });
+        parameterTree.addListener(this);
 
         if (dynamic_cast<CloneNode*>(n) != nullptr)
-        {
             leftComponent = std::make_unique<CloneOptionComponent>(n);
-            addAndMakeVisible(*leftComponent);
-        }
         else if (dynamic_cast<FixedBlockXNode*>(n) != nullptr)
-        {
             leftComponent = std::make_unique<FixBlockXComponent>(n);
-            addAndMakeVisible(*leftComponent);
+        else
+        {
+            auto toolbar = std::make_unique<MacroToolbar>();
+            toolbar->setFixedParameters(hasFixedParameters());
+            leftComponent = std::move(toolbar);
         }
+
+        addAndMakeVisible(*leftComponent);
     }
 
     setSize(500, ParameterHeight);
+    rebuild();
 }
 
-ContainerComponent::ParameterComponent::~ParameterComponent() = default;
+ContainerComponent::ParameterComponent::~ParameterComponent()
+{
+    parameterTree.removeListener(this);
+    cancelPendingUpdate();
+    knobs.clear();
+}
+
+bool ContainerComponent::ParameterComponent::hasFixedParameters() const
+{
+    auto* c = dynamic_cast<NodeContainer*>(parent.getNode());
+    return c != nullptr && c->hasFixedParameters();
+}
+
+void ContainerComponent::ParameterComponent::childrenChanged(const juce::ValueTree& p)
+{
+    // connections come and go without changing the knobs
+    if (hasFixedParameters() || p.hasType(PropertyIds::Connections))
+        return;
+
+    triggerAsyncUpdate();
+}
+
+void ContainerComponent::ParameterComponent::valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& id)
+{
+    if (id == PropertyIds::ID)
+        rebuild();
+}
+
+void ContainerComponent::ParameterComponent::handleAsyncUpdate()
+{
+    rebuild();
+}
 
 void ContainerComponent::ParameterComponent::rebuild()
 {
-    sliders.clear();
+    knobs.clear();
 
     if (auto* n = parent.getNode())
+    {
+        const bool fixed = hasFixedParameters();
+
         for (int i = 0; i < n->getNumParameters(); ++i)
-            addAndMakeVisible(sliders.add(new MacroParameterSlider(n, i)));
+        {
+            juce::Component* k = fixed ? static_cast<juce::Component*>(new ParameterSlider(n, i))
+                                       : static_cast<juce::Component*>(new MacroParameterSlider(n, i));
+            addAndMakeVisible(knobs.add(k));
+        }
+    }
 
     resized();
+    repaint();
+}
+
+void ContainerComponent::ParameterComponent::paint(juce::Graphics& g)
+{
+    auto b = getLocalBounds().toFloat();
+    b.removeFromTop(juce::jmin(b.getHeight(), 10.0f));
+    g.setColour(juce::Colours::black.withAlpha(0.1f));
+    g.fillRoundedRectangle(b, 10.0f);
+
+    if (knobs.isEmpty())
+    {
+        g.setColour(juce::Colours::white.withAlpha(0.3f));
+        g.setFont(juce::Font("Lato", 14.0f, juce::Font::bold));
+        g.drawText("No parameters", getLocalBounds(), juce::Justification::centred);
+    }
 }
 
 void ContainerComponent::ParameterComponent::resized()
@@ -115,14 +263,21 @@ void ContainerComponent::ParameterComponent::resized()
     if (b.isEmpty())
         return;
 
-    b.removeFromTop(15);
+    b.removeFromTop(juce::jmin(b.getHeight(), 15));
 
     if (leftComponent != nullptr)
-        leftComponent->setBounds(b.removeFromLeft(juce::jmin(leftComponent->getWidth(), b.getWidth()))
-                                     .withHeight(juce::jmin(leftComponent->getHeight(), b.getHeight())));
+    {
+        auto area = b.removeFromLeft(juce::jmin(leftComponent->getWidth(), b.getWidth()));
 
-    for (auto* s : sliders)
-        s->setBounds(b.removeFromLeft(juce::jmin(100, b.getWidth())));
+        // the clone and block-size options keep their own height
+        if (dynamic_cast<MacroToolbar*>(leftComponent.get()) == nullptr)
+            area = area.withHeight(juce::jmin(leftComponent->getHeight(), area.getHeight()));
+
+        leftComponent->setBounds(area);
+    }
+
+    for (auto* k : knobs)
+        k->setBounds(b.removeFromLeft(juce::jmin(100, b.getWidth())));
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "core/valuetree/PropertyListener.h"
 #include "editors/graph/DuplicateComponent.h"
 #include "editors/graph/NodeComponent.h"
+#include "ui/laf/RunaShapeButton.h"
 #include "weavenet/node/HelpManager.h"
 
 namespace weavenet
@@ -66,21 +67,59 @@ public:
         const bool pooled;
     };
 
+    /** The buttons left of a container's knobs: add a parameter, and switch
+        the macro knobs into their drag mode. */
+    class MacroToolbar : public juce::Component, public juce::Button::Listener
+    {
+    public:
+        struct Factory : public runa::PathFactory
+        {
+            juce::Path createPath(const juce::String& name) override;
+        };
+
+        MacroToolbar();
+
+        void setFixedParameters(bool isFixed);
+        void buttonClicked(juce::Button* b) override;
+        void resized() override;
+
+        /** Asks for a name until it is new or empty; adds a parameter with a
+            new one. */
+        void addParameter();
+
+        bool fixedParameters = false;
+        Factory factory;
+        runa::RunaShapeButton dragButton, addButton;
+    };
+
     /** The strip of the container's network parameters. */
-    class ParameterComponent : public juce::Component
+    class ParameterComponent : public juce::Component, public juce::ValueTree::Listener, public juce::AsyncUpdater
     {
     public:
         explicit ParameterComponent(ContainerComponent& parent);
         ~ParameterComponent() override;
 
         void rebuild();
+        void paint(juce::Graphics& g) override;
         void resized() override;
+        void handleAsyncUpdate() override;
+
+        void valueTreeChildAdded(juce::ValueTree& p, juce::ValueTree&) override { childrenChanged(p); }
+        void valueTreeChildRemoved(juce::ValueTree& p, juce::ValueTree&, int) override { childrenChanged(p); }
+        void valueTreeChildOrderChanged(juce::ValueTree& p, int, int) override { childrenChanged(p); }
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& id) override;
+
+        bool hasFixedParameters() const;
+        int getNumKnobs() const noexcept { return knobs.size(); }
+        juce::Component* getKnob(int i) const { return knobs[i]; }
 
         ContainerComponent& parent;
         juce::ValueTree parameterTree;
         std::unique_ptr<juce::Component> leftComponent;
-        juce::OwnedArray<MacroParameterSlider> sliders;
-        runa::valuetree::ChildListener parameterListener;
+        juce::OwnedArray<juce::Component> knobs;
+
+    private:
+        void childrenChanged(const juce::ValueTree& p);
     };
 
     explicit ContainerComponent(NodeBase* n);

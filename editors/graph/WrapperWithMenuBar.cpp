@@ -1,5 +1,6 @@
 #include "editors/graph/WrapperWithMenuBar.h"
 
+#include "editors/graph/ParameterPopup.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
@@ -283,7 +284,17 @@ void DspNetworkGraph::WrapperWithMenuBar::appendActionButton(const juce::String&
          {},
          [](DspNetworkGraph& graph) { return firstIsFrozen(graph, false); },
          [](DspNetworkGraph& graph) { return firstIsFrozen(graph, true); }},
-        {"parameters", "Show all parameters in a popup", {}, {}, {}},
+        {"parameters",
+         "Show all parameters in a popup",
+         [](DspNetworkGraph& graph)
+         {
+             auto popup = std::make_unique<ParameterPopup>(graph.network.get());
+             const auto area = graph.getScreenBounds().removeFromTop(10).withSizeKeepingCentre(10, 10);
+             juce::CallOutBox::launchAsynchronously(std::move(popup), area, nullptr);
+             return true;
+         },
+         {},
+         {}},
         {"lock", "Locks the current container", Actions::toggleLock,
          [](DspNetworkGraph& graph)
          {

@@ -515,7 +515,10 @@ TEST_F(GraphToolbarTest, FixedBlockContainersPickTheirBlockSizeInTheParameterStr
 
     std::unique_ptr<juce::Component> plain(n->getNodeWithId("plain")->createComponent());
     ASSERT_NE(dynamic_cast<ContainerComponent*>(plain.get()), nullptr);
-    EXPECT_EQ(dynamic_cast<ContainerComponent*>(plain.get())->getParameterComponent().leftComponent, nullptr);
+    // a plain container gets the macro toolbar, no block-size box
+    EXPECT_NE(dynamic_cast<ContainerComponent::MacroToolbar*>(
+                  dynamic_cast<ContainerComponent*>(plain.get())->getParameterComponent().leftComponent.get()),
+              nullptr);
 
     std::unique_ptr<juce::Component> comp(fix->createComponent());
     auto* cc = dynamic_cast<ContainerComponent*>(comp.get());
