@@ -23,6 +23,7 @@
 #include "weavenet/nodes/control/SmootherEditor.h"
 #include "weavenet/nodes/control/Timer.h"
 #include "weavenet/nodes/control/Xfader.h"
+#include "weavenet/nodes/control/XyEditor.h"
 #include "weavenet/wrappers/Data.h"
 
 namespace weavenet
@@ -215,7 +216,7 @@ std::vector<NodeCreators> ControlCreators::getAll()
             {"xfader",
              listCable<xfader<parameter::dynamic_list, faders::dynamic>>(faders::dynamic::editor::createExtraComponent),
              {}},
-            {"xy", listCable<xy<parameter::dynamic_list>>(dragSource(200, 210)), {}},
+            {"xy", listCable<xy<parameter::dynamic_list>>(xy_editor::createExtraComponent), {}},
             {"resetter", cable<resetter<Holder>>(dragSource(100, 30)), {}},
             smoothed<1>("smoothed_parameter"),
             smoothed<0>("smoothed_parameter_unscaled"),

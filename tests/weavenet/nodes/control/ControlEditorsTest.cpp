@@ -17,6 +17,7 @@
 #include "weavenet/nodes/control/MinmaxEditor.h"
 #include "weavenet/nodes/control/PmaEditor.h"
 #include "weavenet/nodes/control/SmootherEditor.h"
+#include "weavenet/nodes/control/XyEditor.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <array>
@@ -648,6 +649,113 @@ TEST_F(ControlEditorsTest, ClonePlotHasAPointPerClone)
         render(e, "clone_cable_editor");
         EXPECT_EQ(e.getNumPoints(), points) << count;
     }
+}
+
+TEST_F(ControlEditorsTest, XyPadShowsTheOutputsWithATrail)
+{
+    auto* net = build({node("control.xy", "xy")});
+    auto* n = net->getNodeWithId("xy");
+    auto& e = place<xy_editor>(n);
+
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 200, 210));
+    EXPECT_EQ(e.getYHandle().getBounds(), juce::Rectangle<int>(174, 2, 24, 168));
+    EXPECT_EQ(e.getXHandle().getBounds(), juce::Rectangle<int>(2, 174, 168, 24));
+    EXPECT_EQ(e.getXHandle().getText(), "X");
+    EXPECT_EQ(e.getYHandle().getText(), "Y");
+    EXPECT_EQ(e.getPadArea(), juce::Rectangle<float>(1, 1, 170, 170));
+
+    struct Case
+    {
+        double x, y;
+        juce::Rectangle<float> dot;
+    };
+
+    // y grows upwards; outputs past 0..1 are clamped
+    const Case cases[] = {
+        {0.0, 0.0, {1, 147, 24, 24}},
+        {1.0, 1.0, {147, 1, 24, 24}},
+        {3.0, 1.0, {147, 1, 24, 24}},
+        {0.5, 1.0, {74, 1, 24, 24}},
+    };
+
+    for (const auto& c : cases)
+    {
+        set(n, "X", c.x);
+        set(n, "Y", c.y);
+        e.timerCallback();
+        EXPECT_EQ(e.getDotArea(e.getCurrentPoint()), c.dot) << c.x << " " << c.y;
+    }
+
+    // the trail keeps the last 19 positions, the most recent first
+    EXPECT_EQ(e.getTrail().size(), 4);
+    EXPECT_EQ(e.getTrail()[0], juce::Point<float>(1.0f, 0.0f));
+
+    for (int i = 0; i < 30; ++i)
+        e.timerCallback();
+
+    EXPECT_EQ(e.getTrail().size(), xy_editor::MaxTrail);
+
+    // a constant output: the trail has no length
+    juce::Point<float> farthest;
+    EXPECT_EQ(e.createTrailPath(farthest).getLength(), 0.0f);
+
+    set(n, "X", 0.0);
+    set(n, "Y", 0.0);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        set(n, "X", i / 9.0);
+        set(n, "Y", i / 9.0);
+        e.timerCallback();
+    }
+
+    EXPECT_GT(e.createTrailPath(farthest).getLength(), 100.0f);
+    EXPECT_EQ(farthest, juce::Point<float>(13.0f, 159.0f));
+
+    const auto img = render(e, "xy_editor");
+    const auto dot = e.getDotArea(e.getCurrentPoint()).getCentre().roundToInt();
+    EXPECT_GT(img.getPixelAt(dot.x, dot.y).getAlpha(), 200);
+}
+
+TEST_F(ControlEditorsTest, XyPadDragWritesBothParameters)
+{
+    auto* net = build({node("control.xy", "xy")});
+    auto* n = net->getNodeWithId("xy");
+    auto& e = place<xy_editor>(n);
+
+    struct Case
+    {
+        float px, py;
+        double x, y;
+    };
+
+    // the inner edges are 12 pixels inside the pad; beyond the pad values leave 0..1
+    const Case cases[] = {
+        {13.0f, 159.0f, 0.0, 0.0},
+        {159.0f, 13.0f, 1.0, 1.0},
+        {86.0f, 86.0f, 0.5, 0.5},
+        {232.0f, 232.0f, 1.5, -0.5},
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::Point<float> pos(c.px, c.py);
+        e.mouseDrag(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), pos, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                     0.0f, &e, &e, juce::Time::getCurrentTime(), pos, juce::Time::getCurrentTime(), 1,
+                                     true));
+        EXPECT_DOUBLE_EQ(n->getParameterFromIndex(0)->getTreeData()[PropertyIds::Value], c.x) << c.px;
+        EXPECT_DOUBLE_EQ(n->getParameterFromIndex(1)->getTreeData()[PropertyIds::Value], c.y) << c.py;
+    }
+
+    // no room to drag: nothing is written, never a non-finite value
+    for (const auto& size : {juce::Point<int>(44, 100), juce::Point<int>(100, 64), juce::Point<int>(50, 60)})
+    {
+        e.setSize(size.x, size.y);
+        EXPECT_FALSE(e.getDragValues({10.0f, 10.0f}).has_value()) << size.toString();
+    }
+
+    e.setSize(55, 65);
+    EXPECT_TRUE(e.getDragValues({13.0f, 13.0f}).has_value());
 }
 
 } // namespace
