@@ -21,7 +21,9 @@
 #include "weavenet/nodes/control/PmaEditor.h"
 #include "weavenet/nodes/control/SmoothedParameter.h"
 #include "weavenet/nodes/control/SmootherEditor.h"
+#include "weavenet/nodes/control/TempoDisplay.h"
 #include "weavenet/nodes/control/Timer.h"
+#include "weavenet/nodes/control/TransportDisplay.h"
 #include "weavenet/nodes/control/Xfader.h"
 #include "weavenet/nodes/control/XyEditor.h"
 #include "weavenet/wrappers/Data.h"
@@ -228,8 +230,8 @@ std::vector<NodeCreators> ControlCreators::getAll()
             {"midi_cc", cable<midi_cc<Holder>>(dragSource(256, 32)), {}},
             {"voice_bang", cable<voice_bang<Holder>>(), {}},
             {"file_analyser", dataCable<Analyser, true, false>(dragSource(500, 128)), {}},
-            clock<tempo_sync>("tempo_sync", dragSource(200, 40)),
-            clock<transport>("transport", dragSource(128, 32)),
+            clock<tempo_sync>("tempo_sync", TempoDisplay::createExtraComponent),
+            clock<transport>("transport", TransportDisplay::createExtraComponent),
             clock<ppq>("ppq", dragSource(128, 32))};
 }
 

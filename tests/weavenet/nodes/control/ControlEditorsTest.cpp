@@ -1,6 +1,7 @@
 // The editors control nodes show below their parameters, inside a node
 // component, fed by real nodes of a network.
 
+#include "frontend/MainController.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "weavenet/network/DspNetwork.h"
@@ -17,6 +18,8 @@
 #include "weavenet/nodes/control/MinmaxEditor.h"
 #include "weavenet/nodes/control/PmaEditor.h"
 #include "weavenet/nodes/control/SmootherEditor.h"
+#include "weavenet/nodes/control/TempoDisplay.h"
+#include "weavenet/nodes/control/TransportDisplay.h"
 #include "weavenet/nodes/control/XyEditor.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
@@ -756,6 +759,96 @@ TEST_F(ControlEditorsTest, XyPadDragWritesBothParameters)
 
     e.setSize(55, 65);
     EXPECT_TRUE(e.getDragValues({13.0f, 13.0f}).has_value());
+}
+
+TEST_F(ControlEditorsTest, TempoDisplayShowsTheSyncedTimeAndBlinksAtIt)
+{
+    auto* net = build({node("control.tempo_sync", "t")});
+    auto* t = net->getNodeWithId("t");
+    set(t, "Enabled", 0.0);
+    set(t, "UnsyncedTime", 500.0);
+    auto& e = place<TempoDisplay>(t);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 200, 40));
+
+    // the first tick toggles at once, then about every 500 ms in 30 ms ticks
+    const juce::uint32 start = 100000;
+    std::vector<juce::uint32> toggles;
+    bool last = e.isBlinkOn();
+
+    for (juce::uint32 now = start; now < start + 1600; now += 30)
+    {
+        e.update(now);
+
+        if (e.isBlinkOn() != last)
+            toggles.push_back(now - start);
+
+        last = e.isBlinkOn();
+    }
+
+    EXPECT_DOUBLE_EQ(e.getTime(), 500.0);
+    EXPECT_EQ(toggles, (std::vector<juce::uint32>{0, 510, 1020, 1530}));
+    render(e, "tempo_display");
+
+    struct Case
+    {
+        double ms;
+        const char* text;
+    };
+
+    for (const auto& c : {Case{500.0, "500 ms"}, Case{333.7, "333 ms"}, Case{0.0, "0 ms"}})
+        EXPECT_EQ(TempoDisplay::getTimeText(c.ms), c.text);
+
+    // a 10 ms time toggles on every tick
+    set(t, "UnsyncedTime", 10.0);
+    int changes = 0;
+
+    for (juce::uint32 now = start + 2000; now < start + 2300; now += 30)
+    {
+        e.update(now);
+        changes += e.isBlinkOn() != last ? 1 : 0;
+        last = e.isBlinkOn();
+    }
+
+    EXPECT_EQ(changes, 10);
+}
+
+TEST_F(ControlEditorsTest, TransportDisplayFollowsTheMasterClock)
+{
+    auto* net = build({node("control.transport", "t")});
+    auto* t = net->getNodeWithId("t");
+    auto& e = place<TransportDisplay>(t);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 128, 32));
+    EXPECT_EQ(e.getIconArea(), juce::Rectangle<float>(4, 4, 24, 24));
+    EXPECT_EQ(e.getDragHandle().getBounds(), juce::Rectangle<int>(32, 0, 96, 32));
+
+    // the controller comes from the first controlled parent
+    struct ControlledParent : public juce::Component, public runa::ControlledObject
+    {
+        explicit ControlledParent(runa::MainController* m) : ControlledObject(m) {}
+    };
+
+    runa::MainController mc;
+    ControlledParent window(&mc);
+    window.addAndMakeVisible(*nodeComponent);
+    auto& clock = mc.getMasterClock();
+    clock.setSyncMode(runa::MasterClock::SyncMode::InternalOnly);
+
+    struct Case
+    {
+        bool start;
+        const char* icon;
+    };
+
+    for (const auto& c : {Case{true, "Start"}, Case{false, "Stop"}, Case{true, "Start"}})
+    {
+        clock.changeState(0, true, c.start);
+        clock.processAndCheckGrid(512, clock.createInternalPlayHead());
+        e.timerCallback();
+        EXPECT_EQ(e.getIconName(), c.icon);
+    }
+
+    const auto img = render(e, "transport_display");
+    EXPECT_GT(img.getPixelAt(16, 16).getAlpha(), 100);
 }
 
 } // namespace
