@@ -11,6 +11,7 @@
 #include "weavenet/nodes/control/FileAnalyser.h"
 #include "weavenet/nodes/control/Forwarder.h"
 #include "weavenet/nodes/control/InputToggle.h"
+#include "weavenet/nodes/control/InputToggleEditor.h"
 #include "weavenet/nodes/control/IntensityEditor.h"
 #include "weavenet/nodes/control/LogicOpEditor.h"
 #include "weavenet/nodes/control/MidiCc.h"
@@ -207,7 +208,7 @@ std::vector<NodeCreators> ControlCreators::getAll()
             {"locked_mod", cable<locked_mod<Holder>>(), {}},
             {"locked_mod_unscaled", cable<locked_mod_unscaled<Holder>>(), {}},
             {"random", cable<random<Holder>>(), {}},
-            {"input_toggle", cable<input_toggle<Holder>>(dragSource(300, 59)), {}},
+            {"input_toggle", cable<input_toggle<Holder>>(input_toggle_editor::createExtraComponent), {}},
             {"converter", cable<converter<Holder, conversion_logic::dynamic>>(dragSource(128, 82)), {}},
             {"clone_forward", cable<clone_forward<parameter::clone_holder>>(), {}},
             {"clone_cable",

@@ -12,6 +12,7 @@
 #include "weavenet/nodes/control/BipolarEditor.h"
 #include "weavenet/nodes/control/CloneCableEditor.h"
 #include "weavenet/nodes/control/FaderEditor.h"
+#include "weavenet/nodes/control/InputToggleEditor.h"
 #include "weavenet/nodes/control/IntensityEditor.h"
 #include "weavenet/nodes/control/LogicOpEditor.h"
 #include "weavenet/nodes/control/MidiLogicEditor.h"
@@ -849,6 +850,38 @@ TEST_F(ControlEditorsTest, TransportDisplayFollowsTheMasterClock)
 
     const auto img = render(e, "transport_display");
     EXPECT_GT(img.getPixelAt(16, 16).getAlpha(), 100);
+}
+
+TEST_F(ControlEditorsTest, InputToggleLightsTheForwardedValue)
+{
+    auto* net = build({node("control.input_toggle", "t")});
+    auto* t = net->getNodeWithId("t");
+    auto& e = place<input_toggle_editor>(t);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 300, 59));
+    EXPECT_EQ(e.getDragHandle().getBounds(), juce::Rectangle<int>(0, 10, 300, 24));
+
+    const auto [a, b] = e.getBarAreas();
+    EXPECT_EQ(a, juce::Rectangle<float>(103, 44, 94, 5));
+    EXPECT_EQ(b, juce::Rectangle<float>(203, 44, 94, 5));
+
+    struct Case
+    {
+        double input;
+        bool first;
+    };
+
+    // exactly 0.5 forwards "Value2"
+    for (const auto& c : {Case{0.49, true}, Case{0.5, false}, Case{0.0, true}, Case{1.0, false}})
+    {
+        set(t, "Input", c.input);
+        EXPECT_EQ(e.isFirstForwarded(), c.first) << c.input;
+
+        const auto img = render(e, "input_toggle_editor");
+        const auto lit = (c.first ? a : b).getCentre().roundToInt();
+        const auto dim = (c.first ? b : a).getCentre().roundToInt();
+        EXPECT_GT(img.getPixelAt(lit.x, lit.y).getAlpha(), 200) << c.input;
+        EXPECT_LT(img.getPixelAt(dim.x, dim.y).getAlpha(), 80) << c.input;
+    }
 }
 
 } // namespace
