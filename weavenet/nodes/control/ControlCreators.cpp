@@ -20,6 +20,7 @@
 #include "weavenet/nodes/control/MultiParameter.h"
 #include "weavenet/nodes/control/PackWriter.h"
 #include "weavenet/nodes/control/PmaEditor.h"
+#include "weavenet/nodes/control/ResetterEditor.h"
 #include "weavenet/nodes/control/SmoothedParameter.h"
 #include "weavenet/nodes/control/SmootherEditor.h"
 #include "weavenet/nodes/control/TempoDisplay.h"
@@ -220,7 +221,7 @@ std::vector<NodeCreators> ControlCreators::getAll()
              listCable<xfader<parameter::dynamic_list, faders::dynamic>>(faders::dynamic::editor::createExtraComponent),
              {}},
             {"xy", listCable<xy<parameter::dynamic_list>>(xy_editor::createExtraComponent), {}},
-            {"resetter", cable<resetter<Holder>>(dragSource(100, 30)), {}},
+            {"resetter", cable<resetter<Holder>>(resetter_editor::createExtraComponent), {}},
             smoothed<1>("smoothed_parameter"),
             smoothed<0>("smoothed_parameter_unscaled"),
             {"midi",

@@ -18,6 +18,7 @@
 #include "weavenet/nodes/control/MidiLogicEditor.h"
 #include "weavenet/nodes/control/MinmaxEditor.h"
 #include "weavenet/nodes/control/PmaEditor.h"
+#include "weavenet/nodes/control/ResetterEditor.h"
 #include "weavenet/nodes/control/SmootherEditor.h"
 #include "weavenet/nodes/control/TempoDisplay.h"
 #include "weavenet/nodes/control/TransportDisplay.h"
@@ -882,6 +883,42 @@ TEST_F(ControlEditorsTest, InputToggleLightsTheForwardedValue)
         EXPECT_GT(img.getPixelAt(lit.x, lit.y).getAlpha(), 200) << c.input;
         EXPECT_LT(img.getPixelAt(dim.x, dim.y).getAlpha(), 80) << c.input;
     }
+}
+
+TEST_F(ControlEditorsTest, ResetterFlashesWhenItFiresAndDecaysToItsFloor)
+{
+    auto* net = build({node("control.resetter", "r")});
+    auto* r = net->getNodeWithId("r");
+    auto& e = place<resetter_editor>(r);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 100, 30));
+    EXPECT_EQ(e.getIndicatorArea(), juce::Rectangle<float>(73, 3, 24, 24));
+
+    // nothing fired: from 0 straight to the floor
+    e.timerCallback();
+    EXPECT_FLOAT_EQ(e.getFlashAlpha(), 0.1f);
+
+    set(r, "Value", 1.0);
+    e.timerCallback();
+    EXPECT_FLOAT_EQ(e.getFlashAlpha(), 0.7f);
+
+    // 0.7 × 0.8^n reaches the floor within nine ticks
+    std::vector<float> decay;
+
+    for (int i = 0; i < 10; ++i)
+    {
+        e.timerCallback();
+        decay.push_back(e.getFlashAlpha());
+    }
+
+    EXPECT_NEAR(decay[0], 0.56f, 1e-6f);
+    EXPECT_GT(decay[7], 0.1f);
+    EXPECT_FLOAT_EQ(decay[8], 0.1f);
+    EXPECT_FLOAT_EQ(decay[9], 0.1f);
+
+    set(r, "Value", 1.0);
+    e.timerCallback();
+    EXPECT_FLOAT_EQ(e.getFlashAlpha(), 0.7f);
+    render(e, "resetter_editor");
 }
 
 } // namespace
