@@ -33,8 +33,14 @@ public:
     T& getVoice(int index) noexcept { return data[static_cast<size_t>(elementIndex(index))]; }
     const T& getVoice(int index) const noexcept { return data[static_cast<size_t>(elementIndex(index))]; }
 
-    /** The voice index of the last access (-1: all voices). */
-    int getVoiceIndex() const noexcept { return voiceIndex.load(std::memory_order_relaxed); }
+    /** The voice index of the last access (-1: all voices). Right after an
+        access of the calling thread, that thread's own index, whatever
+        another thread has accessed since. */
+    int getVoiceIndex() const noexcept
+    {
+        const auto& last = lastAccess();
+        return last.owner == this ? last.index : voiceIndex.load(std::memory_order_relaxed);
+    }
 
     /** Calls f with every element a write of the calling thread reaches:
         all of them outside a voice, else the current voice's. The voice is
@@ -60,19 +66,44 @@ public:
         return index == -1 ? data.data() : data.data() + elementIndex(index);
     }
 
+    /** Ends the range that begin() of the same thread started: the index
+        comes from that call, not from the shared field, so a render on
+        another thread between the two calls cannot change the range. */
     T* end() noexcept
     {
-        const auto index = getVoiceIndex();
+        const auto& last = lastAccess();
+        const auto index = last.owner == this ? last.index : currentVoiceIndex();
         return index == -1 ? data.data() + NV : data.data() + elementIndex(index) + 1;
     }
 
 private:
     static int elementIndex(int index) noexcept { return juce::jlimit(0, NV - 1, index); }
 
+    struct LastAccess
+    {
+        const void* owner = nullptr;
+        int index = -1;
+    };
+
+    // one slot per thread: the object and index of that thread's last access
+    static LastAccess& lastAccess() noexcept
+    {
+        static thread_local LastAccess last;
+        return last;
+    }
+
+    int currentVoiceIndex() const noexcept
+    {
+        return runa::PolyHandler::getVoiceIndex(handler.load(std::memory_order_relaxed));
+    }
+
     int updateVoiceIndex() noexcept
     {
-        const auto index = runa::PolyHandler::getVoiceIndex(handler.load(std::memory_order_relaxed));
+        const auto index = currentVoiceIndex();
         voiceIndex.store(index, std::memory_order_relaxed);
+        auto& last = lastAccess();
+        last.owner = this;
+        last.index = index;
         return index;
     }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 namespace weavenet
@@ -111,6 +112,120 @@ TEST(PolyData, AllVoicesThreadSeesEveryVoice)
     }
 
     EXPECT_EQ(d.get(), 5);
+}
+
+// Another thread rendering a voice between the two ends of a loop, or between
+// an access and the read of its index, must not change what the loop covers.
+TEST(PolyData, RangeAndIndexComeFromTheCallersOwnAccess)
+{
+    Voices d;
+    fill(d);
+
+    runa::PolyHandler handler(true);
+    PrepareSpecs ps;
+    ps.polyHandler = &handler;
+    d.prepare(ps);
+
+    const auto renderVoiceElsewhere = [&](int voice)
+    {
+        std::thread other(
+            [&]()
+            {
+                runa::PolyHandler::ScopedVoiceSetter sv(&handler, voice);
+                d.get();
+            });
+        other.join();
+    };
+
+    struct Case
+    {
+        int ownVoice; // -2: this thread renders no voice
+        int otherVoice;
+        int expectedIndex;
+        long expectedSize;
+    };
+
+    const Case cases[] = {
+        {-2, 5, -1, 8},
+        {-2, -1, -1, 8},
+        {3, 5, 3, 1},
+        {3, -1, 3, 1},
+    };
+
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<runa::PolyHandler::ScopedVoiceSetter> own;
+
+        if (c.ownVoice != -2)
+            own = std::make_unique<runa::PolyHandler::ScopedVoiceSetter>(&handler, c.ownVoice);
+
+        auto* b = d.begin();
+        renderVoiceElsewhere(c.otherVoice);
+        auto* e = d.end();
+        EXPECT_EQ(e - b, c.expectedSize) << c.ownVoice << " " << c.otherVoice;
+
+        d.get();
+        renderVoiceElsewhere(c.otherVoice);
+        EXPECT_EQ(d.getVoiceIndex(), c.expectedIndex) << c.ownVoice << " " << c.otherVoice;
+    }
+}
+
+// Parameter changes from a second thread while every voice renders: each
+// loop covers all voices there and exactly one voice on the render thread.
+TEST(PolyData, LoopsWhileAllVoicesRender)
+{
+    PolyData<std::atomic<int>, 256> d;
+    runa::PolyHandler handler(true);
+    PrepareSpecs ps;
+    ps.polyHandler = &handler;
+    d.prepare(ps);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> badRenderLoops{0};
+
+    std::thread render(
+        [&]()
+        {
+            for (int round = 0; round < 40; ++round)
+            {
+                for (int v = 0; v < 256; ++v)
+                {
+                    runa::PolyHandler::ScopedVoiceSetter sv(&handler, v);
+                    long n = 0;
+
+                    for (auto& e : d)
+                    {
+                        e.fetch_add(1, std::memory_order_relaxed);
+                        ++n;
+                    }
+
+                    if (n != 1 || d.getVoiceIndex() != v)
+                        badRenderLoops.fetch_add(1);
+                }
+            }
+
+            done = true;
+        });
+
+    int badSetterLoops = 0;
+
+    while (!done.load())
+    {
+        long n = 0;
+
+        for (auto& e : d)
+        {
+            e.store(0, std::memory_order_relaxed);
+            ++n;
+        }
+
+        if (n != 256)
+            ++badSetterLoops;
+    }
+
+    render.join();
+    EXPECT_EQ(badRenderLoops.load(), 0);
+    EXPECT_EQ(badSetterLoops, 0);
 }
 
 } // namespace

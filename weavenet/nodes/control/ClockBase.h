@@ -266,14 +266,15 @@ private:
     void updateLoop() noexcept
     {
         const auto l = static_cast<double>(runa::TempoSyncer::getTempoFactor(tempoIndex)) * multiplier;
-        loopLength = l == 0.0 ? 1.0 : l;
+        loopLength = l;
         updateValue();
     }
 
+    // an empty loop has position 0
     void updateValue() noexcept
     {
         const double l = loopLength;
-        value = std::fmod(ppqPosition.get(), l) / l;
+        value = l > 0.0 && std::isfinite(l) ? std::fmod(ppqPosition.get(), l) / l : 0.0;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "weavenet/nodes/control/FileAnalyser.h"
 #include "weavenet/nodes/control/Forwarder.h"
 #include "weavenet/nodes/control/InputToggle.h"
+#include "weavenet/nodes/control/InputToggleEditor.h"
 #include "weavenet/nodes/control/IntensityEditor.h"
 #include "weavenet/nodes/control/LogicOpEditor.h"
 #include "weavenet/nodes/control/MidiCc.h"
@@ -19,10 +20,14 @@
 #include "weavenet/nodes/control/MultiParameter.h"
 #include "weavenet/nodes/control/PackWriter.h"
 #include "weavenet/nodes/control/PmaEditor.h"
+#include "weavenet/nodes/control/ResetterEditor.h"
 #include "weavenet/nodes/control/SmoothedParameter.h"
 #include "weavenet/nodes/control/SmootherEditor.h"
+#include "weavenet/nodes/control/TempoDisplay.h"
 #include "weavenet/nodes/control/Timer.h"
+#include "weavenet/nodes/control/TransportDisplay.h"
 #include "weavenet/nodes/control/Xfader.h"
+#include "weavenet/nodes/control/XyEditor.h"
 #include "weavenet/wrappers/Data.h"
 
 namespace weavenet
@@ -204,7 +209,7 @@ std::vector<NodeCreators> ControlCreators::getAll()
             {"locked_mod", cable<locked_mod<Holder>>(), {}},
             {"locked_mod_unscaled", cable<locked_mod_unscaled<Holder>>(), {}},
             {"random", cable<random<Holder>>(), {}},
-            {"input_toggle", cable<input_toggle<Holder>>(dragSource(300, 59)), {}},
+            {"input_toggle", cable<input_toggle<Holder>>(input_toggle_editor::createExtraComponent), {}},
             {"converter", cable<converter<Holder, conversion_logic::dynamic>>(dragSource(128, 82)), {}},
             {"clone_forward", cable<clone_forward<parameter::clone_holder>>(), {}},
             {"clone_cable",
@@ -215,8 +220,8 @@ std::vector<NodeCreators> ControlCreators::getAll()
             {"xfader",
              listCable<xfader<parameter::dynamic_list, faders::dynamic>>(faders::dynamic::editor::createExtraComponent),
              {}},
-            {"xy", listCable<xy<parameter::dynamic_list>>(dragSource(200, 210)), {}},
-            {"resetter", cable<resetter<Holder>>(dragSource(100, 30)), {}},
+            {"xy", listCable<xy<parameter::dynamic_list>>(xy_editor::createExtraComponent), {}},
+            {"resetter", cable<resetter<Holder>>(resetter_editor::createExtraComponent), {}},
             smoothed<1>("smoothed_parameter"),
             smoothed<0>("smoothed_parameter_unscaled"),
             {"midi",
@@ -227,8 +232,8 @@ std::vector<NodeCreators> ControlCreators::getAll()
             {"midi_cc", cable<midi_cc<Holder>>(dragSource(256, 32)), {}},
             {"voice_bang", cable<voice_bang<Holder>>(), {}},
             {"file_analyser", dataCable<Analyser, true, false>(dragSource(500, 128)), {}},
-            clock<tempo_sync>("tempo_sync", dragSource(200, 40)),
-            clock<transport>("transport", dragSource(128, 32)),
+            clock<tempo_sync>("tempo_sync", TempoDisplay::createExtraComponent),
+            clock<transport>("transport", TransportDisplay::createExtraComponent),
             clock<ppq>("ppq", dragSource(128, 32))};
 }
 

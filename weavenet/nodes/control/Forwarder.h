@@ -140,6 +140,7 @@ struct xy : public pimpl::parameter_node_base<ParameterType>, public pimpl::no_p
     static constexpr bool isNormalisedModulation = true;
 
     xy();
+    ~xy() { masterReference.clear(); }
 
     void initialise(NodeBase* n);
 
@@ -154,6 +155,9 @@ struct xy : public pimpl::parameter_node_base<ParameterType>, public pimpl::no_p
     }
 
     void createParameters(ParameterDescriptionList& list);
+
+    // the pad editor holds the node weakly
+    JUCE_DECLARE_WEAK_REFERENCEABLE(xy)
 };
 
 extern template struct forwarder<parameter::dynamic_base_holder>;

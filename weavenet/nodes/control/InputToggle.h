@@ -27,6 +27,8 @@ struct input_toggle : public pimpl::parameter_node_base<ParameterType>,
     {
     }
 
+    ~input_toggle() { masterReference.clear(); }
+
     template <int P>
     void setParameter(double v)
     {
@@ -55,6 +57,9 @@ struct input_toggle : public pimpl::parameter_node_base<ParameterType>,
     runa::RelaxedAtomic<bool> useFirst{false};
     runa::RelaxedAtomic<double> value1{0.0};
     runa::RelaxedAtomic<double> value2{0.0};
+
+    // the editor holds the node weakly
+    JUCE_DECLARE_WEAK_REFERENCEABLE(input_toggle)
 };
 
 } // namespace control

@@ -137,6 +137,13 @@ TEST_F(ClockBaseTest, PpqReportsThePositionInsideItsLoop)
     EXPECT_DOUBLE_EQ(static_cast<ppq<1>*>(n.getObjectPtr())->getLoopLength(), 1.0) << "above the table: 1/4";
     set(n, 0, -2.0);
     EXPECT_DOUBLE_EQ(static_cast<ppq<1>*>(n.getObjectPtr())->getLoopLength(), 4.0) << "below the table: 1/1";
+
+    // position 9.5 in a loop of 4 quarters; an empty loop is at 0
+    syncer.onResync(9.5);
+    EXPECT_EQ(drain(n), std::vector<double>({0.375}));
+    static_cast<ppq<1>*>(n.getObjectPtr())->loopLength = 0.0;
+    syncer.onResync(3.0);
+    EXPECT_EQ(drain(n), std::vector<double>({0.0}));
 }
 
 TEST_F(ClockBaseTest, TransportReportsEachChangeOnceAndLeavesTheSyncerWhenDestroyed)

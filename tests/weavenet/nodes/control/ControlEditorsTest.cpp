@@ -1,6 +1,7 @@
 // The editors control nodes show below their parameters, inside a node
 // component, fed by real nodes of a network.
 
+#include "frontend/MainController.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "weavenet/network/DspNetwork.h"
@@ -11,12 +12,17 @@
 #include "weavenet/nodes/control/BipolarEditor.h"
 #include "weavenet/nodes/control/CloneCableEditor.h"
 #include "weavenet/nodes/control/FaderEditor.h"
+#include "weavenet/nodes/control/InputToggleEditor.h"
 #include "weavenet/nodes/control/IntensityEditor.h"
 #include "weavenet/nodes/control/LogicOpEditor.h"
 #include "weavenet/nodes/control/MidiLogicEditor.h"
 #include "weavenet/nodes/control/MinmaxEditor.h"
 #include "weavenet/nodes/control/PmaEditor.h"
+#include "weavenet/nodes/control/ResetterEditor.h"
 #include "weavenet/nodes/control/SmootherEditor.h"
+#include "weavenet/nodes/control/TempoDisplay.h"
+#include "weavenet/nodes/control/TransportDisplay.h"
+#include "weavenet/nodes/control/XyEditor.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <array>
@@ -648,6 +654,271 @@ TEST_F(ControlEditorsTest, ClonePlotHasAPointPerClone)
         render(e, "clone_cable_editor");
         EXPECT_EQ(e.getNumPoints(), points) << count;
     }
+}
+
+TEST_F(ControlEditorsTest, XyPadShowsTheOutputsWithATrail)
+{
+    auto* net = build({node("control.xy", "xy")});
+    auto* n = net->getNodeWithId("xy");
+    auto& e = place<xy_editor>(n);
+
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 200, 210));
+    EXPECT_EQ(e.getYHandle().getBounds(), juce::Rectangle<int>(174, 2, 24, 168));
+    EXPECT_EQ(e.getXHandle().getBounds(), juce::Rectangle<int>(2, 174, 168, 24));
+    EXPECT_EQ(e.getXHandle().getText(), "X");
+    EXPECT_EQ(e.getYHandle().getText(), "Y");
+    EXPECT_EQ(e.getPadArea(), juce::Rectangle<float>(1, 1, 170, 170));
+
+    struct Case
+    {
+        double x, y;
+        juce::Rectangle<float> dot;
+    };
+
+    // y grows upwards; outputs past 0..1 are clamped
+    const Case cases[] = {
+        {0.0, 0.0, {1, 147, 24, 24}},
+        {1.0, 1.0, {147, 1, 24, 24}},
+        {3.0, 1.0, {147, 1, 24, 24}},
+        {0.5, 1.0, {74, 1, 24, 24}},
+    };
+
+    for (const auto& c : cases)
+    {
+        set(n, "X", c.x);
+        set(n, "Y", c.y);
+        e.timerCallback();
+        EXPECT_EQ(e.getDotArea(e.getCurrentPoint()), c.dot) << c.x << " " << c.y;
+    }
+
+    // the trail keeps the last 19 positions, the most recent first
+    EXPECT_EQ(e.getTrail().size(), 4);
+    EXPECT_EQ(e.getTrail()[0], juce::Point<float>(1.0f, 0.0f));
+
+    for (int i = 0; i < 30; ++i)
+        e.timerCallback();
+
+    EXPECT_EQ(e.getTrail().size(), xy_editor::MaxTrail);
+
+    // a constant output: the trail has no length
+    juce::Point<float> farthest;
+    EXPECT_EQ(e.createTrailPath(farthest).getLength(), 0.0f);
+
+    set(n, "X", 0.0);
+    set(n, "Y", 0.0);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        set(n, "X", i / 9.0);
+        set(n, "Y", i / 9.0);
+        e.timerCallback();
+    }
+
+    EXPECT_GT(e.createTrailPath(farthest).getLength(), 100.0f);
+    EXPECT_EQ(farthest, juce::Point<float>(13.0f, 159.0f));
+
+    const auto img = render(e, "xy_editor");
+    const auto dot = e.getDotArea(e.getCurrentPoint()).getCentre().roundToInt();
+    EXPECT_GT(img.getPixelAt(dot.x, dot.y).getAlpha(), 200);
+}
+
+TEST_F(ControlEditorsTest, XyPadDragWritesBothParameters)
+{
+    auto* net = build({node("control.xy", "xy")});
+    auto* n = net->getNodeWithId("xy");
+    auto& e = place<xy_editor>(n);
+
+    struct Case
+    {
+        float px, py;
+        double x, y;
+    };
+
+    // the inner edges are 12 pixels inside the pad; beyond the pad values leave 0..1
+    const Case cases[] = {
+        {13.0f, 159.0f, 0.0, 0.0},
+        {159.0f, 13.0f, 1.0, 1.0},
+        {86.0f, 86.0f, 0.5, 0.5},
+        {232.0f, 232.0f, 1.5, -0.5},
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::Point<float> pos(c.px, c.py);
+        e.mouseDrag(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), pos, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                     0.0f, &e, &e, juce::Time::getCurrentTime(), pos, juce::Time::getCurrentTime(), 1,
+                                     true));
+        EXPECT_DOUBLE_EQ(n->getParameterFromIndex(0)->getTreeData()[PropertyIds::Value], c.x) << c.px;
+        EXPECT_DOUBLE_EQ(n->getParameterFromIndex(1)->getTreeData()[PropertyIds::Value], c.y) << c.py;
+    }
+
+    // no room to drag: nothing is written, never a non-finite value
+    for (const auto& size : {juce::Point<int>(44, 100), juce::Point<int>(100, 64), juce::Point<int>(50, 60)})
+    {
+        e.setSize(size.x, size.y);
+        EXPECT_FALSE(e.getDragValues({10.0f, 10.0f}).has_value()) << size.toString();
+    }
+
+    e.setSize(55, 65);
+    EXPECT_TRUE(e.getDragValues({13.0f, 13.0f}).has_value());
+}
+
+TEST_F(ControlEditorsTest, TempoDisplayShowsTheSyncedTimeAndBlinksAtIt)
+{
+    auto* net = build({node("control.tempo_sync", "t")});
+    auto* t = net->getNodeWithId("t");
+    set(t, "Enabled", 0.0);
+    set(t, "UnsyncedTime", 500.0);
+    auto& e = place<TempoDisplay>(t);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 200, 40));
+
+    // the first tick toggles at once, then about every 500 ms in 30 ms ticks
+    const juce::uint32 start = 100000;
+    std::vector<juce::uint32> toggles;
+    bool last = e.isBlinkOn();
+
+    for (juce::uint32 now = start; now < start + 1600; now += 30)
+    {
+        e.update(now);
+
+        if (e.isBlinkOn() != last)
+            toggles.push_back(now - start);
+
+        last = e.isBlinkOn();
+    }
+
+    EXPECT_DOUBLE_EQ(e.getTime(), 500.0);
+    EXPECT_EQ(toggles, (std::vector<juce::uint32>{0, 510, 1020, 1530}));
+    render(e, "tempo_display");
+
+    struct Case
+    {
+        double ms;
+        const char* text;
+    };
+
+    for (const auto& c : {Case{500.0, "500 ms"}, Case{333.7, "333 ms"}, Case{0.0, "0 ms"}})
+        EXPECT_EQ(TempoDisplay::getTimeText(c.ms), c.text);
+
+    // a 10 ms time toggles on every tick
+    set(t, "UnsyncedTime", 10.0);
+    int changes = 0;
+
+    for (juce::uint32 now = start + 2000; now < start + 2300; now += 30)
+    {
+        e.update(now);
+        changes += e.isBlinkOn() != last ? 1 : 0;
+        last = e.isBlinkOn();
+    }
+
+    EXPECT_EQ(changes, 10);
+}
+
+TEST_F(ControlEditorsTest, TransportDisplayFollowsTheMasterClock)
+{
+    auto* net = build({node("control.transport", "t")});
+    auto* t = net->getNodeWithId("t");
+    auto& e = place<TransportDisplay>(t);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 128, 32));
+    EXPECT_EQ(e.getIconArea(), juce::Rectangle<float>(4, 4, 24, 24));
+    EXPECT_EQ(e.getDragHandle().getBounds(), juce::Rectangle<int>(32, 0, 96, 32));
+
+    // the controller comes from the first controlled parent
+    struct ControlledParent : public juce::Component, public runa::ControlledObject
+    {
+        explicit ControlledParent(runa::MainController* m) : ControlledObject(m) {}
+    };
+
+    runa::MainController mc;
+    ControlledParent window(&mc);
+    window.addAndMakeVisible(*nodeComponent);
+    auto& clock = mc.getMasterClock();
+    clock.setSyncMode(runa::MasterClock::SyncMode::InternalOnly);
+
+    struct Case
+    {
+        bool start;
+        const char* icon;
+    };
+
+    for (const auto& c : {Case{true, "Start"}, Case{false, "Stop"}, Case{true, "Start"}})
+    {
+        clock.changeState(0, true, c.start);
+        clock.processAndCheckGrid(512, clock.createInternalPlayHead());
+        e.timerCallback();
+        EXPECT_EQ(e.getIconName(), c.icon);
+    }
+
+    const auto img = render(e, "transport_display");
+    EXPECT_GT(img.getPixelAt(16, 16).getAlpha(), 100);
+}
+
+TEST_F(ControlEditorsTest, InputToggleLightsTheForwardedValue)
+{
+    auto* net = build({node("control.input_toggle", "t")});
+    auto* t = net->getNodeWithId("t");
+    auto& e = place<input_toggle_editor>(t);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 300, 59));
+    EXPECT_EQ(e.getDragHandle().getBounds(), juce::Rectangle<int>(0, 10, 300, 24));
+
+    const auto [a, b] = e.getBarAreas();
+    EXPECT_EQ(a, juce::Rectangle<float>(103, 44, 94, 5));
+    EXPECT_EQ(b, juce::Rectangle<float>(203, 44, 94, 5));
+
+    struct Case
+    {
+        double input;
+        bool first;
+    };
+
+    // exactly 0.5 forwards "Value2"
+    for (const auto& c : {Case{0.49, true}, Case{0.5, false}, Case{0.0, true}, Case{1.0, false}})
+    {
+        set(t, "Input", c.input);
+        EXPECT_EQ(e.isFirstForwarded(), c.first) << c.input;
+
+        const auto img = render(e, "input_toggle_editor");
+        const auto lit = (c.first ? a : b).getCentre().roundToInt();
+        const auto dim = (c.first ? b : a).getCentre().roundToInt();
+        EXPECT_GT(img.getPixelAt(lit.x, lit.y).getAlpha(), 200) << c.input;
+        EXPECT_LT(img.getPixelAt(dim.x, dim.y).getAlpha(), 80) << c.input;
+    }
+}
+
+TEST_F(ControlEditorsTest, ResetterFlashesWhenItFiresAndDecaysToItsFloor)
+{
+    auto* net = build({node("control.resetter", "r")});
+    auto* r = net->getNodeWithId("r");
+    auto& e = place<resetter_editor>(r);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 100, 30));
+    EXPECT_EQ(e.getIndicatorArea(), juce::Rectangle<float>(73, 3, 24, 24));
+
+    // nothing fired: from 0 straight to the floor
+    e.timerCallback();
+    EXPECT_FLOAT_EQ(e.getFlashAlpha(), 0.1f);
+
+    set(r, "Value", 1.0);
+    e.timerCallback();
+    EXPECT_FLOAT_EQ(e.getFlashAlpha(), 0.7f);
+
+    // 0.7 × 0.8^n reaches the floor within nine ticks
+    std::vector<float> decay;
+
+    for (int i = 0; i < 10; ++i)
+    {
+        e.timerCallback();
+        decay.push_back(e.getFlashAlpha());
+    }
+
+    EXPECT_NEAR(decay[0], 0.56f, 1e-6f);
+    EXPECT_GT(decay[7], 0.1f);
+    EXPECT_FLOAT_EQ(decay[8], 0.1f);
+    EXPECT_FLOAT_EQ(decay[9], 0.1f);
+
+    set(r, "Value", 1.0);
+    e.timerCallback();
+    EXPECT_FLOAT_EQ(e.getFlashAlpha(), 0.7f);
+    render(e, "resetter_editor");
 }
 
 } // namespace
