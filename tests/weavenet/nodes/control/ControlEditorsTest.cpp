@@ -4,6 +4,7 @@
 #include "frontend/MainController.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "tests/weavenet/node/TestNodeComponent.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/Parameter.h"
@@ -33,17 +34,6 @@ namespace control
 {
 namespace
 {
-
-/** The least node component: what the editors find their node through. */
-class TestNodeComponent : public juce::Component, public NodeComponentInterface
-{
-public:
-    explicit TestNodeComponent(NodeBase* n) : node(n) {}
-    NodeBase* getNode() const override { return node.get(); }
-
-private:
-    juce::WeakReference<NodeBase> node;
-};
 
 juce::Image render(juce::Component& c, const juce::String& name)
 {

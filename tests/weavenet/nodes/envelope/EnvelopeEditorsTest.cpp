@@ -1,4 +1,5 @@
 #include "tests/RenderedImage.h"
+#include "tests/weavenet/node/TestNodeComponent.h"
 #include "tests/weavenet/nodes/envelope/EnvelopeNodeFixture.h"
 #include "weavenet/dynamics/UpdownComp.h"
 #include "weavenet/hosting/ExternalDataHolder.h"
@@ -32,17 +33,6 @@ struct Resetter : public kolt::Types::VoiceResetter
 
     int numActive = 0;
     std::vector<std::pair<bool, int>> resets;
-};
-
-/** The least node component: what the editors find their node through. */
-class TestNodeComponent : public juce::Component, public NodeComponentInterface
-{
-public:
-    explicit TestNodeComponent(NodeBase* n) : node(n) {}
-    NodeBase* getNode() const override { return node.get(); }
-
-private:
-    juce::WeakReference<NodeBase> node;
 };
 
 /** The number of pixels clearly brighter than the black background. */

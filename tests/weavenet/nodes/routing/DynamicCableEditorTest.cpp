@@ -4,6 +4,7 @@
 
 #include "weavenet/nodes/routing/DynamicCableEditor.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "tests/weavenet/node/TestNodeComponent.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/InterpretedNode.h"
 #include "weavenet/node/NodeComponentCreator.h"
@@ -26,16 +27,6 @@ using Receive = routing::receive<dynamic>;
 /** A node component that is also the drag container, as the root container is. */
 class TestRoot : public juce::Component, public juce::DragAndDropContainer
 {
-};
-
-class TestNodeComponent : public juce::Component, public NodeComponentInterface
-{
-public:
-    explicit TestNodeComponent(NodeBase* n) : node(n) {}
-    NodeBase* getNode() const override { return node.get(); }
-
-private:
-    juce::WeakReference<NodeBase> node;
 };
 
 class DynamicCableEditorTest : public test::NetworkTest
