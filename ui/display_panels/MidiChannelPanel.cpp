@@ -28,19 +28,9 @@ MidiChannelPanel::MidiChannelPanel(FloatingTile* parent) : FloatingTileContent(p
     for (int i = 1; i <= 16; ++i)
         names.add("Channel " + juce::String(i));
 
-    addAndMakeVisible(viewport);
     list = std::make_unique<ToggleButtonList>(names, this);
-    viewport.setViewedComponent(list.get(), false);
-    viewport.setScrollBarsShown(true, false, true, false);
-
     auto* mc = getMainController();
-
-    if (mc != nullptr && mc->getCurrentScriptLookAndFeel() != nullptr)
-    {
-        laf.reset(createAlertWindowLookAndFeel(mc));
-        viewport.setLookAndFeel(laf.get());
-        list->setLookAndFeel(laf.get());
-    }
+    showList(*this, mc, viewport, *list, laf);
 
     if (auto* filter = findChannelFilter(mc))
     {
@@ -52,6 +42,26 @@ MidiChannelPanel::MidiChannelPanel(FloatingTile* parent) : FloatingTileContent(p
 }
 
 MidiChannelPanel::~MidiChannelPanel()
+{
+    releaseList(viewport, list);
+}
+
+void MidiChannelPanel::showList(juce::Component& owner, MainController* mc, juce::Viewport& viewport,
+                                ToggleButtonList& list, std::unique_ptr<juce::LookAndFeel>& laf)
+{
+    owner.addAndMakeVisible(viewport);
+    viewport.setViewedComponent(&list, false);
+    viewport.setScrollBarsShown(true, false, true, false);
+
+    if (mc != nullptr && mc->getCurrentScriptLookAndFeel() != nullptr)
+    {
+        laf.reset(createAlertWindowLookAndFeel(mc));
+        viewport.setLookAndFeel(laf.get());
+        list.setLookAndFeel(laf.get());
+    }
+}
+
+void MidiChannelPanel::releaseList(juce::Viewport& viewport, std::unique_ptr<ToggleButtonList>& list)
 {
     viewport.setViewedComponent(nullptr, false);
     list->setLookAndFeel(nullptr);

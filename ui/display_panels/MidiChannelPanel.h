@@ -32,6 +32,12 @@ public:
         takes the panel's text colour and font. */
     static void layOutList(FloatingTileContent& panel, juce::Viewport& viewport, ToggleButtonList& list);
 
+    /** Puts the list into the owner's viewport, in the alert-window look when
+        a script look-and-feel is set; releaseList undoes it. */
+    static void showList(juce::Component& owner, MainController* mc, juce::Viewport& viewport, ToggleButtonList& list,
+                         std::unique_ptr<juce::LookAndFeel>& laf);
+    static void releaseList(juce::Viewport& viewport, std::unique_ptr<ToggleButtonList>& list);
+
 private:
     std::unique_ptr<juce::LookAndFeel> laf;
     juce::Viewport viewport;

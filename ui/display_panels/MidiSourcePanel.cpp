@@ -1,7 +1,6 @@
 #include "ui/display_panels/MidiSourcePanel.h"
 
 #include "frontend/MainController.h"
-#include "resources/dialogs/DialogUtilities.h"
 #include "resources/settings/AudioProcessorDriver.h"
 #include "ui/display_panels/MidiChannelPanel.h"
 
@@ -15,19 +14,9 @@ MidiSourcePanel::MidiSourcePanel(FloatingTile* parent) : FloatingTileContent(par
     setStyleColour(bgColour, juce::Colour(0xff000000));
     setStyleColour(textColour, juce::Colour(0xffffffff));
 
-    addAndMakeVisible(viewport);
     list = std::make_unique<ToggleButtonList>(juce::StringArray(), this);
-    viewport.setViewedComponent(list.get(), false);
-    viewport.setScrollBarsShown(true, false, true, false);
-
     auto* mc = getMainController();
-
-    if (mc != nullptr && mc->getCurrentScriptLookAndFeel() != nullptr)
-    {
-        laf.reset(createAlertWindowLookAndFeel(mc));
-        viewport.setLookAndFeel(laf.get());
-        list->setLookAndFeel(laf.get());
-    }
+    MidiChannelPanel::showList(*this, mc, viewport, *list, laf);
 
     list->startTimer(4000);
 
@@ -38,10 +27,7 @@ MidiSourcePanel::MidiSourcePanel(FloatingTile* parent) : FloatingTileContent(par
 MidiSourcePanel::~MidiSourcePanel()
 {
     list->stopTimer();
-    viewport.setViewedComponent(nullptr, false);
-    list->setLookAndFeel(nullptr);
-    list.reset();
-    viewport.setLookAndFeel(nullptr);
+    MidiChannelPanel::releaseList(viewport, list);
 }
 
 juce::StringArray MidiSourcePanel::getMidiInputNames(MainController* mc)
