@@ -268,16 +268,7 @@ private:
     using Stage = pimpl::ahdsr_base::EnvelopeState;
 
     /** The state of the voice rendering now, after the gate set for it. */
-    State& getCurrentState() noexcept
-    {
-        auto& s = states.get();
-        const auto gate = gates.take(static_cast<int>(&s - &states.getVoice(0)));
-
-        if (gate != -1)
-            setGate(s, gate == 1);
-
-        return s;
-    }
+    State& getCurrentState() noexcept { return gates.current(states, setGate); }
 
     static void setGate(State& s, bool on) noexcept
     {

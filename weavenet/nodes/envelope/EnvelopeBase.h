@@ -197,6 +197,19 @@ public:
 
     void clear(int voice) noexcept { gates.getVoice(voice) = None; }
 
+    /** The state of the voice rendering now, after the gate set for it. */
+    template <class State, class SetGate>
+    State& current(PolyData<State, NV>& states, SetGate&& setGate) noexcept
+    {
+        auto& s = states.get();
+        const auto gate = take(static_cast<int>(&s - &states.getVoice(0)));
+
+        if (gate != -1)
+            setGate(s, gate == 1);
+
+        return s;
+    }
+
 private:
     enum Value
     {

@@ -173,16 +173,7 @@ struct simple_ar : public pimpl::envelope_base<ParameterType>, public pimpl::sim
 
 private:
     /** The state of the voice rendering now, after the gate set for it. */
-    State& getCurrentState() noexcept
-    {
-        auto& s = states.get();
-        const auto gate = gates.take(static_cast<int>(&s - &states.getVoice(0)));
-
-        if (gate != -1)
-            setGate(s, gate == 1);
-
-        return s;
-    }
+    State& getCurrentState() noexcept { return gates.current(states, setGate); }
 
     static void clear(State& s) noexcept
     {
