@@ -102,6 +102,8 @@ TEST_F(CodeMapTest, ClickAnimatesByHalvingEverySixtyMilliseconds)
 
     const auto centre = map.getLocalBounds().getCentre().toFloat();
     const float start = (float)map.getDisplayedLines().getStart() + (float)map.getDisplayedLines().getLength() * 0.5f;
+    // the clock starts before the click: a descheduled test thread can only make the wait look longer
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
     map.mouseDown(runa::editor_test::mouseAt(map, centre));
 
     const float target = map.getTargetLine();
@@ -109,8 +111,7 @@ TEST_F(CodeMapTest, ClickAnimatesByHalvingEverySixtyMilliseconds)
     EXPECT_EQ(map.getCurrentLine(), start);
     EXPECT_EQ(map.getTimerInterval(), CodeMap::animationIntervalMilliseconds);
 
-    // the timer started with the click, before this clock, and may fire a tick early: only "not at once" is checked
-    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    // the timer may fire a tick early: only "not at once" is checked
     ASSERT_TRUE(loopUntil([&] { return map.getCurrentLine() != start; }));
     EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - t0, 20.0);
     EXPECT_NEAR(map.getCurrentLine(), (start + target) * 0.5f, 1.0e-3f);
