@@ -3,6 +3,7 @@
 
 #include "dialogs/Dom.h"
 #include "dialogs/Element.h"
+#include "dialogs/EventConsole.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/dialogs/DialogFixture.h"
 #include "tests/dialogs/EventRecorder.h"
@@ -350,6 +351,77 @@ TEST_F(ScriptApiTest, FilesOnAbsolutePathsOnly)
     EXPECT_EQ(run("document.readFile('a/b/c.txt')"), "\"\"");
     EXPECT_EQ(log.lines.size(), before) << "a relative path touches nothing";
     folder.deleteRecursively();
+}
+
+} // namespace
+} // namespace runa::multipage::test
+
+namespace runa::multipage::test
+{
+namespace
+{
+
+/** A job on the Tasks thread that runs a script the way tasks do: under the
+    message-manager lock and the engine lock. */
+struct ScriptJob : public State::Job
+{
+    ScriptJob(State& s, int i) : Job(s, juce::JSON::parse("{\"ID\": \"job" + juce::String(i) + "\"}")), index(i) {}
+
+    juce::Result run() override
+    {
+        auto& s = getState();
+
+        for (int i = 0; i < 20; ++i)
+        {
+            s.logMessage(MessageType::ActionEvent, "job " + juce::String(index) + " step " + juce::String(i));
+
+            const juce::MessageManagerLock mml(juce::Thread::getCurrentThread());
+
+            if (!mml.lockWasGained())
+                return juce::Result::fail("stopped");
+
+            const juce::ScopedLock sl(s.getJavascriptEngineLock());
+            const auto r = s.getJavascriptEngine()->execute(
+                "Console.print('from task'); var e = document.getElementById('textId'); state.found = e.innerText;");
+
+            if (r.failed())
+                return r;
+        }
+
+        // without the lock the dialogs are out of reach: nothing is found
+        const juce::ScopedLock sl(s.getJavascriptEngineLock());
+        s.getJavascriptEngine()->execute("state.unlocked = typeof document.getElementById('textId');");
+        return juce::Result::ok();
+    }
+
+    int index;
+};
+
+TEST_F(ScriptApiTest, TasksLogAndLookUpElementsWhileTheConsoleIsOpen)
+{
+    EventConsole console(*state);
+    EventRecorder log(*state);
+
+    for (int i = 0; i < 3; ++i)
+        state->addJob(new ScriptJob(*state, i));
+
+    for (int i = 0; i < 400 && (state->getNumPendingJobs() > 0 || state->isThreadRunning()); ++i)
+    {
+        // the message thread uses the engine and the page meanwhile
+        {
+            const juce::ScopedLock sl(state->getJavascriptEngineLock());
+            engine->execute("document.getElementById('ok').innerText;");
+        }
+
+        runMessages(5);
+    }
+
+    runMessages(50);
+    EXPECT_FALSE(state->isThreadRunning());
+    EXPECT_EQ(value("found").toString(), "Name");
+    EXPECT_EQ(value("unlocked").toString(), "undefined");
+    EXPECT_EQ(log.texts(MessageType::Javascript).size(), 60);
+    EXPECT_TRUE(console.document.getAllContent().contains("job 2 step 19"));
 }
 
 } // namespace
