@@ -7,6 +7,7 @@
 #include "dialogs/ComponentWithSideTab.h"
 #include "dialogs/Container.h"
 #include "dialogs/DefaultStyleSheets.h"
+#include "dialogs/Dom.h"
 #include "dialogs/Element.h"
 #include "dialogs/Factory.h"
 #include "dialogs/PropertyIds.h"
@@ -1814,7 +1815,12 @@ void Dialog::PageBase::callOnValueChange(const juce::String& eventType, juce::Dy
     if (e == nullptr)
         return;
 
+    // the element a script already holds for this definition, else a new one
     juce::var element(elementHandle);
+
+    if (element.getDynamicObject() == nullptr)
+        if (auto* dom = dynamic_cast<Dom*>(e->getRootObjectProperties()["document"].getDynamicObject()))
+            element = dom->findCreatedElement(infoObject);
 
     if (element.getDynamicObject() == nullptr)
         element = new Element(s, infoObject);

@@ -244,6 +244,17 @@ juce::var Dom::getElementById(const juce::String& id)
     return found;
 }
 
+juce::var Dom::findCreatedElement(const juce::var& definition) const
+{
+    for (const auto& e : createdElements)
+        if (auto* element = dynamic_cast<Element*>(e.getDynamicObject()))
+            if (definition.getDynamicObject() != nullptr &&
+                element->getDefinition().getDynamicObject() == definition.getDynamicObject())
+                return e;
+
+    return juce::var::undefined();
+}
+
 bool Dom::isShown(const juce::var& definition)
 {
     auto* target = definition.getDynamicObject();

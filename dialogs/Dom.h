@@ -26,6 +26,9 @@ public:
     juce::String readFile(const juce::String& path);
     bool writeFile(const juce::String& path, const juce::String& content);
 
+    /** The element handed out for that very definition, or undefined. */
+    juce::var findCreatedElement(const juce::var& definition) const;
+
     int getNumCreatedElements() const noexcept { return createdElements.size(); }
 
 private:

@@ -1,5 +1,6 @@
 // The dialog's tab order and the help popups of its elements.
 
+#include "tests/RenderedImage.h"
 #include "tests/dialogs/DialogFixture.h"
 
 namespace runa::multipage::test
@@ -124,11 +125,8 @@ TEST_F(DialogFocusAndHelpTest, ConsoleSetErrorOpensThePopupAndMovesTheErrorClass
     EXPECT_TRUE(classes(two).contains("error")) << classes(two);
 
     // the picture of the dialog with its popup
-    const auto image = dialog->createComponentSnapshot(dialog->getLocalBounds());
-    juce::File png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("dialog_help_popup.png");
-    png.deleteFile();
-    juce::FileOutputStream out(png);
-    juce::PNGImageFormat().writeImageToStream(image, out);
+    const auto image = runa::test::renderOnBlack(*dialog, "dialog_help_popup.png");
+    EXPECT_FALSE(image.isNull());
 }
 
 } // namespace

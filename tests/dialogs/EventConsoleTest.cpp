@@ -2,6 +2,7 @@
 // script output and a picture of it.
 
 #include "dialogs/EventConsole.h"
+#include "tests/RenderedImage.h"
 #include "tests/dialogs/DialogFixture.h"
 #include "tests/dialogs/EventRecorder.h"
 
@@ -105,7 +106,7 @@ TEST(EventConsoleTest, ScreenshotOfAConsole)
         s->logMessage(MessageType::ActionEvent, text);
 
     runMessages(100); // the editor rebuilds its lines asynchronously
-    const auto image = console.createComponentSnapshot(console.getLocalBounds());
+    const auto image = runa::test::renderOnBlack(console, "event_console.png");
     EXPECT_EQ(image.getPixelAt(490, 190).getARGB(), 0xff161616u) << "the console's background";
 
     int bright = 0;
@@ -115,11 +116,6 @@ TEST(EventConsoleTest, ScreenshotOfAConsole)
             bright += image.getPixelAt(x, y).getBrightness() > 0.4f ? 1 : 0;
 
     EXPECT_GT(bright, 50) << "the last lines are drawn";
-
-    juce::File png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("event_console.png");
-    png.deleteFile();
-    juce::FileOutputStream out(png);
-    juce::PNGImageFormat().writeImageToStream(image, out);
 }
 
 } // namespace

@@ -245,6 +245,15 @@ TEST_F(ScriptApiTest, ElementListenersAreKeptPerComponentAndRemovedTogether)
     button->callOnValueChange("click");
     EXPECT_EQ(run("n"), "2");
 
+    // during the calls "this" is the element the script already holds
+    EXPECT_EQ(
+        run("ok.mark = 'held'; var seen = ''; ok.addEventListener('change', function() { seen = this.mark; }); 0"),
+        "0");
+    button->callOnValueChange("change");
+    EXPECT_EQ(run("seen"), "\"held\"");
+    EXPECT_EQ(engine->getRootObjectProperties()["this"].getDynamicObject(), nullptr) << "and is cleared afterwards";
+    button->elementListeners.removeLast();
+
     EXPECT_EQ(run("ok.removeEventListener('click', f); 0"), "0");
     EXPECT_EQ(button->elementListeners.size(), 0);
 }
