@@ -35,6 +35,9 @@ namespace
 void visitMatching(Dialog& d, const juce::var& infoObject, const juce::Identifier& id,
                    const std::function<void(Dialog::PageBase*)>& f)
 {
+    // collected first: f may rebuild or delete parts of the tree
+    juce::Array<juce::WeakReference<Dialog::PageBase>> matches;
+
     callRecursive<Dialog::PageBase>(&d,
                                     [&](Dialog::PageBase* p)
                                     {
@@ -43,35 +46,41 @@ void visitMatching(Dialog& d, const juce::var& infoObject, const juce::Identifie
                                             p->getInfoObject().getDynamicObject() == infoObject.getDynamicObject();
 
                                         if (sameObject || (!id.isNull() && p->getId() == id))
-                                            f(p);
+                                            matches.add(p);
 
                                         return false;
                                     });
+
+    for (auto& m : matches)
+        if (auto* p = m.get())
+            f(p);
 }
 
 } // namespace
 
+bool ApiObject::canTouchComponents()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && (mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager());
+}
+
 void ApiObject::callForEachPage(const juce::var& infoObject, const juce::Identifier& id,
                                 const std::function<void(Dialog::PageBase*)>& f)
 {
-    for (const auto& d : state.currentDialogs)
+    const auto visitAll = [infoObject, id, f](State& s)
     {
-        if (d == nullptr)
-            continue;
+        // a visitor may rebuild pages and so the list of dialogs
+        const auto dialogs = s.currentDialogs;
 
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            visitMatching(*d.getComponent(), infoObject, id, f);
-        else
-        {
-            juce::Component::SafePointer<Dialog> weak(d);
-            juce::MessageManager::callAsync(
-                [weak, infoObject, id, f]
-                {
-                    if (weak != nullptr)
-                        visitMatching(*weak.getComponent(), infoObject, id, f);
-                });
-        }
-    }
+        for (const auto& d : dialogs)
+            if (d != nullptr)
+                visitMatching(*d.getComponent(), infoObject, id, f);
+    };
+
+    if (canTouchComponents())
+        visitAll(state);
+    else
+        SafeAsyncCall::callAsyncIfAlive(state, visitAll);
 }
 
 bool ApiObject::iterateCurrentPage(const std::function<bool(const juce::var&)>& f)

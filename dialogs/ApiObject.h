@@ -25,10 +25,15 @@ public:
                                 const juce::String& message = {});
 
     /** Calls f for every live element, in every dialog of the state, built
-        from that very object or carrying the id. Off the message thread the
-        visit is posted. */
+        from that very object or carrying the id. At once where components may
+        be touched, else posted with a weak reference to the state (so f must
+        hold copies of what it needs). */
     void callForEachPage(const juce::var& infoObject, const juce::Identifier& id,
                          const std::function<void(Dialog::PageBase*)>& f);
+
+    /** True on the message thread and on a thread that holds the
+        message-manager lock (a task running a script). */
+    static bool canTouchComponents();
 
     /** Offers the objects of the page shown now until f answers true. */
     bool iterateCurrentPage(const std::function<bool(const juce::var&)>& f);

@@ -7,6 +7,8 @@
 #include "dialogs/ComponentWithSideTab.h"
 #include "dialogs/Container.h"
 #include "dialogs/DefaultStyleSheets.h"
+#include "dialogs/Dom.h"
+#include "dialogs/Element.h"
 #include "dialogs/Factory.h"
 #include "dialogs/PropertyIds.h"
 #include "dialogs/UndoableVarAction.h"
@@ -1220,15 +1222,24 @@ juce::Image Dialog::DialogDataProvider::loadImage(const juce::String& url)
 
 Dialog::TabTraverser::TabTraverser(Dialog& d) : dialog(d) {}
 
+namespace
+{
+
+bool wantsTabFocus(const juce::Component* c)
+{
+    return c->getWantsKeyboardFocus() && c->isEnabled();
+}
+
+} // namespace
+
 std::vector<juce::Component*> Dialog::TabTraverser::getAllComponents(juce::Component* parent)
 {
     std::vector<juce::Component*> list;
 
-    callRecursive<juce::Component>(parent != nullptr ? parent : &dialog,
+    callRecursive<juce::Component>(parent,
                                    [&](juce::Component* c)
                                    {
-                                       if (c->getWantsKeyboardFocus() && c->isShowing() && c->isEnabled() &&
-                                           c != &dialog)
+                                       if (wantsTabFocus(c))
                                            list.push_back(c);
 
                                        return false;
@@ -1236,32 +1247,34 @@ std::vector<juce::Component*> Dialog::TabTraverser::getAllComponents(juce::Compo
     return list;
 }
 
-juce::Component* Dialog::TabTraverser::getDefaultComponent(juce::Component* parent)
+juce::Component* Dialog::TabTraverser::getDefaultComponent(juce::Component*)
 {
-    const auto all = getAllComponents(parent);
-    return all.empty() ? nullptr : all.front();
+    return &dialog;
 }
 
 juce::Component* Dialog::TabTraverser::getNextComponent(juce::Component* current)
 {
-    const auto all = getAllComponents(&dialog);
+    juce::Component* next = nullptr;
+    bool passed = false;
 
-    if (all.empty())
-        return nullptr;
+    callRecursive<juce::Component>(&dialog,
+                                   [&](juce::Component* c)
+                                   {
+                                       if (passed && wantsTabFocus(c))
+                                       {
+                                           next = c;
+                                           return true;
+                                       }
 
-    const auto it = std::find(all.begin(), all.end(), current);
-    return it == all.end() || std::next(it) == all.end() ? all.front() : *std::next(it);
+                                       passed = passed || c == current;
+                                       return false;
+                                   });
+    return next;
 }
 
-juce::Component* Dialog::TabTraverser::getPreviousComponent(juce::Component* current)
+juce::Component* Dialog::TabTraverser::getPreviousComponent(juce::Component*)
 {
-    const auto all = getAllComponents(&dialog);
-
-    if (all.empty())
-        return nullptr;
-
-    const auto it = std::find(all.begin(), all.end(), current);
-    return it == all.end() || it == all.begin() ? all.back() : *std::prev(it);
+    return nullptr;
 }
 
 //==============================================================================
@@ -1356,44 +1369,41 @@ Dialog::PageBase::HelpButton::HelpButton(const juce::String& helpText, PathFacto
     setTooltip(helpText);
 }
 
-Dialog::PageBase::ModalHelp::ModalHelp(const juce::String& t, PageBase& o)
-    : FlexboxComponent(simple_css::Selector(simple_css::SelectorType::Class, "help-popup")), text(t), owner(&o)
+Dialog::PageBase::ModalHelp::ModalHelp(const juce::String& text, PageBase& o)
+    : FlexboxComponent(simple_css::Selector(simple_css::SelectorType::Class, "help-popup")),
+      closeButton("close", nullptr, o.rootDialog), owner(&o)
 {
-    addAndMakeVisible(closeButton);
+    simple_css::writeSelectorsToProperties(display, {".help-text"});
+    simple_css::writeSelectorsToProperties(closeButton, {".help-close"});
+    display.getProperties().set("inline-style", "width: 100%;");
+    display.setResizeToFit(true);
+
+    const int width = juce::jmax(o.getWidth() + 20, MinWidth);
+    display.setSize(width, 0);
+    display.setText(text);
+
+    addFlexItem(display);
+    addFlexItem(closeButton);
+
+    // the close button's click closes this popup: the toggle runs after the click
     closeButton.onClick = [this]
     {
-        if (owner != nullptr)
-            juce::MessageManager::callAsync(
-                [p = owner]
-                {
-                    if (p != nullptr)
-                        p->closeHelp();
-                });
+        juce::MessageManager::callAsync(
+            [p = owner]
+            {
+                if (p != nullptr)
+                    p->showHelp({});
+            });
     };
 
-    const auto f = juce::Font(15.0f);
-    juce::AttributedString a;
-    a.append(text, f, juce::Colours::white);
-    juce::TextLayout l;
-    l.createLayout(a, 460.0f);
-    setSize(500, juce::jlimit(40, 330, static_cast<int>(l.getHeight()) + 30));
+    if (auto* root = simple_css::CSSRootComponent::find(&o))
+        setCSS(root->css);
+
+    setSize(width, 0);
+    setSize(width, juce::roundToInt(getAutoHeightForWidth(static_cast<float>(width))));
 }
 
-void Dialog::PageBase::ModalHelp::paint(juce::Graphics& g)
-{
-    g.setColour(juce::Colour(0xFF161616));
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 5.0f);
-    g.setColour(juce::Colour(0xFF353535));
-    g.drawRoundedRectangle(getLocalBounds().toFloat().reduced(0.5f), 5.0f, 1.0f);
-    g.setColour(juce::Colours::white);
-    g.setFont(15.0f);
-    g.drawFittedText(text, getLocalBounds().reduced(15, 10).withTrimmedRight(18), juce::Justification::topLeft, 12);
-}
-
-void Dialog::PageBase::ModalHelp::resized()
-{
-    closeButton.setBounds(getWidth() - 20, 2, 18, 18);
-}
+Dialog::PageBase::ModalHelp::~ModalHelp() = default;
 
 Dialog::PageBase::PageBase(Dialog& d, int width, const juce::var& obj)
     : FlexboxComponent(obj.getProperty("ID", "").toString().isNotEmpty()
@@ -1743,7 +1753,7 @@ void Dialog::PageBase::showHelp(const juce::String& text)
     modalHelp->setAlwaysOnTop(true);
     modalHelp->toFront(false);
 
-    const int w = juce::jmax(modalHelp->getWidth(), 500);
+    const int w = modalHelp->getWidth();
     const int h = modalHelp->getHeight();
     const auto a = root->getLocalArea(this, getLocalBounds());
     const auto rb = root->getLocalBounds();
@@ -1799,44 +1809,49 @@ void Dialog::PageBase::callOnValueChange(const juce::String& eventType, juce::Dy
         return;
 
     const juce::ScopedLock engineLock(s.getJavascriptEngineLock());
-    engine = s.getJavascriptEngine();
+    auto* e = s.getJavascriptEngine();
+    engine = e;
 
-    if (engine == nullptr)
+    if (e == nullptr)
         return;
 
-    juce::DynamicObject::Ptr element = elementHandle;
+    // the element a script already holds for this definition, else a new one
+    juce::var element(elementHandle);
 
-    if (element == nullptr)
-    {
-        element = new juce::DynamicObject();
-        element->setProperty("id", id.toString());
-        element->setProperty("value", getValueFromGlobalState());
-    }
+    if (element.getDynamicObject() == nullptr)
+        if (auto* dom = dynamic_cast<Dom*>(e->getRootObjectProperties()["document"].getDynamicObject()))
+            element = dom->findCreatedElement(infoObject);
 
-    engine->registerNativeObject("this", element.get());
+    if (element.getDynamicObject() == nullptr)
+        element = new Element(s, infoObject);
 
+    e->registerNativeObject("this", element.getDynamicObject());
+
+    // a script may rebuild the page that holds this element
+    const juce::WeakReference<PageBase> self(this);
+    const auto listeners = elementListeners;
     auto result = juce::Result::ok();
 
     if (code.trim().isNotEmpty())
-        result = engine->execute(code);
+        result = e->execute(code);
 
-    for (const auto& [type, f] : elementListeners)
+    for (const auto& [type, f] : listeners)
     {
-        if (result.failed())
+        if (result.failed() || self == nullptr)
             break;
 
         if (type == eventType)
-            engine->callFunctionObject(element.get(), f,
-                                       juce::var::NativeFunctionArgs(juce::var(element.get()), nullptr, 0), &result);
+            e->callFunctionObject(element.getDynamicObject(), f, juce::var::NativeFunctionArgs(element, nullptr, 0),
+                                  &result);
     }
 
-    if (result.failed())
+    if (result.failed() && self != nullptr)
     {
         rootDialog.setCurrentErrorElement(this);
         showHelp(result.getErrorMessage());
     }
 
-    engine->registerNativeObject("this", nullptr);
+    e->registerNativeObject("this", nullptr);
 }
 
 void Dialog::PageBase::deleteFromParent()

@@ -3,7 +3,9 @@
 #include "css/HeaderContentFooter.h"
 #include "dialogs/Asset.h"
 #include "markdown/MarkdownStyle.h"
+#include "markdown/SimpleMarkdownDisplay.h"
 #include "ui/laf/PathFactory.h"
+#include "ui/laf/RunaShapeButton.h"
 
 namespace runa::multipage
 {
@@ -89,20 +91,21 @@ public:
             juce::String help;
         };
 
-        /** The popup that shows a help or error text for one element. */
+        /** The popup that shows a help or error text for one element as
+            markdown, styled by the dialog's style sheet. */
         class ModalHelp : public simple_css::FlexboxComponent
         {
         public:
+            static constexpr int MinWidth = 400;
+
             ModalHelp(const juce::String& text, PageBase& owner);
+            ~ModalHelp() override;
 
-            void paint(juce::Graphics& g) override;
-            void resized() override;
-
-            juce::String text;
+            SimpleMarkdownDisplay display;
+            RunaShapeButton closeButton;
 
         private:
             juce::Component::SafePointer<PageBase> owner;
-            juce::TextButton closeButton{"x"};
         };
 
         PageBase(Dialog& rootDialog, int width, const juce::var& infoObject);
@@ -232,7 +235,8 @@ public:
         juce::Component::SafePointer<Dialog> dialog;
     };
 
-    /** Keyboard focus in child order of the dialog. */
+    /** Tab order: a component, then its children in child order, depth
+        first; forward only, without wrapping round. */
     class TabTraverser : public juce::ComponentTraverser
     {
     public:

@@ -1,5 +1,7 @@
 #include "dialogs/LogFunction.h"
 
+#include "core/gui/SafeAsyncCall.h"
+
 namespace runa::multipage
 {
 
@@ -24,12 +26,26 @@ LogFunction::LogFunction(State& s) : ApiObject(s)
                                                                                 : juce::String("undefined"));
             const auto message = args.arguments[1].toString();
 
-            callForEachPage({}, id,
-                            [message](Dialog::PageBase* p)
-                            {
-                                p->rootDialog.setCurrentErrorElement(p);
-                                p->showHelp(message);
-                            });
+            const auto apply = [id, message](State& st)
+            {
+                for (const auto& d : juce::Array<juce::Component::SafePointer<Dialog>>(st.currentDialogs))
+                {
+                    if (d == nullptr)
+                        continue;
+
+                    if (auto* p = d->findPageBaseForID(id))
+                    {
+                        p->showHelp(message);
+                        d->setCurrentErrorElement(p);
+                    }
+                }
+            };
+
+            if (canTouchComponents())
+                apply(state);
+            else
+                SafeAsyncCall::callAsyncIfAlive(state, apply);
+
             return juce::var();
         },
         "Throws an error and displays a popup with the message");

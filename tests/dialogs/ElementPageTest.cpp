@@ -79,9 +79,9 @@ TEST_F(ElementPageTest, DisplayElements)
 
     auto& console = find<factory::EventLogger>("log")->getConsole();
     state->logMessage(MessageType::Navigation, "went somewhere");
-    EXPECT_TRUE(console.doc.getAllContent().contains("went somewhere"));
+    EXPECT_TRUE(console.document.getAllContent().contains("went somewhere"));
     state->logMessage(MessageType::Clear, {});
-    EXPECT_EQ(console.doc.getAllContent(), "");
+    EXPECT_EQ(console.document.getAllContent(), "");
 
     factory::Type typeBox(*dialog, 300, juce::JSON::parse(R"({"ID": "type"})"));
     EXPECT_EQ(typeBox.check(state->globalState).getErrorMessage(), "Must define Type property");
