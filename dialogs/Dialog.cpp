@@ -1395,6 +1395,11 @@ void Dialog::PageBase::ModalHelp::resized()
     closeButton.setBounds(getWidth() - 20, 2, 18, 18);
 }
 
+Dialog::PageBase::DefaultProperties Dialog::PageBase::getTextElementDefaults()
+{
+    return {{PropertyIds::Text, "### funkyNode"}};
+}
+
 Dialog::PageBase::PageBase(Dialog& d, int width, const juce::var& obj)
     : FlexboxComponent(obj.getProperty("ID", "").toString().isNotEmpty()
                            ? simple_css::Selector(simple_css::SelectorType::ID, obj.getProperty("ID", "").toString())

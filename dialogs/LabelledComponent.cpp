@@ -3,6 +3,7 @@
 #include "core/gui/SafeAsyncCall.h"
 #include "css/ComponentSelectors.h"
 #include "dialogs/Action.h"
+#include "dialogs/PropertyIds.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
 #include "ui/laf/RunaShapeButton.h"
 
@@ -854,6 +855,57 @@ void ColourChooser::resized()
 {
     LabelledComponent::resized();
     selector.setBounds(selector.getBounds());
+}
+
+//==============================================================================
+
+namespace
+{
+
+juce::var itemArray(std::initializer_list<const char*> items)
+{
+    juce::Array<juce::var> list;
+
+    for (const auto* i : items)
+        list.add(juce::String(i));
+
+    return list;
+}
+
+} // namespace
+
+const juce::Identifier& TextInput::getStaticId()
+{
+    static const juce::Identifier id("TextInput");
+    return id;
+}
+
+Dialog::PageBase::DefaultProperties TextInput::getDefaultProperties() const
+{
+    return {{PropertyIds::Text, "Label"},    {PropertyIds::ID, "textId"},
+            {PropertyIds::Help, ""},         {PropertyIds::Required, false},
+            {PropertyIds::Multiline, false}, {PropertyIds::Items, itemArray({"Autocomplete 1", "Autocomplete 2"})}};
+}
+
+Dialog::PageBase::DefaultProperties Button::getDefaultProperties() const
+{
+    return {{PropertyIds::Text, "Label"},
+            {PropertyIds::ID, "tickId"},
+            {PropertyIds::Help, ""},
+            {PropertyIds::Required, false}};
+}
+
+Dialog::PageBase::DefaultProperties Choice::getDefaultProperties() const
+{
+    return {{PropertyIds::Text, "Label"},
+            {PropertyIds::ID, "choiceId"},
+            {PropertyIds::Help, ""},
+            {PropertyIds::Items, itemArray({"Option 1", "Option 2"})}};
+}
+
+Dialog::PageBase::DefaultProperties ColourChooser::getDefaultProperties() const
+{
+    return {{PropertyIds::ID, "colourId"}};
 }
 
 } // namespace factory

@@ -101,6 +101,9 @@ public:
     TextInput(Dialog& d, int width, const juce::var& obj);
     ~TextInput() override;
 
+    static const juce::Identifier& getStaticId();
+    DefaultProperties getDefaultProperties() const override;
+
     juce::Result loadFromInfoObject(const juce::var& obj) override;
     void postInit() override;
     void loadValue() override;
@@ -153,6 +156,8 @@ public:
     Button(Dialog& d, int width, const juce::var& obj);
     ~Button() override;
 
+    DefaultProperties getDefaultProperties() const override;
+
     static juce::Button* createButton(Button& owner, const juce::var& obj);
     juce::String getButtonTypeName() const;
 
@@ -179,6 +184,8 @@ class Choice : public LabelledComponent
 public:
     Choice(Dialog& d, int width, const juce::var& obj);
 
+    DefaultProperties getDefaultProperties() const override;
+
     juce::Result loadFromInfoObject(const juce::var& obj) override;
     void postInit() override;
     void loadValue() override;
@@ -200,6 +207,8 @@ class ColourChooser : public LabelledComponent, public juce::ChangeListener
 public:
     ColourChooser(Dialog& d, int width, const juce::var& obj);
     ~ColourChooser() override;
+
+    DefaultProperties getDefaultProperties() const override;
 
     juce::Result loadFromInfoObject(const juce::var&) override { return juce::Result::ok(); }
     void postInit() override;

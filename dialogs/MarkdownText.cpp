@@ -137,6 +137,16 @@ void MarkdownText::resized()
 
 //==============================================================================
 
+Dialog::PageBase::DefaultProperties TagList::getDefaultProperties() const
+{
+    return getTextElementDefaults();
+}
+
+Dialog::PageBase::DefaultProperties MarkdownText::getDefaultProperties() const
+{
+    return getTextElementDefaults();
+}
+
 TagList::TagList(Dialog& d, int width, const juce::var& obj) : PageBase(d, width, obj)
 {
     setDefaultStyleSheet("display:flex;width:100%;height:auto;flex-wrap:wrap;");

@@ -35,6 +35,8 @@ public:
     MarkdownText(Dialog& d, int width, const juce::var& obj);
     ~MarkdownText() override;
 
+    DefaultProperties getDefaultProperties() const override;
+
     /** Replaces "$" + name by the text of the global state value of that
         name, resolving names inside values too; a name met again inside its
         own expansion reads as empty. */
@@ -57,6 +59,8 @@ class TagList : public Dialog::PageBase, public juce::Button::Listener
 public:
     TagList(Dialog& d, int width, const juce::var& obj);
     ~TagList() override;
+
+    DefaultProperties getDefaultProperties() const override;
 
     void postInit() override;
     void loadValue() override;
