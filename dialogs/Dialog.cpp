@@ -1200,17 +1200,18 @@ void Dialog::resized()
 
 Dialog::DialogDataProvider::DialogDataProvider(Dialog& d) : dialog(&d) {}
 
-juce::Font Dialog::DialogDataProvider::loadFont(const juce::String& family, const juce::String& url)
+juce::Font Dialog::DialogDataProvider::loadFont(const juce::String&, const juce::String& url)
 {
     if (dialog == nullptr)
         return juce::Font(13.0f);
 
-    return dialog->getState().loadFont(url.isNotEmpty() ? url : family);
+    return dialog->getState().loadFont(url);
 }
 
 juce::String Dialog::DialogDataProvider::importStyleSheet(const juce::String& url)
 {
-    return dialog != nullptr ? dialog->getState().loadText(url) : juce::String();
+    // an imported sheet is read from its file again when it has one
+    return dialog != nullptr ? dialog->getState().loadText(url, true) : juce::String();
 }
 
 juce::Image Dialog::DialogDataProvider::loadImage(const juce::String& url)

@@ -17,6 +17,9 @@ class AssetImageProvider : public MarkdownParser::ImageProvider
 public:
     AssetImageProvider(MarkdownParser* parent, State* s) : ImageProvider(parent), state(s) {}
 
+    /** Asked before the parser's own provider. */
+    int getPriority() const override { return 5; }
+
     juce::Image getImage(const MarkdownLink& link, float width) override;
     ImageProvider* clone(MarkdownParser* newParent) const override { return new AssetImageProvider(newParent, state); }
     juce::Identifier getId() const override { return "AssetImageProvider"; }

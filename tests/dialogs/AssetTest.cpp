@@ -56,6 +56,78 @@ TEST(AssetTest, FileTypesComeFromTheExtension)
     EXPECT_EQ(Asset::getOSName(7), "All");
 }
 
+TEST(AssetTest, AssetsFromFilesAreTypedAndNamedByTheirPath)
+{
+    const auto folder = test::uniqueTempFolder("asset_files");
+    ASSERT_TRUE(folder.createDirectory());
+
+    const std::pair<const char*, Asset::Type> cases[] = {{"notes.TXT", Asset::Type::File},
+                                                         {"notes.txt", Asset::Type::Text},
+                                                         {"bundle.zip", Asset::Type::Archive},
+                                                         {"style.css", Asset::Type::CSS},
+                                                         {"face.ttf", Asset::Type::Font}};
+
+    for (const auto& [name, type] : cases)
+    {
+        const auto f = folder.getChildFile(name);
+        ASSERT_TRUE(f.replaceWithText(name));
+
+        const auto a = Asset::fromFile(f);
+        EXPECT_EQ(a->type, static_cast<int>(type)) << name;
+        EXPECT_EQ(a->filename, f.getFullPathName());
+        EXPECT_EQ(a->data.toString(), name);
+        EXPECT_FALSE(a->useRelativePath);
+        EXPECT_EQ(a->os, 0);
+
+        // the same path gives the same id, another path another one
+        EXPECT_EQ(Asset::fromFile(f)->id, a->id);
+        EXPECT_NE(Asset::fromFile(folder.getChildFile("other"))->id, a->id);
+    }
+
+    // the id is the path's hash: h = h * 101 + c over the code points, unsigned
+    const auto missing = Asset::fromFile(juce::File("/a"));
+    EXPECT_EQ(missing->id, "asset_4844");
+    EXPECT_EQ(missing->data.getSize(), 0u) << "an unreadable file leaves the data empty";
+    EXPECT_FALSE(missing->toImage().isValid());
+    EXPECT_TRUE(missing->toStyleSheet({}).isEmpty());
+
+    juce::uint64 h = 0;
+
+    for (const auto c : juce::String("/very/long/path/to/a/file/with/many/characters/abcdefghijklmnop.txt"))
+        h = h * 101 + static_cast<juce::uint64>(c);
+
+    EXPECT_EQ(Asset::fromFile(juce::File("/very/long/path/to/a/file/with/many/characters/abcdefghijklmnop.txt"))->id,
+              "asset_" + juce::String(h));
+
+    folder.deleteRecursively();
+}
+
+TEST(AssetTest, ConversionsByType)
+{
+    const auto text = embedded("t", Asset::Type::Text, "p { color: red; }");
+    EXPECT_EQ(text->toFont().getHeight(), 13.0f);
+    EXPECT_FALSE(text->toImage().isValid());
+    EXPECT_FALSE(text->toStyleSheet("div { color: blue; }").isEmpty());
+
+    juce::Image picture(juce::Image::RGB, 3, 2, true);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(picture, png);
+    Asset image;
+    image.type = static_cast<int>(Asset::Type::Image);
+    image.data = png.getMemoryBlock();
+    EXPECT_EQ(image.toImage().getBounds(), juce::Rectangle<int>(0, 0, 3, 2));
+    EXPECT_EQ(image.toFont().getHeight(), 13.0f);
+
+    // a font asset whose bytes are no font falls back as well
+    EXPECT_EQ(embedded("f", Asset::Type::Font, "not a font")->toFont().getHeight(), 13.0f);
+
+    // bytes that are no frame fail to expand with the compressor's message
+    juce::MemoryBlock out;
+    const auto r = Asset::expandBlock(juce::MemoryBlock("garbage", 7), out);
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(r.getErrorMessage().isNotEmpty());
+}
+
 TEST(AssetTest, AvailabilityFollowsTheRunningSystem)
 {
     const std::tuple<Platform::OperatingSystem, int, bool> cases[] = {
