@@ -316,7 +316,7 @@ const juce::Identifier& List::getStaticId()
     return id;
 }
 
-Dialog::PageBase::DefaultProperties List::getDefaultProperties() const
+Dialog::PageBase::DefaultProperties List::getStaticDefaultProperties()
 {
     return {{PropertyIds::Text, "Title"}, {PropertyIds::Foldable, false}, {PropertyIds::Folded, false}};
 }

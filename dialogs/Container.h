@@ -61,7 +61,9 @@ public:
 
     static const juce::Identifier& getStaticId();
     juce::Identifier getContainerTypeId() const override { return getStaticId(); }
-    DefaultProperties getDefaultProperties() const override;
+
+    static DefaultProperties getStaticDefaultProperties();
+    DefaultProperties getDefaultProperties() const override { return getStaticDefaultProperties(); }
     void postInit() override;
     juce::Result applyInfo(PageBase& page, const juce::var& info) override;
 
