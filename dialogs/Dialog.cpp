@@ -1746,12 +1746,7 @@ juce::String Dialog::PageBase::getStringFromInfoObject(const juce::Identifier& p
 
 Asset::Ptr Dialog::PageBase::getAsset(const juce::Identifier& pid) const
 {
-    const auto t = infoObject.getProperty(pid, "").toString().trim();
-
-    if (!t.startsWith("${") || !t.endsWithChar('}'))
-        return nullptr;
-
-    return rootDialog.getState().getAsset(t);
+    return rootDialog.getState().getAssetReference(infoObject, pid);
 }
 
 juce::StringArray Dialog::PageBase::getItems() const

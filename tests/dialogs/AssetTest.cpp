@@ -266,6 +266,18 @@ TEST(AssetTest, StateLookupsByReference)
     for (const auto& [in, out] : texts)
         EXPECT_EQ(s->loadText(in), out) << in;
 
+    // a property naming an asset: trimmed, "${" + id + "}"
+    const std::pair<juce::var, const char*> references[] = {
+        {" ${eula} ", "eula"}, {"${logo}", "logo"}, {"logo", ""}, {"${missing}", ""}, {"", ""}, {5, ""}};
+
+    for (const auto& [property, id] : references)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty("Source", property);
+        const auto a = s->getAssetReference(juce::var(o), "Source");
+        EXPECT_EQ(a != nullptr ? a->id : juce::String(), id) << property.toString();
+    }
+
     EXPECT_FALSE(s->loadImage("${logo}").isValid());
     EXPECT_FALSE(s->loadImage("${missing}").isValid());
     EXPECT_EQ(s->loadFont("${missing}").getHeight(), 13.0f);
