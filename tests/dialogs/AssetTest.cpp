@@ -3,6 +3,7 @@
 #include "core/platform/Platform.h"
 #include "dialogs/UndoableVarAction.h"
 #include "tests/TemporaryFolder.h"
+#include "tests/dialogs/DialogFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(AssetTest, FileTypesComeFromTheExtension)
 
 TEST(AssetTest, AssetsFromFilesAreTypedAndNamedByTheirPath)
 {
-    const auto folder = test::uniqueTempFolder("asset_files");
+    const auto folder = runa::test::uniqueTempFolder("asset_files");
     ASSERT_TRUE(folder.createDirectory());
 
     const std::pair<const char*, Asset::Type> cases[] = {{"notes.TXT", Asset::Type::File},
@@ -187,7 +188,7 @@ TEST(AssetTest, EmbeddedDataRoundTripsAndOneByteMeansLeftOut)
 
 TEST(AssetTest, FileNamesResolveOnlyBelowTheRootOrAsAbsolutePaths)
 {
-    const auto root = test::uniqueTempFolder("asset_root");
+    const auto root = runa::test::uniqueTempFolder("asset_root");
     ASSERT_TRUE(root.getChildFile("images").createDirectory());
     const auto logo = root.getChildFile("images/logo.png");
     ASSERT_TRUE(logo.replaceWithText("png bytes"));
@@ -221,7 +222,7 @@ TEST(AssetTest, FileNamesResolveOnlyBelowTheRootOrAsAbsolutePaths)
 
 TEST(AssetTest, WritingReportsProgressPerChunk)
 {
-    const auto folder = test::uniqueTempFolder("asset_write");
+    const auto folder = runa::test::uniqueTempFolder("asset_write");
     ASSERT_TRUE(folder.createDirectory());
 
     State::Ptr s = new State(juce::var());
@@ -286,6 +287,47 @@ TEST(AssetTest, StateLookupsByReference)
     EXPECT_TRUE(s->getStyleSheet("${missing}", {}).isEmpty());
     EXPECT_TRUE(s->getStyleSheet("Neon", {}).isEmpty());
     EXPECT_FALSE(s->getStyleSheet("Bright", {}).isEmpty());
+}
+
+class DialogDataProviderTest : public test::DialogFixture
+{
+};
+
+TEST_F(DialogDataProviderTest, StyleSheetsReachTheAssets)
+{
+    makePage("[]");
+    const auto folder = runa::test::uniqueTempFolder("asset_provider");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto sheetFile = folder.getChildFile("theme.css");
+    ASSERT_TRUE(sheetFile.replaceWithText("p { color: blue; }"));
+
+    auto sheet = Asset::fromFile(sheetFile);
+    sheet->id = "theme";
+    ASSERT_TRUE(sheetFile.replaceWithText("p { color: green; }"));
+    state->assets.add(sheet);
+    state->assets.add(embedded("notes", Asset::Type::Text, "kept in the document"));
+
+    juce::Image picture(juce::Image::RGB, 4, 4, true);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(picture, png);
+    Asset::Ptr logo = new Asset();
+    logo->id = "logo";
+    logo->data = png.getMemoryBlock();
+    state->assets.add(logo);
+
+    std::unique_ptr<simple_css::StyleSheet::Collection::DataProvider> provider(dialog->createDataProvider());
+    ASSERT_NE(provider, nullptr);
+
+    // an imported sheet is read from its file again
+    EXPECT_EQ(provider->importStyleSheet("${theme}"), "p { color: green; }");
+    EXPECT_EQ(provider->importStyleSheet("${notes}"), "kept in the document");
+    EXPECT_EQ(provider->importStyleSheet("None"), "");
+    EXPECT_EQ(provider->loadImage("${logo}").getWidth(), 4);
+    EXPECT_FALSE(provider->loadImage("None").isValid());
+    EXPECT_FALSE(provider->loadImage("${theme}").isValid());
+    EXPECT_EQ(provider->loadFont("Lato", "${notes}").getHeight(), 13.0f);
+
+    folder.deleteRecursively();
 }
 
 TEST(UndoableVarActionTest, EditsAndTheirUndo)
