@@ -1,5 +1,6 @@
 #include "dialogs/FileSelector.h"
 
+#include "tests/RenderedImage.h"
 #include "tests/dialogs/DialogFixture.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 
@@ -230,7 +231,9 @@ TEST_F(FileSelectorTest, TypedPathsAndPlaceholders)
     EXPECT_EQ(announced.files.size(), 2) << "the relative text is ignored";
 
     // typing a path into an element stores it
-    makePage(R"([{"Type": "FileSelector", "ID": "f"}])");
+    makePage(R"([{"Type": "FileSelector", "ID": "f", "Text": "Target"},
+                 {"Type": "FileSelector", "ID": "d", "Text": "Folder", "Directory": true}])");
+    runa::test::renderOnBlack(*dialog, "multipage_file_selector.png");
     auto* element = find<FileSelector>("f");
     element->fileSelector.editor.setText("/tmp/elsewhere.txt", false);
     element->fileSelector.textEditorReturnKeyPressed(element->fileSelector.editor);
