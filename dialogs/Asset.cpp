@@ -4,6 +4,9 @@
 #include "core/platform/Platform.h"
 #include "css/Parser.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 namespace runa::multipage
 {
 
@@ -26,6 +29,26 @@ juce::MemoryBlock readData(const juce::var& v)
         mb.fromBase64Encoding(v.toString());
 
     return mb;
+}
+
+/** Whether FreeType reads a face from the bytes: the toolkit's typeface
+    crashes on bytes it cannot read. */
+bool isReadableFontData(const juce::MemoryBlock& data)
+{
+    FT_Library library = nullptr;
+
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+
+    FT_Face face = nullptr;
+    const bool ok = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data.getData()),
+                                       static_cast<FT_Long>(data.getSize()), 0, &face) == 0;
+
+    if (face != nullptr)
+        FT_Done_Face(face);
+
+    FT_Done_FreeType(library);
+    return ok;
 }
 
 } // namespace
@@ -188,7 +211,7 @@ juce::String Asset::toText(bool reload) const
 
 juce::Font Asset::toFont() const
 {
-    if (type != static_cast<int>(Type::Font) || data.getSize() == 0)
+    if (type != static_cast<int>(Type::Font) || !isReadableFontData(data))
         return juce::Font(13.0f);
 
     if (auto tf = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize()))

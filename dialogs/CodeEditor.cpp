@@ -60,10 +60,16 @@ void CodeEditor::loadValue()
     editorType.doc.replaceAllContent(getValueFromGlobalState().toString());
 }
 
+const juce::Identifier& CodeEditor::getStaticId()
+{
+    static const juce::Identifier id("CodeEditor");
+    return id;
+}
+
 juce::Result CodeEditor::checkGlobalState(const juce::var&)
 {
     writeState(editorType.doc.getAllContent());
-    return juce::Result::fail("not implemented");
+    return juce::Result::ok();
 }
 
 } // namespace runa::multipage::factory

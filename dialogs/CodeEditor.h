@@ -39,6 +39,8 @@ class CodeEditor : public LabelledComponent
 public:
     CodeEditor(Dialog& d, int width, const juce::var& obj);
 
+    static const juce::Identifier& getStaticId();
+
     void postInit() override;
     void loadValue() override;
     juce::Result checkGlobalState(const juce::var& stateObject) override;

@@ -1,6 +1,7 @@
 #include "dialogs/Container.h"
 
 #include "css/ComponentSelectors.h"
+#include "dialogs/PropertyIds.h"
 
 namespace runa::multipage::factory
 {
@@ -305,6 +306,41 @@ juce::Result Branch::checkGlobalState(const juce::var& obj)
         return shown->check(obj);
 
     return juce::Result::fail("No branch selected");
+}
+
+//==============================================================================
+
+const juce::Identifier& List::getStaticId()
+{
+    static const juce::Identifier id("List");
+    return id;
+}
+
+Dialog::PageBase::DefaultProperties List::getStaticDefaultProperties()
+{
+    return {{PropertyIds::Text, "Title"}, {PropertyIds::Foldable, false}, {PropertyIds::Folded, false}};
+}
+
+const juce::Identifier& Column::getStaticId()
+{
+    static const juce::Identifier id("Column");
+    return id;
+}
+
+Dialog::PageBase::DefaultProperties Column::getDefaultProperties() const
+{
+    return {{PropertyIds::ID, "columnId"}};
+}
+
+const juce::Identifier& Branch::getStaticId()
+{
+    static const juce::Identifier id("Branch");
+    return id;
+}
+
+Dialog::PageBase::DefaultProperties Branch::getDefaultProperties() const
+{
+    return {{PropertyIds::ID, "branchId"}};
 }
 
 } // namespace runa::multipage::factory

@@ -59,7 +59,11 @@ public:
     List(Dialog& d, int width, const juce::var& obj);
     ~List() override;
 
-    juce::Identifier getContainerTypeId() const override { return "List"; }
+    static const juce::Identifier& getStaticId();
+    juce::Identifier getContainerTypeId() const override { return getStaticId(); }
+
+    static DefaultProperties getStaticDefaultProperties();
+    DefaultProperties getDefaultProperties() const override { return getStaticDefaultProperties(); }
     void postInit() override;
     juce::Result applyInfo(PageBase& page, const juce::var& info) override;
 
@@ -81,7 +85,9 @@ class Column : public Container
 {
 public:
     Column(Dialog& d, int width, const juce::var& obj);
-    juce::Identifier getContainerTypeId() const override { return "Column"; }
+    static const juce::Identifier& getStaticId();
+    juce::Identifier getContainerTypeId() const override { return getStaticId(); }
+    DefaultProperties getDefaultProperties() const override;
 };
 
 /** Shows the one child whose index is the state value under its "ID". */
@@ -89,7 +95,9 @@ class Branch : public Container
 {
 public:
     Branch(Dialog& d, int width, const juce::var& obj);
-    juce::Identifier getContainerTypeId() const override { return "Branch"; }
+    static const juce::Identifier& getStaticId();
+    juce::Identifier getContainerTypeId() const override { return getStaticId(); }
+    DefaultProperties getDefaultProperties() const override;
 
     void postInit() override;
     juce::Result checkGlobalState(const juce::var& stateObject) override;

@@ -764,40 +764,41 @@ juce::Result Dialog::checkCurrentPage()
 
 void Dialog::cancel()
 {
-    const auto settings = layout;
-
-    auto finishWithoutResult = [this](Dialog::PageBase*, const juce::var&)
+    auto finish = [safeThis = juce::Component::SafePointer<Dialog>(this)](PageBase*, const juce::var&)
     {
-        juce::var args[2] = {false, state->globalState};
-        state->callNativeFunction("onFinish", juce::var::NativeFunctionArgs({}, args, 2));
+        if (auto* d = safeThis.getComponent())
+        {
+            juce::var args[2] = {false, d->state->globalState};
+            d->state->callNativeFunction("onFinish", juce::var::NativeFunctionArgs({}, args, 2));
 
-        if (finishCallback)
-            juce::MessageManager::callAsync([f = finishCallback] { f(); });
+            // the callback may delete the dialog: not from inside its own button
+            SafeAsyncCall::callAsyncIfAlive(*d, [](Dialog& dialog) { dialog.runFinishCallback(2); });
+        }
 
         return juce::Result::ok();
     };
 
-    if (!settings.confirmClose)
+    if (!layout.confirmClose)
     {
-        finishWithoutResult(nullptr, {});
+        finish(nullptr, {});
         return;
     }
 
-    Factory f;
-    auto page = f.create(newListPage());
-    (*page)["Text"] = "Title";
-    (*page)["Foldable"] = false;
-    (*page)["Folded"] = false;
+    auto page = Factory().create(newListPage());
 
-    auto text = juce::var(new juce::DynamicObject());
-    text.getDynamicObject()->setProperty("Type", "MarkdownText");
-    text.getDynamicObject()->setProperty("Text", settings.closeMessage);
+    for (const auto& [id, value] : factory::List::getStaticDefaultProperties())
+        (*page)[id] = value;
 
-    if (auto child = f.create(text))
-    {
-        child->setCustomCheckFunction(finishWithoutResult);
+    (*page)[PropertyIds::Text] = layout.closeMessage;
+    page->setCustomCheckFunction(finish);
+
+    // a list without a fold bar shows no title: the message is its text
+    auto* message = new juce::DynamicObject();
+    message->setProperty(PropertyIds::Type, "MarkdownText");
+    message->setProperty(PropertyIds::Text, layout.closeMessage);
+
+    if (auto child = Factory().create(juce::var(message)))
         page->childInfos.add(child);
-    }
 
     showModalPage(true, page);
 }
@@ -932,91 +933,147 @@ void Dialog::fillPropertyEditor(PageInfo& page, const juce::var& edited)
         return;
 
     // the editor starts from the dialog's current settings
-    o->setProperty("Properties", properties.clone());
-    o->setProperty("LayoutData", layout.toVar());
-    o->setProperty("StyleData", styleData.toJSON(false));
+    o->setProperty(PropertyIds::Properties, properties.clone());
+    o->setProperty(PropertyIds::LayoutData, layout.toVar());
+    o->setProperty(PropertyIds::StyleData, styleData.toJSON(false));
 
     Factory f;
-    auto creatorOf = [&f](const char* type)
+    auto creatorOf = [&f](const juce::String& type)
     {
-        auto info = f.create(juce::JSON::parse("{\"Type\": \"" + juce::String(type) + "\"}"));
+        auto* obj = new juce::DynamicObject();
+        obj->setProperty(PropertyIds::Type, type);
+        auto info = f.create(juce::var(obj));
         return info != nullptr ? info->creator : PageInfo::CreateFunction();
     };
 
-    auto addList = [&](const char* id, const char* title) -> PageInfo&
+    auto addList = [&](const juce::Identifier& id, const char* title) -> PageInfo&
     {
-        return page.addChild(
-            "List", creatorOf("List"),
-            {{"ID", id}, {"Text", title}, {"UseChildState", true}, {"Foldable", true}, {"Folded", false}});
+        return page.addChild("List", creatorOf("List"),
+                             {{PropertyIds::ID, id.toString()},
+                              {PropertyIds::Text, title},
+                              {PropertyIds::UseChildState, true},
+                              {PropertyIds::Foldable, true},
+                              {PropertyIds::Folded, true}});
     };
 
-    auto addField = [&](PageInfo& list, const juce::String& type, const juce::String& key, const juce::String& help,
-                        std::vector<std::pair<juce::Identifier, juce::var>> extra = {})
+    // a field edits the value of its key in the list's object
+    auto addField = [&](PageInfo& list, const juce::Identifier& listId, const juce::String& type,
+                        const juce::Identifier& key, const juce::String& help, PageBase::DefaultProperties extra = {})
     {
-        extra.push_back({"ID", key});
-        extra.push_back({"Text", key});
+        extra.insert(extra.begin(), {{PropertyIds::ID, key.toString()}, {PropertyIds::Text, key.toString()}});
+        extra.push_back({PropertyIds::Value, o->getProperty(listId).getProperty(key, "")});
 
         if (help.isNotEmpty())
-            extra.push_back({"Help", help});
+            extra.push_back({PropertyIds::Help, help});
 
-        list.addChild(type, creatorOf(type.toRawUTF8()), extra);
+        list.addChild(type, creatorOf(type), extra);
     };
 
-    auto& project = addList("Properties", "Project Properties");
-
-    for (const auto* key : {"Header", "Subtitle", "ProjectName", "Company", "Version", "BinaryName"})
-        addField(project, "TextInput", key, "The project's " + juce::String(key) + ".");
-
     const auto images = state->getAssetReferenceList(static_cast<int>(Asset::Type::Image));
-    addField(project, "Choice", "Image", "The image shown in the header.", {{"Items", images}});
-    addField(project, "Choice", "Icon", "The icon of the project.", {{"Items", images}});
-    addField(project, "Button", "UseGlobalAppData", "Stores the settings in the global application data folder.");
 
-    auto& styling = addList("LayoutData", "CSS Styling");
-    addField(styling, "Button", "UseViewport", "Scrolls the page content when it is higher than the dialog.");
+    struct ProjectField
+    {
+        const char* type;
+        const char* key;
+        const char* help;
+    };
 
-    auto sheets = state->getAssetReferenceList(static_cast<int>(Asset::Type::CSS)).trimEnd();
-    sheets << "\n" << DefaultStyleSheets::getTemplateNames().joinIntoString("\n");
-    addField(styling, "Choice", "StyleSheet", "The style sheet of the dialog.", {{"Items", sheets}});
-    addField(styling, "CodeEditor", "Style", "Extra CSS code applied after the style sheet.", {{"Syntax", "CSS"}});
+    static const ProjectField projectFields[] = {
+        {"TextInput", "Header", "This will be shown as big title at the top"},
+        {"TextInput", "Subtitle", "This will be shown as small title below"},
+        {"Choice", "Image", "The background image used for the dialog (will be scaled to fit the entire area)."},
+        {"TextInput", "ProjectName",
+         "Your project ID. If you're using some high level actions this must be the same as your plugin"},
+        {"TextInput", "Company", "Your company ID"},
+        {"TextInput", "Version", "The project version that can be queried with the ProjectInfo constants"},
+        {"TextInput", "BinaryName",
+         "The filename of the compiled executable (without the OS dependent file extension like `.exe`)."},
+        {"Button", "UseGlobalAppData",
+         "Whether to use the global app data or the user app data directory.  \n> This setting must be consistent "
+         "with your project's setting in order to work correctly."},
+        {"Choice", "Icon", "The image asset that should be used as icon"}};
 
-    for (const auto* key : {"ConfirmClose", "CloseMessage", "DialogWidth", "DialogHeight"})
-        addField(styling, "TextInput", key, {});
+    auto& project = addList(PropertyIds::Properties, "Project Properties");
 
-    auto& text = addList("StyleData", "Text & Colour");
-    const auto fonts = state->getAssetReferenceList(static_cast<int>(Asset::Type::Font));
+    for (const auto& field : projectFields)
+    {
+        PageBase::DefaultProperties extra;
 
-    if (auto* sd = o->getProperty("StyleData").getDynamicObject())
+        if (juce::String(field.key) == "Header")
+            extra.push_back({PropertyIds::Required, true});
+        else if (juce::String(field.type) == "Choice")
+            extra.push_back({PropertyIds::Items, images});
+
+        addField(project, PropertyIds::Properties, field.type, field.key, field.help, extra);
+    }
+
+    auto& styling = addList(PropertyIds::LayoutData, "CSS Styling");
+
+    if (auto* lo = o->getProperty(PropertyIds::LayoutData).getDynamicObject())
+    {
+        for (const auto& nv : lo->getProperties())
+        {
+            const auto& key = nv.name;
+
+            if (key == PropertyIds::UseViewport)
+                addField(styling, PropertyIds::LayoutData, "Button", key,
+                         "Whether to put the content into a scrollable viewport or not (requires reload).");
+            else if (key == PropertyIds::StyleSheet)
+                addField(styling, PropertyIds::LayoutData, "Choice", key, {},
+                         {{PropertyIds::Items, state->getAssetReferenceList(static_cast<int>(Asset::Type::CSS)) +
+                                                   "None\nProperty Editor\nRawHTML\nDark\nBright\nModalPopup"}});
+            else if (key == PropertyIds::Style)
+                addField(styling, PropertyIds::LayoutData, "CodeEditor", key, {}, {{PropertyIds::Syntax, "CSS"}});
+            else
+                addField(styling, PropertyIds::LayoutData, "TextInput", key, {});
+        }
+    }
+
+    auto& text = addList(PropertyIds::StyleData, "Text & Colour");
+
+    // the link, code and table colours are left to the style sheet
+    static const juce::StringArray hiddenKeys{"codeBgColour",        "linkBgColour",    "codeColour",   "linkColour",
+                                              "tableHeaderBgColour", "tableLineColour", "tableBgColour"};
+
+    if (auto* sd = o->getProperty(PropertyIds::StyleData).getDynamicObject())
     {
         for (const auto& nv : sd->getProperties())
         {
             const auto key = nv.name.toString();
 
+            if (hiddenKeys.contains(key))
+                continue;
+
             if (key.contains("Colour"))
-                addField(text, "ColourChooser", key, {});
+                addField(text, PropertyIds::StyleData, "ColourChooser", nv.name, {});
             else if (key == "Font" || key == "BoldFont")
-                addField(text, "Choice", key, {}, {{"Items", fonts.trimEnd() + "\ndefault"}});
+                addField(text, PropertyIds::StyleData, "TextInput", nv.name, {},
+                         {{PropertyIds::Items, juce::Font::findAllTypefaceNames().joinIntoString("\n")}});
             else
-                addField(text, "TextInput", key, {});
+                addField(text, PropertyIds::StyleData, "TextInput", nv.name, {});
         }
     }
 
     juce::Component::SafePointer<Dialog> safeThis(this);
     page.setCustomCheckFunction(
-        [safeThis, edited](PageBase*, const juce::var&)
+        [safeThis](PageBase* element, const juce::var& values)
         {
             if (safeThis == nullptr)
                 return juce::Result::ok();
 
+            // the fields write into the values first; their outcome is not the page's
+            if (element != nullptr)
+                element->checkGlobalState(values);
+
             auto& d = *safeThis;
-            d.properties = edited.getProperty("Properties", {}).clone();
-            d.layout.fromVar(edited.getProperty("LayoutData", {}));
+            d.properties = values.getProperty(PropertyIds::Properties, {}).clone();
 
             auto style = d.styleData;
             juce::WeakReference<State> weakState(d.state.get());
-            style.fromJSON(edited.getProperty("StyleData", {}), [weakState](const juce::String& name)
+            style.fromJSON(values.getProperty(PropertyIds::StyleData, {}), [weakState](const juce::String& name)
                            { return weakState != nullptr ? weakState->loadFont(name) : juce::Font(13.0f); });
             d.setStyleData(style);
+            d.layout.fromVar(values.getProperty(PropertyIds::LayoutData, {}));
             d.applyStyle();
             d.resized();
             d.repaint();
@@ -1202,17 +1259,18 @@ void Dialog::resized()
 
 Dialog::DialogDataProvider::DialogDataProvider(Dialog& d) : dialog(&d) {}
 
-juce::Font Dialog::DialogDataProvider::loadFont(const juce::String& family, const juce::String& url)
+juce::Font Dialog::DialogDataProvider::loadFont(const juce::String&, const juce::String& url)
 {
     if (dialog == nullptr)
         return juce::Font(13.0f);
 
-    return dialog->getState().loadFont(url.isNotEmpty() ? url : family);
+    return dialog->getState().loadFont(url);
 }
 
 juce::String Dialog::DialogDataProvider::importStyleSheet(const juce::String& url)
 {
-    return dialog != nullptr ? dialog->getState().loadText(url) : juce::String();
+    // an imported sheet is read from its file again when it has one
+    return dialog != nullptr ? dialog->getState().loadText(url, true) : juce::String();
 }
 
 juce::Image Dialog::DialogDataProvider::loadImage(const juce::String& url)
@@ -1404,6 +1462,11 @@ Dialog::PageBase::ModalHelp::ModalHelp(const juce::String& text, PageBase& o)
 }
 
 Dialog::PageBase::ModalHelp::~ModalHelp() = default;
+
+Dialog::PageBase::DefaultProperties Dialog::PageBase::getTextElementDefaults()
+{
+    return {{PropertyIds::Text, "### funkyNode"}};
+}
 
 Dialog::PageBase::PageBase(Dialog& d, int width, const juce::var& obj)
     : FlexboxComponent(obj.getProperty("ID", "").toString().isNotEmpty()
@@ -1693,12 +1756,7 @@ juce::String Dialog::PageBase::getStringFromInfoObject(const juce::Identifier& p
 
 Asset::Ptr Dialog::PageBase::getAsset(const juce::Identifier& pid) const
 {
-    const auto t = infoObject.getProperty(pid, "").toString().trim();
-
-    if (!t.startsWith("${") || !t.endsWithChar('}'))
-        return nullptr;
-
-    return rootDialog.getState().getAsset(t);
+    return rootDialog.getState().getAssetReference(infoObject, pid);
 }
 
 juce::StringArray Dialog::PageBase::getItems() const

@@ -115,8 +115,14 @@ public:
             this base first. */
         virtual void postInit();
 
-        /** The defaults an editor offers for a new element of this type. */
-        virtual std::vector<std::pair<juce::Identifier, juce::var>> getDefaultProperties() const { return {}; }
+        using DefaultProperties = std::vector<std::pair<juce::Identifier, juce::var>>;
+
+        /** The properties, in order, written into the object of a new
+            element of this type. */
+        virtual DefaultProperties getDefaultProperties() const { return {}; }
+
+        /** The defaults of the elements that show a text. */
+        static DefaultProperties getTextElementDefaults();
 
         /** The object the value lives in (setValueObject). */
         virtual void setStateObject(const juce::var& v) { stateObject = v; }

@@ -3,52 +3,119 @@
 #include "core/platform/Platform.h"
 #include "css/ComponentSelectors.h"
 #include "dialogs/MarkdownText.h"
+#include "dialogs/PropertyIds.h"
 #include "resources/dialogs/DialogUtilities.h"
 
 namespace runa::multipage::factory
 {
 
-BetterFileSelector::BetterFileSelector(const juce::String& t, const juce::File& initialFile, bool directory, bool save,
-                                       const juce::String& w)
-    : FlexboxComponent(simple_css::Selector(simple_css::SelectorType::Class, "fileselector")), currentFile(initialFile),
-      startFile(initialFile), title(t), wildcard(w), directoryMode(directory), saveMode(save)
+namespace
 {
+
+bool hasChildren(const juce::File& folder)
+{
+    return folder.isDirectory() && folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories) > 0;
+}
+
+} // namespace
+
+BetterFileSelector::BetterFileSelector(const juce::String& name, const juce::File& initialFile, bool directory,
+                                       bool save, const juce::String& w)
+    : FlexboxComponent(simple_css::Selector(simple_css::SelectorType::Class, "fileselector")), currentFile(initialFile),
+      wildcard(w), directoryMode(directory), saveMode(save)
+{
+    setName(name);
     simple_css::writeInlineStyleDefault(*this, "display: flex; gap: 10px; height: auto; flex-grow: 1;");
     simple_css::writeInlineStyleDefault(editor, "flex-grow: 1; height: 100%;");
+    editor.setMultiLine(false);
     editor.setTextToShowWhenEmpty(directory ? "No folder selected" : "No file selected",
-                                  editor.findColour(juce::TextEditor::textColourId).withAlpha(0.3f));
+                                  juce::Colours::black.withAlpha(0.3f));
 
     if (initialFile != juce::File())
         editor.setText(initialFile.getFullPathName(), juce::dontSendNotification);
 
     addFlexItem(editor);
     addFlexItem(browseButton);
+    editor.addListener(this);
     browseButton.onClick = [this] { browse(); };
 }
 
-BetterFileSelector::~BetterFileSelector() = default;
+BetterFileSelector::~BetterFileSelector()
+{
+    editor.removeListener(this);
+}
+
+juce::File BetterFileSelector::chooseFolder()
+{
+    auto& presenter = DialogPresenter::getCurrent();
+
+    for (;;)
+    {
+        const auto f = currentFile != juce::File()
+                           ? presenter.chooseFileIn(DialogPresenter::ChooserKind::Folder, "Select directory",
+                                                    currentFile, wildcard)
+                           : presenter.chooseFile(DialogPresenter::ChooserKind::Folder, "Select directory", wildcard);
+
+        // a folder that already holds something is only taken for saving when confirmed
+        if (f == juce::File() || !saveMode || !hasChildren(f) ||
+            presenter.askOkCancel("Use existing directory",
+                                  "The directory you've selected is not empty. Press OK to continue anyway or cancel "
+                                  "to choose an empty directory"))
+            return f;
+    }
+}
 
 void BetterFileSelector::browse()
 {
-    using Kind = DialogPresenter::ChooserKind;
-    const auto kind = directoryMode ? Kind::Folder : (saveMode ? Kind::SaveFile : Kind::LoadFile);
-    auto& presenter = DialogPresenter::getCurrent();
+    if (directoryMode)
+    {
+        const auto f = chooseFolder();
 
-    const auto f = startFile != juce::File() ? presenter.chooseFileIn(kind, title, startFile, wildcard)
-                                             : presenter.chooseFile(kind, title, wildcard);
+        if (f != juce::File() && f != currentFile)
+            setCurrentFile(f, juce::sendNotificationAsync);
+    }
+    else
+    {
+        using Kind = DialogPresenter::ChooserKind;
+        const auto kind = saveMode ? Kind::SaveFile : Kind::LoadFile;
+        const juce::String title = saveMode ? "Select file to save" : "Select file to open";
+        auto& presenter = DialogPresenter::getCurrent();
 
-    if (f == juce::File())
-        return;
+        const auto f = currentFile != juce::File() ? presenter.chooseFileIn(kind, title, currentFile, wildcard)
+                                                   : presenter.chooseFile(kind, title, wildcard);
 
-    setCurrentFile(f);
-    startFile = f;
-    fileBroadcaster.sendMessage(juce::sendNotificationSync, f);
+        if (f != juce::File())
+            setCurrentFile(f, juce::sendNotificationAsync);
+    }
+
+    focusDialog();
 }
 
-void BetterFileSelector::setCurrentFile(const juce::File& f)
+void BetterFileSelector::setCurrentFile(const juce::File& f, juce::NotificationType n)
 {
     currentFile = f;
     editor.setText(f.getFullPathName(), juce::dontSendNotification);
+
+    if (n != juce::dontSendNotification)
+        fileBroadcaster.sendMessage(juce::sendNotificationAsync, f);
+}
+
+void BetterFileSelector::textEditorReturnKeyPressed(juce::TextEditor&)
+{
+    const auto text = editor.getText().trim();
+
+    if (text.isEmpty())
+        setCurrentFile({}, juce::sendNotificationAsync);
+    else if (const auto f = Platform::getAbsoluteFile(text); f != juce::File())
+        setCurrentFile(f, juce::sendNotificationAsync);
+
+    focusDialog();
+}
+
+void BetterFileSelector::focusDialog()
+{
+    if (auto* d = findParentComponentOfClass<Dialog>(); d != nullptr && d->isShowing())
+        d->grabKeyboardFocus();
 }
 
 //==============================================================================
@@ -145,7 +212,6 @@ void FileSelector::loadValue()
     if (f != fileSelector.currentFile)
     {
         fileSelector.setCurrentFile(f);
-        fileSelector.startFile = f;
     }
 }
 
@@ -176,6 +242,14 @@ juce::Result FileSelector::checkGlobalState(const juce::var&)
         return juce::Result::ok();
 
     return juce::Result::fail(juce::String("You need to select a ") + (isDirectory ? "directory" : "file"));
+}
+
+Dialog::PageBase::DefaultProperties FileSelector::getDefaultProperties() const
+{
+    return {{PropertyIds::Directory, true},
+            {PropertyIds::ID, "fileId"},
+            {PropertyIds::Wildcard, "*.*"},
+            {PropertyIds::SaveFile, true}};
 }
 
 } // namespace runa::multipage::factory

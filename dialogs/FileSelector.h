@@ -7,27 +7,40 @@ namespace runa::multipage::factory
 {
 
 /** A path editor with a "Browse" button that asks for a file or folder
-    through the dialog presenter and announces every chosen file. */
-class BetterFileSelector : public simple_css::FlexboxComponent
+    through the dialog presenter. Every new file is announced
+    asynchronously. */
+class BetterFileSelector : public simple_css::FlexboxComponent, public juce::TextEditor::Listener
 {
 public:
-    BetterFileSelector(const juce::String& title, const juce::File& initialFile, bool directoryMode, bool saveMode,
+    BetterFileSelector(const juce::String& name, const juce::File& initialFile, bool directoryMode, bool saveMode,
                        const juce::String& wildcard);
     ~BetterFileSelector() override;
 
-    /** Asks for a file and, when one was chosen, takes and announces it. */
+    /** Asks for a file or folder and takes the answer; the enclosing
+        dialog gets the keyboard focus afterwards. */
     void browse();
 
-    /** Takes the file and shows its path without announcing it. */
-    void setCurrentFile(const juce::File& f);
+    /** Takes the file and shows its path; announces it when asked to. */
+    void setCurrentFile(const juce::File& f, juce::NotificationType n = juce::dontSendNotification);
 
-    juce::File currentFile, startFile;
+    /** An absolute path becomes the current file, an empty text clears it,
+        anything else is ignored. */
+    void textEditorReturnKeyPressed(juce::TextEditor&) override;
+
+    bool isDirectoryMode() const noexcept { return directoryMode; }
+    bool isSaveMode() const noexcept { return saveMode; }
+    const juce::String& getWildcard() const noexcept { return wildcard; }
+
+    juce::File currentFile;
     juce::TextEditor editor;
     juce::TextButton browseButton{"Browse"};
     LambdaBroadcaster<juce::File> fileBroadcaster;
 
 private:
-    juce::String title, wildcard;
+    juce::File chooseFolder();
+    void focusDialog();
+
+    juce::String wildcard;
     bool directoryMode, saveMode;
 };
 
@@ -37,6 +50,8 @@ class FileSelector : public LabelledComponent
 public:
     FileSelector(Dialog& d, int width, const juce::var& obj);
     ~FileSelector() override;
+
+    DefaultProperties getDefaultProperties() const override;
 
     static BetterFileSelector* createFileComponent(const juce::var& obj);
 

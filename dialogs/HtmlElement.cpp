@@ -5,6 +5,7 @@
 #include "dialogs/EventConsole.h"
 #include "dialogs/Factory.h"
 #include "dialogs/HtmlConverter.h"
+#include "dialogs/PropertyIds.h"
 #include "resources/dialogs/DialogUtilities.h"
 
 namespace runa::multipage::factory
@@ -16,6 +17,11 @@ Spacer::Spacer(Dialog& d, int width, const juce::var& obj) : PageBase(d, width, 
 }
 
 //==============================================================================
+
+Dialog::PageBase::DefaultProperties SimpleText::getDefaultProperties() const
+{
+    return getTextElementDefaults();
+}
 
 SimpleText::SimpleText(Dialog& d, int width, const juce::var& obj) : PageBase(d, width, obj)
 {
@@ -149,6 +155,11 @@ void HtmlElement::forEachChild(const std::function<void(PageBase&)>& f)
 }
 
 //==============================================================================
+
+Dialog::PageBase::DefaultProperties Type::getDefaultProperties() const
+{
+    return {{PropertyIds::ID, "Type"}};
+}
 
 Type::Type(Dialog& d, int width, const juce::var& obj)
     : PageBase(d, width, obj), typeName(obj.getProperty("Type", "").toString())

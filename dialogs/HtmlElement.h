@@ -29,6 +29,8 @@ class SimpleText : public Dialog::PageBase
 public:
     SimpleText(Dialog& d, int width, const juce::var& obj);
 
+    DefaultProperties getDefaultProperties() const override;
+
     void postInit() override;
     juce::Result checkGlobalState(const juce::var&) override { return juce::Result::ok(); }
 };
@@ -88,6 +90,8 @@ class Type : public Dialog::PageBase
 {
 public:
     Type(Dialog& d, int width, const juce::var& obj);
+
+    DefaultProperties getDefaultProperties() const override;
 
     void paint(juce::Graphics& g) override;
     void resized() override;

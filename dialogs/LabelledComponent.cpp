@@ -1,8 +1,10 @@
 #include "dialogs/LabelledComponent.h"
 
 #include "core/gui/SafeAsyncCall.h"
+#include "core/gui/TopLevelWindowWithOptionalOpenGL.h"
 #include "css/ComponentSelectors.h"
 #include "dialogs/Action.h"
+#include "dialogs/PropertyIds.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
 #include "ui/laf/RunaShapeButton.h"
 
@@ -112,53 +114,88 @@ void LabelledComponent::resized()
 
 //==============================================================================
 
-TextInput::Autocomplete::Autocomplete(TextInput& o) : owner(&o)
+TextInput::Autocomplete::Autocomplete(TextInput& o)
+    : ComponentMovementWatcher(&o), owner(&o), font(Dialog::getDefaultFontAndColour(&o).first), items(o.items)
 {
     setWantsKeyboardFocus(false);
-    setAlwaysOnTop(true);
+    addAndMakeVisible(scrollbar);
+    scrollbar.addListener(this);
+    fader.addScrollBarToAnimate(scrollbar);
+
     update(o.editor.getText());
+    setSize(o.editor.getWidth() + 2 * Margin, PopupHeight);
+
+    // above everything in the window that holds the input
+    juce::Component* host = o.getTopLevelComponent();
+
+    for (auto* p = o.getParentComponent(); p != nullptr; p = p->getParentComponent())
+    {
+        if (dynamic_cast<TopLevelWindowWithOptionalOpenGL*>(p) != nullptr)
+        {
+            host = p;
+            break;
+        }
+    }
+
+    if (host != nullptr && host != &o)
+    {
+        const auto editorArea = host->getLocalArea(&o.editor, o.editor.getLocalBounds());
+        setTopLeftPosition(editorArea.getX() - Margin, editorArea.getBottom());
+        host->addChildComponent(this);
+        juce::Desktop::getInstance().getAnimator().fadeIn(this, 150);
+    }
+}
+
+TextInput::Autocomplete::~Autocomplete()
+{
+    scrollbar.removeListener(this);
+}
+
+int TextInput::Autocomplete::getFirstVisibleRow() const
+{
+    return juce::roundToInt(scrollbar.getCurrentRangeStart());
 }
 
 void TextInput::Autocomplete::update(const juce::String& text)
 {
-    if (owner == nullptr)
-        return;
-
-    // the word after the last comma is the one completed
-    const auto word = text.fromLastOccurrenceOf(",", false, false).trim();
-    const auto selected = shown[selectedIndex];
+    const auto word = text.fromLastOccurrenceOf(",", false, false).toLowerCase().trim();
 
     shown.clearQuick();
 
-    for (const auto& item : owner->items)
-        if (word.isEmpty() || item.containsIgnoreCase(word))
+    for (const auto& item : items)
+        if (item.toLowerCase().contains(word))
             shown.add(item);
 
-    selectedIndex = shown.indexOf(selected);
-    scrollOffset = 0;
-    place();
-    repaint();
+    scrollbar.setRangeLimits(0.0, static_cast<double>(shown.size()), juce::dontSendNotification);
+    scrollbar.setCurrentRange(0.0, static_cast<double>(NumRows), juce::dontSendNotification);
+    selectIndex(0);
+
+    if (shown.isEmpty())
+        requestClose();
 }
 
 void TextInput::Autocomplete::selectIndex(int index)
 {
-    selectedIndex = juce::jlimit(-1, shown.size() - 1, index);
+    selectedIndex = index;
+    const int first = getFirstVisibleRow();
 
-    if (selectedIndex < scrollOffset)
-        scrollOffset = juce::jmax(0, selectedIndex);
-    else if (selectedIndex >= scrollOffset + MaxRows)
-        scrollOffset = selectedIndex - MaxRows + 1;
+    if (index < first)
+        scrollbar.setCurrentRangeStart(static_cast<double>(index));
+    else if (index >= first + NumRows)
+        scrollbar.setCurrentRangeStart(static_cast<double>(index - NumRows + 1));
 
     repaint();
 }
 
 void TextInput::Autocomplete::insertSelection()
 {
-    if (owner == nullptr)
+    auto* input = owner.get();
+
+    if (input == nullptr)
         return;
 
     const auto item = shown[selectedIndex];
-    auto& ed = owner->editor;
+    auto& ed = input->editor;
     const auto text = ed.getText();
 
     if (text.containsChar(','))
@@ -166,67 +203,142 @@ void TextInput::Autocomplete::insertSelection()
     else
         ed.setText(item, true);
 
-    juce::WeakReference<TextInput> weak(owner.getComponent());
+    requestClose();
+}
+
+void TextInput::Autocomplete::requestClose()
+{
+    juce::WeakReference<TextInput> weak(owner);
+    juce::Component::SafePointer<Autocomplete> self(this);
+
     juce::MessageManager::callAsync(
-        [weak]
+        [weak, self]
         {
-            if (weak != nullptr)
-                weak->dismissAutocomplete();
+            auto* input = weak.get();
+
+            // a newer popup stays open
+            if (input == nullptr || self == nullptr || input->popup.get() != self.getComponent())
+                return;
+
+            input->dismissAutocomplete();
+
+            if (input->editor.isShowing())
+                input->editor.grabKeyboardFocus();
         });
 }
 
-void TextInput::Autocomplete::place()
+bool TextInput::Autocomplete::keyPressed(const juce::KeyPress& k)
 {
-    if (owner == nullptr)
-        return;
+    if (k == juce::KeyPress::upKey)
+    {
+        if (selectedIndex > 0)
+            selectIndex(selectedIndex - 1);
 
-    auto* top = owner->getTopLevelComponent();
+        return true;
+    }
 
-    if (top == nullptr)
-        return;
+    if (k == juce::KeyPress::downKey)
+    {
+        if (selectedIndex < shown.size() - 1)
+            selectIndex(selectedIndex + 1);
 
-    if (getParentComponent() != top)
-        top->addAndMakeVisible(this);
+        return true;
+    }
 
-    const auto b = top->getLocalArea(&owner->editor, owner->editor.getLocalBounds());
-    const int rows = juce::jlimit(1, MaxRows, shown.size());
-    setBounds(b.getX(), b.getBottom(), b.getWidth(), rows * RowHeight + 2);
-    toFront(false);
+    if (k == juce::KeyPress::escapeKey)
+    {
+        requestClose();
+        return true;
+    }
+
+    if (k == juce::KeyPress::returnKey || k == juce::KeyPress::tabKey)
+    {
+        insertSelection();
+        return true;
+    }
+
+    return false;
+}
+
+juce::Rectangle<int> TextInput::Autocomplete::getTextArea() const
+{
+    const auto content = getLocalBounds().reduced(Margin);
+    return content.withLeft(content.getX() + 10).withRight(scrollbar.getX());
+}
+
+void TextInput::Autocomplete::resized()
+{
+    const auto content = getLocalBounds().reduced(Margin);
+    scrollbar.setBounds(content.getRight() - 14, 11, 14, getHeight() - 22);
 }
 
 void TextInput::Autocomplete::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(0xff262626));
-    g.setColour(juce::Colour(0xff555555));
-    g.drawRect(getLocalBounds());
+    const auto content = getLocalBounds().reduced(Margin).toFloat();
 
-    g.setFont(juce::Font(14.0f));
+    juce::DropShadow(juce::Colours::black.withAlpha(0.7f), Margin, {}).drawForRectangle(g, content.toNearestInt());
+    g.setColour(juce::Colour(0xFF222222));
+    g.fillRoundedRectangle(content, 5.0f);
+    g.setColour(juce::Colours::white.withAlpha(0.3f));
+    g.drawRoundedRectangle(content, 5.0f, 2.0f);
 
-    for (int i = 0; i < MaxRows && i + scrollOffset < shown.size(); ++i)
+    if (shown.isEmpty())
     {
-        const int index = i + scrollOffset;
-        const juce::Rectangle<int> row(1, 1 + i * RowHeight, getWidth() - 2, RowHeight);
+        g.setColour(juce::Colours::white.withAlpha(0.1f));
+        g.setFont(font);
+        g.drawText("No items found", getLocalBounds().toFloat(), juce::Justification::centred);
+        return;
+    }
+
+    const auto textArea = getTextArea().toFloat();
+    const int first = getFirstVisibleRow();
+    g.setFont(font);
+
+    for (int i = 0; i < NumRows && first + i < shown.size(); ++i)
+    {
+        const int index = first + i;
+        const auto top = content.getY() + 2.5f + static_cast<float>(i * RowHeight);
+        const juce::Rectangle<float> row(textArea.getX(), top, textArea.getWidth(), static_cast<float>(RowHeight));
 
         if (index == selectedIndex)
         {
-            g.setColour(juce::Colour(0xff3a6ea5));
-            g.fillRect(row);
+            g.setColour(juce::Colours::white.withAlpha(0.6f));
+            g.fillRoundedRectangle({13.0f, top + 1.0f, textArea.getWidth() - 6.0f, RowHeight - 2.0f}, 3.0f);
+            g.setColour(juce::Colours::black.withAlpha(0.8f));
         }
+        else
+            g.setColour(juce::Colours::white.withAlpha(0.6f));
 
-        g.setColour(juce::Colours::white.withAlpha(0.85f));
-        g.drawText(shown[index], row.reduced(8, 0), juce::Justification::centredLeft, true);
+        g.drawText(shown[index], row, juce::Justification::centredLeft, true);
     }
 }
 
 void TextInput::Autocomplete::mouseDown(const juce::MouseEvent& e)
 {
-    const int index = scrollOffset + (e.y - 1) / RowHeight;
+    const int index = (e.y - 15) / RowHeight + getFirstVisibleRow();
 
     if (juce::isPositiveAndBelow(index, shown.size()))
-    {
         selectIndex(index);
-        insertSelection();
-    }
+}
+
+void TextInput::Autocomplete::mouseDoubleClick(const juce::MouseEvent&)
+{
+    insertSelection();
+}
+
+void TextInput::Autocomplete::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    scrollbar.mouseWheelMove(e, wheel);
+}
+
+void TextInput::Autocomplete::componentMovedOrResized(bool, bool)
+{
+    requestClose();
+}
+
+void TextInput::Autocomplete::componentVisibilityChanged()
+{
+    requestClose();
 }
 
 bool TextInput::AutocompleteNavigator::keyPressed(const juce::KeyPress& k, juce::Component*)
@@ -240,25 +352,10 @@ bool TextInput::AutocompleteNavigator::keyPressed(const juce::KeyPress& k, juce:
         return true;
     }
 
-    if (parent.popup == nullptr)
-        return false;
+    if (parent.popup != nullptr && (k == juce::KeyPress::upKey || k == juce::KeyPress::downKey))
+        return parent.popup->keyPressed(k);
 
-    int step = 0;
-
-    if (k == juce::KeyPress::upKey)
-        step = -1;
-    else if (k == juce::KeyPress::downKey)
-        step = 1;
-    else
-        return false;
-
-    const int index = parent.popup->getSelectedIndex() + step;
-
-    if (index < 0 || index >= parent.popup->getNumItems())
-        return false;
-
-    parent.popup->selectIndex(index);
-    return true;
+    return false;
 }
 
 TextInput::TextInput(Dialog& d, int width, const juce::var& obj)
@@ -854,6 +951,57 @@ void ColourChooser::resized()
 {
     LabelledComponent::resized();
     selector.setBounds(selector.getBounds());
+}
+
+//==============================================================================
+
+namespace
+{
+
+juce::var itemArray(std::initializer_list<const char*> items)
+{
+    juce::Array<juce::var> list;
+
+    for (const auto* i : items)
+        list.add(juce::String(i));
+
+    return list;
+}
+
+} // namespace
+
+const juce::Identifier& TextInput::getStaticId()
+{
+    static const juce::Identifier id("TextInput");
+    return id;
+}
+
+Dialog::PageBase::DefaultProperties TextInput::getDefaultProperties() const
+{
+    return {{PropertyIds::Text, "Label"},    {PropertyIds::ID, "textId"},
+            {PropertyIds::Help, ""},         {PropertyIds::Required, false},
+            {PropertyIds::Multiline, false}, {PropertyIds::Items, itemArray({"Autocomplete 1", "Autocomplete 2"})}};
+}
+
+Dialog::PageBase::DefaultProperties Button::getDefaultProperties() const
+{
+    return {{PropertyIds::Text, "Label"},
+            {PropertyIds::ID, "tickId"},
+            {PropertyIds::Help, ""},
+            {PropertyIds::Required, false}};
+}
+
+Dialog::PageBase::DefaultProperties Choice::getDefaultProperties() const
+{
+    return {{PropertyIds::Text, "Label"},
+            {PropertyIds::ID, "choiceId"},
+            {PropertyIds::Help, ""},
+            {PropertyIds::Items, itemArray({"Option 1", "Option 2"})}};
+}
+
+Dialog::PageBase::DefaultProperties ColourChooser::getDefaultProperties() const
+{
+    return {{PropertyIds::ID, "colourId"}};
 }
 
 } // namespace factory

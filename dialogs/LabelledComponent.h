@@ -2,6 +2,7 @@
 
 #include "dialogs/Dialog.h"
 #include "ui/frontend/SubmenuComboBox.h"
+#include "ui/laf/ScrollbarFader.h"
 
 namespace runa::multipage
 {
@@ -59,38 +60,62 @@ protected:
 class TextInput : public LabelledComponent, public juce::TextEditor::Listener, public juce::Timer
 {
 public:
-    /** The items matching the editor's text, shown below the editor. */
-    class Autocomplete : public juce::Component
+    /** The items matching the word after the editor's last comma, in a
+        box below the editor. It closes itself (through the input, posted)
+        when an item is accepted, nothing matches, or the input moves,
+        resizes or hides. */
+    class Autocomplete : public juce::Component, public juce::ScrollBar::Listener, public juce::ComponentMovementWatcher
     {
     public:
         explicit Autocomplete(TextInput& owner);
+        ~Autocomplete() override;
 
-        /** Shows the items containing the text. */
+        /** Shows the items containing the word, selects the first one. */
         void update(const juce::String& text);
 
         int getSelectedIndex() const noexcept { return selectedIndex; }
         int getNumItems() const noexcept { return shown.size(); }
         const juce::StringArray& getShownItems() const noexcept { return shown; }
+        int getFirstVisibleRow() const;
+
+        /** Selects the visible item and scrolls it into view. */
         void selectIndex(int index);
 
-        /** Puts the selected item into the editor and closes the popup. */
+        /** Puts the selected item into the editor and closes. */
         void insertSelection();
 
-        void paint(juce::Graphics& g) override;
-        void mouseDown(const juce::MouseEvent& e) override;
+        /** Asks the input to close this popup and focuses its editor. */
+        void requestClose();
 
-        static constexpr int RowHeight = 24;
-        static constexpr int MaxRows = 8;
+        bool keyPressed(const juce::KeyPress& k) override;
+        void paint(juce::Graphics& g) override;
+        void resized() override;
+        void mouseDown(const juce::MouseEvent& e) override;
+        void mouseDoubleClick(const juce::MouseEvent& e) override;
+        void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+        void scrollBarMoved(juce::ScrollBar*, double) override { repaint(); }
+
+        void componentMovedOrResized(bool wasMoved, bool wasResized) override;
+        void componentPeerChanged() override {}
+        void componentVisibilityChanged() override;
+
+        static constexpr int RowHeight = 28;
+        static constexpr int NumRows = 4;
+        static constexpr int PopupHeight = 137;
+        static constexpr int Margin = 10;
 
     private:
-        void place();
+        juce::Rectangle<int> getTextArea() const;
 
-        juce::Component::SafePointer<TextInput> owner;
-        juce::StringArray shown;
-        int selectedIndex = -1, scrollOffset = 0;
+        juce::WeakReference<TextInput> owner;
+        juce::Font font;
+        juce::StringArray items, shown;
+        int selectedIndex = 0;
+        juce::ScrollBar scrollbar{true};
+        ScrollbarFader fader;
     };
 
-    /** Up, Down and Tab while the popup is open. */
+    /** Up, Down and Tab of the editor while the popup is open. */
     struct AutocompleteNavigator : public juce::KeyListener
     {
         explicit AutocompleteNavigator(TextInput& p) : parent(p) {}
@@ -100,6 +125,9 @@ public:
 
     TextInput(Dialog& d, int width, const juce::var& obj);
     ~TextInput() override;
+
+    static const juce::Identifier& getStaticId();
+    DefaultProperties getDefaultProperties() const override;
 
     juce::Result loadFromInfoObject(const juce::var& obj) override;
     void postInit() override;
@@ -153,6 +181,8 @@ public:
     Button(Dialog& d, int width, const juce::var& obj);
     ~Button() override;
 
+    DefaultProperties getDefaultProperties() const override;
+
     static juce::Button* createButton(Button& owner, const juce::var& obj);
     juce::String getButtonTypeName() const;
 
@@ -179,6 +209,8 @@ class Choice : public LabelledComponent
 public:
     Choice(Dialog& d, int width, const juce::var& obj);
 
+    DefaultProperties getDefaultProperties() const override;
+
     juce::Result loadFromInfoObject(const juce::var& obj) override;
     void postInit() override;
     void loadValue() override;
@@ -200,6 +232,8 @@ class ColourChooser : public LabelledComponent, public juce::ChangeListener
 public:
     ColourChooser(Dialog& d, int width, const juce::var& obj);
     ~ColourChooser() override;
+
+    DefaultProperties getDefaultProperties() const override;
 
     juce::Result loadFromInfoObject(const juce::var&) override { return juce::Result::ok(); }
     void postInit() override;

@@ -67,23 +67,24 @@ juce::Image AssetImageProvider::getImage(const MarkdownLink& link, float width)
     if (state == nullptr)
         return {};
 
-    const auto id = link.getUrl().upToFirstOccurrenceOf("#", false, false).substring(1);
+    const auto id = link.toString(MarkdownLink::Format::Path).substring(1);
+    MarkdownParser::getImageWidthFromLink(link, width);
 
     for (auto* a : state->assets)
     {
-        if (a->type != static_cast<int>(Asset::Type::Image) || !a->id.replaceCharacter(' ', '-').equalsIgnoreCase(id))
+        if (a->type != static_cast<int>(Asset::Type::Image) || a->id != id)
             continue;
 
-        const auto img = juce::ImageFileFormat::loadFrom(a->data.getData(), a->data.getSize());
+        const auto img = a->toImage();
 
-        if (!img.isValid() || img.getWidth() <= 0)
+        if (!img.isValid())
             return {};
 
-        MarkdownParser::getImageWidthFromLink(link, width);
-        const auto scale = width / static_cast<float>(img.getWidth());
+        // scaled to the width, up as well as down
         const int w = juce::jmax(1, juce::roundToInt(width));
-        const int h = juce::jmax(1, juce::roundToInt(static_cast<float>(img.getHeight()) * scale));
-        return img.rescaled(w, h);
+        const int h = juce::jmax(
+            1, juce::roundToInt(static_cast<float>(img.getHeight()) * width / static_cast<float>(img.getWidth())));
+        return img.rescaled(w, h, juce::Graphics::mediumResamplingQuality);
     }
 
     return {};
@@ -136,6 +137,16 @@ void MarkdownText::resized()
 }
 
 //==============================================================================
+
+Dialog::PageBase::DefaultProperties TagList::getDefaultProperties() const
+{
+    return getTextElementDefaults();
+}
+
+Dialog::PageBase::DefaultProperties MarkdownText::getDefaultProperties() const
+{
+    return getTextElementDefaults();
+}
 
 TagList::TagList(Dialog& d, int width, const juce::var& obj) : PageBase(d, width, obj)
 {

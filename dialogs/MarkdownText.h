@@ -17,6 +17,9 @@ class AssetImageProvider : public MarkdownParser::ImageProvider
 public:
     AssetImageProvider(MarkdownParser* parent, State* s) : ImageProvider(parent), state(s) {}
 
+    /** Asked before the parser's own provider. */
+    int getPriority() const override { return 5; }
+
     juce::Image getImage(const MarkdownLink& link, float width) override;
     ImageProvider* clone(MarkdownParser* newParent) const override { return new AssetImageProvider(newParent, state); }
     juce::Identifier getId() const override { return "AssetImageProvider"; }
@@ -34,6 +37,8 @@ public:
 
     MarkdownText(Dialog& d, int width, const juce::var& obj);
     ~MarkdownText() override;
+
+    DefaultProperties getDefaultProperties() const override;
 
     /** Replaces "$" + name by the text of the global state value of that
         name, resolving names inside values too; a name met again inside its
@@ -57,6 +62,8 @@ class TagList : public Dialog::PageBase, public juce::Button::Listener
 public:
     TagList(Dialog& d, int width, const juce::var& obj);
     ~TagList() override;
+
+    DefaultProperties getDefaultProperties() const override;
 
     void postInit() override;
     void loadValue() override;

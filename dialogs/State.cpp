@@ -562,6 +562,22 @@ Asset::Ptr State::getAsset(const juce::String& referenceOrId) const
     return nullptr;
 }
 
+Asset::Ptr State::getAssetReference(const juce::var& obj, const juce::Identifier& pid) const
+{
+    const auto t = obj.getProperty(pid, "").toString().trim();
+
+    if (!t.startsWith("${"))
+        return nullptr;
+
+    const auto id = t.substring(2, t.length() - 1);
+
+    for (auto* a : assets)
+        if (a->id == id)
+            return a;
+
+    return nullptr;
+}
+
 juce::Image State::loadImage(const juce::String& reference) const
 {
     if (reference.isEmpty() || reference == "None")

@@ -220,6 +220,10 @@ public:
     /** The asset named by a reference or an id, or none. */
     juce::ReferenceCountedObjectPtr<Asset> getAsset(const juce::String& referenceOrId) const;
 
+    /** The first asset whose id is named by the object's property, written
+        "${" + id + "}"; none for any other text. */
+    juce::ReferenceCountedObjectPtr<Asset> getAssetReference(const juce::var& obj, const juce::Identifier& id) const;
+
     // script hooks -------------------------------------------------------
 
     /** The dialogs' script engine, created with "Console", "document" and

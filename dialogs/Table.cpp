@@ -98,6 +98,11 @@ void Table::TableRepainter::mouseMove(const juce::MouseEvent& e)
 
 //==============================================================================
 
+Dialog::PageBase::DefaultProperties Table::getDefaultProperties() const
+{
+    return getTextElementDefaults();
+}
+
 Table::Table(Dialog& d, int width, const juce::var& obj)
     : PageBase(d, width, obj), listBox(obj.getProperty("ID", "").toString(), nullptr), repainter(listBox)
 {

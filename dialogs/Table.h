@@ -48,6 +48,8 @@ public:
     Table(Dialog& d, int width, const juce::var& obj);
     ~Table() override;
 
+    DefaultProperties getDefaultProperties() const override;
+
     /** The settings of one "Columns" line for a list of that width. */
     static ColumnInfo parseColumn(const juce::String& line, int listWidth);
 

@@ -11,23 +11,6 @@ namespace runa::multipage::factory
 namespace
 {
 
-/** The asset named by a "${id}" source, or none. */
-Asset::Ptr findSourceAsset(State& s, const juce::String& source)
-{
-    const auto t = source.trim();
-
-    if (!t.startsWith("${") || !t.endsWith("}"))
-        return nullptr;
-
-    const auto assetId = t.substring(2, t.length() - 1);
-
-    for (auto* a : s.assets)
-        if (a->id == assetId)
-            return a;
-
-    return nullptr;
-}
-
 void logFileOperation(State& s, const juce::String& text)
 {
     s.logMessage(MessageType::FileOperation, text);
@@ -251,7 +234,7 @@ UnzipTask::UnzipTask(Dialog& d, int width, const juce::var& obj) : BackgroundTas
                 if (!mml.lockWasGained())
                     return juce::Result::fail("Aborted");
 
-                asset = findSourceAsset(s, rawSource);
+                asset = s.getAssetReference(info, "Source");
 
                 if (asset != nullptr && asset->type == static_cast<int>(Asset::Type::Archive))
                     assetData = asset->data;
@@ -308,7 +291,7 @@ CopyAsset::CopyAsset(Dialog& d, int width, const juce::var& obj) : BackgroundTas
             if (!mml.lockWasGained())
                 return juce::Result::fail("Aborted");
 
-            asset = findSourceAsset(s, j.getTaskInfo().getProperty("Source", "").toString());
+            asset = s.getAssetReference(j.getTaskInfo(), "Source");
         }
 
         if (asset == nullptr)

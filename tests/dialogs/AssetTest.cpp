@@ -3,6 +3,7 @@
 #include "core/platform/Platform.h"
 #include "dialogs/UndoableVarAction.h"
 #include "tests/TemporaryFolder.h"
+#include "tests/dialogs/DialogFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,78 @@ TEST(AssetTest, FileTypesComeFromTheExtension)
     EXPECT_EQ(Asset::getTypeName(6), "");
     EXPECT_EQ(Asset::getOSName(1), "Win");
     EXPECT_EQ(Asset::getOSName(7), "All");
+}
+
+TEST(AssetTest, AssetsFromFilesAreTypedAndNamedByTheirPath)
+{
+    const auto folder = runa::test::uniqueTempFolder("asset_files");
+    ASSERT_TRUE(folder.createDirectory());
+
+    const std::pair<const char*, Asset::Type> cases[] = {{"notes.TXT", Asset::Type::File},
+                                                         {"notes.txt", Asset::Type::Text},
+                                                         {"bundle.zip", Asset::Type::Archive},
+                                                         {"style.css", Asset::Type::CSS},
+                                                         {"face.ttf", Asset::Type::Font}};
+
+    for (const auto& [name, type] : cases)
+    {
+        const auto f = folder.getChildFile(name);
+        ASSERT_TRUE(f.replaceWithText(name));
+
+        const auto a = Asset::fromFile(f);
+        EXPECT_EQ(a->type, static_cast<int>(type)) << name;
+        EXPECT_EQ(a->filename, f.getFullPathName());
+        EXPECT_EQ(a->data.toString(), name);
+        EXPECT_FALSE(a->useRelativePath);
+        EXPECT_EQ(a->os, 0);
+
+        // the same path gives the same id, another path another one
+        EXPECT_EQ(Asset::fromFile(f)->id, a->id);
+        EXPECT_NE(Asset::fromFile(folder.getChildFile("other"))->id, a->id);
+    }
+
+    // the id is the path's hash: h = h * 101 + c over the code points, unsigned
+    const auto missing = Asset::fromFile(juce::File("/a"));
+    EXPECT_EQ(missing->id, "asset_4844");
+    EXPECT_EQ(missing->data.getSize(), 0u) << "an unreadable file leaves the data empty";
+    EXPECT_FALSE(missing->toImage().isValid());
+    EXPECT_TRUE(missing->toStyleSheet({}).isEmpty());
+
+    juce::uint64 h = 0;
+
+    for (const auto c : juce::String("/very/long/path/to/a/file/with/many/characters/abcdefghijklmnop.txt"))
+        h = h * 101 + static_cast<juce::uint64>(c);
+
+    EXPECT_EQ(Asset::fromFile(juce::File("/very/long/path/to/a/file/with/many/characters/abcdefghijklmnop.txt"))->id,
+              "asset_" + juce::String(h));
+
+    folder.deleteRecursively();
+}
+
+TEST(AssetTest, ConversionsByType)
+{
+    const auto text = embedded("t", Asset::Type::Text, "p { color: red; }");
+    EXPECT_EQ(text->toFont().getHeight(), 13.0f);
+    EXPECT_FALSE(text->toImage().isValid());
+    EXPECT_FALSE(text->toStyleSheet("div { color: blue; }").isEmpty());
+
+    juce::Image picture(juce::Image::RGB, 3, 2, true);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(picture, png);
+    Asset image;
+    image.type = static_cast<int>(Asset::Type::Image);
+    image.data = png.getMemoryBlock();
+    EXPECT_EQ(image.toImage().getBounds(), juce::Rectangle<int>(0, 0, 3, 2));
+    EXPECT_EQ(image.toFont().getHeight(), 13.0f);
+
+    // a font asset whose bytes are no font falls back as well
+    EXPECT_EQ(embedded("f", Asset::Type::Font, "not a font")->toFont().getHeight(), 13.0f);
+
+    // bytes that are no frame fail to expand with the compressor's message
+    juce::MemoryBlock out;
+    const auto r = Asset::expandBlock(juce::MemoryBlock("garbage", 7), out);
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(r.getErrorMessage().isNotEmpty());
 }
 
 TEST(AssetTest, AvailabilityFollowsTheRunningSystem)
@@ -115,7 +188,7 @@ TEST(AssetTest, EmbeddedDataRoundTripsAndOneByteMeansLeftOut)
 
 TEST(AssetTest, FileNamesResolveOnlyBelowTheRootOrAsAbsolutePaths)
 {
-    const auto root = test::uniqueTempFolder("asset_root");
+    const auto root = runa::test::uniqueTempFolder("asset_root");
     ASSERT_TRUE(root.getChildFile("images").createDirectory());
     const auto logo = root.getChildFile("images/logo.png");
     ASSERT_TRUE(logo.replaceWithText("png bytes"));
@@ -149,7 +222,7 @@ TEST(AssetTest, FileNamesResolveOnlyBelowTheRootOrAsAbsolutePaths)
 
 TEST(AssetTest, WritingReportsProgressPerChunk)
 {
-    const auto folder = test::uniqueTempFolder("asset_write");
+    const auto folder = runa::test::uniqueTempFolder("asset_write");
     ASSERT_TRUE(folder.createDirectory());
 
     State::Ptr s = new State(juce::var());
@@ -194,6 +267,18 @@ TEST(AssetTest, StateLookupsByReference)
     for (const auto& [in, out] : texts)
         EXPECT_EQ(s->loadText(in), out) << in;
 
+    // a property naming an asset: trimmed, "${" + id + "}"
+    const std::pair<juce::var, const char*> references[] = {
+        {" ${eula} ", "eula"}, {"${logo}", "logo"}, {"logo", ""}, {"${missing}", ""}, {"", ""}, {5, ""}};
+
+    for (const auto& [property, id] : references)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty("Source", property);
+        const auto a = s->getAssetReference(juce::var(o), "Source");
+        EXPECT_EQ(a != nullptr ? a->id : juce::String(), id) << property.toString();
+    }
+
     EXPECT_FALSE(s->loadImage("${logo}").isValid());
     EXPECT_FALSE(s->loadImage("${missing}").isValid());
     EXPECT_EQ(s->loadFont("${missing}").getHeight(), 13.0f);
@@ -202,6 +287,47 @@ TEST(AssetTest, StateLookupsByReference)
     EXPECT_TRUE(s->getStyleSheet("${missing}", {}).isEmpty());
     EXPECT_TRUE(s->getStyleSheet("Neon", {}).isEmpty());
     EXPECT_FALSE(s->getStyleSheet("Bright", {}).isEmpty());
+}
+
+class DialogDataProviderTest : public test::DialogFixture
+{
+};
+
+TEST_F(DialogDataProviderTest, StyleSheetsReachTheAssets)
+{
+    makePage("[]");
+    const auto folder = runa::test::uniqueTempFolder("asset_provider");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto sheetFile = folder.getChildFile("theme.css");
+    ASSERT_TRUE(sheetFile.replaceWithText("p { color: blue; }"));
+
+    auto sheet = Asset::fromFile(sheetFile);
+    sheet->id = "theme";
+    ASSERT_TRUE(sheetFile.replaceWithText("p { color: green; }"));
+    state->assets.add(sheet);
+    state->assets.add(embedded("notes", Asset::Type::Text, "kept in the document"));
+
+    juce::Image picture(juce::Image::RGB, 4, 4, true);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(picture, png);
+    Asset::Ptr logo = new Asset();
+    logo->id = "logo";
+    logo->data = png.getMemoryBlock();
+    state->assets.add(logo);
+
+    std::unique_ptr<simple_css::StyleSheet::Collection::DataProvider> provider(dialog->createDataProvider());
+    ASSERT_NE(provider, nullptr);
+
+    // an imported sheet is read from its file again
+    EXPECT_EQ(provider->importStyleSheet("${theme}"), "p { color: green; }");
+    EXPECT_EQ(provider->importStyleSheet("${notes}"), "kept in the document");
+    EXPECT_EQ(provider->importStyleSheet("None"), "");
+    EXPECT_EQ(provider->loadImage("${logo}").getWidth(), 4);
+    EXPECT_FALSE(provider->loadImage("None").isValid());
+    EXPECT_FALSE(provider->loadImage("${theme}").isValid());
+    EXPECT_EQ(provider->loadFont("Lato", "${notes}").getHeight(), 13.0f);
+
+    folder.deleteRecursively();
 }
 
 TEST(UndoableVarActionTest, EditsAndTheirUndo)

@@ -213,6 +213,7 @@ protected:
                                  [this](const juce::var::NativeFunctionArgs& a)
                                  {
                                      onFinish.add(a.arguments[0]);
+                                     onFinishValues.add(a.numArguments > 1 ? a.arguments[1] : juce::var());
                                      return juce::var();
                                  });
     }
@@ -220,7 +221,7 @@ protected:
     // the state fires "onFinish" when it goes: it goes first
     int finished = 0;
     juce::uint32 finishTime = 0;
-    juce::Array<juce::var> onFinish;
+    juce::Array<juce::var> onFinish, onFinishValues;
     juce::var doc;
     State::Ptr state;
 };
@@ -341,11 +342,21 @@ TEST_F(DialogTest, CancelWithoutConfirmationFiresOnFinishFalse)
     auto d = makeDialog(threePages);
     bindFinish();
 
-    d->cancelButton.triggerClick();
-    runMessages(30);
+    d->cancel();
 
+    // "onFinish" runs at once with the global values; the host's callback is posted
     ASSERT_EQ(onFinish.size(), 1);
     EXPECT_FALSE(static_cast<bool>(onFinish[0]));
+    EXPECT_EQ(onFinishValues[0].getDynamicObject(), state->globalState.getDynamicObject());
+    EXPECT_FALSE(d->isModalPageShown());
+    EXPECT_EQ(finished, 0);
+    runMessages(30);
+    EXPECT_EQ(finished, 1);
+
+    // the callback runs at most once
+    d->cancelButton.triggerClick();
+    runMessages(30);
+    EXPECT_EQ(onFinish.size(), 2);
     EXPECT_EQ(finished, 1);
 }
 
@@ -358,6 +369,23 @@ TEST_F(DialogTest, CancelWithConfirmationAsksFirst)
     runMessages(20);
     EXPECT_TRUE(d->isModalPageShown());
     EXPECT_EQ(onFinish.size(), 0);
+
+    // a list of the default list properties titled with the message, which it shows
+    auto* content = d->getModalContent();
+    ASSERT_NE(dynamic_cast<factory::List*>(content), nullptr);
+    EXPECT_EQ(content->getInfoObject()["Text"].toString(), "Really?");
+    EXPECT_FALSE(static_cast<bool>(content->getInfoObject()["Foldable"]));
+    runa::test::renderOnBlack(*d, "multipage_close_confirmation.png");
+    bool shown = false;
+    callRecursive<juce::Component>(content,
+                                   [&](juce::Component* c)
+                                   {
+                                       if (auto* md = dynamic_cast<Dialog::PageBase*>(c))
+                                           shown |=
+                                               md->getInfoObject()["Text"].toString() == "Really?" && md != content;
+                                       return false;
+                                   });
+    EXPECT_TRUE(shown);
 
     EXPECT_TRUE(d->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
     runMessages(30);

@@ -1,10 +1,12 @@
 #include "dialogs/LabelledComponent.h"
 
 #include "core/gui/SafeAsyncCall.h"
+#include "core/gui/TopLevelWindowWithOptionalOpenGL.h"
 #include "css/ComponentSelectors.h"
 #include "dialogs/Action.h"
 #include "dialogs/CodeEditor.h"
 #include "dialogs/Container.h"
+#include "tests/RenderedImage.h"
 #include "tests/dialogs/DialogFixture.h"
 
 namespace runa::multipage
@@ -153,17 +155,19 @@ TEST_F(LabelledComponentTest, AutocompleteOpensFiltersAndNavigates)
     ASSERT_NE(t->getAutocomplete(), nullptr);
     EXPECT_EQ(t->getAutocomplete()->getShownItems().joinIntoString(","), "Apple,Apricot");
 
-    // Up and Down reach the navigator; at either end the key goes on
+    // Up and Down reach the popup through the navigator; at either end nothing moves
     auto* popup = t->getAutocomplete();
     const juce::KeyPress down(juce::KeyPress::downKey), up(juce::KeyPress::upKey);
-    popup->selectIndex(0);
+    EXPECT_EQ(popup->getSelectedIndex(), 0);
 
     factory::TextInput::AutocompleteNavigator nav(*t);
-    EXPECT_FALSE(nav.keyPressed(up, &t->editor));
+    EXPECT_TRUE(nav.keyPressed(up, &t->editor));
     EXPECT_EQ(popup->getSelectedIndex(), 0);
     EXPECT_TRUE(nav.keyPressed(down, &t->editor));
     EXPECT_EQ(popup->getSelectedIndex(), 1);
-    EXPECT_FALSE(nav.keyPressed(down, &t->editor));
+    EXPECT_TRUE(nav.keyPressed(down, &t->editor));
+    EXPECT_EQ(popup->getSelectedIndex(), 1);
+    EXPECT_FALSE(nav.keyPressed(juce::KeyPress('x'), &t->editor));
 
     popup->insertSelection();
     EXPECT_EQ(t->editor.getText(), "Apricot");
@@ -174,6 +178,123 @@ TEST_F(LabelledComponentTest, AutocompleteOpensFiltersAndNavigates)
     auto* dyn = find<factory::TextInput>("dyn");
     dyn->updateAutocomplete("x");
     EXPECT_EQ(dyn->getAutocomplete(), nullptr);
+}
+
+/** A window that may render through OpenGL, holding the dialog inset. */
+struct GlHost : public juce::Component, public TopLevelWindowWithOptionalOpenGL
+{
+};
+
+TEST_F(LabelledComponentTest, AutocompletePopupCompletesTheLastWordInItsBox)
+{
+    makePage(R"([{"Type": "TextInput", "ID": "t", "Text": "Names", "Items": "Alpha\nBeta"},
+                 {"Type": "TextInput", "ID": "many", "Items": "One\nTwo\nThree\nFour\nFive\nSix"}])");
+
+    juce::Component root;
+    GlHost host;
+    root.setSize(1000, 800);
+    root.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    root.setVisible(true);
+    root.addAndMakeVisible(host);
+    host.setBounds(60, 40, 900, 700);
+    host.addAndMakeVisible(*dialog);
+    dialog->setTopLeftPosition(50, 30);
+    dialog->resized();
+    runMessages(20);
+
+    auto* t = find<factory::TextInput>("t");
+    ASSERT_NE(t, nullptr);
+    t->editor.setText("a, b", false);
+    t->updateAutocomplete(t->editor.getText());
+
+    auto* popup = t->getAutocomplete();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->getShownItems().joinIntoString(","), "Beta");
+    EXPECT_EQ(popup->getSelectedIndex(), 0);
+
+    // in the OpenGL window, 10 left of the editor and right below it
+    EXPECT_EQ(popup->getParentComponent(), &host);
+    const auto editorArea = host.getLocalArea(&t->editor, t->editor.getLocalBounds());
+    EXPECT_EQ(popup->getBounds(),
+              juce::Rectangle<int>(editorArea.getX() - 10, editorArea.getBottom(), t->editor.getWidth() + 20, 137));
+
+    // faded in: the box is drawn in its dark grey
+    runMessages(300);
+    const auto img = runa::test::renderOnBlack(host, "multipage_autocomplete.png");
+    EXPECT_EQ(img.getPixelAt(popup->getX() + 40, popup->getBottom() - 30).getARGB(), 0xFF222222u);
+
+    // Up at the first and Down at the last item change nothing; other keys go on
+    const std::pair<juce::KeyPress, bool> keys[] = {{juce::KeyPress(juce::KeyPress::upKey), true},
+                                                    {juce::KeyPress(juce::KeyPress::downKey), true},
+                                                    {juce::KeyPress('q'), false}};
+
+    for (const auto& [key, consumed] : keys)
+    {
+        EXPECT_EQ(popup->keyPressed(key), consumed) << key.getTextDescription();
+        EXPECT_EQ(popup->getSelectedIndex(), 0);
+    }
+
+    // Return keeps the text up to the last comma
+    EXPECT_TRUE(popup->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_EQ(t->editor.getText(), "a, Beta");
+    runMessages(20);
+    EXPECT_EQ(value("t").toString(), "a, Beta");
+    EXPECT_EQ(t->getAutocomplete(), nullptr);
+
+    // four rows show; the selection scrolls them
+    auto* many = find<factory::TextInput>("many");
+    many->editor.setText("", false);
+    many->textEditorEscapeKeyPressed(many->editor);
+    auto* list = many->getAutocomplete();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getNumItems(), 6) << "an empty text shows all items";
+
+    for (int i = 0; i < 5; ++i)
+        list->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+
+    EXPECT_EQ(list->getSelectedIndex(), 5);
+    EXPECT_EQ(list->getFirstVisibleRow(), 2);
+    list->selectIndex(0);
+    EXPECT_EQ(list->getFirstVisibleRow(), 0);
+
+    // Tab accepts on the popup
+    EXPECT_TRUE(list->keyPressed(juce::KeyPress(juce::KeyPress::tabKey)));
+    EXPECT_EQ(many->editor.getText(), "One");
+    runMessages(20);
+    EXPECT_EQ(many->getAutocomplete(), nullptr);
+
+    // it closes when nothing matches, on Escape, and when the input moves
+    const std::pair<const char*, std::function<void(factory::TextInput&)>> closers[] = {
+        {"no match", [](factory::TextInput& input) { input.getAutocomplete()->update("zzz"); }},
+        {"escape", [](factory::TextInput& input)
+         { input.getAutocomplete()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }},
+        {"moved", [](factory::TextInput& input) { input.setTopLeftPosition(input.getX() + 5, input.getY()); }},
+        {"hidden", [](factory::TextInput& input) { input.setVisible(false); }}};
+
+    for (const auto& [name, close] : closers)
+    {
+        SCOPED_TRACE(name);
+        many->setVisible(true);
+        many->editor.setText("o", false);
+        many->updateAutocomplete("o");
+        ASSERT_NE(many->getAutocomplete(), nullptr);
+        EXPECT_EQ(many->getAutocomplete()->getShownItems().joinIntoString(","), "One,Two,Four");
+        close(*many);
+        EXPECT_NE(many->getAutocomplete(), nullptr) << "closed through a posted call";
+        runMessages(20);
+        EXPECT_EQ(many->getAutocomplete(), nullptr);
+    }
+
+    // without an OpenGL window the popup goes to the top-level component
+    host.removeChildComponent(dialog.get());
+    root.addAndMakeVisible(*dialog);
+    runMessages(20);
+    many->setVisible(true);
+    many->updateAutocomplete("t");
+    ASSERT_NE(many->getAutocomplete(), nullptr);
+    EXPECT_EQ(many->getAutocomplete()->getParentComponent(), &root);
+    root.removeChildComponent(dialog.get());
+    root.removeFromDesktop();
 }
 
 TEST_F(LabelledComponentTest, RadioGroupsTogglesAndRequiredButtons)
@@ -327,12 +448,12 @@ TEST_F(LabelledComponentTest, ColourChooserAndCodeEditor)
     EXPECT_EQ(static_cast<juce::int64>(value("fresh")), 0);
     EXPECT_EQ(find<factory::ColourChooser>("fresh")->selector.getCurrentColour(), juce::Colours::transparentBlack);
 
-    // the code editor cannot be submitted yet: it stores its text and fails
+    // the code editor stores its text when the page is submitted
     auto* code = find<factory::CodeEditor>("code");
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->editorType.getSyntax(), "CSS");
     code->editorType.doc.replaceAllContent("p {}");
-    EXPECT_EQ(code->check(state->globalState).getErrorMessage(), "not implemented");
+    EXPECT_TRUE(code->check(state->globalState).wasOk());
     EXPECT_EQ(value("code").toString(), "p {}");
 }
 

@@ -2,6 +2,7 @@
 
 #include "css/ComponentSelectors.h"
 #include "markdown/SimpleMarkdownDisplay.h"
+#include "tests/RenderedImage.h"
 #include "tests/dialogs/DialogFixture.h"
 
 namespace runa::multipage
@@ -82,6 +83,86 @@ TEST_F(MarkdownTextTest, TextAssetsVariablesAndImageAssets)
     EXPECT_EQ(img.getHeight(), 50);
     EXPECT_FALSE(provider.getImage(MarkdownLink({}, "/other"), 100.0f).isValid());
     EXPECT_EQ(provider.getId(), juce::Identifier("AssetImageProvider"));
+}
+
+juce::MemoryBlock pngOf(int width, int height, juce::Colour colour)
+{
+    juce::Image picture(juce::Image::RGB, width, height, true);
+    picture.clear(picture.getBounds(), colour);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(picture, png);
+    return png.getMemoryBlock();
+}
+
+TEST_F(MarkdownTextTest, ImageLinksShowAssetsScaledToTheWidth)
+{
+    makePage("[]");
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    const auto file = folder.getNonexistentChildFile("dialog_picture", ".png");
+    const auto data = pngOf(200, 50, juce::Colour(0xffff0000));
+    ASSERT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
+
+    const auto asset = Asset::fromFile(file);
+    ASSERT_EQ(asset->type, static_cast<int>(Asset::Type::Image));
+    state->assets.add(asset);
+
+    Asset::Ptr capitals = new Asset(*asset);
+    capitals->id = "Logo";
+    state->assets.add(capitals);
+
+    // a text asset is no picture
+    auto text = test::textAsset("notes", "words");
+    state->assets.add(text);
+
+    factory::AssetImageProvider provider(nullptr, state.get());
+    EXPECT_EQ(provider.getPriority(), 5);
+
+    struct Case
+    {
+        juce::String url;
+        float width;
+        int expectedWidth, expectedHeight;
+    };
+
+    const Case cases[] = {{"/" + asset->id, 400.0f, 400, 100},
+                          {"/" + asset->id, 100.0f, 100, 25},
+                          {"/" + asset->id, 99.6f, 100, 25},
+                          // links are slugged: an id with capitals is never found
+                          {"/" + asset->id.toUpperCase(), 400.0f, 400, 100},
+                          {"/Logo", 400.0f, 0, 0},
+                          {"/notes", 400.0f, 0, 0},
+                          {"/missing", 400.0f, 0, 0}};
+
+    for (const auto& c : cases)
+    {
+        const auto img = provider.getImage(MarkdownLink({}, c.url), c.width);
+        EXPECT_EQ(img.getWidth(), c.expectedWidth) << c.url;
+        EXPECT_EQ(img.getHeight(), c.expectedHeight) << c.url;
+    }
+
+    std::unique_ptr<MarkdownParser::ImageProvider> copy(provider.clone(nullptr));
+    EXPECT_EQ(copy->getImage(MarkdownLink({}, "/" + asset->id), 400.0f).getWidth(), 400);
+
+    // a markdown element draws the asset's pixels
+    const auto doc = "[{\"Type\": \"MarkdownText\", \"ID\": \"md\", \"Text\": \"![x](/" + asset->id + ")\"}]";
+    makePage(doc);
+    state->assets.add(asset);
+    dialog->refreshCurrentPage();
+    test::runMessages(50);
+
+    auto* md = find<MarkdownText>("md");
+    ASSERT_NE(md, nullptr);
+    const auto img = runa::test::renderOnBlack(*dialog, "multipage_markdown_asset_image.png");
+    const auto area = dialog->getLocalArea(md, md->getLocalBounds());
+    int red = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2)
+            if (img.getPixelAt(x, y).getRed() > 200 && img.getPixelAt(x, y).getGreen() < 50)
+                ++red;
+
+    EXPECT_GT(red, 1000) << "the picture's red pixels are drawn";
+    file.deleteFile();
 }
 
 TEST_F(MarkdownTextTest, TagListStoresTheSelectedTexts)

@@ -102,20 +102,21 @@ public:
     juce::File chooseFile(ChooserKind kind, const juce::String& title, const juce::String& wildcard) override
     {
         choosers.push_back({kind, title, wildcard, {}});
-        return chosenFile;
+        return nextChosenFile();
     }
 
     juce::File chooseFileIn(ChooserKind kind, const juce::String& title, const juce::File& start,
                             const juce::String& wildcard) override
     {
         choosers.push_back({kind, title, wildcard, start});
-        return chosenFile;
+        return nextChosenFile();
     }
 
     bool askOkCancel(const juce::String& title, const juce::String& text) override
     {
         okCancelTitle = title;
         okCancelText = text;
+        ++numOkCancel;
         return okCancelAnswer;
     }
 
@@ -152,6 +153,8 @@ public:
     std::vector<ShownWindow> windows;
     std::atomic<int> numWindows{0};
 
+    /** Answers of the choosers in turn; once used up, chosenFile answers. */
+    std::vector<juce::File> chosenFiles;
     juce::File chosenFile;
     std::vector<ChooserCall> choosers;
 
@@ -161,9 +164,20 @@ public:
     std::vector<juce::Component*> menuTargets;
 
     bool okCancelAnswer = true;
+    int numOkCancel = 0;
     juce::String okCancelTitle, okCancelText;
 
 private:
+    juce::File nextChosenFile()
+    {
+        if (chosenFiles.empty())
+            return chosenFile;
+
+        const auto f = chosenFiles.front();
+        chosenFiles.erase(chosenFiles.begin());
+        return f;
+    }
+
     DialogPresenter* previous = nullptr;
 };
 
