@@ -413,7 +413,8 @@ juce::var NodeBase::getParameter(const juce::var& nameOrIndex)
     if (auto* p = find())
         return juce::var(p);
 
-    if (dynamic_cast<NodeContainer*>(this) == nullptr)
+    // only a name makes a macro parameter: an index out of range finds nothing
+    if (dynamic_cast<NodeContainer*>(this) == nullptr || !nameOrIndex.isString() || nameOrIndex.toString().isEmpty())
         return juce::var::undefined();
 
     const auto id = nameOrIndex.toString();

@@ -338,6 +338,16 @@ TEST_F(NetworkScriptTest, GetParameterOutOfRangeIsUndefined)
 
     for (auto* index : {"-1", "1", "1000"})
         EXPECT_TRUE(eval("g.getParameter(" + juce::String(index) + ")").isUndefined()) << index;
+
+    // a container makes a parameter for a missing name, never for an index
+    run(R"(const var c = n.createAndAdd("container.chain", "c", "net");)");
+
+    for (auto* index : {"0", "-1", "3", "\"\""})
+        EXPECT_TRUE(eval("c.getParameter(" + juce::String(index) + ")").isUndefined()) << index;
+
+    EXPECT_EQ(net()->getNodeWithId("c")->getParameterTree().getNumChildren(), 0);
+    EXPECT_TRUE(eval("c.getParameter(\"Made\")").isObject());
+    EXPECT_EQ(eval("c.getParameter(0) == c.getParameter(\"Made\")"), juce::var(true));
 }
 
 TEST_F(NetworkScriptTest, ProcessBlockRunsEveryChannelOrOnlyTheSamplesAllBuffersHold)
