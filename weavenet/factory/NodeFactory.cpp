@@ -118,4 +118,15 @@ juce::StringArray NodeFactory::getModuleList() const
     return l;
 }
 
+juce::StringArray NodeFactory::getNodePaths() const
+{
+    juce::StringArray l;
+    const auto prefix = getId().toString() + ".";
+
+    for (const auto& item : monoNodes)
+        l.add(prefix + item.id.toString());
+
+    return l;
+}
+
 } // namespace weavenet

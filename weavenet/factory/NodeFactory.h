@@ -44,6 +44,9 @@ public:
 
     /** The names of the monophonic registrations, in order. */
     juce::StringArray getModuleList() const;
+
+    /** The registrations as node paths ("family.name"), in order. */
+    juce::StringArray getNodePaths() const;
     int getNumNodes() const { return monoNodes.size(); }
 
     const juce::Array<Item>& getMonoNodes() const { return monoNodes; }

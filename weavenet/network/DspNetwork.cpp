@@ -513,6 +513,11 @@ NodeBase* DspNetwork::createFromValueTree(bool createPolyIfAvailable, juce::Valu
     if (newNode == nullptr)
         return nullptr;
 
+    // a family that builds its node from the rewritten tree (the templates)
+    // hands back a node this call's nested call has already taken in
+    if (auto* h = currentHolder.get(); h != nullptr ? h->nodes.contains(newNode.get()) : nodes.contains(newNode.get()))
+        return newNode.get();
+
     if (lastSampleRate > 0.0 && currentSpecs.numChannels > 0)
     {
         try
@@ -816,9 +821,7 @@ juce::StringArray DspNetwork::getListOfAllAvailableModuleIds()
         if (auto* factory = f.get())
         {
             factory->setNetworkToUse(this);
-
-            for (const auto& name : factory->getModuleList())
-                l.add(factory->getId().toString() + "." + name);
+            l.addArray(factory->getNodePaths());
         }
     }
 
@@ -1362,13 +1365,11 @@ void DspNetwork::processBlock(const juce::var& buffers)
         channelSlots[numChannels++] = vb->getWritePointer();
     }
 
-    if (numChannels == 0 || length <= 0)
-        return;
-
+    // no buffers run the network on an empty block
     ProcessData d;
     d.data = channelSlots;
     d.numChannels = numChannels;
-    d.numSamples = length;
+    d.numSamples = juce::jmax(0, length);
     process(d);
 }
 

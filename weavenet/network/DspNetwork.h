@@ -154,6 +154,7 @@ public:
 
     juce::Identifier objectTypeId() const override { return "DspNetwork"; }
     juce::String debugNameText() const override { return data.getProperty("ID").toString(); }
+    juce::String debugDataTypeText() const override { return "DspNetwork"; }
 
     //==========================================================================
     // Nodes

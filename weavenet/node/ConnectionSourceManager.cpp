@@ -360,14 +360,21 @@ void NodeBase::connectToBypass(const juce::var& source)
     auto* um = getUndoManager();
     juce::ValueTree sourceTree;
 
-    if (source.isObject())
+    // "node.parameter", or an object naming "ID" and "ParameterId"
+    const auto text = source.isString() ? source.toString() : juce::String();
+    const bool isDescription = source.isObject() || text.contains(".");
+
+    if (isDescription)
     {
-        const auto nodeId = source[PropertyIds::ID].toString();
-        const auto parameterId = source[PropertyIds::ParameterId].toString();
+        const auto nodeId =
+            source.isObject() ? source[PropertyIds::ID].toString() : text.upToFirstOccurrenceOf(".", false, false);
+        const auto parameterId = source.isObject() ? source[PropertyIds::ParameterId].toString()
+                                                   : text.fromFirstOccurrenceOf(".", false, false);
+        const bool switchTarget = source.isObject() && static_cast<bool>(source[PropertyIds::SwitchTarget]);
 
         if (auto* sourceNode = network->getNodeWithId(nodeId))
         {
-            if (static_cast<bool>(source[PropertyIds::SwitchTarget]))
+            if (switchTarget)
                 sourceTree = sourceNode->getValueTree()
                                  .getChildWithName(PropertyIds::SwitchTargets)
                                  .getChild(parameterId.getIntValue());
@@ -378,20 +385,25 @@ void NodeBase::connectToBypass(const juce::var& source)
 
     if (sourceTree.isValid())
     {
-        auto connections = sourceTree.getChildWithName(PropertyIds::Connections);
+        auto connections = sourceTree.getOrCreateChildWithName(PropertyIds::Connections, um);
 
-        if (connections.isValid())
-        {
-            juce::ValueTree c(PropertyIds::Connection);
-            c.setProperty(PropertyIds::NodeId, getId(), nullptr);
-            c.setProperty(PropertyIds::ParameterId, PropertyIds::Bypassed.toString(), nullptr);
-            connections.addChild(c, -1, um);
-        }
+        for (auto c : connections)
+            if (c[PropertyIds::NodeId].toString() == getId() &&
+                c[PropertyIds::ParameterId].toString() == PropertyIds::Bypassed.toString())
+                return;
 
+        juce::ValueTree c(PropertyIds::Connection);
+        c.setProperty(PropertyIds::NodeId, getId(), nullptr);
+        c.setProperty(PropertyIds::ParameterId, PropertyIds::Bypassed.toString(), nullptr);
+        connections.addChild(c, -1, um);
         return;
     }
 
-    const auto text = getDynamicBypassSource(true);
+    // a description that names no source changes nothing
+    if (isDescription)
+        return;
+
+    const auto current = getDynamicBypassSource(true);
     const auto removeFrom = [this, um](juce::ValueTree connections)
     {
         for (auto c : connections)
@@ -405,17 +417,17 @@ void NodeBase::connectToBypass(const juce::var& source)
         }
     };
 
-    if (text.contains("."))
+    if (current.contains("."))
     {
-        if (auto* n = network->getNodeWithId(text.upToFirstOccurrenceOf(".", false, false)))
-            if (auto* p = n->getParameterFromName(text.fromFirstOccurrenceOf(".", false, false)))
+        if (auto* n = network->getNodeWithId(current.upToFirstOccurrenceOf(".", false, false)))
+            if (auto* p = n->getParameterFromName(current.fromFirstOccurrenceOf(".", false, false)))
                 removeFrom(p->getTreeData().getChildWithName(PropertyIds::Connections));
     }
-    else if (text.contains("["))
+    else if (current.contains("["))
     {
-        if (auto* n = network->getNodeWithId(text.upToFirstOccurrenceOf("[", false, false)))
+        if (auto* n = network->getNodeWithId(current.upToFirstOccurrenceOf("[", false, false)))
         {
-            const int index = text.fromFirstOccurrenceOf("[", false, false).getIntValue();
+            const int index = current.fromFirstOccurrenceOf("[", false, false).getIntValue();
             removeFrom(n->getValueTree()
                            .getChildWithName(PropertyIds::SwitchTargets)
                            .getChild(index)

@@ -413,7 +413,8 @@ juce::var NodeBase::getParameter(const juce::var& nameOrIndex)
     if (auto* p = find())
         return juce::var(p);
 
-    if (dynamic_cast<NodeContainer*>(this) == nullptr)
+    // only a name makes a macro parameter: an index out of range finds nothing
+    if (dynamic_cast<NodeContainer*>(this) == nullptr || !nameOrIndex.isString() || nameOrIndex.toString().isEmpty())
         return juce::var::undefined();
 
     const auto id = nameOrIndex.toString();
@@ -497,9 +498,40 @@ void NodeBase::checkValid() const
         runa::reportObjectError(this, "Parent of DSP Network is deleted");
 }
 
+NodeBase::TypePath NodeBase::TypePath::fromFactoryPath(const juce::String& factoryPath)
+{
+    TypePath p;
+    p.namespaces.addTokens(factoryPath.replace(".", "::"), "::", "");
+    p.namespaces.removeEmptyStrings();
+
+    if (!p.namespaces.isEmpty())
+    {
+        p.id = p.namespaces[p.namespaces.size() - 1];
+        p.namespaces.remove(p.namespaces.size() - 1);
+    }
+
+    return p;
+}
+
+juce::String NodeBase::TypePath::toString() const
+{
+    juce::String s;
+    s.preallocateBytes(256);
+
+    for (const auto& n : namespaces)
+        s << n << "::";
+
+    return s + id;
+}
+
+NodeBase::TypePath NodeBase::getTypePath() const
+{
+    return TypePath::fromFactoryPath(node_base_cpp::getPathName(v_data));
+}
+
 juce::String NodeBase::getPath() const
 {
-    return node_base_cpp::getPathName(v_data).replace(".", "::");
+    return getTypePath().toString();
 }
 
 juce::String NodeBase::getFactoryName() const

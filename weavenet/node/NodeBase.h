@@ -144,6 +144,21 @@ public:
     juce::UndoManager* getUndoManager(bool evenWhileUndoing = false) const;
     void checkValid() const;
 
+    /** A node type as its "FactoryPath" names it, with "." read as "::":
+        the namespace parts and the final id. */
+    struct TypePath
+    {
+        static TypePath fromFactoryPath(const juce::String& factoryPath);
+
+        /** The parts and the id joined by "::". */
+        juce::String toString() const;
+
+        juce::StringArray namespaces;
+        juce::String id;
+    };
+
+    TypePath getTypePath() const;
+
     /** The family and the node name of "FactoryPath", joined by "::". */
     juce::String getPath() const;
     /** The node name after the family. */

@@ -925,7 +925,7 @@ bool GlobalRoutingManager::connectToOSC(OSCConnectionData::Ptr newData)
 
     forEachCable([this](SlotBase* c) { addOSCTarget(c); });
 
-    connectionBroadcaster.sendMessage(juce::sendNotificationAsync, newData.get());
+    connectionBroadcaster.sendMessage(juce::sendNotificationAsync, newData);
 
     return receiver->isConnected() && (sender == nullptr || sender->isConnected());
 }

@@ -537,8 +537,9 @@ public:
         are added or removed. */
     runa::LambdaBroadcaster<SlotBase::SlotType, juce::StringArray> slotListBroadcaster;
 
-    /** Told with the OSC connection data when the connection changes. */
-    runa::LambdaBroadcaster<OSCConnectionData*> connectionBroadcaster;
+    /** Told with the OSC connection data when the connection changes; a
+        listener may keep the data it is given. */
+    runa::LambdaBroadcaster<OSCConnectionData::Ptr> connectionBroadcaster;
 
 private:
     juce::ReferenceCountedArray<SlotBase>& listOf(SlotBase::SlotType type);

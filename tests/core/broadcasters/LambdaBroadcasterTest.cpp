@@ -557,5 +557,96 @@ TEST(LambdaBroadcaster, TwoSendersWhileListenersComeAndGo)
     EXPECT_EQ(b.getNumListeners(), 1);
 }
 
+// An audio-like thread sends queued values asynchronously while the message
+// thread sends its own synchronously between the pooled ticks and a worker
+// adds and removes listeners: the steady listener gets every value of both
+// senders once, each sender's in its order, and only on the message thread.
+TEST(LambdaBroadcaster, AudioAndMessageThreadSendWhileListenersComeAndGo)
+{
+    PooledUIUpdater updater;
+    LambdaBroadcaster<int> b;
+    constexpr int numValues = 2000;
+    b.enableQueue(2 * numValues + 64);
+    b.enableLockFreeUpdate(&updater);
+
+    std::atomic<bool> audioDone{false}, workerDone{false};
+    std::atomic<int> callsElsewhere{0};
+
+    struct Steady
+    {
+        std::vector<int> values;
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Steady)
+    } steady;
+
+    b.addListener(
+        steady,
+        [&](Steady& s, int v)
+        {
+            if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+                ++callsElsewhere;
+
+            s.values.push_back(v);
+        },
+        false);
+
+    std::thread audio(
+        [&]
+        {
+            for (int i = 1; i <= numValues; ++i)
+            {
+                b.sendMessage(juce::sendNotificationAsync, i);
+
+                if (i % 25 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+
+            audioDone = true;
+        });
+
+    std::thread worker(
+        [&]
+        {
+            while (!audioDone)
+            {
+                auto r = std::make_unique<Receiver>();
+                b.addListener(*r, Receiver::callback, false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                b.removeListener(r.get());
+            }
+
+            workerDone = true;
+        });
+
+    int sentHere = 0;
+
+    const bool finished = runMessageLoopUntil(
+        [&]
+        {
+            if (sentHere < numValues)
+                b.sendMessage(juce::sendNotificationSync, -(++sentHere));
+
+            return audioDone && workerDone && sentHere == numValues && steady.values.size() >= (size_t)(2 * numValues);
+        },
+        60000);
+
+    audio.join();
+    worker.join();
+
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(steady.values.size(), (size_t)(2 * numValues));
+
+    int lastAudio = 0, lastMessage = 0;
+
+    for (const int v : steady.values)
+    {
+        auto& last = v > 0 ? lastAudio : lastMessage;
+        ASSERT_EQ(std::abs(v), std::abs(last) + 1);
+        last = v;
+    }
+
+    EXPECT_EQ(callsElsewhere.load(), 0);
+    EXPECT_EQ(b.getNumListeners(), 1);
+}
+
 } // namespace
 } // namespace runa

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <random>
+#include <set>
 
 namespace weavenet
 {
@@ -222,6 +223,103 @@ TEST_F(NodeCatalogueTest, EveryContainerIsBuiltInAMonoAndAPolyNetworkAsItsRowSay
             EXPECT_EQ(c->getContainerColour().getARGB(), row.containerColour);
             expectRowHolds(row, *n->getRootNetwork(), n, poly);
         }
+    }
+}
+
+// What a network offers is what the catalogue covers: each node path its
+// families list has a row here, builds in a mono and in a poly network, and
+// has a seed of its own in the node parameter fuzz target's corpus.
+TEST_F(NodeCatalogueTest, EveryPathANetworkListsHasARowANodeAndAFuzzSeed)
+{
+    std::set<juce::String> rows;
+
+    for (const auto& f : getCatalogueFamilies())
+        for (const auto& row : f.rows)
+            rows.insert(juce::String(f.id) + "." + row.name);
+
+    const auto containers = getContainerFamily();
+
+    for (const auto& row : containers.rows)
+        rows.insert(juce::String(containers.id) + "." + row.name);
+
+    // the fuzz target reads its first byte as an index into this list
+    juce::StringArray fuzzPaths;
+
+    for (const auto& family : NodeCatalogue::getFamilyIds())
+        for (const auto& e : NodeCatalogue::getEntries(family))
+            fuzzPaths.add(family + "." + e.name);
+
+    for (const auto& id : NodeContainerFactory(nullptr).getModuleList())
+        fuzzPaths.add("container." + id);
+
+    std::set<juce::String> seeded;
+
+    for (const auto& seed :
+         juce::File(RUNA_FUZZ_CORPUS_DIR "/node_parameters").findChildFiles(juce::File::findFiles, false))
+    {
+        juce::MemoryBlock data;
+
+        if (seed.loadFileAsData(data) && data.getSize() > 0)
+            seeded.insert(fuzzPaths[static_cast<int>(static_cast<std::uint8_t>(data[0])) % fuzzPaths.size()]);
+    }
+
+    ASSERT_FALSE(seeded.empty()) << "the corpus is where the test looks";
+
+    // the compiled project nodes (the product's own) and the fixture's
+    // family are no catalogue nodes; they still have to build
+    auto* listing = makeNetwork("container.chain", false);
+    juce::StringArray paths, catalogue;
+
+    for (const auto& f : listing->getFactories())
+    {
+        if (auto* factory = f.get(); factory != nullptr && factory->getId() != juce::Identifier("test"))
+        {
+            paths.addArray(factory->getNodePaths());
+
+            if (factory->getId() != juce::Identifier("project"))
+                catalogue.addArray(factory->getNodePaths());
+        }
+    }
+
+    EXPECT_EQ(catalogue.size(), static_cast<int>(rows.size()));
+
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE(path);
+
+        if (catalogue.contains(path))
+        {
+            EXPECT_EQ(rows.count(path), 1u) << "a row";
+            EXPECT_EQ(seeded.count(path), 1u) << "a seed";
+        }
+
+        for (bool poly : {false, true})
+            EXPECT_NE(makeNetwork(path, poly)->getNodeWithId("n"), nullptr) << (poly ? "poly" : "mono");
+    }
+}
+
+// The math and control families register their nodes under these ids.
+TEST_F(NodeCatalogueTest, TheMathAndControlTypeIdsAreRegisteredUnderTheirFamily)
+{
+    const std::pair<const char*, juce::StringArray> families[] = {
+        {"math", {"abs", "add", "clear", "clip", "div",     "fill1", "fmod", "intensity", "inv", "mod2sig", "mod_inv",
+                  "mul", "pi",  "pow",   "rect", "sig2mod", "sin",   "sqrt", "square",    "sub", "tanh"}},
+        {"control",
+         {"cable_table", "clone_cable", "clone_forward", "clone_pack", "converter", "file_analyser", "input_toggle",
+          "locked_mod", "locked_mod_unscaled", "midi", "midi_cc", "normaliser", "random", "resetter", "unscaler",
+          "voice_bang", "xfader", "xy"}},
+    };
+
+    auto* net = makeNetwork("container.chain", false);
+
+    for (const auto& [family, ids] : families)
+    {
+        CatalogueFactory factory(net, family);
+        const auto paths = factory.getNodePaths();
+        EXPECT_EQ(paths.size(), factory.getModuleList().size());
+
+        for (const auto& id : ids)
+            EXPECT_TRUE(paths.contains(juce::String(family) + "." + id)) << family << "." << id;
     }
 }
 

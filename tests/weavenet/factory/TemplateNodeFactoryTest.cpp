@@ -2,7 +2,11 @@
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "weavenet/factory/NodeCatalogue.h"
 
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
 #include <set>
+#include <vector>
 
 namespace weavenet
 {
@@ -13,124 +17,11 @@ namespace
 
 using namespace PropertyIds;
 
-/** Stands in for a library node: the parameters the prefabs touch. */
-class StandInNode : public NodeBase
-{
-public:
-    StandInNode(DspNetwork* n, juce::ValueTree d, const juce::StringArray& parameterIds) : NodeBase(n, d)
-    {
-        auto pt = getParameterTree();
-
-        for (const auto& id : parameterIds)
-        {
-            auto t = pt.getChildWithProperty(ID, id);
-
-            if (!t.isValid())
-            {
-                t = ParameterDescription(id, runa::ParameterRange(0.0, 1.0)).toValueTree();
-                pt.addChild(t, -1, nullptr);
-            }
-
-            ParameterDescription cb(id);
-            cb.setCallback<StandInNode, &StandInNode::setValue>(*this);
-            auto* p = new weavenet::Parameter(this, t);
-            addParameter(p);
-            p->setDynamicParameter(new parameter::dynamic_base(cb));
-        }
-    }
-
-    virtual void setValue(double) {}
-    void processFrame(FrameData&) override {}
-    void process(ProcessData&) override {}
-    void reset() override {}
-};
-
-/** Multiplies the signal by "Value". */
-class MulStandIn : public StandInNode
-{
-public:
-    MulStandIn(DspNetwork* n, juce::ValueTree d) : StandInNode(n, d, {"Value"}) {}
-
-    void setValue(double v) override { factor = static_cast<float>(v); }
-
-    void process(ProcessData& d) override
-    {
-        for (int c = 0; c < d.numChannels; ++c)
-            juce::FloatVectorOperations::multiply(d.data[c], factor.load(), d.numSamples);
-    }
-
-    std::atomic<float> factor{1.0f};
-};
-
-/** Sends 1 to the output its "Value" (0 to 1) chooses and 0 to the others. */
-class SwitcherStandIn : public StandInNode
-{
-public:
-    SwitcherStandIn(DspNetwork* n, juce::ValueTree d) : StandInNode(n, d, {"Value"}) { outputs.initialise(this); }
-
-    void setValue(double v) override
-    {
-        const auto num = outputs.getNumParameters();
-        const auto chosen = juce::roundToInt(v * (num - 1));
-
-        for (int i = 0; i < num; ++i)
-            outputs.call(i, i == chosen ? 1.0 : 0.0);
-    }
-
-    parameter::dynamic_list outputs;
-};
-
-struct StandIn
-{
-    const char* family;
-    const char* name;
-    juce::StringArray parameters;
-};
-
-const std::vector<StandIn>& getStandIns()
-{
-    static const std::vector<StandIn> list{
-        {"routing", "ms_decode", {}},
-        {"routing", "ms_encode", {}},
-        {"math", "mul", {"Value"}},
-        {"control", "xfader", {"Value"}},
-        {"core", "gain", {"Gain"}},
-        {"jdsp", "jlinkwitzriley", {"Frequency", "Type"}},
-        {"core", "fix_delay", {"DelayTime"}},
-        {"routing", "send", {}},
-        {"routing", "receive", {"Feedback"}},
-        {"core", "ramp", {"PeriodTime"}},
-        {"math", "sig2mod", {"Value"}},
-        {"core", "peak", {}},
-        {"control", "bipolar", {"Value", "Scale"}},
-        {"control", "pma", {"Value", "Multiply", "Add"}},
-    };
-
-    return list;
-}
-
 class TemplateNodeFactoryTest : public NetworkTest
 {
 protected:
     TemplateNodeFactoryTest()
     {
-        for (const auto& s : getStandIns())
-        {
-            const auto parameters = s.parameters;
-            if (juce::String(s.name) == "mul")
-                NodeCatalogue::bindCreator(s.family, s.name,
-                                           [](DspNetwork* n, juce::ValueTree d) -> NodeBase*
-                                           { return new MulStandIn(n, d); });
-            else if (juce::String(s.name) == "xfader")
-                NodeCatalogue::bindCreator(s.family, s.name,
-                                           [](DspNetwork* n, juce::ValueTree d) -> NodeBase*
-                                           { return new SwitcherStandIn(n, d); });
-            else
-                NodeCatalogue::bindCreator(s.family, s.name,
-                                           [parameters](DspNetwork* n, juce::ValueTree d) -> NodeBase*
-                                           { return new StandInNode(n, d, parameters); });
-        }
-
         NodeFactory::addAdditionalFactory("template", [](DspNetwork* n) { return new TemplateNodeFactory(n); });
         net = make(network("net", node("container.chain", "net")));
     }
@@ -139,14 +30,43 @@ protected:
     {
         holder = nullptr;
         NodeFactory::removeAdditionalFactory("template");
-
-        for (const auto& s : getStandIns())
-            NodeCatalogue::unbindCreator(s.family, s.name);
     }
 
     NodeBase* createPrefab(const juce::String& name)
     {
         return net->createFromValueTree(false, node("template." + name, name), true);
+    }
+
+    /** The prefab built into the root of the network. */
+    NodeBase* addPrefab(const juce::String& name, DspNetwork* n = nullptr)
+    {
+        n = n != nullptr ? n : net;
+        return dynamic_cast<NodeBase*>(n->createAndAdd("template." + name, name, "net").getObject());
+    }
+
+    /** Runs the whole buffer through the network in blocks of 512. */
+    static void render(DspNetwork& n, juce::AudioBuffer<float>& buffer)
+    {
+        n.setNumChannels(buffer.getNumChannels());
+        n.prepareToPlay(44100.0, 512);
+
+        for (int pos = 0; pos < buffer.getNumSamples(); pos += 512)
+        {
+            const int num = juce::jmin(512, buffer.getNumSamples() - pos);
+            juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), pos, num);
+            n.process(block, nullptr);
+        }
+    }
+
+    static juce::AudioBuffer<float> impulse(int numChannels, int numSamples)
+    {
+        juce::AudioBuffer<float> b(numChannels, numSamples);
+        b.clear();
+
+        for (int c = 0; c < numChannels; ++c)
+            b.setSample(c, 0, 1.0f);
+
+        return b;
     }
 
     static juce::ValueTree find(const juce::ValueTree& root, const juce::String& id)
@@ -305,55 +225,213 @@ TEST_F(TemplateNodeFactoryTest, SoftBypassSwitchFourConnectsEachTargetToOneBypas
 
 TEST_F(TemplateNodeFactoryTest, SoftBypassSwitchPassesOnlyTheChosenBranch)
 {
-    auto* n = createPrefab("softbypass_switch4");
+    auto* n = addPrefab("softbypass_switch4");
     ASSERT_NE(n, nullptr);
 
     // Each branch multiplies by its own prime, so the output names the branch.
     const float factors[] = {2.0f, 3.0f, 5.0f, 7.0f};
+    juce::Array<NodeBase*> branches;
 
     for (int i = 0; i < 4; ++i)
     {
         auto* sb = dynamic_cast<NodeContainer*>(net->getNodeWithId("sb" + juce::String(i + 1)));
         ASSERT_NE(sb, nullptr);
+        branches.add(net->getNodeWithId("sb" + juce::String(i + 1)));
         auto* dummy = sb->getNodeList()[0].get();
         ASSERT_NE(dummy, nullptr);
-        dummy->getParameterFromIndex(0)->setValueAsync(factors[i]);
+        ASSERT_EQ(dummy->getValueTree()[FactoryPath].toString(), "math.mul");
+        dummy->getParameterFromIndex(0)->storeValueInTree(factors[i]);
     }
 
-    PrepareSpecs ps;
-    ps.sampleRate = 44100.0;
-    ps.blockSize = 512;
-    ps.numChannels = 1;
-    n->prepare(ps);
-    n->reset();
-
-    auto* sw = n->getParameterFromIndex(0);
+    auto* sw = n->getParameterFromName("Switch");
     ASSERT_NE(sw, nullptr);
 
     for (int step = 0; step < 4; ++step)
     {
         SCOPED_TRACE(step);
-        sw->setValueAsync(step);
+        sw->storeValueInTree(step);
 
-        // The bypass ramps: the last of several blocks is settled.
-        float out = 0.0f;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(branches[i]->isBypassed(), i != step) << "sb" << i + 1;
 
-        for (int block = 0; block < 20; ++block)
+        // the soft bypass ramps: the last of several blocks is settled
+        juce::AudioBuffer<float> buffer(1, 512 * 20);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample(0, i, 1.0f);
+
+        render(*net, buffer);
+        EXPECT_FLOAT_EQ(buffer.getSample(0, buffer.getNumSamples() - 1), factors[step]);
+    }
+}
+
+TEST_F(TemplateNodeFactoryTest, FreqSplitDefaultsSpreadTheBandEdges)
+{
+    struct Case
+    {
+        int numBands;
+        std::vector<double> defaults;
+    };
+
+    const Case cases[] = {
+        {2, {187.99}}, {3, {68.07, 1000.00}}, {4, {38.21, 391.28, 2185.88}}, {5, {28.24, 187.99, 1000.00, 3445.02}}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.numBands);
+        auto* n = addPrefab("freq_split" + juce::String(c.numBands));
+        ASSERT_NE(n, nullptr);
+        ASSERT_EQ(n->getNumParameters(), c.numBands - 1);
+
+        for (int i = 0; i < c.numBands - 1; ++i)
         {
-            juce::AudioBuffer<float> buffer(1, 512);
-            for (int i = 0; i < 512; ++i)
-                buffer.setSample(0, i, 1.0f);
+            auto* p = n->getParameterFromIndex(i);
+            EXPECT_EQ(p->getId(), "Band " + juce::String(i + 1));
+            EXPECT_NEAR(static_cast<double>(p->getTreeData()[Value]), c.defaults[static_cast<size_t>(i)], 0.005);
 
-            ProcessData d;
-            d.data = const_cast<float**>(buffer.getArrayOfWritePointers());
-            d.numChannels = 1;
-            d.numSamples = 512;
-            n->process(d);
-            out = buffer.getSample(0, 511);
+            // every band's crossover i follows it
+            for (int band = 1; band <= c.numBands; ++band)
+            {
+                auto* lr = net->getNodeWithId("lr" + juce::String(band) + "_" + juce::String(i + 1));
+                ASSERT_NE(lr, nullptr);
+                EXPECT_NEAR(lr->getParameterFromName("Frequency")->getValue(), c.defaults[static_cast<size_t>(i)],
+                            0.005);
+            }
         }
 
-        EXPECT_FLOAT_EQ(out, factors[step]);
+        net->clear(true, true);
     }
+
+    auto* two = addPrefab("freq_split2");
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(static_cast<int>(net->getNodeWithId("lr1_1")->getParameterFromName("Type")->getValue()), 0);
+    EXPECT_EQ(static_cast<int>(net->getNodeWithId("lr2_1")->getParameterFromName("Type")->getValue()), 1);
+}
+
+// The bands of a crossover add up to an allpass: an impulse (a flat
+// spectrum) comes out with the same magnitude at every frequency.
+TEST_F(TemplateNodeFactoryTest, FreqSplitBandsSumBackFlat)
+{
+    constexpr int order = 16;
+    constexpr int size = 1 << order;
+
+    for (int numBands : {3, 4, 5})
+    {
+        SCOPED_TRACE(numBands);
+        holder = nullptr;
+        net = make(network("net", node("container.chain", "net")));
+        ASSERT_NE(addPrefab("freq_split" + juce::String(numBands)), nullptr);
+
+        auto b = impulse(1, size);
+        render(*net, b);
+
+        std::vector<float> spectrum(2 * size, 0.0f);
+        std::copy(b.getReadPointer(0), b.getReadPointer(0) + size, spectrum.begin());
+        juce::dsp::FFT(order).performFrequencyOnlyForwardTransform(spectrum.data());
+
+        float worst = 0.0f;
+
+        for (int bin = 1; bin < size / 2; ++bin)
+        {
+            const auto hz = bin * 44100.0 / size;
+
+            if (hz >= 20.0 && hz <= 20000.0)
+                worst = juce::jmax(
+                    worst, std::abs(juce::Decibels::gainToDecibels(spectrum[static_cast<size_t>(bin)], -200.0f)));
+        }
+
+        EXPECT_LT(worst, 0.05f);
+    }
+}
+
+TEST_F(TemplateNodeFactoryTest, FeedbackDelayEchoesFallByTheFeedback)
+{
+    auto* n = addPrefab("feedback_delay");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->getValueTree()[FactoryPath].toString(), "container.fix32_block");
+    EXPECT_EQ(net->getNodeWithId("fb_in")->getNodeProperty("Connection").toString(), "fb_out");
+    EXPECT_DOUBLE_EQ(net->getNodeWithId("fb_out")->getParameterFromName("Feedback")->getValue(), 0.4);
+
+    auto b = impulse(1, 44100);
+    render(*net, b);
+
+    std::vector<float> echoes;
+
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        if (std::abs(b.getSample(0, i)) > 1.0e-6f)
+            echoes.push_back(b.getSample(0, i));
+
+    ASSERT_GE(echoes.size(), 5u);
+    EXPECT_FLOAT_EQ(echoes[0], 1.0f);
+
+    for (size_t i = 1; i < echoes.size(); ++i)
+        EXPECT_NEAR(echoes[i] / echoes[i - 1], 0.4f, 1.0e-4f) << i;
+}
+
+TEST_F(TemplateNodeFactoryTest, MidSidePassesStereoUnchanged)
+{
+    ASSERT_NE(addPrefab("mid_side"), nullptr);
+
+    juce::AudioBuffer<float> b(2, 4096);
+    juce::Random r(11);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample(c, i, r.nextFloat() * 2.0f - 1.0f);
+
+    juce::AudioBuffer<float> original(b);
+    render(*net, b);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            ASSERT_NEAR(b.getSample(c, i), original.getSample(c, i), 1.0e-5f) << c << ", " << i;
+}
+
+TEST_F(TemplateNodeFactoryTest, ASavedPrefabReloadsWithoutTheTemplateFactory)
+{
+    TemplateNodeFactory f(net);
+
+    juce::StringArray rootChildren;
+
+    for (const auto& name : f.getModuleList())
+    {
+        ASSERT_NE(addPrefab(name), nullptr) << name;
+        rootChildren.add(
+            net->getRootNode()
+                ->getValueTree()
+                .getChildWithName(Nodes)
+                .getChild(-1 + net->getRootNode()->getValueTree().getChildWithName(Nodes).getNumChildren())[ID]
+                .toString());
+    }
+
+    EXPECT_EQ(rootChildren, f.getModuleList()) << "each prefab keeps the id it was asked for";
+
+    auto original = impulse(2, 8192);
+    render(*net, original);
+
+    const auto saved = net->getValueTree().createCopy();
+    const auto xml = saved.toXmlString();
+    EXPECT_FALSE(xml.contains("template.")) << "no tree names the template family";
+
+    std::set<juce::String> ids;
+    collectIds(saved.getChildWithName(Node), ids);
+
+    NodeFactory::removeAdditionalFactory("template");
+    TestHolder other;
+    auto* reloaded = other.getOrCreate(juce::ValueTree::fromXml(xml));
+    ASSERT_NE(reloaded, nullptr);
+
+    for (const auto& id : ids)
+        EXPECT_NE(reloaded->getNodeWithId(id), nullptr) << id;
+
+    for (const auto& name : f.getModuleList())
+        EXPECT_NE(dynamic_cast<NodeContainer*>(reloaded->getNodeWithId(name)), nullptr) << name;
+
+    auto again = impulse(2, 8192);
+    render(*reloaded, again);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < again.getNumSamples(); ++i)
+            ASSERT_FLOAT_EQ(again.getSample(c, i), original.getSample(c, i)) << c << ", " << i;
 }
 
 TEST_F(TemplateNodeFactoryTest, MissingParameterValuesSetZero)

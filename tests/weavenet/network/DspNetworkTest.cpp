@@ -95,6 +95,58 @@ TEST_F(DspNetworkTest, CreatePaths)
         EXPECT_EQ(dynamic_cast<NodeBase*>(n->create(c.path, "").getObject()) != nullptr, c.creates) << c.path;
 }
 
+TEST_F(DspNetworkTest, FactoriesListTheirPathsAndNodesTheirTypePaths)
+{
+    auto* n = make(network("net", node("container.chain", "net")));
+
+    juce::StringArray ids;
+
+    for (const auto& f : n->getFactories())
+        if (auto* factory = f.get())
+        {
+            ids.add(factory->getId().toString());
+            const auto paths = factory->getNodePaths();
+            const auto names = factory->getModuleList();
+            ASSERT_EQ(paths.size(), names.size());
+
+            for (int i = 0; i < paths.size(); ++i)
+                EXPECT_EQ(paths[i], factory->getId().toString() + "." + names[i]);
+        }
+
+    // the network's own families in their order; no template or generator
+    ids.removeString("test");
+    EXPECT_EQ(ids.joinIntoString(" "),
+              "container core math envelope routing analyse fx control dynamics filters jdsp project");
+    EXPECT_EQ(n->getListOfAllAvailableModuleIds()[0], ids[0] + "." + n->getFactories()[0]->getModuleList()[0]);
+
+    struct Case
+    {
+        const char* factoryPath;
+        std::initializer_list<const char*> namespaces;
+        const char* id;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        {"container.chain", {"container"}, "chain", "container::chain"},
+        {"project.my.node", {"project", "my"}, "node", "project::my::node"},
+        {"core::gain", {"core"}, "gain", "core::gain"},
+        {"gain", {}, "gain", "gain"},
+        {"", {}, "", ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.factoryPath);
+        const auto p = NodeBase::TypePath::fromFactoryPath(c.factoryPath);
+        EXPECT_EQ(p.namespaces, juce::StringArray(c.namespaces));
+        EXPECT_EQ(p.id, c.id);
+        EXPECT_EQ(p.toString(), c.text);
+    }
+
+    EXPECT_EQ(n->getRootNode()->getPath(), "container::chain");
+}
+
 TEST_F(DspNetworkTest, CreateGivesFreeIdsAndReturnsExistingNodes)
 {
     auto* n = make(network("net", node("container.chain", "net", {node("test.gain", "gain")})));

@@ -270,6 +270,39 @@ TEST(GlobalRoutingOSC, EqualDescriptionNeitherRebindsNorReconnects)
     EXPECT_FALSE(f.manager->getOSCReceiver()->isConnected());
 }
 
+// The listeners are told later, on the message thread: the data they are
+// given stays theirs after the manager has moved on to a new connection.
+TEST(GlobalRoutingOSC, ConnectionListenersMayKeepTheDataTheyAreTold)
+{
+    Fixture f;
+    ASSERT_TRUE(f.connected);
+
+    struct Owner
+    {
+        std::vector<OSCConnectionData::Ptr> seen;
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Owner)
+    } owner;
+
+    f.manager->connectionBroadcaster.addListener(
+        owner, [](Owner& o, OSCConnectionData::Ptr d) { o.seen.push_back(d); }, true);
+    ASSERT_EQ(owner.seen.size(), 1u);
+    ASSERT_EQ(owner.seen[0], f.manager->getOSCConnectionData());
+    const auto firstPort = owner.seen[0]->sourcePort;
+
+    f.manager->connectToOSC(description("{\"SourcePort\": " + juce::String(freePort()) + "}"));
+    EXPECT_EQ(owner.seen.size(), 1u) << "told asynchronously";
+
+    for (int i = 0; i < 200 && owner.seen.size() < 2; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+
+    ASSERT_EQ(owner.seen.size(), 2u);
+    EXPECT_EQ(owner.seen[1], f.manager->getOSCConnectionData());
+    EXPECT_EQ(owner.seen[0]->getReferenceCount(), 1) << "only the listener still holds the old data";
+    EXPECT_EQ(owner.seen[0]->sourcePort, firstPort);
+
+    f.manager->connectionBroadcaster.removeListener(&owner);
+}
+
 TEST(GlobalRoutingOSC, CableValuesGoOutAsFloatsThroughTheirRange)
 {
     Listener listener;
