@@ -2,6 +2,7 @@
 
 #include "weavenet/node/ModulationSourceBaseComponent.h"
 #include "weavenet/nodes/control/BipolarEditor.h"
+#include "weavenet/nodes/control/BlendEditor.h"
 #include "weavenet/nodes/control/CablePack.h"
 #include "weavenet/nodes/control/ClockBase.h"
 #include "weavenet/nodes/control/CloneCable.h"
@@ -15,12 +16,14 @@
 #include "weavenet/nodes/control/IntensityEditor.h"
 #include "weavenet/nodes/control/LogicOpEditor.h"
 #include "weavenet/nodes/control/MidiCc.h"
+#include "weavenet/nodes/control/MidiCcEditor.h"
 #include "weavenet/nodes/control/MidiLogicEditor.h"
 #include "weavenet/nodes/control/MinmaxEditor.h"
 #include "weavenet/nodes/control/MultiParameter.h"
 #include "weavenet/nodes/control/PackWriter.h"
 #include "weavenet/nodes/control/PmaEditor.h"
 #include "weavenet/nodes/control/ResetterEditor.h"
+#include "weavenet/nodes/control/SliderbankEditor.h"
 #include "weavenet/nodes/control/SmoothedParameter.h"
 #include "weavenet/nodes/control/SmootherEditor.h"
 #include "weavenet/nodes/control/TempoDisplay.h"
@@ -184,7 +187,7 @@ std::vector<NodeCreators> ControlCreators::getAll()
     const auto packEditor = slotEditor<data::dynamic::sliderpack>();
 
     return {multi<bipolar>(bipolar_editor::createExtraComponent),
-            multi<blend>(256, 50),
+            multi<blend>(blend_editor::createExtraComponent),
             multi<intensity>(intensity_editor::createExtraComponent),
             multi<pma>(pma_editor<pma>::createExtraComponent),
             multi<pma_unscaled>(pma_editor<pma_unscaled>::createExtraComponent),
@@ -201,7 +204,7 @@ std::vector<NodeCreators> ControlCreators::getAll()
             packWriter<6>(),
             packWriter<7>(),
             packWriter<8>(),
-            {"sliderbank", dataCable<Bank, false, false>(dragSource(256, 200)), {}},
+            {"sliderbank", dataCable<Bank, false, false>(sliderbank_editor::createExtraComponent), {}},
             {"cable_pack", dataCable<Pack<cable_pack<Holder>>, true, true>(packEditor), {}},
             {"cable_table", dataCable<TableNode, true, true>(slotEditor<data::dynamic::table>()), {}},
             {"normaliser", cable<normaliser<Holder>>(), {}},
@@ -229,7 +232,7 @@ std::vector<NodeCreators> ControlCreators::getAll()
                  memberEditor<midi<midi_logic::dynamic>, midi_logic::dynamic::editor>(midiLogicOf)),
              {}},
             {"timer", mod<timer<1, kolt_timer<1>>>(noEditor()), mod<timer<256, kolt_timer<256>>>(noEditor())},
-            {"midi_cc", cable<midi_cc<Holder>>(dragSource(256, 32)), {}},
+            {"midi_cc", cable<midi_cc<Holder>>(midi_cc_editor::createExtraComponent), {}},
             {"voice_bang", cable<voice_bang<Holder>>(), {}},
             {"file_analyser", dataCable<Analyser, true, false>(dragSource(500, 128)), {}},
             clock<tempo_sync>("tempo_sync", TempoDisplay::createExtraComponent),

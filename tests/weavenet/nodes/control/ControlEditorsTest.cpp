@@ -11,15 +11,18 @@
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/node/WrapperNode.h"
 #include "weavenet/nodes/control/BipolarEditor.h"
+#include "weavenet/nodes/control/BlendEditor.h"
 #include "weavenet/nodes/control/CloneCableEditor.h"
 #include "weavenet/nodes/control/FaderEditor.h"
 #include "weavenet/nodes/control/InputToggleEditor.h"
 #include "weavenet/nodes/control/IntensityEditor.h"
 #include "weavenet/nodes/control/LogicOpEditor.h"
+#include "weavenet/nodes/control/MidiCcEditor.h"
 #include "weavenet/nodes/control/MidiLogicEditor.h"
 #include "weavenet/nodes/control/MinmaxEditor.h"
 #include "weavenet/nodes/control/PmaEditor.h"
 #include "weavenet/nodes/control/ResetterEditor.h"
+#include "weavenet/nodes/control/SliderbankEditor.h"
 #include "weavenet/nodes/control/SmootherEditor.h"
 #include "weavenet/nodes/control/TempoDisplay.h"
 #include "weavenet/nodes/control/TransportDisplay.h"
@@ -359,7 +362,70 @@ TEST_F(ControlEditorsTest, LogicEditorDotsFollowTheInputsAndTheOperator)
                   juce::StringArray({"AND", "OR", "XOR"})[(int)c.op]);
     }
 
-    render(e, "logic_op_editor");
+    EXPECT_EQ(logic_op_editor::getOperatorName(3), juce::String());
+    EXPECT_EQ(logic_op_editor::getOperatorName(-1), juce::String());
+
+    EXPECT_EQ(e.getDragHandle().getBounds(), juce::Rectangle<int>(185, 16, 56, 28));
+    const auto [lc, rc, oc] = e.getCircles();
+    EXPECT_EQ(lc, juce::Rectangle<float>(34, 22, 16, 16));
+    EXPECT_EQ(rc, juce::Rectangle<float>(119, 22, 16, 16));
+    EXPECT_EQ(oc, juce::Rectangle<float>(219, 22, 16, 16));
+    EXPECT_EQ(e.getInputBox(), juce::Rectangle<float>(28, 16, 113, 28));
+
+    // XOR with both inputs on: both inputs dotted, the output empty
+    set(l, "Left", 1.0);
+    set(l, "Right", 1.0);
+    set(l, "Operator", 2.0);
+    e.timerCallback();
+    const auto img = render(e, "logic_op_editor");
+    auto lit = [&img](juce::Rectangle<float> c)
+    {
+        const auto p = c.getCentre().roundToInt();
+        return img.getPixelAt(p.x, p.y).getBrightness() > 0.7f;
+    };
+    EXPECT_TRUE(lit(lc));
+    EXPECT_TRUE(lit(rc));
+    EXPECT_FALSE(lit(oc));
+}
+
+TEST_F(ControlEditorsTest, BlendDotSitsAtAlphaAndShowsTheBlendedValue)
+{
+    auto* net = build({node("control.blend", "b")});
+    auto* b = net->getNodeWithId("b");
+    auto& e = place<blend_editor>(b);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 256, 50));
+    EXPECT_EQ(e.getDragHandle().getBounds(), juce::Rectangle<int>(26, 9, 32, 32));
+    EXPECT_EQ(e.getBoxArea(), juce::Rectangle<float>(126, 15, 90, 20));
+    EXPECT_EQ(e.getTextArea(), juce::Rectangle<float>(130, 39, 82, 12));
+
+    struct Case
+    {
+        double alpha, value1, value2;
+        float dotX;
+        const char* text;
+    };
+
+    // the dot moves over the inner width less its own diameter (82 - 12)
+    for (const auto& c : {Case{0.25, 0.0, 1.0, 147.5f, "0.25"}, Case{0.0, 0.3, 1.0, 130.0f, "0.30"},
+                          Case{1.0, 0.3, -2.0, 200.0f, "-2.00"}, Case{0.5, 1.0, 2.0, 165.0f, "1.50"}})
+    {
+        set(b, "Alpha", c.alpha);
+        set(b, "Value1", c.value1);
+        set(b, "Value2", c.value2);
+        e.timerCallback();
+        EXPECT_EQ(e.getDotArea(), juce::Rectangle<float>(c.dotX, 19, 12, 12)) << c.alpha;
+        EXPECT_EQ(e.getValueText(), c.text) << c.alpha;
+    }
+
+    // a node without a colour draws its dot in white
+    set(b, "Alpha", 0.25);
+    set(b, "Value1", 0.0);
+    set(b, "Value2", 1.0);
+    e.timerCallback();
+    const auto img = render(e, "blend_editor");
+    const auto dot = img.getPixelAt(153, 25);
+    EXPECT_GT(dot.getBrightness(), 0.9f);
+    EXPECT_LT(dot.getSaturation(), 0.1f);
 }
 
 TEST_F(ControlEditorsTest, IntensityAndBipolarCurvesFollowTheirParameters)
@@ -909,6 +975,102 @@ TEST_F(ControlEditorsTest, ResetterFlashesWhenItFiresAndDecaysToItsFloor)
     e.timerCallback();
     EXPECT_FLOAT_EQ(e.getFlashAlpha(), 0.7f);
     render(e, "resetter_editor");
+}
+
+TEST_F(ControlEditorsTest, MidiCcFlashesOnEveryNewValueAndSettlesAtHalf)
+{
+    auto* net = build({node("container.midichain", "m", {node("control.midi_cc", "cc")})});
+    auto* cc = net->getNodeWithId("cc");
+    auto& e = place<midi_cc_editor>(cc);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 256, 32));
+    EXPECT_EQ(e.getDragHandle().getBounds(), juce::Rectangle<int>(0, 8, 256, 24));
+    EXPECT_EQ(e.getPillArea(), juce::Rectangle<float>(0, 0, 256, 8));
+
+    // the first value already differs from the 0 the editor starts with
+    set(cc, "DefaultValue", 0.0);
+    e.timerCallback();
+    EXPECT_FLOAT_EQ(e.getAlpha(), 0.5f);
+    EXPECT_TRUE(e.hasCheckedMidi());
+    EXPECT_FALSE(net->getErrorHandler().hasError(cc, Error::NoSuitableParent));
+
+    // value 0 still shows a circle of the bar height
+    EXPECT_EQ(e.getBarArea(), juce::Rectangle<float>(2, 2, 4, 4));
+
+    set(cc, "DefaultValue", 1.0);
+    e.timerCallback();
+    EXPECT_FLOAT_EQ(e.getAlpha(), 1.0f);
+    EXPECT_EQ(e.getBarArea(), juce::Rectangle<float>(2, 2, 252, 4));
+
+    // a constant value decays to the floor and stays there
+    for (int i = 0; i < 10; ++i)
+        e.timerCallback();
+
+    EXPECT_FLOAT_EQ(e.getAlpha(), 0.5f);
+
+    set(cc, "DefaultValue", 0.5);
+    e.timerCallback();
+    EXPECT_FLOAT_EQ(e.getAlpha(), 1.0f);
+    EXPECT_EQ(e.getBarArea(), juce::Rectangle<float>(2, 2, 126, 4));
+    render(e, "midi_cc_editor");
+}
+
+TEST_F(ControlEditorsTest, MidiCcOutsideAMidiChainRecordsItsPlacementError)
+{
+    struct Case
+    {
+        const char* container;
+        bool error;
+    };
+
+    for (const auto& c : {Case{"container.chain", true}, Case{"container.midichain", false}})
+    {
+        editor = nullptr;
+        nodeComponent = nullptr;
+        auto* net =
+            make(network(c.error ? "outside" : "inside",
+                         node("container.chain", "root", {node(c.container, "c", {node("control.midi_cc", "cc")})})));
+        auto* cc = net->getNodeWithId("cc");
+        net->getErrorHandler().addError(cc, Error(Error::NoSuitableParent, 0, 0));
+
+        auto& e = place<midi_cc_editor>(cc);
+        e.timerCallback();
+        EXPECT_EQ(net->getErrorHandler().hasError(cc, Error::NoSuitableParent), c.error) << c.container;
+
+        // the check runs once: a cleared error stays cleared
+        net->getErrorHandler().removeError(cc);
+        e.timerCallback();
+        EXPECT_FALSE(net->getErrorHandler().hasError(cc, Error::NoSuitableParent)) << c.container;
+    }
+}
+
+TEST_F(ControlEditorsTest, MidiCcChecksOnlyOnceItSitsInANodeComponent)
+{
+    auto* net = build({node("control.midi_cc", "cc")});
+    auto* cc = net->getNodeWithId("cc");
+    std::unique_ptr<juce::Component> c(dynamic_cast<WrapperNode*>(cc)->createExtraComponent());
+    auto* e = dynamic_cast<midi_cc_editor*>(c.get());
+    ASSERT_NE(e, nullptr);
+    e->timerCallback();
+    EXPECT_FALSE(e->hasCheckedMidi());
+
+    TestNodeComponent holderComponent(cc);
+    holderComponent.addAndMakeVisible(*e);
+    e->timerCallback();
+    EXPECT_TRUE(e->hasCheckedMidi());
+    EXPECT_TRUE(net->getErrorHandler().hasError(cc, Error::NoSuitableParent));
+    holderComponent.removeChildComponent(e);
+}
+
+TEST_F(ControlEditorsTest, SliderbankShowsItsPackAboveItsOutputs)
+{
+    auto* net = build({node("control.sliderbank", "b")});
+    auto* b = net->getNodeWithId("b");
+    auto& e = place<sliderbank_editor>(b);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 256, 200));
+    ASSERT_NE(e.getPackEditor(), nullptr);
+    EXPECT_EQ(e.getPackEditor()->getBounds(), juce::Rectangle<int>(0, 0, 256, 130));
+    EXPECT_EQ(e.getOutputEditor().getBounds(), juce::Rectangle<int>(0, 130, 256, 70));
+    render(e, "sliderbank_editor");
 }
 
 } // namespace
