@@ -13,7 +13,9 @@
 #include "weavenet/nodes/control/BipolarEditor.h"
 #include "weavenet/nodes/control/BlendEditor.h"
 #include "weavenet/nodes/control/CloneCableEditor.h"
+#include "weavenet/nodes/control/ConverterEditor.h"
 #include "weavenet/nodes/control/FaderEditor.h"
+#include "weavenet/nodes/control/FileAnalyserEditor.h"
 #include "weavenet/nodes/control/InputToggleEditor.h"
 #include "weavenet/nodes/control/IntensityEditor.h"
 #include "weavenet/nodes/control/LogicOpEditor.h"
@@ -38,10 +40,12 @@ namespace control
 namespace
 {
 
-juce::Image render(juce::Component& c, const juce::String& name)
+juce::Image render(juce::Component& c, const juce::String& name,
+                   juce::Colour background = juce::Colours::transparentBlack)
 {
     juce::Image img(juce::Image::ARGB, juce::jmax(1, c.getWidth()), juce::jmax(1, c.getHeight()), true);
     juce::Graphics g(img);
+    g.fillAll(background);
     c.paintEntireComponent(g, true);
 
     // RUNA_WRITE_SNAPSHOTS=1 keeps the images beside the test program
@@ -422,7 +426,7 @@ TEST_F(ControlEditorsTest, BlendDotSitsAtAlphaAndShowsTheBlendedValue)
     set(b, "Value1", 0.0);
     set(b, "Value2", 1.0);
     e.timerCallback();
-    const auto img = render(e, "blend_editor");
+    const auto img = render(e, "blend_editor", juce::Colour(0xff282828));
     const auto dot = img.getPixelAt(153, 25);
     EXPECT_GT(dot.getBrightness(), 0.9f);
     EXPECT_LT(dot.getSaturation(), 0.1f);
@@ -1011,7 +1015,7 @@ TEST_F(ControlEditorsTest, MidiCcFlashesOnEveryNewValueAndSettlesAtHalf)
     e.timerCallback();
     EXPECT_FLOAT_EQ(e.getAlpha(), 1.0f);
     EXPECT_EQ(e.getBarArea(), juce::Rectangle<float>(2, 2, 126, 4));
-    render(e, "midi_cc_editor");
+    render(e, "midi_cc_editor", juce::Colour(0xff282828));
 }
 
 TEST_F(ControlEditorsTest, MidiCcOutsideAMidiChainRecordsItsPlacementError)
@@ -1070,7 +1074,97 @@ TEST_F(ControlEditorsTest, SliderbankShowsItsPackAboveItsOutputs)
     ASSERT_NE(e.getPackEditor(), nullptr);
     EXPECT_EQ(e.getPackEditor()->getBounds(), juce::Rectangle<int>(0, 0, 256, 130));
     EXPECT_EQ(e.getOutputEditor().getBounds(), juce::Rectangle<int>(0, 130, 256, 70));
-    render(e, "sliderbank_editor");
+    render(e, "sliderbank_editor", juce::Colour(0xff282828));
+}
+
+TEST_F(ControlEditorsTest, ConverterPrintsTheInputAndItsConversionWithUnits)
+{
+    using E = conversion_logic::dynamic::editor;
+    auto* net = build({node("control.converter", "c")});
+    auto* c = net->getNodeWithId("c");
+    auto& e = place<E>(c);
+    e.timerCallback();
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 128, 82));
+    EXPECT_EQ(e.getModeSelector().getBounds(), juce::Rectangle<int>(0, 0, 128, 24));
+    EXPECT_EQ(e.getDragHandle().getBounds(), juce::Rectangle<int>(0, 54, 128, 28));
+    EXPECT_EQ(e.getTextArea(), juce::Rectangle<float>(0, 24, 128, 30));
+    EXPECT_EQ(e.getModeSelector().getText(), "Ms2Freq");
+
+    set(c, "Value", 500.0);
+    EXPECT_EQ(e.getText(), "500.0ms -> 2.0Hz");
+    set(c, "Value", 250.0);
+    EXPECT_EQ(e.getText(), "250.0ms -> 4.0Hz");
+
+    struct Units
+    {
+        const char* mode;
+        const char* in;
+        const char* out;
+    };
+
+    // only "Ms2Samples" puts a space before its unit
+    for (const auto& u : {Units{"Ms2Samples", "ms", " smp"}, Units{"Freq2Samples", "Hz", "smp"},
+                          Units{"Pitch2St", "", "st"}, Units{"db2Gain", "dB", ""}, Units{"Nope", "", ""}})
+    {
+        const auto [in, out] = E::getUnits(conversion_logic::dynamic::getModes().indexOf(u.mode));
+        EXPECT_EQ(in, u.in) << u.mode;
+        EXPECT_EQ(out, u.out) << u.mode;
+    }
+
+    render(e, "converter_editor", juce::Colour(0xff282828));
+}
+
+TEST_F(ControlEditorsTest, ConverterModesGiveTheInputARangeOfTheirOwn)
+{
+    auto* net = build({node("control.converter", "c")});
+    auto* c = net->getNodeWithId("c");
+    auto& e = place<conversion_logic::dynamic::editor>(c);
+    e.timerCallback();
+    auto tree = c->getParameterFromIndex(0)->getTreeData();
+
+    struct Case
+    {
+        const char* mode;
+        double start, end, interval;
+        double centre; // the value in the middle of the range
+    };
+
+    for (const auto& r :
+         {Case{"Freq2Ms", 20, 20000, 0.1, 1000}, Case{"St2Pitch", -12, 12, 1, 0}, Case{"Pitch2Cent", 0.5, 2, 0, 1},
+          Case{"db2Gain", -100, 0, 0.1, -12}, Case{"Samples2Ms", 0, 44100, 1, 22050}})
+    {
+        e.getModeSelector().setText(r.mode, juce::sendNotificationSync);
+        const juce::NormalisableRange<double> range((double)tree[PropertyIds::MinValue],
+                                                    (double)tree[PropertyIds::MaxValue], 0.0,
+                                                    (double)tree[PropertyIds::SkewFactor]);
+        EXPECT_DOUBLE_EQ(range.start, r.start) << r.mode;
+        EXPECT_DOUBLE_EQ(range.end, r.end) << r.mode;
+        EXPECT_DOUBLE_EQ((double)tree[PropertyIds::StepSize], r.interval) << r.mode;
+        EXPECT_NEAR(range.convertFrom0to1(0.5), r.centre, 1e-9) << r.mode;
+        EXPECT_EQ(c->getNodeProperty("Mode").toString(), r.mode);
+    }
+
+    // a text that names no mode leaves the range alone
+    e.getModeSelector().setText("Nope", juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ((double)tree[PropertyIds::MaxValue], 44100.0);
+}
+
+TEST_F(ControlEditorsTest, FileAnalyserShowsItsModesAboveTheAudioFile)
+{
+    auto* net = build({node("control.file_analyser", "f")});
+    auto* f = net->getNodeWithId("f");
+    auto& e = place<file_analysers::dynamic::editor>(f);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 500, 128));
+    EXPECT_EQ(e.getModeSelector().getBounds(), juce::Rectangle<int>(0, 0, 500, 28));
+    ASSERT_NE(e.getAudioFileEditor(), nullptr);
+    EXPECT_EQ(e.getAudioFileEditor()->getBounds(), juce::Rectangle<int>(0, 28, 500, 100));
+    EXPECT_EQ(e.getModeSelector().getNumItems(), 3);
+    EXPECT_EQ(e.getModeSelector().getText(), "Peak");
+    EXPECT_FALSE(e.isTimerRunning());
+
+    e.getModeSelector().setSelectedItemIndex(2, juce::sendNotificationSync);
+    EXPECT_EQ(f->getNodeProperty("Mode").toString(), "Length");
+    render(e, "file_analyser_editor");
 }
 
 } // namespace
