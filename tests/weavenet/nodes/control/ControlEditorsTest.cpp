@@ -32,6 +32,7 @@
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <array>
+#include <set>
 
 namespace weavenet
 {
@@ -1165,6 +1166,94 @@ TEST_F(ControlEditorsTest, FileAnalyserShowsItsModesAboveTheAudioFile)
     e.getModeSelector().setSelectedItemIndex(2, juce::sendNotificationSync);
     EXPECT_EQ(f->getNodeProperty("Mode").toString(), "Length");
     render(e, "file_analyser_editor");
+}
+
+TEST_F(ControlEditorsTest, BipolarSolidPartRunsBetweenTheCentreAndTheValue)
+{
+    auto* net = build({node("control.bipolar", "b")});
+    auto* b = net->getNodeWithId("b");
+    auto& e = place<bipolar_editor>(b);
+    EXPECT_EQ(e.getGraphArea(), juce::Rectangle<float>(19, 0, 218, 218));
+    set(b, "Scale", 1.0);
+    set(b, "Gamma", 1.0);
+
+    struct Case
+    {
+        double value;
+        float insideX, outsideX; // on the solid part, and off it
+    };
+
+    for (const auto& c : {Case{0.7, 0.6f, 0.4f}, Case{0.3, 0.4f, 0.6f}})
+    {
+        set(b, "Value", c.value);
+        e.timerCallback();
+
+        // the curve spans the unit square; with scale 1 and gamma 1 it is the diagonal
+        const auto unit = e.getFullPath().getBounds();
+        auto at = [&unit](float x)
+        { return juce::Point<float>(unit.getX() + x * unit.getWidth(), unit.getY() + (1.0f - x) * unit.getHeight()); };
+        const auto& solid = e.getValuePath();
+        // the ends of the open span are left out: a column short on each side
+        EXPECT_NEAR(solid.getLength(), 0.2f * at(0.0f).getDistanceFrom(at(1.0f)), 4.0f) << c.value;
+
+        juce::Point<float> nearest;
+        solid.getNearestPoint(at(c.insideX), nearest);
+        EXPECT_LT(nearest.getDistanceFrom(at(c.insideX)), 1.0f) << c.value;
+        solid.getNearestPoint(at(c.outsideX), nearest);
+        EXPECT_GT(nearest.getDistanceFrom(at(c.outsideX)), 10.0f) << c.value;
+    }
+
+    render(e, "bipolar_editor_07", juce::Colour(0xff282828));
+}
+
+TEST_F(ControlEditorsTest, MinmaxDrawsNothingForAnEmptyRangeAndStairsForAStep)
+{
+    auto* net = build({node("control.minmax", "m")});
+    auto* m = net->getNodeWithId("m");
+    auto& e = place<minmax_editor>(m);
+
+    // the distinct heights of the curve's line points
+    auto levels = [](const juce::Path& p)
+    {
+        std::set<float> ys;
+
+        for (juce::Path::Iterator i(p); i.next();)
+            if (i.elementType == juce::Path::Iterator::lineTo)
+                ys.insert(std::round(i.y1 * 100.0f) / 100.0f);
+
+        return ys.size();
+    };
+
+    struct Case
+    {
+        double minimum, maximum, step;
+        bool empty;
+        size_t maxLevels;
+    };
+
+    for (const auto& c : {Case{0.0, 10.0, 1.0, false, 11}, Case{0.0, 1.0, 0.25, false, 5}, Case{3.0, 3.0, 0.0, true, 0},
+                          Case{0.0, 1.0, 0.0, false, 200}})
+    {
+        set(m, "Minimum", c.minimum);
+        set(m, "Maximum", c.maximum);
+        set(m, "Step", c.step);
+        set(m, "Value", 0.5);
+        e.timerCallback();
+        EXPECT_EQ(e.getFullPath().isEmpty(), c.empty) << c.minimum << " " << c.maximum;
+        EXPECT_EQ(e.getValuePath().isEmpty(), c.empty) << c.minimum << " " << c.maximum;
+
+        if (!c.empty)
+        {
+            EXPECT_LE(levels(e.getFullPath()), c.maxLevels) << c.step;
+            EXPECT_GT(levels(e.getFullPath()), 1u) << c.step;
+        }
+    }
+
+    set(m, "Minimum", 0.0);
+    set(m, "Maximum", 10.0);
+    set(m, "Step", 1.0);
+    e.timerCallback();
+    render(e, "minmax_editor_steps", juce::Colour(0xff282828));
 }
 
 } // namespace
