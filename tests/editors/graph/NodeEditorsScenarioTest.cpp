@@ -25,6 +25,18 @@ namespace
 namespace wn = weavenet;
 namespace ids = weavenet::PropertyIds;
 
+/** RUNA_WRITE_SNAPSHOTS=1 keeps the picture beside the test program. */
+void writeScenarioSnapshot(const juce::Image& img, const char* name)
+{
+    if (juce::SystemStats::getEnvironmentVariable("RUNA_WRITE_SNAPSHOTS", {}).isEmpty())
+        return;
+
+    auto f = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile(name);
+    f.deleteFile();
+    juce::FileOutputStream out(f);
+    juce::PNGImageFormat().writeImageToStream(img, out);
+}
+
 class NodeEditorsScenarioTest : public ScriptEffectTest
 {
 protected:
@@ -211,13 +223,7 @@ TEST_F(NodeEditorsScenarioTest, TheScriptsNetworkDrivesItsTargetsAndTheEditorsSh
     }
     EXPECT_EQ(cc->getNumPoints(), 8);
 
-    if (juce::SystemStats::getEnvironmentVariable("RUNA_WRITE_SNAPSHOTS", {}).isNotEmpty())
-    {
-        auto f = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("node_editors.png");
-        f.deleteFile();
-        juce::FileOutputStream out(f);
-        juce::PNGImageFormat().writeImageToStream(img, out);
-    }
+    writeScenarioSnapshot(img, "node_editors.png");
 }
 
 TEST_F(NodeEditorsScenarioTest, EveryControlNodeOfAScriptShowsItsOwnEditor)
@@ -286,14 +292,7 @@ TEST_F(NodeEditorsScenarioTest, EveryControlNodeOfAScriptShowsItsOwnEditor)
         board.paintEntireComponent(g, true);
     }
 
-    if (juce::SystemStats::getEnvironmentVariable("RUNA_WRITE_SNAPSHOTS", {}).isNotEmpty())
-    {
-        auto f =
-            juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("control_editors.png");
-        f.deleteFile();
-        juce::FileOutputStream out(f);
-        juce::PNGImageFormat().writeImageToStream(img, out);
-    }
+    writeScenarioSnapshot(img, "control_editors.png");
 }
 
 } // namespace
