@@ -10,6 +10,7 @@
 #include "scripting/interpreter/DebugInformation.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/data/VariantBuffer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

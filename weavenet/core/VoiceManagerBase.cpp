@@ -127,8 +127,8 @@ void voice_manager_base::editor::paint(juce::Graphics& g)
         alpha += 0.2f;
 
     g.setColour(juce::Colours::white.withAlpha(alpha));
-    g.setFont(juce::Font(14.0f));
-    g.drawText(getText(), area, juce::Justification::centred);
+    g.setFont(juce::Font("Lato", 14.0f, juce::Font::bold));
+    g.drawText(getText(), area, juce::Justification::centred, true);
 }
 
 } // namespace envelope

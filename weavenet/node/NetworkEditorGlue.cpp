@@ -123,6 +123,68 @@ juce::String NetworkEditorGlue::createParameterListText(DspNetwork& network)
            juce::JSON::toString(juce::var(object)) + ";";
 }
 
+std::pair<juce::var, juce::Result> NetworkEditorGlue::parseParameterList(const juce::String& text)
+{
+    juce::JavascriptEngine engine;
+    engine.maximumExecutionTime = juce::RelativeTime::seconds(2.0);
+    const auto r = engine.execute(text);
+
+    if (r.failed())
+        return {juce::var(), r};
+
+    return {engine.evaluate("data"), r};
+}
+
+int NetworkEditorGlue::applyParameterList(DspNetwork& network, const juce::var& data)
+{
+    auto* object = data.getDynamicObject();
+
+    if (object == nullptr)
+        return 0;
+
+    int numSet = 0;
+
+    for (const auto& property : object->getProperties())
+    {
+        const auto key = property.name.toString();
+        const auto& v = property.value;
+
+        if (!(v.isDouble() || v.isInt() || v.isInt64() || v.isBool()))
+            continue;
+
+        const auto value = static_cast<double>(v);
+        auto* n = network.getNodeWithId(key.upToFirstOccurrenceOf(".", false, false));
+        auto* p = n != nullptr ? n->getParameterFromName(key.fromFirstOccurrenceOf(".", false, false)) : nullptr;
+
+        if (p == nullptr || !std::isfinite(value))
+            continue;
+
+        p->storeValueInTree(value);
+        ++numSet;
+    }
+
+    return numSet;
+}
+
+juce::ValueTree NetworkEditorGlue::revealNode(NodeBase& node)
+{
+    auto* network = node.getRootNetwork();
+    auto* um = network != nullptr ? network->getUndoManager() : nullptr;
+
+    for (auto t = node.getValueTree(); t.isValid(); t = t.getParent())
+    {
+        if (!t.hasType(PropertyIds::Node))
+            continue;
+
+        t.setProperty(PropertyIds::Folded, false, um);
+
+        if (static_cast<bool>(t[PropertyIds::Locked]))
+            return t;
+    }
+
+    return {};
+}
+
 juce::ValueTree NetworkEditorGlue::locateNode(NodeBase& node, const juce::ValueTree& shown)
 {
     auto t = node.getValueTree();

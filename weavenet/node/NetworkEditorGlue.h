@@ -4,6 +4,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <utility>
+
 namespace weavenet
 {
 
@@ -45,6 +47,21 @@ struct NetworkEditorGlue
     /** The popup text of "Edit Parameter List": every parameter of every node
         as "nodeId.parameterId": value. */
     static juce::String createParameterListText(DspNetwork& network);
+
+    /** Runs the edited "Edit Parameter List" text in a script engine of its
+        own (no host objects, a run stops after two seconds) and gives its
+        variable "data" with the run's result. */
+    static std::pair<juce::var, juce::Result> parseParameterList(const juce::String& text);
+
+    /** Stores every "nodeId.parameterId": value of the object into the
+        network's parameters (undoable); keys that name no parameter and
+        values that are no finite number are skipped. Returns the count set. */
+    static int applyParameterList(DspNetwork& network, const juce::var& data);
+
+    /** Unfolds the node and every container above it, innermost first
+        (undoable). A locked container stops the walk: its tree is returned
+        so that the graph can open it (invalid when none was met). */
+    static juce::ValueTree revealNode(NodeBase& node);
 
     /** The container tree to show so that the node can be seen: shown when
         it holds the node, else the node's enclosing container (invalid for

@@ -287,7 +287,10 @@ void editor_base::rebuildEditor()
     }
 
     e->setSpecialLookAndFeel(new complex_ui_laf(), true);
-    d->attachUpdater(updater);
+
+    // an editor never takes away or replaces the clock the data already has
+    if (d->getUpdater().getGlobalUIUpdater() == nullptr)
+        d->attachUpdater(updater);
 
     editor.reset(c);
     addAndMakeVisible(*editor);
@@ -369,7 +372,17 @@ void editor_base::paintOverChildren(juce::Graphics& g)
     g.drawText("#" + juce::String(slotNumber), editor->getBounds().reduced(5), juce::Justification::topLeft, true);
 }
 
+void editor_base::parentHierarchyChanged()
+{
+    followNodeComponent();
+}
+
 void editor_base::timerCallback()
+{
+    followNodeComponent();
+}
+
+void editor_base::followNodeComponent()
 {
     auto* n = ExtraComponentHelpers::findNode(this);
 

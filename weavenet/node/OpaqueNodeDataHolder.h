@@ -76,6 +76,7 @@ public:
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void parentHierarchyChanged() override;
     void sourceHasChanged(runa::ComplexDataUIBase* oldSource, runa::ComplexDataUIBase* newSource) override;
     void buttonClicked(juce::Button*) override;
 
@@ -85,6 +86,9 @@ protected:
 
     /** Builds (or rebuilds) the data editor for the current data object. */
     void rebuildEditor();
+
+    /** The node component's colour and the zoom of the parents. */
+    void followNodeComponent();
 
     /** Sizes the editor: the data editor's fixed size, else 512 by 130. */
     void setInitialSize();

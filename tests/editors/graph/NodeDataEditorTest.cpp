@@ -549,6 +549,28 @@ TEST_F(NodeDataEditorTest, EditorsFollowColourZoomAndTheirSlotsLifetime)
     snapshot("node_data_editor_orphan.png");
 }
 
+TEST_F(NodeDataEditorTest, EditorsTakeTheColourWhenPlacedAndKeepTheDatasClock)
+{
+    auto* node = network->getNodeWithId("t2");
+    node->getValueTree().setProperty(ids::NodeColour, static_cast<juce::int64>(0xff33cc88), nullptr);
+
+    // placed in its node component: the colour is there before any tick
+    auto* table = show("t2", 0, 0);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getDataEditor()->findColour(editor_base::NodeColourId), juce::Colour(0xff33cc88));
+
+    auto* data = table->getCurrentData();
+    ASSERT_NE(data, nullptr);
+    auto* clock = data->getUpdater().getGlobalUIUpdater();
+    ASSERT_NE(clock, nullptr);
+
+    // a second editor without a clock of its own leaves the data's clock alone
+    std::unique_ptr<editor_base> second(editor_base::create(nullptr, table->getSlot(), false));
+    ASSERT_NE(second, nullptr);
+    settle();
+    EXPECT_EQ(data->getUpdater().getGlobalUIUpdater(), clock);
+}
+
 TEST_F(NodeDataEditorTest, CompiledNodesShowOneEditorPerDeclaredObject)
 {
     auto* parent = network->getNodeWithId("t2");

@@ -25,6 +25,18 @@ namespace
 namespace wn = weavenet;
 namespace ids = weavenet::PropertyIds;
 
+/** RUNA_WRITE_SNAPSHOTS=1 keeps the picture beside the test program. */
+void writeScenarioSnapshot(const juce::Image& img, const char* name)
+{
+    if (juce::SystemStats::getEnvironmentVariable("RUNA_WRITE_SNAPSHOTS", {}).isEmpty())
+        return;
+
+    auto f = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile(name);
+    f.deleteFile();
+    juce::FileOutputStream out(f);
+    juce::PNGImageFormat().writeImageToStream(img, out);
+}
+
 class NodeEditorsScenarioTest : public ScriptEffectTest
 {
 protected:
@@ -211,13 +223,76 @@ TEST_F(NodeEditorsScenarioTest, TheScriptsNetworkDrivesItsTargetsAndTheEditorsSh
     }
     EXPECT_EQ(cc->getNumPoints(), 8);
 
-    if (juce::SystemStats::getEnvironmentVariable("RUNA_WRITE_SNAPSHOTS", {}).isNotEmpty())
+    writeScenarioSnapshot(img, "node_editors.png");
+}
+
+TEST_F(NodeEditorsScenarioTest, EveryControlNodeOfAScriptShowsItsOwnEditor)
+{
+    struct Row
     {
-        auto f = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("node_editors.png");
-        f.deleteFile();
-        juce::FileOutputStream out(f);
-        juce::PNGImageFormat().writeImageToStream(img, out);
+        const char* path;
+        int width, height;
+    };
+
+    // the editors of the control family and the displays beside them
+    const Row rows[] = {
+        {"control.pma", 300, 120},        {"control.pma_unscaled", 300, 120},  {"control.xy", 200, 210},
+        {"control.blend", 256, 50},       {"control.logic_op", 256, 60},       {"control.bipolar", 256, 256},
+        {"control.intensity", 256, 256},  {"control.minmax", 256, 128},        {"control.input_toggle", 300, 59},
+        {"control.midi_cc", 256, 32},     {"control.resetter", 100, 30},       {"control.converter", 128, 82},
+        {"control.sliderbank", 256, 200}, {"control.file_analyser", 500, 128}, {"control.tempo_sync", 200, 40},
+        {"control.transport", 128, 32},   {"control.xfader", 256, 184},        {"control.clone_cable", 150, 236},
+        {"control.midi", 256, 58},        {"envelope.voice_manager", 256, 42}, {"dynamics.updown_comp", 358, 330}};
+
+    juce::String script = "const var n = Engine.createDspNetwork(\"sheet\");\n";
+
+    for (int i = 0; i < juce::numElementsInArray(rows); ++i)
+        script << "n.createAndAdd(\"" << rows[i].path << "\", \"e" << i << "\", \"sheet\");\n";
+
+    script << "n.get(\"e3\").getParameter(\"Alpha\").setValueSync(0.25);\n"
+              "n.get(\"e3\").getParameter(\"Value2\").setValueSync(1.0);\n"
+              "n.get(\"e4\").getParameter(\"Left\").setValueSync(1.0);\n"
+              "n.get(\"e11\").getParameter(\"Value\").setValueSync(500.0);\n";
+
+    const auto r = compile(*fx, {{0, script}});
+    ASSERT_TRUE(r.wasOk()) << r.getErrorMessage();
+    network = fx->getActiveNetwork();
+    ASSERT_NE(network, nullptr);
+    process(2);
+
+    juce::Component board;
+    int column = 0, y = 0, bottom = 0;
+
+    for (int i = 0; i < juce::numElementsInArray(rows); ++i)
+    {
+        SCOPED_TRACE(rows[i].path);
+
+        if (y > 700)
+        {
+            column += 540;
+            y = 0;
+        }
+
+        auto* e = show(board, "e" + juce::String(i), column, y);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->getWidth(), rows[i].width);
+        EXPECT_EQ(e->getHeight(), rows[i].height);
+
+        if (auto* t = dynamic_cast<PooledUIUpdater::SimpleTimer*>(e))
+            t->timerCallback();
+
+        bottom = juce::jmax(bottom, y);
     }
+
+    board.setSize(column + 540, bottom);
+    juce::Image img(juce::Image::ARGB, board.getWidth(), board.getHeight(), true);
+    {
+        juce::Graphics g(img);
+        g.fillAll(juce::Colour(0xff333333));
+        board.paintEntireComponent(g, true);
+    }
+
+    writeScenarioSnapshot(img, "control_editors.png");
 }
 
 } // namespace

@@ -130,6 +130,70 @@ TEST_F(NetworkEditorGlueTest, TheParameterListTextAndLocatingANode)
     EXPECT_FALSE(NetworkEditorGlue::locateNode(*n->getNodeWithId("net"), juce::ValueTree()).isValid());
 }
 
+TEST_F(NetworkEditorGlueTest, TheEditedParameterListIsParsedAndApplied)
+{
+    auto* n = make(network("net", node("container.chain", "net", {node("test.gain", "g"), node("test.gain", "h")})));
+    n->setEnableUndoManager(true);
+
+    // the list the popup shows comes back unchanged
+    const auto [same, ok] = NetworkEditorGlue::parseParameterList(NetworkEditorGlue::createParameterListText(*n));
+    ASSERT_TRUE(ok.wasOk()) << ok.getErrorMessage();
+    EXPECT_TRUE(same.hasProperty("g.Gain"));
+
+    const auto [data, r] = NetworkEditorGlue::parseParameterList(
+        "var data = { \"g.Gain\": 0.5, \"h.Gain\": 0.25, \"x.Gain\": 1, \"g.Nope\": 1, \"h.Text\": \"a\" };\n"
+        "data[\"h.Gain\"] = 0.75;");
+    ASSERT_TRUE(r.wasOk()) << r.getErrorMessage();
+    EXPECT_EQ(NetworkEditorGlue::applyParameterList(*n, data), 2);
+    EXPECT_DOUBLE_EQ((double)n->getNodeWithId("g")->getParameterFromName("Gain")->getTreeData()[Value], 0.5);
+    EXPECT_DOUBLE_EQ((double)n->getNodeWithId("h")->getParameterFromName("Gain")->getTreeData()[Value], 0.75);
+
+    // broken text, a script that never ends and a missing "data" change nothing
+    for (const char* text : {"var data = { \"g.Gain\": ", "while (true) {}", "var other = 1;"})
+    {
+        const auto [d, result] = NetworkEditorGlue::parseParameterList(text);
+        EXPECT_TRUE(result.failed() || d.isVoid() || d.isUndefined()) << text;
+        EXPECT_EQ(NetworkEditorGlue::applyParameterList(*n, d), 0) << text;
+    }
+
+    EXPECT_DOUBLE_EQ((double)n->getNodeWithId("g")->getParameterFromName("Gain")->getTreeData()[Value], 0.5);
+}
+
+TEST_F(NetworkEditorGlueTest, RevealingANodeUnfoldsItsContainersUpToALockedOne)
+{
+    auto* n = make(network("net", node("container.chain", "net",
+                                       {node("container.chain", "locked",
+                                             {node("container.chain", "outer",
+                                                   {node("container.chain", "inner", {node("test.gain", "g")})})})})));
+
+    auto tree = [n](const char* id) { return n->getNodeWithId(id)->getValueTree(); };
+
+    for (auto* id : {"locked", "outer", "inner", "g"})
+        tree(id).setProperty(Folded, true, nullptr);
+
+    // no locked container: everything up to the root unfolds
+    EXPECT_FALSE(NetworkEditorGlue::revealNode(*n->getNodeWithId("g")).isValid());
+
+    for (auto* id : {"locked", "outer", "inner", "g"})
+    {
+        EXPECT_FALSE((bool)tree(id)[Folded]) << id;
+        tree(id).setProperty(Folded, true, nullptr);
+    }
+
+    // a locked container stops the walk there
+    tree("locked").setProperty(Locked, true, nullptr);
+    EXPECT_EQ(NetworkEditorGlue::revealNode(*n->getNodeWithId("g")), tree("locked"));
+
+    for (auto* id : {"locked", "outer", "inner", "g"})
+        EXPECT_FALSE((bool)tree(id)[Folded]) << id;
+
+    tree("outer").setProperty(Folded, true, nullptr);
+    tree("inner").setProperty(Folded, true, nullptr);
+    tree("inner").setProperty(Locked, true, nullptr);
+    EXPECT_EQ(NetworkEditorGlue::revealNode(*n->getNodeWithId("g")), tree("inner"));
+    EXPECT_TRUE((bool)tree("outer")[Folded]) << "above the locked one nothing changes";
+}
+
 } // namespace
 } // namespace test
 } // namespace weavenet

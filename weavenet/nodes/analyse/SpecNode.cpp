@@ -1,8 +1,12 @@
 #include "weavenet/nodes/analyse/SpecNode.h"
 
 #include "frontend/MainController.h"
+#include "ui/laf/WeavenetComboBoxLookAndFeel.h"
 #include "weavenet/core/Error.h"
+#include "weavenet/core/PolyHandler.h"
 #include "weavenet/hosting/FrameData.h"
+#include "weavenet/kolt/Types.h"
+#include "weavenet/kolt/VoiceResetter.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
@@ -103,41 +107,71 @@ void SpecNode::Comp::timerCallback()
     repaint();
 }
 
-juce::StringArray SpecNode::Comp::getLines() const
+juce::AttributedString SpecNode::Comp::createText() const
 {
+    juce::AttributedString text;
     auto* n = dynamic_cast<SpecNode*>(node.get());
 
     if (n == nullptr)
-        return {};
+        return text;
+
+    const auto labelFont = juce::Font("Lato", 14.0f, juce::Font::bold);
+    const juce::Font valueFont("Consolas", 14.0f, juce::Font::plain);
+    const auto labelColour = juce::Colours::white.withAlpha(0.6f);
+    const auto valueColour = juce::Colours::white.withAlpha(0.9f);
+
+    auto add = [&](const juce::String& label, const juce::String& value)
+    {
+        text.append(label, labelFont, labelColour);
+        text.append(value, valueFont, valueColour);
+    };
 
     const auto& s = n->getSpecs();
-    juce::StringArray lines;
-    lines.add("Samplerate: " + juce::String(s.sampleRate, 1));
-    lines.add("Blocksize: " + juce::String(s.blockSize));
-    lines.add("NumChannels: " + juce::String(s.numChannels));
-    lines.add("Polyphonic: " + juce::String(n->isPolyphonic() ? "Yes" : "No"));
-    lines.add("MIDI: " + juce::String(n->isMidiAvailable() ? "Yes" : "No"));
+    const bool poly = s.polyHandler != nullptr && s.polyHandler->isEnabled();
 
-    juce::String peaks("Peaks:");
+    add("Channel Amount: ", juce::String(s.numChannels) + "\n");
+    add("Samplerate: ", juce::String(juce::roundToInt(s.sampleRate)) + " | ");
+    add("Block Size: ", juce::String(s.blockSize) + "\n");
+    add("MIDI: ", n->isMidiAvailable() ? "true | " : "false |");
+    add("Polyphony: ", poly ? "true\n" : "false\n");
 
-    for (int c = 0; c < juce::jmin(s.numChannels, static_cast<int>(MaxChannels)); ++c)
-        peaks << " " << juce::String(n->getPeak(c), 2);
+    if (poly)
+    {
+        auto* r = s.polyHandler->getVoiceResetter();
+        add("NumActiveVoices: ", juce::String(r != nullptr ? static_cast<int>(r->getNumActiveVoices()) : 0) + "\n");
+    }
 
-    lines.add(peaks);
-    return lines;
+    juce::StringArray values;
+
+    for (int c = 0; c < juce::jlimit(0, static_cast<int>(MaxChannels), s.numChannels); ++c)
+        values.add(kolt::Types::getCppValueString(n->getPeak(c), kolt::Types::ID::Float));
+
+    add("Values: ", "[ " + values.joinIntoString(", ") + " ]\n");
+    return text;
+}
+
+juce::Rectangle<float> SpecNode::Comp::getTextBox() const
+{
+    return getLocalBounds().reduced(10).toFloat();
 }
 
 void SpecNode::Comp::paint(juce::Graphics& g)
 {
-    g.setColour(juce::Colour(0xff1d1d1d));
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 3.0f);
-    g.setColour(juce::Colours::white.withAlpha(0.7f));
-    g.setFont(juce::Font(juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::plain));
+    // the node component draws the header, its outline and the selection
+    const auto b = getLocalBounds();
+    g.fillAll(juce::Colour(0xff353535));
 
-    auto area = getLocalBounds().reduced(8, 6);
+    const auto shadow = b.withHeight(juce::jmin(b.getHeight(), 15)).toFloat();
+    g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.15f), 0.0f, shadow.getY(),
+                                           juce::Colours::transparentBlack, 0.0f, shadow.getBottom(), false));
+    g.fillRect(shadow);
 
-    for (const auto& l : getLines())
-        g.drawText(l, area.removeFromTop(20), juce::Justification::centredLeft);
+    g.setColour(juce::Colour(0x69181818));
+    g.drawRect(b.withTrimmedLeft(2).withTrimmedRight(2).withTrimmedTop(1).withTrimmedBottom(2), 1);
+
+    const auto box = getTextBox();
+    runa::WeavenetComboBoxLookAndFeel::drawNodeBackground(g, box, false);
+    createText().draw(g, box.reduced(10.0f));
 }
 
 } // namespace analyse

@@ -50,8 +50,14 @@ public:
         void timerCallback() override;
         void paint(juce::Graphics& g) override;
 
-        /** The lines the display shows. */
-        juce::StringArray getLines() const;
+        /** What the display shows: labels and values in turn. */
+        juce::AttributedString createText() const;
+
+        /** The shown text without its fonts. */
+        juce::String getText() const { return createText().getText(); }
+
+        /** The box the text is drawn in. */
+        juce::Rectangle<float> getTextBox() const;
 
     private:
         juce::WeakReference<NodeBase> node;

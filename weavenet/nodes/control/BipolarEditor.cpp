@@ -34,25 +34,32 @@ void bipolar_editor::rebuild()
     multilogic::bipolar b;
     b.scale = scale;
     b.gamma = gamma;
-    constexpr int numPoints = 64;
 
-    for (int i = 0; i <= numPoints; ++i)
+    // one point per pixel column; the solid part lies between the centre and the value
+    const int columns = juce::roundToInt(area.getWidth());
+    bool valueStarted = false;
+
+    for (int d = 0; d < columns; ++d)
     {
-        const double x = static_cast<double>(i) / numPoints;
+        const double x = static_cast<double>(d) / columns;
         b.value = x;
         const auto pt = juce::Point<float>(static_cast<float>(x), static_cast<float>(1.0 - b.getValue()));
 
-        if (i == 0)
+        if (d == 0)
             fullPath.startNewSubPath(pt);
         else
             fullPath.lineTo(pt);
 
-        if (x <= input)
+        const bool solid = input > 0.5 ? (x > 0.5 && x < input) : (x > input && x < 0.5);
+
+        if (solid)
         {
-            if (i == 0)
-                valuePath.startNewSubPath(pt);
-            else
+            if (valueStarted)
                 valuePath.lineTo(pt);
+            else
+                valuePath.startNewSubPath(pt);
+
+            valueStarted = true;
         }
     }
 
@@ -64,9 +71,11 @@ void bipolar_editor::rebuild()
 void bipolar_editor::resized()
 {
     auto b = getLocalBounds();
-    dragger.setBounds(b.removeFromBottom(28));
+    dragger.setBounds(b.removeFromBottom(juce::jmin(b.getHeight(), 28)));
+    b.removeFromBottom(juce::jmin(b.getHeight(), 10));
     const int side = juce::jmin(b.getWidth(), b.getHeight());
-    area = b.withSizeKeepingCentre(side, side).reduced(10).toFloat();
+    area = juce::Rectangle<int>(b.getX() + (b.getWidth() - side) / 2, b.getY() + (b.getHeight() - side) / 2, side, side)
+               .toFloat();
     rebuild();
 }
 

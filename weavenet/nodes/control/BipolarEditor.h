@@ -28,6 +28,7 @@ public:
 
     const juce::Path& getFullPath() const noexcept { return fullPath; }
     const juce::Path& getValuePath() const noexcept { return valuePath; }
+    juce::Rectangle<float> getGraphArea() const noexcept { return area; }
 
 private:
     void rebuild();

@@ -2,25 +2,30 @@
 
 #include "weavenet/node/ModulationSourceBaseComponent.h"
 #include "weavenet/nodes/control/BipolarEditor.h"
+#include "weavenet/nodes/control/BlendEditor.h"
 #include "weavenet/nodes/control/CablePack.h"
 #include "weavenet/nodes/control/ClockBase.h"
 #include "weavenet/nodes/control/CloneCable.h"
 #include "weavenet/nodes/control/CloneCableEditor.h"
 #include "weavenet/nodes/control/Converter.h"
+#include "weavenet/nodes/control/ConverterEditor.h"
 #include "weavenet/nodes/control/FaderEditor.h"
 #include "weavenet/nodes/control/FileAnalyser.h"
+#include "weavenet/nodes/control/FileAnalyserEditor.h"
 #include "weavenet/nodes/control/Forwarder.h"
 #include "weavenet/nodes/control/InputToggle.h"
 #include "weavenet/nodes/control/InputToggleEditor.h"
 #include "weavenet/nodes/control/IntensityEditor.h"
 #include "weavenet/nodes/control/LogicOpEditor.h"
 #include "weavenet/nodes/control/MidiCc.h"
+#include "weavenet/nodes/control/MidiCcEditor.h"
 #include "weavenet/nodes/control/MidiLogicEditor.h"
 #include "weavenet/nodes/control/MinmaxEditor.h"
 #include "weavenet/nodes/control/MultiParameter.h"
 #include "weavenet/nodes/control/PackWriter.h"
 #include "weavenet/nodes/control/PmaEditor.h"
 #include "weavenet/nodes/control/ResetterEditor.h"
+#include "weavenet/nodes/control/SliderbankEditor.h"
 #include "weavenet/nodes/control/SmoothedParameter.h"
 #include "weavenet/nodes/control/SmootherEditor.h"
 #include "weavenet/nodes/control/TempoDisplay.h"
@@ -183,58 +188,61 @@ std::vector<NodeCreators> ControlCreators::getAll()
     using namespace multilogic;
     const auto packEditor = slotEditor<data::dynamic::sliderpack>();
 
-    return {multi<bipolar>(bipolar_editor::createExtraComponent),
-            multi<blend>(256, 50),
-            multi<intensity>(intensity_editor::createExtraComponent),
-            multi<pma>(pma_editor<pma>::createExtraComponent),
-            multi<pma_unscaled>(pma_editor<pma_unscaled>::createExtraComponent),
-            multi<minmax>(minmax_editor::createExtraComponent),
-            multi<logic_op>(logic_op_editor::createExtraComponent),
-            multi<bang>(256, 28),
-            multi<change>(256, 28),
-            multi<delay_cable>(256, 28),
-            {"pack_resizer", dataCable<Pack<pack_resizer>, false, true>(packEditor), {}},
-            packWriter<2>(),
-            packWriter<3>(),
-            packWriter<4>(),
-            packWriter<5>(),
-            packWriter<6>(),
-            packWriter<7>(),
-            packWriter<8>(),
-            {"sliderbank", dataCable<Bank, false, false>(dragSource(256, 200)), {}},
-            {"cable_pack", dataCable<Pack<cable_pack<Holder>>, true, true>(packEditor), {}},
-            {"cable_table", dataCable<TableNode, true, true>(slotEditor<data::dynamic::table>()), {}},
-            {"normaliser", cable<normaliser<Holder>>(), {}},
-            {"unscaler", cable<unscaler<Holder>>(), {}},
-            {"locked_mod", cable<locked_mod<Holder>>(), {}},
-            {"locked_mod_unscaled", cable<locked_mod_unscaled<Holder>>(), {}},
-            {"random", cable<random<Holder>>(), {}},
-            {"input_toggle", cable<input_toggle<Holder>>(input_toggle_editor::createExtraComponent), {}},
-            {"converter", cable<converter<Holder, conversion_logic::dynamic>>(dragSource(128, 82)), {}},
-            {"clone_forward", cable<clone_forward<parameter::clone_holder>>(), {}},
-            {"clone_cable",
-             cable<clone_cable<parameter::clone_holder, duplilogic::dynamic>>(
-                 duplilogic::dynamic::editor::createExtraComponent),
-             {}},
-            {"clone_pack", dataCable<dynamic_dupli_pack, true, true>(packEditor), {}},
-            {"xfader",
-             listCable<xfader<parameter::dynamic_list, faders::dynamic>>(faders::dynamic::editor::createExtraComponent),
-             {}},
-            {"xy", listCable<xy<parameter::dynamic_list>>(xy_editor::createExtraComponent), {}},
-            {"resetter", cable<resetter<Holder>>(resetter_editor::createExtraComponent), {}},
-            smoothed<1>("smoothed_parameter"),
-            smoothed<0>("smoothed_parameter_unscaled"),
-            {"midi",
-             mod<midi<midi_logic::dynamic>>(
-                 memberEditor<midi<midi_logic::dynamic>, midi_logic::dynamic::editor>(midiLogicOf)),
-             {}},
-            {"timer", mod<timer<1, kolt_timer<1>>>(noEditor()), mod<timer<256, kolt_timer<256>>>(noEditor())},
-            {"midi_cc", cable<midi_cc<Holder>>(dragSource(256, 32)), {}},
-            {"voice_bang", cable<voice_bang<Holder>>(), {}},
-            {"file_analyser", dataCable<Analyser, true, false>(dragSource(500, 128)), {}},
-            clock<tempo_sync>("tempo_sync", TempoDisplay::createExtraComponent),
-            clock<transport>("transport", TransportDisplay::createExtraComponent),
-            clock<ppq>("ppq", dragSource(128, 32))};
+    return {
+        multi<bipolar>(bipolar_editor::createExtraComponent),
+        multi<blend>(blend_editor::createExtraComponent),
+        multi<intensity>(intensity_editor::createExtraComponent),
+        multi<pma>(pma_editor<pma>::createExtraComponent),
+        multi<pma_unscaled>(pma_editor<pma_unscaled>::createExtraComponent),
+        multi<minmax>(minmax_editor::createExtraComponent),
+        multi<logic_op>(logic_op_editor::createExtraComponent),
+        multi<bang>(256, 28),
+        multi<change>(256, 28),
+        multi<delay_cable>(256, 28),
+        {"pack_resizer", dataCable<Pack<pack_resizer>, false, true>(packEditor), {}},
+        packWriter<2>(),
+        packWriter<3>(),
+        packWriter<4>(),
+        packWriter<5>(),
+        packWriter<6>(),
+        packWriter<7>(),
+        packWriter<8>(),
+        {"sliderbank", dataCable<Bank, false, false>(sliderbank_editor::createExtraComponent), {}},
+        {"cable_pack", dataCable<Pack<cable_pack<Holder>>, true, true>(packEditor), {}},
+        {"cable_table", dataCable<TableNode, true, true>(slotEditor<data::dynamic::table>()), {}},
+        {"normaliser", cable<normaliser<Holder>>(), {}},
+        {"unscaler", cable<unscaler<Holder>>(), {}},
+        {"locked_mod", cable<locked_mod<Holder>>(), {}},
+        {"locked_mod_unscaled", cable<locked_mod_unscaled<Holder>>(), {}},
+        {"random", cable<random<Holder>>(), {}},
+        {"input_toggle", cable<input_toggle<Holder>>(input_toggle_editor::createExtraComponent), {}},
+        {"converter",
+         cable<converter<Holder, conversion_logic::dynamic>>(conversion_logic::dynamic::editor::createExtraComponent),
+         {}},
+        {"clone_forward", cable<clone_forward<parameter::clone_holder>>(), {}},
+        {"clone_cable",
+         cable<clone_cable<parameter::clone_holder, duplilogic::dynamic>>(
+             duplilogic::dynamic::editor::createExtraComponent),
+         {}},
+        {"clone_pack", dataCable<dynamic_dupli_pack, true, true>(packEditor), {}},
+        {"xfader",
+         listCable<xfader<parameter::dynamic_list, faders::dynamic>>(faders::dynamic::editor::createExtraComponent),
+         {}},
+        {"xy", listCable<xy<parameter::dynamic_list>>(xy_editor::createExtraComponent), {}},
+        {"resetter", cable<resetter<Holder>>(resetter_editor::createExtraComponent), {}},
+        smoothed<1>("smoothed_parameter"),
+        smoothed<0>("smoothed_parameter_unscaled"),
+        {"midi",
+         mod<midi<midi_logic::dynamic>>(
+             memberEditor<midi<midi_logic::dynamic>, midi_logic::dynamic::editor>(midiLogicOf)),
+         {}},
+        {"timer", mod<timer<1, kolt_timer<1>>>(noEditor()), mod<timer<256, kolt_timer<256>>>(noEditor())},
+        {"midi_cc", cable<midi_cc<Holder>>(midi_cc_editor::createExtraComponent), {}},
+        {"voice_bang", cable<voice_bang<Holder>>(), {}},
+        {"file_analyser", dataCable<Analyser, true, false>(file_analysers::dynamic::editor::createExtraComponent), {}},
+        clock<tempo_sync>("tempo_sync", TempoDisplay::createExtraComponent),
+        clock<transport>("transport", TransportDisplay::createExtraComponent),
+        clock<ppq>("ppq", dragSource(128, 32))};
 }
 
 } // namespace control

@@ -37,7 +37,10 @@ public:
         numModes
     };
 
+    class editor;
+
     dynamic();
+    ~dynamic() { masterReference.clear(); }
 
     static juce::StringArray getModes();
 
@@ -54,6 +57,8 @@ public:
 
 private:
     runa::RelaxedAtomic<double> sampleRate{0.0};
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(dynamic)
 };
 
 } // namespace conversion_logic

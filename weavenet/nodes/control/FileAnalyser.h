@@ -25,14 +25,24 @@ public:
         Length
     };
 
-    dynamic() : mode({"Peak", "Pitch", "Length"}, "Peak") {}
+    class editor;
 
-    void initialise(NodeBase* n, control::ModeSelector::Callback onChange) { mode.initialise(n, std::move(onChange)); }
+    dynamic() : mode({"Peak", "Pitch", "Length"}, "Peak") {}
+    ~dynamic() { masterReference.clear(); }
+
+    void initialise(NodeBase* n, control::ModeSelector::Callback onChange)
+    {
+        node = n;
+        mode.initialise(n, std::move(onChange));
+    }
 
     /** The result for the file's samples; 0 when there is nothing to read. */
     static double analyse(int modeIndex, const juce::AudioBuffer<float>& b, double sampleRate);
 
     control::ModeSelector mode;
+    NodeBase* node = nullptr;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(dynamic)
 };
 
 } // namespace file_analysers

@@ -28,18 +28,29 @@ juce::String logic_op_editor::getOperatorName(int o)
         return "AND";
     case 1:
         return "OR";
-    default:
+    case 2:
         return "XOR";
+    default:
+        return {};
     }
 }
 
 bool logic_op_editor::isOutputOn() const
 {
-    multilogic::logic_op l;
-    l.left = left;
-    l.right = right;
-    l.op = op;
-    return l.getValue() > 0.5;
+    const bool l = left == multilogic::logic_op::On;
+    const bool r = right == multilogic::logic_op::On;
+
+    switch (op)
+    {
+    case 0:
+        return l && r;
+    case 1:
+        return l || r;
+    case 2:
+        return l != r;
+    default:
+        return false;
+    }
 }
 
 void logic_op_editor::timerCallback()
@@ -60,24 +71,42 @@ void logic_op_editor::timerCallback()
     }
 }
 
+std::array<juce::Rectangle<float>, 3> logic_op_editor::getCircles() const
+{
+    const int t = getWidth() / 3;
+    auto b = getLocalBounds();
+    const auto left = b.removeFromLeft(juce::jmin(b.getWidth(), t));
+    const auto middle = b.removeFromLeft(juce::jmin(b.getWidth(), t));
+    const int y = b.getY() + (b.getHeight() - 16) / 2;
+    const auto circle = [y](int x) { return juce::Rectangle<int>(x, y, 16, 16).toFloat(); };
+
+    const auto h = dragger.getBounds().toFloat();
+    const float half = h.getWidth() / 2.0f;
+    const juce::Rectangle<float> out(h.getX() + half + (h.getWidth() - half - 16.0f) / 2.0f,
+                                     h.getY() + (h.getHeight() - 16.0f) / 2.0f, 16.0f, 16.0f);
+
+    return {circle(left.getX() + (left.getWidth() - 16) / 2), circle(middle.getX() + (middle.getWidth() - 16) / 2),
+            out};
+}
+
+juce::Rectangle<float> logic_op_editor::getInputBox() const
+{
+    const auto c = getCircles();
+    return c[0].getUnion(c[1]).expanded(6.0f);
+}
+
 void logic_op_editor::resized()
 {
-    const int third = getWidth() / 3;
-    dragger.setBounds(juce::Rectangle<int>(56, 28).withCentre({2 * third + third / 2, getHeight() / 2}));
+    auto b = getLocalBounds();
+    const auto part = b.removeFromRight(juce::jmin(b.getWidth(), getWidth() / 3));
+    dragger.setBounds(part.getX() + (part.getWidth() - 56) / 2, part.getY() + (part.getHeight() - 28) / 2, 56, 28);
 }
 
 void logic_op_editor::paint(juce::Graphics& g)
 {
-    const float third = static_cast<float>(getWidth() / 3);
-    const float cy = getHeight() * 0.5f;
-    auto circle = [cy](float cx) { return juce::Rectangle<float>(16.0f, 16.0f).withCentre({cx, cy}); };
+    const auto [l, r, out] = getCircles();
 
-    const auto l = circle(third * 0.5f);
-    const auto r = circle(third * 1.5f);
-    const auto handle = dragger.getBounds().toFloat();
-    const auto out = circle(handle.getCentreX() + handle.getWidth() * 0.25f);
-
-    runa::WeavenetComboBoxLookAndFeel::drawNodeBackground(g, l.getUnion(r).expanded(6.0f), true);
+    runa::WeavenetComboBoxLookAndFeel::drawNodeBackground(g, getInputBox(), true);
 
     g.setColour(juce::Colours::white.withAlpha(0.9f));
 
@@ -85,8 +114,9 @@ void logic_op_editor::paint(juce::Graphics& g)
         g.drawEllipse(c, 2.0f);
 
     g.setFont(juce::Font("Consolas", 15.0f, juce::Font::plain));
-    g.drawText(getOperatorName(op), juce::Rectangle<float>(l.getX(), l.getY(), r.getRight() - l.getX(), l.getHeight()),
-               juce::Justification::centred);
+    const auto inputs = l.getUnion(r);
+    g.drawText(getOperatorName(op), inputs.getX(), l.getY(), inputs.getWidth(), 16.0f, juce::Justification::centred,
+               true);
 
     auto dot = [&](juce::Rectangle<float> c) { g.fillEllipse(c.withSizeKeepingCentre(8.0f, 8.0f)); };
 

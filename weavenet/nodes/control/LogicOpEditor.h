@@ -4,6 +4,8 @@
 #include "weavenet/node/WeavenetExtraComponent.h"
 #include "weavenet/nodes/control/MultiParameter.h"
 
+#include <array>
+
 namespace weavenet
 {
 namespace control
@@ -26,6 +28,14 @@ public:
 
     /** Whether the output is on for the copied inputs and operator. */
     bool isOutputOn() const;
+
+    /** The left input, right input and output circles. */
+    std::array<juce::Rectangle<float>, 3> getCircles() const;
+
+    /** The rounded box around both input circles. */
+    juce::Rectangle<float> getInputBox() const;
+
+    const ModulationSourceBaseComponent& getDragHandle() const noexcept { return dragger; }
 
     void timerCallback() override;
     void paint(juce::Graphics& g) override;

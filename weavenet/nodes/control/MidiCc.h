@@ -208,6 +208,7 @@ struct midi_cc : public mothernode, public pimpl::no_processing, public pimpl::p
         else
             v = static_cast<double>(e.getValue()) / 127.0;
 
+        lastValue = static_cast<float>(v);
         this->getParameter().call(v);
     }
 
@@ -234,6 +235,7 @@ struct midi_cc : public mothernode, public pimpl::no_processing, public pimpl::p
         else
         {
             defaultValue = v;
+            lastValue = static_cast<float>(v);
             this->getParameter().call(v);
         }
     }
@@ -250,6 +252,9 @@ struct midi_cc : public mothernode, public pimpl::no_processing, public pimpl::p
     runa::RelaxedAtomic<bool> mpe{false};
     runa::RelaxedAtomic<int> ccNumber{1};
     runa::RelaxedAtomic<int> eventType{static_cast<int>(runa::RunaEvent::Type::Controller)};
+
+    /** The value last sent, for the editor. */
+    runa::RelaxedAtomic<float> lastValue{0.0f};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(midi_cc)
 };

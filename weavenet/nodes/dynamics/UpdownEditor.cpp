@@ -108,6 +108,11 @@ updown_editor::~updown_editor()
     stop();
 }
 
+updown_comp* updown_editor::getNode() const
+{
+    return updown_editor_cpp::toNode(node.get());
+}
+
 void updown_editor::timerCallback()
 {
     auto* n = updown_editor_cpp::toNode(node.get());
@@ -120,19 +125,25 @@ void updown_editor::timerCallback()
     if (!rb)
         return;
 
-    float newest = 0.0f;
+    float peak = 0.0f;
 
     {
-        const juce::ScopedLock sl(rb->getReadBufferLock());
-        const auto& b = rb->getReadBuffer();
-        const auto index = rb->getWriteIndex();
+        // a resize or fill holds the buffer: this tick is skipped
+        const juce::ScopedTryLock sl(rb->getReadBufferLock());
 
-        if (b.getNumChannels() > 0 && b.getNumSamples() > 0)
-            newest = b.getSample(0, juce::jlimit(0, b.getNumSamples() - 1, index - 1));
+        if (!sl.isLocked())
+            return;
+
+        // the largest level of the last 30 ms at 44.1 kHz
+        const auto& b = rb->getReadBuffer();
+        const int n = juce::jmin(b.getNumSamples(), 1323);
+
+        if (b.getNumChannels() > 0 && n > 0)
+            peak = b.getMagnitude(0, 0, n);
     }
 
-    newest = juce::jlimit(0.0f, 1.0f, newest);
-    shownValue = newest > shownValue ? newest : shownValue * 0.97f;
+    peak = juce::jlimit(0.0f, 1.0f, peak);
+    shownValue = peak > shownValue ? peak : shownValue * 0.97f;
     repaint();
 }
 

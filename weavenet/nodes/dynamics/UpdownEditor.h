@@ -53,6 +53,7 @@ public:
     void paint(juce::Graphics& g) override;
 
     float getShownValue() const noexcept { return shownValue; }
+    updown_comp* getNode() const;
     viz& getViz() noexcept { return view; }
 
 private:

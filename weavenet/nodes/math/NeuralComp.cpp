@@ -10,28 +10,20 @@ namespace weavenet
 namespace math
 {
 
-NeuralComp::NeuralComp(NodeBase* n, runa::PooledUIUpdater*) : node(n)
+NeuralComp::NeuralComp(NodeBase* n, runa::PooledUIUpdater* updater) : WeavenetExtraComponent<NodeBase>(n, updater)
 {
+    // the box follows "Model" and stores a pick through the network's undo manager
     juce::StringArray ids;
 
     if (auto* network = n != nullptr ? n->getRootNetwork() : nullptr)
         if (auto* mc = network->getMainController())
             ids = mc->getNeuralNetworks().getIdList();
 
-    selector.addItemList(ids, 1);
+    selector.initModes(ids, n);
     selector.setTextWhenNothingSelected("Model");
-
-    if (n != nullptr)
-        selector.setText(n->getNodeProperty("Model").toString(), juce::dontSendNotification);
-
-    selector.onChange = [this]
-    {
-        if (auto* nb = node.get())
-            nb->setNodeProperty("Model", selector.getText());
-    };
-
     addAndMakeVisible(selector);
     setSize(128, 32);
+    stop();
 }
 
 NeuralComp::~NeuralComp() = default;

@@ -1,36 +1,30 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-namespace runa
-{
-class PooledUIUpdater;
-}
+#include "weavenet/node/ComboBoxWithModeProperty.h"
+#include "weavenet/node/NodeBase.h"
+#include "weavenet/node/WeavenetExtraComponent.h"
 
 namespace weavenet
 {
-
-class NodeBase;
-
 namespace math
 {
 
 /** The editor of the neural node: a combo box over the whole editor that
     sets the node property "Model" to one of the ids of the main
     controller's neural networks. 128 × 32. */
-class NeuralComp : public juce::Component
+class NeuralComp : public WeavenetExtraComponent<NodeBase>
 {
 public:
     NeuralComp(NodeBase* n, runa::PooledUIUpdater* updater);
     ~NeuralComp() override;
 
     void resized() override;
+    void timerCallback() override {}
 
     juce::ComboBox& getComboBox() noexcept { return selector; }
 
 private:
-    juce::WeakReference<NodeBase> node;
-    juce::ComboBox selector;
+    ComboBoxWithModeProperty selector{"", "Model"};
 };
 
 } // namespace math

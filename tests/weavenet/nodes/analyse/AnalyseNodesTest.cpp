@@ -143,13 +143,13 @@ class SpecNodeTest : public NetworkTest
 protected:
     ~SpecNodeTest() override { holders.clear(); }
 
-    analyse::SpecNode* make(bool poly, const juce::String& parent = "container.chain")
+    analyse::SpecNode* make(bool poly, const juce::String& parent = "container.chain", int blockSize = 64)
     {
         holders.push_back(std::make_unique<TestHolder>(poly));
         auto* net = holders.back()->getOrCreate(
             network("net", node("container.chain", "root", {node(parent, "p", {node("analyse.specs", "n")})})));
         net->setNumChannels(2);
-        net->prepareToPlay(44100.0, 64);
+        net->prepareToPlay(44100.0, blockSize);
         return dynamic_cast<analyse::SpecNode*>(net->getNodeWithId("n"));
     }
 
@@ -200,6 +200,57 @@ TEST_F(SpecNodeTest, StoresAtMostSixteenChannels)
 
     n->reset();
     EXPECT_EQ(n->getPeak(0), 0.0f);
+}
+
+TEST_F(SpecNodeTest, TheDisplayPrintsTheSpecsAndTheLastValues)
+{
+    struct Case
+    {
+        bool poly;
+        const char* parent;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        {false, "container.chain",
+         "Channel Amount: 2\nSamplerate: 44100 | Block Size: 512\nMIDI: false |Polyphony: false\n"
+         "Values: [ 0.5f, -0.25f ]\n"},
+        {false, "container.midichain",
+         "Channel Amount: 2\nSamplerate: 44100 | Block Size: 512\nMIDI: true | Polyphony: false\n"
+         "Values: [ 0.5f, -0.25f ]\n"},
+        {true, "container.chain",
+         "Channel Amount: 2\nSamplerate: 44100 | Block Size: 512\nMIDI: true | Polyphony: true\n"
+         "NumActiveVoices: 0\nValues: [ 0.5f, -0.25f ]\n"},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* n = make(c.poly, c.parent, 512);
+        ASSERT_NE(n, nullptr);
+
+        juce::AudioBuffer<float> b(2, 2);
+        b.clear();
+        b.setSample(0, 0, 0.5f);
+        b.setSample(1, 1, -0.25f);
+        auto d = block(b);
+        n->process(d);
+
+        analyse::SpecNode::Comp comp(n, nullptr);
+        EXPECT_EQ(comp.getText(), c.text) << c.parent << " " << c.poly;
+        EXPECT_EQ(comp.getTextBox(), juce::Rectangle<float>(10, 10, 236, 130));
+
+        // RUNA_WRITE_SNAPSHOTS=1 keeps the picture of the polyphonic case
+        if (c.poly && juce::SystemStats::getEnvironmentVariable("RUNA_WRITE_SNAPSHOTS", {}).isNotEmpty())
+        {
+            juce::Image img(juce::Image::ARGB, comp.getWidth(), comp.getHeight(), true);
+            juce::Graphics g(img);
+            comp.paintEntireComponent(g, true);
+            auto f = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("specs.png");
+            f.deleteFile();
+            juce::FileOutputStream out(f);
+            juce::PNGImageFormat().writeImageToStream(img, out);
+        }
+    }
 }
 
 } // namespace

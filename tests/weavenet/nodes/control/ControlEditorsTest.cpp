@@ -11,15 +11,20 @@
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/node/WrapperNode.h"
 #include "weavenet/nodes/control/BipolarEditor.h"
+#include "weavenet/nodes/control/BlendEditor.h"
 #include "weavenet/nodes/control/CloneCableEditor.h"
+#include "weavenet/nodes/control/ConverterEditor.h"
 #include "weavenet/nodes/control/FaderEditor.h"
+#include "weavenet/nodes/control/FileAnalyserEditor.h"
 #include "weavenet/nodes/control/InputToggleEditor.h"
 #include "weavenet/nodes/control/IntensityEditor.h"
 #include "weavenet/nodes/control/LogicOpEditor.h"
+#include "weavenet/nodes/control/MidiCcEditor.h"
 #include "weavenet/nodes/control/MidiLogicEditor.h"
 #include "weavenet/nodes/control/MinmaxEditor.h"
 #include "weavenet/nodes/control/PmaEditor.h"
 #include "weavenet/nodes/control/ResetterEditor.h"
+#include "weavenet/nodes/control/SliderbankEditor.h"
 #include "weavenet/nodes/control/SmootherEditor.h"
 #include "weavenet/nodes/control/TempoDisplay.h"
 #include "weavenet/nodes/control/TransportDisplay.h"
@@ -27,6 +32,7 @@
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <array>
+#include <set>
 
 namespace weavenet
 {
@@ -35,10 +41,12 @@ namespace control
 namespace
 {
 
-juce::Image render(juce::Component& c, const juce::String& name)
+juce::Image render(juce::Component& c, const juce::String& name,
+                   juce::Colour background = juce::Colours::transparentBlack)
 {
     juce::Image img(juce::Image::ARGB, juce::jmax(1, c.getWidth()), juce::jmax(1, c.getHeight()), true);
     juce::Graphics g(img);
+    g.fillAll(background);
     c.paintEntireComponent(g, true);
 
     // RUNA_WRITE_SNAPSHOTS=1 keeps the images beside the test program
@@ -359,7 +367,70 @@ TEST_F(ControlEditorsTest, LogicEditorDotsFollowTheInputsAndTheOperator)
                   juce::StringArray({"AND", "OR", "XOR"})[(int)c.op]);
     }
 
-    render(e, "logic_op_editor");
+    EXPECT_EQ(logic_op_editor::getOperatorName(3), juce::String());
+    EXPECT_EQ(logic_op_editor::getOperatorName(-1), juce::String());
+
+    EXPECT_EQ(e.getDragHandle().getBounds(), juce::Rectangle<int>(185, 16, 56, 28));
+    const auto [lc, rc, oc] = e.getCircles();
+    EXPECT_EQ(lc, juce::Rectangle<float>(34, 22, 16, 16));
+    EXPECT_EQ(rc, juce::Rectangle<float>(119, 22, 16, 16));
+    EXPECT_EQ(oc, juce::Rectangle<float>(219, 22, 16, 16));
+    EXPECT_EQ(e.getInputBox(), juce::Rectangle<float>(28, 16, 113, 28));
+
+    // XOR with both inputs on: both inputs dotted, the output empty
+    set(l, "Left", 1.0);
+    set(l, "Right", 1.0);
+    set(l, "Operator", 2.0);
+    e.timerCallback();
+    const auto img = render(e, "logic_op_editor");
+    auto lit = [&img](juce::Rectangle<float> c)
+    {
+        const auto p = c.getCentre().roundToInt();
+        return img.getPixelAt(p.x, p.y).getBrightness() > 0.7f;
+    };
+    EXPECT_TRUE(lit(lc));
+    EXPECT_TRUE(lit(rc));
+    EXPECT_FALSE(lit(oc));
+}
+
+TEST_F(ControlEditorsTest, BlendDotSitsAtAlphaAndShowsTheBlendedValue)
+{
+    auto* net = build({node("control.blend", "b")});
+    auto* b = net->getNodeWithId("b");
+    auto& e = place<blend_editor>(b);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 256, 50));
+    EXPECT_EQ(e.getDragHandle().getBounds(), juce::Rectangle<int>(26, 9, 32, 32));
+    EXPECT_EQ(e.getBoxArea(), juce::Rectangle<float>(126, 15, 90, 20));
+    EXPECT_EQ(e.getTextArea(), juce::Rectangle<float>(130, 39, 82, 12));
+
+    struct Case
+    {
+        double alpha, value1, value2;
+        float dotX;
+        const char* text;
+    };
+
+    // the dot moves over the inner width less its own diameter (82 - 12)
+    for (const auto& c : {Case{0.25, 0.0, 1.0, 147.5f, "0.25"}, Case{0.0, 0.3, 1.0, 130.0f, "0.30"},
+                          Case{1.0, 0.3, -2.0, 200.0f, "-2.00"}, Case{0.5, 1.0, 2.0, 165.0f, "1.50"}})
+    {
+        set(b, "Alpha", c.alpha);
+        set(b, "Value1", c.value1);
+        set(b, "Value2", c.value2);
+        e.timerCallback();
+        EXPECT_EQ(e.getDotArea(), juce::Rectangle<float>(c.dotX, 19, 12, 12)) << c.alpha;
+        EXPECT_EQ(e.getValueText(), c.text) << c.alpha;
+    }
+
+    // a node without a colour draws its dot in white
+    set(b, "Alpha", 0.25);
+    set(b, "Value1", 0.0);
+    set(b, "Value2", 1.0);
+    e.timerCallback();
+    const auto img = render(e, "blend_editor", juce::Colour(0xff282828));
+    const auto dot = img.getPixelAt(153, 25);
+    EXPECT_GT(dot.getBrightness(), 0.9f);
+    EXPECT_LT(dot.getSaturation(), 0.1f);
 }
 
 TEST_F(ControlEditorsTest, IntensityAndBipolarCurvesFollowTheirParameters)
@@ -909,6 +980,280 @@ TEST_F(ControlEditorsTest, ResetterFlashesWhenItFiresAndDecaysToItsFloor)
     e.timerCallback();
     EXPECT_FLOAT_EQ(e.getFlashAlpha(), 0.7f);
     render(e, "resetter_editor");
+}
+
+TEST_F(ControlEditorsTest, MidiCcFlashesOnEveryNewValueAndSettlesAtHalf)
+{
+    auto* net = build({node("container.midichain", "m", {node("control.midi_cc", "cc")})});
+    auto* cc = net->getNodeWithId("cc");
+    auto& e = place<midi_cc_editor>(cc);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 256, 32));
+    EXPECT_EQ(e.getDragHandle().getBounds(), juce::Rectangle<int>(0, 8, 256, 24));
+    EXPECT_EQ(e.getPillArea(), juce::Rectangle<float>(0, 0, 256, 8));
+
+    // the first value already differs from the 0 the editor starts with
+    set(cc, "DefaultValue", 0.0);
+    e.timerCallback();
+    EXPECT_FLOAT_EQ(e.getAlpha(), 0.5f);
+    EXPECT_TRUE(e.hasCheckedMidi());
+    EXPECT_FALSE(net->getErrorHandler().hasError(cc, Error::NoSuitableParent));
+
+    // value 0 still shows a circle of the bar height
+    EXPECT_EQ(e.getBarArea(), juce::Rectangle<float>(2, 2, 4, 4));
+
+    set(cc, "DefaultValue", 1.0);
+    e.timerCallback();
+    EXPECT_FLOAT_EQ(e.getAlpha(), 1.0f);
+    EXPECT_EQ(e.getBarArea(), juce::Rectangle<float>(2, 2, 252, 4));
+
+    // a constant value decays to the floor and stays there
+    for (int i = 0; i < 10; ++i)
+        e.timerCallback();
+
+    EXPECT_FLOAT_EQ(e.getAlpha(), 0.5f);
+
+    set(cc, "DefaultValue", 0.5);
+    e.timerCallback();
+    EXPECT_FLOAT_EQ(e.getAlpha(), 1.0f);
+    EXPECT_EQ(e.getBarArea(), juce::Rectangle<float>(2, 2, 126, 4));
+    render(e, "midi_cc_editor", juce::Colour(0xff282828));
+}
+
+TEST_F(ControlEditorsTest, MidiCcOutsideAMidiChainRecordsItsPlacementError)
+{
+    struct Case
+    {
+        const char* container;
+        bool error;
+    };
+
+    for (const auto& c : {Case{"container.chain", true}, Case{"container.midichain", false}})
+    {
+        editor = nullptr;
+        nodeComponent = nullptr;
+        auto* net =
+            make(network(c.error ? "outside" : "inside",
+                         node("container.chain", "root", {node(c.container, "c", {node("control.midi_cc", "cc")})})));
+        auto* cc = net->getNodeWithId("cc");
+        net->getErrorHandler().addError(cc, Error(Error::NoSuitableParent, 0, 0));
+
+        auto& e = place<midi_cc_editor>(cc);
+        e.timerCallback();
+        EXPECT_EQ(net->getErrorHandler().hasError(cc, Error::NoSuitableParent), c.error) << c.container;
+
+        // the check runs once: a cleared error stays cleared
+        net->getErrorHandler().removeError(cc);
+        e.timerCallback();
+        EXPECT_FALSE(net->getErrorHandler().hasError(cc, Error::NoSuitableParent)) << c.container;
+    }
+}
+
+TEST_F(ControlEditorsTest, MidiCcChecksOnlyOnceItSitsInANodeComponent)
+{
+    auto* net = build({node("control.midi_cc", "cc")});
+    auto* cc = net->getNodeWithId("cc");
+    std::unique_ptr<juce::Component> c(dynamic_cast<WrapperNode*>(cc)->createExtraComponent());
+    auto* e = dynamic_cast<midi_cc_editor*>(c.get());
+    ASSERT_NE(e, nullptr);
+    e->timerCallback();
+    EXPECT_FALSE(e->hasCheckedMidi());
+
+    TestNodeComponent holderComponent(cc);
+    holderComponent.addAndMakeVisible(*e);
+    e->timerCallback();
+    EXPECT_TRUE(e->hasCheckedMidi());
+    EXPECT_TRUE(net->getErrorHandler().hasError(cc, Error::NoSuitableParent));
+    holderComponent.removeChildComponent(e);
+}
+
+TEST_F(ControlEditorsTest, SliderbankShowsItsPackAboveItsOutputs)
+{
+    auto* net = build({node("control.sliderbank", "b")});
+    auto* b = net->getNodeWithId("b");
+    auto& e = place<sliderbank_editor>(b);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 256, 200));
+    ASSERT_NE(e.getPackEditor(), nullptr);
+    EXPECT_EQ(e.getPackEditor()->getBounds(), juce::Rectangle<int>(0, 0, 256, 130));
+    EXPECT_EQ(e.getOutputEditor().getBounds(), juce::Rectangle<int>(0, 130, 256, 70));
+    render(e, "sliderbank_editor", juce::Colour(0xff282828));
+}
+
+TEST_F(ControlEditorsTest, ConverterPrintsTheInputAndItsConversionWithUnits)
+{
+    using E = conversion_logic::dynamic::editor;
+    auto* net = build({node("control.converter", "c")});
+    auto* c = net->getNodeWithId("c");
+    auto& e = place<E>(c);
+    e.timerCallback();
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 128, 82));
+    EXPECT_EQ(e.getModeSelector().getBounds(), juce::Rectangle<int>(0, 0, 128, 24));
+    EXPECT_EQ(e.getDragHandle().getBounds(), juce::Rectangle<int>(0, 54, 128, 28));
+    EXPECT_EQ(e.getTextArea(), juce::Rectangle<float>(0, 24, 128, 30));
+    EXPECT_EQ(e.getModeSelector().getText(), "Ms2Freq");
+
+    set(c, "Value", 500.0);
+    EXPECT_EQ(e.getText(), "500.0ms -> 2.0Hz");
+    set(c, "Value", 250.0);
+    EXPECT_EQ(e.getText(), "250.0ms -> 4.0Hz");
+
+    struct Units
+    {
+        const char* mode;
+        const char* in;
+        const char* out;
+    };
+
+    // only "Ms2Samples" puts a space before its unit
+    for (const auto& u : {Units{"Ms2Samples", "ms", " smp"}, Units{"Freq2Samples", "Hz", "smp"},
+                          Units{"Pitch2St", "", "st"}, Units{"db2Gain", "dB", ""}, Units{"Nope", "", ""}})
+    {
+        const auto [in, out] = E::getUnits(conversion_logic::dynamic::getModes().indexOf(u.mode));
+        EXPECT_EQ(in, u.in) << u.mode;
+        EXPECT_EQ(out, u.out) << u.mode;
+    }
+
+    render(e, "converter_editor", juce::Colour(0xff282828));
+}
+
+TEST_F(ControlEditorsTest, ConverterModesGiveTheInputARangeOfTheirOwn)
+{
+    auto* net = build({node("control.converter", "c")});
+    auto* c = net->getNodeWithId("c");
+    auto& e = place<conversion_logic::dynamic::editor>(c);
+    e.timerCallback();
+    auto tree = c->getParameterFromIndex(0)->getTreeData();
+
+    struct Case
+    {
+        const char* mode;
+        double start, end, interval;
+        double centre; // the value in the middle of the range
+    };
+
+    for (const auto& r :
+         {Case{"Freq2Ms", 20, 20000, 0.1, 1000}, Case{"St2Pitch", -12, 12, 1, 0}, Case{"Pitch2Cent", 0.5, 2, 0, 1},
+          Case{"db2Gain", -100, 0, 0.1, -12}, Case{"Samples2Ms", 0, 44100, 1, 22050}})
+    {
+        e.getModeSelector().setText(r.mode, juce::sendNotificationSync);
+        const juce::NormalisableRange<double> range((double)tree[PropertyIds::MinValue],
+                                                    (double)tree[PropertyIds::MaxValue], 0.0,
+                                                    (double)tree[PropertyIds::SkewFactor]);
+        EXPECT_DOUBLE_EQ(range.start, r.start) << r.mode;
+        EXPECT_DOUBLE_EQ(range.end, r.end) << r.mode;
+        EXPECT_DOUBLE_EQ((double)tree[PropertyIds::StepSize], r.interval) << r.mode;
+        EXPECT_NEAR(range.convertFrom0to1(0.5), r.centre, 1e-9) << r.mode;
+        EXPECT_EQ(c->getNodeProperty("Mode").toString(), r.mode);
+    }
+
+    // a text that names no mode leaves the range alone
+    e.getModeSelector().setText("Nope", juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ((double)tree[PropertyIds::MaxValue], 44100.0);
+}
+
+TEST_F(ControlEditorsTest, FileAnalyserShowsItsModesAboveTheAudioFile)
+{
+    auto* net = build({node("control.file_analyser", "f")});
+    auto* f = net->getNodeWithId("f");
+    auto& e = place<file_analysers::dynamic::editor>(f);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 500, 128));
+    EXPECT_EQ(e.getModeSelector().getBounds(), juce::Rectangle<int>(0, 0, 500, 28));
+    ASSERT_NE(e.getAudioFileEditor(), nullptr);
+    EXPECT_EQ(e.getAudioFileEditor()->getBounds(), juce::Rectangle<int>(0, 28, 500, 100));
+    EXPECT_EQ(e.getModeSelector().getNumItems(), 3);
+    EXPECT_EQ(e.getModeSelector().getText(), "Peak");
+    EXPECT_FALSE(e.isTimerRunning());
+
+    e.getModeSelector().setSelectedItemIndex(2, juce::sendNotificationSync);
+    EXPECT_EQ(f->getNodeProperty("Mode").toString(), "Length");
+    render(e, "file_analyser_editor");
+}
+
+TEST_F(ControlEditorsTest, BipolarSolidPartRunsBetweenTheCentreAndTheValue)
+{
+    auto* net = build({node("control.bipolar", "b")});
+    auto* b = net->getNodeWithId("b");
+    auto& e = place<bipolar_editor>(b);
+    EXPECT_EQ(e.getGraphArea(), juce::Rectangle<float>(19, 0, 218, 218));
+    set(b, "Scale", 1.0);
+    set(b, "Gamma", 1.0);
+
+    struct Case
+    {
+        double value;
+        float insideX, outsideX; // on the solid part, and off it
+    };
+
+    for (const auto& c : {Case{0.7, 0.6f, 0.4f}, Case{0.3, 0.4f, 0.6f}})
+    {
+        set(b, "Value", c.value);
+        e.timerCallback();
+
+        // the curve spans the unit square; with scale 1 and gamma 1 it is the diagonal
+        const auto unit = e.getFullPath().getBounds();
+        auto at = [&unit](float x)
+        { return juce::Point<float>(unit.getX() + x * unit.getWidth(), unit.getY() + (1.0f - x) * unit.getHeight()); };
+        const auto& solid = e.getValuePath();
+        // the ends of the open span are left out: a column short on each side
+        EXPECT_NEAR(solid.getLength(), 0.2f * at(0.0f).getDistanceFrom(at(1.0f)), 4.0f) << c.value;
+
+        juce::Point<float> nearest;
+        solid.getNearestPoint(at(c.insideX), nearest);
+        EXPECT_LT(nearest.getDistanceFrom(at(c.insideX)), 1.0f) << c.value;
+        solid.getNearestPoint(at(c.outsideX), nearest);
+        EXPECT_GT(nearest.getDistanceFrom(at(c.outsideX)), 10.0f) << c.value;
+    }
+
+    render(e, "bipolar_editor_07", juce::Colour(0xff282828));
+}
+
+TEST_F(ControlEditorsTest, MinmaxDrawsNothingForAnEmptyRangeAndStairsForAStep)
+{
+    auto* net = build({node("control.minmax", "m")});
+    auto* m = net->getNodeWithId("m");
+    auto& e = place<minmax_editor>(m);
+
+    // the distinct heights of the curve's line points
+    auto levels = [](const juce::Path& p)
+    {
+        std::set<float> ys;
+
+        for (juce::Path::Iterator i(p); i.next();)
+            if (i.elementType == juce::Path::Iterator::lineTo)
+                ys.insert(std::round(i.y1 * 100.0f) / 100.0f);
+
+        return ys.size();
+    };
+
+    struct Case
+    {
+        double minimum, maximum, step;
+        bool empty;
+        size_t maxLevels;
+    };
+
+    for (const auto& c : {Case{0.0, 10.0, 1.0, false, 11}, Case{0.0, 1.0, 0.25, false, 5}, Case{3.0, 3.0, 0.0, true, 0},
+                          Case{0.0, 1.0, 0.0, false, 200}})
+    {
+        set(m, "Minimum", c.minimum);
+        set(m, "Maximum", c.maximum);
+        set(m, "Step", c.step);
+        set(m, "Value", 0.5);
+        e.timerCallback();
+        EXPECT_EQ(e.getFullPath().isEmpty(), c.empty) << c.minimum << " " << c.maximum;
+        EXPECT_EQ(e.getValuePath().isEmpty(), c.empty) << c.minimum << " " << c.maximum;
+
+        if (!c.empty)
+        {
+            EXPECT_LE(levels(e.getFullPath()), c.maxLevels) << c.step;
+            EXPECT_GT(levels(e.getFullPath()), 1u) << c.step;
+        }
+    }
+
+    set(m, "Minimum", 0.0);
+    set(m, "Maximum", 10.0);
+    set(m, "Step", 1.0);
+    e.timerCallback();
+    render(e, "minmax_editor_steps", juce::Colour(0xff282828));
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include <thread>
+
 namespace weavenet
 {
 namespace test
@@ -93,6 +95,49 @@ TEST_F(EnvelopeEditorsTest, TheEditorsHaveTheirSizesAndDrawTheirNodes)
     auto* refused = editorOf("dynamics.updown_comp", true);
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->getWidth(), 358);
+}
+
+TEST_F(EnvelopeEditorsTest, TheUpdownMeterHoldsItsPeakAndDecays)
+{
+    auto* e = dynamic_cast<dynamics::updown_editor*>(editorOf("dynamics.updown_comp"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->getNode(), nullptr);
+    const data::display_buffer_base::ScopedBuffer rb(*e->getNode());
+    ASSERT_TRUE(rb);
+
+    auto& b = rb->getReadBuffer();
+
+    if (b.getNumSamples() < 2000)
+        b.setSize(1, 2000);
+
+    // only the first 1323 samples count, by magnitude
+    auto fill = [&b](float atStart, float later)
+    {
+        b.clear();
+        b.setSample(0, 100, atStart);
+        b.setSample(0, 1500, later);
+    };
+
+    struct Tick
+    {
+        float first, later, shown;
+    };
+
+    for (const auto& t :
+         {Tick{-0.8f, 1.0f, 0.8f}, Tick{0.0f, 1.0f, 0.776f}, Tick{0.5f, 0.0f, 0.75272f}, Tick{2.0f, 0.0f, 1.0f}})
+    {
+        fill(t.first, t.later);
+        e->timerCallback();
+        EXPECT_NEAR(e->getShownValue(), t.shown, 1e-5f) << t.first;
+    }
+
+    // a tick while the buffer is held keeps the meter
+    {
+        const juce::ScopedLock sl(rb->getReadBufferLock());
+        std::thread other([e] { e->timerCallback(); });
+        other.join();
+    }
+    EXPECT_FLOAT_EQ(e->getShownValue(), 1.0f);
 }
 
 TEST_F(EnvelopeEditorsTest, TheAhdsrDisplayChoosesItsSourceAndFollowsItsNode)
