@@ -1,5 +1,6 @@
 #include "dialogs/Dom.h"
 
+#include "core/gui/SafeAsyncCall.h"
 #include "core/platform/Platform.h"
 #include "dialogs/Element.h"
 #include "dialogs/MarkdownText.h"
