@@ -289,6 +289,9 @@ void editor_base::rebuildEditor()
     e->setSpecialLookAndFeel(new complex_ui_laf(), true);
     d->attachUpdater(updater);
 
+    if (auto* te = dynamic_cast<runa::TableEditor*>(c))
+        te->setEditModifiers(juce::ModifierKeys(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier));
+
     editor.reset(c);
     addAndMakeVisible(*editor);
     menuButton.setToggleStateAndUpdateIcon(isExternal());
