@@ -1,5 +1,7 @@
 #include "editors/graph/NodePropertyComponent.h"
 
+#include "scripting/objects/JavascriptProcessor.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/PropertyIds.h"
@@ -25,9 +27,14 @@ NodePropertyComponent::Comp::Comp(juce::ValueTree propertyTree, NodeBase* node)
     }
     else if (name == "Callback")
     {
-        // the owner's callable functions are not listed here: the box shows
-        // and keeps the stored name
+        // the functions of the script that owns the network; a stored name
+        // that is not among them still shows
         auto* c = new juce::ComboBox(name);
+
+        if (network != nullptr)
+            if (auto* jp = dynamic_cast<runa::JavascriptProcessor*>(network->getScriptProcessor()))
+                c->addItemList(jp->getListOfCallableFunctions(), 1);
+
         c->addListener(this);
         editor.reset(c);
         value.addListener(this);
