@@ -3,8 +3,10 @@
 #include "editors/graph/DuplicateComponent.h"
 #include "editors/graph/FixBlockXComponent.h"
 #include "editors/graph/LockedContainerExtraComponent.h"
+#include "editors/graph/ParameterSlider.h"
 #include "editors/graph/WrapperWithMenuBar.h"
 #include "resources/dialogs/DialogUtilities.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "ui/widgets/ZoomableViewport.h"
 #include "weavenet/containers/CloneNode.h"
@@ -277,6 +279,19 @@ TEST_F(CloneOptionsTest, CloneTargetsStartAtTheFirstCloneOrReportTheMismatch)
     EXPECT_EQ(findParameterForTarget(n->getRootNode(), nullptr), nullptr);
     EXPECT_EQ(findParameterForTarget(n->getRootNode(), gain("outside")->getDynamicParameter().get()), gain("outside"));
     EXPECT_TRUE(getCloneTargets(nullptr).isEmpty());
+
+    // a drop on a knob of another clone reports the mismatch on its node and connects nothing
+    runa::test::ScriptedDialogPresenter presenter;
+    errors.removeError(nullptr, Error::CloneMismatch);
+    ParameterSlider knob(n->getNodeWithId("g2"), 0);
+    auto* o = new juce::DynamicObject();
+    o->setProperty(PropertyIds::Automated, false);
+    o->setProperty(PropertyIds::ID, "net");
+    o->setProperty(PropertyIds::ParameterId, "Gain");
+    knob.itemDropped({juce::var(o), nullptr, {}});
+    EXPECT_TRUE(errors.hasError(n->getNodeWithId("g2"), Error::CloneMismatch));
+    EXPECT_EQ(presenter.okCancelTitle, "Must connect to first clone");
+    EXPECT_FALSE((bool)gain("g2")->getTreeData()[PropertyIds::Automated]);
 }
 
 class GraphToolbarTest : public NetworkTest
