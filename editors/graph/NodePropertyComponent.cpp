@@ -9,7 +9,7 @@
 namespace weavenet
 {
 
-NodePropertyComponent::Comp::Comp(juce::ValueTree propertyTree, NodeBase* node)
+NodePropertyComponent::Comp::Comp(juce::ValueTree propertyTree, NodeBase* node) : owner(node), hasOwner(node != nullptr)
 {
     auto* network = node != nullptr ? node->getRootNetwork() : nullptr;
     auto* um = network != nullptr ? network->getUndoManager() : nullptr;
@@ -55,6 +55,12 @@ NodePropertyComponent::Comp::Comp(juce::ValueTree propertyTree, NodeBase* node)
 NodePropertyComponent::Comp::~Comp()
 {
     value.removeListener(this);
+
+    // text typed but not committed is kept; the value writes through the
+    // network's undo manager, so only while the node (and its network) lives
+    if (auto* t = dynamic_cast<juce::TextEditor*>(editor.get()); t != nullptr && (!hasOwner || owner != nullptr))
+        if (t->getText() != value.getValue().toString())
+            value.setValue(t->getText());
 
     if (editor != nullptr)
         editor->setLookAndFeel(nullptr);

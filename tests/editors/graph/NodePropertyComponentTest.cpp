@@ -132,6 +132,18 @@ TEST_F(NodePropertyRowsTest, ThePropertyEditorShowsNodePropertiesUndoably)
     EXPECT_EQ(props.getChildWithProperty(PropertyIds::ID, "Code")[PropertyIds::Value].toString(), "y");
     n->getUndoManager()->undo();
     EXPECT_EQ(props.getChildWithProperty(PropertyIds::ID, "Code")[PropertyIds::Value].toString(), "x");
+
+    // text still being typed when the rows go is kept
+    {
+        PropertyEditor closing(g, false, g->getValueTree(), {PropertyIds::ID}, true);
+
+        for (auto* c : closing.getPanel().getChildren())
+            if (auto* r = dynamic_cast<NodePropertyComponent*>(c); r != nullptr && r->getName() == "Code")
+                if (auto* typing = dynamic_cast<juce::TextEditor*>(r->getComp().getEditor()))
+                    typing->setText("typed", juce::dontSendNotification);
+    }
+
+    EXPECT_EQ(props.getChildWithProperty(PropertyIds::ID, "Code")[PropertyIds::Value].toString(), "typed");
 }
 
 class CallbackRowTest : public runa::test::ScriptEffectTest
