@@ -2,6 +2,7 @@
 
 #include "resources/dialogs/DialogUtilities.h"
 #include "ui/laf/PopupLookAndFeel.h"
+#include "ui/laf/PresetBrowserLookAndFeelMethods.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/ModulationSourceNode.h"
@@ -209,6 +210,10 @@ void MacroPropertyEditor::Content::paint(juce::Graphics& g)
     g.setFont(juce::Font("Lato", 15.0f, juce::Font::bold));
     const int x = juce::jmin(16, getWidth());
     g.drawText("Connections", juce::Rectangle<int>(x, 5, getWidth() - x, 30), juce::Justification::centred);
+
+    static const auto icon = runa::PresetBrowserLookAndFeelMethods().createPresetBrowserIcons("searchIcon");
+    g.setColour(juce::Colours::white.withAlpha(0.6f));
+    g.fillPath(icon, icon.getTransformToScaleToFit({4.0f, 44.0f, 16.0f, 16.0f}, true));
 }
 
 void MacroPropertyEditor::Content::resized()

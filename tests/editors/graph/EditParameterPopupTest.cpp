@@ -279,6 +279,21 @@ TEST_F(EditParameterPopupTest, ADroppedConnectionDrivesTheKnobAndItsPopupListsTh
     EXPECT_EQ(editor->getRows()[0]->getConnection().getParent().getParent()[ID].toString(), "Macro1");
     EXPECT_EQ(editor->getHeight(), editor->getPropertyEditor()->getHeight() + MacroPropertyEditor::getListHeight(1));
 
+    // the search box has its magnifier at its left
+    auto& content = editor->getContent();
+    juce::Image list(juce::Image::ARGB, content.getWidth(), content.getHeight(), true);
+    {
+        juce::Graphics g(list);
+        content.paint(g);
+    }
+    int iconPixels = 0;
+
+    for (int y = 44; y < 60; ++y)
+        for (int x = 4; x < 20; ++x)
+            iconPixels += list.getPixelAt(x, y).getAlpha() > 100 ? 1 : 0;
+
+    EXPECT_GT(iconPixels, 20);
+
     // the rows name the source, and the search matches that name
     const struct
     {
