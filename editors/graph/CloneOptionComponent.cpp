@@ -27,7 +27,7 @@ CloneOptionComponent::CloneOptionComponent(NodeBase* n)
     addAndMakeVisible(duplicateButton);
     addAndMakeVisible(hideButton);
     addAndMakeVisible(deleteButton);
-    setSize(24, 90);
+    setSize(Width, 90);
 }
 
 juce::Path CloneOptionComponent::createPath(const juce::String& name)

@@ -29,6 +29,7 @@ class CloneOptionComponent : public juce::Component, public runa::PathFactory, p
 public:
     /** The largest number of clones the duplicate button makes. */
     static constexpr int maxClones = 128;
+    static constexpr int Width = 24;
 
     explicit CloneOptionComponent(NodeBase* cloneContainer);
 

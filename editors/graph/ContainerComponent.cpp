@@ -99,7 +99,7 @@ ContainerComponent::MacroToolbar::MacroToolbar() : dragButton("drag", this, fact
     addButton.setTooltip("Create a new parameter");
     addAndMakeVisible(dragButton);
     addAndMakeVisible(addButton);
-    setSize(32, 40);
+    setSize(Width, 40);
 }
 
 void ContainerComponent::MacroToolbar::setFixedParameters(bool isFixed)
@@ -193,6 +193,17 @@ ContainerComponent::ParameterComponent::~ParameterComponent()
     parameterTree.removeListener(this);
     cancelPendingUpdate();
     knobs.clear();
+}
+
+int ContainerComponent::ParameterComponent::getLeftComponentWidth(const NodeBase& container)
+{
+    if (dynamic_cast<const CloneNode*>(&container) != nullptr)
+        return CloneOptionComponent::Width;
+
+    if (dynamic_cast<const FixedBlockXNode*>(&container) != nullptr)
+        return FixBlockXComponent::Width;
+
+    return MacroToolbar::Width;
 }
 
 bool ContainerComponent::ParameterComponent::hasFixedParameters() const

@@ -77,6 +77,8 @@ public:
             juce::Path createPath(const juce::String& name) override;
         };
 
+        static constexpr int Width = 32;
+
         MacroToolbar();
 
         void setFixedParameters(bool isFixed);
@@ -110,6 +112,10 @@ public:
         void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& id) override;
 
         bool hasFixedParameters() const;
+
+        /** The width of the strip's left component for that container. */
+        static int getLeftComponentWidth(const NodeBase& container);
+
         int getNumKnobs() const noexcept { return knobs.size(); }
         juce::Component* getKnob(int i) const { return knobs[i]; }
 

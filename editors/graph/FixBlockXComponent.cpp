@@ -9,7 +9,7 @@ FixBlockXComponent::FixBlockXComponent(NodeBase* container) : selector("64", Pro
 {
     selector.initModes({"8", "16", "32", "64", "128", "256"}, container);
     addAndMakeVisible(selector);
-    setSize(148, 32);
+    setSize(Width, 32);
 }
 
 void FixBlockXComponent::resized()

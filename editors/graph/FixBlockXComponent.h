@@ -14,6 +14,8 @@ class NodeBase;
 class FixBlockXComponent : public juce::Component
 {
 public:
+    static constexpr int Width = 148;
+
     explicit FixBlockXComponent(NodeBase* container);
 
     /** The selector, 128 by 32, centred. */

@@ -1,5 +1,7 @@
 #include "editors/graph/NodePropertyComponent.h"
 
+#include "scripting/objects/JavascriptProcessor.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/PropertyIds.h"
@@ -7,7 +9,7 @@
 namespace weavenet
 {
 
-NodePropertyComponent::Comp::Comp(juce::ValueTree propertyTree, NodeBase* node)
+NodePropertyComponent::Comp::Comp(juce::ValueTree propertyTree, NodeBase* node) : owner(node), hasOwner(node != nullptr)
 {
     auto* network = node != nullptr ? node->getRootNetwork() : nullptr;
     auto* um = network != nullptr ? network->getUndoManager() : nullptr;
@@ -25,9 +27,14 @@ NodePropertyComponent::Comp::Comp(juce::ValueTree propertyTree, NodeBase* node)
     }
     else if (name == "Callback")
     {
-        // the owner's callable functions are not listed here: the box shows
-        // and keeps the stored name
+        // the functions of the script that owns the network; a stored name
+        // that is not among them still shows
         auto* c = new juce::ComboBox(name);
+
+        if (network != nullptr)
+            if (auto* jp = dynamic_cast<runa::JavascriptProcessor*>(network->getScriptProcessor()))
+                c->addItemList(jp->getListOfCallableFunctions(), 1);
+
         c->addListener(this);
         editor.reset(c);
         value.addListener(this);
@@ -48,6 +55,12 @@ NodePropertyComponent::Comp::Comp(juce::ValueTree propertyTree, NodeBase* node)
 NodePropertyComponent::Comp::~Comp()
 {
     value.removeListener(this);
+
+    // text typed but not committed is kept; the value writes through the
+    // network's undo manager, so only while the node (and its network) lives
+    if (auto* t = dynamic_cast<juce::TextEditor*>(editor.get()); t != nullptr && (!hasOwner || owner != nullptr))
+        if (t->getText() != value.getValue().toString())
+            value.setValue(t->getText());
 
     if (editor != nullptr)
         editor->setLookAndFeel(nullptr);

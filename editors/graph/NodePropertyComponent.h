@@ -36,6 +36,8 @@ public:
 
     private:
         juce::Value value;
+        juce::WeakReference<NodeBase> owner;
+        bool hasOwner = false;
         std::unique_ptr<juce::Component> editor;
         runa::RuPropertyPanelLookAndFeel laf;
 

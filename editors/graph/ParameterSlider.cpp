@@ -1,14 +1,17 @@
 #include "editors/graph/ParameterSlider.h"
 
+#include "editors/graph/CloneOptionComponent.h"
 #include "editors/graph/DspNetworkGraph.h"
 #include "editors/graph/NodeComponent.h"
 #include "frontend/MainController.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/laf/WeavenetComboBoxLookAndFeel.h"
+#include "ui/widgets/ZoomableViewport.h"
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/hosting/ParameterRange.h"
 #include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/MacroPropertyEditor.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
@@ -252,7 +255,7 @@ juce::String ParameterSlider::getConnectionSourcePath() const
     if (p == nullptr)
         return {};
 
-    auto source = p->getConnectionSourceTree(false);
+    auto source = p->findConnectionSourceTree();
     juce::StringArray names;
 
     for (auto t = source; t.isValid(); t = t.getParent())
@@ -428,7 +431,14 @@ void ParameterSlider::itemDropped(const SourceDetails& details)
     dragHover = -1;
     repaint();
 
-    if (isInOtherClone())
+    // inside clones the lookup records error 22 on any clone but the first,
+    // and clears it on the first
+    auto* n = node.get();
+    const bool cloned = n != nullptr && n->findParentCloneNode() != nullptr && parameter != nullptr;
+
+    const bool mismatch = cloned && getCloneTargets(parameter.get()).isEmpty();
+
+    if (mismatch || isInOtherClone())
     {
         parameter_slider_cpp::showMessage("Must connect to first clone", "You need to connect the first clone");
         return;
@@ -550,6 +560,18 @@ void ParameterSlider::mouseDown(const juce::MouseEvent& e)
         textBoxShown = true;
         showTextBox();
         textBoxShown = false;
+        return;
+    }
+
+    if (e.mods.isRightButtonDown())
+    {
+        if (auto* vp = findParentComponentOfClass<runa::ZoomableViewport>())
+        {
+            auto* editor = new MacroPropertyEditor(node.get(), parameterTree, PropertyIds::Connections);
+            editor->setName("Edit Parameter");
+            vp->setCurrentModalWindow(editor, vp->getLocalArea(this, getLocalBounds()));
+        }
+
         return;
     }
 

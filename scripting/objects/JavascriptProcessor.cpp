@@ -753,6 +753,16 @@ int JavascriptProcessor::getCodeFontSize() const
     return mc != nullptr ? static_cast<int>(mc->getCodeFontSize()) : ApiProviderBase::Holder::getCodeFontSize();
 }
 
+juce::StringArray JavascriptProcessor::getListOfCallableFunctions()
+{
+    const ReadWriteSpinLock::ScopedTryReadLock sl(getCompileLock());
+
+    if (!sl.isLocked() || scriptEngine == nullptr)
+        return {};
+
+    return scriptEngine->listInlineFunctionNames();
+}
+
 ReadWriteSpinLock& JavascriptProcessor::getCompileLock() noexcept
 {
     auto* mc = getScriptMainController();

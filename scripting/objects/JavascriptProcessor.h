@@ -169,6 +169,11 @@ public:
 
     bool isCompiledOk() const noexcept { return compiledOk; }
 
+    /** The script's inline functions a node can call: those of the root by
+        name, then those of namespaces as "Namespace.name"; empty before the
+        first compile and while a compile runs. */
+    juce::StringArray getListOfCallableFunctions();
+
     juce::Result getLastResult() const { return lastResult; }
     juce::Result& getLastResultRef() noexcept { return lastResult; }
 

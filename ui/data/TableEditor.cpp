@@ -822,7 +822,11 @@ void TableEditor::mouseDown(const juce::MouseEvent& e)
     const auto ev = e.getEventRelativeTo(this);
     auto* dp = handleOf(e);
 
-    if (e.mods.isRightButtonDown() || e.mods.isCtrlDown())
+    const int keys = juce::ModifierKeys::allKeyboardModifiers;
+    const int edit = editModifiers.getRawFlags() & keys;
+    const bool actsAsRightButton = edit != 0 && (e.mods.getRawFlags() & edit) == edit;
+
+    if (e.mods.isRightButtonDown() || actsAsRightButton)
     {
         if (dp != nullptr && !dp->isEdge())
         {

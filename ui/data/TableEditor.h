@@ -218,6 +218,12 @@ public:
         an array changes nothing. */
     void setSnapPositions(const juce::var& positions);
 
+    /** The keys that make a left press act as the right button (deleting a
+        handle, starting a bend); Ctrl by default. Editors inside the graph,
+        where Ctrl-clicks select, use Shift plus Ctrl. */
+    void setEditModifiers(juce::ModifierKeys m) noexcept { editModifiers = m; }
+    juce::ModifierKeys getEditModifiers() const noexcept { return editModifiers; }
+
     void setShowsValueLabel(bool shouldShow) noexcept { showValueLabel = shouldShow; }
     bool showsValueLabel() const noexcept { return showValueLabel; }
     ValueLabelFunction valueLabelText;
@@ -297,6 +303,7 @@ private:
     std::atomic<float> rulerPosition{0.0f};
     float fixedStartValue = -1.0f;
     float fixedEndValue = -1.0f;
+    juce::ModifierKeys editModifiers{juce::ModifierKeys::ctrlModifier};
     bool showValueLabel = true;
     bool flatDesign = false;
     float lineThickness = 2.0f;

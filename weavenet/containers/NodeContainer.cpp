@@ -349,7 +349,7 @@ void NodeContainer::updateChannels()
 juce::Rectangle<int> getContainerPositionInCanvas(const NodeBase& node, const NodeContainer& c, bool vertical,
                                                   juce::Point<int> topLeft)
 {
-    const int extraWidth = 0;
+    const int extraWidth = NodeComponentCreator::containerStripWidth(node);
     const int minWidth = juce::jmax(juce::jmax(128, extraWidth + 100 * node.getNumParameters()),
                                     static_cast<int>(NodeBase::getEditorTextWidth(node.getDisplayName()) + 96.0f));
     const int header = static_cast<bool>(node.getValueTree()[PropertyIds::ShowParameters]) ? 164 : 58;

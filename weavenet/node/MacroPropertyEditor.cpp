@@ -1,9 +1,16 @@
 #include "weavenet/node/MacroPropertyEditor.h"
 
+#include "resources/dialogs/DialogUtilities.h"
+#include "ui/laf/PopupLookAndFeel.h"
+#include "ui/laf/PresetBrowserLookAndFeelMethods.h"
+#include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/ModulationSourceNode.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/NodeComponentCreator.h"
+#include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
+#include "weavenet/routing/LocalCableConversions.h"
 
 namespace weavenet
 {
@@ -72,11 +79,11 @@ juce::uint32 MacroPropertyEditor::ConnectionEditor::findRowColour(juce::ValueTre
 
 void MacroPropertyEditor::ConnectionEditor::buttonClicked(juce::Button* b)
 {
+    juce::WeakReference<NodeBase> n = node;
+    auto c = data;
+
     if (b == &deleteButton)
     {
-        juce::WeakReference<NodeBase> n = node;
-        auto c = data;
-
         juce::MessageManager::callAsync(
             [n, c]() mutable
             {
@@ -84,6 +91,47 @@ void MacroPropertyEditor::ConnectionEditor::buttonClicked(juce::Button* b)
                                                                                 : nullptr;
                 auto parent = c.getParent();
                 parent.removeChild(c, um);
+            });
+    }
+    else if (b == &gotoButton)
+    {
+        const bool source = showSource;
+        juce::Component::SafePointer<juce::Component> self(this);
+
+        juce::MessageManager::callAsync(
+            [n, c, source, self]()
+            {
+                auto* network = n.get() != nullptr ? n->getRootNetwork() : nullptr;
+
+                if (network == nullptr || self == nullptr)
+                    return;
+
+                NodeBase* target = nullptr;
+
+                if (source)
+                {
+                    auto t = c.getParent();
+
+                    while (t.isValid() && !t.hasType(PropertyIds::Node))
+                        t = t.getParent();
+
+                    target = network->getNodeWithId(t[PropertyIds::ID].toString());
+                }
+                else
+                    target = network->getNodeWithId(c[PropertyIds::NodeId].toString());
+
+                if (target != nullptr)
+                    NodeComponentCreator::showNode(target, self.getComponent());
+            });
+    }
+    else if (b == &localButton)
+    {
+        juce::MessageManager::callAsync(
+            [n, c]()
+            {
+                if (auto* network = n.get() != nullptr ? n->getRootNetwork() : nullptr)
+                    if (c.getParent().isValid())
+                        routing::createLocalCableFromConnection(*network, c);
             });
     }
 }
@@ -162,6 +210,10 @@ void MacroPropertyEditor::Content::paint(juce::Graphics& g)
     g.setFont(juce::Font("Lato", 15.0f, juce::Font::bold));
     const int x = juce::jmin(16, getWidth());
     g.drawText("Connections", juce::Rectangle<int>(x, 5, getWidth() - x, 30), juce::Justification::centred);
+
+    static const auto icon = runa::PresetBrowserLookAndFeelMethods().createPresetBrowserIcons("searchIcon");
+    g.setColour(juce::Colours::white.withAlpha(0.6f));
+    g.fillPath(icon, icon.getTransformToScaleToFit({4.0f, 44.0f, 16.0f, 16.0f}, true));
 }
 
 void MacroPropertyEditor::Content::resized()
@@ -175,36 +227,82 @@ int MacroPropertyEditor::getListHeight(int numConnections)
 }
 
 MacroPropertyEditor::MacroPropertyEditor(NodeBase* n, juce::ValueTree d, const juce::Identifier& childId)
-    : node(n), data(d), connectionTree(d.getChildWithName(childId)), content(*this)
+    : listMode(dynamic_cast<NodeContainer*>(n) != nullptr || childId == PropertyIds::ModulationTargets), node(n),
+      data(d), content(*this)
 {
-    for (const auto& c : connectionTree)
-        connections.addIfNotAlreadyThere(c);
+    propertyEditor = NodeComponentCreator::propertyEditor(n, d);
 
-    if (connectionTree.isValid())
-        connectionListener.setCallback(connectionTree, runa::valuetree::AsyncMode::Synchronously,
-                                       [this](juce::ValueTree& c, bool wasAdded)
-                                       {
-                                           if (!wasAdded)
-                                               connections.removeAllInstancesOf(c);
+    if (listMode)
+    {
+        connectionTree = d.getChildWithName(childId);
 
-                                           rebuild();
-                                       });
+        for (const auto& c : connectionTree)
+            connections.addIfNotAlreadyThere(c);
+
+        if (connectionTree.isValid())
+            connectionListener.setCallback(connectionTree, runa::valuetree::AsyncMode::Synchronously,
+                                           [this](juce::ValueTree& c, bool wasAdded)
+                                           {
+                                               if (!wasAdded)
+                                                   connections.removeAllInstancesOf(c);
+
+                                               rebuild();
+                                           });
+    }
+    else if (n != nullptr)
+    {
+        for (auto* p : n->getParameterList())
+            if (p->getTreeData() == d)
+                parameter = p;
+
+        if (auto* p = parameter.get())
+            for (auto* m : p->getConnectedMacroParameters())
+                for (const auto& c : m->getTreeData().getChildWithName(PropertyIds::Connections))
+                    if (c[PropertyIds::NodeId].toString() == n->getId() &&
+                        c[PropertyIds::ParameterId].toString() == p->getId())
+                        connections.addIfNotAlreadyThere(c);
+    }
 
     content.searchBox.addListener(this);
+
+    if (propertyEditor != nullptr)
+        addAndMakeVisible(*propertyEditor);
+
     addAndMakeVisible(viewport);
     viewport.setViewedComponent(&content, false);
     addChildComponent(resizer);
 
-    const int width = RowWidth + viewport.getScrollBarThickness();
+    if (auto* p = parameter.get())
+    {
+        if (static_cast<bool>(d[PropertyIds::Automated]))
+        {
+            auto source = p->findConnectionSourceTree();
+
+            if (source.isValid())
+                connections.addIfNotAlreadyThere(source);
+        }
+        else
+        {
+            addButton.setLookAndFeel(&buttonLook);
+            addButton.addListener(this);
+            addAndMakeVisible(addButton);
+        }
+    }
+
+    const int editorWidth = propertyEditor != nullptr ? propertyEditor->getWidth() : RowWidth;
+    const int editorHeight = propertyEditor != nullptr ? propertyEditor->getHeight() : 0;
+    const int width = editorWidth + viewport.getScrollBarThickness();
     constrainer.setMinimumWidth(width);
     constrainer.setMaximumWidth(width);
-    setSize(width, getListHeight(getNumConnections()));
+    setSize(width, getListHeight(getNumConnections()) + (addButton.isVisible() ? ButtonHeight : 0) + editorHeight);
     rebuild();
 }
 
 MacroPropertyEditor::~MacroPropertyEditor()
 {
     content.searchBox.removeListener(this);
+    addButton.removeListener(this);
+    addButton.setLookAndFeel(nullptr);
     rows.clear();
 }
 
@@ -213,29 +311,135 @@ NodeBase* MacroPropertyEditor::getNode() const
     return node.get();
 }
 
+Parameter* MacroPropertyEditor::getParameter() const
+{
+    return parameter.get();
+}
+
 void MacroPropertyEditor::textEditorTextChanged(juce::TextEditor& e)
 {
     searchTerm = e.getText().toLowerCase();
     rebuild();
 }
 
+std::pair<juce::Array<MacroPropertyEditor::SourceEntry>, juce::Array<MacroPropertyEditor::SourceEntry>>
+MacroPropertyEditor::findSources(Parameter* p)
+{
+    juce::Array<SourceEntry> macros, modulation;
+    auto* n = p != nullptr ? p->getParentNode() : nullptr;
+
+    for (auto* c = n != nullptr ? n->getParentNode() : nullptr; c != nullptr; c = c->getParentNode())
+    {
+        if (auto* container = dynamic_cast<NodeContainer*>(c))
+            for (auto* child : container->getNodeList())
+                if (dynamic_cast<ModulationSourceNode*>(child) != nullptr)
+                    modulation.add({c->getId(), child->getId()});
+
+        for (auto* cp : c->getParameterList())
+            macros.add({c->getId(), cp->getId()});
+    }
+
+    return {macros, modulation};
+}
+
+juce::PopupMenu MacroPropertyEditor::createConnectionMenu(const juce::Array<SourceEntry>& macros,
+                                                          const juce::Array<SourceEntry>& modulation)
+{
+    juce::PopupMenu m;
+
+    if (!macros.isEmpty())
+    {
+        m.addSectionHeader("Connect to Macro Parameter");
+
+        for (int i = 0; i < macros.size(); ++i)
+            m.addItem(MacroMenuOffset + i, macros[i].containerId + macros[i].sourceId);
+    }
+
+    if (!modulation.isEmpty())
+    {
+        m.addSectionHeader("Connect to Modulation");
+
+        for (int i = 0; i < modulation.size(); ++i)
+            m.addItem(ModulationMenuOffset + i, modulation[i].containerId + modulation[i].sourceId);
+    }
+
+    return m;
+}
+
+void MacroPropertyEditor::connectMenuResult(Parameter* p, int result, const juce::Array<SourceEntry>& macros,
+                                            const juce::Array<SourceEntry>& modulation)
+{
+    if (p == nullptr || result < MacroMenuOffset)
+        return;
+
+    auto* o = new juce::DynamicObject();
+    juce::var description(o);
+
+    if (result >= ModulationMenuOffset)
+    {
+        const auto i = result - ModulationMenuOffset;
+
+        if (!juce::isPositiveAndBelow(i, modulation.size()))
+            return;
+
+        o->setProperty(PropertyIds::Automated, true);
+        o->setProperty(PropertyIds::ID, modulation[i].sourceId);
+        o->setProperty(PropertyIds::ParameterId, "");
+    }
+    else
+    {
+        const auto i = result - MacroMenuOffset;
+
+        if (!juce::isPositiveAndBelow(i, macros.size()))
+            return;
+
+        o->setProperty(PropertyIds::Automated, false);
+        o->setProperty(PropertyIds::ID, macros[i].containerId);
+        o->setProperty(PropertyIds::ParameterId, macros[i].sourceId);
+    }
+
+    p->addConnectionFrom(description);
+}
+
+void MacroPropertyEditor::buttonClicked(juce::Button* b)
+{
+    auto* p = parameter.get();
+
+    if (b != &addButton || p == nullptr)
+        return;
+
+    const auto [macros, modulation] = findSources(p);
+    auto m = createConnectionMenu(macros, modulation);
+    static runa::PopupLookAndFeel plaf;
+    m.setLookAndFeel(&plaf);
+
+    juce::Component::SafePointer<MacroPropertyEditor> self(this);
+    const auto result = runa::DialogPresenter::getCurrent().showMenu(m, &addButton);
+
+    if (self != nullptr)
+        connectMenuResult(parameter.get(), result, macros, modulation);
+}
+
 void MacroPropertyEditor::rebuild()
 {
     rows.clear();
     int y = FirstRowY;
+    const bool hasParameter = parameter.get() != nullptr;
+    const auto parameterTree = hasParameter ? parameter->getTreeData() : juce::ValueTree();
 
     for (const auto& c : connections)
     {
-        if (searchTerm.isNotEmpty() && !ConnectionEditor::getRowText(c, false).toLowerCase().contains(searchTerm))
+        if (searchTerm.isNotEmpty() && !ConnectionEditor::getRowText(c, !listMode).toLowerCase().contains(searchTerm))
             continue;
 
-        auto* row = rows.add(new ConnectionEditor(node.get(), c, false));
+        const bool showSource = hasParameter && !c.isAChildOf(parameterTree);
+        auto* row = rows.add(new ConnectionEditor(node.get(), c, showSource));
         content.addAndMakeVisible(row);
         row->setBounds(0, y, RowWidth, RowHeight);
         y += RowHeight + RowGap;
     }
 
-    content.setSize(RowWidth, y);
+    content.setSize(propertyEditor != nullptr ? propertyEditor->getWidth() : RowWidth, y);
     resized();
 }
 
@@ -243,7 +447,19 @@ void MacroPropertyEditor::resized()
 {
     viewport.setVisible(!connections.isEmpty());
     resizer.setVisible(connections.size() > 2);
-    viewport.setBounds(getLocalBounds());
+
+    auto area = getLocalBounds();
+
+    if (propertyEditor != nullptr)
+    {
+        propertyEditor->setTopLeftPosition(0, 0);
+        area.setTop(propertyEditor->getBottom());
+    }
+
+    if (addButton.isVisible())
+        addButton.setBounds(area.removeFromBottom(ButtonHeight));
+
+    viewport.setBounds(area);
     const int t = viewport.getScrollBarThickness();
     resizer.setBounds(getWidth() - t, getHeight() - t, t, t);
 }

@@ -71,6 +71,24 @@ std::unique_ptr<runa::PathFactory> NodeComponentCreator::iconFactory()
     return std::make_unique<Blank>();
 }
 
+int NodeComponentCreator::containerStripWidth(const NodeBase& container)
+{
+    auto* c = get();
+    return c != nullptr ? c->getContainerStripWidth(container) : 0;
+}
+
+std::unique_ptr<juce::Component> NodeComponentCreator::propertyEditor(NodeBase* n, juce::ValueTree data)
+{
+    auto* c = get();
+    return c != nullptr ? c->createPropertyEditor(n, data) : nullptr;
+}
+
+bool NodeComponentCreator::showNode(NodeBase* n, juce::Component* from)
+{
+    auto* c = get();
+    return c != nullptr && n != nullptr && c->showNodeInGraph(n, from);
+}
+
 juce::Component* NodeComponentCreator::lockedContainer(NodeBase* n)
 {
     auto* c = get();

@@ -44,6 +44,17 @@ public:
     /** The icons of node headers ("delete", "goto", "local", ...), or null. */
     virtual std::unique_ptr<runa::PathFactory> createIconFactory() { return nullptr; }
 
+    /** The width of the left component of a container's parameter strip,
+        which the container's canvas width counts. */
+    virtual int getContainerStripWidth(const NodeBase&) { return 0; }
+
+    /** The property rows of a node's or parameter's tree, or null. */
+    virtual std::unique_ptr<juce::Component> createPropertyEditor(NodeBase*, juce::ValueTree) { return nullptr; }
+
+    /** Shows the node in the graph whose viewport holds c: unfolds its
+        parents, closes the viewport's popup and scrolls to it. */
+    virtual bool showNodeInGraph(NodeBase*, juce::Component*) { return false; }
+
     /** The creator in use, or null. Set once during the process set-up. */
     static NodeComponentCreator* get();
     static void install(std::unique_ptr<NodeComponentCreator> c);
@@ -57,6 +68,9 @@ public:
     static juce::Component* ringBufferProperties(runa::SimpleRingBuffer* b, juce::Component* attached);
     /** The node icons of the creator, or a factory without shapes. */
     static std::unique_ptr<runa::PathFactory> iconFactory();
+    static int containerStripWidth(const NodeBase& container);
+    static std::unique_ptr<juce::Component> propertyEditor(NodeBase* n, juce::ValueTree data);
+    static bool showNode(NodeBase* n, juce::Component* c);
 };
 
 /** What components of the node tree (the moved editor classes) tell the

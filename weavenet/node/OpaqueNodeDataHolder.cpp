@@ -292,6 +292,9 @@ void editor_base::rebuildEditor()
     if (d->getUpdater().getGlobalUIUpdater() == nullptr)
         d->attachUpdater(updater);
 
+    if (auto* te = dynamic_cast<runa::TableEditor*>(c))
+        te->setEditModifiers(juce::ModifierKeys(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier));
+
     editor.reset(c);
     addAndMakeVisible(*editor);
     menuButton.setToggleStateAndUpdateIcon(isExternal());

@@ -244,6 +244,19 @@ juce::ValueTree Parameter::getConnectionSourceTree(bool forceSearch)
     return {};
 }
 
+juce::ValueTree Parameter::findConnectionSourceTree()
+{
+    auto root = data;
+
+    while (root.getParent().isValid())
+        root = root.getParent();
+
+    if (connectionSourceTree.isValid() && connectionSourceTree.isAChildOf(root))
+        return connectionSourceTree;
+
+    return getConnectionSourceTree(true);
+}
+
 bool Parameter::matchesConnectionTree(const juce::ValueTree& t) const
 {
     if (parent == nullptr)

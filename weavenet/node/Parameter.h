@@ -49,6 +49,10 @@ public:
     // Connections that drive the parameter
 
     juce::ValueTree getConnectionSourceTree(bool forceSearch);
+
+    /** The remembered source while it is still part of the network (an undo
+        can take it out), else the result of a search. */
+    juce::ValueTree findConnectionSourceTree();
     juce::var addConnectionFrom(const juce::var& source);
     bool matchesConnectionTree(const juce::ValueTree& t) const;
     juce::Array<Parameter*> getConnectedMacroParameters() const;

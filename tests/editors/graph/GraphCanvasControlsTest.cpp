@@ -1,10 +1,13 @@
 #include "editors/graph/CloneOptionComponent.h"
 #include "editors/graph/ContainerComponent.h"
+#include "editors/graph/DspNetworkGraph.h"
 #include "editors/graph/DuplicateComponent.h"
 #include "editors/graph/FixBlockXComponent.h"
 #include "editors/graph/LockedContainerExtraComponent.h"
+#include "editors/graph/ParameterSlider.h"
 #include "editors/graph/WrapperWithMenuBar.h"
 #include "resources/dialogs/DialogUtilities.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "ui/widgets/ZoomableViewport.h"
 #include "weavenet/containers/CloneNode.h"
@@ -277,6 +280,19 @@ TEST_F(CloneOptionsTest, CloneTargetsStartAtTheFirstCloneOrReportTheMismatch)
     EXPECT_EQ(findParameterForTarget(n->getRootNode(), nullptr), nullptr);
     EXPECT_EQ(findParameterForTarget(n->getRootNode(), gain("outside")->getDynamicParameter().get()), gain("outside"));
     EXPECT_TRUE(getCloneTargets(nullptr).isEmpty());
+
+    // a drop on a knob of another clone reports the mismatch on its node and connects nothing
+    runa::test::ScriptedDialogPresenter presenter;
+    errors.removeError(nullptr, Error::CloneMismatch);
+    ParameterSlider knob(n->getNodeWithId("g2"), 0);
+    auto* o = new juce::DynamicObject();
+    o->setProperty(PropertyIds::Automated, false);
+    o->setProperty(PropertyIds::ID, "net");
+    o->setProperty(PropertyIds::ParameterId, "Gain");
+    knob.itemDropped({juce::var(o), nullptr, {}});
+    EXPECT_TRUE(errors.hasError(n->getNodeWithId("g2"), Error::CloneMismatch));
+    EXPECT_EQ(presenter.okCancelTitle, "Must connect to first clone");
+    EXPECT_FALSE((bool)gain("g2")->getTreeData()[PropertyIds::Automated]);
 }
 
 class GraphToolbarTest : public NetworkTest
@@ -551,6 +567,59 @@ TEST_F(GraphToolbarTest, FixedBlockContainersPickTheirBlockSizeInTheParameterStr
     runMessages();
     EXPECT_EQ(fix->getBlockSizeInUse(), 16);
     EXPECT_EQ(box->selector.getText(), "16");
+}
+
+TEST_F(GraphToolbarTest, TheCanvasMakesRoomForTheStripsLeftComponentAndEveryKnob)
+{
+    auto macros = [](juce::ValueTree container, int count)
+    {
+        juce::ValueTree parameters(Parameters);
+
+        for (int i = 0; i < count; ++i)
+        {
+            juce::ValueTree m(PropertyIds::Parameter);
+            m.setProperty(ID, "M" + juce::String(i), nullptr);
+            m.addChild(juce::ValueTree(Connections), -1, nullptr);
+            parameters.addChild(m, -1, nullptr);
+        }
+
+        container.addChild(parameters, -1, nullptr);
+        container.setProperty(ShowParameters, true, nullptr);
+        return container;
+    };
+
+    const struct
+    {
+        const char* path;
+        int numMacros, leftWidth;
+    } cases[] = {
+        {"container.chain", 3, ContainerComponent::MacroToolbar::Width},
+        {"container.chain", 5, ContainerComponent::MacroToolbar::Width},
+        {"container.fix_blockx", 0, FixBlockXComponent::Width},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.path) + " " + juce::String(c.numMacros));
+        auto* n = make(network(
+            "w" + juce::String(c.numMacros),
+            node("container.chain", "w", {macros(node(c.path, "c", {node("test.doubler", "d")}), c.numMacros)})));
+        auto* container = n->getNodeWithId("c");
+        EXPECT_GE(container->getPositionInCanvas({0, 0}).getWidth(),
+                  c.leftWidth + 100 * container->getNumParameters() + 20);
+
+        DspNetworkGraph graph(n);
+        runMessages();
+        auto* cc = dynamic_cast<ContainerComponent*>(graph.getComponent(container));
+        ASSERT_NE(cc, nullptr);
+        auto& strip = cc->getParameterComponent();
+        ASSERT_NE(strip.leftComponent, nullptr);
+        EXPECT_EQ(strip.leftComponent->getWidth(), c.leftWidth);
+        ASSERT_EQ(strip.getNumKnobs(), container->getNumParameters());
+
+        for (int i = 0; i < strip.getNumKnobs(); ++i)
+            EXPECT_EQ(strip.getKnob(i)->getWidth(), 100) << "knob " << i << " is not cut";
+    }
 }
 
 TEST_F(GraphToolbarTest, SwappingTheOrientationBringsTheContainerIntoView)

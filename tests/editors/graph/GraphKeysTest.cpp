@@ -1,8 +1,11 @@
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
 #include "editors/graph/DspNetworkGraph.h"
 #include "editors/graph/MacroParameterSlider.h"
+#include "editors/graph/NodeComponent.h"
+#include "editors/graph/ParameterSlider.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "ui/widgets/ZoomableViewport.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,255 @@ TEST_F(GraphKeysTest, TheMismatchQuestionCopiesTheFirstTargetsRange)
 
     macro->checkAllTargets();
     EXPECT_FALSE(macro->getWarningButton().isVisible());
+}
+
+TEST_F(GraphKeysTest, UndoTakesBothCasesAndRedoOnlyTheKeyCodeY)
+{
+    auto* n = makeNetwork();
+    auto* g1 = n->getNodeWithId("g1");
+    DspNetworkGraph graph(n);
+    auto& um = *n->getUndoManager();
+    const auto cmd = juce::ModifierKeys::commandModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+
+    const struct
+    {
+        const char* name;
+        K key;
+        bool handled, foldedAfter;
+    } cases[] = {
+        {"Ctrl+z", K('z', cmd, 0), true, false},
+        {"Ctrl+Y", K('Y', cmd, 0), true, true},
+        {"Ctrl+Z", K('Z', cmd, 0), true, false},
+        {"Ctrl+y", K('y', cmd, 0), false, false},
+        {"Shift+Delete", K(K::deleteKey, shift, 0), false, false},
+        {"Shift+Up", K(K::upKey, shift, 0), false, false},
+    };
+
+    n->addToSelection(g1, 0);
+    um.beginNewTransaction();
+    g1->getValueTree().setProperty(Folded, true, &um);
+    um.beginNewTransaction();
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(graph.keyPressed(c.key), c.handled) << c.name;
+        EXPECT_EQ((bool)g1->getValueTree()[Folded], c.foldedAfter) << c.name;
+        EXPECT_TRUE(n->getSelection().isSelected(g1)) << c.name;
+    }
+
+    EXPECT_TRUE(n->isInRootContainer(g1)) << "Shift+Delete deletes nothing";
+}
+
+TEST_F(GraphKeysTest, BookmarksOverwriteAnExistingNameAndAppendANewOne)
+{
+    auto* n = makeNetwork();
+    auto bookmarks = [n] { return n->getValueTree().getChildWithName(Bookmarks); };
+
+    const struct
+    {
+        const char* name;
+        juce::StringArray selection;
+        int index, count;
+    } cases[] = {
+        {"first", {"g1"}, 0, 1},
+        {"second", {"g2", "g3"}, 1, 2},
+        {"first", {"g3"}, 0, 2},
+        {"", {"g1"}, -1, 2},
+    };
+
+    for (const auto& c : cases)
+    {
+        n->getSelection().deselectAll();
+
+        for (const auto& id : c.selection)
+            n->addToSelection(n->getNodeWithId(id), juce::ModifierKeys::commandModifier);
+
+        presenter.name = c.name;
+        EXPECT_EQ(DspNetworkGraph::Actions::addBookmark(*n), c.index) << c.name;
+        EXPECT_EQ(bookmarks().getNumChildren(), c.count) << c.name;
+
+        if (c.index >= 0)
+            EXPECT_EQ(bookmarks().getChild(c.index)[Value].toString(), c.selection.joinIntoString(";")) << c.name;
+    }
+}
+
+TEST_F(GraphKeysTest, FoldingTheUnselectedCrossFadesOnlyUpToThirtyNodes)
+{
+    const struct
+    {
+        int numChildren; // plus the root
+        bool snapshot;
+    } cases[] = {{29, true}, {30, false}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.numChildren + 1);
+        auto root = node("container.chain", "net" + juce::String(c.numChildren));
+        juce::ValueTree nodes(Nodes);
+
+        for (int i = 0; i < c.numChildren; ++i)
+            nodes.addChild(node("test.gain", "g" + juce::String(i)), -1, nullptr);
+
+        root.addChild(nodes, -1, nullptr);
+        auto* n = make(network("net" + juce::String(c.numChildren), root));
+        runa::ZoomableViewport vp(new DspNetworkGraph(n));
+        vp.setSize(800, 600);
+        auto& graph = *dynamic_cast<DspNetworkGraph*>(vp.getContentComponent());
+        runMessages();
+
+        n->addToSelection(n->getNodeWithId("g0"), 0);
+        EXPECT_TRUE(DspNetworkGraph::Actions::foldUnselectedNodes(graph));
+        EXPECT_EQ(graph.isVisible(), !c.snapshot) << "the snapshot hides the canvas while it fades";
+        EXPECT_TRUE((bool)n->getNodeWithId("g1")->getValueTree()[Folded]);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+        EXPECT_TRUE(graph.isVisible()) << "the zoom ends the fade";
+    }
+}
+
+/** net: a, box (b, c), d. */
+class GraphArrowKeysTest : public GraphKeysTest
+{
+};
+
+TEST_F(GraphArrowKeysTest, ArrowsWalkIntoOutOfAndPastNestedContainers)
+{
+    auto* n =
+        make(network("net", node("container.chain", "net",
+                                 {node("test.gain", "a"),
+                                  node("container.chain", "box", {node("test.gain", "b"), node("test.gain", "c")}),
+                                  node("test.gain", "d")})));
+    DspNetworkGraph graph(n);
+    runMessages();
+
+    const struct
+    {
+        const char* from;
+        int key;
+        const char* to; // null: not handled, the selection stays
+        bool foldBox = false;
+    } cases[] = {
+        {"a", K::downKey, "box"},   {"box", K::downKey, "b"},   {"b", K::downKey, "c"},         {"c", K::downKey, "d"},
+        {"d", K::downKey, nullptr}, {"d", K::upKey, "c"},       {"b", K::upKey, "box"},         {"box", K::upKey, "a"},
+        {"a", K::upKey, "net"},     {"net", K::upKey, nullptr}, {"box", K::downKey, "d", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.from) + (c.key == K::upKey ? " up" : " down"));
+        n->getSelection().deselectAll();
+        n->addToSelection(n->getNodeWithId(c.from), 0);
+        n->getNodeWithId("box")->getValueTree().setProperty(Folded, c.foldBox, nullptr);
+
+        EXPECT_EQ(graph.keyPressed(K(c.key)), c.to != nullptr);
+        EXPECT_EQ(selectedIds(n), juce::StringArray(c.to != nullptr ? c.to : c.from));
+
+        if (c.to != nullptr)
+            EXPECT_FALSE((bool)n->getNodeWithId(c.to)->getValueTree()[Folded]) << "the new selection is unfolded";
+    }
+}
+
+TEST_F(GraphKeysTest, DoubleClicksShowAHiddenSourceFirstThenDisconnect)
+{
+    // the root's macro drives m1 while the root hides its parameters; "lfo" inside the folded "box" drives m2
+    auto box = node("container.chain", "box", {node("control.pma", "lfo")});
+    box.setProperty(Folded, true, nullptr);
+    auto root = node("container.chain", "dc", {box, node("math.mul", "m1"), node("math.mul", "m2")});
+    juce::ValueTree macro(PropertyIds::Parameter);
+    macro.setProperty(ID, "Macro", nullptr);
+    macro.addChild(juce::ValueTree(Connections), -1, nullptr);
+    juce::ValueTree parameters(Parameters);
+    parameters.addChild(macro, -1, nullptr);
+    root.addChild(parameters, -1, nullptr);
+    auto* n = make(network("dc", root));
+    n->setEnableUndoManager(true);
+    n->getNodeWithId("m1")->getParameterFromName("Value")->addConnectionFrom("dc.Macro");
+    n->getNodeWithId("m2")->getParameterFromName("Value")->addConnectionFrom("lfo");
+
+    DspNetworkGraph graph(n);
+    runMessages();
+
+    auto at = [](juce::Component& c, juce::Point<int> p)
+    {
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), {}, 1.0f, 0.0f, 0.0f,
+                                0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), p.toFloat(),
+                                juce::Time::getCurrentTime(), 2, false);
+    };
+
+    const struct
+    {
+        const char* target;
+        std::function<bool()> sourceShown;
+    } cases[] = {
+        {"m1", [&] { return (bool)n->getRootNode()->getValueTree()[ShowParameters]; }},
+        {"m2", [&] { return !(bool)n->getNodeWithId("box")->getValueTree()[Folded]; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        auto* p = n->getNodeWithId(c.target)->getParameterFromName("Value");
+        ASSERT_TRUE((bool)p->getTreeData()[Automated]);
+        ASSERT_FALSE(c.sourceShown());
+
+        auto doubleClick = [&]
+        {
+            runMessages();
+            auto* nc = graph.getComponent(n->getNodeWithId(c.target));
+            ASSERT_NE(nc, nullptr);
+            ParameterSlider* knob = nullptr;
+            std::function<void(juce::Component&)> visit = [&](juce::Component& comp)
+            {
+                if (auto* s = dynamic_cast<ParameterSlider*>(&comp); s != nullptr && s->getName() == "Value")
+                    knob = s;
+
+                for (auto* child : comp.getChildren())
+                    visit(*child);
+            };
+            visit(*nc);
+            ASSERT_NE(knob, nullptr);
+            knob->mouseDoubleClick(at(*knob, knob->getLocalBounds().getCentre()));
+            runMessages();
+        };
+
+        doubleClick();
+        EXPECT_TRUE(c.sourceShown());
+        EXPECT_TRUE((bool)p->getTreeData()[Automated]) << "a hidden source is shown first";
+
+        doubleClick();
+        EXPECT_FALSE((bool)p->getTreeData()[Automated]);
+        EXPECT_FALSE(p->findConnectionSourceTree().isValid());
+    }
+
+    // a header's double click folds its node; on the power button it frees the bypass instead
+    auto* m1 = n->getNodeWithId("m1");
+    auto* header = &graph.getComponent(m1)->getHeader();
+    header->mouseDoubleClick(at(*header, {header->getWidth() / 2, header->getHeight() / 2}));
+    EXPECT_TRUE((bool)m1->getValueTree()[Folded]);
+
+    m1->getValueTree().setProperty(Folded, false, nullptr);
+    auto bypassDriven = [&]
+    {
+        bool driven = false;
+
+        for (const auto& c : macro.getChildWithName(Connections))
+            driven |= c[NodeId].toString() == "m1" && c[ParameterId].toString() == Bypassed.toString();
+
+        return driven;
+    };
+
+    auto* bypassSource = new juce::DynamicObject();
+    bypassSource->setProperty(ID, "dc");
+    bypassSource->setProperty(ParameterId, "Macro");
+    m1->connectToBypass(juce::var(bypassSource));
+    runMessages();
+    ASSERT_TRUE(bypassDriven());
+    header = &graph.getComponent(m1)->getHeader();
+    header->mouseDoubleClick(at(*header, header->powerButton.getBounds().getCentre()));
+    runMessages();
+    EXPECT_FALSE(bypassDriven());
+    EXPECT_FALSE((bool)m1->getValueTree()[Folded]);
 }
 
 } // namespace

@@ -169,7 +169,11 @@ TEST_F(NodeDataEditorTest, EditorsWrapTheStockComponentsInBothLayouts)
     auto* peak = show("pk", 560, 0);
     ASSERT_TRUE(table != nullptr && pack != nullptr && audio != nullptr && peak != nullptr);
 
-    EXPECT_NE(dynamic_cast<TableEditor*>(table->getDataEditor()), nullptr);
+    auto* tableEditor = dynamic_cast<TableEditor*>(table->getDataEditor());
+    ASSERT_NE(tableEditor, nullptr);
+    EXPECT_EQ(tableEditor->getEditModifiers(),
+              juce::ModifierKeys(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier))
+        << "a Ctrl-click in the graph selects nodes";
     EXPECT_NE(dynamic_cast<SliderPack*>(pack->getDataEditor()), nullptr);
     auto* audioEditor = dynamic_cast<XYZMultiChannelAudioBufferEditor*>(audio->getDataEditor());
     ASSERT_NE(audioEditor, nullptr);

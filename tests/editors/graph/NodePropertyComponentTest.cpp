@@ -1,5 +1,7 @@
 #include "editors/graph/NodePropertyComponent.h"
 #include "editors/graph/PropertyEditor.h"
+#include "scripting/modules/JavascriptMasterEffect.h"
+#include "tests/scripting/modules/ScriptEffectFixture.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "weavenet/node/PropertyIds.h"
 
@@ -85,6 +87,7 @@ TEST(NodePropertyComponent, EditorsAndTheValueStayInStep)
     auto* c = dynamic_cast<juce::ComboBox*>(comboRow.getComp().getEditor());
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->getText(), "onTimer");
+    EXPECT_EQ(c->getNumItems(), 0) << "no script owns the node";
     callback.setProperty(PropertyIds::Value, "onNote", nullptr);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_EQ(c->getText(), "onNote");
@@ -129,6 +132,53 @@ TEST_F(NodePropertyRowsTest, ThePropertyEditorShowsNodePropertiesUndoably)
     EXPECT_EQ(props.getChildWithProperty(PropertyIds::ID, "Code")[PropertyIds::Value].toString(), "y");
     n->getUndoManager()->undo();
     EXPECT_EQ(props.getChildWithProperty(PropertyIds::ID, "Code")[PropertyIds::Value].toString(), "x");
+
+    // text still being typed when the rows go is kept
+    {
+        PropertyEditor closing(g, false, g->getValueTree(), {PropertyIds::ID}, true);
+
+        for (auto* c : closing.getPanel().getChildren())
+            if (auto* r = dynamic_cast<NodePropertyComponent*>(c); r != nullptr && r->getName() == "Code")
+                if (auto* typing = dynamic_cast<juce::TextEditor*>(r->getComp().getEditor()))
+                    typing->setText("typed", juce::dontSendNotification);
+    }
+
+    EXPECT_EQ(props.getChildWithProperty(PropertyIds::ID, "Code")[PropertyIds::Value].toString(), "typed");
+}
+
+class CallbackRowTest : public runa::test::ScriptEffectTest
+{
+};
+
+TEST_F(CallbackRowTest, TheComboListsTheOwningScriptsFunctions)
+{
+    auto* fx = addEffectOnNewSynth<runa::JavascriptMasterEffect>("ScriptFX", "Script FX1", 48000.0, BlockSize);
+    ASSERT_NE(fx, nullptr);
+    const juce::String script = "inline function onValue(v) {}\n"
+                                "namespace N { inline function reset() {} }\n"
+                                "function plain() {}\n"
+                                "const var n = Engine.createDspNetwork(\"net\");\n"
+                                "n.createAndAdd(\"math.mul\", \"m\", \"net\");\n";
+    const auto r = compile(*fx, {{0, script}});
+    ASSERT_TRUE(r.wasOk()) << r.getErrorMessage();
+    auto* m = fx->getActiveNetwork()->getNodeWithId("m");
+    ASSERT_NE(m, nullptr);
+
+    auto callback = property("Callback", "N.reset");
+    NodePropertyComponent row(callback, m);
+    auto* c = dynamic_cast<juce::ComboBox*>(row.getComp().getEditor());
+    ASSERT_NE(c, nullptr);
+
+    juce::StringArray items;
+
+    for (int i = 0; i < c->getNumItems(); ++i)
+        items.add(juce::String(c->getItemId(i)) + ":" + c->getItemText(i));
+
+    EXPECT_EQ(items, juce::StringArray({"1:onValue", "2:N.reset"}));
+    EXPECT_EQ(c->getText(), "N.reset");
+
+    c->setSelectedId(1, juce::sendNotificationSync);
+    EXPECT_EQ(callback[PropertyIds::Value].toString(), "onValue");
 }
 
 } // namespace

@@ -186,6 +186,30 @@ TEST_F(PeakTableEditor, DeletingLeavesTheEdgeHandles)
     EXPECT_EQ(table->getNumPoints(), 2);
 }
 
+TEST_F(PeakTableEditor, TheEditModifiersDecideWhichLeftPressDeletes)
+{
+    const struct
+    {
+        int editModifiers, pressModifiers;
+        bool deletes;
+    } cases[] = {
+        {ctrl, leftButton | ctrl, true},
+        {ctrl, leftButton | ctrl | shift, true},
+        {ctrl | shift, leftButton | ctrl, false},
+        {ctrl | shift, leftButton | shift, false},
+        {ctrl | shift, leftButton | ctrl | shift, true},
+        {ctrl | shift, rightButton, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SetUp();
+        editor->setEditModifiers(juce::ModifierKeys(c.editModifiers));
+        editor->mouseDown(mouseAt(*editor, {200, 0}, c.pressModifiers).getEventRelativeTo(handleNear(200, 0)));
+        EXPECT_EQ(table->getNumPoints(), c.deletes ? 2 : 3) << c.editModifiers << " " << c.pressModifiers;
+    }
+}
+
 TEST_F(PeakTableEditor, EditsGoThroughTheTablesUndoManager)
 {
     juce::UndoManager um;

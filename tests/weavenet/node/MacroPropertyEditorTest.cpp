@@ -81,7 +81,9 @@ TEST_F(MacroPropertyEditorTest, RowsFollowTheSearchAndTheConnectionTree)
 
     MacroPropertyEditor editor(g, g->getValueTree(), PropertyIds::ModulationTargets);
     EXPECT_EQ(editor.getNumConnections(), 3);
-    EXPECT_EQ(editor.getHeight(), 430);
+    ASSERT_NE(editor.getPropertyEditor(), nullptr) << "the node's property rows sit on top";
+    EXPECT_EQ(editor.getHeight(), 430 + editor.getPropertyEditor()->getHeight());
+    EXPECT_EQ(editor.getPropertyEditor()->getBounds().getTopLeft(), juce::Point<int>());
     ASSERT_EQ(editor.getRows().size(), 3);
 
     for (int i = 0; i < 3; ++i)
