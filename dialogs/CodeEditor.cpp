@@ -63,7 +63,7 @@ void CodeEditor::loadValue()
 juce::Result CodeEditor::checkGlobalState(const juce::var&)
 {
     writeState(editorType.doc.getAllContent());
-    return juce::Result::fail("not implemented");
+    return juce::Result::ok();
 }
 
 } // namespace runa::multipage::factory

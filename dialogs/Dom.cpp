@@ -1,5 +1,7 @@
 #include "dialogs/Dom.h"
 
+#include "dialogs/Action.h"
+
 namespace runa::multipage
 {
 
@@ -24,6 +26,21 @@ Dom::Dom(State& s) : ApiObject(s)
             return juce::var();
         },
         "Removes a listener for an event type.");
+
+    setMethodWithHelp(
+        "callAction",
+        [this](const juce::var::NativeFunctionArgs& args)
+        {
+            // more arguments are accepted; none is an error
+            if (args.numArguments < 1)
+                expectArguments(args, 1);
+
+            if (const auto id = args.arguments[0].toString(); id.isNotEmpty())
+                factory::Action::callManualActions(state, id);
+
+            return juce::var();
+        },
+        "Calls the action for the given ID");
 }
 
 } // namespace runa::multipage

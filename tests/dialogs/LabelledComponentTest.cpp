@@ -327,12 +327,12 @@ TEST_F(LabelledComponentTest, ColourChooserAndCodeEditor)
     EXPECT_EQ(static_cast<juce::int64>(value("fresh")), 0);
     EXPECT_EQ(find<factory::ColourChooser>("fresh")->selector.getCurrentColour(), juce::Colours::transparentBlack);
 
-    // the code editor cannot be submitted yet: it stores its text and fails
+    // the code editor's check stores its text and passes
     auto* code = find<factory::CodeEditor>("code");
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->editorType.getSyntax(), "CSS");
     code->editorType.doc.replaceAllContent("p {}");
-    EXPECT_EQ(code->check(state->globalState).getErrorMessage(), "not implemented");
+    EXPECT_TRUE(code->check(state->globalState).wasOk());
     EXPECT_EQ(value("code").toString(), "p {}");
 }
 

@@ -177,8 +177,8 @@ TEST_F(ModalPopupTest, TheSideTabEditorAppliesEditsAtOnce)
     header->editor.setText("Installer", true);
     runMessages(20);
 
-    // the code editor still refuses the page, after the settings were applied
-    EXPECT_EQ(host.editor->checkCurrentPage().getErrorMessage(), "not implemented");
+    // the page with its code editor passes, after the settings were applied
+    EXPECT_TRUE(host.editor->checkCurrentPage().wasOk());
     EXPECT_EQ(dialog->exportAsJSON()["Properties"]["Header"].toString(), "Installer");
 
     host.removeChildComponent(dialog.get());
