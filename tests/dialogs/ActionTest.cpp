@@ -1,5 +1,6 @@
 #include "dialogs/Action.h"
 
+#include "dialogs/EventConsole.h"
 #include "dialogs/FileAction.h"
 #include "dialogs/LabelledComponent.h"
 #include "tests/dialogs/DialogFixture.h"
@@ -221,6 +222,7 @@ TEST_F(ActionTest, ScriptsCallOnlyManualActions)
 
     // from another thread the visit waits for the message loop, and a refusal is only logged
     EventRecorder log(*state);
+    EventConsole console(*state);
     out.getFile().deleteFile();
     juce::Result fromWorker = juce::Result::fail("not run");
 
@@ -232,6 +234,7 @@ TEST_F(ActionTest, ScriptsCallOnlyManualActions)
     runMessages(30);
     EXPECT_TRUE(out.getFile().existsAsFile());
     EXPECT_TRUE(log.contains("ERROR: Only manual actions can be called"));
+    EXPECT_TRUE(console.doc.getAllContent().contains("ERROR: Only manual actions can be called"));
 }
 
 TEST_F(ActionTest, TheClipboardLoaderFillsItsTarget)

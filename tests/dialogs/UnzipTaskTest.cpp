@@ -428,7 +428,9 @@ TEST_F(UnzipTaskTest, SampleArchivesWithMonolithsShowProgressAndKeepFullDynamics
         // the progress moves while the entries are decoded, not only at the end
         juce::Array<double> seen;
 
-        for (int i = 0; i < 4000 && !t->isFinished() && !t->getJob().failed.load(); ++i)
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+
+        while (!t->isFinished() && !t->getJob().failed.load() && juce::Time::getMillisecondCounter() < end)
         {
             seen.addIfNotAlreadyThere(t->getJob().getProgress());
             runMessages(1);
