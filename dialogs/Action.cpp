@@ -70,6 +70,63 @@ void Action::logAction(const juce::String& text) const
     rootDialog.getState().logMessage(MessageType::ActionEvent, text);
 }
 
+void Action::callManualActions(State& s, const juce::Identifier& id)
+{
+    if (id.isNull())
+        return;
+
+    // true when an action with another trigger was asked for
+    auto visit = [id](State& st)
+    {
+        bool refused = false;
+
+        for (const auto& d : st.currentDialogs)
+        {
+            if (d == nullptr)
+                continue;
+
+            juce::Array<juce::WeakReference<Action>> found;
+            callRecursive<Action>(d.getComponent(),
+                                  [&](Action* a)
+                                  {
+                                      if (a->getId() == id)
+                                          found.add(a);
+
+                                      return false;
+                                  });
+
+            for (auto& a : found)
+            {
+                if (a == nullptr)
+                    continue;
+
+                if (a->getTriggerType() == TriggerType::OnCall)
+                    a->perform();
+                else
+                    refused = true;
+            }
+        }
+
+        return refused;
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (visit(s))
+            throw juce::String(getManualOnlyText());
+
+        return;
+    }
+
+    SafeAsyncCall::callAsyncIfAlive(s,
+                                    [visit](State& st)
+                                    {
+                                        if (visit(st))
+                                            st.logMessage(MessageType::ProgressMessage,
+                                                          "ERROR: " + juce::String(getManualOnlyText()));
+                                    });
+}
+
 void Action::perform()
 {
     bool active = true;
@@ -101,6 +158,14 @@ void Action::perform()
         result = actionCallback(this, argument);
 }
 
+juce::String Action::getCaption() const
+{
+    if (!id.isNull())
+        return "Action: if (" + id.toString() + ") { " + getDescription() + "; }";
+
+    return "Action: " + getDescription();
+}
+
 void Action::paint(juce::Graphics& g)
 {
     auto b = getLocalBounds().toFloat();
@@ -109,11 +174,7 @@ void Action::paint(juce::Graphics& g)
     g.setColour(juce::Colours::white.withAlpha(0.05f));
     g.fillRoundedRectangle(inner, 5.0f);
 
-    auto text = "Action: " + getDescription();
-
-    if (!id.isNull())
-        text = "Action: if (" + id.toString() + ") { " + getDescription() + "; }";
-
+    const auto text = getCaption();
     const auto colour = Dialog::getDefaultFontAndColour(this).second;
     g.setColour(colour.withAlpha(0.5f));
     g.setFont(juce::Font("Consolas", 14.0f, juce::Font::plain));
@@ -173,6 +234,12 @@ juce::Result Skip::performAction()
     return juce::Result::ok();
 }
 
+JavascriptFunction::JavascriptFunction(Dialog& d, int width, const juce::var& obj) : ImmediateAction(d, width, obj)
+{
+    if (auto* o = obj.getDynamicObject(); o != nullptr && !o->hasProperty("Code"))
+        o->setProperty("Code", "// Enter the code here...");
+}
+
 juce::Result JavascriptFunction::performAction()
 {
     auto& state = rootDialog.getState();
@@ -197,6 +264,24 @@ juce::Result JavascriptFunction::performAction()
 
     const juce::ScopedLock sl(state.getJavascriptEngineLock());
     return state.getJavascriptEngine()->execute(code);
+}
+
+juce::Result ClipboardLoader::performAction()
+{
+    const auto target = infoObject.getProperty("Target", "").toString();
+
+    if (target.isEmpty())
+        return juce::Result::ok();
+
+    auto& state = rootDialog.getState();
+
+    if (auto* o = state.globalState.getDynamicObject())
+        o->setProperty(target, juce::SystemClipboard::getTextFromClipboard());
+
+    if (auto* element = rootDialog.findPageBaseForID(target))
+        element->postInit();
+
+    return juce::Result::ok();
 }
 
 } // namespace runa::multipage::factory

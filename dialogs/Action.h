@@ -47,6 +47,10 @@ public:
     /** The text of the editor view and the log lines. */
     virtual juce::String getDescription() const = 0;
 
+    /** What the action paints: "Action: " and the description, shown as a
+        condition on the ID when it has one. */
+    juce::String getCaption() const;
+
     virtual void setActive(bool) {}
 
     /** False when the state value under the ID is the action's own data. */
@@ -57,6 +61,15 @@ public:
 
     /** The state's log line, sent as an action event. */
     void logAction(const juce::String& text) const;
+
+    /** Runs every "OnCall" action carrying the id in every dialog of the
+        state (the script's callAction). On the message thread an action with
+        another trigger makes it throw "Only manual actions can be called"
+        once the others ran; from another thread the visit is posted and
+        such a refusal is logged as an error instead. */
+    static void callManualActions(State& s, const juce::Identifier& id);
+
+    static const char* getManualOnlyText() { return "Only manual actions can be called"; }
 
 protected:
     juce::Result result = juce::Result::ok();
@@ -93,9 +106,25 @@ public:
 class JavascriptFunction : public ImmediateAction
 {
 public:
-    JavascriptFunction(Dialog& d, int width, const juce::var& obj) : ImmediateAction(d, width, obj) {}
+    JavascriptFunction(Dialog& d, int width, const juce::var& obj);
 
     juce::String getDescription() const override { return "function() {...}"; }
+    bool canBeDeactivated() const override { return false; }
+    juce::Result performAction() override;
+};
+
+/** Puts the clipboard's text into the state under "Target" and shows it in
+    the element of that ID. */
+class ClipboardLoader : public ImmediateAction
+{
+public:
+    ClipboardLoader(Dialog& d, int width, const juce::var& obj) : ImmediateAction(d, width, obj) {}
+
+    juce::String getDescription() const override
+    {
+        return "loadClipboard(" + infoObject.getProperty("Target", "").toString() + ")";
+    }
+
     bool canBeDeactivated() const override { return false; }
     juce::Result performAction() override;
 };

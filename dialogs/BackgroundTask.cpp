@@ -132,11 +132,24 @@ juce::Result BackgroundTask::WaitJob::run()
 
         if (auto* task = getTask())
         {
+            // the same condition as the action's: "SkipIfTrue" turns the value round
+            const bool skipIfTrue = static_cast<bool>(task->getInfoObject().getProperty("SkipIfTrue", false));
+
             if (task->getTriggerType() != TriggerType::OnCall &&
-                !static_cast<bool>(task->getValueFromGlobalState(true)))
+                static_cast<bool>(task->getValueFromGlobalState(true)) == skipIfTrue)
             {
                 s.logMessage(MessageType::ActionEvent, "skip deactivated background task: " + task->getDescription() +
-                                                           " (" + task->getId().toString() + " == false)");
+                                                           " (" + task->getId().toString() +
+                                                           " == " + (skipIfTrue ? "true" : "false") + ")");
+
+                // a skipped task holds no page
+                forEachTaskPage(s, getInfoObject(),
+                                [](BackgroundTask& t)
+                                {
+                                    t.setActive(false);
+                                    t.setFinished(true);
+                                    t.showButtons(false, false);
+                                });
                 return juce::Result::ok();
             }
 

@@ -2,6 +2,7 @@
 
 #include "core/platform/Platform.h"
 #include "dialogs/FileAction.h"
+#include "resources/support/XmlFileReader.h"
 
 namespace runa::multipage::factory
 {
@@ -168,7 +169,10 @@ void PersistentSettings::loadConstants()
     }
     else if (f.existsAsFile())
     {
-        if (auto xml = juce::parseXML(f))
+        juce::String error;
+
+        // a broken file keeps the defaults
+        if (auto xml = XmlFileReader::read(f, error))
         {
             if (static_cast<bool>(infoObject.getProperty("UseChildState", false)))
             {
@@ -249,9 +253,7 @@ juce::Result PersistentSettings::checkGlobalState(const juce::var&)
                 xml.setAttribute(nv.name, nv.value.toString());
         }
 
-        juce::XmlElement::TextFormat format;
-        format.lineWrapLength = 60;
-        text = xml.toString(format);
+        text = xml.toString(XmlFileReader::getWriteFormat());
     }
 
     f.getParentDirectory().createDirectory();

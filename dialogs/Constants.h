@@ -51,7 +51,7 @@ class FileLogger : public Constants
 public:
     FileLogger(Dialog& d, int width, const juce::var& obj) : Constants(d, width, obj) {}
 
-    juce::String getDescription() const override { return "File Logger"; }
+    juce::String getDescription() const override { return "FileLogger"; }
     void loadConstants() override;
 };
 

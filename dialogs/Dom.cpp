@@ -2,6 +2,7 @@
 
 #include "core/gui/SafeAsyncCall.h"
 #include "core/platform/Platform.h"
+#include "dialogs/Action.h"
 #include "dialogs/Element.h"
 #include "dialogs/MarkdownText.h"
 
@@ -137,6 +138,21 @@ Dom::Dom(State& s) : ApiObject(s)
             return juce::var(new Element(state, definition));
         },
         "Creates an element");
+
+    setMethodWithHelp(
+        "callAction",
+        [this](const juce::var::NativeFunctionArgs& args)
+        {
+            // more arguments are accepted; none is an error
+            if (args.numArguments < 1)
+                expectArguments(args, 1);
+
+            if (const auto id = args.arguments[0].toString(); id.isNotEmpty())
+                factory::Action::callManualActions(state, id);
+
+            return juce::var();
+        },
+        "Calls the action for the given ID");
 
     setMethodWithHelp(
         "bindCallback",

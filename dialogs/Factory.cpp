@@ -31,14 +31,10 @@ const char* const Layout = "Layout";
 const char* const Actions = "Actions";
 const char* const Constants = "Constants";
 
-constexpr const char* LeafStyle = "width: 100%; height: 40px;";
-
 } // namespace
 
 Factory::Factory()
 {
-    const auto placeholder = creator<factory::TypePlaceholder>();
-
     const std::pair<const char*, const char*> types[] = {{"Branch", Layout},
                                                          {"FileSelector", UIElements},
                                                          {"Choice", UIElements},
@@ -102,6 +98,7 @@ Factory::Factory()
         {"TagList", creator<factory::TagList>()},
         {"Skip", creator<factory::Skip>()},
         {"JavascriptFunction", creator<factory::JavascriptFunction>()},
+        {"ClipboardLoader", creator<factory::ClipboardLoader>()},
         {"AppDataFileWriter", creator<factory::AppDataFileWriter>()},
         {"RelativeFileLoader", creator<factory::RelativeFileLoader>()},
         {"FileAction", creator<factory::FileAction>()},
@@ -125,12 +122,13 @@ Factory::Factory()
 
     for (const auto& [id, category] : types)
     {
-        auto f = placeholder;
+        CreateFunction f;
 
         for (const auto& [builtId, c] : built)
             if (juce::String(builtId) == id)
                 f = c;
 
+        jassert(f != nullptr);
         items.push_back({id, category, f});
     }
 }
@@ -233,33 +231,34 @@ PlaceholderContentBase::PlaceholderContentBase(Dialog& d, const juce::var& obj) 
 
 PlaceholderContentBase::~PlaceholderContentBase() = default;
 
+DummyContent::DummyContent(Dialog& d, const juce::var& obj)
+    : PlaceholderContentBase(d, obj), contentType(obj.getProperty("ContentType", "").toString())
+{
+}
+
+void DummyContent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::white.withAlpha(0.1f));
+    g.setColour(juce::Colours::white.withAlpha(0.7f));
+    g.drawRect(getLocalBounds(), 1);
+    g.setFont(juce::Font("Consolas", 14.0f, juce::Font::plain));
+    g.drawText(getText(), getLocalBounds(), juce::Justification::centred, true);
+}
+
 namespace factory
 {
 
-TypePlaceholder::TypePlaceholder(Dialog& d, int width, const juce::var& obj) : PageBase(d, width, obj)
-{
-    setDefaultStyleSheet(LeafStyle);
-}
-
-void TypePlaceholder::paint(juce::Graphics& g)
-{
-    const auto [font, colour] = Dialog::getDefaultFontAndColour(this);
-    auto b = getLocalBounds().toFloat().reduced(1.0f);
-
-    g.setColour(colour.withAlpha(0.25f));
-    g.drawRoundedRectangle(b, 3.0f, 1.0f);
-
-    const auto text = infoObject.getProperty("Text", "").toString();
-    const auto type = infoObject.getProperty("Type", "").toString();
-
-    g.setColour(colour.withAlpha(0.6f));
-    g.setFont(font.withHeight(13.0f));
-    g.drawText(text.isNotEmpty() ? type + ": " + text : type, b.reduced(8.0f, 0.0f), juce::Justification::centredLeft);
-}
-
 Placeholder::Placeholder(Dialog& d, int width, const juce::var& obj) : PageBase(d, width, obj)
 {
-    setDefaultStyleSheet(LeafStyle);
+    content.reset(d.createContentForType(obj));
+
+    if (content == nullptr)
+        content = std::make_unique<DummyContent>(d, obj);
+
+    getProperties().set("inline-style", "display:flex;min-height:32px;width:100%;");
+    content->getProperties().set("inline-style", "width:100%;height:100%;");
+    addFlexItem(*content);
+    setSize(width, 0);
 }
 
 Placeholder::~Placeholder() = default;
@@ -267,21 +266,7 @@ Placeholder::~Placeholder() = default;
 void Placeholder::postInit()
 {
     PageBase::postInit();
-    content.reset(rootDialog.createContentForType(infoObject));
-
-    if (content != nullptr)
-    {
-        addAndMakeVisible(*content);
-        content->postInit();
-    }
-
-    resized();
-}
-
-void Placeholder::resized()
-{
-    if (content != nullptr)
-        content->setBounds(getLocalBounds());
+    content->postInit();
 }
 
 } // namespace factory

@@ -54,29 +54,35 @@ public:
     PlaceholderContentBase(Dialog& d, const juce::var& obj);
     ~PlaceholderContentBase() override;
 
-    virtual void postInit() {}
+    virtual void postInit() = 0;
+    virtual juce::Result checkGlobalState(const juce::var& globalState) = 0;
 
 protected:
     Dialog& dialog;
     juce::var infoObject;
 };
 
+/** The content shown when no creator makes one for the "ContentType". */
+class DummyContent : public PlaceholderContentBase
+{
+public:
+    DummyContent(Dialog& d, const juce::var& obj);
+
+    void postInit() override {}
+    juce::Result checkGlobalState(const juce::var&) override { return juce::Result::ok(); }
+    void paint(juce::Graphics& g) override;
+
+    juce::String getText() const { return "Placeholder for " + contentType; }
+
+private:
+    juce::String contentType;
+};
+
 namespace factory
 {
 
-/** An element whose type has no class yet: an empty box showing its type
-    (and its "Text"), valid in every check. */
-class TypePlaceholder : public Dialog::PageBase
-{
-public:
-    TypePlaceholder(Dialog& d, int width, const juce::var& obj);
-
-    juce::Result checkGlobalState(const juce::var&) override { return juce::Result::ok(); }
-    void paint(juce::Graphics& g) override;
-    void resized() override {}
-};
-
-/** A "Placeholder" element: the content registered for its "ContentType". */
+/** A "Placeholder" element: the content registered for its "ContentType",
+    or a dummy that names the type. */
 class Placeholder : public Dialog::PageBase
 {
 public:
@@ -84,8 +90,9 @@ public:
     ~Placeholder() override;
 
     void postInit() override;
-    juce::Result checkGlobalState(const juce::var&) override { return juce::Result::ok(); }
-    void resized() override;
+    juce::Result checkGlobalState(const juce::var& v) override { return content->checkGlobalState(v); }
+
+    PlaceholderContentBase& getContent() const noexcept { return *content; }
 
 private:
     std::unique_ptr<PlaceholderContentBase> content;

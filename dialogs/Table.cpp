@@ -72,8 +72,21 @@ void Table::CellComponent::paint(juce::Graphics& g)
 
 void Table::CellComponent::mouseDown(const juce::MouseEvent& e)
 {
-    table.listBox.selectRowsBasedOnModifierKeys(row, e.mods, false);
+    // one selection step per click: a modifier click must not flip the row twice
+    selectOnMouseUp = table.listBox.isRowSelected(row);
+
+    if (!selectOnMouseUp)
+        table.listBox.selectRowsBasedOnModifierKeys(row, e.mods, false);
+
     table.cellClicked(row, columnIndex + 1, e);
+}
+
+void Table::CellComponent::mouseUp(const juce::MouseEvent& e)
+{
+    if (selectOnMouseUp && !e.mouseWasDraggedSinceMouseDown())
+        table.listBox.selectRowsBasedOnModifierKeys(row, e.mods, true);
+
+    selectOnMouseUp = false;
 }
 
 void Table::CellComponent::mouseDoubleClick(const juce::MouseEvent& e)

@@ -21,10 +21,15 @@ public:
         void setCell(int columnIndex, int row, const juce::String& text);
         void paint(juce::Graphics& g) override;
         void mouseDown(const juce::MouseEvent& e) override;
+        void mouseUp(const juce::MouseEvent& e) override;
         void mouseDoubleClick(const juce::MouseEvent& e) override;
 
         Table& table;
         int columnIndex = 0, row = 0;
+
+    private:
+        /** A press on a selected row selects on release, unless it dragged. */
+        bool selectOnMouseUp = false;
         juce::String text;
     };
 

@@ -2,6 +2,7 @@
 
 #include "core/platform/Platform.h"
 #include "dialogs/Asset.h"
+#include "dialogs/EventConsole.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -35,6 +36,46 @@ bool copyFileSafely(const juce::File& source, const juce::File& target)
 
     return replaceFileFromStream(target, in, {});
 }
+
+constexpr int ExtractionPollMs = 10;
+
+/** One archive extraction on a thread of its own, so that the job can show
+    its progress while it runs; the archiver stops when this thread is asked
+    to exit. */
+class ArchiveExtraction : public juce::Thread
+{
+public:
+    explicit ArchiveExtraction(State& s) : Thread("RLAC Extraction"), state(s)
+    {
+        data.progress = &fileProgress;
+        data.partProgress = &partProgress;
+        data.totalProgress = &totalProgress;
+    }
+
+    ~ArchiveExtraction() override { stopThread(-1); }
+
+    void run() override
+    {
+        rlac::RlacArchiver archiver(this);
+        archiver.setListener(&state);
+        succeeded = archiver.extractSampleData(data);
+    }
+
+    /** The archiver stores these with relaxed atomic stores. */
+    double getProgress(bool total) const
+    {
+        double v = 0.0;
+        __atomic_load(total ? &totalProgress : &partProgress, &v, __ATOMIC_RELAXED);
+        return v;
+    }
+
+    rlac::RlacArchiver::DecompressData data;
+    std::atomic<bool> succeeded{false};
+
+private:
+    State& state;
+    double fileProgress = 0.0, partProgress = 0.0, totalProgress = 0.0;
+};
 
 } // namespace
 
@@ -189,6 +230,11 @@ juce::Result UnzipTask::extract(WaitJob& job, juce::ZipFile& zip, const juce::Fi
                             written = wav;
 
                 s.addWrittenFile(written, true);
+
+                // a line per entry only for a console to show
+                if (s.eventLogger.hasListenerOfType<EventConsole>())
+                    logFileOperation(s, "  Uncompressing " + destination.getFullPathName() + " (" +
+                                            juce::String(entry->uncompressedSize / 1024) + "kB)");
             }
         }
 
@@ -422,7 +468,8 @@ RlacDecoder::RlacDecoder(Dialog& d, int width, const juce::var& obj) : Backgroun
         if (target != juce::File() && !target.isDirectory())
             target.createDirectory();
 
-        const bool useTotal = static_cast<bool>(j.getTaskInfo().getProperty("UseTotalProgress", false));
+        const auto& info = j.getTaskInfo();
+        const bool useTotal = static_cast<bool>(info.getProperty("UseTotalProgress", false));
 
         if (!source.existsAsFile())
             return juce::Result::fail("No source archive specified");
@@ -430,27 +477,36 @@ RlacDecoder::RlacDecoder(Dialog& d, int width, const juce::var& obj) : Backgroun
         if (target == juce::File())
             return juce::Result::fail("No target directory specified");
 
-        // the extraction writes these with relaxed atomic stores; they are read once it returns
-        double part = 0.0, total = 0.0, progress = 0.0;
-
-        rlac::RlacArchiver archiver(&s);
-        archiver.setListener(&s);
-
-        rlac::RlacArchiver::DecompressData data;
+        ArchiveExtraction extraction(s);
+        auto& data = extraction.data;
         data.option = rlac::RlacArchiver::ForceOverwrite;
         data.sourceFile = source;
         data.targetDirectory = target;
-        data.progress = &progress;
-        data.partProgress = &part;
-        data.totalProgress = &total;
+        data.normalise = static_cast<bool>(info.getProperty("SupportFullDynamics", false));
 
-        const bool ok = archiver.extractSampleData(data);
-        j.setProgress(useTotal ? total : part);
+        extraction.startThread();
 
-        if (!ok)
+        // the job follows the archive's progress while it runs and passes a stop on
+        while (extraction.isThreadRunning())
+        {
+            j.setProgress(extraction.getProgress(useTotal));
+
+            if (j.shouldStop())
+            {
+                extraction.signalThreadShouldExit();
+                extraction.waitForThreadToExit(-1);
+                return juce::Result::fail("Aborted");
+            }
+
+            extraction.waitForThreadToExit(ExtractionPollMs);
+        }
+
+        j.setProgress(extraction.getProgress(useTotal));
+
+        if (!extraction.succeeded.load())
             return juce::Result::fail("RLAC extraction failed");
 
-        if (static_cast<bool>(j.getTaskInfo().getProperty("Cleanup", false)))
+        if (static_cast<bool>(info.getProperty("Cleanup", false)))
         {
             const auto stem = source.getFileNameWithoutExtension() + ".";
 

@@ -233,6 +233,20 @@ public:
 
     int getNumListeners() const noexcept { return numListeners.load(); }
 
+    /** Whether a listener was added for an object of type T (any thread; a
+        listener whose object is gone but not yet dropped still counts). */
+    template <typename T>
+    bool hasListenerOfType()
+    {
+        ReadWriteSpinLock::ScopedReadLock sl(listLock);
+
+        for (const auto& l : listeners)
+            if (dynamic_cast<const SafeLambda<T, void, Args...>*>(l.get()) != nullptr)
+                return true;
+
+        return false;
+    }
+
     /** Whether the pooled delivery ticks (only while there are listeners). */
     bool isLockFreeUpdateRunning() const noexcept
     {

@@ -1,8 +1,12 @@
 #include "dialogs/Action.h"
 
+#include "dialogs/EventConsole.h"
 #include "dialogs/FileAction.h"
+#include "dialogs/LabelledComponent.h"
 #include "tests/dialogs/DialogFixture.h"
 #include "tests/dialogs/EventRecorder.h"
+
+#include <thread>
 
 namespace runa::multipage::test
 {
@@ -173,6 +177,83 @@ TEST_F(ActionTest, ScriptFunctionsRunCodeOrCallTheBoundCallback)
                              });
     bound->perform();
     EXPECT_EQ(calledWith, "bound");
+}
+
+TEST_F(ActionTest, ScriptsCallOnlyManualActions)
+{
+    juce::TemporaryFile out;
+    const auto target = out.getFile().getFullPathName();
+    makePage(R"([{"Type": "FileAction", "ID": "manual", "EventTrigger": "OnCall", "ActionType": "WriteString",
+                  "Source": "called", "Target": ")" +
+             target + R"("},
+                 {"Type": "FileAction", "ID": "auto", "EventTrigger": "OnSubmit", "ActionType": "WriteString",
+                  "Source": "x", "Target": ")" +
+             target + R"("}])");
+
+    auto run = [this](const juce::String& code)
+    {
+        const juce::ScopedLock sl(state->getJavascriptEngineLock());
+        return state->getJavascriptEngine()->execute(code);
+    };
+
+    struct Case
+    {
+        const char* code;
+        const char* error;
+        bool writes;
+    };
+
+    const Case cases[] = {
+        {"document.callAction();", "Argument amount mismatch: Expected 1", false},
+        {"document.callAction(\"auto\");", "Only manual actions can be called", false},
+        {"document.callAction(\"nothing\");", "", false},
+        {"document.callAction(\"\");", "", false},
+        {"document.callAction(\"manual\");", "", true},
+        {"document.callAction(\"manual\", 2, 3);", "", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        out.getFile().deleteFile();
+        const auto r = run(c.code);
+        EXPECT_EQ(r.getErrorMessage(), c.error) << c.code;
+        EXPECT_EQ(out.getFile().existsAsFile(), c.writes) << c.code;
+    }
+
+    // from another thread the visit waits for the message loop, and a refusal is only logged
+    EventRecorder log(*state);
+    EventConsole console(*state);
+    out.getFile().deleteFile();
+    juce::Result fromWorker = juce::Result::fail("not run");
+
+    std::thread worker([&] { fromWorker = run("document.callAction(\"auto\"); document.callAction(\"manual\");"); });
+    worker.join();
+
+    EXPECT_TRUE(fromWorker.wasOk()) << fromWorker.getErrorMessage();
+    EXPECT_FALSE(out.getFile().existsAsFile());
+    runMessages(30);
+    EXPECT_TRUE(out.getFile().existsAsFile());
+    EXPECT_TRUE(log.contains("ERROR: Only manual actions can be called"));
+    EXPECT_TRUE(console.doc.getAllContent().contains("ERROR: Only manual actions can be called"));
+}
+
+TEST_F(ActionTest, TheClipboardLoaderFillsItsTarget)
+{
+    juce::SystemClipboard::copyTextToClipboard("from the clipboard");
+    makePage(R"([{"Type": "TextInput", "ID": "name", "Text": "Name"},
+                 {"Type": "ClipboardLoader", "ID": "paste", "Target": "name", "EventTrigger": "OnSubmit"},
+                 {"Type": "ClipboardLoader", "ID": "none", "EventTrigger": "OnCall"}])",
+             R"({"paste": false})");
+
+    auto* none = find<factory::Action>("none");
+    none->perform();
+    EXPECT_TRUE(none->getLastResult().wasOk());
+    EXPECT_FALSE(state->globalState.hasProperty("name"));
+
+    // it runs whatever the state holds under its own ID
+    find<factory::Action>("paste")->perform();
+    EXPECT_EQ(value("name").toString(), "from the clipboard");
+    EXPECT_EQ(find<factory::TextInput>("name")->editor.getText(), "from the clipboard");
 }
 
 } // namespace runa::multipage::test

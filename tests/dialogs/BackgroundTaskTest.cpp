@@ -95,6 +95,86 @@ TEST_F(BackgroundTaskTest, AFailingStepShowsRetryAndFailsAgainAfterRetry)
     EXPECT_EQ(state->currentPageIndex, 0);
 }
 
+TEST_F(BackgroundTaskTest, WithoutAStepCountTheWaitTakesAHundredSteps)
+{
+    struct Case
+    {
+        int failIndex;
+        bool fails;
+    };
+
+    // the last of 100 steps can fail, a step past them cannot
+    const Case cases[] = {{99, true}, {100, false}};
+
+    for (const auto& c : cases)
+    {
+        twoPages(R"([{"Type": "DummyWait", "ID": "wait", "EventTrigger": "OnCall", "WaitTime": 4, "FailIndex": )" +
+                 juce::String(c.failIndex) + "}]");
+        auto* t = task("wait");
+        ASSERT_NE(t, nullptr);
+        t->perform();
+        ASSERT_TRUE(runUntil([&] { return t->isFinished() || t->getJob().failed.load(); })) << c.failIndex;
+
+        EXPECT_EQ(t->getJob().failed.load(), c.fails) << c.failIndex;
+        EXPECT_EQ(t->getJob().getProgress(), 1.0) << c.failIndex;
+
+        if (c.fails)
+            EXPECT_EQ(t->getJob().getLastError(), factory::DummyWait::getLostConnectionText());
+    }
+}
+
+TEST_F(BackgroundTaskTest, SkipIfTrueTurnsTheConditionRoundForTheActionAndItsJob)
+{
+    struct Case
+    {
+        bool skipIfTrue;
+        bool valueWhenPerformed, valueWhenRun;
+        const char* line;
+        bool runs;
+    };
+
+    const Case cases[] = {
+        {false, false, false, "Skip deactivated action: Dummy Wait", false},
+        {true, true, true, "Skip deactivated action: Dummy Wait", false},
+        {true, false, false, "Background task: Dummy Wait", true},
+        // the value changed while the job waited behind another one
+        {false, true, false, "skip deactivated background task: Dummy Wait (second == false)", false},
+        {true, false, true, "skip deactivated background task: Dummy Wait (second == true)", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto trace = juce::String(c.skipIfTrue ? "SkipIfTrue " : "") + (c.valueWhenPerformed ? "true" : "false") +
+                           " -> " + (c.valueWhenRun ? "true" : "false");
+        twoPages(R"([{"Type": "DummyWait", "ID": "first", "EventTrigger": "OnCall", "NumTodo": 5, "WaitTime": 40},
+                     {"Type": "DummyWait", "ID": "second", "EventTrigger": "OnSubmit", "NumTodo": 2, "WaitTime": 4,
+                      "SkipIfTrue": )" +
+                 juce::String(c.skipIfTrue ? "true" : "false") + "}]");
+        EventRecorder log(*state);
+        auto* first = task("first");
+        auto* second = task("second");
+        ASSERT_NE(second, nullptr);
+
+        first->perform();
+        state->globalState.getDynamicObject()->setProperty("second", c.valueWhenPerformed);
+        second->perform();
+        state->globalState.getDynamicObject()->setProperty("second", c.valueWhenRun);
+
+        ASSERT_TRUE(runUntil([&] { return first->isFinished(); })) << trace;
+        runUntil([&] { return state->getNumPendingJobs() == 0 && state->getCurrentJob() == nullptr; });
+        runMessages(30);
+
+        EXPECT_TRUE(log.contains(c.line)) << trace << "\n" << log.all().joinIntoString("\n");
+        // the first task's line, and the second's when it ran
+        const auto lines = log.all();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), juce::String("Background task: Dummy Wait")), c.runs ? 2 : 1)
+            << trace;
+
+        // a skipped task never holds the page
+        EXPECT_FALSE(second->blocksNavigation()) << trace;
+    }
+}
+
 TEST_F(BackgroundTaskTest, StopCancelsTheRunningJobAndOffersRetry)
 {
     twoPages(R"([{"Type": "DummyWait", "ID": "wait", "EventTrigger": "OnCall", "NumTodo": 100, "WaitTime": 50}])");

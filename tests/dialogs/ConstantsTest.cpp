@@ -5,6 +5,7 @@
 #include "tests/ScopedConfigHome.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/dialogs/DialogFixture.h"
+#include "tests/dialogs/EventRecorder.h"
 
 namespace runa::multipage::test
 {
@@ -54,9 +55,27 @@ TEST_F(ConstantsTest, TheSystemFlagsAndPluginFoldersOfThisPlatform)
     EXPECT_EQ(factory::resolveStateVariables(d, "os: $OS_String"), "os: LINUX");
 
     Platform::setOperatingSystemForTesting(Platform::OperatingSystem::Windows);
-    auto& w = makePage(R"([{"Type": "OperatingSystem"}])");
+    auto& w = makePage(R"([{"Type": "OperatingSystem"}, {"Type": "PluginDirectories"}])");
     EXPECT_EQ(factory::resolveStateVariables(w, "$OS_String"), "WIN");
-    EXPECT_EQ(static_cast<int>(value("OS")), 1);
+    EXPECT_TRUE(value("OS").isInt());
+
+    const auto programs = juce::File::getSpecialLocation(juce::File::globalApplicationsDirectory);
+    const std::pair<const char*, juce::var> windows[] = {
+        {"WINDOWS", true},
+        {"MAC_OS", false},
+        {"LINUX", false},
+        {"NOT_WINDOWS", false},
+        {"NOT_MAC_OS", true},
+        {"NOT_LINUX", true},
+        {"OS", 1},
+        {"OS_String", "WIN"},
+        {"LINK_FILENAME", "LinkWindows"},
+        {"vstDirectory", programs.getChildFile("VSTPlugins").getFullPathName()},
+        {"vst3Directory", programs.getChildFile("Common Files/VST3").getFullPathName()},
+        {"aaxDirectory", programs.getChildFile("Common Files/Avid/Audio/Plug-Ins").getFullPathName()}};
+
+    for (const auto& [name, v] : windows)
+        EXPECT_EQ(value(name), v) << name;
 }
 
 TEST_F(ConstantsTest, ProjectInfoAndFolderListings)
@@ -143,6 +162,85 @@ TEST_F(ConstantsTest, PersistentSettingsSurviveBetweenRuns)
                    R"({"Company": "Acme"})");
     EXPECT_EQ(dialog->checkCurrentPage().getErrorMessage(), "Can't write setting file");
     EXPECT_FALSE(appData.getChildFile("escape.xml").exists());
+}
+
+TEST_F(ConstantsTest, PersistentSettingsLogTheirWorkAndKeepDefaultsOverBrokenFiles)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Acme");
+    const auto props = R"({"Company": "Acme"})";
+
+    struct Case
+    {
+        const char* format;
+        const char* extension;
+        juce::String broken;
+    };
+
+    const Case cases[] = {{R"("ParseJSON": true)", ".json", R"({"gain": )"},
+                          {R"("ParseJSON": true)", ".json", juce::String::repeatedString("[", 300)},
+                          {R"("ParseJSON": false)", ".xml", R"(<Settings gain="-1">)"}};
+
+    for (const auto& c : cases)
+    {
+        const auto f = folder.getChildFile("prefs").withFileExtension(c.extension);
+        folder.createDirectory();
+        f.replaceWithText(c.broken);
+
+        withProperties(R"([{"Type": "PersistentSettings", "ID": "S", "Filename": "prefs", "Items": "gain: 3", )" +
+                           juce::String(c.format) + "}]",
+                       props);
+        EventRecorder log(*state);
+        find<factory::PersistentSettings>("S")->postInit();
+
+        EXPECT_EQ(value("gain").toString(), "3") << c.broken;
+        EXPECT_TRUE(log.contains("Loading constants from settings file " + f.getFullPathName()));
+        EXPECT_TRUE(log.contains("Load constant gain = \"3\"")) << log.all().joinIntoString("\n");
+
+        state->globalState.getDynamicObject()->setProperty("gain", "-6");
+        EXPECT_TRUE(dialog->checkCurrentPage().wasOk());
+        EXPECT_TRUE(log.texts(MessageType::FileOperation).contains("change setting gain in file prefs: 3 -> -6"));
+        EXPECT_TRUE(f.loadFileAsString().contains("-6"));
+    }
+
+    withProperties(R"([{"Type": "PersistentSettings", "ID": "S", "Filename": "empty", "Items": ""}])", props);
+    EventRecorder log(*state);
+    EXPECT_TRUE(dialog->checkCurrentPage().wasOk());
+    EXPECT_TRUE(
+        log.contains("Skip writing empty setting file to " + folder.getChildFile("empty.xml").getFullPathName()));
+    EXPECT_FALSE(folder.getChildFile("empty.xml").exists());
+}
+
+TEST_F(ConstantsTest, DirectoryScannerListsFoldersOrFiles)
+{
+    const auto folder = runa::test::uniqueTempFolder("scanner_tree");
+
+    for (const auto* name : {"b/x.wav", "a/y.wav", ".hidden/z.wav", "top.wav", "notes.txt"})
+        folder.getChildFile(name).create();
+
+    const auto source = R"(, "Source": ")" + folder.getFullPathName() + "\"";
+
+    struct Case
+    {
+        const char* extra;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {R"("Directory": true, "RelativePath": true)", R"(["a", "b"])"},
+        {R"("Directory": false, "RelativePath": true)", R"(["notes.txt", "top.wav"])"},
+        {R"("Directory": false, "RelativePath": true, "Wildcard": "*.wav")", R"(["top.wav"])"},
+        {R"("Directory": true, "RelativePath": true, "Wildcard": "")", R"(["a", "b"])"},
+    };
+
+    for (const auto& c : cases)
+    {
+        makePage(R"([{"Type": "DirectoryScanner", "ID": "list", )" + juce::String(c.extra) + source + "}]");
+        EXPECT_EQ(juce::JSON::toString(value("list"), true), c.expected) << c.extra;
+    }
+
+    makePage(R"([{"Type": "DirectoryScanner", "ID": "list", "Directory": true)" + source + "}]");
+    EXPECT_EQ(value("list")[0].toString(), folder.getChildFile("a").getFullPathName());
+    folder.deleteRecursively();
 }
 
 } // namespace runa::multipage::test

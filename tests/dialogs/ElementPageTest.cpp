@@ -44,16 +44,23 @@ TEST_F(ElementPageTest, EveryTypeBuildsFromJson)
 {
     makePage(everyElement, R"({"user": "Ada", "mode": 1, "colour": 4278255360, "tags": ["Brass"], "code": "body {}"})");
 
-    juce::StringArray types;
+    // every object of the page has its element, the page's own list first
+    juce::StringArray built, wanted{"List"};
     callRecursive<Dialog::PageBase>(dialog.get(),
                                     [&](Dialog::PageBase* p)
                                     {
-                                        if (dynamic_cast<factory::TypePlaceholder*>(p) != nullptr)
-                                            types.add(p->getInfoObject()["Type"].toString());
+                                        if (p->getParentComponent() == dialog->getCurrentPage() ||
+                                            p == dialog->getCurrentPage())
+                                            built.add(p->getInfoObject()["Type"].toString());
                                         return false;
                                     });
 
-    EXPECT_TRUE(types.isEmpty()) << types.joinIntoString(",");
+    const auto elements = juce::JSON::parse(everyElement);
+
+    for (const auto& e : *elements.getArray())
+        wanted.add(e["Type"].toString());
+
+    EXPECT_EQ(built, wanted);
 }
 
 TEST_F(ElementPageTest, DisplayElements)

@@ -159,5 +159,52 @@ TEST_F(TableTest, AnUnboundFilterShowsEveryRow)
     EXPECT_EQ(t.getNumRows(), 6);
 }
 
+TEST_F(TableTest, ACellClickTakesOneSelectionStep)
+{
+    auto& t = makeTable(R"(, "Multiline": true)");
+    t.setSize(400, 300);
+    t.listBox.updateContent();
+    test::runMessages(20);
+
+    auto click = [&t](int row, juce::ModifierKeys mods)
+    {
+        auto* cell = t.listBox.getCellComponent(1, row);
+        ASSERT_NE(cell, nullptr) << row;
+        const juce::Point<float> p(2.0f, 2.0f);
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent down(source, p, mods.withFlags(juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                    0.0f, 0.0f, cell, cell, now, p, now, 1, false);
+        const juce::MouseEvent up(source, p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, cell, cell, now, p, now, 1, false);
+        cell->mouseDown(down);
+        cell->mouseUp(up);
+    };
+
+    auto selected = [&t]
+    {
+        juce::StringArray rows;
+
+        for (int i = 0; i < t.getNumRows(); ++i)
+            if (t.listBox.isRowSelected(i))
+                rows.add(juce::String(i));
+
+        return rows.joinIntoString(",");
+    };
+
+    const auto command = juce::ModifierKeys(juce::ModifierKeys::commandModifier);
+    const auto shift = juce::ModifierKeys(juce::ModifierKeys::shiftModifier);
+
+    const std::tuple<int, juce::ModifierKeys, const char*> steps[] = {
+        {1, {}, "1"}, {3, command, "1,3"}, {3, command, "1"}, {1, command, ""},
+        {0, {}, "0"}, {2, shift, "0,1,2"}, {1, {}, "1"},
+    };
+
+    for (const auto& [row, mods, expected] : steps)
+    {
+        click(row, mods);
+        EXPECT_EQ(selected(), expected) << "row " << row;
+    }
+}
+
 } // namespace
 } // namespace runa::multipage

@@ -1,10 +1,13 @@
 #include "dialogs/UnzipTask.h"
 
+#include "dialogs/EventConsole.h"
 #include "modules/sampler/RlacArchiver.h"
+#include "modules/sampler/RunaLosslessAudioFormat.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/dialogs/DialogFixture.h"
 #include "tests/dialogs/EventRecorder.h"
 #include "tests/dialogs/ZipBytes.h"
+#include "tests/modules/sampler/ArchiveTestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -346,6 +349,111 @@ TEST_F(UnzipTaskTest, SampleArchivesWithoutMonolithsExtractAndCleanUp)
     o->setProperty("Cleanup", true);
     EXPECT_EQ(runTask(o), "RLAC extraction failed");
     EXPECT_TRUE(broken.exists());
+}
+
+TEST_F(UnzipTaskTest, AListeningConsoleGetsALinePerEntry)
+{
+    ZipBytes zip;
+    zip.add("a.txt", juce::String::repeatedString("x", 3000));
+    zip.add("b.txt", "b");
+    const auto archive = writeZip(zip);
+
+    for (const bool withConsole : {false, true})
+    {
+        target.deleteRecursively();
+        auto* info = unzip(archive, target);
+        info->setProperty("ID", "task");
+        info->setProperty("EventTrigger", "OnCall");
+        makePage("[" + juce::JSON::toString(juce::var(info)) + "]");
+        recorder = std::make_unique<EventRecorder>(*state);
+        std::unique_ptr<EventConsole> console(withConsole ? new EventConsole(*state) : nullptr);
+
+        auto* t = find<factory::BackgroundTask>("task");
+        ASSERT_NE(t, nullptr);
+        t->perform();
+
+        for (int i = 0; i < 1000 && !t->isFinished(); ++i)
+            runMessages(5);
+
+        const auto line = "  Uncompressing " + target.getChildFile("a.txt").getFullPathName() + " (2kB)";
+        EXPECT_EQ(recorder->contains(line), withConsole) << recorder->all().joinIntoString("\n");
+        EXPECT_EQ(recorder->contains("  Uncompressing " + target.getChildFile("b.txt").getFullPathName() + " (0kB)"),
+                  withConsole);
+        EXPECT_TRUE(recorder->contains("Unzip operation complete (2 files)"));
+    }
+}
+
+TEST_F(UnzipTaskTest, SampleArchivesWithMonolithsShowProgressAndKeepFullDynamicsWhenAsked)
+{
+    // quiet steps: only a gain per chunk keeps their resolution
+    constexpr int numEntries = 40, numFrames = 60000;
+    juce::AudioBuffer<float> audio(2, numFrames);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numFrames; ++i)
+            audio.setSample(c, i,
+                            static_cast<float>(juce::roundToInt(
+                                0.003f * 32767.0f * std::sin(static_cast<float>(i) * (0.01f + 0.003f * c)))) /
+                                32767.0f);
+
+    const auto flac = runa::test::makeFlac(audio, 48000.0);
+    runa::test::ArchiveBuilder b;
+    b.metadata("{}");
+
+    for (int i = 0; i < numEntries; ++i)
+        b.monolith("Samples/Piece" + juce::String(i) + ".ch1", "2200-01-01T00:00:00Z", flac);
+
+    const auto archive = sandbox.getChildFile("Library.rr1");
+    ASSERT_TRUE(b.end().writeTo(archive));
+
+    for (const bool fullDynamics : {false, true})
+    {
+        SCOPED_TRACE(fullDynamics ? "full dynamics" : "plain");
+        target.deleteRecursively();
+
+        auto* o = new juce::DynamicObject();
+        o->setProperty("Type", "RlacDecoder");
+        o->setProperty("ID", "task");
+        o->setProperty("EventTrigger", "OnCall");
+        o->setProperty("Source", archive.getFullPathName());
+        o->setProperty("Target", target.getFullPathName());
+        o->setProperty("UseTotalProgress", true);
+        o->setProperty("SupportFullDynamics", fullDynamics);
+        makePage("[" + juce::JSON::toString(juce::var(o)) + "]");
+
+        auto* t = find<factory::BackgroundTask>("task");
+        ASSERT_NE(t, nullptr);
+        t->perform();
+
+        // the progress moves while the entries are decoded, not only at the end
+        juce::Array<double> seen;
+
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+
+        while (!t->isFinished() && !t->getJob().failed.load() && juce::Time::getMillisecondCounter() < end)
+        {
+            seen.addIfNotAlreadyThere(t->getJob().getProgress());
+            runMessages(1);
+        }
+
+        ASSERT_TRUE(t->isFinished()) << t->getJob().getLastError();
+        EXPECT_EQ(t->getJob().getProgress(), 1.0);
+
+        int between = 0;
+
+        for (const auto p : seen)
+            between += p > 0.0 && p < 1.0 ? 1 : 0;
+
+        EXPECT_GE(between, 2);
+
+        EXPECT_EQ(target.getChildFile("Samples").getNumberOfChildFiles(juce::File::findFiles), numEntries);
+        juce::FileInputStream in(target.getChildFile("Samples/Piece0.ch1"));
+        rlac::RlacFileHeader header;
+        header.read(in);
+        uint8_t gains[4] = {};
+        in.read(gains, 4);
+        EXPECT_EQ(gains[0] != 0, fullDynamics);
+    }
 }
 
 } // namespace runa::multipage::test
