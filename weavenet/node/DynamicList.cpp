@@ -20,7 +20,12 @@ dynamic_list::MultiOutputSlot::MultiOutputSlot(NodeBase* n, juce::ValueTree st)
     initConnectionSourceListeners();
 }
 
-dynamic_list::MultiOutputSlot::~MultiOutputSlot() = default;
+dynamic_list::MultiOutputSlot::~MultiOutputSlot()
+{
+    // whoever still holds the output reaches none of this slot's targets
+    if (output != nullptr)
+        output->setParameter(nullptr, nullptr);
+}
 
 void dynamic_list::MultiOutputSlot::rebuildModulationConnections()
 {
