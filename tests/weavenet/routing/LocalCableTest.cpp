@@ -523,9 +523,14 @@ TEST_F(LocalCableTest, ARowCountsItsNodesAndFillsItsDotWithTheValue)
     a->getParameterFromIndex(0)->setValueAsync(1.0);
     EXPECT_NEAR(x->getNormalisedValue(), 0.25, 1e-9);
 
-    // a selected node outlines the row in green
+    // a click selects the row's nodes, which outlines the row in green
     EXPECT_LT(rowBackground(runa::test::renderOnBlack(*x, "local_cable_row.png")).getGreen(), 0x40);
-    n->getSelection().addToSelection(n->getNodeWithId("b"));
+    n->getSelection().addToSelection(n->getNodeWithId("d"));
+    const auto now = juce::Time::getCurrentTime();
+    x->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, x.get(), x.get(), now, {}, now, 1, false));
+    EXPECT_EQ(n->getSelection().getNumSelected(), 3);
+    EXPECT_FALSE(n->getSelection().isSelected(juce::WeakReference<NodeBase>(n->getNodeWithId("d"))));
     const auto selected = runa::test::renderOnBlack(*x, "local_cable_row_selected.png");
     EXPECT_GT(selected.getPixelAt(1, 12).getGreen(), 0x80);
     EXPECT_GT(selected.getPixelAt(1, 12).getGreen(), selected.getPixelAt(1, 12).getRed());
