@@ -20,7 +20,12 @@ dynamic_list::MultiOutputSlot::MultiOutputSlot(NodeBase* n, juce::ValueTree st)
     initConnectionSourceListeners();
 }
 
-dynamic_list::MultiOutputSlot::~MultiOutputSlot() = default;
+dynamic_list::MultiOutputSlot::~MultiOutputSlot()
+{
+    // whoever still holds the output reaches none of this slot's targets
+    if (output != nullptr)
+        output->setParameter(nullptr, nullptr);
+}
 
 void dynamic_list::MultiOutputSlot::rebuildModulationConnections()
 {
@@ -89,7 +94,11 @@ void dynamic_list::updateNumParameters(const juce::Identifier&, const juce::var&
 
     // a stored count from outside is kept within the outputs a node can have
     const int n = juce::jlimit(0, MaxOutputs, static_cast<int>(newValue));
-    lastValues.resize(static_cast<size_t>(n), 0.0);
+    // outputs that go forget their value; new ones start at 0
+    for (int i = n; i < numValues.load(); ++i)
+        lastValues[static_cast<size_t>(i)].store(0.0, std::memory_order_relaxed);
+
+    numValues.store(n);
 
     const int c = switchTree.getNumChildren();
 
@@ -130,16 +139,18 @@ bool dynamic_list::rebuildMultiOutputSlots()
 
         for (auto st : switchTree)
             targets.add(new MultiOutputSlot(parentNode, st));
-    }
 
-    for (auto* t : targets)
-        if (t->output->getTarget() == nullptr && t->getConnectionsTree().getNumChildren() > 0)
-            return false;
+        for (auto* t : targets)
+            if (t->output->getTarget() == nullptr && t->getConnectionsTree().getNumChildren() > 0)
+                return false;
 
-    for (int i = 0; i < targets.size(); ++i)
-    {
-        const auto v = static_cast<size_t>(i) < lastValues.size() ? lastValues[static_cast<size_t>(i)] : 0.0;
-        targets[i]->output->call(v);
+        // resent inside the lock, so the targets never hear two threads at once
+        for (int i = 0; i < targets.size(); ++i)
+        {
+            const auto v =
+                i < numValues.load() ? lastValues[static_cast<size_t>(i)].load(std::memory_order_relaxed) : 0.0;
+            targets[i]->output->call(v);
+        }
     }
 
     return true;
@@ -157,8 +168,8 @@ void dynamic_list::call(int index, double value)
 {
     if (juce::isPositiveAndBelow(index, targets.size()))
     {
-        if (static_cast<size_t>(index) < lastValues.size())
-            lastValues[static_cast<size_t>(index)] = value;
+        if (index < numValues.load())
+            lastValues[static_cast<size_t>(index)].store(value, std::memory_order_relaxed);
 
         targets.getUnchecked(index)->output->call(value);
     }

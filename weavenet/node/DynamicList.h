@@ -5,6 +5,8 @@
 #include "weavenet/node/DynamicBase.h"
 #include "weavenet/node/NodeProperty.h"
 
+#include <array>
+#include <atomic>
 #include <vector>
 
 namespace weavenet
@@ -58,7 +60,9 @@ private:
     bool rebuilding = false;
     juce::ValueTree switchTree;
     NodeBase* parentNode = nullptr;
-    std::vector<double> lastValues;
+    // written by whichever thread sends, read by the rebuild
+    std::array<std::atomic<double>, MaxOutputs> lastValues{};
+    std::atomic<int> numValues{0};
     juce::OwnedArray<MultiOutputSlot> targets;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(dynamic_list)

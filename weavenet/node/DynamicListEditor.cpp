@@ -359,7 +359,8 @@ juce::ValueTree dynamic_list_editor::MultiConnectionEditor::OutputEditor::findCo
     if (!c.isValid() && output.isValid())
     {
         c = juce::ValueTree(PropertyIds::Connections);
-        output.addChild(c, -1, node != nullptr ? node->getUndoManager(true) : nullptr);
+        // no undo manager while it undoes or redoes: it would drop the new child
+        output.addChild(c, -1, node != nullptr ? node->getUndoManager() : nullptr);
     }
 
     return c;

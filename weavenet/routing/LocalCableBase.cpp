@@ -72,8 +72,8 @@ local_cable_base::Manager::Manager(DspNetwork& n) : network(n)
     for (auto& v : values)
         v.store(0.0);
 
-    if (network.isUndoEnabled())
-        undoManager = network.getUndoManager(true);
+    // none while the network undoes or redoes: the manager would refuse the edits
+    undoManager = network.getUndoManager();
 
     if (auto* mc = network.getMainController())
         indexBroadcaster.enableLockFreeUpdate(mc->getGlobalUIUpdater());

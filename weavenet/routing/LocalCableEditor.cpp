@@ -3,6 +3,7 @@
 #include "frontend/MainController.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "weavenet/hosting/ParameterRange.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/PropertyIds.h"
@@ -161,27 +162,117 @@ void local_cable_base::editor::resized()
 
 local_cable_base::ListItem::ListItem(DspNetwork& n, const juce::String& id) : network(&n), cableId(id)
 {
+    setName(id);
+
+    for (auto* node : getLocalCableNodes(n, {}, id))
+        nodes.add(node);
+
+    if (auto* m = dynamic_cast<Manager*>(n.getLocalCableManager().getObject()))
+        m->indexBroadcaster.addListener(
+            *this, [](ListItem& item, int) { item.repaint(); }, true);
+
     setSize(200, Height);
+}
+
+local_cable_base::ListItem::~ListItem()
+{
+    // the broadcaster drops the listener once the reference is gone
+    masterReference.clear();
+}
+
+juce::String local_cable_base::ListItem::getText() const
+{
+    return cableId + " (" + juce::String(nodes.size()) + "x)";
+}
+
+double local_cable_base::ListItem::getNormalisedValue() const
+{
+    auto* n = network.get();
+    auto* first = nodes.getFirst().get();
+
+    if (n == nullptr || first == nullptr)
+        return 0.0;
+
+    auto* m = dynamic_cast<Manager*>(n->getLocalCableManager().getObject());
+
+    if (m == nullptr)
+        return 0.0;
+
+    const auto range = runa::ParameterRange::fromValueTree(
+        first->getValueTree().getChildWithName(PropertyIds::Parameters).getChild(0));
+
+    // ids past the value slots read as 0, like a missing id
+    return range.convertTo0to1(m->getValue(m->getIds().indexOf(cableId)), false);
 }
 
 void local_cable_base::ListItem::paint(juce::Graphics& g)
 {
-    const auto colour = juce::Colour(static_cast<juce::uint32>(getSlotColour(cableId)));
-    auto b = getLocalBounds().toFloat().reduced(2.0f);
+    auto* n = network.get();
 
-    g.setColour(juce::Colours::white.withAlpha(0.05f));
-    g.fillRoundedRectangle(b, 3.0f);
-    g.setColour(colour);
-    g.fillEllipse(b.removeFromLeft(b.getHeight()).reduced(5.0f));
+    // a first node deleted from the network draws nothing
+    if (n == nullptr || nodes.isEmpty() || !nodes.getFirst()->getValueTree().isAChildOf(n->getValueTree()))
+        return;
+
+    bool selected = false;
+
+    for (auto* node : nodes)
+        selected |= n->getSelection().isSelected(juce::WeakReference<NodeBase>(node));
+
+    const auto b = getLocalBounds().toFloat();
+    const auto s = juce::jmin(b.getWidth(), b.getHeight());
+    const auto c = juce::Colour(static_cast<juce::uint32>(getSlotColour(cableId)));
+    const juce::Rectangle<float> box(b.getX() + 1.0f, b.getY() + 1.0f, juce::jmax(0.0f, b.getWidth() - 2.0f),
+                                     juce::jmax(0.0f, b.getHeight() - 2.0f));
+
+    g.setColour(c.withAlpha(0.1f));
+    g.fillRoundedRectangle(box, 2.0f);
+
+    if (selected)
+    {
+        g.setColour(juce::Colour(0xff90ffb1));
+        g.drawRoundedRectangle(box, 2.0f, 1.0f);
+    }
+
+    const auto v = static_cast<float>(juce::jlimit(0.0, 1.0, getNormalisedValue()));
+    const juce::Rectangle<float> dot(b.getX() + 5.0f, b.getY() + 5.0f, juce::jmax(0.0f, s - 10.0f),
+                                     juce::jmax(0.0f, b.getHeight() - 10.0f));
+
+    g.setColour(c);
+    g.drawEllipse(dot, 1.0f);
+    g.setColour(c.withAlpha(v));
+    g.fillEllipse(dot.reduced(2.0f));
+
+    const auto m = juce::jmin(b.getWidth() - s, 5.0f);
     g.setColour(juce::Colours::white.withAlpha(0.8f));
     g.setFont(runa::getCurrentBoldFont(14.0f));
-    g.drawText(cableId, b.reduced(4.0f, 0.0f), juce::Justification::centredLeft);
+    g.drawText(getText(), juce::Rectangle<float>(b.getX() + s + m, b.getY(), b.getWidth() - s - m, b.getHeight()),
+               juce::Justification::centredLeft, true);
 }
 
-void local_cable_base::ListItem::mouseDown(const juce::MouseEvent&)
+void local_cable_base::ListItem::mouseDown(const juce::MouseEvent& e)
 {
-    if (auto* n = network.get())
+    auto* n = network.get();
+
+    if (n == nullptr)
+        return;
+
+    if (!e.mods.isRightButtonDown())
+    {
         selectLocalCableNodes(*n, cableId);
+        return;
+    }
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel(&menuLook);
+    menu.addItem(1, "Replace local cable with direct connections");
+
+    juce::WeakReference<ListItem> self(this);
+    const auto result = runa::DialogPresenter::getCurrent().showMenu(menu, this);
+
+    if (result != 1 || self.get() == nullptr || network.get() == nullptr || nodes.isEmpty())
+        return;
+
+    replaceLocalCableWithConnections(nodes.getFirst()->getValueTree(), n->getUndoManager());
 }
 
 } // namespace routing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/laf/PopupLookAndFeel.h"
 #include "ui/laf/RunaShapeButton.h"
 #include "weavenet/node/ComboBoxWithModeProperty.h"
 #include "weavenet/node/ModulationSourceBaseComponent.h"
@@ -51,23 +52,37 @@ private:
     int tickCount = 0;
 };
 
-/** One local cable of a network in a list: its id in its colour. A click
-    selects the cable's nodes. */
+/** One local cable of a network in a list: a dot filled with the cable's
+    value, the id and the number of nodes that used it when the row was made.
+    A click selects those nodes; a right click offers to replace the cable
+    with direct connections. */
 class local_cable_base::ListItem : public juce::Component
 {
 public:
     static constexpr int Height = 24;
 
     ListItem(DspNetwork& n, const juce::String& id);
+    ~ListItem() override;
 
     const juce::String& getCableId() const noexcept { return cableId; }
+    int getNumNodes() const noexcept { return nodes.size(); }
+
+    /** The id and the number of its nodes, "x (3x)". */
+    juce::String getText() const;
+
+    /** The cable's value in its first node's range, 0 without a value slot. */
+    double getNormalisedValue() const;
 
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;
 
 private:
+    NodeBase::List nodes;
     juce::WeakReference<DspNetwork> network;
     const juce::String cableId;
+    runa::PopupLookAndFeel menuLook;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(ListItem)
 };
 
 } // namespace routing

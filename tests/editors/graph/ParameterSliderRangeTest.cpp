@@ -275,6 +275,89 @@ TEST_F(ParameterSliderRangeTest, AConnectedKnobTakesClicksButNoValueDragsAndCopi
     EXPECT_FALSE(findItem(freeMenu, "Copy range to source")->isEnabled);
 }
 
+TEST_F(ParameterSliderRangeTest, TheRangeButtonOfAConnectedKnobOpensAStickyEditorThroughTheWindow)
+{
+    graph->setTopLeftPosition(0, 0);
+    graph->addToDesktop(0);
+    graph->setVisible(true);
+    runMessages(100);
+
+    for (const auto* id : {"g1", "g2"})
+    {
+        SCOPED_TRACE(id);
+        auto* s = sliderOf(id);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->isEnabled(), juce::String(id) == "g2") << "a connected knob is disabled";
+
+        ParameterSlider::RangeButton* button = nullptr;
+
+        for (auto* c : s->getChildren())
+            if (auto* b = dynamic_cast<ParameterSlider::RangeButton*>(c))
+                button = b;
+
+        ASSERT_NE(button, nullptr);
+        auto* peer = graph->getPeer();
+        ASSERT_NE(peer, nullptr);
+        const auto screen = button->localPointToGlobal(button->getLocalBounds().getCentre()).toFloat();
+        auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        mouse.setScreenPosition(screen);
+
+        for (const auto mods :
+             {juce::ModifierKeys(), juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys()})
+        {
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal(screen), mods,
+                                   0.0f, 0.0f, juce::Time::currentTimeMillis());
+            runMessages(20);
+        }
+
+        auto* rc = s->getRangeComponent();
+        ASSERT_NE(rc, nullptr);
+        EXPECT_FALSE(rc->isAutoClose());
+        EXPECT_EQ(rc->getParentComponent(), s->getParentComponent());
+    }
+}
+
+TEST_F(ParameterSliderRangeTest, OpenEditorsAndPostedRemovalsOutliveNeitherTheGraphNorTheNetwork)
+{
+    // each order with a typing editor, a fading one whose removal is posted and a
+    // text box removal posted by a focus loss
+    for (const bool networkFirst : {false, true})
+    {
+        SCOPED_TRACE(networkFirst ? "network first" : "graph first");
+
+        if (graph == nullptr)
+            SetUp();
+
+        auto* typing = open("g2");
+        typing->showTextEditor(RC::MaxDrag);
+        ASSERT_NE(typing->getTextEditor(), nullptr);
+        typing->textEditorFocusLost(*typing->getTextEditor());
+
+        auto* fading = open("g1", true);
+        fading->startClosing();
+
+        for (int i = 0; i < 100 && fading->isTimerRunning(); ++i)
+            fading->timerCallback();
+
+        ASSERT_FALSE(fading->isTimerRunning()) << "the removal is posted";
+
+        if (networkFirst)
+        {
+            holder = nullptr;
+            typing->timerCallback();
+            juce::Image img(juce::Image::ARGB, juce::jmax(1, graph->getWidth()), juce::jmax(1, graph->getHeight()),
+                            true);
+            juce::Graphics g(img);
+            graph->paintEntireComponent(g, false);
+        }
+
+        graph = nullptr;
+        runMessages(200);
+        holder = nullptr;
+        runMessages();
+    }
+}
+
 TEST_F(ParameterSliderRangeTest, TheMenuResetsInvertsSetsTheDefaultAndOffersSavedPresetsOnlyInItsEditor)
 {
     RangeNamePresenter presenter;

@@ -622,6 +622,41 @@ TEST_F(GlobalRoutingNodesTest, CableEditorsFollowTheCableList)
     cableOf("other")->removeTarget(&keeper);
 }
 
+TEST_F(GlobalRoutingNodesTest, ANewCableElsewhereRefreshesEveryOpenChooserAndKeepsItsChoice)
+{
+    auto* a = makeNetwork("a", {node("routing.global_cable", "first"), node("routing.global_cable", "second")});
+    auto* b = makeNetwork("b", {node("routing.global_cable", "third")});
+    auto* first = get<GlobalCableNode>(a, "first");
+    auto* second = get<GlobalCableNode>(a, "second");
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    setConnection(first, "one");
+    setConnection(second, "two");
+
+    GlobalCableNode::Editor firstEditor(first, mc.getGlobalUIUpdater());
+    GlobalCableNode::Editor secondEditor(second, mc.getGlobalUIUpdater());
+    ASSERT_EQ(firstEditor.getSlotSelector().getNumItems(), 2);
+
+    setConnection(get<GlobalCableNode>(b, "third"), "three");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+
+    struct Case
+    {
+        GlobalCableNode::Editor& editor;
+        const char* choice;
+        int id;
+    };
+
+    for (const auto& c : {Case{firstEditor, "one", 1}, Case{secondEditor, "two", 2}})
+    {
+        SCOPED_TRACE(c.choice);
+        auto& box = c.editor.getSlotSelector();
+        ASSERT_EQ(box.getNumItems(), 3);
+        EXPECT_EQ(box.getItemText(2), "three");
+        EXPECT_EQ(box.getText(), c.choice);
+        EXPECT_EQ(box.getSelectedId(), c.id);
+    }
+}
+
 TEST_F(GlobalRoutingNodesTest, TheCableValueSliderShowsOnlyWhileTheNodeForwardsNothing)
 {
     auto* a = makeNetwork("a", {node("routing.global_cable", "cable"), node("core.gain", "g")});

@@ -1,9 +1,11 @@
 #include "weavenet/routing/LocalCableConversions.h"
 
 #include "resources/dialogs/DialogUtilities.h"
+#include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/ModulationSourceNode.h"
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/routing/LocalCableBase.h"
+#include "weavenet/routing/LocalCableEditor.h"
 
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "tests/weavenet/routing/LocalCableTrees.h"
@@ -77,9 +79,21 @@ public:
         return answer.isNotEmpty() ? answer : initialText;
     }
 
+    int showMenu(const juce::PopupMenu& menu, juce::Component*) override
+    {
+        menuItems.clear();
+
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            menuItems.add(juce::String(it.getItem().itemID) + " " + it.getItem().text);
+
+        return menuAnswer;
+    }
+
     juce::String proposed, answer;
     bool cancel = false;
     int numAsked = 0;
+    int menuAnswer = 0;
+    juce::StringArray menuItems;
 
 private:
     DialogPresenter* previous;
@@ -318,6 +332,51 @@ TEST_F(LocalCableNamesTest, NamesAreUniqueSortedAndNeverBlank)
     EXPECT_EQ(getLocalCableNames(tree), juce::StringArray({"B", "a", "b"}));
     EXPECT_EQ(getLocalCableTrees(tree, "b").size(), 2);
     EXPECT_TRUE(getLocalCableTrees(tree, "").isEmpty());
+}
+
+TEST_F(LocalCableConversionsTest, ARightClickOnARowReplacesTheCableWithConnections)
+{
+    struct Case
+    {
+        int menuAnswer;
+        bool undoEnabled, replaced;
+    };
+
+    for (const auto& c : {Case{0, false, false}, Case{1, false, true}, Case{1, true, true}})
+    {
+        SCOPED_TRACE(juce::String(c.menuAnswer) + (c.undoEnabled ? " with undo" : " without undo"));
+        auto* n = build();
+        n->setEnableUndoManager(c.undoEnabled);
+        presenter.answer = "lfo_v";
+        createLocalCableFromConnection(*n, lfoTargets(n).getChild(0));
+        ASSERT_EQ(getLocalCableTrees(n->getValueTree(), "lfo_v").size(), 2);
+        auto* um = n->getUndoManager(true);
+        ASSERT_EQ(um != nullptr, c.undoEnabled);
+
+        if (um != nullptr)
+            um->clearUndoHistory();
+
+        auto item = n->createLocalCableListItem("lfo_v");
+        presenter.menuAnswer = c.menuAnswer;
+        const auto now = juce::Time::getCurrentTime();
+        item->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {},
+                                         juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f, 0.0f,
+                                         0.0f, 0.0f, item.get(), item.get(), now, {}, now, 1, false));
+
+        EXPECT_EQ(presenter.menuItems, juce::StringArray({"1 Replace local cable with direct connections"}));
+        EXPECT_EQ(getLocalCableTrees(n->getValueTree(), "lfo_v").isEmpty(), c.replaced);
+        EXPECT_EQ(lfoTargets(n).getChild(0)[PropertyIds::NodeId].toString(), c.replaced ? "filter1" : "lfo_source");
+        EXPECT_EQ(um != nullptr && um->canUndo(), c.replaced && c.undoEnabled);
+
+        if (um != nullptr && c.replaced)
+        {
+            um->undo();
+            EXPECT_EQ(getLocalCableTrees(n->getValueTree(), "lfo_v").size(), 2);
+        }
+
+        item.reset();
+        holder = nullptr;
+    }
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/routing/GlobalRoutingNodeBase.h"
 
+#include "resources/dialogs/DialogUtilities.h"
+
 #include "tests/AllocationCounting.h"
+#include "tests/RenderedImage.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "tests/weavenet/routing/LocalCableTrees.h"
 
@@ -42,6 +45,26 @@ struct Recorder
 {
     static void record(void* o, double v) { static_cast<Recorder*>(o)->values.push_back(v); }
     std::vector<double> values;
+};
+
+/** Answers the name dialog with a fixed text. */
+class AnswerPresenter : public runa::DialogPresenter
+{
+public:
+    explicit AnswerPresenter(const juce::String& a) : answer(a), previous(setCurrent(this)) {}
+    ~AnswerPresenter() override { setCurrent(previous); }
+
+    juce::String askForText(const juce::String&, const juce::String& message, const juce::String&) override
+    {
+        asked.add(message);
+        return answer;
+    }
+
+    juce::String answer;
+    juce::StringArray asked;
+
+private:
+    runa::DialogPresenter* previous;
 };
 
 class LocalCableTest : public test::NetworkTest
@@ -441,6 +464,142 @@ TEST_F(LocalCableTest, ValuesMoveWhileIdsChangeOnAnotherThread)
     EXPECT_EQ(a->getManager()->getIds(), juce::StringArray({"x", "y"}));
 }
 
+std::unique_ptr<local_cable_base::ListItem> listItem(DspNetwork* n, const juce::String& id)
+{
+    auto c = n->createLocalCableListItem(id);
+    std::unique_ptr<local_cable_base::ListItem> item(dynamic_cast<local_cable_base::ListItem*>(c.get()));
+
+    if (item != nullptr)
+        c.release();
+
+    return item;
+}
+
+juce::Colour dotCentre(const juce::Image& img)
+{
+    return img.getPixelAt(12, 12);
+}
+juce::Colour rowBackground(const juce::Image& img)
+{
+    return img.getPixelAt(26, 3);
+}
+
+TEST_F(LocalCableTest, ARowCountsItsNodesAndFillsItsDotWithTheValue)
+{
+    auto* n = build({cable("a", "x"), cable("b", "x"), cable("c", "x"), cable("d", "y")});
+    auto* a = get<local_cable_base>(n, "a");
+    ASSERT_NE(a, nullptr);
+
+    auto x = listItem(n, "x");
+    ASSERT_NE(x, nullptr);
+    x->setSize(200, local_cable_base::ListItem::Height);
+    EXPECT_EQ(x->getName(), "x");
+    EXPECT_EQ(x->getText(), "x (3x)");
+    EXPECT_EQ(listItem(n, "y")->getText(), "y (1x)");
+
+    const auto colour = juce::Colour(static_cast<juce::uint32>(getSlotColour("x")));
+
+    struct Case
+    {
+        double value;
+        bool full;
+    };
+
+    for (const auto& c : {Case{0.0, false}, Case{1.0, true}})
+    {
+        a->getParameterFromIndex(0)->setValueAsync(c.value);
+        EXPECT_DOUBLE_EQ(x->getNormalisedValue(), c.value);
+        const auto img = runa::test::renderOnBlack(*x, "local_cable_row.png");
+
+        if (c.full)
+            EXPECT_EQ(dotCentre(img).getARGB(), colour.getARGB());
+        else
+            EXPECT_EQ(dotCentre(img).getARGB(), rowBackground(img).getARGB());
+    }
+
+    // a value in the first node's range is shown normalised
+    auto range = valueTree(a);
+    runa::ParameterRange::storeToValueTree(range, runa::ParameterRange(0.0, 4.0), nullptr);
+    a->getParameterFromIndex(0)->setValueAsync(1.0);
+    EXPECT_NEAR(x->getNormalisedValue(), 0.25, 1e-9);
+
+    // a click selects the row's nodes, which outlines the row in green
+    EXPECT_LT(rowBackground(runa::test::renderOnBlack(*x, "local_cable_row.png")).getGreen(), 0x40);
+    n->getSelection().addToSelection(n->getNodeWithId("d"));
+    const auto now = juce::Time::getCurrentTime();
+    x->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, x.get(), x.get(), now, {}, now, 1, false));
+    EXPECT_EQ(n->getSelection().getNumSelected(), 3);
+    EXPECT_FALSE(n->getSelection().isSelected(juce::WeakReference<NodeBase>(n->getNodeWithId("d"))));
+    const auto selected = runa::test::renderOnBlack(*x, "local_cable_row_selected.png");
+    EXPECT_GT(selected.getPixelAt(1, 12).getGreen(), 0x80);
+    EXPECT_GT(selected.getPixelAt(1, 12).getGreen(), selected.getPixelAt(1, 12).getRed());
+}
+
+TEST_F(LocalCableTest, RowsPastTheValueSlotsAndRowsOfDeletedNodesShowNoValue)
+{
+    auto* n = build({});
+
+    for (int i = 0; i <= local_cable_base::NumValues; ++i)
+        ASSERT_NE(addCable(n, "c" + juce::String(i), "id" + juce::String(i)), nullptr);
+
+    get<local_cable_base>(n, "c64")->getParameterFromIndex(0)->setValueAsync(1.0);
+    auto past = listItem(n, "id64");
+    ASSERT_NE(past, nullptr);
+    past->setSize(200, local_cable_base::ListItem::Height);
+    EXPECT_DOUBLE_EQ(past->getNormalisedValue(), 0.0);
+    auto img = runa::test::renderOnBlack(*past, "local_cable_row_past_slots.png");
+    EXPECT_EQ(dotCentre(img).getARGB(), rowBackground(img).getARGB());
+    EXPECT_NE(rowBackground(img).getARGB(), juce::Colours::black.getARGB());
+
+    // the row keeps its node after the delete but no longer draws it
+    auto row = listItem(n, "id3");
+    row->setSize(200, local_cable_base::ListItem::Height);
+    auto nodes = n->getRootNode()->getValueTree().getChildWithName(PropertyIds::Nodes);
+    nodes.removeChild(nodes.getChildWithProperty(PropertyIds::ID, "c3"), nullptr);
+    n->clear(false, true);
+    img = runa::test::renderOnBlack(*row, "local_cable_row_deleted.png");
+
+    for (int y = 0; y < img.getHeight(); ++y)
+        for (int x = 0; x < img.getWidth(); ++x)
+            ASSERT_EQ(img.getPixelAt(x, y).getARGB(), juce::Colours::black.getARGB()) << x << ", " << y;
+}
+
+TEST_F(LocalCableTest, ARowOutlivingItsNetworkReleasesItsNodesLast)
+{
+    auto* n = build({cable("a", "x"), cable("b", "x")});
+    auto row = listItem(n, "x");
+    ASSERT_NE(row, nullptr);
+    row->setSize(200, local_cable_base::ListItem::Height);
+
+    // the nodes go when the row goes, after the network and its manager
+    holder = nullptr;
+    EXPECT_EQ(row->getNumNodes(), 2);
+    EXPECT_DOUBLE_EQ(row->getNormalisedValue(), 0.0);
+    runa::test::renderOnBlack(*row, "local_cable_row_orphan.png");
+    row->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                    0.0f, row.get(), row.get(), juce::Time::getCurrentTime(), {},
+                                    juce::Time::getCurrentTime(), 1, false));
+    row.reset();
+}
+
+TEST_F(LocalCableTest, TheNewButtonNamesTheCableOnlyWithAnAnswer)
+{
+    auto* n = build({cable("a", "x")});
+    auto* a = get<local_cable_base>(n, "a");
+    ASSERT_NE(a, nullptr);
+    NodeComponentStub holderOfA(a);
+    local_cable_base::editor e(*a, nullptr);
+    holderOfA.addAndMakeVisible(e);
+
+    for (const auto* answer : {"", "fresh"})
+    {
+        AnswerPresenter presenter(answer);
+        e.createNewVariable();
+        EXPECT_EQ(presenter.asked, juce::StringArray({"Please enter the name of the local variable"}));
+        EXPECT_EQ(a->getLocalId(), juce::String(answer).isEmpty() ? "x" : answer);
+    }
+}
 } // namespace
 } // namespace routing
 } // namespace weavenet

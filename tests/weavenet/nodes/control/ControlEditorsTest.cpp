@@ -206,8 +206,48 @@ TEST_F(ControlEditorsTest, ConnectionEditorListsOnlyOutputsWithConnections)
 
     Editor one(x);
     EXPECT_EQ(one.getNumEditors(), 1);
+    EXPECT_EQ(one.getEditor(0)->getName(), "Output 2");
     EXPECT_EQ(one.getWidth(), 416);
     EXPECT_EQ(one.getHeight(), 24);
+}
+
+TEST_F(ControlEditorsTest, AColumnOpenedWhileTheNetworkUndoesStillGetsItsConnectionList)
+{
+    auto* net = build({node("control.xfader", "x"), node("core.gain", "g")});
+    net->setEnableUndoManager(true);
+    auto* x = net->getNodeWithId("x");
+    x->setNodeProperty(PropertyIds::NumParameters, 2);
+    auto output = x->getValueTree().getChildWithName(PropertyIds::SwitchTargets).getChild(1);
+    output.removeChild(output.getChildWithName(PropertyIds::Connections), nullptr);
+    ASSERT_FALSE(output.getChildWithName(PropertyIds::Connections).isValid());
+
+    using Editor = parameter::ui::dynamic_list_editor::MultiConnectionEditor;
+
+    /** Opens the column from inside an undo, as a listener of the graph would. */
+    struct OpenOnUndo : public juce::UndoableAction
+    {
+        OpenOnUndo(std::function<void()> f) : open(std::move(f)) {}
+        bool perform() override { return true; }
+        bool undo() override
+        {
+            open();
+            return true;
+        }
+        std::function<void()> open;
+    };
+
+    std::unique_ptr<Editor::WrappedOutputEditor> column;
+    auto* um = net->getUndoManager();
+    um->beginNewTransaction();
+    um->perform(new OpenOnUndo([&]() { column = std::make_unique<Editor::WrappedOutputEditor>(x, output, 1, 2); }));
+    um->undo();
+
+    ASSERT_NE(column, nullptr);
+    EXPECT_TRUE(output.getChildWithName(PropertyIds::Connections).isValid());
+
+    dynamic_cast<WrapperNode*>(x)->addModulationConnection(1, net->getNodeWithId("g")->getParameterFromName("Gain"));
+    ASSERT_EQ(column->getOutputEditor()->getNumRows(), 1);
+    EXPECT_EQ(column->getOutputEditor()->getRow(0)->getText(), "g.Gain");
 }
 
 TEST_F(ControlEditorsTest, ConnectionRowsDeleteAndReplaceTheirConnections)

@@ -8,7 +8,9 @@
 #include "weavenet/nodes/control/InputToggle.h"
 #include "weavenet/nodes/control/Xfader.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace weavenet
 {
@@ -267,6 +269,56 @@ TEST_F(XfaderTest, EveryCurveFadesUpToNineOfElevenOutputs)
     n->getParameterFromIndex(0)->getDynamicParameter()->call(0.3);
     EXPECT_EQ(first.last(), 0.0) << "a text that names no mode sends 0";
     EXPECT_FLOAT_EQ(node.lastValue.get(), 0.3f);
+}
+
+TEST_F(XfaderTest, OutputsComeAndGoWhileAnotherThreadSendsThroughThem)
+{
+    auto* net = make(network("net", node("container.chain", "root",
+                                         {node("control.xfader", "x"), node("core.gain", "g1"), node("core.gain", "g2"),
+                                          node("core.gain", "g3")})));
+    net->setNumChannels(2);
+    net->prepareToPlay(48000.0, 512);
+    auto* n = dynamic_cast<InterpretedCableNode*>(net->getNodeWithId("x"));
+    ASSERT_NE(n, nullptr);
+    n->setNodeProperty(PropertyIds::NumParameters, 3);
+
+    for (int i = 0; i < 3; ++i)
+        n->addModulationConnection(i, net->getNodeWithId("g" + juce::String(i + 1))->getParameterFromName("Gain"));
+
+    // the thread sends as the audio thread does, inside the network's read lock
+    std::atomic<bool> done{false};
+    std::atomic<int> sent{0};
+    std::thread audio(
+        [&]()
+        {
+            double v = 0.0;
+
+            while (!done.load())
+            {
+                runa::ReadWriteSpinLock::ScopedTryReadLock sl(*net->getNetworkLock());
+
+                if (sl.isLocked())
+                {
+                    n->getParameterFromIndex(0)->getDynamicParameter()->call(v);
+                    sent.fetch_add(1);
+                }
+
+                v = v >= 1.0 ? 0.0 : v + 0.01;
+            }
+        });
+
+    for (int i = 0; i < 200; ++i)
+        n->setNodeProperty(PropertyIds::NumParameters, i % 2 == 0 ? 2 : 3);
+
+    while (sent.load() < 100)
+        std::this_thread::yield();
+
+    done.store(true);
+    audio.join();
+
+    auto& outputs = static_cast<xfader<parameter::dynamic_list, faders::dynamic>*>(n->getOpaqueNode().getObjectPtr())
+                        ->getParameter();
+    EXPECT_EQ(outputs.getNumParameters(), 3);
 }
 
 } // namespace

@@ -121,10 +121,16 @@ TEST_F(ForwarderTest, XyKeepsTwoOutputsAndIgnoresAMissingOne)
     EXPECT_EQ(x.values.back(), 0.3);
     EXPECT_EQ(y.values.back(), -0.5);
 
+    Holder::Ptr kept(outputs.getOutput(1));
     n->setNodeProperty(PropertyIds::NumParameters, 1);
     ASSERT_EQ(outputs.getNumParameters(), 1);
     n->getParameterFromIndex(1)->getDynamicParameter()->call(0.25);
     EXPECT_EQ(y.values.back(), -0.5) << "\"Y\" without its output does nothing";
+
+    // a removed output held elsewhere lets go of its targets with its slot
+    EXPECT_EQ(kept->getTarget(), nullptr);
+    kept->call(0.75);
+    EXPECT_EQ(y.values.back(), -0.5);
 }
 
 TEST(PublicMod, WritesIntoTheHostsSlotOnceItIsKnownAndOnlyOnChange)
