@@ -234,7 +234,7 @@ TEST_F(ActionTest, ScriptsCallOnlyManualActions)
     runMessages(30);
     EXPECT_TRUE(out.getFile().existsAsFile());
     EXPECT_TRUE(log.contains("ERROR: Only manual actions can be called"));
-    EXPECT_TRUE(console.doc.getAllContent().contains("ERROR: Only manual actions can be called"));
+    EXPECT_TRUE(console.document.getAllContent().contains("ERROR: Only manual actions can be called"));
 }
 
 TEST_F(ActionTest, TheClipboardLoaderFillsItsTarget)
