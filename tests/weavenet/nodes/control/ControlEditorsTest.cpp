@@ -9,6 +9,7 @@
 #include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
+#include "weavenet/node/WeavenetExtraComponent.h"
 #include "weavenet/node/WrapperNode.h"
 #include "weavenet/nodes/control/BipolarEditor.h"
 #include "weavenet/nodes/control/BlendEditor.h"
@@ -1281,6 +1282,7 @@ TEST_F(ControlEditorsTest, EditorsWhoseNodeIsGoneTickAndPaintQuietly)
 
     juce::Component board;
     board.setSize(600, 400);
+    board.setVisible(true);
     std::vector<std::unique_ptr<juce::Component>> editors;
 
     for (int i = 0; i < juce::numElementsInArray(paths); ++i)
@@ -1294,6 +1296,7 @@ TEST_F(ControlEditorsTest, EditorsWhoseNodeIsGoneTickAndPaintQuietly)
     }
 
     holder = nullptr;
+    int clicked = 0;
 
     for (int i = 0; i < juce::numElementsInArray(paths); ++i)
     {
@@ -1303,10 +1306,22 @@ TEST_F(ControlEditorsTest, EditorsWhoseNodeIsGoneTickAndPaintQuietly)
         if (auto* t = dynamic_cast<runa::PooledUIUpdater::SimpleTimer*>(&e))
             t->timerCallback();
 
+        // the panic button, the output list's buttons and the like
+        juce::Array<juce::Button*> buttons;
+        fillChildComponentList(buttons, &e);
+
+        for (auto* b : buttons)
+            if (b->onClick)
+                b->onClick();
+
+        clicked += buttons.size();
+
         juce::Image img(juce::Image::ARGB, juce::jmax(1, e.getWidth()), juce::jmax(1, e.getHeight()), true);
         juce::Graphics g(img);
         e.paintEntireComponent(g, true);
     }
+
+    EXPECT_GT(clicked, 0);
 }
 
 } // namespace
