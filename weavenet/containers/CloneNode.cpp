@@ -27,11 +27,10 @@ void clone_manager::addListener(Listener* l)
     if (l == nullptr)
         return;
 
-    for (auto& w : listeners)
-        if (w.get() == l)
-            return;
+    // a listener added again keeps its one entry but hears the count again
+    if (!listeners.contains(l))
+        listeners.add(l);
 
-    listeners.add(l);
     l->numClonesChanged(getNumActiveClones());
 }
 

@@ -33,7 +33,7 @@ public:
 
     virtual ~clone_manager();
 
-    /** Adds the listener once and tells it the active count at once. */
+    /** Keeps one entry per listener and tells it the active count at every call. */
     virtual void addListener(Listener* l);
     virtual int getTotalNumClones() const = 0;
 

@@ -328,7 +328,7 @@ TEST_F(CloneContainerTest, ListenersHearTheActiveCount)
     clone(n)->addListener(&l);
     clone(n)->addListener(&l);
     setParameter(clone(n), "NumClones", 3.0);
-    EXPECT_EQ(l.counts, std::vector<int>({1, 3}));
+    EXPECT_EQ(l.counts, std::vector<int>({1, 1, 3})) << "one entry, told at each adding";
     EXPECT_EQ(clone(n)->getTotalNumClones(), 3);
 }
 

@@ -28,6 +28,40 @@ PrepareSpecs specs(double rate, int block = 512, int channels = 2)
     return ps;
 }
 
+TEST(SampleReaderTest, LookupsClampOrWrapAndAnEmptyChannelReadsZero)
+{
+    float four[] = {1.0f, 2.0f, 3.0f, 4.0f};
+    const kolt::block d(four, 4), empty;
+
+    struct Normalised
+    {
+        float position;
+        float expected;
+    };
+
+    for (const auto& c : {Normalised{0.0f, 1.0f}, Normalised{0.375f, 2.5f}, Normalised{1.0f, 4.0f},
+                          Normalised{1.5f, 4.0f}, Normalised{-0.5f, 1.0f}, Normalised{std::nanf(""), 1.0f}})
+    {
+        EXPECT_FLOAT_EQ(SampleReader::readNormalised(d, c.position), c.expected) << c.position;
+        EXPECT_EQ(SampleReader::readNormalised(empty, c.position), 0.0f) << c.position;
+    }
+
+    struct Looped
+    {
+        double position;
+        int start, length;
+        float expected;
+    };
+
+    // past the end the next sample is the loop's first
+    for (const auto& c :
+         {Looped{3.5, 0, 0, 2.5f}, Looped{1.25, 0, 0, 2.25f}, Looped{2.5, 1, 2, 2.5f}, Looped{5.0, 1, 2, 2.0f}})
+    {
+        EXPECT_FLOAT_EQ(SampleReader::readLooped(d, c.position, c.start, c.length), c.expected) << c.position;
+        EXPECT_EQ(SampleReader::readLooped(empty, c.position, c.start, c.length), 0.0f);
+    }
+}
+
 /** An audio file holding a ramp of n samples (value i / n at sample i). */
 struct RampFile
 {

@@ -9,6 +9,7 @@
 #include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
+#include "weavenet/node/WeavenetExtraComponent.h"
 #include "weavenet/node/WrapperNode.h"
 #include "weavenet/nodes/control/BipolarEditor.h"
 #include "weavenet/nodes/control/BlendEditor.h"
@@ -1294,6 +1295,73 @@ TEST_F(ControlEditorsTest, MinmaxDrawsNothingForAnEmptyRangeAndStairsForAStep)
     set(m, "Step", 1.0);
     e.timerCallback();
     render(e, "minmax_editor_steps", juce::Colour(0xff282828));
+}
+
+// A script recompile or an undone creation frees the node while its editor
+// still waits for a tick or a repaint: the editor must find nothing to read.
+TEST_F(ControlEditorsTest, EditorsWhoseNodeIsGoneTickAndPaintQuietly)
+{
+    const char* paths[] = {"control.pma",        "control.pma_unscaled",   "control.xy",
+                           "control.blend",      "control.logic_op",       "control.bipolar",
+                           "control.intensity",  "control.minmax",         "control.input_toggle",
+                           "control.midi_cc",    "control.resetter",       "control.converter",
+                           "control.sliderbank", "control.file_analyser",  "control.tempo_sync",
+                           "control.transport",  "control.xfader",         "control.clone_cable",
+                           "control.midi",       "envelope.voice_manager", "dynamics.updown_comp"};
+
+    auto root = node("container.chain", "root");
+    juce::ValueTree children(PropertyIds::Nodes);
+
+    for (int i = 0; i < juce::numElementsInArray(paths); ++i)
+        children.addChild(node(paths[i], "e" + juce::String(i)), -1, nullptr);
+
+    root.addChild(children, -1, nullptr);
+    auto* net = make(network("net", root));
+    net->setNumChannels(2);
+    net->prepareToPlay(48000.0, 512);
+
+    juce::Component board;
+    board.setSize(600, 400);
+    board.setVisible(true);
+    std::vector<std::unique_ptr<juce::Component>> editors;
+
+    for (int i = 0; i < juce::numElementsInArray(paths); ++i)
+    {
+        SCOPED_TRACE(paths[i]);
+        auto* w = dynamic_cast<WrapperNode*>(net->getNodeWithId("e" + juce::String(i)));
+        ASSERT_NE(w, nullptr);
+        editors.emplace_back(w->createExtraComponent());
+        ASSERT_NE(editors.back(), nullptr);
+        board.addAndMakeVisible(*editors.back());
+    }
+
+    holder = nullptr;
+    int clicked = 0;
+
+    for (int i = 0; i < juce::numElementsInArray(paths); ++i)
+    {
+        SCOPED_TRACE(paths[i]);
+        auto& e = *editors[static_cast<size_t>(i)];
+
+        if (auto* t = dynamic_cast<runa::PooledUIUpdater::SimpleTimer*>(&e))
+            t->timerCallback();
+
+        // the panic button, the output list's buttons and the like
+        juce::Array<juce::Button*> buttons;
+        fillChildComponentList(buttons, &e);
+
+        for (auto* b : buttons)
+            if (b->onClick)
+                b->onClick();
+
+        clicked += buttons.size();
+
+        juce::Image img(juce::Image::ARGB, juce::jmax(1, e.getWidth()), juce::jmax(1, e.getHeight()), true);
+        juce::Graphics g(img);
+        e.paintEntireComponent(g, true);
+    }
+
+    EXPECT_GT(clicked, 0);
 }
 
 } // namespace

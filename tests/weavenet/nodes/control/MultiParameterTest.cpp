@@ -186,6 +186,93 @@ TEST_F(MultiParameterTest, PolyNodesSendOnlyInsideAVoiceAndEachVoiceOnce)
     EXPECT_DOUBLE_EQ(node.getUIData().add, 0.0) << "voice 0 kept its state";
 }
 
+/** Which voices a setter reached: the sends of the setter itself, then of
+    voices 0, 5 and 255 rendered afterwards (a reached voice sends once). */
+struct SetterReach
+{
+    const char* where;
+    bool prepared;
+    bool switchOn;
+    int voice; // -1: the all-voices thread, -2: no voice context
+    size_t sentBySetter;
+    size_t sentByVoices;
+};
+
+template <class L>
+void checkSetterReach(const SetterReach& c)
+{
+    SCOPED_TRACE(c.where);
+    OpaqueNode n;
+    auto& node = build<Poly<L>>(n);
+    test::Recorder r;
+    r.listenTo(node.getParameter());
+    runa::PolyHandler handler(c.switchOn);
+    auto ps = test::specs(44100.0, 64, &handler);
+
+    // the defaults set at build are pending in every voice: flush them first
+    {
+        runa::PolyHandler all(true);
+        auto allSpecs = test::specs(44100.0, 64, &all);
+        n.prepare(&allSpecs);
+
+        for (int v = 0; v < 256; ++v)
+        {
+            runa::PolyHandler::ScopedVoiceSetter sv(&all, v);
+            test::processEmpty(n, 64);
+        }
+
+        auto unprepared = test::specs(44100.0, 64);
+        n.prepare(c.prepared ? &ps : &unprepared);
+    }
+
+    const auto flushed = r.count();
+
+    if (c.voice == -1)
+    {
+        handler.setVoiceIndex(5);
+        runa::PolyHandler::ScopedAllVoiceSetter all(&handler);
+        set(n, 0, 0.5);
+    }
+    else if (c.voice >= 0)
+    {
+        runa::PolyHandler::ScopedVoiceSetter sv(&handler, c.voice);
+        set(n, 0, 0.5);
+    }
+    else
+        set(n, 0, 0.5);
+
+    EXPECT_EQ(r.count() - flushed, c.sentBySetter);
+
+    if (c.sentBySetter > 0)
+        EXPECT_DOUBLE_EQ(r.last(), 0.5);
+
+    n.prepare(&ps);
+
+    for (int v : {0, 5, 255})
+    {
+        runa::PolyHandler::ScopedVoiceSetter sv(&handler, v);
+        test::processEmpty(n, 64);
+    }
+
+    EXPECT_EQ(r.count() - flushed, c.sentBySetter + c.sentByVoices);
+}
+
+TEST_F(MultiParameterTest, PolySettersReachTheVoicesOfTheirThread)
+{
+    const SetterReach cases[] = {
+        {"not prepared: every voice, nothing sent", false, true, -2, 0, 3},
+        {"the all-voices thread: every voice, nothing sent", true, true, -1, 0, 3},
+        {"voice 5: that voice, sent at once", true, true, 5, 1, 0},
+        {"polyphony off: the first element only", true, false, 5, 1, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        checkSetterReach<multilogic::pma_unscaled>(c);
+        checkSetterReach<multilogic::minmax>(c);
+    }
+}
+
 TEST_F(MultiParameterTest, PolyChangeOutsideAVoiceRepeatedClearsThePendingSend)
 {
     OpaqueNode n;

@@ -158,6 +158,48 @@ TEST_F(NeuralNodeTest, InstanceCountsFollowChannelsVoicesAndTheSingleInstanceFla
     doubler->setUseSingleInstance(false);
 }
 
+/** Sums every input so far: a state that a new set must not take over. */
+struct SummingModel : public runa::NeuralNetwork::ModelBase
+{
+    void reset() override { sum = 0.0f; }
+
+    void process(const float* input, float* output) override
+    {
+        sum += *input;
+        *output = sum;
+    }
+
+    int getNumInputs() const override { return 1; }
+    int getNumOutputs() const override { return 1; }
+    ModelBase* clone() const override { return new SummingModel(*this); }
+    juce::Result loadWeights(const juce::String&) override { return juce::Result::ok(); }
+
+    float sum = 0.0f;
+};
+
+TEST_F(NeuralNodeTest, ANewSetStartsFromAClearedStateWhenTheModelChangesOrTheNodePrepares)
+{
+    auto factory = std::make_shared<runa::NeuralNetwork::Factory>();
+    factory->creators["sum"] = [] { return new SummingModel(); };
+    mc.getNeuralNetworks().setFactory(factory);
+
+    // the registry's own model has run, so its clones carry a sum of 10
+    auto source = mc.getNeuralNetworks().getOrCreate("sum");
+    float in = 10.0f, out = 0.0f;
+    source->process(0, &in, &out);
+    ASSERT_EQ(out, 10.0f);
+
+    auto* n = makeNode(false);
+    prepare(1);
+    n->setNodeProperty("Model", "sum");
+    ASSERT_EQ(targetOf<1>(n).getNumInstances(), 1);
+    EXPECT_EQ(processConstant(1), (std::vector<float>{4.0f})) << "16 x 0.25, without the source's state";
+    EXPECT_EQ(processConstant(1), (std::vector<float>{8.0f})) << "the node's own state goes on";
+
+    prepare(1);
+    EXPECT_EQ(processConstant(1), (std::vector<float>{4.0f}));
+}
+
 TEST_F(NeuralNodeTest, AVoiceOfThePolyNodeUsesItsOwnInstances)
 {
     auto* n = makeNode(true);
