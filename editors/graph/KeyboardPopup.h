@@ -126,8 +126,8 @@ public:
     KeyboardPopup(NodeBase* container, int insertIndex);
     ~KeyboardPopup() override;
 
-    /** The node tree a clipboard text holds: "WeaveNet" and the Base64 text
-        of a compressed binary "Node" tree. Invalid for anything else, a text
+    /** The node tree a clipboard text holds: the Base64 text of a compressed
+        binary "Node" tree after the first "WeaveNet". Invalid for anything else, a text
         that is too long or one that inflates past the reader's cap. */
     static juce::ValueTree decodeSnippet(const juce::String& text);
 
