@@ -406,6 +406,31 @@ void KeyboardPopup::setSearchText(const juce::String& text)
         list.setSelected(first);
 
     resized();
+
+    if (auto* first = list.items.getFirst())
+        scrollToRow(*first, true);
+}
+
+void KeyboardPopup::scrollToRow(const juce::Component& row, bool centre)
+{
+    const auto h = listViewport.getViewHeight();
+    auto y = listViewport.getViewPositionY();
+
+    if (centre)
+    {
+        y = row.getBounds().getCentreY() - h / 2;
+    }
+    else
+    {
+        constexpr int margin = 24;
+
+        if (row.getY() - margin < y)
+            y = row.getY() - margin;
+        else if (row.getBottom() + margin > y + h)
+            y = row.getBottom() + margin - h;
+    }
+
+    listViewport.setViewPosition(0, juce::jmax(0, y));
 }
 
 bool KeyboardPopup::keyPressed(const juce::KeyPress& k, juce::Component*)
@@ -430,7 +455,7 @@ bool KeyboardPopup::keyPressed(const juce::KeyPress& k, juce::Component*)
 
         if (auto* item = list.getSelectedItem())
         {
-            listViewport.setViewPosition(0, juce::jmax(0, item->getY() - listViewport.getHeight() / 2));
+            scrollToRow(*item, false);
             searchField.setText(item->entry.displayString, juce::dontSendNotification);
         }
         else
@@ -455,7 +480,10 @@ void KeyboardPopup::textEditorTextChanged(juce::TextEditor&)
     list.rebuild(searchField.getText().toLowerCase());
 
     if (auto* first = list.items.getFirst())
+    {
         list.setSelected(first);
+        scrollToRow(*first, true);
+    }
 }
 
 void KeyboardPopup::paint(juce::Graphics& g)
