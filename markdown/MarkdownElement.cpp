@@ -718,9 +718,11 @@ MarkdownParser::ActionButton::ActionButton(MarkdownParser& p, int line, const ju
 
 MarkdownParser::ActionButton::~ActionButton()
 {
+    // the button goes before the strings and the look-and-feel it uses
     if (button != nullptr)
         button->setLookAndFeel(nullptr);
 
+    button = nullptr;
     masterReference.clear();
 }
 

@@ -88,7 +88,12 @@ juce::Path ContainerComponent::MacroToolbar::Factory::createPath(const juce::Str
         p.addEllipse(6.0f, 6.0f, 4.0f, 4.0f);
         p.addRectangle(2.0f, 4.5f, 6.0f, 1.0f);
     }
+    else
+    {
+        return p;
+    }
 
+    addId(name);
     return p;
 }
 

@@ -74,6 +74,7 @@ public:
     public:
         struct Factory : public runa::PathFactory
         {
+            juce::String getId() const override { return "ParameterEditIcons"; }
             juce::Path createPath(const juce::String& name) override;
         };
 

@@ -255,12 +255,11 @@ DspNetworkGraph::RootUndoButtons::RootUndoButtons(DspNetworkGraph& g)
 
 juce::Path DspNetworkGraph::RootUndoButtons::createPath(const juce::String& name)
 {
+    // one arrow for every name; "undo" points the other way
     auto p = createLineIcon({{0.3f, 0.1f, 0.7f, 0.5f, 0.3f, 0.9f}}, 0.12f);
 
     if (name == "undo")
-        p.applyTransform(juce::AffineTransform::rotation(juce::MathConstants<float>::pi, 0.5f, 0.5f));
-    else if (name != "redo")
-        return {};
+        p.applyTransform(juce::AffineTransform::rotation(juce::MathConstants<float>::pi));
 
     return p;
 }
@@ -792,20 +791,10 @@ bool DspNetworkGraph::Actions::foldUnselectedNodes(DspNetworkGraph& g)
         if (graph == nullptr)
             return;
 
-        juce::Rectangle<int> r;
-
-        for (auto* n : dsp_network_graph_cpp::getSelection(*graph))
-            if (auto* nc = graph->getComponent(n))
-                r = r.isEmpty() ? graph->getLocalArea(nc, nc->getLocalBounds())
-                                : r.getUnion(graph->getLocalArea(nc, nc->getLocalBounds()));
-
         if (auto* v = dsp_network_graph_cpp::findViewport(*graph))
-        {
             v->clearSwapSnapshot();
 
-            if (!r.isEmpty())
-                v->zoomToRectangle(r);
-        }
+        zoomToSelection(*graph);
     };
 
     if (big)
@@ -834,16 +823,69 @@ bool DspNetworkGraph::Actions::resetZoom(DspNetworkGraph& g)
                                         return;
 
                                     if (auto* v = dsp_network_graph_cpp::findViewport(*graph))
-                                    {
                                         v->clearSwapSnapshot();
-                                        auto r = graph->isShowingSubRoot() || graph->root == nullptr
-                                                     ? graph->getLocalBounds()
-                                                     : graph->root->getBounds();
-                                        v->zoomToRectangle(r.expanded(20));
-                                    }
 
+                                    fitToContent(*graph);
                                     graph->repaint();
                                 });
+    return true;
+}
+
+bool DspNetworkGraph::Actions::applyToFirstSelected(DspNetwork& n, const juce::var& value)
+{
+    auto* list = value.getArray();
+    auto* first = n.getSelection().getNumSelected() > 0 ? n.getSelection().getSelectedItem(0).get() : nullptr;
+
+    if (list == nullptr || first == nullptr || list->isEmpty())
+        return false;
+
+    // an element that is no object would empty the node
+    const auto tree = runa::varToNetworkTree(list->getFirst());
+
+    if (!tree.isValid() || tree.getNumProperties() == 0)
+        return false;
+
+    first->getValueTree().copyPropertiesAndChildrenFrom(tree, n.getUndoManager());
+    return true;
+}
+
+juce::Rectangle<int> DspNetworkGraph::Actions::getFitArea(DspNetworkGraph& g)
+{
+    const auto content = g.isShowingSubRoot() || g.root == nullptr ? g.getLocalBounds() : g.root->getBounds();
+    return content.expanded(20);
+}
+
+juce::Rectangle<int> DspNetworkGraph::Actions::getSelectionZoomArea(DspNetworkGraph& g)
+{
+    juce::Rectangle<int> r;
+
+    for (auto* n : dsp_network_graph_cpp::getSelection(g))
+        if (auto* nc = g.getComponent(n); nc != nullptr && nc->isVisible() && !nc->getLocalBounds().isEmpty())
+        {
+            const auto area = g.getLocalArea(nc, nc->getLocalBounds());
+            r = r.isEmpty() ? area : r.getUnion(area);
+        }
+
+    return r.isEmpty() ? r : r.expanded(10);
+}
+
+bool DspNetworkGraph::Actions::fitToContent(DspNetworkGraph& g)
+{
+    if (auto* vp = dsp_network_graph_cpp::findViewport(g))
+        vp->zoomToRectangle(getFitArea(g));
+
+    g.resizeNodes();
+    return true;
+}
+
+bool DspNetworkGraph::Actions::zoomToSelection(DspNetworkGraph& g)
+{
+    const auto r = getSelectionZoomArea(g);
+
+    if (auto* vp = dsp_network_graph_cpp::findViewport(g); vp != nullptr && !r.isEmpty())
+        vp->zoomToRectangle(r);
+
+    g.repaint();
     return true;
 }
 
@@ -987,6 +1029,54 @@ bool DspNetworkGraph::Actions::writeSnippetToClipboard(NodeBase* n)
 
     juce::SystemClipboard::copyTextToClipboard(text);
     return true;
+}
+
+NodeBase* DspNetworkGraph::Actions::pasteSnippet(NodeBase* target, int index, const juce::String& clipboardText)
+{
+    return pasteTree(target, index, KeyboardPopup::decodeSnippet(clipboardText));
+}
+
+NodeBase* DspNetworkGraph::Actions::pasteTree(NodeBase* target, int index, const juce::ValueTree& snippet)
+{
+    auto* nc = dynamic_cast<NodeContainer*>(target);
+    auto* n = target != nullptr ? target->getRootNetwork() : nullptr;
+
+    if (nc == nullptr || n == nullptr || !snippet.hasType(PropertyIds::Node))
+        return nullptr;
+
+    juce::Array<DspNetwork::IdChange> changes;
+    auto copy = n->copyTreeWithUniqueIds(snippet.createCopy(), changes, true);
+    auto* newNode = n->createFromValueTree(nc->isPolyphonicContainer(), copy, true);
+
+    // every node of the tree must exist, else the ones made are dropped again
+    juce::Array<NodeBase*> created;
+    bool complete = newNode != nullptr;
+    std::function<void(const juce::ValueTree&)> collect = [&](const juce::ValueTree& t)
+    {
+        if (auto* made = n->getNodeForValueTree(t, false))
+            created.add(made);
+        else
+            complete = false;
+
+        for (auto c : t.getChildWithName(PropertyIds::Nodes))
+            collect(c);
+    };
+
+    collect(copy);
+
+    if (!complete)
+    {
+        for (auto* made : created)
+            n->deleteIfUnused(made->getId());
+
+        return nullptr;
+    }
+
+    nc->assignByIndex(index, juce::var(newNode));
+    n->getSelection().deselectAll();
+    n->addToSelection(newNode, 0);
+    n->runPostInitFunctions();
+    return newNode;
 }
 
 bool DspNetworkGraph::Actions::copyToClipboard(DspNetworkGraph& g)

@@ -52,11 +52,35 @@ public:
         static int addBookmark(DspNetwork& n);
         static bool zoomIn(DspNetworkGraph& g);
         static bool zoomOut(DspNetworkGraph& g);
+
+        /** The shown content grown by 20 pixels on every side. */
+        static juce::Rectangle<int> getFitArea(DspNetworkGraph& g);
+
+        /** The visible selected node components grown by 10 pixels on every
+            side; empty without one. */
+        static juce::Rectangle<int> getSelectionZoomArea(DspNetworkGraph& g);
+
+        /** Copies the node tree that the first element of an array describes
+            (as a node object) into the first selected node, with undo.
+            Anything else, or an element without properties, changes nothing. */
+        static bool applyToFirstSelected(DspNetwork& n, const juce::var& value);
+
+        /** Zooms the viewport to the fit area and lays the nodes out again. */
+        static bool fitToContent(DspNetworkGraph& g);
+        static bool zoomToSelection(DspNetworkGraph& g);
         static bool noAction(DspNetworkGraph&) { return true; }
 
         /** "WeaveNet" and the Base64 text of the node's compressed tree. */
         static juce::String createSnippet(NodeBase* n);
         static bool writeSnippetToClipboard(NodeBase* n);
+
+        /** Pastes the node snippet of a clipboard text into the target
+            container at the index: the tree after "WeaveNet" gets ids unique
+            in the network (connections follow), is created and inserted, and
+            the new node is selected. A text that does not decode, or a tree
+            with a node that cannot be created, pastes nothing (nullptr). */
+        static NodeBase* pasteSnippet(NodeBase* target, int index, const juce::String& clipboardText);
+        static NodeBase* pasteTree(NodeBase* target, int index, const juce::ValueTree& snippet);
 
         /** Shows the node's property editor as the viewport's modal window. */
         static bool showPropertyEditor(NodeComponent& nc);

@@ -2,6 +2,7 @@
 
 #include "core/platform/Platform.h"
 #include "core/valuetree/VarTreeConversion.h"
+#include "editors/graph/DspNetworkGraph.h"
 #include "markdown/DocUpdater.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
@@ -24,10 +25,10 @@ KeyboardPopup::UrlOpener& urlOpener()
 
 juce::Path KeyboardPopup::Factory::createPath(const juce::String& name)
 {
-    addId(name);
-
     if (name != "help")
         return {};
+
+    addId(name);
 
     auto p = createLineIcon({{0.3f, 0.3f, 0.4f, 0.15f, 0.6f, 0.15f, 0.7f, 0.3f, 0.7f, 0.42f, 0.5f, 0.55f, 0.5f, 0.7f}},
                             0.12f);
@@ -157,7 +158,9 @@ void KeyboardPopup::TagList::resized()
 
 juce::ValueTree KeyboardPopup::decodeSnippet(const juce::String& text)
 {
-    if (text.length() > maxSnippetLength || !text.startsWith("WeaveNet"))
+    // the length caps the Base64 text before it is decoded; the reader caps
+    // the gzip expansion
+    if (text.length() > maxSnippetLength || !text.contains("WeaveNet"))
         return {};
 
     auto tree = runa::base64ToValueTree(text.fromFirstOccurrenceOf("WeaveNet", false, false), true);
@@ -260,7 +263,7 @@ void KeyboardPopup::PopupList::rebuild(const juce::String& filter)
     // the clipboard is read once, here: insertion uses the tree of the row
     const auto clip = juce::SystemClipboard::getTextFromClipboard();
 
-    if (clip.startsWith("WeaveNet"))
+    if (clip.contains("WeaveNet"))
         if (auto tree = decodeSnippet(clip); tree.isValid())
             entries.add({0, "WeaveNet", tree[PropertyIds::ID].toString(), tree});
 
@@ -367,21 +370,16 @@ void KeyboardPopup::addNodeAndClose(const Entry& e)
             if (n == nullptr || nc == nullptr)
                 return;
 
-            NodeBase* newNode = nullptr;
-
-            if (e.type == 0 && e.snippet.isValid())
+            if (e.type == 0)
             {
-                juce::Array<DspNetwork::IdChange> changes;
-                auto copy = n->copyTreeWithUniqueIds(e.snippet.createCopy(), changes, true);
-                newNode = n->createFromValueTree(nc->isPolyphonicContainer(), copy, true);
+                DspNetworkGraph::Actions::pasteTree(c, index, e.snippet);
+                return;
             }
-            else if (e.type != 0)
-            {
-                newNode = n->getNodeWithId(e.insertString);
 
-                if (newNode == nullptr)
-                    newNode = dynamic_cast<NodeBase*>(n->create(e.insertString, {}).getObject());
-            }
+            auto* newNode = n->getNodeWithId(e.insertString);
+
+            if (newNode == nullptr)
+                newNode = dynamic_cast<NodeBase*>(n->create(e.insertString, {}).getObject());
 
             if (newNode == nullptr)
                 return;
@@ -408,6 +406,31 @@ void KeyboardPopup::setSearchText(const juce::String& text)
         list.setSelected(first);
 
     resized();
+
+    if (auto* first = list.items.getFirst())
+        scrollToRow(*first, true);
+}
+
+void KeyboardPopup::scrollToRow(const juce::Component& row, bool centre)
+{
+    const auto h = listViewport.getViewHeight();
+    auto y = listViewport.getViewPositionY();
+
+    if (centre)
+    {
+        y = row.getBounds().getCentreY() - h / 2;
+    }
+    else
+    {
+        constexpr int margin = 24;
+
+        if (row.getY() - margin < y)
+            y = row.getY() - margin;
+        else if (row.getBottom() + margin > y + h)
+            y = row.getBottom() + margin - h;
+    }
+
+    listViewport.setViewPosition(0, juce::jmax(0, y));
 }
 
 bool KeyboardPopup::keyPressed(const juce::KeyPress& k, juce::Component*)
@@ -432,7 +455,7 @@ bool KeyboardPopup::keyPressed(const juce::KeyPress& k, juce::Component*)
 
         if (auto* item = list.getSelectedItem())
         {
-            listViewport.setViewPosition(0, juce::jmax(0, item->getY() - listViewport.getHeight() / 2));
+            scrollToRow(*item, false);
             searchField.setText(item->entry.displayString, juce::dontSendNotification);
         }
         else
@@ -457,7 +480,10 @@ void KeyboardPopup::textEditorTextChanged(juce::TextEditor&)
     list.rebuild(searchField.getText().toLowerCase());
 
     if (auto* first = list.items.getFirst())
+    {
         list.setSelected(first);
+        scrollToRow(*first, true);
+    }
 }
 
 void KeyboardPopup::paint(juce::Graphics& g)

@@ -126,8 +126,8 @@ public:
     KeyboardPopup(NodeBase* container, int insertIndex);
     ~KeyboardPopup() override;
 
-    /** The node tree a clipboard text holds: "WeaveNet" and the Base64 text
-        of a compressed binary "Node" tree. Invalid for anything else, a text
+    /** The node tree a clipboard text holds: the Base64 text of a compressed
+        binary "Node" tree after the first "WeaveNet". Invalid for anything else, a text
         that is too long or one that inflates past the reader's cap. */
     static juce::ValueTree decodeSnippet(const juce::String& text);
 
@@ -138,8 +138,13 @@ public:
     /** Opens the help page of the selected row (of nothing when none is selected). */
     bool openHelp();
 
-    /** Shows the text in the search field and filters the list by it. */
+    /** Shows the text in the search field and filters the list by it; the
+        first row is selected and scrolled to the middle. */
     void setSearchText(const juce::String& text);
+
+    /** Scrolls the list so that the row sits in the middle, or, when not
+        centred, so that it stays visible with a 24 pixel margin. */
+    void scrollToRow(const juce::Component& row, bool centre);
 
     void buttonClicked(juce::Button* b) override;
     bool keyPressed(const juce::KeyPress& k, juce::Component* origin) override;

@@ -37,8 +37,7 @@ LockedContainerExtraComponent::LockedContainerExtraComponent(NodeBase* n)
 
         if (auto* c = dynamic_cast<NodeContainer*>(n))
             for (auto* child : c->getNodeList())
-                if (child->getValueTree()[PropertyIds::FactoryPath].toString().contains("locked_mod") &&
-                    dynamic_cast<ModulationSourceNode*>(child) != nullptr)
+                if (child->getFactoryName() == "locked_mod" && dynamic_cast<ModulationSourceNode*>(child) != nullptr)
                     hasModulationOutput = true;
     }
 
@@ -56,15 +55,15 @@ LockedContainerExtraComponent::~LockedContainerExtraComponent() = default;
 
 juce::Path LockedContainerExtraComponent::createPath(const juce::String& name)
 {
+    if (name != "goto" && name != "lock")
+        return {};
+
     addId(name);
 
     if (name == "goto")
         return NodeComponentFactory().createPath("goto");
 
-    if (name == "lock")
-        return DspNetworkPathFactory().createPath("lock");
-
-    return {};
+    return DspNetworkPathFactory().createPath("lock");
 }
 
 void LockedContainerExtraComponent::buttonClicked(juce::Button*)

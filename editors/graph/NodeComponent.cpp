@@ -856,6 +856,52 @@ bool NodeComponent::keyPressed(const juce::KeyPress& k)
     return false;
 }
 
+void NodeComponent::setSpecsToCheck(const PrepareSpecs& expected, const PrepareSpecs& actual)
+{
+    expectedSpecs = expected;
+    actualSpecs = actual;
+
+    if (specCheckPending)
+        return;
+
+    specCheckPending = true;
+    juce::MessageManager::callAsync(
+        [safe = juce::Component::SafePointer<NodeComponent>(this)]
+        {
+            if (safe != nullptr && safe->specCheckPending)
+                safe->checkSpecs();
+        });
+}
+
+void NodeComponent::checkSpecs()
+{
+    auto* n = node.get();
+    auto* network = getNetwork();
+
+    if (n != nullptr && network != nullptr)
+    {
+        auto& errors = network->getErrorHandler();
+        errors.removeError(n);
+
+        const auto isSet = [](const PrepareSpecs& ps)
+        { return ps.numChannels > 0 || ps.sampleRate > 0.0 || ps.blockSize > 0; };
+
+        if (isSet(expectedSpecs) && isSet(actualSpecs))
+        {
+            // one error per node: the first mismatch counts
+            if (expectedSpecs.numChannels != actualSpecs.numChannels)
+                errors.addError(n, Error(Error::ChannelMismatch, expectedSpecs.numChannels, actualSpecs.numChannels));
+            else if (expectedSpecs.sampleRate != actualSpecs.sampleRate)
+                errors.addError(
+                    n, Error(Error::SampleRateMismatch, (int)expectedSpecs.sampleRate, (int)actualSpecs.sampleRate));
+            else if (expectedSpecs.blockSize != actualSpecs.blockSize)
+                errors.addError(n, Error(Error::BlockSizeMismatch, expectedSpecs.blockSize, actualSpecs.blockSize));
+        }
+    }
+
+    specCheckPending = false;
+}
+
 void NodeComponent::resized()
 {
     auto b = getLocalBounds();

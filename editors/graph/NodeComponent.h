@@ -6,6 +6,7 @@
 #include "editors/graph/NodeComponentFactory.h"
 #include "scripting/interpreter/ComponentWithDocumentation.h"
 #include "ui/laf/RunaShapeButton.h"
+#include "weavenet/hosting/PrepareSpecs.h"
 #include "weavenet/network/SelectionUpdater.h"
 #include "weavenet/node/NodeComponentCreator.h"
 
@@ -142,6 +143,16 @@ public:
     Header& getHeader() { return header; }
     EmbeddedNetworkBar* getEmbeddedNetworkBar() const { return embeddedNetworkBar.get(); }
 
+    /** Sets the specifications the node expects and the ones it got; they
+        are compared later, on the message thread. */
+    void setSpecsToCheck(const PrepareSpecs& expected, const PrepareSpecs& actual);
+
+    /** Clears the node's errors; when both specifications are set, records a
+        channel (3), sample-rate (7) or block-size (4) mismatch, the first
+        that differs, as (expected, actual). */
+    void checkSpecs();
+    bool isSpecCheckPending() const noexcept { return specCheckPending; }
+
 protected:
     bool selected = false;
     juce::ValueTree dataReference;
@@ -149,6 +160,8 @@ protected:
     Header header;
     std::unique_ptr<EmbeddedNetworkBar> embeddedNetworkBar;
     runa::valuetree::PropertyListener propertyListener;
+    PrepareSpecs expectedSpecs, actualSpecs;
+    bool specCheckPending = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(NodeComponent)
 };

@@ -1052,13 +1052,7 @@ void ParameterSlider::RangeComponent::mouseDown(const juce::MouseEvent& e)
     if (e.mods.isShiftDown())
     {
         autoClose = false;
-        const auto mode = getDragModeAt(e.position);
-
-        if (mode == NoDrag)
-            removeTextEditor();
-        else
-            showTextEditor(mode);
-
+        showTextEditor(getDragModeAt(e.position));
         return;
     }
 
@@ -1250,17 +1244,27 @@ void ParameterSlider::RangeComponent::handleMenuResult(int result)
 
 void ParameterSlider::RangeComponent::showTextEditor(int target)
 {
-    textEditor.reset();
     textTarget = target;
 
+    if (target < ValueDrag || target >= NoDrag)
+    {
+        postTextEditorRemoval();
+        return;
+    }
+
+    textEditor.reset();
     auto t = std::make_unique<juce::TextEditor>();
+    t->setColour(juce::Label::textColourId, juce::Colours::white);
+    t->setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    t->setColour(juce::Label::outlineColourId, juce::Colours::transparentBlack);
+    t->setColour(juce::Label::outlineWhenEditingColourId, juce::Colour(0xff90ffb1));
     t->setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     t->setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     t->setColour(juce::TextEditor::textColourId, juce::Colours::white);
     t->setColour(juce::TextEditor::highlightColourId, juce::Colour(0xff90ffb1).withAlpha(0.5f));
     t->setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0xff90ffb1));
     t->setJustification(juce::Justification::centred);
-    t->setFont(parameter_slider_cpp::boldFont());
+    t->setFont(runa::getCurrentBoldFont(14.0f));
     t->addListener(this);
 
     juce::String text;

@@ -101,6 +101,53 @@ TEST(MarkdownElementTest, SizesFollowTheirRules)
     EXPECT_EQ(p.getElement(1)->createComponent(120)->getWidth(), 120);
 }
 
+TEST(MarkdownElementTest, AnActionButtonIsMadeOnceAndShowsItsText)
+{
+    MarkdownParser p({}, fixedMeasure);
+    p.setNewText("$[Open the settings](settings)");
+    auto* e = dynamic_cast<MarkdownParser::ActionButton*>(p.getElement(0));
+    ASSERT_NE(e, nullptr);
+
+    const auto& style = p.getStyle();
+    const auto height = (int)style.f.withHeight(style.fontSize).getHeight() + 20;
+    EXPECT_FLOAT_EQ(e->getTopMargin(), 20.0f);
+    EXPECT_FLOAT_EQ(e->getHeightForWidth(150.0f), (float)height);
+    EXPECT_EQ(e->getTextToCopy(), "Open the settings");
+
+    auto* button = dynamic_cast<juce::TextButton*>(e->createComponent(150));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getBounds(), juce::Rectangle<int>(0, 0, 150, height));
+    EXPECT_EQ(button->getButtonText(), "Open the settings");
+    EXPECT_EQ(e->createComponent(150), button) << "later layouts keep the button";
+
+    // drawn over the page: the text in the text colour, centred
+    juce::Image image(juce::Image::ARGB, 300, height * 2, true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(style.backgroundColour);
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        button->paintEntireComponent(g, false);
+    }
+
+    const auto png = juce::File::getCurrentWorkingDirectory().getChildFile("markdown-action-button.png");
+    png.deleteFile();
+    juce::FileOutputStream out(png);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+
+    float brightest = 0.0f;
+    int leftmost = image.getWidth();
+
+    for (int x = 0; x < image.getWidth(); ++x)
+        if (const auto b = image.getPixelAt(x, height).getBrightness(); b > 0.8f)
+        {
+            brightest = juce::jmax(brightest, b);
+            leftmost = juce::jmin(leftmost, x);
+        }
+
+    EXPECT_GT(brightest, 0.8f) << "the text is drawn";
+    EXPECT_GT(leftmost, 10) << "and centred";
+}
+
 TEST(MarkdownElementTest, TableColumnsShareTheWidth)
 {
     struct Case

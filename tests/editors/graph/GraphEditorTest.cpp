@@ -1,11 +1,19 @@
 #include "core/util/MemoryBlockText.h"
 #include "core/valuetree/VarTreeConversion.h"
+#include "editors/graph/ContainerComponent.h"
 #include "editors/graph/DspNetworkGraph.h"
 #include "editors/graph/DspNetworkPathFactory.h"
 #include "editors/graph/KeyboardPopup.h"
+#include "editors/graph/LockedContainerExtraComponent.h"
+#include "editors/graph/NodeComponent.h"
 #include "editors/graph/NodeComponentFactory.h"
+#include "editors/graph/NodePopupEditor.h"
 #include "editors/graph/SerialNodeComponent.h"
+#include "editors/graph/WrapperWithMenuBar.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "ui/laf/PopupLookAndFeel.h"
+#include "ui/widgets/ZoomableViewport.h"
+#include "weavenet/node/HelpManager.h"
 
 #include <gtest/gtest.h>
 
@@ -137,12 +145,9 @@ TEST_F(GraphEditorTest, CopiedSnippetDecodesToAnEqualTree)
     EXPECT_TRUE(tree.isEquivalentTo(inner->getValueTree()));
 }
 
-TEST(NodeSnippet, OutsideTextGivesNoTree)
+/** A small snippet whose gzip data inflates past the reader's cap. */
+juce::String inflatingSnippet()
 {
-    juce::ValueTree notANode("Parameter");
-    notANode.setProperty("ID", "x", nullptr);
-
-    // a small text that inflates past the reader's cap
     juce::MemoryOutputStream packed;
     {
         juce::GZIPCompressorOutputStream zipper(packed, 9);
@@ -152,12 +157,20 @@ TEST(NodeSnippet, OutsideTextGivesNoTree)
             zipper.write(zeros.get(), 1 << 20);
     }
 
+    return "WeaveNet" + runa::MemoryBlockText::encode(packed.getData(), packed.getDataSize());
+}
+
+TEST(NodeSnippet, OutsideTextGivesNoTree)
+{
+    juce::ValueTree notANode("Parameter");
+    notANode.setProperty("ID", "x", nullptr);
+
     const juce::String cases[] = {"",
                                   "WeaveNet",
                                   "WeaveNet!!garbage",
                                   "garbage",
                                   "WeaveNet" + runa::writeValueTreeAsBase64(notANode, true),
-                                  "WeaveNet" + runa::MemoryBlockText::encode(packed.getData(), packed.getDataSize())};
+                                  inflatingSnippet()};
 
     for (const auto& text : cases)
         EXPECT_FALSE(KeyboardPopup::decodeSnippet(text).isValid()) << text.substring(0, 30);
@@ -280,6 +293,402 @@ TEST_F(GraphEditorTest, PaintingReadsLevelsWhileAudioRenders)
     ASSERT_NE(root, nullptr);
     EXPECT_GT(root->getSignalThickness(0, 0, true), 0.0f);
     EXPECT_EQ(root->getSignalThickness(7, 0, true), 0.0f) << "no such child";
+}
+
+class GraphEditorActionsTest : public GraphEditorTest
+{
+protected:
+    static juce::StringArray allIds(DspNetwork& n)
+    {
+        juce::StringArray ids;
+
+        for (auto* node : n.getNodesInRootTree())
+            ids.add(node->getId());
+
+        for (auto* node : n.getListOfUnusedNodes())
+            ids.add(node->getId());
+
+        return ids;
+    }
+
+    static void writePng(const juce::Image& image, const juce::String& name)
+    {
+        const auto png = juce::File::getCurrentWorkingDirectory().getChildFile(name);
+        png.deleteFile();
+        juce::FileOutputStream out(png);
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+
+    /** The menu's items drawn one below the other by the popup look-and-feel. */
+    static juce::Image renderMenu(const juce::PopupMenu& m)
+    {
+        runa::PopupLookAndFeel laf;
+        const int w = 300, h = 24;
+        int rows = 0;
+
+        for (juce::PopupMenu::MenuItemIterator it(m); it.next();)
+            ++rows;
+
+        juce::Image image(juce::Image::ARGB, w, juce::jmax(1, rows * h), true);
+        juce::Graphics g(image);
+        laf.drawPopupMenuBackground(g, w, image.getHeight());
+        int y = 0;
+
+        for (juce::PopupMenu::MenuItemIterator it(m); it.next(); y += h)
+        {
+            const auto& item = it.getItem();
+            juce::Graphics::ScopedSaveState s(g);
+            g.setOrigin({0, y});
+
+            if (item.isSectionHeader)
+                laf.drawPopupMenuSectionHeader(g, {0, 0, w, h}, item.text);
+            else
+                laf.drawPopupMenuItem(g, {0, 0, w, h}, item.isSeparator, item.isEnabled, false, item.isTicked, false,
+                                      item.text, {}, nullptr, nullptr);
+        }
+
+        return image;
+    }
+
+    struct Row
+    {
+        int id;
+        juce::String text;
+        bool enabled;
+    };
+
+    static std::vector<Row> rowsOf(const juce::PopupMenu& m)
+    {
+        std::vector<Row> rows;
+
+        for (juce::PopupMenu::MenuItemIterator it(m); it.next();)
+            if (!it.getItem().isSectionHeader)
+                rows.push_back({it.getItem().itemID, it.getItem().text, it.getItem().isEnabled});
+
+        return rows;
+    }
+};
+
+TEST_F(GraphEditorActionsTest, IconFactoriesRegisterEachKnownNameOnce)
+{
+    auto* n = makeChain();
+    DspNetworkGraph graph(n);
+    KeyboardPopup::Factory popupIcons;
+    ContainerComponent::MacroToolbar::Factory macroIcons;
+    HelpManager help(n->getNodeWithId("g1"), n->getNodeWithId("g1")->getValueTree());
+    LockedContainerExtraComponent locked(n->getNodeWithId("inner"));
+    auto& undoButtons = graph.getRootUndoButtons();
+
+    const struct
+    {
+        runa::PathFactory& factory;
+        juce::String id;
+        juce::StringArray names;
+        juce::StringArray registered;
+        bool unknownNamesGetAnIcon;
+    } cases[] = {
+        {popupIcons, "", {"help"}, {"help"}, false},
+        {macroIcons, "ParameterEditIcons", {"add", "drag"}, {"add", "drag"}, false},
+        {help, "", {"help", "anything"}, {}, true},
+        {locked, "", {"goto", "lock"}, {"goto", "lock"}, false},
+        {undoButtons, "", {"undo", "redo"}, {}, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int round = 0; round < 2; ++round)
+            for (const auto& name : c.names)
+                EXPECT_FALSE(c.factory.createPath(name).isEmpty()) << c.id << " " << name;
+
+        EXPECT_EQ(c.factory.getId(), c.id);
+        EXPECT_EQ(c.factory.createPath("no such icon").isEmpty(), !c.unknownNamesGetAnIcon) << c.names[0];
+        EXPECT_EQ(c.factory.createPath("Help").isEmpty(), !c.unknownNamesGetAnIcon) << "names are case-sensitive";
+
+        // the owners ask for their own icons first: the full list is the known names, each once
+        auto registered = c.factory.getIds();
+        registered.sort(false);
+        auto expected = c.registered;
+        expected.sort(false);
+        EXPECT_EQ(registered, expected) << c.names[0];
+    }
+
+    // one arrow for every name but "undo", which is the arrow turned by pi
+    const auto redo = undoButtons.createPath("redo");
+    EXPECT_EQ(undoButtons.createPath("anything").toString(), redo.toString());
+    auto turned = redo;
+    turned.applyTransform(juce::AffineTransform::rotation(juce::MathConstants<float>::pi));
+    EXPECT_EQ(undoButtons.createPath("undo").toString(), turned.toString());
+
+    // the five sets side by side, each icon in a 32 pixel cell
+    juce::Image image(juce::Image::ARGB, 32 * 9, 32, true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colour(0xff262626));
+    g.setColour(juce::Colours::white);
+    int x = 0;
+
+    for (const auto& c : cases)
+        for (const auto& name : c.names)
+        {
+            auto p = c.factory.createPath(name);
+            p.scaleToFit((float)x + 4.0f, 4.0f, 24.0f, 24.0f, true);
+            g.fillPath(p);
+            x += 32;
+        }
+
+    writePng(image, "graph-editor-icons.png");
+}
+
+TEST_F(GraphEditorActionsTest, MenusListTheirIdsAndTexts)
+{
+    auto* n = makeChain();
+    DspNetworkGraph graph(n);
+
+    const std::vector<Row> wrapRows = {{10, "Wrap into DSP Network", true},
+                                       {11, "Wrap into chain", true},
+                                       {14, "Wrap into frame processing container", true},
+                                       {13, "Wrap into multichannel container", true},
+                                       {12, "Wrap into split container", true},
+                                       {15, "Wrap into fix32 container", true},
+                                       {18, "Wrap into clone container", true},
+                                       {16, "Wrap into midichain container", true},
+                                       {17, "Wrap into nomidi container", true},
+                                       {19, "Wrap into soft bypass container", true},
+                                       {20, "Wrap into 4x oversample container", true},
+                                       {7, "Explode DSP Network", false},
+                                       {8, "Replace local cable connections", true}};
+
+    const struct
+    {
+        const char* name;
+        juce::PopupMenu menu;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"wrap-container",
+         (n->addToSelection(n->getNodeWithId("inner"), 0), DspNetworkGraph::WrapperWithMenuBar::createWrapMenu(graph)),
+         wrapRows},
+        {"export",
+         NodePopupEditor::createMenu("export"),
+         {{1, "Export as custom CPP class", true},
+          {2, "Export as project CPP class", true},
+          {3, "Export as Base64 snippet", true},
+          {4, "Export as template", true},
+          {5, "Create screenshot", true}}},
+        {"move",
+         NodePopupEditor::createMenu("wrap"),
+         {{11, "Wrap into chain", true},
+          {12, "Wrap into split", true},
+          {13, "Wrap into multi", true},
+          {14, "Wrap into frame", true},
+          {15, "Wrap into fix32", true},
+          {16, "Wrap into midichain", true},
+          {18, "Wrap into clone", true},
+          {17, "Wrap into nomidi", true},
+          {19, "Wrap into soft bypass", true},
+          {20, "Wrap into oversample4", true}}},
+        {"surround",
+         NodePopupEditor::createMenu("surround"),
+         {{21, "Surround with feedback", true}, {22, "Surround with M/S", true}}},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto rows = rowsOf(c.menu);
+        ASSERT_EQ(rows.size(), c.rows.size()) << c.name;
+
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            EXPECT_EQ(rows[i].id, c.rows[i].id) << c.name << " " << i;
+            EXPECT_EQ(rows[i].text, c.rows[i].text) << c.name << " " << i;
+            EXPECT_EQ(rows[i].enabled, c.rows[i].enabled) << c.name << " " << c.rows[i].text;
+        }
+
+        writePng(renderMenu(c.menu), juce::String("graph-menu-") + c.name + ".png");
+    }
+
+    // a node that is no container cannot become a network
+    n->addToSelection(n->getNodeWithId("g1"), 0);
+    EXPECT_FALSE(rowsOf(DspNetworkGraph::WrapperWithMenuBar::createWrapMenu(graph)).front().enabled);
+}
+
+TEST_F(GraphEditorActionsTest, PasteTakesTheSnippetAfterTheMarkerWithNewIds)
+{
+    auto* n = makeChain();
+    auto* root = n->getRootNode();
+
+    // a copy of "inner" whose parameter drives its own "g3"
+    auto snippet = n->getNodeWithId("inner")->getValueTree().createCopy();
+    juce::ValueTree connection(PropertyIds::Connection);
+    connection.setProperty(PropertyIds::NodeId, "g3", nullptr);
+    connection.setProperty(PropertyIds::ParameterId, "Gain", nullptr);
+    juce::ValueTree connections(PropertyIds::Connections);
+    connections.appendChild(connection, nullptr);
+    juce::ValueTree parameter(PropertyIds::Parameter);
+    parameter.setProperty(PropertyIds::ID, "P", nullptr);
+    parameter.appendChild(connections, nullptr);
+    snippet.getOrCreateChildWithName(PropertyIds::Parameters, nullptr).appendChild(parameter, nullptr);
+
+    const auto text = "copied: WeaveNet" + runa::writeValueTreeAsBase64(snippet, true);
+    auto* pasted = DspNetworkGraph::Actions::pasteSnippet(root, 1, text);
+    ASSERT_NE(pasted, nullptr);
+
+    auto nodes = root->getValueTree().getChildWithName(PropertyIds::Nodes);
+    ASSERT_EQ(nodes.getNumChildren(), 4);
+    EXPECT_EQ(nodes.getChild(1), pasted->getValueTree()) << "inserted at the index";
+    EXPECT_TRUE(n->getSelection().isSelected(juce::WeakReference<NodeBase>(pasted)));
+    EXPECT_EQ(n->getSelection().getNumSelected(), 1);
+
+    const auto ids = allIds(*n);
+    EXPECT_EQ(ids.size(), 7);
+    auto unique = ids;
+    unique.removeDuplicates(false);
+    EXPECT_EQ(unique.size(), ids.size()) << ids.joinIntoString(" ");
+
+    const auto newG3 = pasted->getValueTree().getChildWithName(PropertyIds::Nodes).getChild(0)[PropertyIds::ID];
+    EXPECT_NE(newG3.toString(), "g3");
+    EXPECT_EQ(pasted->getValueTree()
+                  .getChildWithName(PropertyIds::Parameters)
+                  .getChild(0)
+                  .getChildWithName(PropertyIds::Connections)
+                  .getChild(0)[PropertyIds::NodeId],
+              newG3)
+        << "the connection follows the new id";
+}
+
+TEST_F(GraphEditorActionsTest, TextThatDoesNotDecodeOrCreatePastesNothing)
+{
+    auto* n = makeChain();
+    auto* root = n->getRootNode();
+
+    juce::ValueTree notANode(PropertyIds::Parameter);
+    notANode.setProperty(PropertyIds::ID, "x", nullptr);
+    auto unknownChild = node("container.chain", "c", {node("test.gain", "fresh"), node("nowhere.nothing", "x")});
+
+    const juce::String cases[] = {
+        "",
+        "some text",
+        "WeaveNet",
+        "WeaveNet!!not base64",
+        "WeaveNet" + runa::writeValueTreeAsBase64(notANode, true),
+        "WeaveNet" + runa::writeValueTreeAsBase64(node("nowhere.nothing", "x"), true),
+        "WeaveNet" + runa::writeValueTreeAsBase64(unknownChild, true),
+        inflatingSnippet(),
+        "WeaveNet" + juce::String::repeatedString("A", KeyboardPopup::maxSnippetLength),
+    };
+
+    const auto before = n->getValueTree().createCopy();
+    const auto idsBefore = allIds(*n);
+
+    for (const auto& text : cases)
+    {
+        EXPECT_EQ(DspNetworkGraph::Actions::pasteSnippet(root, 0, text), nullptr) << text.substring(0, 40);
+        EXPECT_TRUE(n->getValueTree().isEquivalentTo(before)) << text.substring(0, 40);
+        EXPECT_EQ(allIds(*n), idsBefore) << "no node is left behind: " << text.substring(0, 40);
+    }
+}
+
+TEST_F(GraphEditorActionsTest, AnAppliedValueReplacesTheFirstSelectedNodeWithUndo)
+{
+    auto* n = makeChain();
+    auto* g1 = n->getNodeWithId("g1");
+    const auto before = g1->getValueTree().createCopy();
+
+    juce::DynamicObject::Ptr object(new juce::DynamicObject());
+    object->setProperty(PropertyIds::ID, "g1");
+    object->setProperty(PropertyIds::FactoryPath, "test.gain");
+    object->setProperty(PropertyIds::Comment, "applied");
+
+    const juce::var ignored[] = {juce::var(), juce::var(juce::Array<juce::var>()), juce::var(object.get()),
+                                 juce::var(juce::Array<juce::var>{5})};
+
+    EXPECT_FALSE(DspNetworkGraph::Actions::applyToFirstSelected(*n, juce::Array<juce::var>{object.get()}))
+        << "nothing selected";
+    n->addToSelection(g1, 0);
+
+    for (const auto& v : ignored)
+    {
+        EXPECT_FALSE(DspNetworkGraph::Actions::applyToFirstSelected(*n, v)) << juce::JSON::toString(v);
+        EXPECT_TRUE(g1->getValueTree().isEquivalentTo(before)) << juce::JSON::toString(v);
+    }
+
+    n->getUndoManager()->beginNewTransaction();
+    ASSERT_TRUE(DspNetworkGraph::Actions::applyToFirstSelected(*n, juce::Array<juce::var>{object.get()}));
+    EXPECT_EQ(g1->getValueTree()[PropertyIds::Comment].toString(), "applied");
+    n->getUndoManager()->undo();
+    EXPECT_TRUE(g1->getValueTree().isEquivalentTo(before));
+}
+
+TEST_F(GraphEditorActionsTest, TheSpecificationCheckRecordsTheFirstMismatch)
+{
+    auto* n = makeChain();
+    DspNetworkGraph graph(n);
+    auto* g1 = n->getNodeWithId("g1");
+    auto* nc = graph.getComponent(g1);
+    ASSERT_NE(nc, nullptr);
+
+    const auto specs = [](int channels, double rate, int block)
+    {
+        PrepareSpecs ps;
+        ps.numChannels = channels;
+        ps.sampleRate = rate;
+        ps.blockSize = block;
+        return ps;
+    };
+
+    const struct
+    {
+        PrepareSpecs expected, actual;
+        Error error;
+    } cases[] = {
+        {specs(2, 44100.0, 512), specs(2, 44100.0, 512), {}},
+        {specs(2, 44100.0, 512), specs(1, 48000.0, 64), {Error::ChannelMismatch, 2, 1}},
+        {specs(2, 44100.0, 512), specs(2, 48000.0, 64), {Error::SampleRateMismatch, 44100, 48000}},
+        {specs(2, 44100.0, 512), specs(2, 44100.0, 64), {Error::BlockSizeMismatch, 512, 64}},
+        {specs(0, 0.0, 0), specs(1, 48000.0, 64), {}},
+        {specs(2, 44100.0, 512), specs(0, 0.0, 0), {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        // an earlier error goes first
+        n->getErrorHandler().addError(g1, Error(Error::InitialisationError, 0, 0));
+        nc->setSpecsToCheck(c.expected, c.actual);
+        EXPECT_TRUE(nc->isSpecCheckPending());
+        EXPECT_TRUE(n->getErrorHandler().hasError(g1, Error::InitialisationError)) << "checked later";
+        runMessages(20);
+        EXPECT_FALSE(nc->isSpecCheckPending());
+
+        const auto e = n->getErrorHandler().getErrorForNode(g1);
+        EXPECT_EQ(e.error, c.error.error) << c.actual.numChannels << " " << c.actual.blockSize;
+        EXPECT_EQ(e.expected, c.error.expected);
+        EXPECT_EQ(e.actual, c.error.actual);
+    }
+}
+
+TEST_F(GraphEditorActionsTest, FitAndSelectionZoomAddTheirMargins)
+{
+    auto* n = makeChain();
+    auto* graph = new DspNetworkGraph(n);
+    runa::ZoomableViewport viewport(graph);
+    viewport.setSize(800, 600);
+    runMessages();
+
+    auto* root = graph->getRootComponent();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(DspNetworkGraph::Actions::getFitArea(*graph), root->getBounds().expanded(20));
+    EXPECT_TRUE(DspNetworkGraph::Actions::getSelectionZoomArea(*graph).isEmpty()) << "nothing selected";
+
+    auto* g1 = graph->getComponent(n->getNodeWithId("g1"));
+    auto* g3 = graph->getComponent(n->getNodeWithId("g3"));
+    ASSERT_NE(g1, nullptr);
+    ASSERT_NE(g3, nullptr);
+    n->addToSelection(n->getNodeWithId("g1"), 0);
+    n->addToSelection(n->getNodeWithId("g3"), juce::ModifierKeys::commandModifier);
+    const auto both =
+        graph->getLocalArea(g1, g1->getLocalBounds()).getUnion(graph->getLocalArea(g3, g3->getLocalBounds()));
+    EXPECT_EQ(DspNetworkGraph::Actions::getSelectionZoomArea(*graph), both.expanded(10));
+
+    EXPECT_TRUE(DspNetworkGraph::Actions::fitToContent(*graph));
+    EXPECT_TRUE(DspNetworkGraph::Actions::zoomToSelection(*graph));
 }
 
 } // namespace

@@ -211,6 +211,47 @@ TEST_F(KeyboardPopupTest, EscapeClosesWithoutAndReturnCreatesTheSelectedNode)
     EXPECT_EQ(nodes.getChild(1)[PropertyIds::FactoryPath].toString(), "test.gain");
 }
 
+TEST_F(KeyboardPopupTest, ArrowKeysKeepTheSelectedRowInViewAndTypingCentresTheFirst)
+{
+    auto* n = makeChain();
+    KeyboardPopup popup(n->getRootNode(), 0);
+    auto& view = popup.getListViewport();
+    auto& items = popup.getList().items;
+    ASSERT_GT(items.size() * KeyboardPopup::PopupList::RowHeight, view.getViewHeight() + 200) << "rows to scroll";
+
+    const auto press = [&](int key) { popup.keyPressed(juce::KeyPress(key), &popup.getSearchField()); };
+    // a 24 pixel margin on both sides, unless the list cannot scroll further
+    const auto rowIsInView = [&]
+    {
+        auto* row = popup.getList().getSelectedItem();
+        const int top = view.getViewPositionY(), h = view.getViewHeight();
+        const int maxTop = popup.getList().getHeight() - h;
+        return row != nullptr && (row->getY() - 24 >= top || top == 0) &&
+               (row->getBottom() + 24 <= top + h || top >= maxTop);
+    };
+
+    for (int i = 0; i < items.size() / 2; ++i)
+    {
+        press(juce::KeyPress::downKey);
+        EXPECT_TRUE(rowIsInView()) << "down " << i;
+    }
+
+    const auto bottomReached = view.getViewPositionY();
+    EXPECT_GT(bottomReached, 0);
+    press(juce::KeyPress::upKey);
+    EXPECT_EQ(view.getViewPositionY(), bottomReached) << "a row still in view scrolls nothing";
+
+    for (int i = 0; i < items.size() / 2; ++i)
+    {
+        press(juce::KeyPress::upKey);
+        EXPECT_TRUE(rowIsInView()) << "up " << i;
+    }
+
+    popup.setSearchText("");
+    EXPECT_EQ(popup.getList().getSelectedItem(), items.getFirst());
+    EXPECT_EQ(view.getViewPositionY(), 0) << "the first row cannot go further than the top";
+}
+
 } // namespace
 } // namespace test
 } // namespace weavenet

@@ -439,6 +439,61 @@ TEST_F(ParameterSliderRangeTest, TypedLimitsAndMiddleValuesChangeTheRange)
     }
 }
 
+TEST_F(ParameterSliderRangeTest, AShiftClickTypesThePartUnderTheMouse)
+{
+    graph->setSize(600, 400);
+    auto* rc = open("g2");
+    auto* s = sliderOf("g2");
+    auto tree = s->getParameterTree();
+    tree.setProperty(PropertyIds::MinValue, 0.0, nullptr);
+    tree.setProperty(PropertyIds::MaxValue, 1.0, nullptr);
+    tree.setProperty(PropertyIds::SkewFactor, 1.0, nullptr);
+    tree.setProperty(PropertyIds::Value, 0.25, nullptr);
+    runMessages();
+
+    const auto bar = rc->getBarArea(true);
+    const juce::Point<float> row((float)rc->getWidth() * 0.5f, (float)rc->getHeight() - 4.0f);
+
+    const struct
+    {
+        const char* name;
+        juce::Point<float> position;
+        juce::String text;
+    } cases[] = {
+        {"min", minEdge(*rc).translated(5.0f, 0.0f), s->getTextFromValue(s->getMinimum())},
+        {"max", maxEdge(*rc).translated(-5.0f, 0.0f), s->getTextFromValue(s->getMaximum())},
+        {"middle", bar.getCentre(), "0.5"},
+        {"value", row, s->getTextFromValue(s->getValue())},
+    };
+
+    for (const auto& c : cases)
+    {
+        rc->mouseDown(event(*rc, c.position, c.position, juce::ModifierKeys::shiftModifier));
+        auto* editor = rc->getTextEditor();
+        ASSERT_NE(editor, nullptr) << c.name;
+        EXPECT_EQ(editor->getText(), c.text) << c.name;
+        EXPECT_EQ(editor->getHighlightedText(), c.text) << c.name << ": all of it selected";
+        EXPECT_EQ(editor->getBounds(), rc->getLocalBounds().removeFromBottom(juce::jmin(24, rc->getHeight())))
+            << c.name;
+        EXPECT_EQ(editor->findColour(juce::Label::outlineWhenEditingColourId), juce::Colour(0xff90ffb1));
+        EXPECT_EQ(editor->findColour(juce::TextEditor::backgroundColourId), juce::Colours::transparentBlack);
+        EXPECT_FLOAT_EQ(editor->getFont().getHeight(), 14.0f);
+        render(*rc, juce::String("range_entry_") + c.name);
+    }
+
+    // outside the overlay the editor goes, later
+    const juce::Point<float> outside(-5.0f, -5.0f);
+    rc->mouseDown(event(*rc, outside, outside, juce::ModifierKeys::shiftModifier));
+    EXPECT_NE(rc->getTextEditor(), nullptr);
+    runMessages();
+    EXPECT_EQ(rc->getTextEditor(), nullptr);
+
+    // a click without Shift opens none
+    rc->mouseDown(event(*rc, bar.getCentre(), bar.getCentre()));
+    rc->mouseUp(event(*rc, bar.getCentre(), bar.getCentre()));
+    EXPECT_EQ(rc->getTextEditor(), nullptr);
+}
+
 TEST_F(ParameterSliderRangeTest, AnAutoClosingEditorFadesOutHalfASecondAfterTheMouseLeaves)
 {
     auto* rc = open("g2", true);
