@@ -117,6 +117,14 @@ public:
         /** Adds the host parameters of the front interface's components. */
         virtual void createPluginParameters(PluginParameterAudioProcessor& owner) { juce::ignoreUnused(owner); }
 
+        /** Whether the module tree describes the host parameters, so that
+            they exist before the script compiles. */
+        virtual bool describesPluginParameters() const { return false; }
+
+        /** Binds host parameters made before the compile to their
+            components once it is done. */
+        virtual void bindPluginParameters(PluginParameterAudioProcessor& owner) { juce::ignoreUnused(owner); }
+
         /** The first module of the tree below root that is a front
             interface, or null. */
         static Processor* findFrontInterfaceProcessor(Processor* root);

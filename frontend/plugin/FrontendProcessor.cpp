@@ -21,6 +21,7 @@
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/PoolCollection.h"
 #include "resources/presets/UserPresetHelpers.h"
+#include "scripting/modules/ScriptedControlAudioParameter.h"
 #include "scripting/objects/GlobalServer.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 
@@ -93,6 +94,25 @@ void FrontendProcessor::SuspendUpdater::timerCallback()
 }
 
 //==============================================================================
+class FrontendProcessor::CompileBeforePresetLoad : public MainController::UserPresetHandler::Listener
+{
+public:
+    explicit CompileBeforePresetLoad(FrontendProcessor& p) : parent(p) {}
+
+    void onPresetLoaded(const juce::File&) override {}
+    void onPresetListChanged() override {}
+
+    juce::ValueTree adjustPresetTree(const juce::ValueTree& v, const juce::File&) override
+    {
+        parent.compileDeferredScripts();
+        return v;
+    }
+
+private:
+    FrontendProcessor& parent;
+};
+
+//==============================================================================
 const std::array<const char*, 4>& FrontendProcessor::getPoolFileNames()
 {
     static const std::array<const char*, 4> names = {"ImageResources.dat", "AudioResources.dat",
@@ -138,6 +158,9 @@ FrontendProcessor::~FrontendProcessor()
 {
     // the parameters' polls read the controller: they end before it goes
     stopScriptedParameterNotifications();
+
+    if (compileBeforePresetLoad != nullptr)
+        getUserPresetHandler().removeListener(compileBeforePresetLoad.get());
 
     getRootDispatcher().setState(dispatch::HashedPath(), dispatch::State::Shutdown);
 
@@ -258,6 +281,10 @@ void FrontendProcessor::createPreset(const juce::ValueTree& moduleTree)
     setBuildingModules(false);
     GlobalModulator::retryPendingConnections(synthChain.get());
 
+    // with its host parameters described, the interface compiles at its first use
+    const bool deferScripts = hasDescribedParameters();
+
+    if (!deferScripts)
     {
         LockHelpers::SafeLock sl(this, LockHelpers::Type::ScriptLock);
 
@@ -273,7 +300,8 @@ void FrontendProcessor::createPreset(const juce::ValueTree& moduleTree)
 
     synthChain->loadMacros(moduleTree, true);
 
-    getUserPresetHandler().initDefaultPresetManager({});
+    if (!deferScripts)
+        getUserPresetHandler().initDefaultPresetManager({});
 
     try
     {
@@ -284,9 +312,79 @@ void FrontendProcessor::createPreset(const juce::ValueTree& moduleTree)
         // a failed host parameter leaves the others in place
     }
 
+    if (deferScripts)
+    {
+        if (compileBeforePresetLoad == nullptr)
+        {
+            compileBeforePresetLoad = std::make_unique<CompileBeforePresetLoad>(*this);
+            getUserPresetHandler().addListener(compileBeforePresetLoad.get());
+        }
+
+        scriptsDeferred.store(true);
+
+        // a rebuild of a playing instance compiles at once
+        if (getSampleRate() > 0.0)
+            compileDeferredScripts();
+    }
+
     // the controller limits the block size itself; it keeps the host's values
     if (getSampleRate() > 0.0)
         MainController::prepareToPlay(getSampleRate(), juce::AudioProcessor::getBlockSize());
+}
+
+void FrontendProcessor::compileDeferredScripts()
+{
+    if (!scriptsDeferred.load())
+        return;
+
+    const juce::ScopedLock sl(deferredCompileLock);
+
+    // a preset load started by the compile itself asks again on this thread
+    if (!scriptsDeferred.load() || compilingDeferredScripts)
+        return;
+
+    compilingDeferredScripts = true;
+
+    {
+        LockHelpers::SafeLock scriptLock(this, LockHelpers::Type::ScriptLock);
+
+        // compiling without the script lock could race the script thread
+        if (!scriptLock.isRefused())
+            synthChain->compileAllScripts();
+    }
+
+    startInterfaceAtDefaultPreset();
+    bindScriptedParameters();
+
+    compilingDeferredScripts = false;
+    scriptsDeferred.store(false);
+}
+
+void FrontendProcessor::startInterfaceAtDefaultPreset()
+{
+    using Content = MainController::UserPresetHandler::FrontInterfaceContent;
+
+    auto& presets = getUserPresetHandler();
+    auto* defaults = presets.getDefaultPresetManager();
+
+    if (defaults == nullptr || getSampleManager().getProjectHandler().getDefaultUserPreset().isEmpty())
+        return;
+
+    auto* front = Content::findFrontInterfaceProcessor(synthChain.get());
+    defaults->setFrontInterface(front);
+
+    // Only the interface's controls: a whole preset load would also reset
+    // what was set before this first use (learned controllers, MPE data).
+    auto* content = dynamic_cast<Content*>(front);
+    const auto& preset = defaults->getDefaultPreset();
+
+    if (content == nullptr || !preset.isValid() || presets.isUsingCustomUserPresetModel())
+        return;
+
+    const auto child = preset.getChildWithProperty("Processor", front->getId());
+
+    if (child.isValid())
+        content->restoreAllControlsFromPreset(child);
 }
 
 //==============================================================================
@@ -297,6 +395,7 @@ const juce::String FrontendProcessor::getName() const
 
 void FrontendProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
+    compileDeferredScripts();
     getHostBlockRenderer().prepareToPlay(sampleRate, samplesPerBlock);
     updateBypassLatency(sampleRate);
 }
@@ -351,12 +450,61 @@ juce::ValueTree FrontendProcessor::createControlData()
 
 void FrontendProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    // A host asks for the state right after it made the instance (JUCE's
+    // VST3 host does): before the compile the interface's part comes from
+    // the host parameters, so that asking compiles nothing.
+    if (scriptsDeferred.load())
+    {
+        const juce::ScopedLock sl(deferredCompileLock);
+
+        if (scriptsDeferred.load() && !compilingDeferredScripts &&
+            !getUserPresetHandler().isUsingCustomUserPresetModel())
+        {
+            destData.reset();
+            juce::MemoryOutputStream out(destData, false);
+            createUncompiledControlData().writeToStream(out);
+            return;
+        }
+    }
+
     // what the host set last, even when it still waits for the message thread
     applyPendingHostChanges();
 
     destData.reset();
     juce::MemoryOutputStream out(destData, false);
     createControlData().writeToStream(out);
+}
+
+juce::ValueTree FrontendProcessor::createUncompiledControlData()
+{
+    using Content = MainController::UserPresetHandler::FrontInterfaceContent;
+
+    auto v = createControlData();
+    auto* front = Content::findFrontInterfaceProcessor(synthChain.get());
+    auto content = v.getChildWithName("InterfaceData")
+                       .getChildWithProperty("Processor", front != nullptr ? front->getId() : juce::String());
+
+    if (!content.isValid())
+        return v;
+
+    // the controls as the compiled interface would save them: at the host's last change or the default
+    content.removeAllChildren(nullptr);
+
+    for (auto* p : getParameters())
+    {
+        if (auto* scripted = dynamic_cast<ScriptedControlAudioParameter*>(p);
+            scripted != nullptr && !scripted->isBound())
+        {
+            juce::ValueTree control("Control");
+            control.setProperty("type", ScriptedControlAudioParameter::getComponentTypeName(scripted->describe().kind),
+                                nullptr);
+            control.setProperty("id", scripted->getComponentId().toString(), nullptr);
+            control.setProperty("value", scripted->getHeldControlValue(), nullptr);
+            content.addChild(control, -1, nullptr);
+        }
+    }
+
+    return v;
 }
 
 void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
@@ -368,6 +516,9 @@ void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     if (!v.isValid() || v.getType() != frontend_processor_cpp_helpers::idControlData())
         return;
+
+    // the interface the state restores into
+    compileDeferredScripts();
 
     // host changes and notifications from before the restore are superseded
     discardPendingParameterChanges();

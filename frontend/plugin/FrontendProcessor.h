@@ -25,6 +25,12 @@ class ModulatorSynthChain;
     restores the plug-in state as a "ControlData" value tree. While no editor
     is open, the interface timers are suspended 500 ms after the last editor
     closed (and 500 ms after construction).
+
+    When the front interface describes its host parameters, the scripts
+    compile at their first use instead of in the constructor: a host that
+    only reads the parameter list (a scan) or the state compiles nothing.
+    prepareToPlay(), createEditor(), a state restore and preset loads
+    compile first; the host parameters are bound to their components then.
 */
 class FrontendProcessor : public PluginParameterAudioProcessor, public AudioProcessorDriver, public MainController
 {
@@ -109,6 +115,16 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     //==========================================================================
+    /** Compiles the scripts the constructor left for their first use,
+        sets the interface's controls to the default preset and binds the
+        host parameters, which apply what the host set meanwhile. Returns at once
+        when no compile waits; a second caller waits for the first's compile.
+        Never called on the audio thread. */
+    void compileDeferredScripts();
+
+    /** Whether the scripts still wait for their first use. */
+    bool areScriptsDeferred() const noexcept { return scriptsDeferred.load(); }
+
     /** The "ControlData" tree getStateInformation() writes. */
     juce::ValueTree createControlData();
 
@@ -153,6 +169,15 @@ private:
     /** Gives every embedded file group to its owner. */
     void routeExternalFiles(const juce::ValueTree& externalFiles);
 
+    /** The "ControlData" of an instance whose interface has not compiled:
+        the interface's controls are those of the host parameters. */
+    juce::ValueTree createUncompiledControlData();
+
+    /** The deferred compile's start of the interface: the default preset
+        manager learns the interface, whose controls take the default
+        preset's values. */
+    void startInterfaceAtDefaultPreset();
+
     /** Runs restore steps under the iterator and audio locks. */
     void runUnderRestoreLocks(const std::function<void()>& steps);
 
@@ -163,6 +188,14 @@ private:
     /** The interface values (or the custom data model), restored with no
         lock held: their control callbacks run script code. */
     void restoreInterfaceData(const juce::ValueTree& v);
+
+    /** Compiles the deferred scripts before a preset load. */
+    class CompileBeforePresetLoad;
+
+    std::atomic<bool> scriptsDeferred{false};
+    juce::CriticalSection deferredCompileLock;
+    bool compilingDeferredScripts = false;
+    std::unique_ptr<CompileBeforePresetLoad> compileBeforePresetLoad;
 
     std::unique_ptr<SuspendUpdater> suspendUpdater;
     std::unique_ptr<ModulatorSynthChain> synthChain;

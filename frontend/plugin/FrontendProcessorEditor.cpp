@@ -16,8 +16,14 @@ namespace runa
 {
 
 FrontendProcessorEditor::FrontendProcessorEditor(FrontendProcessor& fp)
-    : FrontendProcessorEditor(
-          ProcessorConnection{fp, fp, fp, [&fp] { fp.incActiveEditors(); }, [&fp] { fp.decActiveEditors(); }})
+    : FrontendProcessorEditor(ProcessorConnection{fp, fp, fp,
+                                                  [&fp]
+                                                  {
+                                                      // the interface this editor shows
+                                                      fp.compileDeferredScripts();
+                                                      fp.incActiveEditors();
+                                                  },
+                                                  [&fp] { fp.decActiveEditors(); }})
 {
 }
 

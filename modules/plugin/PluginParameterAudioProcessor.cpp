@@ -4,6 +4,7 @@
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "frontend/UserPresetHandler.h"
+#include "modules/core/Processor.h"
 #include "modules/plugin/CustomAutomationParameter.h"
 #include "modules/synth/ModulatorSynthChain.h"
 
@@ -165,6 +166,42 @@ void PluginParameterAudioProcessor::addFrontInterfaceParameters()
     if (auto* p = Content::findFrontInterfaceProcessor(chain))
         if (auto* content = dynamic_cast<Content*>(p))
             content->createPluginParameters(*this);
+}
+
+void PluginParameterAudioProcessor::bindScriptedParameters()
+{
+    using Content = MainController::UserPresetHandler::FrontInterfaceContent;
+
+    auto* mc = getMainControllerOfProcessor();
+
+    if (mc == nullptr)
+        return;
+
+    juce::WeakReference<Processor> front;
+
+    {
+        const LockHelpers::SafeLock sl(mc, LockHelpers::Type::IteratorLock, true);
+
+        if (sl.isRefused())
+            return;
+
+        front = Content::findFrontInterfaceProcessor(mc->getMainSynthChain());
+    }
+
+    // the bind runs control callbacks, which take the script lock: not
+    // under the iterator lock
+    if (auto* content = dynamic_cast<Content*>(front.get()))
+        content->bindPluginParameters(*this);
+}
+
+bool PluginParameterAudioProcessor::hasDescribedParameters()
+{
+    using Content = MainController::UserPresetHandler::FrontInterfaceContent;
+
+    auto* mc = getMainControllerOfProcessor();
+    auto* p = mc != nullptr ? Content::findFrontInterfaceProcessor(mc->getMainSynthChain()) : nullptr;
+    auto* content = dynamic_cast<Content*>(p);
+    return content != nullptr && content->describesPluginParameters();
 }
 
 void PluginParameterAudioProcessor::setScriptedParameter(const juce::Identifier& parameterId, float newValue)

@@ -123,6 +123,15 @@ public:
         Called once while the plug-in processor is built. */
     void addScriptedParameters();
 
+    /** Binds the host parameters the front interface made before its
+        compile to their components; the interface is found under the
+        iterator lock. */
+    void bindScriptedParameters();
+
+    /** Whether the front interface describes its host parameters, so that
+        its compile may wait until it is needed. */
+    bool hasDescribedParameters();
+
     /** Tells every host parameter with this identifier its new value. */
     void setScriptedParameter(const juce::Identifier& parameterId, float newValue);
 

@@ -463,12 +463,17 @@ double ScriptingApi::Content::ScriptSlider::getValueNormalized() const
 
 ValueToTextConverter ScriptingApi::Content::ScriptSlider::getValueToTextConverter() const
 {
+    return getValueToTextConverterForMode(getPropertyValueAt(mode).toString());
+}
+
+ValueToTextConverter ScriptingApi::Content::ScriptSlider::getValueToTextConverterForMode(const juce::String& modeName)
+{
     ValueToTextConverter c;
     c.stepSize = 0.01;
 
     using F = ValueDisplayConverter::StandardFunction;
 
-    switch (script_slider_cpp::modeNames().indexOf(getPropertyValueAt(mode).toString()))
+    switch (script_slider_cpp::modeNames().indexOf(modeName))
     {
     case 0:
         c.setStandardFunctions(F::Frequency);

@@ -69,6 +69,9 @@ public:
     juce::Array<std::pair<int, juce::var>> getLinkedPropertyPairs() const override;
     ValueToTextConverter getValueToTextConverter() const override;
 
+    /** The texts a knob of this "mode" shows; an unknown mode shows none. */
+    static ValueToTextConverter getValueToTextConverterForMode(const juce::String& modeName);
+
     juce::ValueTree exportAsValueTree() const override;
     void restoreFromValueTree(const juce::ValueTree& v) override;
     void resetValueToDefault() override;

@@ -184,6 +184,7 @@ juce::ValueTree JavascriptMidiProcessor::saveToValueTree() const
 
 void JavascriptMidiProcessor::loadFromValueTree(const juce::ValueTree& v)
 {
+    setPluginParameterDescriptions(v.getChildWithName("PluginParameters"));
     restoreScript(v);
     Processor::loadFromValueTree(v);
     restoreComponentValues(v);
@@ -370,8 +371,41 @@ void JavascriptMidiProcessor::compileForModuleTree()
         compileScript();
 }
 
+void JavascriptMidiProcessor::setPluginParameterDescriptions(const juce::ValueTree& parameters)
+{
+    std::vector<ScriptedControlAudioParameter::Description> descriptions;
+
+    for (const auto& child : parameters)
+    {
+        auto d = ScriptedControlAudioParameter::Description::fromValueTree(child);
+
+        if (!d.has_value())
+        {
+            descriptions.clear();
+            break;
+        }
+
+        descriptions.push_back(*d);
+    }
+
+    parameterDescriptions = std::move(descriptions);
+
+    // a described interface is the front one before its compile says so
+    if (!parameterDescriptions.empty())
+        front = true;
+}
+
 void JavascriptMidiProcessor::createPluginParameters(PluginParameterAudioProcessor& owner)
 {
+    if (!parameterDescriptions.empty())
+    {
+        for (const auto& d : parameterDescriptions)
+            owner.addParameter(new ScriptedControlAudioParameter(d, &owner));
+
+        bindPluginParameters(owner);
+        return;
+    }
+
     auto* c = getScriptingContent();
 
     if (c == nullptr)
@@ -383,6 +417,21 @@ void JavascriptMidiProcessor::createPluginParameters(PluginParameterAudioProcess
 
         if (component->isAutomatable() && static_cast<bool>(component->getScriptObjectProperty("isPluginParameter")))
             owner.addParameter(new ScriptedControlAudioParameter(component, &owner, this, i));
+    }
+}
+
+void JavascriptMidiProcessor::bindPluginParameters(PluginParameterAudioProcessor& owner)
+{
+    for (auto* p : owner.getParameters())
+    {
+        if (auto* scripted = dynamic_cast<ScriptedControlAudioParameter*>(p);
+            scripted != nullptr && !scripted->isBound())
+        {
+            const int index = getComponentIndex(scripted->getComponentId());
+
+            if (index >= 0)
+                scripted->bind(this, index);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/threads/LockfreeAsyncUpdater.h"
 #include "core/threads/LockfreeQueue.h"
 #include "frontend/UserPresetHandler.h"
+#include "scripting/modules/ScriptedControlAudioParameter.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
 
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace runa
 {
@@ -99,7 +101,28 @@ public:
     juce::String getPluginParameterName(int index) const override;
     juce::ValueTree exportContentAsValueTree() const override;
     void compileForModuleTree() override;
+
+    /** Adds the host parameters: from the module tree's "PluginParameters"
+        when it has them (bound at once when compiled), else one per
+        plug-in parameter component. */
     void createPluginParameters(PluginParameterAudioProcessor& owner) override;
+
+    bool describesPluginParameters() const override { return !parameterDescriptions.empty(); }
+
+    /** Binds the owner's host parameters made from the description to the
+        components of their ids. */
+    void bindPluginParameters(PluginParameterAudioProcessor& owner) override;
+
+    /** The host parameters the module tree describes; empty when it
+        describes none or a description is broken. */
+    const std::vector<ScriptedControlAudioParameter::Description>& getPluginParameterDescriptions() const noexcept
+    {
+        return parameterDescriptions;
+    }
+
+    /** Takes the descriptions of a "PluginParameters" tree: all of them, or
+        none when one is broken or the tree has none. */
+    void setPluginParameterDescriptions(const juce::ValueTree& parameters);
 
     /** The first script MIDI processor of the tree, depth first, that is the
         front interface; null when there is none. */
@@ -128,6 +151,7 @@ private:
 
     bool front = false;
     std::atomic<bool> deferred{false};
+    std::vector<ScriptedControlAudioParameter::Description> parameterDescriptions;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(JavascriptMidiProcessor)
     JUCE_DECLARE_NON_COPYABLE(JavascriptMidiProcessor)

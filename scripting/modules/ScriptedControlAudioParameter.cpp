@@ -55,12 +55,198 @@ struct HostUpdateBlocker
 
 using Component = ScriptingApi::Content::ScriptComponent;
 
+namespace scripted_parameter_cpp
+{
+
+/** A number of a description: a number, or a text that is only one. */
+bool readNumber(const juce::ValueTree& v, const char* name, double& result)
+{
+    const auto value = v.getProperty(name);
+
+    if (value.isVoid())
+        return true;
+
+    double d = 0.0;
+
+    if (value.isString())
+    {
+        const auto text = value.toString().trim();
+
+        if (text.isEmpty() || !text.containsOnly("0123456789.-+eE"))
+            return false;
+
+        d = text.getDoubleValue();
+    }
+    else if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+    {
+        d = static_cast<double>(value);
+    }
+    else
+    {
+        return false;
+    }
+
+    if (!std::isfinite(d))
+        return false;
+
+    result = d;
+    return true;
+}
+
+double numberProperty(const Component* c, const char* id)
+{
+    return static_cast<double>(c->getScriptObjectProperty(juce::Identifier(id)));
+}
+
+} // namespace scripted_parameter_cpp
+
+//==============================================================================
+juce::ValueTree ScriptedControlAudioParameter::Description::toValueTree() const
+{
+    juce::ValueTree v("Parameter");
+    v.setProperty("id", id, nullptr);
+    v.setProperty("name", name, nullptr);
+    v.setProperty("type", getKindName(kind), nullptr);
+    v.setProperty("min", min, nullptr);
+    v.setProperty("max", max, nullptr);
+
+    if (kind == ControlKind::Slider || kind == ControlKind::Panel)
+        v.setProperty("stepSize", stepSize, nullptr);
+
+    if (kind == ControlKind::Slider)
+    {
+        v.setProperty("middlePosition", middlePosition, nullptr);
+        v.setProperty("suffix", suffix, nullptr);
+        v.setProperty("mode", mode, nullptr);
+    }
+
+    if (kind == ControlKind::ComboBox)
+        v.setProperty("items", items.joinIntoString("\n"), nullptr);
+
+    v.setProperty("defaultValue", defaultValue, nullptr);
+
+    if (meta)
+        v.setProperty("isMetaParameter", true, nullptr);
+
+    return v;
+}
+
+std::optional<ScriptedControlAudioParameter::Description>
+ScriptedControlAudioParameter::Description::fromValueTree(const juce::ValueTree& v)
+{
+    using scripted_parameter_cpp::readNumber;
+
+    if (!v.hasType("Parameter"))
+        return std::nullopt;
+
+    Description d;
+    d.id = v.getProperty("id").toString();
+
+    // the id is the component's and the host's: a valid identifier
+    if (d.id.isEmpty() || !juce::Identifier::isValidIdentifier(d.id))
+        return std::nullopt;
+
+    d.name = v.getProperty("name").toString();
+
+    if (d.name.isEmpty())
+        d.name = d.id;
+
+    const auto type = v.getProperty("type").toString();
+    const ControlKind kinds[] = {ControlKind::Slider, ControlKind::Button, ControlKind::ComboBox, ControlKind::Panel};
+    bool known = false;
+
+    for (auto k : kinds)
+    {
+        if (type == getKindName(k))
+        {
+            d.kind = k;
+            known = true;
+        }
+    }
+
+    if (!known || !v.hasProperty("min") || !v.hasProperty("max") || !v.hasProperty("defaultValue"))
+        return std::nullopt;
+
+    if (!readNumber(v, "min", d.min) || !readNumber(v, "max", d.max) || !readNumber(v, "stepSize", d.stepSize) ||
+        !readNumber(v, "middlePosition", d.middlePosition) || !readNumber(v, "defaultValue", d.defaultValue))
+        return std::nullopt;
+
+    d.suffix = v.getProperty("suffix").toString();
+    d.mode = v.getProperty("mode").toString();
+
+    // one item a line; blank lines are no items, as in a combo box
+    if (d.kind == ControlKind::ComboBox)
+        for (const auto& item : juce::StringArray::fromLines(v.getProperty("items").toString()))
+            if (item.trim().isNotEmpty())
+                d.items.add(item);
+
+    const auto meta = v.getProperty("isMetaParameter").toString();
+    d.meta = meta == "1" || meta.equalsIgnoreCase("true");
+    return d;
+}
+
+ScriptedControlAudioParameter::Description
+ScriptedControlAudioParameter::Description::fromComponent(const ScriptingApi::Content::ScriptComponent* c)
+{
+    using scripted_parameter_cpp::numberProperty;
+
+    Description d;
+    d.id = c->getName().toString();
+    d.name = makeParameterName(c);
+    d.kind = getControlKind(c);
+    d.min = numberProperty(c, "min");
+    d.max = numberProperty(c, "max");
+    d.defaultValue = numberProperty(c, "defaultValue");
+    d.meta = static_cast<bool>(c->getScriptObjectProperty("isMetaParameter"));
+
+    switch (d.kind)
+    {
+    case ControlKind::Slider:
+        d.stepSize = numberProperty(c, "stepSize");
+        d.middlePosition = numberProperty(c, "middlePosition");
+        d.suffix = c->getScriptObjectProperty("suffix").toString();
+        d.mode = c->getScriptObjectProperty("mode").toString();
+        break;
+    case ControlKind::Button:
+        if (static_cast<int>(c->getScriptObjectProperty("radioGroup")) != 0)
+            d.meta = true;
+        break;
+    case ControlKind::ComboBox:
+        if (auto* cb = dynamic_cast<const ScriptingApi::Content::ScriptComboBox*>(c))
+            d.items = cb->getItemList();
+        break;
+    case ControlKind::Panel:
+        d.stepSize = numberProperty(c, "stepSize");
+        break;
+    case ControlKind::Other:
+    default:
+        break;
+    }
+
+    return d;
+}
+
+//==============================================================================
 ScriptedControlAudioParameter::ScriptedControlAudioParameter(Component* c, PluginParameterAudioProcessor* o,
                                                              Processor* sp, int index)
     : juce::AudioProcessorParameterWithID(juce::ParameterID(c->getName().toString(), 0), makeParameterName(c)),
       componentId(c->getName()), owner(o), scriptProcessor(sp), componentIndex(index)
 {
-    configureFromComponent(c);
+    configure(Description::fromComponent(c));
+
+    // the component's own texts, for kinds a description does not know too
+    formatter = c->getValueToTextConverter();
+    bound.store(true);
+}
+
+ScriptedControlAudioParameter::ScriptedControlAudioParameter(const Description& d, PluginParameterAudioProcessor* o)
+    : juce::AudioProcessorParameterWithID(juce::ParameterID(d.id, 0), d.name), componentId(d.id), owner(o),
+      componentIndex(-1)
+{
+    configure(d);
+    describedDefault = true;
+    defaultNormalised = juce::jlimit(
+        0.0f, 1.0f, range.convertTo0to1(juce::jlimit(range.start, range.end, static_cast<float>(d.defaultValue))));
 }
 
 ScriptedControlAudioParameter::~ScriptedControlAudioParameter()
@@ -82,28 +268,47 @@ ScriptedControlAudioParameter::ControlKind ScriptedControlAudioParameter::getCon
     return ControlKind::Other;
 }
 
+juce::String ScriptedControlAudioParameter::getKindName(ControlKind k)
+{
+    switch (k)
+    {
+    case ControlKind::Slider:
+        return "Slider";
+    case ControlKind::Button:
+        return "Button";
+    case ControlKind::ComboBox:
+        return "ComboBox";
+    case ControlKind::Panel:
+        return "Panel";
+    case ControlKind::Other:
+    default:
+        return "Other";
+    }
+}
+
 juce::String ScriptedControlAudioParameter::makeParameterName(const Component* c)
 {
     const auto name = c->getScriptObjectProperty("pluginParameterName").toString();
     return name.isNotEmpty() ? name : c->getName().toString();
 }
 
-void ScriptedControlAudioParameter::configureFromComponent(Component* c)
+void ScriptedControlAudioParameter::configure(const Description& d)
 {
-    const auto mn = static_cast<float>(static_cast<double>(c->getScriptObjectProperty("min")));
-    const auto mx = static_cast<float>(static_cast<double>(c->getScriptObjectProperty("max")));
+    const auto mn = static_cast<float>(d.min);
+    const auto mx = static_cast<float>(d.max);
 
-    formatter = c->getValueToTextConverter();
-    kind = getControlKind(c);
+    description = d;
+    kind = d.kind;
     range = juce::NormalisableRange<float>(mn, juce::jmax(mn, mx));
-    meta = static_cast<bool>(c->getScriptObjectProperty("isMetaParameter"));
+    meta = d.meta;
+    formatter = {};
 
     switch (kind)
     {
     case ControlKind::Slider:
     {
-        range.interval = static_cast<float>(static_cast<double>(c->getScriptObjectProperty("stepSize")));
-        const auto middle = static_cast<float>(static_cast<double>(c->getScriptObjectProperty("middlePosition")));
+        range.interval = static_cast<float>(d.stepSize);
+        const auto middle = static_cast<float>(d.middlePosition);
 
         if (middle > mn && middle < juce::jmax(mn, mx) && mn < mx)
         {
@@ -111,24 +316,24 @@ void ScriptedControlAudioParameter::configureFromComponent(Component* c)
             range.skew = (skew == 0.0f || !std::isfinite(skew)) ? 1.0f : skew;
         }
 
-        suffix = c->getScriptObjectProperty("suffix").toString();
+        suffix = d.suffix;
+        formatter = ScriptingApi::Content::ScriptSlider::getValueToTextConverterForMode(d.mode);
         break;
     }
     case ControlKind::Button:
         range.interval = 1.0f;
-
-        if (static_cast<int>(c->getScriptObjectProperty("radioGroup")) != 0)
-            meta = true;
+        formatter.active = true;
+        formatter.itemList = {"Off", "On"};
         break;
     case ControlKind::ComboBox:
         range.interval = 1.0f;
-
-        if (auto* cb = dynamic_cast<ScriptingApi::Content::ScriptComboBox*>(c))
-            items = cb->getItemList();
+        items = d.items;
+        formatter.active = true;
+        formatter.itemList = items;
         break;
     case ControlKind::Panel:
     {
-        const auto step = static_cast<float>(static_cast<double>(c->getScriptObjectProperty("stepSize")));
+        const auto step = static_cast<float>(d.stepSize);
         range.interval = step > 0.001f ? step : 0.001f;
         break;
     }
@@ -138,12 +343,56 @@ void ScriptedControlAudioParameter::configureFromComponent(Component* c)
     }
 }
 
+void ScriptedControlAudioParameter::bind(Processor* sp, int index)
+{
+    if (sp == nullptr || index < 0 || stopped.load())
+        return;
+
+    {
+        const juce::ScopedLock sl(updateLock);
+
+        if (bound.load() || stopped.load())
+            return;
+
+        scriptProcessor = sp;
+        componentIndex = index;
+        bound.store(true);
+    }
+
+    // the host's last change before the bind wins over the script's start value
+    applyPendingHostChange();
+}
+
+double ScriptedControlAudioParameter::getHeldControlValue() const
+{
+    if (hostValuePending.load())
+        return scripted_parameter_cpp::snapped(
+            range, range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, pendingHostValue.load())));
+
+    return describedDefault ? description.defaultValue : static_cast<double>(range.convertFrom0to1(getDefaultValue()));
+}
+
+juce::String ScriptedControlAudioParameter::getComponentTypeName(ControlKind k)
+{
+    return k == ControlKind::Other ? juce::String() : "Script" + getKindName(k);
+}
+
+ScriptedControlAudioParameter::Description ScriptedControlAudioParameter::describe() const
+{
+    auto d = description;
+    d.defaultValue = range.convertFrom0to1(getDefaultValue());
+    return d;
+}
+
 //==============================================================================
 float ScriptedControlAudioParameter::getValue() const
 {
     // what the host set last, also while it waits for the message thread
     if (hostValuePending.load())
         return juce::jlimit(0.0f, 1.0f, pendingHostValue.load());
+
+    if (!bound.load())
+        return defaultNormalised;
 
     auto* p = scriptProcessor.get();
 
@@ -156,10 +405,17 @@ float ScriptedControlAudioParameter::getValue() const
 
 void ScriptedControlAudioParameter::setValue(float newValue)
 {
-    if (stopped.load() || scriptProcessor.get() == nullptr)
+    if (stopped.load())
         return;
 
-    if (scripted_parameter_cpp::onMessageThread())
+    const bool isBoundNow = bound.load();
+
+    if (isBoundNow && scriptProcessor.get() == nullptr)
+        return;
+
+    // before the bind the change waits like one from another thread: the
+    // bind or a poll after it applies it
+    if (isBoundNow && scripted_parameter_cpp::onMessageThread())
     {
         const juce::ScopedLock sl(updateLock);
 
@@ -200,7 +456,7 @@ void ScriptedControlAudioParameter::applyPendingHostChange()
 {
     const juce::ScopedLock sl(updateLock);
 
-    if (!stopped.load() && hostValuePending.load())
+    if (!stopped.load() && bound.load() && hostValuePending.load())
     {
         // read before the flag goes, so getValue() never sees the old value
         const auto value = pendingHostValue.load();
@@ -246,7 +502,9 @@ void ScriptedControlAudioParameter::stopHostNotifications()
 
 void ScriptedControlAudioParameter::forwardToHost(int parameterIndex, float newValue)
 {
-    if (stopped.load())
+    // before the bind the component's changes are its start, which the
+    // host's own change (applied at the bind) supersedes
+    if (stopped.load() || !bound.load())
         return;
 
     auto* mc = dynamic_cast<MainController*>(owner);
@@ -286,6 +544,9 @@ void ScriptedControlAudioParameter::notifyHostNow(int parameterIndex, float newV
 //==============================================================================
 float ScriptedControlAudioParameter::getDefaultValue() const
 {
+    if (describedDefault)
+        return defaultNormalised;
+
     auto* mc = dynamic_cast<MainController*>(owner);
 
     if (mc != nullptr)

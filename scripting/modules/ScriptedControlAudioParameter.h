@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <optional>
 
 namespace runa
 {
@@ -27,6 +28,11 @@ class Processor;
     The poll, host changes applied off the audio thread and the end of the
     notifications share one lock of this parameter, so that once
     stopHostNotifications() has returned no poll touches the controller.
+
+    A parameter can also be made from a Description before the interface
+    script has compiled: until bind() it reports the described default (or
+    what the host set) and holds the host's last change, which bind()
+    applies to the component.
 */
 class ScriptedControlAudioParameter : public juce::AudioProcessorParameterWithID,
                                       public PluginParameterAudioProcessor::ScriptedParameter,
@@ -42,11 +48,68 @@ public:
         Other
     };
 
+    /** What the host sees of a parameter, without its component: the
+        component's id, host name, kind and the properties its range, steps
+        and texts come from. The default is a control value. */
+    struct Description
+    {
+        juce::String id;
+        juce::String name;
+        ControlKind kind = ControlKind::Other;
+        double min = 0.0;
+        double max = 1.0;
+        double stepSize = 0.0;
+        double middlePosition = 0.0;
+        juce::String suffix;
+
+        /** A knob's "mode": the texts it shows. */
+        juce::String mode;
+
+        /** A combo box's items. */
+        juce::StringArray items;
+
+        double defaultValue = 0.0;
+        bool meta = false;
+
+        /** One "Parameter" tree. */
+        juce::ValueTree toValueTree() const;
+
+        /** Nothing for a tree that is no complete description: no id, an
+            unknown kind, a missing or non-finite number. */
+        static std::optional<Description> fromValueTree(const juce::ValueTree& v);
+
+        /** The component's description; its default is the component's
+            "defaultValue". */
+        static Description fromComponent(const ScriptingApi::Content::ScriptComponent* c);
+    };
+
     ScriptedControlAudioParameter(ScriptingApi::Content::ScriptComponent* component,
                                   PluginParameterAudioProcessor* owner, Processor* scriptProcessor, int componentIndex);
+
+    /** A parameter of no component yet: bind() gives it one. */
+    ScriptedControlAudioParameter(const Description& description, PluginParameterAudioProcessor* owner);
     ~ScriptedControlAudioParameter() override;
 
     static ControlKind getControlKind(const ScriptingApi::Content::ScriptComponent* c);
+    static juce::String getKindName(ControlKind kind);
+
+    /** Binds a parameter made from a description to the component at the
+        index of the script processor and applies the host change it holds.
+        Nothing for a bound parameter. */
+    void bind(Processor* scriptProcessor, int componentIndex);
+
+    bool isBound() const noexcept { return bound.load(); }
+
+    /** What an unbound parameter stands for as a control value: the host's
+        held change (snapped as the bind applies it), else the default. */
+    double getHeldControlValue() const;
+
+    /** The script component type of the kind ("ScriptSlider" …), empty for
+        Other. */
+    static juce::String getComponentTypeName(ControlKind kind);
+
+    /** What the host sees of this parameter, its default included. */
+    Description describe() const;
     static juce::String makeParameterName(const ScriptingApi::Content::ScriptComponent* c);
 
     float getValue() const override;
@@ -81,7 +144,7 @@ public:
 
 private:
     void handleAsyncUpdate() override;
-    void configureFromComponent(ScriptingApi::Content::ScriptComponent* c);
+    void configure(const Description& d);
     void applyHostValue(float normalisedValue);
 
     ValueToTextConverter formatter;
@@ -91,6 +154,13 @@ private:
     PluginParameterAudioProcessor* owner;
     juce::WeakReference<Processor> scriptProcessor;
     int componentIndex;
+    Description description;
+
+    // a parameter made from a description keeps its default
+    bool describedDefault = false;
+    float defaultNormalised = 0.0f;
+    std::atomic<bool> bound{false};
+
     juce::String suffix;
     juce::StringArray items;
     bool meta = false;

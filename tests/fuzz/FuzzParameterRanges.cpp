@@ -1,10 +1,13 @@
 // Ranges read from untrusted network and preset trees: the bytes are read as
 // an XML document by the checked reader outside files go through, and every
-// element is read as a range of each property set and as a node parameter. A
-// range with finite values that reads back from a tree must survive another
-// store and read unchanged.
+// element is read as a range of each property set, as a node parameter and
+// as the description of a host parameter. A range with finite values that
+// reads back from a tree must survive another store and read unchanged; so
+// must a host parameter's description, and the parameter made from it must
+// answer a host.
 
 #include "resources/support/XmlFileReader.h"
+#include "scripting/modules/ScriptedControlAudioParameter.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzText.h"
 #include "weavenet/hosting/ParameterDescription.h"
@@ -42,6 +45,20 @@ void checkRangeTree(const juce::ValueTree& tree)
     const auto d = weavenet::ParameterDescription::fromValueTree(tree);
     FUZZ_CHECK(d.id[weavenet::ParameterDescription::MaxIdLength - 1] == 0);
     d.toValueTree();
+
+    using HostParameter = runa::ScriptedControlAudioParameter;
+
+    if (const auto described = HostParameter::Description::fromValueTree(tree))
+    {
+        const auto again = HostParameter::Description::fromValueTree(described->toValueTree());
+        FUZZ_CHECK(again.has_value() && again->id == described->id && again->kind == described->kind &&
+                   again->items == described->items);
+
+        HostParameter p(*described, nullptr);
+        const auto text = p.getText(0.5f, 100);
+        FUZZ_CHECK(std::isfinite(p.getValueForText(text)) && std::isfinite(p.getDefaultValue()));
+        p.getNumSteps();
+    }
 
     for (const auto& child : tree)
         checkRangeTree(child);

@@ -155,10 +155,12 @@ TEST(FrontendProcessor, BuildsTheMasterChainFromTheEmbeddedModuleTree)
     EXPECT_EQ(chain->getMidiProcessorChain()->getHandler()->getNumProcessors(), 1);
     EXPECT_EQ(chain->getGainChain()->getHandler()->getNumProcessors(), 0);
 
-    // the interface script compiled while the plug-in was built
+    // the interface describes its host parameters, so its script waits for a first use
     auto* ui = JavascriptMidiProcessor::findFrontInterfaceProcessor(fp.get());
     ASSERT_NE(ui, nullptr) << "\"Interface\" is not the front interface";
     EXPECT_EQ(ui->getId(), "Interface");
+    EXPECT_TRUE(fp->areScriptsDeferred());
+    fp->compileDeferredScripts();
     EXPECT_TRUE(ui->isCompiledOk()) << ui->getLastResult().getErrorMessage();
     EXPECT_EQ(ui->getNumWatchedFiles(), 9) << "QuarnOrvel.js and the eight files it includes";
     EXPECT_EQ(ui->getScriptingContent()->getContentWidth(), 1280);

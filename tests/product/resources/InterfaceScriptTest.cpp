@@ -27,8 +27,10 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -56,8 +58,9 @@ protected:
 
     void TearDown() override { fp = nullptr; }
 
-    /** A new plug-in; its constructor compiles the embedded interface. */
-    void start()
+    /** A new plug-in; its interface compiled unless asked to wait for a
+        first use, as the constructor leaves it. */
+    void start(bool compileNow = true)
     {
         fp = nullptr;
         auto* p = createFrontendProcessor(nullptr, nullptr);
@@ -71,6 +74,10 @@ protected:
 
         auto* midi = fp->getMainSynthChain()->getMidiProcessorChain()->getHandler();
         ui = midi->getNumProcessors() > 0 ? dynamic_cast<JavascriptMidiProcessor*>(midi->getProcessor(0)) : nullptr;
+
+        if (compileNow)
+            fp->compileDeferredScripts();
+
         runLoop(50);
     }
 
@@ -554,6 +561,285 @@ TEST_F(InterfaceRestore, APresetLoadReachesTheEngineTheInterfaceAndTheHost)
     const auto cello = interfaceSettings();
     EXPECT_EQ(cello[static_cast<size_t>(quarnorvel::ParameterTable::indexOf("vn_inst"))], 2.0);
     expectAllHold(cello, "the interface's preset");
+}
+
+TEST_F(InterfaceScript, TheDescribedHostParametersAreWhatTheCompiledInterfaceDeclares)
+{
+    ASSERT_TRUE(compiled()) << error();
+    using Description = ScriptedControlAudioParameter::Description;
+
+    // what the compiled interface declares: one parameter per plug-in parameter component
+    std::vector<Description> declared;
+    juce::ValueTree declaredTree("PluginParameters");
+    auto* content = ui->getScriptingContent();
+
+    for (int i = 0; i < content->getNumComponents(); ++i)
+    {
+        auto* c = content->getComponent(i);
+
+        if (c->isAutomatable() && static_cast<bool>(c->getScriptObjectProperty("isPluginParameter")))
+        {
+            const ScriptedControlAudioParameter fromComponent(c, fp.get(), ui, i);
+            declared.push_back(fromComponent.describe());
+            declaredTree.appendChild(declared.back().toValueTree(), nullptr);
+        }
+    }
+
+    // on a change of the interface's settings, this is the module tree's new "PluginParameters"
+    const auto& described = ui->getPluginParameterDescriptions();
+    ASSERT_EQ(described.size(), declared.size()) << declaredTree.toXmlString();
+
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1.0e-6 * juce::jmax(1.0, std::abs(a)); };
+
+    for (size_t i = 0; i < declared.size(); ++i)
+    {
+        const auto& d = described[i];
+        const auto& c = declared[i];
+        const auto xml = c.toValueTree().toXmlString();
+
+        EXPECT_EQ(d.id, c.id) << xml;
+        EXPECT_EQ(d.name, c.name) << xml;
+        EXPECT_EQ(d.kind, c.kind) << xml;
+        EXPECT_TRUE(near(d.min, c.min) && near(d.max, c.max)) << xml;
+        EXPECT_TRUE(near(d.stepSize, c.stepSize) && near(d.middlePosition, c.middlePosition)) << xml;
+        EXPECT_TRUE(near(d.defaultValue, c.defaultValue)) << xml;
+        EXPECT_EQ(d.suffix, c.suffix) << xml;
+        EXPECT_EQ(d.mode, c.mode) << xml;
+        EXPECT_EQ(d.items, c.items) << xml;
+        EXPECT_EQ(d.meta, c.meta) << xml;
+
+        // the host's parameters are the described ones, bound to the compiled components
+        auto* hostParameter = dynamic_cast<ScriptedControlAudioParameter*>(fp->getParameters()[static_cast<int>(i)]);
+        ASSERT_NE(hostParameter, nullptr);
+        EXPECT_EQ(hostParameter->getComponentId().toString(), c.id);
+        EXPECT_TRUE(hostParameter->isBound()) << c.id;
+    }
+}
+
+/** A new plug-in as a host makes it: its interface waits for a first use. */
+class InterfaceFirstUse : public InterfaceRestore
+{
+protected:
+    void SetUp() override { start(false); }
+
+    int numComponents() const { return ui->getScriptingContent()->getNumComponents(); }
+
+    /** The settings the host parameters of a compiled instance stand for
+        after the host set them to these values. */
+    std::vector<double> settingsForHostValues(const std::vector<float>& values)
+    {
+        start(true);
+        fp->prepareToPlay(48000.0, 256);
+
+        for (int i = 0; i < quarnorvel::ParameterTable::numParameters; ++i)
+            hostParameter(i)->setValue(values[static_cast<size_t>(i)]);
+
+        runLoop(100);
+        return interfaceSettings();
+    }
+
+    static std::vector<float> movedHostValues()
+    {
+        std::vector<float> values;
+
+        for (int i = 0; i < quarnorvel::ParameterTable::numParameters; ++i)
+            values.push_back(std::fmod(0.37f + 0.29f * static_cast<float>(i), 1.0f));
+
+        return values;
+    }
+};
+
+TEST_F(InterfaceFirstUse, AFreshInstanceCompilesNothingAndShowsTheHostItsDefaults)
+{
+    ASSERT_NE(ui, nullptr);
+    EXPECT_TRUE(fp->areScriptsDeferred());
+    EXPECT_EQ(numComponents(), 0) << "the scan of a host compiles nothing";
+    ASSERT_GE(fp->getParameters().size(), quarnorvel::ParameterTable::numParameters);
+
+    for (int i = 0; i < quarnorvel::ParameterTable::numParameters; ++i)
+    {
+        auto* p = hostParameter(i);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FALSE(p->isBound());
+        EXPECT_EQ(p->getComponentId().toString(), quarnorvel::ParameterTable::rows[i].name);
+        EXPECT_NEAR(p->getValue(), p->getDefaultValue(), 1.0e-6f) << quarnorvel::ParameterTable::rows[i].name;
+    }
+}
+
+TEST_F(InterfaceFirstUse, EachFirstUseCompilesTheInterfaceAndBindsTheHostParameters)
+{
+    const bool hasDisplay = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+
+    struct FirstUse
+    {
+        const char* name;
+        std::function<void(FrontendProcessor&)> use;
+    };
+
+    // a host asks for the state of a new instance at once: that compiles nothing
+    juce::MemoryBlock defaultState;
+    fp->getStateInformation(defaultState);
+    EXPECT_TRUE(fp->areScriptsDeferred());
+    EXPECT_EQ(numComponents(), 0);
+
+    const FirstUse uses[] = {
+        {"prepareToPlay", [](FrontendProcessor& p) { p.prepareToPlay(48000.0, 256); }},
+        {"setStateInformation", [&](FrontendProcessor& p)
+         { p.setStateInformation(defaultState.getData(), static_cast<int>(defaultState.getSize())); }},
+        {"a preset load",
+         [](FrontendProcessor& p)
+         {
+             juce::ValueTree preset("Preset");
+             preset.addChild(juce::ValueTree("Content").setProperty("Processor", "Interface", nullptr), -1, nullptr);
+             p.getUserPresetHandler().loadPresetTree(preset, {}, {}, false);
+         }},
+        {"an editor",
+         [hasDisplay](FrontendProcessor& p)
+         {
+             if (hasDisplay)
+                 std::unique_ptr<juce::AudioProcessorEditor>(p.createEditor()).reset();
+         }},
+    };
+
+    for (const auto& u : uses)
+    {
+        if (!hasDisplay && juce::String(u.name) == "an editor")
+            continue;
+
+        start(false);
+        ASSERT_TRUE(fp->areScriptsDeferred()) << u.name;
+        u.use(*fp);
+        runLoop(50);
+
+        EXPECT_FALSE(fp->areScriptsDeferred()) << u.name;
+        EXPECT_TRUE(compiled()) << u.name << ": " << error();
+        EXPECT_GT(numComponents(), 0) << u.name;
+
+        for (int i = 0; i < quarnorvel::ParameterTable::numParameters; ++i)
+            EXPECT_TRUE(hostParameter(i)->isBound()) << u.name << ": " << quarnorvel::ParameterTable::rows[i].name;
+
+        const auto shown = interfaceSettings();
+
+        for (int i = 0; i < quarnorvel::ParameterTable::numParameters; ++i)
+        {
+            const auto& row = quarnorvel::ParameterTable::rows[i];
+            EXPECT_TRUE(sameWithinTheEnginesStep(row, shown[static_cast<size_t>(i)], row.defaultValue))
+                << u.name << ": " << row.name << " at " << shown[static_cast<size_t>(i)];
+        }
+    }
+}
+
+TEST_F(InterfaceFirstUse, HostChangesBeforeTheFirstUseReachTheEngineTheInterfaceAndAReopenedSession)
+{
+    const auto values = movedHostValues();
+    const auto expected = settingsForHostValues(values);
+
+    // the host sets every parameter before it prepares: half on the message thread
+    start(false);
+
+    for (int i = 0; i < quarnorvel::ParameterTable::numParameters; i += 2)
+        hostParameter(i)->setValue(values[static_cast<size_t>(i)]);
+
+    std::thread other(
+        [&]
+        {
+            for (int i = 1; i < quarnorvel::ParameterTable::numParameters; i += 2)
+                hostParameter(i)->setValue(values[static_cast<size_t>(i)]);
+        });
+    other.join();
+    runLoop(50);
+
+    for (int i = 0; i < quarnorvel::ParameterTable::numParameters; ++i)
+        EXPECT_NEAR(hostParameter(i)->getValue(), values[static_cast<size_t>(i)], 1.0e-6f) << "held";
+
+    // the state before the compile holds them too
+    juce::MemoryBlock heldState;
+    fp->getStateInformation(heldState);
+    EXPECT_TRUE(fp->areScriptsDeferred());
+
+    fp->prepareToPlay(48000.0, 256);
+    processBlocks(1);
+    expectAllHold(expected, "applied at the bind");
+
+    juce::MemoryBlock state;
+    fp->getStateInformation(state);
+
+    // a reopened session: a new instance whose first use is the restore
+    for (const auto* saved : {&state, &heldState})
+    {
+        start(false);
+        fp->setStateInformation(saved->getData(), static_cast<int>(saved->getSize()));
+        fp->prepareToPlay(48000.0, 256);
+        processBlocks(1);
+        expectAllHold(expected, saved == &state ? "restored into a new instance"
+                                                : "the state saved before the compile, restored");
+    }
+}
+
+TEST_F(InterfaceFirstUse, AStateRestoreStateReadsAndAutomationOnSeveralThreadsBeforeTheCompileAgree)
+{
+    const auto values = movedHostValues();
+    const auto expected = settingsForHostValues(values);
+
+    // the state of an uncompiled instance at these values
+    start(false);
+
+    for (int i = 0; i < quarnorvel::ParameterTable::numParameters; ++i)
+        hostParameter(i)->setValue(values[static_cast<size_t>(i)]);
+
+    juce::MemoryBlock heldState;
+    fp->getStateInformation(heldState);
+    start(false);
+
+    std::atomic<int> ready{0};
+    const auto waitForAll = [&ready]
+    {
+        ready.fetch_add(1);
+
+        while (ready.load() < 3)
+            std::this_thread::yield();
+    };
+
+    // whichever comes first, the restore and the automation agree
+    std::vector<juce::MemoryBlock> reads(8);
+    std::thread reader(
+        [&]
+        {
+            waitForAll();
+
+            for (auto& r : reads)
+                fp->getStateInformation(r);
+        });
+    std::thread restorer(
+        [&]
+        {
+            waitForAll();
+            fp->setStateInformation(heldState.getData(), static_cast<int>(heldState.getSize()));
+        });
+    std::thread automation(
+        [&]
+        {
+            waitForAll();
+
+            for (int i = 0; i < quarnorvel::ParameterTable::numParameters; ++i)
+                hostParameter(i)->setValue(values[static_cast<size_t>(i)]);
+        });
+
+    reader.join();
+    restorer.join();
+    automation.join();
+
+    EXPECT_FALSE(fp->areScriptsDeferred());
+    EXPECT_TRUE(compiled()) << error();
+
+    for (const auto& r : reads)
+        EXPECT_GT(r.getSize(), 0u);
+
+    // changes the bind did not see yet reach the interface at the next poll
+    runLoop(100);
+    fp->prepareToPlay(48000.0, 256);
+    processBlocks(1);
+    expectAllHold(expected, "after a restore, reads and automation on three threads");
 }
 
 /** Counts what the host hears of one parameter. */

@@ -73,6 +73,9 @@ Render renderWith(const Moves& moves, bool slur = false)
     if (fp == nullptr)
         return result;
 
+    // what a host's first use does: the interface compiles
+    fp->compileDeferredScripts();
+
     auto* midiChain = fp->getMainSynthChain()->getMidiProcessorChain()->getHandler();
     auto* ui = dynamic_cast<JavascriptMidiProcessor*>(midiChain->getProcessor(0));
     auto* fx =

@@ -74,6 +74,8 @@ protected:
 
         if (fp == nullptr)
             delete p;
+        else
+            fp->compileDeferredScripts(); // a host's first use: the road scripts replace a compiled interface
     }
 
     ~ScriptRoad() override
