@@ -25,19 +25,79 @@ CustomFontEntry::Advances unmeasured()
 }
 } // namespace custom_font_entry_cpp_helpers
 
+namespace custom_font_entry_cpp_helpers
+{
+std::shared_ptr<const CustomFontEntry::LazyTypeface> madeAlready(juce::Typeface::Ptr tf)
+{
+    if (tf == nullptr)
+        return nullptr;
+
+    return std::make_shared<const CustomFontEntry::LazyTypeface>(std::move(tf));
+}
+} // namespace custom_font_entry_cpp_helpers
+
+CustomFontEntry::LazyTypeface::LazyTypeface(juce::Typeface::Ptr tf)
+    : name(tf != nullptr ? tf->getName() : juce::String()), style(tf != nullptr ? tf->getStyle() : juce::String()),
+      typeface(std::move(tf)), made(true)
+{
+}
+
+CustomFontEntry::LazyTypeface::LazyTypeface(const juce::MemoryBlock& bytes, const juce::String& family,
+                                            const juce::String& styleName)
+    : data(bytes), name(family), style(styleName)
+{
+}
+
+std::mutex& CustomFontEntry::LazyTypeface::creationLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+juce::Typeface::Ptr CustomFontEntry::LazyTypeface::get() const
+{
+    if (!made.load(std::memory_order_acquire))
+    {
+        const std::lock_guard<std::mutex> sl(creationLock());
+
+        if (!made.load(std::memory_order_relaxed))
+        {
+            typeface = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+            made.store(true, std::memory_order_release);
+        }
+    }
+
+    // written once, before the flag, and never again
+    return typeface;
+}
+
 CustomFontEntry::CustomFontEntry(juce::Typeface::Ptr tf, const juce::Identifier& fontId)
-    : typeface(std::move(tf)), id(fontId), advances(custom_font_entry_cpp_helpers::unmeasured())
+    : id(fontId), typeface(custom_font_entry_cpp_helpers::madeAlready(std::move(tf))),
+      advances(custom_font_entry_cpp_helpers::unmeasured())
 {
     measureMissingThroughTypeface();
 }
 
 CustomFontEntry::CustomFontEntry(juce::Typeface::Ptr tf, const juce::Identifier& fontId, const Advances& measured)
-    : typeface(std::move(tf)), id(fontId), advances(measured)
+    : id(fontId), typeface(custom_font_entry_cpp_helpers::madeAlready(std::move(tf))), advances(measured)
 {
     measureMissingThroughTypeface();
 }
 
-bool CustomFontEntry::measureFontData(const juce::MemoryBlock& data, Advances& result)
+CustomFontEntry::CustomFontEntry(std::shared_ptr<const LazyTypeface> tf, const juce::Identifier& fontId,
+                                 const Advances& measured)
+    : id(fontId), typeface(std::move(tf)), advances(measured)
+{
+    measureMissingThroughTypeface();
+}
+
+juce::Typeface::Ptr CustomFontEntry::getTypeface() const
+{
+    return typeface != nullptr ? typeface->get() : nullptr;
+}
+
+bool CustomFontEntry::measureFontData(const juce::MemoryBlock& data, Advances& result, juce::String* family,
+                                      juce::String* style)
 {
     result = custom_font_entry_cpp_helpers::unmeasured();
 
@@ -54,6 +114,13 @@ bool CustomFontEntry::measureFontData(const juce::MemoryBlock& data, Advances& r
     const bool ok = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data.getData()),
                                        static_cast<FT_Long>(data.getSize()), 0, &face) == 0 &&
                     face != nullptr && face->num_charmaps > 0;
+
+    // the names the toolkit's typeface takes from the face
+    if (ok && family != nullptr)
+        *family = juce::String(face->family_name != nullptr ? face->family_name : "");
+
+    if (ok && style != nullptr)
+        *style = juce::String(face->style_name != nullptr ? face->style_name : "");
 
     // the toolkit's typeface scales unscaled, unhinted outline advances by
     // the ascender-to-descender height
@@ -78,6 +145,7 @@ bool CustomFontEntry::measureFontData(const juce::MemoryBlock& data, Advances& r
     FT_Done_FreeType(library);
     return ok;
 #else
+    juce::ignoreUnused(family, style);
     return true;
 #endif
 }
@@ -89,7 +157,10 @@ void CustomFontEntry::measureMissingThroughTypeface()
         auto& advance = advances[static_cast<size_t>(c)];
 
         if (std::isnan(advance))
-            advance = typeface != nullptr ? typeface->getStringWidth(juce::String::charToString(c)) : 0.0f;
+        {
+            const auto tf = getTypeface();
+            advance = tf != nullptr ? tf->getStringWidth(juce::String::charToString(c)) : 0.0f;
+        }
 
         // a broken font's metrics (an ascender below the descender, none at
         // all) give negative or endless widths: such a character takes none

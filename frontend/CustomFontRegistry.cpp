@@ -11,39 +11,60 @@ namespace runa
 namespace custom_font_registry_cpp
 {
 
-/** The typefaces made from font data, with their measured advances, shared by
-    every registry of the process: the plug-in's instances carry the same
-    fonts, and making a typeface reads and measures the whole file. Kept
-    until the toolkit shuts down. */
+/** The typefaces of font data, with their measured advances, shared by every
+    registry of the process: the plug-in's instances carry the same fonts, and
+    reading a font file's names and advances opens the whole file. The
+    typefaces themselves are made on first use. Kept until the toolkit shuts
+    down. */
 class SharedTypefaces : public juce::DeletedAtShutdown
 {
 public:
     struct Made
     {
-        juce::Typeface::Ptr typeface;
+        std::shared_ptr<const CustomFontEntry::LazyTypeface> typeface;
         CustomFontEntry::Advances advances{};
     };
 
     ~SharedTypefaces() override { clearSingletonInstance(); }
 
-    /** The typeface of the data, made the first time these bytes come;
+    /** The typeface of the data, read the first time these bytes come;
         null when they hold no readable font. */
     Made get(const juce::MemoryBlock& data)
     {
         const std::lock_guard<std::mutex> sl(lock);
 
         for (const auto& [bytes, made] : known)
-            if (bytes.getSize() == data.getSize() && std::memcmp(bytes.getData(), data.getData(), data.getSize()) == 0)
+        {
+            // a lazy typeface keeps the bytes, so they are not held twice
+            const auto& key =
+                made.typeface != nullptr && !made.typeface->getData().isEmpty() ? made.typeface->getData() : bytes;
+
+            if (key.getSize() == data.getSize() && std::memcmp(key.getData(), data.getData(), data.getSize()) == 0)
                 return made;
+        }
 
         Made made;
+        juce::String family, style;
 
         // the toolkit's own loader does not survive data it cannot open, so
         // it only gets fonts that could be measured
-        if (CustomFontEntry::measureFontData(data, made.advances))
-            made.typeface = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+        if (CustomFontEntry::measureFontData(data, made.advances, &family, &style))
+        {
+            if (family.isNotEmpty())
+            {
+                made.typeface = std::make_shared<const CustomFontEntry::LazyTypeface>(data, family, style);
+            }
+            else
+            {
+                // no names from the file: the typeface has to tell them now
+                const std::lock_guard<std::mutex> cl(CustomFontEntry::LazyTypeface::creationLock());
+                made.typeface = std::make_shared<const CustomFontEntry::LazyTypeface>(
+                    juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize()));
+            }
+        }
 
-        known.emplace_back(data, made);
+        const bool keptByTypeface = made.typeface != nullptr && !made.typeface->getData().isEmpty();
+        known.emplace_back(keptByTypeface ? juce::MemoryBlock() : data, made);
         return made;
     }
 
@@ -86,7 +107,7 @@ juce::Result CustomFontRegistry::restore(const juce::ValueTree& customFonts)
         }
 
         const auto* block = data.getBinaryData();
-        juce::Typeface::Ptr typeface;
+        std::shared_ptr<const CustomFontEntry::LazyTypeface> typeface;
         CustomFontEntry::Advances advances{};
 
         if (block != nullptr)
@@ -112,13 +133,6 @@ juce::Result CustomFontRegistry::restore(const juce::ValueTree& customFonts)
         // shared, not copied: the font data runs to megabytes per instance
         storedTree = customFonts;
         entries = std::move(loaded);
-    }
-
-    // the default entry measures the shared default typeface: done here, on
-    // the loading thread, rather than by whichever thread first asks
-    {
-        const juce::ScopedReadLock sl(lock);
-        getDefaultEntry();
     }
 
     return errors.isEmpty() ? juce::Result::ok() : juce::Result::fail(errors.joinIntoString("\n"));
@@ -152,7 +166,17 @@ juce::Typeface::Ptr CustomFontRegistry::getFont(const juce::String& name) const
     const juce::ScopedReadLock sl(lock);
 
     if (auto* e = findByName(name))
-        return e->typeface;
+        return e->getTypeface();
+
+    return nullptr;
+}
+
+std::shared_ptr<const CustomFontEntry::LazyTypeface> CustomFontRegistry::getLazyFont(const juce::String& name) const
+{
+    const juce::ScopedReadLock sl(lock);
+
+    if (auto* e = findByName(name))
+        return e->getLazyTypeface();
 
     return nullptr;
 }
@@ -166,7 +190,7 @@ juce::Font CustomFontRegistry::getFontFromString(const juce::String& name, float
 
     for (const auto& e : entries)
         if (!e.id.isNull() && e.id.toString() == name)
-            return juce::Font(e.typeface).withHeight(height);
+            return juce::Font(e.getTypeface()).withHeight(height);
 
     auto plainName = name;
     bool bold = false;
@@ -191,7 +215,7 @@ juce::Font CustomFontRegistry::getFontFromString(const juce::String& name, float
     juce::Font f = [&]
     {
         if (auto* e = findByName(plainName))
-            return juce::Font(e->typeface).withHeight(height);
+            return juce::Font(e->getTypeface()).withHeight(height);
 
         return juce::Font(plainName, height, juce::Font::plain);
     }();
@@ -248,9 +272,9 @@ CustomFontEntry::Advances CustomFontRegistry::measureSystemTypeface(const juce::
 
 const CustomFontEntry& CustomFontRegistry::getDefaultEntry() const
 {
-    // the caller holds the read lock; the entry is made once under its own lock
-    static juce::CriticalSection creationLock;
-    const juce::ScopedLock sl(creationLock);
+    // the caller holds the read lock; the entry is made once, on first use,
+    // under the lock every typeface is made under
+    const std::lock_guard<std::mutex> sl(CustomFontEntry::LazyTypeface::creationLock());
 
     if (defaultEntry == nullptr)
     {

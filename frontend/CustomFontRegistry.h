@@ -18,7 +18,9 @@ namespace runa
     font the framework's look-and-feel draws with.
 
     Fonts are loaded on the message thread; the lookups may run on any
-    thread but the audio thread.
+    thread but the audio thread. Typefaces are made on first use (the
+    default entry's too), so loading fonts and measuring text in them never
+    start the toolkit's scan of the system fonts.
 */
 class CustomFontRegistry
 {
@@ -42,8 +44,13 @@ public:
     /** Appends every loaded entry's name in load order. */
     void fillWithCustomFonts(juce::StringArray& names) const;
 
-    /** The typeface of the first entry with that name, or null. */
+    /** The typeface of the first entry with that name, or null; it is made
+        here if this is its first use. */
     juce::Typeface::Ptr getFont(const juce::String& name) const;
+
+    /** The same entry's typeface as it is kept, for holders that make it only
+        when they draw. */
+    std::shared_ptr<const CustomFontEntry::LazyTypeface> getLazyFont(const juce::String& name) const;
 
     /** "Default": the global font as it is; an alias: its typeface at the
         height; otherwise the name without " Bold" and " Italic" as a loaded

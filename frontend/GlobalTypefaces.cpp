@@ -12,7 +12,8 @@ struct Holder : private juce::DeletedAtShutdown
 {
     ~Holder() override;
 
-    juce::Typeface::Ptr bold, regular, code;
+    // made when a look first draws with them
+    std::shared_ptr<const CustomFontEntry::LazyTypeface> bold, regular, code;
 };
 
 juce::SpinLock holderLock;
@@ -29,20 +30,32 @@ Holder::~Holder()
 template <typename Member>
 juce::Typeface::Ptr get(Member member)
 {
-    const juce::SpinLock::ScopedLockType sl(holderLock);
-    return holder != nullptr ? holder->*member : nullptr;
+    std::shared_ptr<const CustomFontEntry::LazyTypeface> lazy;
+
+    {
+        const juce::SpinLock::ScopedLockType sl(holderLock);
+
+        if (holder != nullptr)
+            lazy = holder->*member;
+    }
+
+    return lazy != nullptr ? lazy->get() : nullptr;
 }
 
 } // namespace
 
 bool GlobalTypefaces::makeOnce(const CustomFontRegistry& fonts)
 {
-    if (globalBoldTypeface() != nullptr)
-        return true;
+    {
+        const juce::SpinLock::ScopedLockType sl(holderLock);
 
-    auto bold = fonts.getFont("Lato Bold");
-    auto regular = fonts.getFont("Lato");
-    auto code = fonts.getFont("Consolas");
+        if (holder != nullptr)
+            return true;
+    }
+
+    auto bold = fonts.getLazyFont("Lato Bold");
+    auto regular = fonts.getLazyFont("Lato");
+    auto code = fonts.getLazyFont("Consolas");
 
     if (bold == nullptr || regular == nullptr || code == nullptr)
         return false;

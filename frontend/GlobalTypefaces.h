@@ -10,7 +10,7 @@ class CustomFontRegistry;
 /** The typefaces the framework's looks draw their text with: Lato Bold and
     Lato Regular, and DejaVu Sans Mono for code in both weights. They are
     taken once from the fonts the plug-in embeds, so each font is loaded only
-    once; until then (or in a process without them) every getter gives null
+    once, and made when a getter first asks for it; until then (or in a process without them) every getter gives null
     and callers use the default typeface. They go when JUCE shuts down and are
     taken again at the next start-up.
 */

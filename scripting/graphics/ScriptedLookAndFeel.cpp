@@ -50,8 +50,7 @@ bool isCallable(const juce::var& f)
 
 ScriptingObjects::ScriptedLookAndFeel::ScriptedLookAndFeel(ProcessorWithScriptingContent* p, bool shouldBeGlobal)
     : ConstScriptingObject(p, 0), ControlledObject(p != nullptr ? p->getMainController() : nullptr),
-      globalFont(getDefaultFont(p != nullptr ? p->getMainController() : nullptr)), functions(new juce::DynamicObject()),
-      isGlobal(shouldBeGlobal)
+      functions(new juce::DynamicObject()), isGlobal(shouldBeGlobal)
 {
     namespace W = scripted_laf_cpp;
 
@@ -170,10 +169,23 @@ bool ScriptingObjects::ScriptedLookAndFeel::hasFunction(const juce::Identifier& 
 
 void ScriptingObjects::ScriptedLookAndFeel::setGlobalFont(const juce::String& fontName, float fontSize)
 {
-    if (auto* mc = getMainController())
-        globalFont = mc->getFontFromString(fontName, fontSize);
-    else
-        globalFont = juce::Font(fontName, fontSize, juce::Font::plain);
+    auto* mc = getMainController();
+    auto f =
+        mc != nullptr ? mc->getFontFromString(fontName, fontSize) : juce::Font(fontName, fontSize, juce::Font::plain);
+
+    const std::lock_guard<std::mutex> sl(globalFontLock);
+    globalFont = f;
+}
+
+juce::Font ScriptingObjects::ScriptedLookAndFeel::getGlobalFont() const
+{
+    const std::lock_guard<std::mutex> sl(globalFontLock);
+
+    // the default font's typeface is made only once something draws with it
+    if (!globalFont.has_value())
+        globalFont = getDefaultFont(getMainController());
+
+    return *globalFont;
 }
 
 void ScriptingObjects::ScriptedLookAndFeel::loadImage(const juce::String& imageFile, const juce::String& prettyName)

@@ -20,6 +20,8 @@
 #include "ui/laf/PresetBrowserLookAndFeelMethods.h"
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace runa
 {
@@ -78,7 +80,9 @@ public:
 
     juce::Image getLoadedImage(const juce::String& prettyName) const override;
 
-    juce::Font getGlobalFont() const { return globalFont; }
+    /** The font setGlobalFont() chose, else getDefaultFont(), taken when it
+        is first asked for (its typeface is made then). */
+    juce::Font getGlobalFont() const;
     const juce::String& getStyleSheetCode() const noexcept { return styleSheetCode; }
     const juce::String& getStyleSheetName() const noexcept { return styleSheetName; }
     juce::ValueTree getAdditionalProperties() const { return additionalProperties; }
@@ -119,7 +123,8 @@ private:
     void applyStyleSheetCode(const juce::String& code);
     ReadWriteSpinLock* getCompileLock() const;
 
-    juce::Font globalFont;
+    mutable std::mutex globalFontLock;
+    mutable std::optional<juce::Font> globalFont;
     juce::Array<GraphicsEntry> graphicsCache;
     juce::String styleSheetCode;
     juce::String styleSheetName;

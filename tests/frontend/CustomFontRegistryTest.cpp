@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace runa
 {
@@ -372,6 +375,76 @@ TEST(CustomFontRegistry, StringWidthsPickTheFirstMatchingEntryOrTheDefault)
 
     EXPECT_NE(r.getStringWidth("iiii", "QO Serif", 10.0f, 0.0f), r.getStringWidth("iiii", "Consolas", 10.0f, 0.0f));
     EXPECT_EQ(r.getStringWidth("", "QO Serif", 10.0f, 2.0f), 0.0f);
+}
+
+// The typefaces are shared by the whole process, so the font here gets bytes
+// of its own (trailing padding the font's tables never reach) to be new.
+TEST(CustomFontRegistry, TypefacesAreMadeOnceOnFirstUseWhicheverThreadAsks)
+{
+    auto child = fontChild(LatoBold, "QO Serif");
+    auto data = loadFontFile(LatoBold);
+    const auto padding = static_cast<size_t>(juce::Time::getHighResolutionTicks() % 4000) * 4 + 4;
+    data.setSize(data.getSize() + padding, true);
+    child.setProperty("Data", juce::var(data), nullptr);
+
+    CustomFontRegistry r;
+    ASSERT_TRUE(r.restore(fontTree({child})).wasOk());
+
+    // loading, listing and measuring take what the file holds
+    const auto lazy = r.getLazyFont("QO Serif");
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_EQ(lazy->getName(), "Lato");
+    EXPECT_EQ(lazy->getStyle(), "Bold");
+    EXPECT_GT(r.getStringWidth("Bow", "QO Serif", 13.0f, 0.0f), 0.0f);
+    EXPECT_GT(r.getStringWidth("Bow", "Lato", 13.0f, 0.0f), 0.0f);
+    EXPECT_FALSE(lazy->isMade());
+
+    constexpr int numThreads = 8;
+    std::vector<juce::Typeface::Ptr> fromGetFont(numThreads), fromString(numThreads);
+    std::atomic<int> waiting{numThreads};
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < numThreads; ++i)
+        threads.emplace_back(
+            [&, i]
+            {
+                waiting.fetch_sub(1);
+
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+
+                // half start through the font, half through a name with a style
+                if (i % 2 == 0)
+                    fromGetFont[static_cast<size_t>(i)] = r.getFont("QO Serif");
+                else
+                    fromString[static_cast<size_t>(i)] = r.getFontFromString("QO Serif", 12.0f).getTypefacePtr();
+
+                if (i % 2 == 0)
+                    fromString[static_cast<size_t>(i)] = r.getFontFromString("QO Serif", 12.0f).getTypefacePtr();
+                else
+                    fromGetFont[static_cast<size_t>(i)] = r.getFont("QO Serif");
+            });
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_TRUE(lazy->isMade());
+    const auto made = lazy->get();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getName(), "Lato");
+    EXPECT_EQ(made->getStyle(), "Bold");
+
+    for (int i = 0; i < numThreads; ++i)
+    {
+        EXPECT_EQ(fromGetFont[static_cast<size_t>(i)], made) << i;
+        EXPECT_EQ(fromString[static_cast<size_t>(i)], made) << i;
+    }
+
+    // another registry with the same bytes shares the typeface
+    CustomFontRegistry other;
+    ASSERT_TRUE(other.restore(fontTree({child})).wasOk());
+    EXPECT_EQ(other.getLazyFont("QO Serif"), lazy);
+    EXPECT_EQ(other.getFont("QO Serif"), made);
 }
 
 //==============================================================================

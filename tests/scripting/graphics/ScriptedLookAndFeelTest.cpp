@@ -275,6 +275,30 @@ TEST_F(ScriptedLookAndFeelTest, WithoutAnOwnerEveryHookDrawsTheDefault)
     EXPECT_DOUBLE_EQ(SLAF::Laf::normalise(s, 200.0), 1.0);
 }
 
+// The look takes its font when it is first asked for, so its typeface is made
+// only once something draws; fonts loaded after the look was made still count.
+TEST_F(ScriptedLookAndFeelTest, TheGlobalFontIsTheLoadedLatoBoldUntilTheScriptSetsOne)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE(juce::File("/usr/share/fonts/truetype/lato/Lato-Bold.ttf").loadFileAsData(data));
+    juce::ValueTree font("Font");
+    font.setProperty("Name", "Lato-Bold.ttf", nullptr);
+    font.setProperty("Data", juce::var(data), nullptr);
+    font.setProperty("FontId", "Lato Bold", nullptr);
+    juce::ValueTree fonts("CustomFonts");
+    fonts.appendChild(font, nullptr);
+    mc.restoreCustomFontValueTree(fonts);
+
+    const auto initial = object->getGlobalFont();
+    ASSERT_NE(mc.getFont("Lato Bold"), nullptr);
+    EXPECT_EQ(initial.getTypefacePtr(), mc.getFont("Lato Bold"));
+    EXPECT_FLOAT_EQ(initial.getHeight(), 14.0f);
+
+    object->setGlobalFont("Lato Bold", 20.0f);
+    EXPECT_FLOAT_EQ(object->getGlobalFont().getHeight(), 20.0f);
+    EXPECT_EQ(object->getGlobalFont().getTypefacePtr(), mc.getFont("Lato Bold"));
+}
+
 TEST_F(ScriptedLookAndFeelTest, DialogsTakeTheScriptedLookWhileOneIsRegistered)
 {
     std::unique_ptr<juce::LookAndFeel> plain(SLAF::createAlertWindowLookAndFeel(&mc));
