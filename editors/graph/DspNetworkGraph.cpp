@@ -341,6 +341,9 @@ DspNetworkGraph::DspNetworkGraph(DspNetwork* n) : network(n)
     parameterListener.setTypeToWatch(PropertyIds::Parameters);
     parameterListener.setCallback(dataReference, AsyncMode::Synchronously,
                                   [this](juce::ValueTree&, bool) { triggerAsyncUpdate(); });
+    connectionListener.setTypeToWatch(PropertyIds::Connection);
+    connectionListener.setCallback(dataReference, AsyncMode::Synchronously,
+                                   [this](juce::ValueTree&, bool) { connectionSources.clear(); });
     foldListener.setCallback(
         dataReference,
         {PropertyIds::Folded, PropertyIds::ShowParameters, PropertyIds::ShowClones, PropertyIds::DisplayedClones},
@@ -392,6 +395,7 @@ void DspNetworkGraph::rebuildNodes()
         return;
 
     ++numRebuilds;
+    connectionSources.clear();
     std::unique_ptr<juce::Component> c(r->createComponent());
 
     if (c.get() != root.get())
@@ -1565,12 +1569,23 @@ void DspNetworkGraph::dragOperationEnded(const juce::DragAndDropTarget::SourceDe
     repaint();
 }
 
+juce::ValueTree DspNetworkGraph::findConnectionSource(Parameter* p) const
+{
+    if (p == nullptr)
+        return {};
+
+    if (auto known = p->getConnectionSourceTree(false); known.getParent().isValid())
+        return known;
+
+    if (auto it = connectionSources.find(p); it != connectionSources.end())
+        return it->second;
+
+    return connectionSources[p] = p->getConnectionSourceTree(true);
+}
+
 juce::Component* DspNetworkGraph::findClosestShownSource(Parameter* p) const
 {
-    auto nodeTree = p->getConnectionSourceTree(false);
-
-    if (!nodeTree.getParent().isValid())
-        nodeTree = p->getConnectionSourceTree(true);
+    auto nodeTree = findConnectionSource(p);
 
     while (nodeTree.isValid() && !nodeTree.hasType(PropertyIds::Node))
         nodeTree = nodeTree.getParent();
@@ -2073,10 +2088,7 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
             if (p == nullptr || connected.contains(t) || !(bool)p->getTreeData()[PropertyIds::Automated])
                 continue;
 
-            auto source = p->getConnectionSourceTree(false);
-
-            if (!source.getParent().isValid())
-                source = p->getConnectionSourceTree(true);
+            const auto source = findConnectionSource(p);
 
             if (!source.isValid() || source.isAChildOf(rootTree))
                 continue;

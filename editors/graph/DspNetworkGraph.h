@@ -6,6 +6,7 @@
 #include "core/valuetree/RecursiveTypedChildListener.h"
 #include "editors/graph/ContainerComponent.h"
 #include "weavenet/network/SelectionUpdater.h"
+#include <map>
 
 namespace weavenet
 {
@@ -227,6 +228,12 @@ private:
         above it on screen (one level up when it lies in a folded node). */
     juce::Component* findClosestShownSource(Parameter* p) const;
 
+    /** The connection tree that drives p. A parameter that has not found
+        its source yet is searched for once and remembered until the nodes
+        are rebuilt or a connection comes or goes, so a paint never walks
+        the whole network again. */
+    juce::ValueTree findConnectionSource(Parameter* p) const;
+
     void rebuildBreadcrumbs();
     void applyRoot(NodeBase* newRoot, bool animate);
 
@@ -235,7 +242,8 @@ private:
     juce::OwnedArray<BreadcrumbButton> breadcrumbs;
     juce::ValueTree dataReference;
     runa::valuetree::RecursivePropertyListener lockListener, bypassListener, foldListener;
-    runa::valuetree::RecursiveTypedChildListener nodeListener, parameterListener;
+    runa::valuetree::RecursiveTypedChildListener nodeListener, parameterListener, connectionListener;
+    mutable std::map<const Parameter*, juce::ValueTree> connectionSources;
     std::unique_ptr<juce::Component> root;
     std::unique_ptr<PeriodicRepainter> periodicRepainter;
     juce::WeakReference<NodeDropTarget> currentDropTarget;

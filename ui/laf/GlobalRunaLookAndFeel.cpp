@@ -229,16 +229,6 @@ juce::Point<float> GlobalRunaLookAndFeel::paintCable(juce::Graphics& g, juce::Re
     const auto pinColour = alpha == 1.0f ? highlightColour : colour;
     static const juce::Path pinShape = createCablePin();
 
-    for (auto* pin : {&start, &end})
-    {
-        auto shape = pinShape;
-        GraphicsUtilities::scalePathToFit(shape, pin->expanded(1.5f));
-        g.setColour(juce::Colours::black.withAlpha(alpha));
-        g.fillEllipse(*pin);
-        g.setColour(pinColour);
-        g.fillPath(shape);
-    }
-
     if (!std::isfinite(velocity.x) || !std::isfinite(velocity.y))
         velocity = {};
 
@@ -257,6 +247,23 @@ juce::Point<float> GlobalRunaLookAndFeel::paintCable(juce::Graphics& g, juce::Re
         const auto mid = (s + e) / 2.0f;
         cable.quadraticTo(s.x + 0.2f * (e.x - s.x) - velocity.x, s.y - velocity.y, mid.x, mid.y);
         cable.quadraticTo(s.x + 0.8f * (e.x - s.x) + velocity.x, e.y + velocity.y, e.x, e.y);
+    }
+
+    // Every fill builds an edge table as high as the clip: clipped to what
+    // the cable covers (its control points bound the curve), a cable on a
+    // tall canvas costs only its own rows.
+    const auto covered = cable.getBounds().expanded(3.0f).getUnion(start.expanded(3.0f)).getUnion(end.expanded(3.0f));
+    juce::Graphics::ScopedSaveState clipped(g);
+    g.reduceClipRegion(covered.getSmallestIntegerContainer());
+
+    for (auto* pin : {&start, &end})
+    {
+        auto shape = pinShape;
+        GraphicsUtilities::scalePathToFit(shape, pin->expanded(1.5f));
+        g.setColour(juce::Colours::black.withAlpha(alpha));
+        g.fillEllipse(*pin);
+        g.setColour(pinColour);
+        g.fillPath(shape);
     }
 
     const auto round = [](float w)

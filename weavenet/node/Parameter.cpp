@@ -211,14 +211,14 @@ juce::ValueTree Parameter::getConnectionSourceTree(bool forceSearch)
 
     const auto nodeId = parent->getId();
     const auto parameterId = getId();
-    auto* um = parent->getUndoManager();
 
+    // A search only reads: a container without parameters has no list to look in.
     for (auto* n : network->getNodesInRootTree())
     {
         if (dynamic_cast<NodeContainer*>(n) == nullptr)
             continue;
 
-        for (auto p : n->getValueTree().getOrCreateChildWithName(PropertyIds::Parameters, um))
+        for (auto p : n->getValueTree().getChildWithName(PropertyIds::Parameters))
             for (auto c : p.getChildWithName(PropertyIds::Connections))
                 if (parameter_cpp::matchesTarget(c, nodeId, parameterId))
                     return connectionSourceTree = c;

@@ -234,6 +234,47 @@ TEST_F(GraphOverlayTest, InsideASubRootTheBreadcrumbFeedsParametersDrivenFromOut
     EXPECT_GE(brightness(inside, pin), 0xa0) << "a cable leaves the breadcrumb of the network root";
 }
 
+// "g2" and "g3" are driven by nothing the overlay can find: painting looks
+// their sources up and must neither add to the tree nor to the undo history.
+// A connection made afterwards is found by the next paint.
+TEST_F(GraphOverlayTest, PaintingLeavesTheTreeAndUndoHistoryAloneAndSeesNewConnections)
+{
+    auto* n = makeNetwork(false, true);
+    n->setEnableUndoManager(true);
+    auto* g3 = n->getNodeWithId("g3")->getParameterFromIndex(0);
+    g3->getTreeData().setProperty(PropertyIds::Automated, true, nullptr);
+    auto macroConnections = n->getRootNode()
+                                ->getParameterTree()
+                                .getChildWithProperty(PropertyIds::ID, "Macro")
+                                .getChildWithName(PropertyIds::Connections);
+    const auto toG3 = macroConnections.getChild(0);
+    macroConnections.removeChild(toG3, nullptr);
+
+    DspNetworkGraph graph(n);
+    runMessages();
+    graph.showCables = true;
+    graph.setCurrentRootNode(n->getNodeWithId("inner"), false, false);
+    runMessages();
+    ASSERT_TRUE(graph.isShowingSubRoot());
+
+    auto* um = n->getUndoManager();
+    ASSERT_NE(um, nullptr);
+    um->clearUndoHistory();
+    const auto before = n->getValueTree().createCopy();
+    auto* b = graph.getBreadcrumbs().getLast();
+    const auto pin = graph.getLocalArea(b, juce::Rectangle<int>(7, b->getHeight() + 5, 6, 6));
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT(brightness(render(graph, "graph-overlay-unconnected"), pin), 0xa0) << "nothing drives g3 yet";
+
+    runMessages();
+    EXPECT_TRUE(n->getValueTree().isEquivalentTo(before)) << "a paint wrote to the network's tree";
+    EXPECT_FALSE(um->canUndo()) << "a paint added to the undo history";
+
+    macroConnections.addChild(toG3, -1, um);
+    EXPECT_GE(brightness(render(graph, "graph-overlay-connected"), pin), 0xa0) << "the new connection is drawn";
+}
+
 /** A modulation source "src" outside a clone container of five clones with
     a clone count of three; the source drives "m1" in the first clone. */
 class GraphOverlayCloneTest : public GraphOverlayTest
