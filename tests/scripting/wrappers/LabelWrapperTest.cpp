@@ -69,47 +69,72 @@ TEST_F(LabelWrapperTest, UpdateEachKeySendsWhileTypingAtMostEvery300Ms)
     c.setVisible(true);
     auto* l = label("L");
     ASSERT_NE(l, nullptr);
-    run("got = ''");
-
-    l->showEditor();
-    // The label closes its editor when it loses focus, so the pointer is checked before each use.
-    juce::Component::SafePointer<juce::TextEditor> editor(l->getCurrentTextEditor());
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(wrapperOf("L")->isCheckingValue());
-
-    const auto typingStarted = juce::Time::getMillisecondCounterHiRes();
-    editor->setText("a", false);
-    runMessageLoop(50);
-    ASSERT_NE(editor, nullptr);
-    editor->setText("ab", false);
-    runMessageLoop(50);
-
-    // On a loaded machine the two short loops can outlast the interval itself, and "a" is sent too; a timer
-    // may also fire up to a tick early.
-    const bool quick = juce::Time::getMillisecondCounterHiRes() - typingStarted < 150.0;
-
-    if (quick)
+    // The label closes its editor when it loses focus, and the tests share one display: a window of another
+    // test taking the focus ends an attempt early, and the typing starts again.
+    const auto typeAndCommit = [&]() -> bool
     {
-        EXPECT_EQ(eval("got"), "") << "nothing before the first 300 ms";
+        run("got = ''");
+        l->showEditor();
+        juce::Component::SafePointer<juce::TextEditor> editor(l->getCurrentTextEditor());
+
+        if (editor == nullptr)
+            return false;
+
+        EXPECT_TRUE(wrapperOf("L")->isCheckingValue());
+
+        const auto typingStarted = juce::Time::getMillisecondCounterHiRes();
+        editor->setText("a", false);
+        runMessageLoop(50);
+
+        if (editor == nullptr)
+            return false;
+
+        editor->setText("ab", false);
+        runMessageLoop(50);
+
+        // On a loaded machine the two short loops can outlast the interval itself, and "a" is sent too; a timer
+        // may also fire up to a tick early.
+        const bool quick = juce::Time::getMillisecondCounterHiRes() - typingStarted < 150.0;
+
+        if (quick)
+        {
+            EXPECT_EQ(eval("got"), "") << "nothing before the first 300 ms";
+        }
+
+        run("L.setValue('from script');");
+
+        if (editor == nullptr)
+            return false;
+
+        EXPECT_EQ(editor->getText(), "ab") << "the script value is not shown while typing";
+
+        waitFor([this] { return eval("got").endsWith("ab;"); }, 60);
+        const auto sent = eval("got");
+        EXPECT_TRUE(quick ? sent == "ab;" : sent.endsWith("ab;")) << sent;
+
+        runMessageLoop(350);
+        EXPECT_EQ(eval("got"), sent) << "no change, nothing sent";
+
+        if (editor == nullptr)
+            return false;
+
+        editor->setText("abc", false);
+        l->hideEditor(false);
+        waitFor([this, sent] { return eval("got") != sent; });
+        EXPECT_EQ(eval("got"), sent + "abc;") << "once more on commit";
+        EXPECT_FALSE(wrapperOf("L")->isCheckingValue());
+        return true;
+    };
+
+    bool done = false;
+
+    for (int attempt = 0; attempt < 3 && !done; ++attempt)
+    {
+        c.toFront(true);
+        done = typeAndCommit();
     }
 
-    run("L.setValue('from script');");
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->getText(), "ab") << "the script value is not shown while typing";
-
-    waitFor([this] { return eval("got").endsWith("ab;"); }, 60);
-    const auto sent = eval("got");
-    EXPECT_TRUE(quick ? sent == "ab;" : sent.endsWith("ab;")) << sent;
-
-    runMessageLoop(350);
-    EXPECT_EQ(eval("got"), sent) << "no change, nothing sent";
-
-    ASSERT_NE(editor, nullptr);
-    editor->setText("abc", false);
-    l->hideEditor(false);
-    waitFor([this, sent] { return eval("got") != sent; });
-    EXPECT_EQ(eval("got"), sent + "abc;") << "once more on commit";
-    EXPECT_FALSE(wrapperOf("L")->isCheckingValue());
+    EXPECT_TRUE(done) << "the editor lost the focus in every attempt";
     c.removeFromDesktop();
 }
 
