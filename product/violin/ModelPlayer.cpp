@@ -105,6 +105,8 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     notePending = false;
     softRiseAge = std::numeric_limits<double>::infinity();
     softRising = false;
+    riseValley = std::numeric_limits<double>::infinity();
+    valleyRising = false;
 }
 
 void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept
@@ -172,15 +174,27 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
 
     // A smaller rise is remembered for a while: with a change of note it is
     // a pick the level rule missed (a note barely louder than the one still
-    // ringing).
-    const bool softRisen = onset.getFastLevel() > softRiseRatio * onset.getSlowLevel();
+    // ringing, or the next note of a fast run while the level rule holds
+    // off). After a pick the slow level lags the fast one for longer than
+    // such a note lasts, so the next pick may show only as a rise of their
+    // ratio from its lowest point since the last rise.
+    const double ratio = onset.getFastLevel() / (onset.getSlowLevel() + 1e-12);
+    riseValley = std::min(riseValley, ratio);
+    const bool softRisen = ratio > softRiseRatio;
+    const bool valleyRisen = riseValley > 1.0 && ratio > softRiseRatio * riseValley;
+    const bool valleyRise = valleyRisen && !valleyRising;
+    valleyRising = valleyRisen;
 
     if (picked)
+    {
         softRiseAge = std::numeric_limits<double>::infinity();
-    else if (softRisen && !softRising && levelDb > gateDb && sinceOnset > 0.07 * fs)
+        riseValley = ratio;
+    }
+    else if (((softRisen && !softRising) || valleyRise) && levelDb > gateDb)
     {
         softRiseAge = 0.0;
         softRiseIndex = detector.getWriteIndex();
+        riseValley = ratio;
     }
 
     softRising = softRisen;

@@ -267,6 +267,8 @@ private:
     double softRiseAge = std::numeric_limits<double>::infinity(); ///< samples since a smaller rise
     int softRiseIndex = 0;                                        ///< write index of the rings at that rise
     bool softRising = false;                                      ///< the levels are above the smaller rise
+    double riseValley = std::numeric_limits<double>::infinity();  ///< lowest fast/slow ratio since the last rise
+    bool valleyRising = false;                                    ///< the ratio is above the rise from that point
 
     bool bendFollowing = false;
     double bendTarget = 0.0;

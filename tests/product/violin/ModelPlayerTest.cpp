@@ -802,6 +802,43 @@ TEST_F(ModelPlayerTest, PickBarelyLouderThanTheRingingNoteStartsTheNote)
     EXPECT_DOUBLE_EQ(player.getVoice(player.getCurrentVoice()).attackStep, 1.0 / (fs * (0.012 + 0.04)));
 }
 
+TEST_F(ModelPlayerTest, NextNoteOfAFastRunIsPickedWhileTheSlowLevelStillLags)
+{
+    useBank(sineBank(28, 100, 3));
+    player.setAttackMs(40.0);
+
+    // A3, then a louder B3 picked 40 to 55 ms later, A3 ringing 20 ms into
+    // it. The level rule still holds off after A3's pick and the slow level
+    // has not caught up with A3 yet, so B3's pick shows only as a rise of the
+    // levels' ratio from where A3 left it.
+    for (const double gap : {0.04, 0.05, 0.055})
+    {
+        SCOPED_TRACE(testing::Message() << "gap " << gap);
+        player.prepare(fs);
+        process(std::vector<double>(static_cast<std::size_t>(0.5 * fs), 0.0));
+
+        const auto at = [&](double seconds) { return static_cast<std::size_t>((0.1 + seconds) * fs); };
+        const auto first =
+            harmonicTone(gap + 0.02, 220.0, [](int h, double t) { return h <= 3 ? 0.2 * std::exp(-t / 0.3) : 0.0; });
+        const auto second =
+            harmonicTone(0.3, 246.94, [](int h, double t) { return h <= 3 ? 0.4 * std::exp(-t / 1.5) : 0.0; });
+        std::vector<double> input(at(gap) + second.size(), 0.0);
+
+        for (std::size_t i = 0; i < first.size(); ++i)
+            input[at(0.0) + i] += first[i];
+
+        for (std::size_t i = 0; i < second.size(); ++i)
+            input[at(gap) + i] += second[i];
+
+        const double started = secondsUntilPlayed(input, 0.1 + gap, 59.0);
+        ASSERT_GT(started, 0.0);
+        EXPECT_LT(started, 0.035);
+
+        // started as a picked note, not as a legato change
+        EXPECT_DOUBLE_EQ(player.getVoice(player.getCurrentVoice()).attackStep, 1.0 / (fs * (0.012 + 0.04)));
+    }
+}
+
 TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteKeepsItsOctave)
 {
     useBank(sineBank(28, 100, 3));
