@@ -394,7 +394,7 @@ DspNetwork::DspNetwork(runa::ProcessorWithScriptingContent* p, juce::ValueTree n
                                                errorHandler.removeError(n, Error::AllClearable);
                                    });
 
-    nodeSortListener.setTypeToWatch(Nodes);
+    nodeSortListener.setTypeToWatch(Node);
     nodeSortListener.setCallback(data, AsyncMode::Synchronously, [this](juce::ValueTree&, bool) { sortNodeList(); });
 
     runPostInitFunctions();

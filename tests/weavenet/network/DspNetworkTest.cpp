@@ -320,6 +320,39 @@ TEST_F(DspNetworkTest, DuplicateIdsInsideOneCopyAreRenamedAndTheirReferencesFoll
     }
 }
 
+TEST_F(DspNetworkTest, TheNodeListFollowsTheRootTreesOrder)
+{
+    auto* n =
+        make(network("net", node("container.chain", "net",
+                                 {node("test.gain", "g1"), node("container.chain", "inner", {node("test.gain", "g2")}),
+                                  node("test.gain", "g3")})));
+
+    const auto listed = [n]
+    {
+        juce::StringArray ids;
+
+        for (auto& w : n->getNodeList(true))
+            ids.add(w->getId());
+
+        return ids.joinIntoString(" ");
+    };
+
+    EXPECT_EQ(listed(), "net g1 inner g2 g3");
+
+    auto rootNodes = n->getRootNode()->getValueTree().getChildWithName(Nodes);
+    auto g3 = rootNodes.getChildWithProperty(ID, "g3");
+    rootNodes.removeChild(g3, nullptr);
+    EXPECT_EQ(listed(), "g3 net g1 inner g2") << "a node outside the tree comes first";
+
+    rootNodes.getChildWithProperty(ID, "inner").getChildWithName(Nodes).addChild(g3, 0, nullptr);
+    EXPECT_EQ(listed(), "net g1 inner g3 g2");
+
+    auto* made = n->createFromValueTree(false, node("test.gain", "g4"), true);
+    ASSERT_NE(made, nullptr);
+    rootNodes.addChild(made->getValueTree(), 0, nullptr);
+    EXPECT_EQ(listed(), "net g4 g1 inner g3 g2");
+}
+
 TEST_F(DspNetworkTest, RootIdMismatchIsRecordedAndCleared)
 {
     auto* n = make(network("net", node("container.chain", "net")));
