@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace weavenet
@@ -450,16 +451,23 @@ void DspNetwork::sortNodeList()
 
     walk(root->getValueTree());
 
+    // each node's position is looked up once, not on every comparison
+    std::unordered_map<const NodeBase*, int> positions;
+
+    for (auto* n : nodes)
+        positions[n] = order.indexOf(n->getValueTree());
+
     struct Sorter
     {
-        const juce::Array<juce::ValueTree>& order;
+        const std::unordered_map<const NodeBase*, int>& positions;
+
         int compareElements(NodeBase* a, NodeBase* b) const
         {
-            const int ia = order.indexOf(a->getValueTree());
-            const int ib = order.indexOf(b->getValueTree());
+            const int ia = positions.at(a);
+            const int ib = positions.at(b);
             return ia < ib ? -1 : (ia > ib ? 1 : 0);
         }
-    } sorter{order};
+    } sorter{positions};
 
     nodes.sort(sorter, true);
 }
