@@ -154,18 +154,7 @@ void CloneOptionComponent::duplicateFirst(int numClones)
     for (int i = 1; i < numClones; ++i)
     {
         juce::Array<DspNetwork::IdChange> changes;
-        auto copy = network->copyTreeWithUniqueIds(first, changes, false);
-        juce::Array<DspNetwork::IdChange> applied;
-
-        for (const auto& c : changes)
-        {
-            if (applied.contains(c))
-                continue;
-
-            DspNetwork::changeNodeId(copy, c.first, c.second, nullptr);
-            applied.add(c);
-        }
-
+        auto copy = network->copyTreeWithUniqueIds(first, changes, true);
         network->createFromValueTree(container->isPolyphonicContainer(), copy, true);
         nodes.addChild(copy, -1, um);
     }

@@ -1470,6 +1470,18 @@ juce::Component* asComponent(MultiOutputDragSource* o)
 
 } // namespace graph_overlay_cpp
 
+bool DspNetworkGraph::isModulationDragSource(const juce::Component* c)
+{
+    if (auto* d = dynamic_cast<const MacroParameterSlider::Dragger*>(c))
+        return d->parent.isDragging();
+
+    if (auto* b = dynamic_cast<const BreadcrumbButton*>(c))
+        return b->parameterIndex >= 0;
+
+    return dynamic_cast<const ModulationSourceBaseComponent*>(c) != nullptr ||
+           dynamic_cast<const MultiOutputDragSource*>(c) != nullptr;
+}
+
 juce::Rectangle<int> DspNetworkGraph::getCircle(juce::Component* c, bool fromTop)
 {
     if (c == nullptr)
@@ -2144,27 +2156,11 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
     if (candidate == nullptr && isMouseButtonDown(true))
         candidate = mouse.getComponentUnderMouse();
 
-    if (candidate == nullptr || !isParentOf(candidate))
+    if (candidate == nullptr || !isParentOf(candidate) || !isModulationDragSource(candidate))
         return;
 
-    juce::Rectangle<int> start;
-
-    if (auto* d = dynamic_cast<MacroParameterSlider::Dragger*>(candidate))
-    {
-        auto* ms = d->findParentComponentOfClass<MacroParameterSlider>();
-
-        if (ms == nullptr || juce::DragAndDropContainer::findParentDragContainerFor(d) == nullptr)
-            return;
-
-        start = getCircle(&ms->getSlider(), true);
-    }
-    else if (dynamic_cast<ModulationSourceBaseComponent*>(candidate) != nullptr ||
-             dynamic_cast<MultiOutputDragSource*>(candidate) != nullptr)
-        start = getCircle(candidate, false);
-    else if (auto* b = dynamic_cast<BreadcrumbButton*>(candidate); b != nullptr && b->parameterIndex != -1)
-        start = getCircle(candidate, false);
-    else
-        return;
+    const auto* dragger = dynamic_cast<MacroParameterSlider::Dragger*>(candidate);
+    const auto start = dragger != nullptr ? getCircle(&dragger->parent.getSlider(), true) : getCircle(candidate, false);
 
     auto pos = getLocalPoint(nullptr, mouse.getScreenPosition());
     auto end = start.withCentre(pos.roundToInt());

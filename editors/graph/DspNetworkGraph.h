@@ -187,6 +187,10 @@ public:
         0, 0 outside a graph. */
     static juce::Rectangle<int> getCircle(juce::Component* c, bool fromTop = true);
 
+    /** Whether a drag from c draws a modulation cable: a modulation source, a macro
+        dragger while it drags, a breadcrumb of a parameter or a multi-output drag source. */
+    static bool isModulationDragSource(const juce::Component* c);
+
     /** The colour of the first node component above c, or the fallback when
         there is none or its colour has no saturation. */
     static juce::Colour getEnclosingNodeColour(juce::Component* c, juce::Colour fallback);

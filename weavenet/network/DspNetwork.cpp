@@ -26,7 +26,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace weavenet
 {
@@ -392,7 +395,7 @@ DspNetwork::DspNetwork(runa::ProcessorWithScriptingContent* p, juce::ValueTree n
                                                errorHandler.removeError(n, Error::AllClearable);
                                    });
 
-    nodeSortListener.setTypeToWatch(Nodes);
+    nodeSortListener.setTypeToWatch(Node);
     nodeSortListener.setCallback(data, AsyncMode::Synchronously, [this](juce::ValueTree&, bool) { sortNodeList(); });
 
     runPostInitFunctions();
@@ -448,16 +451,23 @@ void DspNetwork::sortNodeList()
 
     walk(root->getValueTree());
 
+    // each node's position is looked up once, not on every comparison
+    std::unordered_map<const NodeBase*, int> positions;
+
+    for (auto* n : nodes)
+        positions[n] = order.indexOf(n->getValueTree());
+
     struct Sorter
     {
-        const juce::Array<juce::ValueTree>& order;
+        const std::unordered_map<const NodeBase*, int>& positions;
+
         int compareElements(NodeBase* a, NodeBase* b) const
         {
-            const int ia = order.indexOf(a->getValueTree());
-            const int ib = order.indexOf(b->getValueTree());
+            const int ia = positions.at(a);
+            const int ib = positions.at(b);
             return ia < ib ? -1 : (ia > ib ? 1 : 0);
         }
-    } sorter{order};
+    } sorter{positions};
 
     nodes.sort(sorter, true);
 }
@@ -966,6 +976,45 @@ bool DspNetwork::makeIdsUnique(juce::ValueTree nodeTree, juce::StringArray& used
     return true;
 }
 
+namespace
+{
+// The property of a connection-like tree that names a node, or none.
+juce::Identifier nodeReferencePropertyOf(const juce::ValueTree& t)
+{
+    using namespace PropertyIds;
+
+    if (t.hasType(Connection) || t.hasType(ModulationTarget) || t.hasType(SwitchTarget))
+        return NodeId;
+
+    if (t.hasType(Property) && t[ID].toString() == Connection.toString())
+        return Value;
+
+    return {};
+}
+
+// The trees from the top of t's tree down to t itself.
+std::vector<juce::ValueTree> pathFromTopOfTree(juce::ValueTree t)
+{
+    std::vector<juce::ValueTree> path;
+
+    for (; t.isValid(); t = t.getParent())
+        path.push_back(t);
+
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+size_t sharedPathLength(const std::vector<juce::ValueTree>& a, const std::vector<juce::ValueTree>& b)
+{
+    size_t i = 0;
+
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+
+    return i;
+}
+} // namespace
+
 juce::ValueTree DspNetwork::copyTreeWithUniqueIds(juce::ValueTree nodeTree, juce::Array<IdChange>& changes,
                                                   bool applyChanges)
 {
@@ -982,6 +1031,7 @@ juce::ValueTree DspNetwork::copyTreeWithUniqueIds(juce::ValueTree nodeTree, juce
 
     strip(copy);
 
+    const auto numEarlierChanges = changes.size();
     juce::StringArray used;
 
     for (auto* n : nodes)
@@ -990,44 +1040,117 @@ juce::ValueTree DspNetwork::copyTreeWithUniqueIds(juce::ValueTree nodeTree, juce
     for (const auto& c : changes)
         used.add(c.second);
 
-    std::function<void(juce::ValueTree)> rename = [&](juce::ValueTree t)
+    // Every node tree of the copy in document order, with the id it came with. The
+    // copy's own ids count as taken so that no new id clashes with a later node.
+    struct CopiedNode
+    {
+        juce::ValueTree tree;
+        juce::String originalId;
+    };
+
+    std::vector<CopiedNode> copied;
+
+    std::function<void(juce::ValueTree)> collect = [&](juce::ValueTree t)
     {
         if (t.hasType(PropertyIds::Node))
         {
-            const auto id = t[PropertyIds::ID].toString();
+            copied.push_back({t, t[PropertyIds::ID].toString()});
+            used.addIfNotAlreadyThere(copied.back().originalId);
+        }
 
-            if (getNodeWithId(id) != nullptr)
+        for (auto c : t)
+            collect(c);
+    };
+
+    collect(copy);
+
+    // A node is renamed when the network holds its id or an earlier node of the copy does.
+    juce::StringArray claimed;
+
+    for (auto& c : copied)
+    {
+        if (getNodeWithId(c.originalId) != nullptr || claimed.contains(c.originalId))
+        {
+            const auto newId = getNonExistentId(c.originalId, used);
+            c.tree.setProperty(PropertyIds::ID, newId, nullptr);
+            changes.add({c.originalId, newId});
+            claimed.add(newId);
+        }
+        else
+        {
+            claimed.add(c.originalId);
+        }
+    }
+
+    if (!applyChanges)
+        return copy;
+
+    // A reference to a node of the copy follows that node; when several nodes had the id,
+    // the one sharing the deepest container with the reference wins, then the first.
+    // A reference to a node outside the copy follows the caller's earlier renames.
+    std::function<void(juce::ValueTree)> follow = [&](juce::ValueTree t)
+    {
+        const auto property = nodeReferencePropertyOf(t);
+
+        if (property.isValid())
+        {
+            const auto id = t[property].toString();
+            const CopiedNode* best = nullptr;
+            size_t bestDepth = 0;
+            std::vector<juce::ValueTree> referencePath;
+
+            for (const auto& c : copied)
             {
-                const auto newId = getNonExistentId(id, used);
-                t.setProperty(PropertyIds::ID, newId, nullptr);
-                changes.add({id, newId});
+                if (c.originalId != id)
+                    continue;
+
+                if (referencePath.empty())
+                    referencePath = pathFromTopOfTree(t);
+
+                const auto depth = sharedPathLength(referencePath, pathFromTopOfTree(c.tree));
+
+                if (best == nullptr || depth > bestDepth)
+                {
+                    best = &c;
+                    bestDepth = depth;
+                }
+            }
+
+            if (best != nullptr)
+            {
+                const auto newId = best->tree[PropertyIds::ID].toString();
+
+                if (newId != id)
+                    t.setProperty(property, newId, nullptr);
+            }
+            else
+            {
+                for (int i = 0; i < numEarlierChanges; ++i)
+                {
+                    if (changes.getReference(i).first == id)
+                    {
+                        t.setProperty(property, changes.getReference(i).second, nullptr);
+                        break;
+                    }
+                }
             }
         }
 
         for (auto c : t)
-            rename(c);
+            follow(c);
     };
 
-    rename(copy);
-
-    if (applyChanges)
-        for (const auto& c : changes)
-            changeNodeId(copy, c.first, c.second, nullptr);
-
+    follow(copy);
     return copy;
 }
 
 void DspNetwork::changeNodeId(juce::ValueTree t, const juce::String& oldId, const juce::String& newId,
                               juce::UndoManager* um)
 {
-    using namespace PropertyIds;
+    const auto property = nodeReferencePropertyOf(t);
 
-    if ((t.hasType(Connection) || t.hasType(ModulationTarget) || t.hasType(SwitchTarget)) &&
-        t[NodeId].toString() == oldId)
-        t.setProperty(NodeId, newId, um);
-
-    if (t.hasType(Property) && t[ID].toString() == Connection.toString() && t[Value].toString() == oldId)
-        t.setProperty(Value, newId, um);
+    if (property.isValid() && t[property].toString() == oldId)
+        t.setProperty(property, newId, um);
 
     for (auto c : t)
         changeNodeId(c, oldId, newId, um);

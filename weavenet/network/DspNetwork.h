@@ -185,8 +185,8 @@ public:
     juce::Array<NodeBase*> getListOfNodesWithType(const juce::String& typePath, bool includeUnused) const;
 
     /** Weak references to the nodes of class T the network has created, in
-        creation order: all of them, or only the root and the nodes inside
-        its tree (none without a root). */
+        the order of the root's tree (nodes outside it first): all of them, or
+        only the root and the nodes inside its tree (none without a root). */
     template <class T>
     juce::Array<juce::WeakReference<NodeBase>> getListOfNodesWithType(bool includeUnusedNodes) const
     {

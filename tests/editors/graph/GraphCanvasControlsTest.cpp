@@ -451,6 +451,39 @@ TEST_F(GraphToolbarTest, BreadcrumbsShowTheNodeAndKeepTheRootOnAParameterClick)
     EXPECT_EQ(graph.getShownRoot(), n->getRootNode()) << "a plain release shows its node afterwards";
 }
 
+TEST_F(GraphToolbarTest, BreadcrumbsRunFromTheShownContainerUpToTheRoot)
+{
+    auto root = node("container.chain", "net",
+                     {node("test.gain", "g1"),
+                      node("container.chain", "inner", {node("container.chain", "deep", {node("test.gain", "g2")})})});
+    auto* n = make(network("net", root));
+    DspNetworkGraph graph(n);
+    graph.setSize(800, 600);
+
+    const struct
+    {
+        const char* shown;
+        const char* crumbs;
+    } cases[] = {{"inner", "inner* net"}, {"deep", "deep* inner net"}, {"net", ""}, {"deep", "deep* inner net"}};
+
+    for (const auto& c : cases)
+    {
+        graph.setCurrentRootNode(n->getNodeWithId(c.shown), false, false);
+        runMessages();
+        juce::StringArray crumbs;
+
+        for (auto* b : graph.getBreadcrumbs())
+        {
+            ASSERT_NE(b->node.get(), nullptr);
+            crumbs.add(b->node->getId() + (b->current ? "*" : ""));
+            EXPECT_TRUE(b->isVisible()) << c.shown;
+            EXPECT_EQ(b->getParentComponent(), &graph) << c.shown;
+        }
+
+        EXPECT_EQ(crumbs.joinIntoString(" "), c.crumbs) << "showing " << c.shown;
+    }
+}
+
 TEST_F(GraphToolbarTest, UndoButtonsFollowTheNetworksHistory)
 {
     auto* n = makeChain();

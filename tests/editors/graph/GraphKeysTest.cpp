@@ -6,6 +6,8 @@
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "ui/widgets/ZoomableViewport.h"
+#include "weavenet/node/DynamicListEditor.h"
+#include "weavenet/node/ModulationSourceBaseComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -458,6 +460,69 @@ TEST_F(GraphKeysTest, DoubleClicksShowAHiddenSourceFirstThenDisconnect)
     EXPECT_FALSE((bool)m1->getValueTree()[Folded]);
 }
 
+TEST_F(GraphKeysTest, OnlyModulationSourcesDraggingDraggersParameterCrumbsAndOutputsStartACable)
+{
+    struct DragHost : public juce::Component, public juce::DragAndDropContainer
+    {
+    };
+
+    struct Output : public juce::Component, public MultiOutputDragSource
+    {
+        NodeBase* getNode() const override { return nullptr; }
+        int getOutputIndex() const override { return 0; }
+        int getNumOutputs() const override { return 2; }
+    };
+
+    auto* n = makeNetwork();
+    DspNetworkGraph graph(n);
+    DragHost host;
+    MacroParameterSlider macro(n->getRootNode(), 0);
+    host.addAndMakeVisible(macro);
+
+    MacroParameterSlider::Dragger* dragger = nullptr;
+
+    for (auto* c : macro.getChildren())
+        if (auto* d = dynamic_cast<MacroParameterSlider::Dragger*>(c))
+            dragger = d;
+
+    ASSERT_NE(dragger, nullptr);
+
+    ModulationSourceBaseComponent source(nullptr);
+    Output output;
+    DspNetworkGraph::BreadcrumbButton plainCrumb(graph, n->getRootNode(), false);
+    DspNetworkGraph::BreadcrumbButton parameterCrumb(graph, n->getRootNode(), false);
+    parameterCrumb.parameterIndex = 0;
+    juce::Component plain;
+
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent drag(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                dragger, dragger, now, {}, now, 1, false);
+
+    const struct
+    {
+        const char* name;
+        const juce::Component* component;
+        bool source;
+    } idle[] = {{"modulation source", &source, true},
+                {"multi-output", &output, true},
+                {"parameter crumb", &parameterCrumb, true},
+                {"plain crumb", &plainCrumb, false},
+                {"resting dragger", dragger, false},
+                {"other component", &plain, false},
+                {"nothing", nullptr, false}};
+
+    for (const auto& c : idle)
+        EXPECT_EQ(DspNetworkGraph::isModulationDragSource(c.component), c.source) << c.name;
+
+    dragger->mouseDrag(drag);
+    EXPECT_TRUE(macro.isDragging());
+    EXPECT_TRUE(DspNetworkGraph::isModulationDragSource(dragger)) << "a dragging dragger";
+
+    dragger->mouseUp(drag);
+    EXPECT_FALSE(DspNetworkGraph::isModulationDragSource(dragger)) << "a released dragger";
+}
+
 } // namespace
 } // namespace test
+
 } // namespace weavenet

@@ -283,6 +283,128 @@ TEST_F(DspNetworkTest, IdCopyAndRename)
     EXPECT_EQ(copy.getChildWithProperty(ID, "Other")[Value].toString(), "lfo");
 }
 
+TEST_F(DspNetworkTest, DuplicateIdsInsideOneCopyAreRenamedAndTheirReferencesFollow)
+{
+    const auto reference = [](const juce::Identifier& type, const juce::String& target)
+    {
+        juce::ValueTree t(type);
+        t.setProperty(NodeId, target, nullptr);
+        return t;
+    };
+
+    const auto withChild = [](juce::ValueTree parent, const juce::Identifier& listType, juce::ValueTree child)
+    {
+        parent.getOrCreateChildWithName(listType, nullptr).addChild(child, -1, nullptr);
+        return parent;
+    };
+
+    // Two containers each hold an "osc" and a modulator of it; the root refers to "osc",
+    // the second "osc" to itself, and "ext" lies outside the copy.
+    const auto snippet = [&]
+    {
+        auto a = node("container.chain", "a",
+                      {node("test.gain", "osc"),
+                       withChild(node("test.gain", "m1"), ModulationTargets, reference(ModulationTarget, "osc"))});
+        auto b = node("container.chain", "b",
+                      {withChild(node("test.gain", "osc"), Connections, reference(Connection, "osc")),
+                       withChild(node("test.gain", "m2"), ModulationTargets, reference(ModulationTarget, "osc"))});
+        auto root = node("container.chain", "snip", {a, b, node("test.gain", "osc1")});
+        root.addChild(reference(Connection, "osc"), -1, nullptr);
+        root.addChild(reference(SwitchTarget, "ext"), -1, nullptr);
+        return root;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::String> inNetwork;
+        juce::String firstOsc, secondOsc, snippetOsc1;
+    };
+
+    const std::vector<Case> cases = {
+        {"nothing taken", {}, "osc", "osc2", "osc1"},
+        {"osc taken", {"osc"}, "osc2", "osc3", "osc1"},
+        {"osc1 taken", {"osc1"}, "osc", "osc2", "osc3"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto netId = juce::String("net") + juce::String(static_cast<int>(&c - cases.data()));
+        auto root = node("container.chain", netId);
+        auto list = root.getOrCreateChildWithName(Nodes, nullptr);
+
+        for (const auto& id : c.inNetwork)
+            list.addChild(node("test.gain", id), -1, nullptr);
+
+        auto* n = make(network(netId, root));
+        ASSERT_NE(n, nullptr);
+
+        juce::Array<DspNetwork::IdChange> changes;
+        changes.add({"ext", "ext5"});
+        auto copy = n->copyTreeWithUniqueIds(snippet(), changes, true);
+
+        const auto a = copy.getChildWithName(Nodes).getChild(0).getChildWithName(Nodes);
+        const auto b = copy.getChildWithName(Nodes).getChild(1).getChildWithName(Nodes);
+
+        EXPECT_EQ(a.getChild(0)[ID].toString(), c.firstOsc);
+        EXPECT_EQ(b.getChild(0)[ID].toString(), c.secondOsc);
+        EXPECT_EQ(copy.getChildWithName(Nodes).getChild(2)[ID].toString(), c.snippetOsc1);
+
+        EXPECT_EQ(a.getChild(1).getChildWithName(ModulationTargets).getChild(0)[NodeId].toString(), c.firstOsc);
+        EXPECT_EQ(b.getChild(1).getChildWithName(ModulationTargets).getChild(0)[NodeId].toString(), c.secondOsc);
+        EXPECT_EQ(b.getChild(0).getChildWithName(Connections).getChild(0)[NodeId].toString(), c.secondOsc);
+        EXPECT_EQ(copy.getChildWithName(Connection)[NodeId].toString(), c.firstOsc);
+        EXPECT_EQ(copy.getChildWithName(SwitchTarget)[NodeId].toString(), "ext5");
+
+        // the new ids are recorded after the caller's, and creation keeps them
+        EXPECT_EQ(changes.getFirst(), DspNetwork::IdChange("ext", "ext5"));
+        EXPECT_TRUE(changes.contains({"osc", c.secondOsc}));
+
+        ASSERT_NE(n->createFromValueTree(false, copy, true), nullptr);
+
+        for (const auto& id : {c.firstOsc, c.secondOsc, c.snippetOsc1})
+        {
+            auto* made = n->getNodeWithId(id);
+            ASSERT_NE(made, nullptr) << id;
+            EXPECT_EQ(made->getId(), id);
+        }
+    }
+}
+
+TEST_F(DspNetworkTest, TheNodeListFollowsTheRootTreesOrder)
+{
+    auto* n =
+        make(network("net", node("container.chain", "net",
+                                 {node("test.gain", "g1"), node("container.chain", "inner", {node("test.gain", "g2")}),
+                                  node("test.gain", "g3")})));
+
+    const auto listed = [n]
+    {
+        juce::StringArray ids;
+
+        for (auto& w : n->getNodeList(true))
+            ids.add(w->getId());
+
+        return ids.joinIntoString(" ");
+    };
+
+    EXPECT_EQ(listed(), "net g1 inner g2 g3");
+
+    auto rootNodes = n->getRootNode()->getValueTree().getChildWithName(Nodes);
+    auto g3 = rootNodes.getChildWithProperty(ID, "g3");
+    rootNodes.removeChild(g3, nullptr);
+    EXPECT_EQ(listed(), "g3 net g1 inner g2") << "a node outside the tree comes first";
+
+    rootNodes.getChildWithProperty(ID, "inner").getChildWithName(Nodes).addChild(g3, 0, nullptr);
+    EXPECT_EQ(listed(), "net g1 inner g3 g2");
+
+    auto* made = n->createFromValueTree(false, node("test.gain", "g4"), true);
+    ASSERT_NE(made, nullptr);
+    rootNodes.addChild(made->getValueTree(), 0, nullptr);
+    EXPECT_EQ(listed(), "net g4 g1 inner g3 g2");
+}
+
 TEST_F(DspNetworkTest, RootIdMismatchIsRecordedAndCleared)
 {
     auto* n = make(network("net", node("container.chain", "net")));
