@@ -1,6 +1,7 @@
 #include "editors/graph/DspNetworkGraph.h"
 #include "editors/graph/MacroParameterSlider.h"
 #include "editors/graph/ParameterSlider.h"
+#include "tests/editors/graph/GraphOverlayPixels.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/NodeContainer.h"
@@ -18,7 +19,7 @@ namespace
 
 /** A chain whose macro "Macro" drives the value of "g1"; "g2" is driven
     through a connection tree only (its source is not on screen). */
-class GraphOverlayTest : public NetworkTest
+class GraphOverlayTest : public NetworkTest, public GraphOverlayPixels
 {
 protected:
     DspNetwork* makeNetwork(bool bypassG2 = false, bool inner = false)
@@ -62,49 +63,6 @@ protected:
     }
 
     static void runMessages(int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
-
-    static juce::Image render(DspNetworkGraph& graph, const juce::String& name)
-    {
-        auto image = graph.createComponentSnapshot(graph.getLocalBounds(), true, 1.0f);
-        const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name + ".png");
-        png.deleteFile();
-        juce::FileOutputStream out(png);
-        juce::PNGImageFormat().writeImageToStream(image, out);
-        return image;
-    }
-
-    static ParameterSlider* sliderOf(DspNetworkGraph& graph, const juce::String& nodeId)
-    {
-        ParameterSlider* found = nullptr;
-        std::function<void(juce::Component&)> visit = [&](juce::Component& c)
-        {
-            for (auto* child : c.getChildren())
-            {
-                if (auto* s = dynamic_cast<ParameterSlider*>(child))
-                    if (auto* p = s->getParameter(); p != nullptr && p->getParentNode()->getId() == nodeId)
-                        found = s;
-
-                visit(*child);
-            }
-        };
-        visit(graph);
-        return found;
-    }
-
-    /** The brightest channel in the 3 x 3 pixels around the centre of r. */
-    static int brightness(const juce::Image& img, juce::Rectangle<int> r)
-    {
-        int best = 0;
-
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-            {
-                const auto c = img.getPixelAt(r.getCentreX() + dx, r.getCentreY() + dy);
-                best = juce::jmax(best, (int)c.getRed(), (int)c.getGreen(), (int)c.getBlue());
-            }
-
-        return best;
-    }
 };
 
 TEST(GraphOverlayCircle, CentreOffsetsAndOutsideAGraph)
