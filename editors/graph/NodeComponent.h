@@ -143,11 +143,11 @@ public:
     Header& getHeader() { return header; }
     EmbeddedNetworkBar* getEmbeddedNetworkBar() const { return embeddedNetworkBar.get(); }
 
-    /** Sets the specifications the node expects and the ones it got; they
+    /** Sets the prepare settings the node expects and the ones it got; they
         are compared later, on the message thread. */
     void setSpecsToCheck(const PrepareSpecs& expected, const PrepareSpecs& actual);
 
-    /** Clears the node's errors; when both specifications are set, records a
+    /** Clears the node's errors; when both sets of settings are given, records a
         channel (3), sample-rate (7) or block-size (4) mismatch, the first
         that differs, as (expected, actual). */
     void checkSpecs();

@@ -617,7 +617,7 @@ TEST_F(GraphEditorActionsTest, AnAppliedValueReplacesTheFirstSelectedNodeWithUnd
     EXPECT_TRUE(g1->getValueTree().isEquivalentTo(before));
 }
 
-TEST_F(GraphEditorActionsTest, TheSpecificationCheckRecordsTheFirstMismatch)
+TEST_F(GraphEditorActionsTest, ThePrepareSettingsCheckRecordsTheFirstMismatch)
 {
     auto* n = makeChain();
     DspNetworkGraph graph(n);
