@@ -23,10 +23,7 @@ CustomFontEntry::Advances unmeasured()
 
     return a;
 }
-} // namespace custom_font_entry_cpp_helpers
 
-namespace custom_font_entry_cpp_helpers
-{
 std::shared_ptr<const CustomFontEntry::LazyTypeface> madeAlready(juce::Typeface::Ptr tf)
 {
     if (tf == nullptr)
