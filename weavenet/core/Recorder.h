@@ -3,6 +3,7 @@
 #include "core/threads/PooledUIUpdater.h"
 #include "core/threads/ReadWriteSpinLock.h"
 #include "weavenet/hosting/ParameterDescription.h"
+#include "weavenet/hosting/PrepareSpecs.h"
 #include "weavenet/hosting/ProcessData.h"
 #include "weavenet/templates/DataBase.h"
 
