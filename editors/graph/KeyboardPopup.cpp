@@ -3,10 +3,15 @@
 #include "core/platform/Platform.h"
 #include "core/valuetree/VarTreeConversion.h"
 #include "editors/graph/DspNetworkGraph.h"
+#include "editors/graph/DspNetworkPathFactory.h"
+#include "editors/graph/NodeComponent.h"
 #include "markdown/DocUpdater.h"
+#include "ui/widgets/ZoomableViewport.h"
 #include "weavenet/containers/NodeContainer.h"
+#include "weavenet/hosting/ParameterRange.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
+#include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
 
 namespace weavenet
@@ -156,6 +161,125 @@ void KeyboardPopup::TagList::resized()
 
 //==============================================================================
 
+class KeyboardPopup::ImagePreviewCreator : public juce::Timer
+{
+public:
+    ImagePreviewCreator(KeyboardPopup& p, const juce::String& displayString)
+        : parent(p), network(p.network), path(displayString)
+    {
+        auto* n = network.get();
+
+        if (n == nullptr || !n->isHolderAlive())
+            return;
+
+        if (!path.contains("."))
+            node = n->getNodeWithId(path);
+        else if (!path.startsWith("project"))
+            node = createPreviewNode(*n);
+
+        if (node == nullptr)
+            return;
+
+        component.reset(node->createComponent());
+
+        if (component != nullptr)
+        {
+            component->setBounds(node->getPositionInCanvas({0, 0}));
+            startTimer(60);
+        }
+    }
+
+    void timerCallback() override
+    {
+        stopTimer();
+
+        if (component == nullptr)
+            return;
+
+        auto a = parent.getPreviewArea();
+
+        if (auto* vp = parent.findParentComponentOfClass<runa::ZoomableViewport>())
+            a = vp->getLocalArea(&parent, a);
+
+        if (!a.isEmpty() && !component->getBounds().isEmpty())
+        {
+            const auto scale = juce::jmax((float)component->getHeight() / (float)a.getHeight(),
+                                          (float)component->getWidth() / (float)a.getWidth());
+
+            if (auto* nc = dynamic_cast<NodeComponent*>(component.get()))
+                nc->getHeader().colour = getHeaderColour();
+
+            parent.previewImage = component->createComponentSnapshot(component->getLocalBounds(), true, 1.0f / scale);
+            parent.repaint();
+        }
+
+        component = nullptr;
+    }
+
+    /** The colour of the factory's tag, darkened; none for a node id. */
+    juce::Colour getHeaderColour() const
+    {
+        if (!path.contains("."))
+            return juce::Colours::transparentBlack;
+
+        const auto factoryId = path.upToFirstOccurrenceOf(".", false, false);
+
+        for (auto* t : parent.tagList.tags)
+            if (t->getName() == factoryId)
+                return t->getColour().withMultipliedBrightness(0.6f);
+
+        return juce::Colours::transparentBlack;
+    }
+
+    KeyboardPopup& parent;
+    // owns a node made for the preview, which never joins the network; it
+    // goes after the component and the node
+    NodeBase::Holder holder;
+    juce::WeakReference<DspNetwork> network;
+    NodeBase::Ptr node;
+    std::unique_ptr<juce::Component> component;
+    juce::String path;
+
+private:
+    NodeBase* createPreviewNode(DspNetwork& n)
+    {
+        DspNetwork::ScopedNodeHolderSwitch s(n, &holder);
+        auto* created =
+            dynamic_cast<NodeBase*>(n.create(path, path.fromFirstOccurrenceOf(".", false, false)).getObject());
+
+        if (created == nullptr)
+            return nullptr;
+
+        n.getErrorHandler().removeError(created, NetworkErrorHandler::AllClearable);
+        auto& r = juce::Random::getSystemRandom();
+
+        for (int i = 0; i < created->getNumParameters(); ++i)
+        {
+            if (auto* p = created->getParameterFromIndex(i))
+            {
+                const auto range = runa::ParameterRange::fromValueTree(p->getTreeData());
+                p->storeValueInTree(range.convertFrom0to1(r.nextDouble(), false));
+            }
+        }
+
+        return created;
+    }
+};
+
+//==============================================================================
+
+KeyboardPopup::OneLiner::OneLiner(const juce::String& description) : text(description) {}
+
+void KeyboardPopup::OneLiner::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black.withAlpha(0.1f));
+    g.setColour(juce::Colours::white);
+    g.setFont(NodeBase::getEditorFont(14.0f));
+    g.drawText(text, getLocalBounds(), juce::Justification::centred, true);
+}
+
+//==============================================================================
+
 juce::ValueTree KeyboardPopup::decodeSnippet(const juce::String& text)
 {
     // the length caps the Base64 text before it is decoded; the reader caps
@@ -251,7 +375,7 @@ void KeyboardPopup::PopupList::Item::resized()
 void KeyboardPopup::PopupList::rebuild(const juce::String& filter)
 {
     items.clear();
-    selectedIndex = -1;
+    setSelected(nullptr, true);
     minimumWidth = 0;
     auto* n = parent.network.get();
 
@@ -298,13 +422,44 @@ void KeyboardPopup::PopupList::setSelected(Item* item, bool force)
 
     selectedIndex = i;
 
+    if (auto* item = items[selectedIndex])
+    {
+        // the old preview goes before it renders
+        parent.previewCreator = nullptr;
+        parent.previewCreator = std::make_unique<ImagePreviewCreator>(parent, item->entry.displayString);
+
+        auto* n = parent.previewCreator->node.get();
+
+        // a row without a node shows nothing, not the preview of the row before
+        if (n == nullptr)
+            parent.previewImage = {};
+
+        parent.oneLiner = std::make_unique<OneLiner>(n != nullptr ? n->getNodeDescription() : juce::String());
+        parent.addAndMakeVisible(*parent.oneLiner);
+        parent.resized();
+        parent.repaint();
+
+        juce::Component::SafePointer<PopupList> safe(this);
+        juce::MessageManager::callAsync(
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->resized();
+            });
+    }
+    else
+    {
+        parent.previewCreator = nullptr;
+        parent.previewImage = {};
+        parent.oneLiner = nullptr;
+        parent.repaint();
+    }
+
     for (int k = 0; k < items.size(); ++k)
     {
         items[k]->selected = k == selectedIndex;
         items[k]->repaint();
     }
-
-    parent.repaint();
 }
 
 void KeyboardPopup::PopupList::resized()
@@ -321,7 +476,7 @@ void KeyboardPopup::PopupList::resized()
 //==============================================================================
 
 KeyboardPopup::KeyboardPopup(NodeBase* c, int index)
-    : container(c), insertIndex(index), network(c != nullptr ? c->getRootNetwork() : nullptr),
+    : insertIndex(index), container(c), network(c != nullptr ? c->getRootNetwork() : nullptr),
       tagList(c != nullptr ? c->getRootNetwork() : nullptr), helpButton("help", this, factory)
 {
     list.rebuild({});
@@ -341,7 +496,12 @@ KeyboardPopup::KeyboardPopup(NodeBase* c, int index)
     addAndMakeVisible(listViewport);
     listViewport.setViewedComponent(&list, false);
     listViewport.setScrollBarThickness(14);
+    listViewport.getVerticalScrollBar().setLookAndFeel(&viewportLaf);
+    listViewport.getHorizontalScrollBar().setLookAndFeel(&viewportLaf);
     listViewport.setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::all);
+
+    searchIcon = DspNetworkPathFactory().createPath("zoom");
+    searchIcon.applyTransform(juce::AffineTransform::rotation(juce::MathConstants<float>::pi));
 
     setSize(juce::jmax(tagList.getWidth(), 200), PopupHeight);
     searchField.addKeyListener(this);
@@ -350,6 +510,18 @@ KeyboardPopup::KeyboardPopup(NodeBase* c, int index)
 KeyboardPopup::~KeyboardPopup()
 {
     searchField.removeKeyListener(this);
+}
+
+juce::Rectangle<int> KeyboardPopup::getPreviewArea() const
+{
+    const auto inner = [](int size) { return size > 20 ? size - 20 : 0; };
+    const auto h = inner(listViewport.getHeight());
+    return {getWidth() / 2 + 10, listViewport.getY() + 10, inner(listViewport.getWidth()), h - juce::jmin(h, 32)};
+}
+
+NodeBase* KeyboardPopup::getPreviewNode() const
+{
+    return previewCreator != nullptr ? previewCreator->node.get() : nullptr;
 }
 
 void KeyboardPopup::addNodeAndClose(const Entry& e)
@@ -488,14 +660,22 @@ void KeyboardPopup::textEditorTextChanged(juce::TextEditor&)
 
 void KeyboardPopup::paint(juce::Graphics& g)
 {
-    const auto right = getLocalBounds().withLeft(listViewport.getRight()).withTop(listViewport.getY());
-    const auto area = right.reduced(10);
+    auto icon = searchIcon;
+    icon.scaleToFit(6.0f, 6.0f, 20.0f, 20.0f, true);
+    g.setColour(juce::Colours::white.withAlpha(0.8f));
+    g.fillPath(icon);
 
-    if (area.isEmpty())
+    const auto area = getPreviewArea();
+
+    if (previewImage.isValid())
+    {
+        g.drawImageWithin(previewImage, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          juce::RectanglePlacement::centred);
         return;
+    }
 
     g.setColour(juce::Colours::black.withAlpha(0.05f));
-    g.fillRoundedRectangle(area.toFloat(), 10.0f);
+    g.fillRoundedRectangle(area.reduced(3).toFloat(), 10.0f);
     g.setColour(juce::Colours::white.withAlpha(0.3f));
     g.setFont(NodeBase::getEditorFont(14.0f));
     g.drawText("Nothing selected", area, juce::Justification::centred, true);
@@ -515,6 +695,10 @@ void KeyboardPopup::resized()
     b.removeFromTop(10);
 
     listViewport.setBounds(b.removeFromLeft(juce::jmin(b.getWidth(), getWidth() / 2)));
+
+    if (oneLiner != nullptr)
+        oneLiner->setBounds(b.removeFromBottom(juce::jmin(32, b.getHeight())));
+
     list.setSize(juce::jmax(listViewport.getWidth() - listViewport.getScrollBarThickness(), list.getMinimumWidth()),
                  list.getHeight());
     list.resized();

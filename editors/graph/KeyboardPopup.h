@@ -2,6 +2,7 @@
 
 #include "editors/graph/NodeComponentFactory.h"
 #include "ui/laf/RunaShapeButton.h"
+#include "ui/laf/ScrollbarFader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -73,6 +74,22 @@ public:
 
     /** Clipboard texts longer than this are not read as snippets. */
     static constexpr int maxSnippetLength = 8 * 1024 * 1024;
+
+    /** The description of the selected node, in a strip below its preview. */
+    class OneLiner : public juce::Component
+    {
+    public:
+        explicit OneLiner(const juce::String& description);
+
+        void paint(juce::Graphics& g) override;
+
+        juce::String text;
+    };
+
+    /** Renders the node of a row into the popup's preview image, once, 60 ms
+        after it was made. A node type is previewed with a node of its own that
+        never joins the network; an unused node is shown as it is. */
+    class ImagePreviewCreator;
 
     /** One candidate row: 0 a clipboard snippet, 1 an unused node, 2 a
         node type. A snippet row keeps the tree it was decoded to. */
@@ -152,6 +169,16 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+    /** Where the preview image is drawn, beside the list and above the
+        description strip. */
+    juce::Rectangle<int> getPreviewArea() const;
+
+    const juce::Image& getPreviewImage() const { return previewImage; }
+    OneLiner* getOneLiner() const { return oneLiner.get(); }
+
+    /** The node the preview shows, or null. */
+    NodeBase* getPreviewNode() const;
+
     PopupList& getList() { return list; }
     juce::TextEditor& getSearchField() { return searchField; }
     TagList& getTagList() { return tagList; }
@@ -160,14 +187,19 @@ public:
 
 private:
     Factory factory;
-    juce::WeakReference<NodeBase> container;
     int insertIndex = -1;
+    juce::Image previewImage;
+    std::unique_ptr<OneLiner> oneLiner;
+    std::unique_ptr<ImagePreviewCreator> previewCreator;
+    juce::WeakReference<NodeBase> container;
     juce::WeakReference<DspNetwork> network;
     juce::TextEditor searchField;
     TagList tagList;
     PopupList list{*this};
+    runa::ScrollbarFader::Laf viewportLaf;
     juce::Viewport listViewport;
     runa::RunaShapeButton helpButton;
+    juce::Path searchIcon;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(KeyboardPopup)
 };

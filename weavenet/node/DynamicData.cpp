@@ -240,9 +240,7 @@ void dynamic_base::onComplexDataEvent(EventType t, juce::var)
     {
         if (auto* n = parentNode.get())
         {
-            auto* network = n->getRootNetwork();
-            auto* um = network != nullptr ? network->getUndoManager() : nullptr;
-            dataTree.setProperty(EmbeddedData, getInternalData()->toBase64String(), um);
+            dataTree.setProperty(EmbeddedData, getInternalData()->toBase64String(), n->getUndoManager());
         }
     }
 

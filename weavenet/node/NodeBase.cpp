@@ -486,6 +486,10 @@ NodeBase::Holder* NodeBase::getParentHolder() const
 
 juce::UndoManager* NodeBase::getUndoManager(bool evenWhileUndoing) const
 {
+    // a node built in a temporary holder is no part of the network's history
+    if (auto* h = creatingHolder.get(); h != nullptr && h != rootNetwork.get())
+        return nullptr;
+
     if (auto* n = getRootNetwork())
         return n->getUndoManager(evenWhileUndoing);
 

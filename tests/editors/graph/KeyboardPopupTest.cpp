@@ -1,6 +1,8 @@
 #include "editors/graph/KeyboardPopup.h"
+#include "editors/graph/DspNetworkGraph.h"
 #include "markdown/DocUpdater.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "ui/widgets/ZoomableViewport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,44 @@ protected:
     {
         juce::SystemClipboard::copyTextToClipboard({});
         return make(network("net", node("container.chain", "net", {node("test.gain", "g1")})));
+    }
+
+    /** Selects the row showing the text; false when the list has none. */
+    static bool select(KeyboardPopup& popup, const juce::String& displayString)
+    {
+        for (auto* item : popup.getList().items)
+            if (item->entry.displayString == displayString)
+            {
+                popup.getList().setSelected(item);
+                return true;
+            }
+
+        return false;
+    }
+
+    /** Runs the message loop until a new preview was rendered or a second passed. */
+    static void waitForPreview(KeyboardPopup& popup)
+    {
+        const auto before = popup.getPreviewImage();
+
+        for (int i = 0; i < 100 && popup.getPreviewImage() == before; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+
+    static juce::Image render(juce::Component& c, const juce::String& pngName)
+    {
+        juce::Image image(juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        {
+            juce::Graphics g(image);
+            g.fillAll(juce::Colour(0xff333333));
+            c.paintEntireComponent(g, false);
+        }
+
+        const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(pngName);
+        png.deleteFile();
+        juce::FileOutputStream out(png);
+        juce::PNGImageFormat().writeImageToStream(image, out);
+        return image;
     }
 
     juce::StringArray opened;
@@ -116,16 +156,7 @@ TEST_F(KeyboardPopupTest, ATagFiltersTheListAndASecondClickClearsIt)
     popup.getTagList().toggle(*math);
     EXPECT_TRUE(math->active);
 
-    const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("keyboard-popup-tag.png");
-    png.deleteFile();
-    juce::FileOutputStream out(png);
-    juce::Image image(juce::Image::ARGB, popup.getWidth(), popup.getHeight(), true);
-    {
-        juce::Graphics g(image);
-        g.fillAll(juce::Colour(0xff333333));
-        popup.paintEntireComponent(g, false);
-    }
-    juce::PNGImageFormat().writeImageToStream(image, out);
+    render(popup, "keyboard-popup-tag.png");
     EXPECT_EQ(popup.getSearchField().getText(), "math");
     ASSERT_GT(popup.getList().items.size(), 0);
     EXPECT_LT(popup.getList().items.size(), all);
@@ -250,6 +281,246 @@ TEST_F(KeyboardPopupTest, ArrowKeysKeepTheSelectedRowInViewAndTypingCentresTheFi
     popup.setSearchText("");
     EXPECT_EQ(popup.getList().getSelectedItem(), items.getFirst());
     EXPECT_EQ(view.getViewPositionY(), 0) << "the first row cannot go further than the top";
+}
+
+TEST_F(KeyboardPopupTest, TheStripShowsTheSelectedNodesDescriptionAndThePreviewStaysOutOfTheNetwork)
+{
+    auto* n = makeChain();
+    n->setEnableUndoManager(true);
+    // a node of the network that is not part of its graph
+    ASSERT_NE(dynamic_cast<NodeBase*>(n->create("container.split", "spare").getObject()), nullptr);
+    KeyboardPopup popup(n->getRootNode(), 0);
+
+    const auto treeBefore = n->getValueTree().toXmlString();
+    const auto numNodes = n->getNodeList(true).size();
+    n->getUndoManager()->clearUndoHistory();
+    EXPECT_EQ(popup.getOneLiner(), nullptr) << "nothing is selected at first";
+
+    const struct
+    {
+        const char* row;
+        const char* description;
+    } cases[] = {
+        {"container.chain", "A container for serial processing of nodes"},
+        {"container.clone", "An array of equal nodes with dynamic resizing"},
+        {"core.oscillator", "A tone generator with multiple waveforms"},
+        {"core.gain", "A gain module with decibel range and parameter smoothing"},
+        {"spare", "Processes each node independently and sums up the output."},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(select(popup, c.row)) << c.row;
+        auto* strip = popup.getOneLiner();
+        ASSERT_NE(strip, nullptr) << c.row;
+        EXPECT_EQ(strip->text, c.description) << c.row;
+        EXPECT_TRUE(strip->isVisible());
+        EXPECT_EQ(strip->getParentComponent(), &popup);
+        EXPECT_EQ(strip->getBounds(), juce::Rectangle<int>(popup.getListViewport().getRight(), popup.getHeight() - 32,
+                                                           popup.getWidth() - popup.getListViewport().getRight(), 32))
+            << c.row;
+    }
+
+    // the unused node is previewed as it is; a node type by a node of its own
+    // whose random values stay in their ranges
+    EXPECT_EQ(popup.getPreviewNode(), n->getNodeWithId("spare"));
+    ASSERT_TRUE(select(popup, "core.gain"));
+    auto* preview = popup.getPreviewNode();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(n->getNodeWithId(preview->getId()), nullptr);
+    ASSERT_GT(preview->getNumParameters(), 0);
+
+    for (int i = 0; i < preview->getNumParameters(); ++i)
+    {
+        auto t = preview->getParameterFromIndex(i)->getTreeData();
+        const auto v = (double)t[PropertyIds::Value];
+        EXPECT_GE(v, (double)t[PropertyIds::MinValue]) << t[PropertyIds::ID].toString();
+        EXPECT_LE(v, (double)t[PropertyIds::MaxValue]) << t[PropertyIds::ID].toString();
+    }
+
+    EXPECT_EQ(n->getValueTree().toXmlString(), treeBefore);
+    EXPECT_EQ(n->getNodeList(true).size(), numNodes);
+    EXPECT_FALSE(n->getUndoManager()->canUndo()) << "the previews left no undo step";
+
+    // no row, no strip; a filter matching nothing selects none
+    popup.getList().setSelected(nullptr);
+    EXPECT_EQ(popup.getOneLiner(), nullptr);
+    EXPECT_EQ(popup.getPreviewNode(), nullptr);
+    select(popup, "core.gain");
+    popup.setSearchText("no node is called this");
+    EXPECT_EQ(popup.getList().items.size(), 0);
+    EXPECT_EQ(popup.getOneLiner(), nullptr);
+    EXPECT_EQ(popup.getPreviewNode(), nullptr);
+}
+
+TEST_F(KeyboardPopupTest, ThePreviewImageFitsTheAreaInTheFactorysColourAndOnlyTheLastChoiceRenders)
+{
+    auto* n = makeChain();
+    ASSERT_NE(dynamic_cast<NodeBase*>(n->create("container.split", "spare").getObject()), nullptr);
+    KeyboardPopup popup(n->getRootNode(), 0);
+    const auto area = popup.getPreviewArea();
+    EXPECT_EQ(area, juce::Rectangle<int>(popup.getWidth() / 2 + 10, popup.getListViewport().getY() + 10,
+                                         popup.getListViewport().getWidth() - 20, 240 - 20 - 32));
+
+    const auto empty = render(popup, "keyboard-popup-nothing-selected.png");
+
+    // a node chosen and replaced before it rendered is gone and never drawn
+    ASSERT_TRUE(select(popup, "container.chain"));
+    juce::WeakReference<NodeBase> replaced = popup.getPreviewNode();
+    ASSERT_NE(replaced.get(), nullptr);
+    ASSERT_TRUE(select(popup, "core.oscillator"));
+    EXPECT_EQ(replaced.get(), nullptr);
+    EXPECT_FALSE(popup.getPreviewImage().isValid()) << "rendered after 60 ms, not at once";
+
+    // the fraction of pixels in the middle row of the header that have the colour
+    const auto headerPixels = [](const juce::Image& image, juce::Rectangle<int> node, juce::Colour expected)
+    {
+        const int y = juce::roundToInt(12.0 * image.getHeight() / node.getHeight());
+        int matching = 0;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto p = image.getPixelAt(x, y);
+            matching += std::abs(p.getRed() - expected.getRed()) + std::abs(p.getGreen() - expected.getGreen()) +
+                                    std::abs(p.getBlue() - expected.getBlue()) <=
+                                6
+                            ? 1
+                            : 0;
+        }
+
+        return (float)matching / (float)image.getWidth();
+    };
+
+    const auto tagColour = [&](const juce::String& name)
+    {
+        for (auto* t : popup.getTagList().tags)
+            if (t->getName() == name)
+                return t->getColour();
+
+        return juce::Colour();
+    };
+
+    const struct
+    {
+        const char* row;
+        juce::Colour header;
+    } cases[] = {
+        {"core.oscillator", tagColour("core").withMultipliedBrightness(0.6f)},
+        {"math.mul", tagColour("math").withMultipliedBrightness(0.6f)},
+        {"spare", juce::Colour(0xff555555)},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(select(popup, c.row)) << c.row;
+        waitForPreview(popup);
+        const auto image = popup.getPreviewImage();
+        ASSERT_TRUE(image.isValid()) << c.row;
+
+        // scaled to the area's tighter side, proportions kept
+        const auto node = popup.getPreviewNode()->getPositionInCanvas({0, 0});
+        EXPECT_LE(image.getWidth(), area.getWidth()) << c.row;
+        EXPECT_LE(image.getHeight(), area.getHeight()) << c.row;
+        EXPECT_TRUE(std::abs(image.getWidth() - area.getWidth()) <= 1 ||
+                    std::abs(image.getHeight() - area.getHeight()) <= 1)
+            << c.row << " " << image.getWidth() << " x " << image.getHeight();
+        EXPECT_NEAR((double)image.getWidth() / image.getHeight(), (double)node.getWidth() / node.getHeight(), 0.05)
+            << c.row;
+
+        const auto header = c.header.overlaidWith(juce::Colour(0x2b000000));
+        EXPECT_GT(headerPixels(image, node, header), 0.3f) << c.row;
+
+        for (const auto& other : cases)
+        {
+            if (other.header == c.header)
+                continue;
+
+            EXPECT_LT(headerPixels(image, node, other.header.overlaidWith(juce::Colour(0x2b000000))), 0.05f)
+                << c.row << " in the colour of " << other.row;
+        }
+
+        // drawn centred in the preview area instead of the empty box
+        const auto shown = render(popup, juce::String("keyboard-popup-") + c.row + ".png");
+        const auto centre = area.getCentre();
+        EXPECT_NE(shown.getPixelAt(centre.x, area.getY() + (area.getHeight() - image.getHeight()) / 2 + 3),
+                  empty.getPixelAt(centre.x, area.getY() + (area.getHeight() - image.getHeight()) / 2 + 3))
+            << c.row;
+    }
+
+    popup.getList().setSelected(nullptr);
+    EXPECT_FALSE(popup.getPreviewImage().isValid());
+    const auto cleared = render(popup, "keyboard-popup-cleared.png");
+    EXPECT_EQ(cleared.getPixelAt(area.getCentreX(), area.getY() + 5),
+              empty.getPixelAt(area.getCentreX(), area.getY() + 5));
+}
+
+TEST_F(KeyboardPopupTest, ThePopupTheGraphOpensRendersItsPreviewForTheViewport)
+{
+    auto* n = makeChain();
+    runa::ZoomableViewport vp(new DspNetworkGraph(n));
+    vp.setSize(1200, 700);
+    auto& graph = *dynamic_cast<DspNetworkGraph*>(vp.getContentComponent());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+
+    n->addToSelection(n->getNodeWithId("g1"), 0);
+    ASSERT_TRUE(DspNetworkGraph::Actions::showKeyboardPopup(graph));
+    auto* holder = vp.getCurrentModalWindow();
+    ASSERT_NE(holder, nullptr);
+    auto* popup = dynamic_cast<KeyboardPopup*>(holder->getContent());
+    ASSERT_NE(popup, nullptr);
+
+    popup->setSearchText("core.oscillator");
+    ASSERT_NE(popup->getOneLiner(), nullptr);
+    EXPECT_EQ(popup->getOneLiner()->text, "A tone generator with multiple waveforms");
+    waitForPreview(*popup);
+    ASSERT_TRUE(popup->getPreviewImage().isValid());
+
+    const auto area = vp.getLocalArea(popup, popup->getPreviewArea());
+    EXPECT_LE(popup->getPreviewImage().getWidth(), area.getWidth());
+    EXPECT_LE(popup->getPreviewImage().getHeight(), area.getHeight());
+    EXPECT_EQ(n->getNodeWithId("oscillator"), nullptr) << "the preview node is not the network's";
+
+    const auto image = vp.createComponentSnapshot(vp.getLocalBounds(), true, 1.0f);
+    const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("keyboard-popup-graph.png");
+    png.deleteFile();
+    juce::FileOutputStream out(png);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+
+    vp.setCurrentModalWindow(nullptr, {});
+}
+
+// every node type's component painted off screen, once each
+TEST_F(KeyboardPopupTest, EveryRowIsPreviewedWithoutTouchingTheNetwork)
+{
+    auto* n = makeChain();
+    n->setEnableUndoManager(true);
+    KeyboardPopup popup(n->getRootNode(), 0);
+    const auto treeBefore = n->getValueTree().toXmlString();
+    auto* um = n->getUndoManager();
+    um->clearUndoHistory();
+    ASSERT_GT(popup.getList().items.size(), 100);
+
+    for (int i = 0; i < popup.getList().items.size(); ++i)
+    {
+        auto* item = popup.getList().items[i];
+        const auto row = item->entry.displayString;
+        popup.getList().setSelected(item);
+
+        if (row.startsWith("project."))
+        {
+            EXPECT_EQ(popup.getPreviewNode(), nullptr) << row;
+            EXPECT_FALSE(popup.getPreviewImage().isValid()) << row;
+            continue;
+        }
+
+        ASSERT_NE(popup.getPreviewNode(), nullptr) << row;
+        waitForPreview(popup);
+        EXPECT_TRUE(popup.getPreviewImage().isValid()) << row;
+        EXPECT_FALSE(um->canUndo()) << row << " left the undo step " << um->getUndoDescription();
+        um->clearUndoHistory();
+    }
+
+    EXPECT_EQ(n->getValueTree().toXmlString(), treeBefore);
 }
 
 } // namespace

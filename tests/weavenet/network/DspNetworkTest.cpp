@@ -243,6 +243,33 @@ TEST_F(DspNetworkTest, UndoOnlyWhileEnabled)
     EXPECT_EQ(n->getRootNode()->getValueTree().getChildWithName(Nodes).getNumChildren(), 1);
 }
 
+TEST_F(DspNetworkTest, NodesBuiltInATemporaryHolderStayOutOfTheNetworkAndItsHistory)
+{
+    auto* n = make(network("net", node("container.chain", "net")));
+    n->setEnableUndoManager(true);
+    auto* um = n->getUndoManager();
+    um->clearUndoHistory();
+
+    NodeBase::Holder temporary;
+    NodeBase::Ptr built;
+    {
+        DspNetwork::ScopedNodeHolderSwitch s(*n, &temporary);
+        built = dynamic_cast<NodeBase*>(n->create("core.gain", "g").getObject());
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(n->getNodeWithId("g"), built.get()) << "found in the holder while it is current";
+        built->getParameterFromIndex(0)->storeValueInTree(-6.0);
+        built->setTreeProperty(PropertyIds::Folded, true);
+    }
+
+    EXPECT_TRUE(temporary.nodes.contains(built.get()));
+    EXPECT_EQ(n->getNodeWithId("g"), nullptr);
+    EXPECT_EQ((double)built->getParameterFromIndex(0)->getTreeData()[PropertyIds::Value], -6.0);
+    EXPECT_FALSE(um->canUndo()) << "no undo step for a node the network does not own";
+
+    n->create("core.gain", "h");
+    EXPECT_TRUE(um->canUndo()) << "a node of the network itself still records its steps";
+}
+
 TEST_F(DspNetworkTest, IdCopyAndRename)
 {
     auto* n = make(network("net", node("container.chain", "net", {node("test.gain", "lfo")})));
