@@ -174,7 +174,14 @@ TEST_F(FileSelectorTest, BrowseModesWithScriptedAnswers)
 
         selector.browse();
         EXPECT_TRUE(announced.files.isEmpty()) << "announced later";
-        test::runMessages(20);
+        // the chooser, the question and the announcement each come a message later
+        test::runMessagesUntil(
+            [&]
+            {
+                return static_cast<int>(presenter.choosers.size()) >= c.numChoosers &&
+                       presenter.numOkCancel >= c.numQuestions &&
+                       announced.files.size() >= (c.result == juce::File() ? 0 : 1);
+            });
 
         ASSERT_EQ(static_cast<int>(presenter.choosers.size()), c.numChoosers);
         EXPECT_EQ(presenter.choosers[0].kind, c.kind);
