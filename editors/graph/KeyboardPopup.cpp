@@ -338,6 +338,32 @@ void KeyboardPopup::PopupList::Item::mouseDoubleClick(const juce::MouseEvent& e)
         popup->addNodeAndClose(entry);
 }
 
+bool KeyboardPopup::PopupList::Item::keyPressed(const juce::KeyPress& k)
+{
+    auto* popup = findParentComponentOfClass<KeyboardPopup>();
+
+    if (popup == nullptr)
+        return false;
+
+    if (k == juce::KeyPress::F1Key)
+        return popup->keyPressed(k, this);
+
+    if (k == juce::KeyPress::upKey || k == juce::KeyPress::downKey)
+    {
+        popup->list.moveSelection(k == juce::KeyPress::upKey ? -1 : 1);
+        return true;
+    }
+
+    if (k == juce::KeyPress::returnKey)
+    {
+        auto* item = popup->list.getSelectedItem();
+        popup->addNodeAndClose(item != nullptr ? item->entry : Entry());
+        return true;
+    }
+
+    return false;
+}
+
 void KeyboardPopup::PopupList::Item::paint(juce::Graphics& g)
 {
     float a = isMouseOver(true) ? 0.02f : 0.0f;
@@ -411,6 +437,20 @@ void KeyboardPopup::PopupList::rebuild(const juce::String& filter)
 
     setSize(juce::jmax(getWidth(), minimumWidth), items.size() * RowHeight);
     resized();
+
+    if (filter.isNotEmpty())
+        for (auto* item : items)
+            if (item->entry.displayString.equalsIgnoreCase(filter))
+            {
+                setSelected(item);
+                break;
+            }
+}
+
+KeyboardPopup::PopupList::Item* KeyboardPopup::PopupList::moveSelection(int delta)
+{
+    setSelected(items[juce::jlimit(0, items.size(), selectedIndex + delta)]);
+    return getSelectedItem();
 }
 
 void KeyboardPopup::PopupList::setSelected(Item* item, bool force)
@@ -524,10 +564,29 @@ NodeBase* KeyboardPopup::getPreviewNode() const
     return previewCreator != nullptr ? previewCreator->node.get() : nullptr;
 }
 
+void KeyboardPopup::close()
+{
+    juce::Component::SafePointer<KeyboardPopup> safe(this);
+    juce::MessageManager::callAsync(
+        [safe]
+        {
+            if (safe == nullptr)
+                return;
+
+            // only while the viewport still shows this popup
+            if (auto* vp = safe->findParentComponentOfClass<runa::ZoomableViewport>())
+                if (auto* h = vp->getCurrentModalWindow(); h != nullptr && h->getContent() == safe.getComponent())
+                    vp->setCurrentModalWindow(nullptr, {});
+        });
+}
+
 void KeyboardPopup::addNodeAndClose(const Entry& e)
 {
     if (e.insertString.isEmpty() && !e.snippet.isValid())
+    {
+        close();
         return;
+    }
 
     juce::WeakReference<NodeBase> target = container;
     const auto index = insertIndex;
@@ -561,6 +620,9 @@ void KeyboardPopup::addNodeAndClose(const Entry& e)
             n->addToSelection(newNode, 0);
             n->runPostInitFunctions();
         });
+
+    // after the insertion, which holds the container, not the popup
+    close();
 }
 
 void KeyboardPopup::buttonClicked(juce::Button* b)
@@ -574,13 +636,14 @@ void KeyboardPopup::setSearchText(const juce::String& text)
     searchField.setText(text, juce::dontSendNotification);
     list.rebuild(text.toLowerCase());
 
-    if (auto* first = list.items.getFirst())
-        list.setSelected(first);
+    if (list.getSelectedItem() == nullptr)
+        if (auto* first = list.items.getFirst())
+            list.setSelected(first);
 
     resized();
 
-    if (auto* first = list.items.getFirst())
-        scrollToRow(*first, true);
+    if (auto* row = list.getSelectedItem())
+        scrollToRow(*row, true);
 }
 
 void KeyboardPopup::scrollToRow(const juce::Component& row, bool centre)
@@ -621,11 +684,7 @@ bool KeyboardPopup::keyPressed(const juce::KeyPress& k, juce::Component*)
 
     if (k == juce::KeyPress::upKey || k == juce::KeyPress::downKey)
     {
-        const auto next =
-            juce::jlimit(0, list.items.size(), list.selectedIndex + (k == juce::KeyPress::upKey ? -1 : 1));
-        list.setSelected(list.items[next]);
-
-        if (auto* item = list.getSelectedItem())
+        if (auto* item = list.moveSelection(k == juce::KeyPress::upKey ? -1 : 1))
         {
             scrollToRow(*item, false);
             searchField.setText(item->entry.displayString, juce::dontSendNotification);
@@ -638,24 +697,41 @@ bool KeyboardPopup::keyPressed(const juce::KeyPress& k, juce::Component*)
 
     if (k == juce::KeyPress::returnKey)
     {
-        if (auto* item = list.getSelectedItem())
-            addNodeAndClose(item->entry);
-
+        auto* item = list.getSelectedItem();
+        addNodeAndClose(item != nullptr ? item->entry : Entry());
         return true;
     }
 
     return false;
 }
 
+bool KeyboardPopup::keyPressed(const juce::KeyPress& k)
+{
+    if (k == juce::KeyPress::escapeKey)
+    {
+        addNodeAndClose({});
+        return true;
+    }
+
+    return false;
+}
+
+void KeyboardPopup::parentHierarchyChanged()
+{
+    // the viewport focuses the popup's frame when it shows it; typing goes to
+    // the search field
+    juce::Component::SafePointer<juce::TextEditor> field(&searchField);
+    juce::MessageManager::callAsync(
+        [field]
+        {
+            if (field != nullptr && field->isShowing() && !field->hasKeyboardFocus(false))
+                field->grabKeyboardFocus();
+        });
+}
+
 void KeyboardPopup::textEditorTextChanged(juce::TextEditor&)
 {
-    list.rebuild(searchField.getText().toLowerCase());
-
-    if (auto* first = list.items.getFirst())
-    {
-        list.setSelected(first);
-        scrollToRow(*first, true);
-    }
+    setSearchText(searchField.getText());
 }
 
 void KeyboardPopup::paint(juce::Graphics& g)

@@ -112,6 +112,7 @@ public:
             void buttonClicked(juce::Button*) override;
             void mouseDown(const juce::MouseEvent& e) override;
             void mouseDoubleClick(const juce::MouseEvent& e) override;
+            bool keyPressed(const juce::KeyPress& k) override;
             void paint(juce::Graphics& g) override;
             void resized() override;
 
@@ -126,12 +127,18 @@ public:
 
         explicit PopupList(KeyboardPopup& p) : parent(p) {}
 
+        /** Makes the rows of the entries containing the filter; the row
+            equal to it, if any, is selected. */
         void rebuild(const juce::String& filter);
 
         /** The list is at least this wide: its widest row text plus 20. */
         int getMinimumWidth() const noexcept { return minimumWidth; }
         void setSelected(Item* item, bool force = false);
         Item* getSelectedItem() const { return items[selectedIndex]; }
+
+        /** Selects the row that many rows on, from the first row to one past
+            the last (which selects none). */
+        Item* moveSelection(int delta);
         void resized() override;
 
         KeyboardPopup& parent;
@@ -149,14 +156,20 @@ public:
     static juce::ValueTree decodeSnippet(const juce::String& text);
 
     /** Inserts the row's node (the decoded snippet, an unused node or a new
-        node of the type) at the insert position, on the message thread. */
+        node of the type) at the insert position, on the message thread, and
+        closes the popup; an empty entry only closes it. */
     void addNodeAndClose(const Entry& e);
+
+    /** Removes the popup from the viewport that shows it, later on the
+        message thread. */
+    void close();
 
     /** Opens the help page of the selected row (of nothing when none is selected). */
     bool openHelp();
 
     /** Shows the text in the search field and filters the list by it; the
-        first row is selected and scrolled to the middle. */
+        row equal to the text, else the first, is selected and scrolled to
+        the middle. */
     void setSearchText(const juce::String& text);
 
     /** Scrolls the list so that the row sits in the middle, or, when not
@@ -165,6 +178,10 @@ public:
 
     void buttonClicked(juce::Button* b) override;
     bool keyPressed(const juce::KeyPress& k, juce::Component* origin) override;
+
+    /** Escape from anywhere inside the popup closes it. */
+    bool keyPressed(const juce::KeyPress& k) override;
+    void parentHierarchyChanged() override;
     void textEditorTextChanged(juce::TextEditor&) override;
     void paint(juce::Graphics& g) override;
     void resized() override;

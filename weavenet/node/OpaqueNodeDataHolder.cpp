@@ -502,7 +502,7 @@ void editor_base::performMenuItem(int result)
     try
     {
         s->getDataTree().setProperty(PropertyIds::Index, result - 2,
-                                     network != nullptr ? network->getUndoManager() : nullptr);
+                                     node != nullptr ? node->getUndoManager() : nullptr);
     }
     catch (const Error& e)
     {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 namespace weavenet
 {
 namespace test
@@ -281,6 +284,184 @@ TEST_F(KeyboardPopupTest, ArrowKeysKeepTheSelectedRowInViewAndTypingCentresTheFi
     popup.setSearchText("");
     EXPECT_EQ(popup.getList().getSelectedItem(), items.getFirst());
     EXPECT_EQ(view.getViewPositionY(), 0) << "the first row cannot go further than the top";
+}
+
+TEST_F(KeyboardPopupTest, TheRowEqualToTheSearchTextIsSelectedElseTheFirst)
+{
+    auto* n = makeChain();
+
+    // unused nodes come before the node types; "gain2" contains "gain" too
+    for (auto* id : {"gain2", "gain"})
+        ASSERT_NE(dynamic_cast<NodeBase*>(n->create("core.gain", id).getObject()), nullptr);
+
+    KeyboardPopup popup(n->getRootNode(), 0);
+    auto& list = popup.getList();
+
+    const struct
+    {
+        const char* text;
+        const char* selected; // null: the first row
+    } cases[] = {
+        {"gain", "gain"}, {"GAIN", "gain"},           {"gain2", "gain2"},
+        {"gai", nullptr}, {"core.gain", "core.gain"}, {"test.gain", "test.gain"},
+    };
+
+    for (bool typed : {true, false})
+    {
+        for (const auto& c : cases)
+        {
+            if (typed)
+            {
+                popup.getSearchField().setText(c.text, true);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+            }
+            else
+                popup.setSearchText(c.text);
+
+            ASSERT_GT(list.items.size(), 0) << c.text;
+            auto* row = list.getSelectedItem();
+            ASSERT_NE(row, nullptr) << c.text;
+            EXPECT_EQ(row->entry.displayString,
+                      c.selected != nullptr ? juce::String(c.selected) : list.items.getFirst()->entry.displayString)
+                << c.text << (typed ? " typed" : " set");
+
+            for (auto* item : list.items)
+                EXPECT_EQ(item->selected, item == row) << c.text << " " << item->entry.displayString;
+
+            const auto& view = popup.getListViewport();
+            EXPECT_TRUE(view.getViewArea().intersects(row->getBounds())) << c.text << " the row is in view";
+        }
+    }
+
+    popup.setSearchText("gain");
+    EXPECT_EQ(list.selectedIndex, 1) << "the second row, after \"gain2\"";
+}
+
+TEST_F(KeyboardPopupTest, EscapeClosesWhereverTheFocusIsAndAFocusedRowTakesTheListKeys)
+{
+    auto* n = makeChain();
+    auto nodes = n->getRootNode()->getValueTree().getChildWithName(PropertyIds::Nodes);
+    runa::ZoomableViewport vp(new DspNetworkGraph(n));
+    vp.setSize(1200, 700);
+    vp.addToDesktop(0);
+    vp.setVisible(true);
+    auto& graph = *dynamic_cast<DspNetworkGraph*>(vp.getContentComponent());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+    n->addToSelection(n->getNodeWithId("g1"), 0);
+
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    const auto open = [&]() -> KeyboardPopup*
+    {
+        EXPECT_TRUE(DspNetworkGraph::Actions::showKeyboardPopup(graph));
+        settle();
+        auto* h = vp.getCurrentModalWindow();
+        return h != nullptr ? dynamic_cast<KeyboardPopup*>(h->getContent()) : nullptr;
+    };
+    const auto press = [&](int key)
+    {
+        auto* peer = vp.getPeer();
+        return peer != nullptr && peer->handleKeyPress(juce::KeyPress(key));
+    };
+    const auto row = [](KeyboardPopup& p, const juce::String& text) -> juce::Component*
+    {
+        for (auto* item : p.getList().items)
+            if (item->entry.displayString == text)
+                return item;
+
+        return nullptr;
+    };
+    ASSERT_NE(vp.getPeer(), nullptr);
+
+    // typing goes to the search field as soon as the popup shows
+    auto* popup = open();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->getSearchField().hasKeyboardFocus(false));
+    popup->getSearchField().insertTextAtCaret("math.mul");
+    settle();
+    ASSERT_NE(popup->getList().getSelectedItem(), nullptr);
+    EXPECT_EQ(popup->getList().getSelectedItem()->entry.displayString, "math.mul");
+
+    const std::function<juce::Component*(KeyboardPopup&)> focused[] = {
+        [](KeyboardPopup& p) { return &p.getSearchField(); },
+        [](KeyboardPopup& p) { return p.getList().items[3]; },
+        [](KeyboardPopup& p) { return &p.getListViewport(); },
+    };
+
+    for (size_t i = 0; i < std::size(focused); ++i)
+    {
+        popup = open();
+        ASSERT_NE(popup, nullptr) << i;
+        auto* target = focused[i](*popup);
+        ASSERT_NE(target, nullptr) << i;
+        target->grabKeyboardFocus();
+        ASSERT_TRUE(target->hasKeyboardFocus(false)) << i;
+
+        EXPECT_TRUE(press(juce::KeyPress::escapeKey)) << i;
+        settle();
+        EXPECT_EQ(vp.getCurrentModalWindow(), nullptr) << i << " closed";
+        EXPECT_EQ(nodes.getNumChildren(), 1) << i << " nothing created";
+        EXPECT_EQ(n->getSelection().getNumSelected(), 1) << i << " the graph's Escape did not run";
+    }
+
+    // Return without a selected row closes without a node
+    popup = open();
+    ASSERT_NE(popup, nullptr);
+    popup->getList().setSelected(nullptr);
+    EXPECT_TRUE(press(juce::KeyPress::returnKey));
+    settle();
+    EXPECT_EQ(vp.getCurrentModalWindow(), nullptr);
+    EXPECT_EQ(nodes.getNumChildren(), 1);
+
+    // Up and Down on a focused row: bounded, no scrolling, the search text stays
+    popup = open();
+    ASSERT_NE(popup, nullptr);
+    auto& list = popup->getList();
+    const int last = list.items.size() - 1;
+    constexpr int none = -1;
+    const struct
+    {
+        int from, key, to;
+    } moves[] = {
+        {0, juce::KeyPress::upKey, 0},           {0, juce::KeyPress::downKey, 1},       {5, juce::KeyPress::upKey, 4},
+        {last, juce::KeyPress::upKey, last - 1}, {last, juce::KeyPress::downKey, none},
+    };
+
+    for (const auto& m : moves)
+    {
+        popup->getSearchField().setText("typed", false);
+        list.setSelected(list.items[m.from]);
+        list.items[m.from]->grabKeyboardFocus();
+        const auto viewY = popup->getListViewport().getViewPositionY();
+
+        EXPECT_TRUE(press(m.key)) << m.from;
+        EXPECT_EQ(list.selectedIndex, m.to) << m.from;
+        EXPECT_EQ(popup->getSearchField().getText(), "typed") << m.from;
+        EXPECT_EQ(popup->getListViewport().getViewPositionY(), viewY) << m.from;
+        EXPECT_EQ(popup->getPreviewNode() == nullptr, m.to == none) << m.from;
+    }
+
+    auto* item = list.items[0];
+    EXPECT_FALSE(item->keyPressed(juce::KeyPress('a'))) << "other keys go on";
+
+    // F1 opens the selected row's help, Return creates it and closes
+    runa::DocUpdater::onlineDocumentationAddress() = "https://docs.example.org/";
+    auto* mul = row(*popup, "math.mul");
+    auto* gain = row(*popup, "test.gain");
+    ASSERT_NE(mul, nullptr);
+    ASSERT_NE(gain, nullptr);
+    list.setSelected(dynamic_cast<KeyboardPopup::PopupList::Item*>(mul));
+    mul->grabKeyboardFocus();
+    opened.clear();
+    EXPECT_TRUE(press(juce::KeyPress::F1Key));
+    EXPECT_EQ(opened, juce::StringArray("https://docs.example.org/weavenet/list/math/mul.html"));
+
+    list.setSelected(dynamic_cast<KeyboardPopup::PopupList::Item*>(gain));
+    gain->grabKeyboardFocus();
+    EXPECT_TRUE(press(juce::KeyPress::returnKey));
+    settle();
+    EXPECT_EQ(vp.getCurrentModalWindow(), nullptr);
+    ASSERT_EQ(nodes.getNumChildren(), 2);
+    EXPECT_EQ(nodes.getChild(1)[PropertyIds::FactoryPath].toString(), "test.gain");
 }
 
 TEST_F(KeyboardPopupTest, TheStripShowsTheSelectedNodesDescriptionAndThePreviewStaysOutOfTheNetwork)

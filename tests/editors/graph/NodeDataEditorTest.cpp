@@ -508,6 +508,38 @@ TEST_F(NodeDataEditorTest, MenusOfEachKindAndTheirChoices)
     EXPECT_EQ(static_cast<int>(table->getSlot()->getDataTree()[ids::Index]), 2);
 }
 
+// a node built outside the network (the creation popup's preview) keeps its
+// slot switches out of the network's history; a node of the network records them
+TEST_F(NodeDataEditorTest, ASlotSwitchIsUndoableOnlyForANodeOfTheNetwork)
+{
+    wn::NodeBase::Holder temporary;
+    wn::NodeBase::Ptr outside;
+    {
+        wn::DspNetwork::ScopedNodeHolderSwitch s(*hosted, &temporary);
+        outside = dynamic_cast<wn::NodeBase*>(hosted->create("math.table", "preview").getObject());
+    }
+
+    auto* w = dynamic_cast<wn::WrapperNode*>(outside.get());
+    ASSERT_NE(w, nullptr);
+    auto* preview = dynamic_cast<editor_base*>(place(w, w->createExtraComponent(), 0, 0));
+    ASSERT_NE(preview, nullptr);
+    auto* inside = show("t1", 0, 180, hosted);
+    ASSERT_NE(inside, nullptr);
+
+    auto* um = hosted->getUndoManager();
+
+    for (auto* editor : {preview, inside})
+    {
+        um->clearUndoHistory();
+        editor->performMenuItem(3);
+        EXPECT_EQ(static_cast<int>(editor->getSlot()->getDataTree()[ids::Index]), 1);
+        EXPECT_EQ(um->canUndo(), editor == inside) << um->getUndoDescription();
+    }
+
+    extras.clear();
+    components.clear();
+}
+
 TEST_F(NodeDataEditorTest, EditorsFollowColourZoomAndTheirSlotsLifetime)
 {
     auto* table = show("t1", 0, 0);
