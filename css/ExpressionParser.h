@@ -10,7 +10,9 @@ namespace simple_css
 {
 
 /** Lengths, angles and the functions calc, min, max and clamp, evaluated
-    in pixels (radians for angles) against a reference area. */
+    in pixels (radians for angles) against a reference area. Functions
+    nested deeper than 64 are a syntax error, so sheet text cannot exhaust
+    the stack. */
 struct ExpressionParser
 {
     struct Context

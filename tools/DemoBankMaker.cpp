@@ -5,7 +5,7 @@
 // fluidsynth program, cuts one recording per note and layer, finds a loop in
 // its sustain and writes the bank.
 //
-// A developer tool: nothing in the build or the tests runs it.
+// The main job, its test and the install script run it; the build does not.
 //
 //   runa_demo_bank_maker [output-folder] [--step semitones] [--only stem]
 //                        [--soundfont file.sf2] [--fluidsynth program]

@@ -17,6 +17,13 @@ namespace runa
 
     Asynchronous senders keep only the heaviest pending event per tick. The
     bus owns a timer only while it has both a UI updater and a listener.
+
+    The listener lock guards the list, not the calls: a send copies the
+    listeners into a fixed array on the stack (no allocation) and checks each
+    again under the lock before calling it outside, so a listener may take
+    the script lock in its callback. A removal on another thread waits for a
+    call of that listener in progress. Only when all eight call slots are
+    taken by concurrent sends is a call made under the lock.
 */
 class ComplexDataUIUpdaterBase
 {

@@ -30,7 +30,12 @@ private:
 
 /** A change broadcaster that tolerates deleted listeners and calls from any
     thread. It sends asynchronously (a JUCE async update), synchronously on the
-    message thread, or pooled through the 30 ms PooledUIUpdater. */
+    message thread, or pooled through the 30 ms PooledUIUpdater.
+
+    The listener lock guards the list only: each listener is called outside
+    it, so a callback may take the script lock while another thread that
+    holds it adds, removes or sends here. removeChangeListener() on another
+    thread waits until a call of that listener in progress has returned. */
 class SafeChangeBroadcaster : public PooledUIUpdater::Broadcaster
 {
 public:

@@ -21,7 +21,11 @@ class NodeBase;
 
 /** The graph editor's component of one node: a title bar with bypass,
     name, parameter toggle and delete button, a bar for an embedded network,
-    the selection, error, frozen and drag-copy overlays and the node menu. */
+    the selection, error, frozen and drag-copy overlays and the node menu.
+
+    It is opaque: every paint fills its whole bounds, so a container skips
+    painting under its children (a subclass that draws translucently calls
+    setOpaque(false)). Cables between nodes are drawn by the canvas only. */
 class NodeComponent : public juce::Component,
                       public DspNetwork::SelectionListener,
                       public runa::ComponentWithDocumentation,

@@ -19,6 +19,10 @@ class ModulatorSynth;
     polyphonic envelope) every voice gets a filter of its own; otherwise the
     voices render unfiltered and one shared filter processes their sum, for
     32 blocks past the last rendered voice.
+
+    Settings are atomics; the bipolar-intensity ramp has a spin lock of its
+    own, taken by the setter, by prepare and once per sub-block by the audio
+    thread around the ramp alone.
 */
 class PolyFilterEffect : public VoiceEffectProcessor, public FilterEffect, public Chain::Handler::Listener
 {

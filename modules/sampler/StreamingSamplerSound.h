@@ -162,7 +162,9 @@ public:
 
     /** Taken while a weak reference to a sound becomes a counted one and
         while counted ones are released, so that a sound is never taken up
-        while another thread deletes it. */
+        while another thread deletes it. One lock for the process, also the
+        sound pool's entry lock; a leaf, taken inside the audio lock and the
+        sampler's sound lock when a map loads, never on the audio thread. */
     static juce::CriticalSection& getSharingLock();
 
     bool appliesToNote(int midiNote) override;

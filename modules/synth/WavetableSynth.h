@@ -76,7 +76,13 @@ private:
 /** A two-dimensional wavetable synthesiser: the phase inside one table and
     a table index that morphs between neighbouring tables. Banks come from
     "wavetables.rwm" in the sample folder or "*.rwt" files in the audio
-    files, chosen by a 1-based index. */
+    files, chosen by a 1-based index.
+
+    A new bank is built on the sample-loading thread once the voices are
+    killed, then swapped in under the audio lock and, inside it, the
+    toolkit synthesiser's sound lock; displays take only the sound lock. The
+    last started voice, the table position and whether voices sound are
+    relaxed atomics that the displays poll. */
 class WavetableSynth : public ModulatorSynth, public WaveformComponent::Broadcaster
 {
 public:

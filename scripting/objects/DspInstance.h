@@ -40,7 +40,8 @@ public:
 
     void prepareToPlay(double sampleRate, int blockSize);
 
-    /** Throws the script error texts of a wrong call. */
+    /** Throws the script error texts of a wrong call. A block longer than
+        the prepared size goes to the module in slices of that size. */
     void processBlock(const juce::var& data);
 
     void setParameter(int index, float value);
