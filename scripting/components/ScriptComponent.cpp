@@ -11,6 +11,7 @@
 #include "modules/core/ProcessorIterator.h"
 #include "modules/modulators/Modulation.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/components/ScriptPanel.h"
 #include "scripting/graphics/CSSLaf.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
