@@ -11,7 +11,6 @@
 #include "modules/core/ProcessorIterator.h"
 #include "modules/modulators/Modulation.h"
 #include "modules/synth/ModulatorSynthChain.h"
-#include "scripting/components/ScriptPanel.h"
 #include "scripting/graphics/CSSLaf.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
@@ -610,8 +609,7 @@ void ScriptingApi::Content::ScriptComponent::repaintPanelsBelow()
         auto* c = parent->getComponent(i);
 
         if (c->propertyTree == propertyTree || c->propertyTree.isAChildOf(propertyTree))
-            if (auto* panel = dynamic_cast<ScriptPanel*>(c))
-                panel->repaint();
+            c->repaintScriptDrawing();
     }
 }
 
@@ -1106,8 +1104,7 @@ void ScriptingApi::Content::ScriptComponent::AsyncControlCallbackSender::deliver
     {
         sp->controlCallback(&component, component.getValue());
 
-        if (auto* panel = dynamic_cast<ScriptPanel*>(&component))
-            panel->repaint();
+        component.repaintScriptDrawing();
     }
 
     pendingCall.store(false);

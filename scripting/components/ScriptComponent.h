@@ -243,6 +243,9 @@ public:
 
     virtual void sendRepaintMessage();
 
+    /** Redraws what the component's script draws: a panel repaints, other types do nothing. */
+    virtual void repaintScriptDrawing() {}
+
     /** The record of a modulation matrix target bound to this component
         (a MacroControlledObject::ModulationPopupData); replaces an earlier one. */
     void setModulationPopupData(juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> data)
