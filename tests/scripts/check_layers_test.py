@@ -63,40 +63,37 @@ class LayerCheckTest(unittest.TestCase):
                 self.assertEqual(code == 0, passes, output)
                 self.assertIn(expected, output)
 
-    def test_includes_the_check_does_not_count(self):
-        self.write(
-            "core/Quiet.cpp",
-            textwrap.dedent("""\
-                #include "core/Base.h"
-                #include <frontend/System.h>
-                // #include "frontend/Controller.h"
-                /* a block
-                #include "frontend/Controller.h"
-                */
-                #include "generated/BinaryData.h"
-            """),
-        )
-        code, output = self.run_check()
-        self.assertEqual(code, 0, output)
-
-    def test_a_relative_include_counts_as_its_folder(self):
-        self.write("core/Near.cpp", '#include "../frontend/Controller.h"\n')
-        code, output = self.run_check()
-        self.assertEqual(code, 1, output)
-        self.assertIn("core/Near.cpp:1:", output)
-
-    def test_folders_of_one_layer_include_each_other(self):
-        self.write("css/Sheet.h", '#pragma once\n#include "markdown/Text.h"\n')
-        self.write("markdown/Text.h", '#pragma once\n#include "dialogs/Page.h"\n')
-        self.write("dialogs/Page.h", "#pragma once\n")
-        code, output = self.run_check()
-        self.assertEqual(code, 0, output)
-
-    def test_an_exception_no_include_uses_fails(self):
-        self.write("scripts/layer-exceptions.txt", "modules/ frontend/Controller.h modules hold the controller\n")
-        code, output = self.run_check()
-        self.assertEqual(code, 1, output)
-        self.assertIn("layer-exceptions.txt:1: no include of frontend/Controller.h from modules/ is left", output)
+    def test_small_trees(self):
+        quiet = textwrap.dedent("""\
+            #include "core/Base.h"
+            #include <frontend/System.h>
+            // #include "frontend/Controller.h"
+            /* a block
+            #include "frontend/Controller.h"
+            */
+            #include "generated/BinaryData.h"
+        """)
+        cases = [
+            # (name, files added to the base tree, passes, expected text)
+            ("system, commented and unknown includes are not counted", {"core/Quiet.cpp": quiet}, True, ""),
+            ("a relative include counts as the folder it reaches",
+             {"core/Near.cpp": '#include "../frontend/Controller.h"\n'}, False, "core/Near.cpp:1:"),
+            ("folders of one layer include each other",
+             {"css/Sheet.h": '#include "markdown/Text.h"\n', "markdown/Text.h": '#include "dialogs/Page.h"\n',
+              "dialogs/Page.h": "#pragma once\n"}, True, ""),
+            ("an exception that no include uses",
+             {"scripts/layer-exceptions.txt": "modules/ frontend/Controller.h modules hold the controller\n"}, False,
+             "layer-exceptions.txt:1: no include of frontend/Controller.h from modules/ is left"),
+        ]
+        for name, files, passes, expected in cases:
+            with self.subTest(name):
+                for path, text in files.items():
+                    self.write(path, text)
+                code, output = self.run_check()
+                for path in files:
+                    os.remove(os.path.join(self.root, path))
+                self.assertEqual(code == 0, passes, output)
+                self.assertIn(expected, output)
 
     def test_loops_of_includes(self):
         cases = [
