@@ -240,8 +240,11 @@ def check(root, exceptions_path, list_only=False, out=sys.stdout):
         print(f"{len(upward)} includes of a later layer", file=out)
         return 0
 
+    shown = os.path.relpath(exceptions_path, root)
+    if shown.startswith(".."):
+        shown = exceptions_path
     for number, source, header, _ in exceptions.unused():
-        faults.append(f"{exceptions_path}:{number}: no include of {header} from {source} is left: "
+        faults.append(f"{shown}:{number}: no include of {header} from {source} is left: "
                       "remove the line")
 
     for group in find_loops(graph):
