@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "css/HeaderContentFooter.h"
 #include "dialogs/Asset.h"
 #include "markdown/MarkdownStyle.h"
 #include "markdown/SimpleMarkdownDisplay.h"
-#include "ui/laf/PathFactory.h"
 #include "ui/laf/RunaShapeButton.h"
 
 namespace runa::multipage

@@ -5,8 +5,8 @@
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "frontend/SuspendHelpers.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "modules/synth/ModulatorSynthChain.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

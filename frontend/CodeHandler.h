@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/objects/Dispatchable.h"
 #include "core/threads/LockfreeAsyncUpdater.h"
 #include "core/threads/ProducerTokenQueue.h"
-#include "frontend/Dispatchable.h"
 #include "frontend/MainController.h"
 
 #include <juce_core/juce_core.h>

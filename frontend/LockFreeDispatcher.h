@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/objects/Dispatchable.h"
 #include "core/threads/ProducerTokenQueue.h"
-#include "frontend/Dispatchable.h"
 #include "frontend/MainController.h"
 
 #include <juce_events/juce_events.h>

@@ -10,6 +10,7 @@
 #include "core/gui/ThreadWithQuasiModalProgressWindow.h"
 #include "core/objects/ControlledObject.h"
 #include "core/objects/RuntimeTarget.h"
+#include "core/objects/TempoListener.h"
 #include "core/objects/UpdateDispatcher.h"
 #include "core/threads/PooledUIUpdater.h"
 #include "core/threads/ReadWriteSpinLock.h"
@@ -18,7 +19,6 @@
 #include "frontend/LockHelpers.h"
 #include "frontend/MasterClock.h"
 #include "frontend/OverlayMessageBroadcaster.h"
-#include "frontend/TempoListener.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,6 +1,6 @@
 #include "frontend/MasterClock.h"
 
-#include "ui/widgets/TempoSyncer.h"
+#include "core/util/TempoSyncer.h"
 
 #include <cmath>
 #include <limits>

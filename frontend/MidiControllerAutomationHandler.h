@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/objects/ControlledObject.h"
+#include "core/objects/Dispatchable.h"
 #include "core/threads/PooledUIUpdater.h"
 #include "core/threads/SafeChangeBroadcaster.h"
-#include "frontend/Dispatchable.h"
 #include "frontend/UserPresetStateManager.h"
 #include "modules/core/RestorableObject.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/broadcasters/LambdaBroadcaster.h"
 #include "core/objects/ControlledObject.h"
-#include "frontend/Dispatchable.h"
+#include "core/objects/Dispatchable.h"
 #include "frontend/MainController.h"
 #include "frontend/UserPresetStateManager.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "markdown/MarkdownDataBase.h"
 #include "markdown/MarkdownElement.h"
-#include "ui/laf/PathFactory.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "markdown/MarkdownLink.h"
 #include "ui/laf/AlertWindowLookAndFeel.h"
-#include "ui/laf/PathFactory.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

@@ -1,9 +1,9 @@
 #include "markdown/MarkdownParser.h"
 
+#include "core/gui/PathFactory.h"
 #include "markdown/ContentFooter.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "markdown/MarkdownElement.h"
-#include "ui/laf/PathFactory.h"
 
 #include "core/platform/Platform.h"
 #include "core/util/Utf8.h"

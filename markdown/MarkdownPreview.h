@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "markdown/MarkdownContentProcessor.h"
 #include "markdown/MarkdownLink.h"
 #include "markdown/MarkdownRenderer.h"
-#include "ui/laf/PathFactory.h"
 #include "ui/laf/RunaShapeButton.h"
 #include "ui/laf/ScrollbarFader.h"
 

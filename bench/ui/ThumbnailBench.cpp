@@ -3,8 +3,8 @@
 // samples block by block.
 
 #include "bench/BenchMain.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "ui/data/RunaAudioThumbnail.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "editors/code/CodeMap.h"
 #include "editors/code/FoldMap.h"
 #include "editors/code/TextEditor.h"
-#include "ui/laf/PathFactory.h"
 #include "ui/laf/RunaShapeButton.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>

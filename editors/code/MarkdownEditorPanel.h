@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "editors/code/FullEditor.h"
 #include "editors/code/MarkdownPreviewSyncer.h"
 #include "markdown/RunaMarkdownPreview.h"
 #include "ui/floating_tiles/FloatingTileContent.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
-#include "ui/laf/PathFactory.h"
 #include "ui/laf/RunaShapeButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

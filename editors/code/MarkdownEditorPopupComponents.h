@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "ui/laf/AlertWindowLookAndFeel.h"
-#include "ui/laf/PathFactory.h"
 #include "ui/laf/RuPropertyPanelLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

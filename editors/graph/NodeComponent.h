@@ -4,6 +4,7 @@
 #include "core/valuetree/PropertyListener.h"
 #include "core/valuetree/RecursiveTypedChildListener.h"
 #include "editors/graph/NodeComponentFactory.h"
+#include "markdown/MarkdownLink.h"
 #include "scripting/interpreter/ComponentWithDocumentation.h"
 #include "ui/laf/RunaShapeButton.h"
 #include "weavenet/hosting/PrepareSpecs.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "editors/graph/PropertyEditor.h"
-#include "ui/laf/PathFactory.h"
 #include "ui/laf/RunaShapeButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

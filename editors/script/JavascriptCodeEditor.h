@@ -3,6 +3,7 @@
 #include "core/gui/CopyPasteTarget.h"
 #include "core/threads/SafeChangeBroadcaster.h"
 #include "editors/script/ScriptTextAnalysis.h"
+#include "markdown/MarkdownLink.h"
 #include "scripting/interpreter/ApiProviderBase.h"
 #include "scripting/interpreter/ComponentWithDocumentation.h"
 #include "ui/laf/PopupLookAndFeel.h"

@@ -3,8 +3,8 @@
 #include "core/dispatch/library/Processor.h"
 #include "core/dispatch/library/ProcessorHandler.h"
 #include "core/objects/ControlledObject.h"
+#include "core/objects/Dispatchable.h"
 #include "core/threads/SafeChangeBroadcaster.h"
-#include "frontend/Dispatchable.h"
 #include "modules/core/FactoryType.h"
 #include "modules/core/RestorableObject.h"
 

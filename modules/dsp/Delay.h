@@ -2,7 +2,7 @@
 
 #include "modules/dsp/DelayLine.h"
 #include "modules/dsp/DspBaseObject.h"
-#include "ui/data/VariantBuffer.h"
+#include "modules/dsp/VariantBuffer.h"
 
 #include <memory>
 

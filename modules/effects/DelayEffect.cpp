@@ -1,7 +1,7 @@
 #include "modules/effects/DelayEffect.h"
 
+#include "core/util/TempoSyncer.h"
 #include "frontend/MainController.h"
-#include "ui/widgets/TempoSyncer.h"
 
 namespace runa
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/objects/TempoListener.h"
 #include "core/util/RelaxedAtomic.h"
-#include "frontend/TempoListener.h"
 #include "modules/dsp/DelayLine.h"
 #include "modules/effects/MasterEffectProcessor.h"
 

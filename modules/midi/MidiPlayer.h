@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/objects/TempoListener.h"
 #include "core/threads/PooledUIUpdater.h"
 #include "core/threads/ReadWriteSpinLock.h"
-#include "frontend/TempoListener.h"
 #include "modules/midi/MidiProcessor.h"
 #include "modules/midi/RunaMidiSequence.h"
 #include "resources/files/PoolReference.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "modules/midi/MidiPlayer.h"
-#include "ui/laf/PathFactory.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,10 +1,10 @@
 #include "modules/modulators/LfoModulator.h"
 
+#include "core/util/TempoSyncer.h"
 #include "frontend/MainController.h"
 #include "modules/modulators/ModulatorChain.h"
 #include "modules/modulators/ModulatorTableTexts.h"
 #include "modules/synth/GlobalModulatorContainer.h"
-#include "ui/widgets/TempoSyncer.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/objects/TempoListener.h"
 #include "core/util/RelaxedAtomic.h"
-#include "frontend/TempoListener.h"
 #include "modules/data/ProcessorWithStaticExternalData.h"
 #include "modules/dsp/OnePoleSmoother.h"
 #include "modules/modulators/BufferedChain.h"

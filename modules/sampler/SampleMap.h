@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/dispatch/DispatchTypes.h"
+#include "core/objects/Dispatchable.h"
 #include "core/threads/LockfreeAsyncUpdater.h"
-#include "frontend/Dispatchable.h"
 #include "modules/sampler/RlacMonolithInfo.h"
 #include "modules/sampler/StreamingHelpers.h"
 #include "resources/files/PoolReference.h"

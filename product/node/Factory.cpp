@@ -1,7 +1,7 @@
 #include "product/node/Factory.h"
 
+#include "core/util/TempoSyncer.h"
 #include "product/node/QuarnOrvel.h"
-#include "ui/widgets/TempoSyncer.h"
 #include "weavenet/callbacks/StaticCallbacks.h"
 #include "weavenet/wrappers/IllegalPoly.h"
 

@@ -2,12 +2,12 @@
 
 #include "core/broadcasters/LambdaBroadcaster.h"
 #include "core/objects/UpdateDispatcher.h"
+#include "core/util/ValueDisplayConverter.h"
 #include "scripting/api/ScriptingApi.h"
 #include "scripting/api/ValueTreeUpdateWatcher.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ScriptingObject.h"
 #include "scripting/objects/WeakCallbackHolder.h"
-#include "ui/frontend/ValueDisplayConverter.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>

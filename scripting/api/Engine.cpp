@@ -6,6 +6,7 @@
 #include "core/platform/Platform.h"
 #include "core/util/MemoryBlockText.h"
 #include "core/util/RegexSearch.h"
+#include "core/util/TempoSyncer.h"
 #include "core/util/Utf8.h"
 #include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/KillStateHandler.h"
@@ -56,7 +57,6 @@
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 #include "scripting/objects/fixobj/Factory.h"
-#include "ui/widgets/TempoSyncer.h"
 #include "weavenet/network/DspNetworkHolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -18,6 +18,7 @@
 #include "modules/core/Chain.h"
 #include "modules/core/Processor.h"
 #include "modules/core/ProcessorIterator.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "modules/synth/WavetableSynth.h"
@@ -39,7 +40,6 @@
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,9 +1,9 @@
 #include "scripting/api/ScriptAudioFile.h"
 
 #include "modules/core/Processor.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "resources/pools/PooledAudioFileDataProvider.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
-#include "ui/data/VariantBuffer.h"
 
 namespace runa
 {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/threads/ReadWriteSpinLock.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/api/ScriptingObjects.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 #include "ui/data/Spectrum2D.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -10,12 +10,12 @@
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "modules/core/Processor.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "modules/sampler/AudioFileLoading.h"
 #include "modules/sampler/RlacArchiver.h"
 #include "scripting/api/ScriptingMessageHolder.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

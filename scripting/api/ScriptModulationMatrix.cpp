@@ -12,6 +12,7 @@
 #include "scripting/api/Content.h"
 #include "scripting/api/ModulatorTargetData.h"
 #include "scripting/api/ParameterTargetData.h"
+#include "scripting/components/ScriptComboBox.h"
 #include "scripting/components/ScriptComponent.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/frontend/MacroControlledObject.h"

@@ -3,10 +3,10 @@
 #include "core/neural/DynamicModel.h"
 #include "core/neural/NeuralNetworkRegistry.h"
 #include "frontend/MainController.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
-#include "ui/data/VariantBuffer.h"
 
 namespace runa
 {

@@ -1,9 +1,9 @@
 #include "scripting/api/ScriptRingBuffer.h"
 
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/graphics/PathObject.h"
 #include "scripting/graphics/ScriptConversions.h"
 #include "ui/data/SimpleRingBuffer.h"
-#include "ui/data/VariantBuffer.h"
 
 namespace runa
 {

@@ -1,7 +1,7 @@
 #include "scripting/api/ScriptSliderPackData.h"
 
+#include "modules/dsp/VariantBuffer.h"
 #include "ui/data/SliderPackData.h"
-#include "ui/data/VariantBuffer.h"
 
 namespace runa
 {

@@ -1,7 +1,7 @@
 #include "scripting/api/ScriptUnorderedStack.h"
 
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/api/ScriptingMessageHolder.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <cstring>
 

@@ -4,6 +4,7 @@
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "frontend/SuspendHelpers.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/sampler/SampleMap.h"
 #include "modules/sampler/StreamingSamplerSound.h"
@@ -11,7 +12,6 @@
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

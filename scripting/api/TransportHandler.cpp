@@ -1,12 +1,12 @@
 #include "scripting/api/TransportHandler.h"
 
+#include "core/util/TempoSyncer.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/PluginBypassHandler.h"
 #include "scripting/graphics/ScriptConversions.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
-#include "ui/widgets/TempoSyncer.h"
 
 namespace runa
 {

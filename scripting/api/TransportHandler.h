@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/objects/ControlledObject.h"
+#include "core/objects/TempoListener.h"
 #include "core/threads/PooledUIUpdater.h"
-#include "frontend/TempoListener.h"
 #include "scripting/api/ScriptingApi.h"
 #include "scripting/objects/ScriptingObject.h"
 #include "scripting/objects/WeakCallbackHolder.h"

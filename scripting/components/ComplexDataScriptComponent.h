@@ -85,8 +85,3 @@ private:
 };
 
 } // namespace runa
-
-// The types over complex data, after their base.
-#include "scripting/components/ScriptAudioWaveform.h"
-#include "scripting/components/ScriptSliderPack.h"
-#include "scripting/components/ScriptTable.h"

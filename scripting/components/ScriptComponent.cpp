@@ -609,8 +609,7 @@ void ScriptingApi::Content::ScriptComponent::repaintPanelsBelow()
         auto* c = parent->getComponent(i);
 
         if (c->propertyTree == propertyTree || c->propertyTree.isAChildOf(propertyTree))
-            if (auto* panel = dynamic_cast<ScriptPanel*>(c))
-                panel->repaint();
+            c->repaintScriptDrawing();
     }
 }
 
@@ -1105,8 +1104,7 @@ void ScriptingApi::Content::ScriptComponent::AsyncControlCallbackSender::deliver
     {
         sp->controlCallback(&component, component.getValue());
 
-        if (auto* panel = dynamic_cast<ScriptPanel*>(&component))
-            panel->repaint();
+        component.repaintScriptDrawing();
     }
 
     pendingCall.store(false);

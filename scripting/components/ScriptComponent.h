@@ -243,6 +243,9 @@ public:
 
     virtual void sendRepaintMessage();
 
+    /** Redraws what the component's script draws: a panel repaints, other types do nothing. */
+    virtual void repaintScriptDrawing() {}
+
     /** The record of a modulation matrix target bound to this component
         (a MacroControlledObject::ModulationPopupData); replaces an earlier one. */
     void setModulationPopupData(juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> data)
@@ -477,16 +480,3 @@ private:
 };
 
 } // namespace runa
-
-// The component types, so that users of the component model see it whole.
-#include "scripting/components/ComplexDataScriptComponent.h"
-#include "scripting/components/ScriptButton.h"
-#include "scripting/components/ScriptComboBox.h"
-#include "scripting/components/ScriptFloatingTile.h"
-#include "scripting/components/ScriptImage.h"
-#include "scripting/components/ScriptLabel.h"
-#include "scripting/components/ScriptMultipageDialog.h"
-#include "scripting/components/ScriptPanel.h"
-#include "scripting/components/ScriptSlider.h"
-#include "scripting/components/ScriptWebView.h"
-#include "scripting/components/ScriptedViewport.h"

@@ -1,5 +1,6 @@
 #include "scripting/components/ScriptFloatingTile.h"
 
+#include "scripting/components/ScriptWebView.h"
 #include "scripting/wrappers/FloatingTileWrapper.h"
 #include "ui/floating_tiles/FloatingTileContent.h"
 

@@ -4,6 +4,7 @@
 #include "resources/dialogs/MessageWithIcon.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/PoolReference.h"
+#include "scripting/components/ScriptPanel.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/wrappers/ImageWrapper.h"
 #include "ui/raster/BlendMode.h"

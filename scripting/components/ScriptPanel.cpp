@@ -5,6 +5,7 @@
 #include "frontend/MainController.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "scripting/api/ScriptFile.h"
+#include "scripting/components/ScriptButton.h"
 #include "scripting/graphics/GraphicsObject.h"
 #include "scripting/graphics/PathObject.h"
 #include "scripting/graphics/ScriptConversions.h"

@@ -103,6 +103,7 @@ public:
 
     /** The deferred queue's entry point on the script thread. */
     void repaintNow() override { repaint(); }
+    void repaintScriptDrawing() override { repaint(); }
 
     /** The job body: runs the paint routine when it may, and flushes. */
     juce::Result runPaintRoutine();

@@ -3,9 +3,9 @@
 #include "scripting/wrappers/SliderPackWrapper.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/data/SliderPackData.h"
-#include "ui/data/VariantBuffer.h"
 
 namespace runa
 {

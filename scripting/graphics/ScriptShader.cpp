@@ -4,8 +4,8 @@
 #include "core/util/MemoryBlockText.h"
 #include "core/util/Utf8.h"
 #include "frontend/MainController.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <zstd.h>
 

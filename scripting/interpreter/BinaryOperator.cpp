@@ -1,9 +1,9 @@
 #include "scripting/interpreter/BinaryOperator.h"
 
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <cmath>
 #include <cstring>

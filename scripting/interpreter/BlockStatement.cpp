@@ -1,5 +1,6 @@
 #include "scripting/interpreter/BlockStatement.h"
 
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/FunctionCall.h"
@@ -7,7 +8,6 @@
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/fixobj/Array.h"
-#include "ui/data/VariantBuffer.h"
 
 namespace runa
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "markdown/MarkdownLink.h"
-
 namespace runa
 {
+
+class MarkdownLink;
 
 /** A tool component that can name the markdown page documenting it. */
 class ComponentWithDocumentation

@@ -1,5 +1,6 @@
 #include "scripting/interpreter/DotOperator.h"
 
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/BinaryOperator.h"
 #include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/TextIndex.h"
@@ -8,7 +9,6 @@
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ScriptingObject.h"
 #include "scripting/objects/fixobj/ObjectReference.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <new>
 #include <typeinfo>

@@ -1,10 +1,10 @@
 #include "scripting/interpreter/VarGraph.h"
 
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/ObjectWithJSONConverter.h"
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/fixobj/ObjectReference.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <cmath>
 #include <cstring>

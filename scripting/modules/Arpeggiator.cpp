@@ -1,11 +1,11 @@
 #include "scripting/modules/Arpeggiator.h"
 
+#include "core/util/TempoSyncer.h"
 #include "frontend/MainController.h"
 #include "scripting/api/Content.h"
 #include "scripting/api/Synth.h"
 #include "scripting/components/ScriptComboBox.h"
 #include "scripting/components/ScriptSliderPack.h"
-#include "ui/widgets/TempoSyncer.h"
 
 #include <juce_events/juce_events.h>
 

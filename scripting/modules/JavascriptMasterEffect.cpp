@@ -2,8 +2,8 @@
 
 #include "core/logging/DebugLogger.h"
 #include "frontend/MainController.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
-#include "ui/data/VariantBuffer.h"
 #include "weavenet/hosting/ProcessData.h"
 
 namespace runa

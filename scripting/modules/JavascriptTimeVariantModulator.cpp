@@ -1,8 +1,8 @@
 #include "scripting/modules/JavascriptTimeVariantModulator.h"
 
+#include "modules/dsp/VariantBuffer.h"
 #include "modules/synth/ModulatorSynth.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
-#include "ui/data/VariantBuffer.h"
 #include "weavenet/node/NodeBase.h"
 
 namespace runa

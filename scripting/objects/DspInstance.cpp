@@ -5,7 +5,7 @@
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "modules/dsp/DspBaseObject.h"
-#include "ui/data/VariantBuffer.h"
+#include "modules/dsp/VariantBuffer.h"
 
 #include <thread>
 

@@ -10,6 +10,7 @@
 #include "frontend/SampleManager.h"
 #include "modules/core/Processor.h"
 #include "modules/core/ProcessorIterator.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
 #include "scripting/interpreter/Callback.h"
@@ -19,7 +20,6 @@
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/parser/Tokenizer.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <juce_events/juce_events.h>
 

@@ -11,6 +11,8 @@
 #include "modules/modulators/Modulation.h"
 #include "modules/plugin/PluginParameterAudioProcessor.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/components/ScriptButton.h"
+#include "scripting/components/ScriptPanel.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"

@@ -5,6 +5,7 @@
 #include "frontend/SampleManager.h"
 #include "frontend/plugin/FrontendFactory.h"
 #include "frontend/plugin/FrontendProcessor.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/midi/MidiProcessorChain.h"
 #include "modules/plugin/PluginParameterAudioProcessor.h"
@@ -12,7 +13,6 @@
 #include "tests/frontend/ControllerWithChain.h"
 #include "tests/modules/effects/TestEffects.h"
 #include "tests/modules/midi/TestMidiProcessors.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <gtest/gtest.h>
 

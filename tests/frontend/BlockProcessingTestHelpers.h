@@ -3,9 +3,9 @@
 // A controller with a master chain, a host play head and a master gain effect
 // that records every block it renders, for the tests of the block path.
 
+#include "core/objects/TempoListener.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
-#include "frontend/TempoListener.h"
 #include "modules/effects/EffectProcessorChain.h"
 #include "tests/frontend/ControllerWithChain.h"
 #include "tests/modules/effects/TestEffects.h"

@@ -1,6 +1,6 @@
 #include "frontend/MasterClock.h"
+#include "core/util/TempoSyncer.h"
 #include "tests/AllocationCounting.h"
-#include "ui/widgets/TempoSyncer.h"
 
 #include <gtest/gtest.h>
 

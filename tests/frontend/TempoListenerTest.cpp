@@ -1,4 +1,4 @@
-#include "frontend/TempoListener.h"
+#include "core/objects/TempoListener.h"
 
 #include "frontend/MainController.h"
 

@@ -1,9 +1,9 @@
 // Untrusted text restored into a script float buffer: "Buffer" and the
 // memory-block form of its samples.
 
+#include "modules/dsp/VariantBuffer.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzText.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // text that reads back to the same converter (the suffix is not read back),
 // and unreadable text gives an inactive converter.
 
+#include "core/util/ValueDisplayConverter.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzText.h"
-#include "ui/frontend/ValueDisplayConverter.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "markdown/MarkdownParser.h"
 
+#include "core/gui/PathFactory.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/markdown/LoopbackServer.h"
-#include "ui/laf/PathFactory.h"
 
 #include <gtest/gtest.h>
 

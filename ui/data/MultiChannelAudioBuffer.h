@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/data/ComplexDataUIBase.h"
-#include "ui/data/VariantBuffer.h"
+#include "modules/dsp/VariantBuffer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,6 +1,6 @@
 #include "ui/data/RunaAudioThumbnail.h"
 
-#include "ui/data/VariantBuffer.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "ui/laf/PixelAlignedGraphics.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "ui/data/SamplerSoundWaveform.h"
 
 #include "frontend/MainController.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthVoice.h"
 #include "ui/data/SamplerDisplayWithTimeline.h"
-#include "ui/data/VariantBuffer.h"
 #include "ui/laf/SamplerLaf.h"
 
 #include <algorithm>

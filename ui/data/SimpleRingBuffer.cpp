@@ -1,8 +1,8 @@
 #include "ui/data/SimpleRingBuffer.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "ui/data/ModPlotter.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <cmath>
 #include <thread>

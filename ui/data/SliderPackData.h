@@ -2,7 +2,7 @@
 
 #include "core/data/ComplexDataUIBase.h"
 #include "core/threads/SafeChangeBroadcaster.h"
-#include "ui/data/VariantBuffer.h"
+#include "modules/dsp/VariantBuffer.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

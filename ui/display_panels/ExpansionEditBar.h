@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "ui/floating_tiles/FloatingTileContent.h"
-#include "ui/laf/PathFactory.h"
 #include "ui/laf/RunaShapeButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

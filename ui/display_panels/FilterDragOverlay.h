@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "modules/core/Processor.h"
 #include "ui/data/FilterGraph.h"
 #include "ui/data/RingBufferComponentBase.h"
 #include "ui/floating_tiles/PanelWithProcessorConnection.h"
-#include "ui/laf/PathFactory.h"
 #include "ui/laf/PopupLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "frontend/MidiControllerAutomationHandler.h"
 #include "modules/core/Processor.h"
 #include "ui/data/Plotter.h"
@@ -7,7 +8,6 @@
 #include "ui/floating_tiles/FloatingTileContent.h"
 #include "ui/frontend/RuComboBox.h"
 #include "ui/frontend/RuSlider.h"
-#include "ui/laf/PathFactory.h"
 #include "ui/laf/PopupLookAndFeel.h"
 #include "ui/laf/RunaShapeButton.h"
 

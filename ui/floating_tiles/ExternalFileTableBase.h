@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/pools/PoolHelpers.h"
 #include "resources/pools/SharedPoolBase.h"
 #include "ui/floating_tiles/FloatingTileContent.h"
-#include "ui/laf/PathFactory.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,11 +1,11 @@
 #include "ui/floating_tiles/FloatingTabComponent.h"
 
+#include "core/gui/PathFactory.h"
 #include "frontend/GlobalTypefaces.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "ui/floating_tiles/EmptyComponent.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/PanelWithProcessorConnection.h"
-#include "ui/laf/PathFactory.h"
 
 #include <climits>
 

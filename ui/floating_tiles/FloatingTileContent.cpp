@@ -1,5 +1,6 @@
 #include "ui/floating_tiles/FloatingTileContent.h"
 
+#include "core/gui/PathFactory.h"
 #include "frontend/MainController.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "ui/display_panels/ActivityLedPanel.h"
@@ -40,7 +41,6 @@
 #include "ui/floating_tiles/SpacerPanel.h"
 #include "ui/floating_tiles/TooltipPanel.h"
 #include "ui/floating_tiles/VisibilityToggleBar.h"
-#include "ui/laf/PathFactory.h"
 
 namespace runa
 {

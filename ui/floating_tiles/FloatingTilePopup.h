@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/laf/PathFactory.h"
+#include "core/gui/PathFactory.h"
 #include "ui/laf/RunaShapeButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

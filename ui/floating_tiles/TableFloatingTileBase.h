@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/util/ValueDisplayConverter.h"
 #include "ui/floating_tiles/FloatingTileContent.h"
 #include "ui/frontend/SliderWithShiftTextBox.h"
-#include "ui/frontend/ValueDisplayConverter.h"
 #include "ui/laf/RuPropertyPanelLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

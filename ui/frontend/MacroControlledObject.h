@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/dispatch/Listener.h"
+#include "core/util/ValueDisplayConverter.h"
 #include "frontend/MacroControlBroadcaster.h"
 #include "ui/frontend/TouchAndHoldComponent.h"
-#include "ui/frontend/ValueDisplayConverter.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
 #include "ui/widgets/NumberTag.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/laf/PathFactory.h"
+#include "core/gui/PathFactory.h"
 
 namespace runa
 {

@@ -1,6 +1,6 @@
 #include "ui/laf/PresetBrowserLookAndFeelMethods.h"
 
-#include "ui/laf/PathFactory.h"
+#include "core/gui/PathFactory.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "ui/data/RunaAudioThumbnail.h"
-#include "ui/laf/PathFactory.h"
 
 namespace runa
 {

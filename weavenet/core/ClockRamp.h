@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frontend/TempoListener.h"
-#include "ui/widgets/TempoSyncer.h"
+#include "core/objects/TempoListener.h"
+#include "core/util/TempoSyncer.h"
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/hosting/ParameterDescription.h"
 #include "weavenet/hosting/ProcessData.h"

@@ -5,6 +5,7 @@
 #include "weavenet/core/RandomSource.h"
 #include "weavenet/hosting/ExternalData.h"
 #include "weavenet/hosting/ParameterDescription.h"
+#include "weavenet/hosting/PrepareSpecs.h"
 #include "weavenet/hosting/ProcessData.h"
 #include "weavenet/templates/DataBase.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/objects/TempoListener.h"
 #include "core/threads/ReadWriteSpinLock.h"
 #include "core/util/RelaxedAtomic.h"
-#include "frontend/TempoListener.h"
 #include "modules/sampler/TimestretchHost.h"
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/hosting/ExternalData.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "core/threads/PooledUIUpdater.h"
-#include "ui/laf/PathFactory.h"
 #include "weavenet/hosting/PrepareSpecs.h"
 #include "weavenet/templates/Mothernode.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/data/ComplexDataUIBase.h"
-#include "ui/laf/PathFactory.h"
+#include "core/gui/PathFactory.h"
 #include "weavenet/kolt/Block.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

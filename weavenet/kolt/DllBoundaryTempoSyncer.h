@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/objects/TempoListener.h"
 #include "core/threads/ReadWriteSpinLock.h"
-#include "frontend/TempoListener.h"
 
 #include <juce_core/juce_core.h>
 

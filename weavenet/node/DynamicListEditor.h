@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "core/valuetree/ChildListener.h"
-#include "ui/laf/PathFactory.h"
 #include "ui/laf/RunaShapeButton.h"
 #include "weavenet/node/DynamicList.h"
 #include "weavenet/node/WeavenetExtraComponent.h"

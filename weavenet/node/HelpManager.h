@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/laf/PathFactory.h"
+#include "core/gui/PathFactory.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/gui/PathFactory.h"
 #include "core/valuetree/ChildListener.h"
 #include "ui/laf/BlackTextButtonLookAndFeel.h"
-#include "ui/laf/PathFactory.h"
 #include "ui/laf/RunaShapeButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

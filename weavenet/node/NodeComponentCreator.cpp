@@ -1,6 +1,6 @@
 #include "weavenet/node/NodeComponentCreator.h"
 
-#include "ui/laf/PathFactory.h"
+#include "core/gui/PathFactory.h"
 
 namespace weavenet
 {

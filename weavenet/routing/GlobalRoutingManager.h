@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/broadcasters/LambdaBroadcaster.h"
+#include "core/gui/PathFactory.h"
 #include "core/objects/ControlledObject.h"
 #include "core/objects/RuntimeTarget.h"
 #include "core/threads/PooledUIUpdater.h"
 #include "core/threads/ReadWriteSpinLock.h"
-#include "ui/laf/PathFactory.h"
 #include "weavenet/core/Error.h"
 #include "weavenet/hosting/PrepareSpecs.h"
 #include "weavenet/hosting/ProcessData.h"

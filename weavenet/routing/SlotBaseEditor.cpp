@@ -1,5 +1,6 @@
 #include "weavenet/routing/SlotBaseEditor.h"
 
+#include "frontend/MainController.h"
 #include "markdown/MarkdownRenderer.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"

@@ -1,7 +1,7 @@
 #include "scripting/objects/fixobj/Array.h"
 
 #include "core/util/MemoryBlockText.h"
-#include "ui/data/VariantBuffer.h"
+#include "modules/dsp/VariantBuffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,6 +6,7 @@
 
 #include "editors/script/AutoCompletePopup.h"
 #include "markdown/DocUpdater.h"
+#include "scripting/components/ScriptSlider.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/scripting/api/ScriptCodeFixture.h"

@@ -5,12 +5,12 @@
 
 #include "frontend/plugin/FrontendProcessor.h"
 #include "core/compression/ZCompressor.h"
+#include "core/objects/TempoListener.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/ModuleChangeScheduler.h"
 #include "frontend/OverlayMessageBroadcaster.h"
 #include "frontend/ProjectIdentity.h"
 #include "frontend/SampleManager.h"
-#include "frontend/TempoListener.h"
 #include "frontend/UserPresetHandler.h"
 #include "frontend/plugin/FrontendFactory.h"
 #include "modules/effects/EffectProcessorChain.h"

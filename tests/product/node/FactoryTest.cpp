@@ -1,9 +1,9 @@
 #include "product/node/Factory.h"
 
 #include "core/events/RunaEvent.h"
+#include "core/util/TempoSyncer.h"
 #include "tests/product/node/NodeTestHelpers.h"
 #include "ui/data/SliderPackData.h"
-#include "ui/widgets/TempoSyncer.h"
 #include "weavenet/wrappers/IllegalPoly.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "scripting/api/ScriptUnorderedStack.h"
 #include "scripting/api/ScriptingMessageHolder.h"
 
+#include "modules/dsp/VariantBuffer.h"
 #include "tests/scripting/api/ScriptCodeFixture.h"
-#include "ui/data/VariantBuffer.h"
 
 namespace runa
 {

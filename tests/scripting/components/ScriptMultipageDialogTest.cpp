@@ -3,6 +3,7 @@
 #include "dialogs/MonolithData.h"
 #include "dialogs/State.h"
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/components/ScriptMultipageDialog.h"
 #include "tests/TemporaryFolder.h"
 
 #include <thread>

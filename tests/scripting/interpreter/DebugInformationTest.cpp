@@ -1,6 +1,6 @@
 #include "scripting/interpreter/DebugInformation.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/ApiProviderBase.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "scripting/objects/DspFactory.h"
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/objects/DspInstance.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <gtest/gtest.h>
 

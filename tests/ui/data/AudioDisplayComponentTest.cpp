@@ -1,7 +1,7 @@
 #include "ui/data/AudioDisplayComponent.h"
 
+#include "modules/dsp/VariantBuffer.h"
 #include "tests/ui/data/EditorTestEvents.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <gtest/gtest.h>
 

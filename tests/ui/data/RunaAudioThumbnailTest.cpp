@@ -1,8 +1,8 @@
 #include "ui/data/RunaAudioThumbnail.h"
 
+#include "modules/dsp/VariantBuffer.h"
 #include "tests/RenderedImage.h"
 #include "tests/ui/data/EditorTestEvents.h"
-#include "ui/data/VariantBuffer.h"
 
 #include <gtest/gtest.h>
 

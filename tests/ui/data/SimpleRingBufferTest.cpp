@@ -1,5 +1,5 @@
 #include "ui/data/SimpleRingBuffer.h"
-#include "ui/data/VariantBuffer.h"
+#include "modules/dsp/VariantBuffer.h"
 
 #include "tests/ui/data/UpdateBusRace.h"
 

@@ -1,4 +1,4 @@
-#include "ui/data/VariantBuffer.h"
+#include "modules/dsp/VariantBuffer.h"
 
 #include "tests/scripting/interpreter/ScriptEngineFixture.h"
 

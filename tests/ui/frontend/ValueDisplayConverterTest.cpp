@@ -1,4 +1,4 @@
-#include "ui/frontend/ValueDisplayConverter.h"
+#include "core/util/ValueDisplayConverter.h"
 #include "core/compression/ZCompressor.h"
 #include "ui/frontend/RuComboBox.h"
 #include "ui/frontend/RuToggleButton.h"

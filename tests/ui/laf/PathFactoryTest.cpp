@@ -1,4 +1,4 @@
-#include "ui/laf/PathFactory.h"
+#include "core/gui/PathFactory.h"
 #include "ui/laf/BroadcasterPathFactory.h"
 #include "ui/laf/SamplerLaf.h"
 

@@ -1,7 +1,7 @@
 #include "weavenet/dll/StaticLibraryHostFactory.h"
 
 #include "core/events/RunaEvent.h"
-#include "frontend/TempoListener.h"
+#include "core/objects/TempoListener.h"
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/hosting/ParameterDescription.h"
 #include "weavenet/kolt/DllBoundaryTempoSyncer.h"

@@ -1,6 +1,6 @@
 #include "weavenet/kolt/Types.h"
 
-#include "ui/data/VariantBuffer.h"
+#include "modules/dsp/VariantBuffer.h"
 
 #include <gtest/gtest.h>
 

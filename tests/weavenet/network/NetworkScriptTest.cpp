@@ -1,9 +1,9 @@
 // Networks as scripts see them: Engine.createDspNetwork and the network's
 // methods through the interpreter.
+#include "modules/dsp/VariantBuffer.h"
 #include "scripting/api/Engine.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
-#include "ui/data/VariantBuffer.h"
 
 namespace weavenet
 {

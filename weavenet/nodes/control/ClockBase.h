@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/objects/TempoListener.h"
 #include "core/util/RelaxedAtomic.h"
-#include "frontend/TempoListener.h"
-#include "ui/widgets/TempoSyncer.h"
+#include "core/util/TempoSyncer.h"
 #include "weavenet/callbacks/StaticCallbacks.h"
 #include "weavenet/kolt/DllBoundaryTempoSyncer.h"
 #include "weavenet/templates/Mothernode.h"

@@ -1,8 +1,8 @@
-#include "ui/frontend/ValueDisplayConverter.h"
+#include "core/util/ValueDisplayConverter.h"
 
 #include "core/compression/ZCompressor.h"
 #include "core/util/MemoryBlockText.h"
-#include "ui/widgets/TempoSyncer.h"
+#include "core/util/TempoSyncer.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,4 +1,4 @@
-#include "ui/data/VariantBuffer.h"
+#include "modules/dsp/VariantBuffer.h"
 
 #include "core/util/FloatSanitizers.h"
 #include "core/util/MemoryBlockText.h"

@@ -1,4 +1,4 @@
-#include "ui/widgets/TempoSyncer.h"
+#include "core/util/TempoSyncer.h"
 
 #include <cmath>
 #include <mutex>

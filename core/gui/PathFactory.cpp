@@ -1,4 +1,4 @@
-#include "ui/laf/PathFactory.h"
+#include "core/gui/PathFactory.h"
 
 #include "core/util/UrlId.h"
 
