@@ -1,5 +1,5 @@
-// Rebuilding the widgets of a 500-component interface, against creating and
-// laying out 500 plain JUCE components.
+// Rebuilding the widgets of a 500-component interface (knobs and panels, or
+// labels), against creating and laying out 500 plain JUCE components.
 
 #include "bench/BenchMain.h"
 #include "modules/midi/MidiProcessorChain.h"
@@ -17,14 +17,27 @@ using namespace runa;
 
 constexpr int NumComponents = 500;
 
-juce::ValueTree makeProperties()
+/** Knobs and panels by turns, or only labels with their colours and font set. */
+juce::ValueTree makeProperties(bool labels = false)
 {
     juce::ValueTree props("ContentProperties");
 
     for (int i = 0; i < NumComponents; ++i)
     {
         juce::ValueTree c("Component");
-        c.setProperty("type", i % 2 == 0 ? "ScriptSlider" : "ScriptPanel", nullptr);
+
+        if (labels)
+        {
+            c.setProperty("type", "ScriptLabel", nullptr);
+            c.setProperty("textColour", static_cast<juce::int64>(0xFFE0C080), nullptr);
+            c.setProperty("bgColour", 0x20000000, nullptr);
+            c.setProperty("itemColour", static_cast<juce::int64>(0xFF806040), nullptr);
+            c.setProperty("fontName", "Default", nullptr);
+            c.setProperty("fontSize", 14, nullptr);
+        }
+        else
+            c.setProperty("type", i % 2 == 0 ? "ScriptSlider" : "ScriptPanel", nullptr);
+
         c.setProperty("id", "C" + juce::String(i), nullptr);
         c.setProperty("x", (i % 25) * 50, nullptr);
         c.setProperty("y", (i / 25) * 38, nullptr);
@@ -42,7 +55,7 @@ void rebuildContentComponent(benchmark::State& state)
     auto* processor = new JavascriptMidiProcessor(&mc, "Interface");
     mc.getChain().getMidiProcessorChain()->getHandler()->add(processor, nullptr);
     auto* content = processor->getScriptingContent();
-    content->installPropertyTree(makeProperties());
+    content->installPropertyTree(makeProperties(state.range(0) != 0));
 
     ScriptContentComponent component(processor);
     component.setSize(1280, 760);
@@ -76,7 +89,8 @@ void createPlainComponents(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(rebuildContentComponent)->Unit(benchmark::kMillisecond);
+// argument 1: labels only
+BENCHMARK(rebuildContentComponent)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(createPlainComponents)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -7,6 +7,8 @@
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/frontend/MultilineLabel.h"
 
+#include <utility>
+
 namespace runa
 {
 
@@ -88,13 +90,19 @@ void ScriptCreatedComponentWrappers::LabelWrapper::refreshWidget(int i, const ju
     case ScriptComponent::itemColour:
     case ScriptComponent::itemColour2:
     case ScriptComponent::textColour:
-        updateColours();
+        if (isApplyingAllProperties())
+            coloursDue = true;
+        else
+            updateColours();
         break;
     case ScriptLabelType::fontName:
     case ScriptLabelType::fontSize:
     case ScriptLabelType::fontStyle:
     case ScriptLabelType::alignment:
-        updateFont();
+        if (isApplyingAllProperties())
+            fontDue = true;
+        else
+            updateFont();
         break;
     case ScriptLabelType::editable:
         updateEditable();
@@ -108,6 +116,15 @@ void ScriptCreatedComponentWrappers::LabelWrapper::refreshWidget(int i, const ju
     default:
         break;
     }
+}
+
+void ScriptCreatedComponentWrappers::LabelWrapper::allPropertiesRefreshed()
+{
+    if (std::exchange(coloursDue, false))
+        updateColours();
+
+    if (std::exchange(fontDue, false))
+        updateFont();
 }
 
 void ScriptCreatedComponentWrappers::LabelWrapper::refreshWidget()

@@ -43,6 +43,7 @@ public:
     void refreshWidget(int propertyIndex, const juce::var& newValue) override;
     void refreshWidget() override;
     void refreshWidgetValue(const juce::var& newValue) override;
+    void allPropertiesRefreshed() override;
     void focusGrabRequested() override;
 
     void labelTextChanged(juce::Label* l) override;
@@ -61,6 +62,10 @@ private:
 
     std::unique_ptr<ValueChecker> valueChecker;
     bool updateEachKey = false;
+
+    // four properties each feed the colours and the font: set once for all of them
+    bool coloursDue = false;
+    bool fontDue = false;
 };
 
 } // namespace ScriptCreatedComponentWrappers

@@ -210,13 +210,19 @@ void ScriptCreatedComponentWrapper::applyAllProperties()
         juce::Desktop::getInstance().addFocusChangeListener(this);
     }
 
-    for (int i = 0; i < sc->getNumIds(); ++i)
     {
-        if (i == ScriptComponent::parentComponent)
-            continue;
+        const juce::ScopedValueSetter<bool> handingOver(applyingAll, true);
 
-        refreshWidget(i, sc->getPropertyValueAt(i));
+        for (int i = 0; i < sc->getNumIds(); ++i)
+        {
+            if (i == ScriptComponent::parentComponent)
+                continue;
+
+            refreshWidget(i, sc->getPropertyValueAt(i));
+        }
     }
+
+    allPropertiesRefreshed();
 
     if (auto newLaf = sc->createLocalLookAndFeel(contentComponent, c))
     {

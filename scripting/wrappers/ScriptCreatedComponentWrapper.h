@@ -161,8 +161,16 @@ public:
 
     /** Everything the component holds, into a new widget: id, mouse
         listeners, key handling, each property but "parentComponent" in
-        index order, then the component's own look and feel. */
+        index order, allPropertiesRefreshed(), then the component's own look
+        and feel. */
     void applyAllProperties();
+
+    /** Whether applyAllProperties() is handing over the properties one by one. */
+    bool isApplyingAllProperties() const noexcept { return applyingAll; }
+
+    /** Called once applyAllProperties() has handed over every property, for
+        what several properties feed and a wrapper sets only once then. */
+    virtual void allPropertiesRefreshed() {}
 
     /** The cursor a control takes from the panels above it; false for none. */
     static bool findCursorInParentPanels(ScriptComponent* sc, juce::MouseCursor& cursor);
@@ -214,6 +222,7 @@ private:
     juce::LookAndFeel* packLookAndFeel = nullptr;
     juce::OwnedArray<AdditionalMouseCallback> mouseCallbacks;
     bool focused = false;
+    bool applyingAll = false;
     ValuePopupHandler popupHandler{*this};
     std::unique_ptr<ValuePopup> currentPopup;
     ScriptComponent::Ptr scriptComponent;

@@ -44,6 +44,47 @@ TEST_F(LabelWrapperTest, LabelsShowTheValueInTheirFont)
     EXPECT_EQ(l->getJustificationType(), juce::Justification(juce::Justification::centred));
 }
 
+TEST_F(LabelWrapperTest, ColoursFollowTheirPropertiesWhenBuiltAndWhenChanged)
+{
+    compileUi("const var L = Content.addLabel('L', 0, 0); L.set('textColour', 0xFF102030);"
+              "L.set('bgColour', 0xFF405060); L.set('itemColour', 0xFF708090);");
+    open();
+    auto* l = label("L");
+    ASSERT_NE(l, nullptr);
+
+    struct Case
+    {
+        const char* property;
+        std::initializer_list<int> colourIds;
+    };
+
+    const Case cases[] = {{"textColour",
+                           {juce::Label::textColourId, juce::Label::textWhenEditingColourId,
+                            juce::TextEditor::highlightColourId, juce::CaretComponent::caretColourId}},
+                          {"bgColour", {juce::Label::backgroundColourId, juce::Label::backgroundWhenEditingColourId}},
+                          {"itemColour", {juce::TextEditor::focusedOutlineColourId, juce::Label::outlineColourId}}};
+    const juce::uint32 built[] = {0xFF102030, 0xFF405060, 0xFF708090};
+    const juce::uint32 changed[] = {0xFFA0B0C0, 0xFFD0E0F0, 0xFF0A0B0C};
+
+    auto expectColours = [&](const juce::uint32* values)
+    {
+        for (int i = 0; i < 3; ++i)
+            for (const int id : cases[i].colourIds)
+                EXPECT_EQ(l->findColour(id).getARGB(), values[i]) << cases[i].property << ", colour " << id;
+    };
+
+    expectColours(built);
+
+    juce::String sets;
+
+    for (int i = 0; i < 3; ++i)
+        sets << "L.set('" << cases[i].property << "', " << juce::String(changed[i]) << ");";
+
+    run(sets);
+    expectColours(changed);
+    EXPECT_EQ(l->findColour(juce::TextEditor::highlightedTextColourId), juce::Colour(changed[0]).contrasting(1.0f));
+}
+
 TEST_F(LabelWrapperTest, ACommittedEditRunsTheControlCallback)
 {
     compileUi("var got = ''; const var L = Content.addLabel('L', 0, 0); L.set('editable', true);"

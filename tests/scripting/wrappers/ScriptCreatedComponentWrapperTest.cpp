@@ -28,13 +28,18 @@ public:
     {
         ScriptCreatedComponentWrapper::refreshWidget(index, v);
         calls.add({index, v});
+        handedOverOneByOne = handedOverOneByOne && isApplyingAllProperties();
     }
+
+    void allPropertiesRefreshed() override { callsBeforeRefreshed.add(calls.size()); }
 
     void refreshWidget() override {}
     juce::String getTextForValuePopup() override { return popupText; }
     juce::Point<int> getValuePopupPosition(juce::Rectangle<int> area) const override { return area.getBottomLeft(); }
 
     juce::Array<std::pair<int, juce::var>> calls;
+    juce::Array<int> callsBeforeRefreshed;
+    bool handedOverOneByOne = true;
     juce::String popupText{"0.50 dB"};
 };
 
@@ -98,6 +103,9 @@ TEST_F(WrapperTest, AppliesEveryPropertyButTheParentOnceInIndexOrder)
     }
 
     EXPECT_EQ(w->calls[0].second.toString(), "Gain");
+    EXPECT_TRUE(w->handedOverOneByOne);
+    EXPECT_EQ(w->callsBeforeRefreshed, juce::Array<int>(numIds - 1));
+    EXPECT_FALSE(w->isApplyingAllProperties());
     EXPECT_EQ(w->getComponent()->getComponentID(), "K");
     EXPECT_EQ(w->getComponent()->getName(), "K");
 }
