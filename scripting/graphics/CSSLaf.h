@@ -2,7 +2,7 @@
 
 #include "core/valuetree/PropertyListener.h"
 #include "css/StyleSheetLookAndFeel.h"
-#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "ui/data/AudioDisplayComponent.h"
 #include "ui/data/RunaAudioThumbnail.h"
 #include "ui/laf/PresetBrowserLookAndFeelMethods.h"

@@ -1,5 +1,6 @@
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "css/Parser.h"
+#include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 
 #include "core/util/FloatSanitizers.h"
 #include "frontend/LockHelpers.h"

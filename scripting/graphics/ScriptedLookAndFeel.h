@@ -142,6 +142,3 @@ public:
 };
 
 } // namespace runa
-
-// the looks that draw through the object
-#include "scripting/graphics/ScriptedLookAndFeelLaf.h"

@@ -2,7 +2,7 @@
 
 #include "core/data/ComplexDataUIBase.h"
 #include "scripting/components/ScriptFloatingTile.h"
-#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/floating_tiles/FloatingTile.h"
 

@@ -7,7 +7,7 @@
 #include "scripting/components/ScriptButton.h"
 #include "scripting/components/ScriptPanel.h"
 #include "scripting/graphics/CSSLaf.h"
-#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/wrappers/ScriptContentComponent.h"

@@ -4,7 +4,7 @@
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "resources/files/FrontendHandler.h"
-#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "ui/display_panels/MidiOverlayFactory.h"
 
 namespace runa

@@ -5,7 +5,7 @@
 #include "frontend/UserPresetHandler.h"
 #include "modules/core/Processor.h"
 #include "modules/synth/ModulatorSynthChain.h"
-#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

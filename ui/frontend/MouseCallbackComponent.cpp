@@ -4,7 +4,7 @@
 
 #include "modules/core/Processor.h"
 #include "resources/dialogs/DialogUtilities.h"
-#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "ui/floating_tiles/ComponentWithBackendConnection.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/FloatingTilePopup.h"

@@ -3,7 +3,7 @@
 #include "frontend/LockHelpers.h"
 #include "scripting/graphics/ScriptTableListModel.h"
 #include "scripting/graphics/ScriptedDrawActions.h"
-#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 
 namespace runa
 {

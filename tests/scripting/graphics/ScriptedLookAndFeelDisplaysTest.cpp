@@ -6,7 +6,7 @@
 #include "frontend/LockHelpers.h"
 #include "modules/effects/CurveEq.h"
 #include "modules/effects/EffectProcessorChain.h"
-#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/ui/floating_tiles/ProbeBoundPanel.h"
 #include "tests/ui/laf/LookPictures.h"

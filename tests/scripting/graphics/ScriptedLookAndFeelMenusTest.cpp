@@ -6,7 +6,7 @@
 #include "core/gui/CustomKeyboardState.h"
 #include "frontend/LockHelpers.h"
 #include "scripting/graphics/PathObject.h"
-#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "tests/ui/laf/LookPictures.h"
 
 #include <cmath>

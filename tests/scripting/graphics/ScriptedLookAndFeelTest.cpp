@@ -1,7 +1,7 @@
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
 #include "frontend/LockHelpers.h"
-#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "tests/ui/laf/LookPictures.h"
 #include "ui/data/SliderPackData.h"

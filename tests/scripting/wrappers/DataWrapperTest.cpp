@@ -11,7 +11,7 @@
 #include "scripting/components/ScriptSliderPack.h"
 #include "scripting/components/ScriptTable.h"
 #include "scripting/components/ScriptedViewport.h"
-#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "scripting/wrappers/AudioWaveformWrapper.h"
 #include "scripting/wrappers/ImageWrapper.h"
 #include "scripting/wrappers/SliderPackWrapper.h"

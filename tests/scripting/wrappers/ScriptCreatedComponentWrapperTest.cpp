@@ -2,7 +2,7 @@
 #include "tests/scripting/wrappers/WidgetTestHelpers.h"
 
 #include "scripting/graphics/CSSLaf.h"
-#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
 #include <atomic>
