@@ -84,6 +84,57 @@ CustomFontRegistry::~CustomFontRegistry() = default;
 
 juce::Result CustomFontRegistry::restore(const juce::ValueTree& customFonts)
 {
+    {
+        const std::lock_guard<std::mutex> pl(pendingLock);
+        pending.store(false, std::memory_order_release);
+        pendingSource = nullptr;
+        pendingReport = nullptr;
+    }
+
+    return load(customFonts);
+}
+
+void CustomFontRegistry::restoreOnFirstUse(std::function<juce::ValueTree()> source,
+                                           std::function<void(const juce::Result&)> report)
+{
+    const std::lock_guard<std::mutex> pl(pendingLock);
+    pendingSource = std::move(source);
+    pendingReport = std::move(report);
+    pending.store(pendingSource != nullptr, std::memory_order_release);
+}
+
+void CustomFontRegistry::restorePending() const
+{
+    if (!pending.load(std::memory_order_acquire))
+        return;
+
+    auto& self = const_cast<CustomFontRegistry&>(*this);
+    std::function<void(const juce::Result&)> report;
+    auto result = juce::Result::ok();
+
+    {
+        // a second thread asking meanwhile waits here until the fonts are in
+        const std::lock_guard<std::mutex> pl(pendingLock);
+
+        if (!pending.load(std::memory_order_relaxed))
+            return;
+
+        const auto source = std::move(self.pendingSource);
+        report = std::move(self.pendingReport);
+        self.pendingSource = nullptr;
+        self.pendingReport = nullptr;
+
+        result = self.load(source());
+        pending.store(false, std::memory_order_release);
+    }
+
+    // outside the lock: the report may log through code that asks for fonts
+    if (report)
+        report(result);
+}
+
+juce::Result CustomFontRegistry::load(const juce::ValueTree& customFonts)
+{
     static const juce::Identifier dataId("Data");
     static const juce::Identifier nameId("Name");
     static const juce::Identifier fontIdId("FontId");
@@ -140,12 +191,16 @@ juce::Result CustomFontRegistry::restore(const juce::ValueTree& customFonts)
 
 juce::ValueTree CustomFontRegistry::exportAsValueTree() const
 {
+    restorePending();
+
     const juce::ScopedReadLock sl(lock);
     return storedTree.createCopy();
 }
 
 void CustomFontRegistry::fillWithCustomFonts(juce::StringArray& names) const
 {
+    restorePending();
+
     const juce::ScopedReadLock sl(lock);
 
     for (const auto& e : entries)
@@ -163,6 +218,8 @@ const CustomFontEntry* CustomFontRegistry::findByName(const juce::String& name) 
 
 juce::Typeface::Ptr CustomFontRegistry::getFont(const juce::String& name) const
 {
+    restorePending();
+
     const juce::ScopedReadLock sl(lock);
 
     if (auto* e = findByName(name))
@@ -173,6 +230,8 @@ juce::Typeface::Ptr CustomFontRegistry::getFont(const juce::String& name) const
 
 std::shared_ptr<const CustomFontEntry::LazyTypeface> CustomFontRegistry::getLazyFont(const juce::String& name) const
 {
+    restorePending();
+
     const juce::ScopedReadLock sl(lock);
 
     if (auto* e = findByName(name))
@@ -183,6 +242,8 @@ std::shared_ptr<const CustomFontEntry::LazyTypeface> CustomFontRegistry::getLazy
 
 juce::Font CustomFontRegistry::getFontFromString(const juce::String& name, float height) const
 {
+    restorePending();
+
     if (name == "Default")
         return getGlobalFont();
 
@@ -301,6 +362,8 @@ const CustomFontEntry& CustomFontRegistry::getDefaultEntry() const
 float CustomFontRegistry::getStringWidth(const juce::String& text, const juce::String& fontName, float height,
                                          float extraSpacing) const
 {
+    restorePending();
+
     const juce::ScopedReadLock sl(lock);
 
     for (const auto& e : entries)
@@ -312,6 +375,8 @@ float CustomFontRegistry::getStringWidth(const juce::String& text, const juce::S
 
 int CustomFontRegistry::getNumEntries() const
 {
+    restorePending();
+
     const juce::ScopedReadLock sl(lock);
     return static_cast<int>(entries.size());
 }

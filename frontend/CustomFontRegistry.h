@@ -5,7 +5,10 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace runa
@@ -17,8 +20,9 @@ namespace runa
     which answers text widths for unknown names. It also holds the global
     font the framework's look-and-feel draws with.
 
-    Fonts are loaded on the message thread; the lookups may run on any
-    thread but the audio thread. Typefaces are made on first use (the
+    Fonts are loaded on the message thread, or by the first lookup after
+    restoreOnFirstUse(); the lookups may run on any thread but the audio
+    thread. Typefaces are made on first use (the
     default entry's too), so loading fonts and measuring text in them never
     start the toolkit's scan of the system fonts.
 */
@@ -37,6 +41,12 @@ public:
         font that was not loaded. The tree is kept as given, not copied: the
         caller hands over a tree it no longer changes. */
     juce::Result restore(const juce::ValueTree& customFonts);
+
+    /** The tree a source gives, restored when the registry is first asked
+        for anything (on that thread), with its result handed to the report;
+        a restore() before then replaces it. The source is called once. */
+    void restoreOnFirstUse(std::function<juce::ValueTree()> source,
+                           std::function<void(const juce::Result&)> report = {});
 
     /** A copy of the stored tree. */
     juce::ValueTree exportAsValueTree() const;
@@ -73,8 +83,17 @@ public:
     static CustomFontEntry::Advances measureSystemTypeface(const juce::Typeface::Ptr& typeface);
 
 private:
+    juce::Result load(const juce::ValueTree& customFonts);
+    void restorePending() const;
+
     const CustomFontEntry& getDefaultEntry() const;
     const CustomFontEntry* findByName(const juce::String& name) const;
+
+    // a restore waiting for the first use; taken before the lock below
+    mutable std::mutex pendingLock;
+    mutable std::atomic<bool> pending{false};
+    std::function<juce::ValueTree()> pendingSource;
+    std::function<void(const juce::Result&)> pendingReport;
 
     mutable juce::ReadWriteLock lock;
     juce::ValueTree storedTree{"CustomFonts"};

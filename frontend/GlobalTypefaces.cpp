@@ -2,6 +2,8 @@
 
 #include "frontend/CustomFontRegistry.h"
 
+#include <mutex>
+
 namespace runa
 {
 
@@ -19,6 +21,31 @@ struct Holder : private juce::DeletedAtShutdown
 juce::SpinLock holderLock;
 Holder* holder = nullptr;
 
+// where the typefaces come from when a getter first asks and none are there
+std::mutex fontSourceLock;
+GlobalTypefaces::FontSource fontSource = nullptr;
+
+void makeFromSource()
+{
+    const std::lock_guard<std::mutex> sl(fontSourceLock);
+
+    if (fontSource == nullptr)
+        return;
+
+    {
+        const juce::SpinLock::ScopedLockType hl(holderLock);
+
+        if (holder != nullptr)
+            return;
+    }
+
+    // the fonts' typefaces are shared per process, so this registry's are
+    // the instances' own
+    CustomFontRegistry fonts;
+    fonts.restore(fontSource());
+    GlobalTypefaces::makeOnce(fonts);
+}
+
 Holder::~Holder()
 {
     const juce::SpinLock::ScopedLockType sl(holderLock);
@@ -32,7 +59,11 @@ juce::Typeface::Ptr get(Member member)
 {
     std::shared_ptr<const CustomFontEntry::LazyTypeface> lazy;
 
+    for (int attempt = 0; attempt < 2 && lazy == nullptr; ++attempt)
     {
+        if (attempt == 1)
+            makeFromSource();
+
         const juce::SpinLock::ScopedLockType sl(holderLock);
 
         if (holder != nullptr)
@@ -68,6 +99,12 @@ bool GlobalTypefaces::makeOnce(const CustomFontRegistry& fonts)
     const juce::SpinLock::ScopedLockType sl(holderLock);
     holder = made;
     return true;
+}
+
+void GlobalTypefaces::makeOnFirstUse(FontSource source)
+{
+    const std::lock_guard<std::mutex> sl(fontSourceLock);
+    fontSource = source;
 }
 
 juce::Typeface::Ptr GlobalTypefaces::globalBoldTypeface()

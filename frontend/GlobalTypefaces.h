@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
 namespace runa
@@ -21,6 +22,12 @@ public:
         are loaded and no typefaces are there yet. True when they are there
         afterwards. Message thread only. */
     static bool makeOnce(const CustomFontRegistry& fonts);
+
+    /** Gives the "CustomFonts" tree the typefaces are taken from (as
+        makeOnce() takes them) when a getter first asks and none are there;
+        null takes nothing. */
+    using FontSource = juce::ValueTree (*)();
+    static void makeOnFirstUse(FontSource source);
 
     static juce::Typeface::Ptr globalBoldTypeface();
     static juce::Typeface::Ptr globalRegularTypeface();

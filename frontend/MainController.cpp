@@ -1700,6 +1700,16 @@ void MainController::restoreCustomFontValueTree(const juce::ValueTree& customFon
         codeHandler->postConsoleMessage(r.getErrorMessage(), 1, nullptr);
 }
 
+void MainController::restoreCustomFontsOnFirstUse(std::function<juce::ValueTree()> source)
+{
+    fontRegistry->restoreOnFirstUse(std::move(source),
+                                    [this](const juce::Result& r)
+                                    {
+                                        if (r.failed())
+                                            codeHandler->postConsoleMessage(r.getErrorMessage(), 1, nullptr);
+                                    });
+}
+
 juce::ValueTree MainController::exportCustomFontsAsValueTree() const
 {
     return fontRegistry->exportAsValueTree();

@@ -346,6 +346,10 @@ public:
     /** Loads the fonts of a "CustomFonts" tree in place of the ones loaded
         before; a font that cannot be loaded goes to the console. */
     void restoreCustomFontValueTree(const juce::ValueTree& customFonts);
+
+    /** The same for the tree the source gives, loaded when a font is first
+        asked for. */
+    void restoreCustomFontsOnFirstUse(std::function<juce::ValueTree()> source);
     juce::ValueTree exportCustomFontsAsValueTree() const;
 
     /** Appends every custom font's name in load order. */

@@ -1,7 +1,6 @@
 // Paints the framework's looks into one picture to be looked at: runa_look_gallery <file.png>.
 // Needs a display (Xvfb will do); exits with 1 without one or when the picture could not be written.
 
-#include "core/compression/ZCompressor.h"
 #include "frontend/CustomFontRegistry.h"
 #include "frontend/GlobalTypefaces.h"
 #include "frontend/plugin/FrontendFactory.h"
@@ -38,19 +37,7 @@ void tolerateXErrors()
 /** The plug-in's embedded fonts, as its start-up loads them, so the looks draw with their typefaces. */
 bool loadEmbeddedFonts(CustomFontRegistry& fonts)
 {
-    juce::MemoryBlock block;
-    std::unique_ptr<juce::MemoryInputStream> stream(getEmbeddedResource(6));
-
-    if (stream != nullptr)
-        stream->readIntoMemoryBlock(block);
-
-    juce::ValueTree externalFiles;
-    zstd::ZCompressor<JavascriptDictionaryProvider> compressor(2, 19);
-
-    if (compressor.expand(block, externalFiles).failed())
-        return false;
-
-    fonts.restore(externalFiles.getChildWithName("CustomFonts"));
+    fonts.restore(getEmbeddedCustomFonts());
     return GlobalTypefaces::makeOnce(fonts);
 }
 

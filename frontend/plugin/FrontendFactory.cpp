@@ -27,6 +27,8 @@ extern const unsigned char runaModuleTree[];
 extern const std::size_t runaModuleTreeSize;
 extern const unsigned char runaExternalFiles[];
 extern const std::size_t runaExternalFilesSize;
+extern const unsigned char runaCustomFonts[];
+extern const std::size_t runaCustomFontsSize;
 extern const unsigned char runaUserPresets[];
 extern const std::size_t runaUserPresetsSize;
 extern const unsigned char runaImagePool[];
@@ -96,23 +98,35 @@ int hashResourceName(const char* name)
 }
 
 template <typename Provider>
-juce::ValueTree expandResource(int index)
+juce::ValueTree expandBlob(const void* data, std::size_t size)
 {
     juce::ValueTree tree;
-    std::unique_ptr<juce::MemoryInputStream> stream(getEmbeddedResource(index));
-
-    if (stream == nullptr)
-        return tree;
-
-    juce::MemoryBlock block;
-    stream->readIntoMemoryBlock(block);
-
+    const juce::MemoryBlock block(data, size);
     zstd::ZCompressor<Provider> compressor(1, 19); // expanding only: no compression dictionary
     compressor.expand(block, tree);
     return tree;
 }
 
+template <typename Provider>
+juce::ValueTree expandResource(int index)
+{
+    std::unique_ptr<juce::MemoryInputStream> stream(getEmbeddedResource(index));
+
+    if (stream == nullptr)
+        return {};
+
+    return expandBlob<Provider>(stream->getData(), stream->getDataSize());
+}
+
 } // namespace frontend_factory_cpp_helpers
+
+juce::ValueTree getEmbeddedCustomFonts()
+{
+    // shared by every instance and never changed
+    static const juce::ValueTree fonts =
+        frontend_factory_cpp_helpers::expandBlob<JavascriptDictionaryProvider>(runaCustomFonts, runaCustomFontsSize);
+    return fonts;
+}
 
 juce::MemoryInputStream* getEmbeddedResource(int index)
 {
@@ -231,15 +245,16 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
     pools[2].reset(getEmbeddedResource(2));
     pools[3].reset(getEmbeddedResource(3));
 
-    // the embedded files (fonts, scripts, documents) are expanded once per
-    // process; each instance copies what it keeps
+    // the embedded files (scripts, documents) are expanded once per process,
+    // the fonts at their first use; each instance copies what it keeps
     static const juce::ValueTree externalFiles = expandResource<JavascriptDictionaryProvider>(6);
 
     // written only when the user-preset folder does not exist yet
     UserPresetHelpers::installFactoryPresets(runaUserPresets, runaUserPresetsSize);
     UserPresetHelpers::installPresetFileFunctions();
 
-    auto* fp = new FrontendProcessor(moduleTree, deviceManager, callback, std::move(pools), &externalFiles);
+    auto* fp = new FrontendProcessor(moduleTree, deviceManager, callback, std::move(pools), &externalFiles,
+                                     getEmbeddedCustomFonts);
 
     try
     {

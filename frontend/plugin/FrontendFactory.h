@@ -3,6 +3,7 @@
 #include "scripting/objects/DspFactory.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace juce
 {
@@ -19,6 +20,10 @@ namespace runa
     8 module tree) as a new stream over the module's own bytes; null for any
     other index. The caller owns the stream. */
 juce::MemoryInputStream* getEmbeddedResource(int index);
+
+/** The plug-in's embedded "CustomFonts" tree (the external files hold an
+    empty one), expanded at its first call; any thread. */
+juce::ValueTree getEmbeddedCustomFonts();
 
 /** The embedded dialog icon whose name hashes like one of "infoError_png",
     "infoInfo_png", "infoQuestion_png", "infoWarning_png"; null and size 0 for

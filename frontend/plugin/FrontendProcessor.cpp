@@ -122,7 +122,7 @@ const std::array<const char*, 4>& FrontendProcessor::getPoolFileNames()
 
 FrontendProcessor::FrontendProcessor(const juce::ValueTree& moduleTree, juce::AudioDeviceManager* deviceManager,
                                      juce::AudioProcessorPlayer* callback, PoolStreams poolStreams,
-                                     const juce::ValueTree* externalFiles)
+                                     const juce::ValueTree* externalFiles, FontSource fontSource)
     : PluginParameterAudioProcessor(getProductName()), AudioProcessorDriver(deviceManager, callback), MainController(),
       suspendUpdater(std::make_unique<SuspendUpdater>(*this)),
       synthChain(std::make_unique<ModulatorSynthChain>(this, "Master Chain", 256))
@@ -140,7 +140,7 @@ FrontendProcessor::FrontendProcessor(const juce::ValueTree& moduleTree, juce::Au
     getExpansionHandler().scanExpansionFolder();
 
     if (externalFiles != nullptr && externalFiles->isValid())
-        routeExternalFiles(*externalFiles);
+        routeExternalFiles(*externalFiles, fontSource);
 
     getMacroSettings().setMacroChain(synthChain.get());
     synthChain->setId(moduleTree.getProperty("ID", "").toString());
@@ -251,14 +251,28 @@ void FrontendProcessor::setupExpansionHandler(MainController& mc, const juce::St
     }
 }
 
-void FrontendProcessor::routeExternalFiles(const juce::ValueTree& externalFiles)
+void FrontendProcessor::routeExternalFiles(const juce::ValueTree& externalFiles, FontSource fontSource)
 {
     // the trees kept are copies: the embedded files are shared by every
     // instance (their fonts are never changed, so the registry shares them)
     setExternalScriptData(externalFiles.getChildWithName("ExternalScripts").createCopy());
     restoreWebViewResources(externalFiles.getChildWithName("WebViewResources"));
-    restoreCustomFontValueTree(externalFiles.getChildWithName("CustomFonts"));
-    GlobalTypefaces::makeOnce(getFontRegistry());
+
+    const auto customFonts = externalFiles.getChildWithName("CustomFonts");
+
+    // the embedded fonts expand when a font is first asked for: a host's
+    // scan and an instance that draws no text never need them
+    if (customFonts.getNumChildren() == 0 && fontSource != nullptr)
+    {
+        restoreCustomFontsOnFirstUse(fontSource);
+        GlobalTypefaces::makeOnFirstUse(fontSource);
+    }
+    else
+    {
+        restoreCustomFontValueTree(customFonts);
+        GlobalTypefaces::makeOnce(getFontRegistry());
+    }
+
     setEmbeddedMarkdownDocs(externalFiles.getChildWithName("MarkdownDocs").createCopy());
     getSampleManager().getProjectHandler().setNetworks(externalFiles.getChildWithName("Networks").createCopy());
 

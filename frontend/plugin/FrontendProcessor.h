@@ -64,10 +64,13 @@ public:
 
     /** Builds the controller and the master chain and restores the module
         tree. The device manager and callback are null in the plug-in; the
-        external-files tree may be null. */
+        external-files tree may be null. When its "CustomFonts" child is
+        empty, the fonts come from the font source, when one is given, at
+        the first use of a font. */
+    using FontSource = juce::ValueTree (*)();
     FrontendProcessor(const juce::ValueTree& moduleTree, juce::AudioDeviceManager* deviceManager,
                       juce::AudioProcessorPlayer* callback, PoolStreams poolStreams,
-                      const juce::ValueTree* externalFiles);
+                      const juce::ValueTree* externalFiles, FontSource fontSource = nullptr);
 
     ~FrontendProcessor() override;
 
@@ -167,7 +170,7 @@ private:
     void restorePools(PoolStreams streams);
 
     /** Gives every embedded file group to its owner. */
-    void routeExternalFiles(const juce::ValueTree& externalFiles);
+    void routeExternalFiles(const juce::ValueTree& externalFiles, FontSource fontSource);
 
     /** The "ControlData" of an instance whose interface has not compiled:
         the interface's controls are those of the host parameters. */

@@ -3,7 +3,8 @@
 // (value-tree XML, each compressed over its built-in dictionary), the four
 // resource pools as pool data streams and the four message-dialog icons, drawn
 // here and written as PNG. The external files' custom fonts name their font
-// file in "Source"; its bytes go into "Data" and "Size". Each "ExternalScripts"
+// file in "Source"; its bytes go into "Data" and "Size", and the "CustomFonts"
+// tree is written as a frame of its own. Each "ExternalScripts"
 // child names its script file, relative to the source folder, in "FileName";
 // the file's text goes into "Content". The image pool holds every PNG file of
 // the image folder as "{PROJECT_FOLDER}" + its file name; the other pools are
@@ -112,6 +113,25 @@ bool embedScripts(const juce::File& sourceFolder, juce::ValueTree& externalFiles
 }
 
 template <typename Provider>
+bool writeFrame(const juce::String& what, const juce::ValueTree& tree, const juce::File& target)
+{
+    zstd::ZCompressor<Provider> compressor(2, 19);
+    juce::MemoryBlock frame;
+    auto r = compressor.compress(tree, frame);
+
+    if (r.failed())
+        return fail(what + ": " + r.getErrorMessage());
+
+    juce::ValueTree back;
+    r = compressor.expand(frame, back);
+
+    if (r.failed() || !back.isEquivalentTo(tree))
+        return fail(what + " does not expand to the same tree");
+
+    return writeBlock(target, frame);
+}
+
+template <typename Provider>
 bool writeCompressedTree(const juce::File& source, const juce::Identifier& expectedType, const juce::File& target,
                          const std::function<bool(juce::ValueTree&)>& prepare = {})
 {
@@ -123,20 +143,28 @@ bool writeCompressedTree(const juce::File& source, const juce::Identifier& expec
     if (prepare && !prepare(tree))
         return false;
 
-    zstd::ZCompressor<Provider> compressor(2, 19);
-    juce::MemoryBlock frame;
-    auto r = compressor.compress(tree, frame);
+    return writeFrame<Provider>(source.getFileName(), tree, target);
+}
 
-    if (r.failed())
-        return fail(source.getFileName() + ": " + r.getErrorMessage());
+/** The external files without the font bytes, and the "CustomFonts" tree
+    as a frame of its own, so a start-up that draws no text never expands
+    the fonts. The external files keep an empty "CustomFonts" child. */
+bool writeExternalFiles(const juce::File& source, const juce::File& output)
+{
+    juce::ValueTree tree;
 
-    juce::ValueTree back;
-    r = compressor.expand(frame, back);
+    if (!readTree(source.getChildFile("ExternalFiles.xml"), "ExternalFiles", tree) || !embedScripts(source, tree) ||
+        !embedFonts(tree))
+        return false;
 
-    if (r.failed() || !back.isEquivalentTo(tree))
-        return fail(source.getFileName() + " does not expand to the same tree");
+    const auto fonts = tree.getChildWithName("CustomFonts");
+    const auto fontsCopy = fonts.createCopy();
+    juce::ValueTree(fonts).removeAllChildren(nullptr);
 
-    return writeBlock(target, frame);
+    return writeFrame<runa::JavascriptDictionaryProvider>("ExternalFiles.xml", tree,
+                                                          output.getChildFile("ExternalFiles.dat")) &&
+           writeFrame<runa::JavascriptDictionaryProvider>("the custom fonts", fontsCopy,
+                                                          output.getChildFile("CustomFonts.dat"));
 }
 
 /** The pool data stream of a pool without entries, as the pools write it. */
@@ -320,9 +348,7 @@ int main(int argc, char* argv[])
 
     bool ok = writeCompressedTree<runa::PresetDictionaryProvider>(source.getChildFile("ModuleTree.xml"), "Processor",
                                                                   output.getChildFile("ModuleTree.dat"));
-    ok = ok && writeCompressedTree<runa::JavascriptDictionaryProvider>(
-                   source.getChildFile("ExternalFiles.xml"), "ExternalFiles", output.getChildFile("ExternalFiles.dat"),
-                   [&source](juce::ValueTree& tree) { return embedScripts(source, tree) && embedFonts(tree); });
+    ok = ok && writeExternalFiles(source, output);
     ok = ok && writeCompressedTree<runa::UserPresetDictionaryProvider>(
                    source.getChildFile("UserPresets.xml"), "UserPresets", output.getChildFile("UserPresets.dat"));
 

@@ -7,9 +7,11 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -447,6 +449,104 @@ TEST(CustomFontRegistry, TypefacesAreMadeOnceOnFirstUseWhicheverThreadAsks)
     EXPECT_EQ(other.getFont("QO Serif"), made);
 }
 
+TEST(CustomFontRegistry, AFontSourceIsReadOnceAtTheFirstLookupWhicheverThreadAsks)
+{
+    const auto tree = fontTree({fontChild(LatoRegular, "QO Serif"), fontChild(SansMono)});
+
+    struct Lookup
+    {
+        const char* name;
+        std::function<void(const CustomFontRegistry&)> ask;
+    };
+
+    juce::StringArray names;
+    const Lookup lookups[] = {
+        {"fillWithCustomFonts", [&](const CustomFontRegistry& r) { r.fillWithCustomFonts(names); }},
+        {"getFont", [](const CustomFontRegistry& r) { r.getFont("QO Serif"); }},
+        {"getLazyFont", [](const CustomFontRegistry& r) { r.getLazyFont("QO Serif"); }},
+        {"getFontFromString", [](const CustomFontRegistry& r) { r.getFontFromString("QO Serif Bold", 10.0f); }},
+        {"getStringWidth", [](const CustomFontRegistry& r) { r.getStringWidth("Ab", "QO Serif", 10.0f, 0.0f); }},
+        {"getNumEntries", [](const CustomFontRegistry& r) { r.getNumEntries(); }},
+        {"exportAsValueTree", [](const CustomFontRegistry& r) { r.exportAsValueTree(); }}};
+
+    for (const auto& l : lookups)
+    {
+        CustomFontRegistry r;
+        int reads = 0;
+        int reports = 0;
+        r.restoreOnFirstUse(
+            [&]
+            {
+                ++reads;
+                return tree;
+            },
+            [&](const juce::Result& result)
+            {
+                ++reports;
+                EXPECT_TRUE(result.wasOk()) << l.name;
+            });
+        EXPECT_EQ(reads, 0) << l.name;
+
+        l.ask(r);
+        EXPECT_EQ(reads, 1) << l.name;
+        EXPECT_EQ(reports, 1) << l.name;
+        EXPECT_EQ(r.getNumEntries(), 2) << l.name;
+        EXPECT_EQ(r.getLazyFont("DejaVu Sans Mono"), r.getLazyFont("DejaVu Sans Mono")) << l.name;
+        EXPECT_EQ(reads, 1) << l.name;
+    }
+
+    // a restore before the first use replaces the pending one
+    {
+        CustomFontRegistry r;
+        bool read = false;
+        r.restoreOnFirstUse(
+            [&]
+            {
+                read = true;
+                return tree;
+            });
+        ASSERT_TRUE(r.restore(fontTree({fontChild(LatoBold)})).wasOk());
+        EXPECT_EQ(r.getNumEntries(), 1);
+        EXPECT_FALSE(read);
+    }
+
+    // threads asking together: one reads, all of them see the fonts
+    CustomFontRegistry shared;
+    std::atomic<int> reads{0};
+    shared.restoreOnFirstUse(
+        [&]
+        {
+            ++reads;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return tree;
+        });
+
+    std::atomic<bool> go{false};
+    std::atomic<int> seen{0};
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back(
+            [&, i]
+            {
+                while (!go.load())
+                    std::this_thread::yield();
+
+                const bool found = i % 2 == 0 ? shared.getLazyFont("QO Serif") != nullptr
+                                              : shared.getStringWidth("Ab", "QO Serif", 10.0f, 0.0f) > 0.0f &&
+                                                    shared.getNumEntries() == 2;
+                seen += found ? 1 : 0;
+            });
+
+    go = true;
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ(reads.load(), 1);
+    EXPECT_EQ(seen.load(), 8);
+}
+
 //==============================================================================
 TEST(MainControllerFonts, RestoresFontsAndReportsBrokenOnesToTheConsole)
 {
@@ -472,6 +572,21 @@ TEST(MainControllerFonts, RestoresFontsAndReportsBrokenOnesToTheConsole)
     EXPECT_FLOAT_EQ(mc.getGlobalFont().getHeight(), 14.0f);
     mc.setGlobalFont({});
     EXPECT_FLOAT_EQ(mc.getGlobalFont().getHeight(), 13.0f);
+}
+
+TEST(MainControllerFonts, FontsRestoredOnFirstUseReportBrokenOnesThen)
+{
+    test::ControllerWithChain mc;
+    const int before = mc.getConsoleHandler().getNumPendingMessages();
+
+    juce::ValueTree woff = fontChild(LatoBold);
+    woff.setProperty("Name", "{PROJECT_FOLDER}web.woff", nullptr);
+    const auto tree = fontTree({fontChild(LatoRegular, "QO Serif"), woff});
+    mc.restoreCustomFontsOnFirstUse([tree] { return tree; });
+    EXPECT_EQ(mc.getConsoleHandler().getNumPendingMessages(), before);
+
+    EXPECT_NE(mc.getFont("QO Serif"), nullptr);
+    EXPECT_EQ(mc.getConsoleHandler().getNumPendingMessages(), before + 1);
 }
 
 TEST(MainControllerFonts, EmbeddedMarkdownDocuments)

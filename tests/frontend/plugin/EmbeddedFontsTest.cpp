@@ -29,9 +29,15 @@ juce::ValueTree expandExternalFiles()
     return tree;
 }
 
-TEST(EmbeddedFonts, TheExternalFilesCarryTheFontFiles)
+TEST(EmbeddedFonts, TheFontFilesTravelInAFrameOfTheirOwn)
 {
-    const auto fonts = expandExternalFiles().getChildWithName("CustomFonts");
+    // the external files keep an empty "CustomFonts" child
+    const auto inExternalFiles = expandExternalFiles().getChildWithName("CustomFonts");
+    ASSERT_TRUE(inExternalFiles.isValid());
+    EXPECT_EQ(inExternalFiles.getNumChildren(), 0);
+
+    const auto fonts = getEmbeddedCustomFonts();
+    EXPECT_EQ(fonts.getType().toString(), "CustomFonts");
 
     struct Case
     {
