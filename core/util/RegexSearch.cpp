@@ -37,7 +37,8 @@ enum class RegexStep
     failed
 };
 
-/** One compiled pattern over one subject, matched from byte offsets. */
+/** One compiled pattern over one subject at a time, matched from byte
+    offsets. */
 class RegexMatcher
 {
 public:
@@ -73,6 +74,13 @@ public:
     }
 
     bool isValid() const noexcept { return code != nullptr; }
+
+    /** Matches the same pattern against another text from now on. */
+    void setSubject(const juce::String& text)
+    {
+        subject = text.toStdString();
+        subjectChecked = false;
+    }
 
     size_t getSubjectSize() const noexcept { return subject.size(); }
 
@@ -320,6 +328,29 @@ juce::Array<juce::Range<int>> RegexSearch::findRegexRanges(const juce::String& p
                                                 });
 
     return complete ? result : juce::Array<juce::Range<int>>();
+}
+
+juce::Array<int> RegexSearch::getMatchingIndices(const juce::String& pattern, const juce::StringArray& texts)
+{
+    RegexMatcher m(pattern, {});
+    juce::Array<int> result;
+
+    if (!m.isValid())
+        return {};
+
+    for (int i = 0; i < texts.size(); ++i)
+    {
+        m.setSubject(texts[i]);
+        const auto step = m.match(0);
+
+        if (step == RegexStep::failed)
+            return {};
+
+        if (step == RegexStep::matched)
+            result.add(i);
+    }
+
+    return result;
 }
 
 } // namespace runa

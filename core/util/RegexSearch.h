@@ -37,6 +37,11 @@ struct RegexSearch
     /** The character ranges of the matches getRegexMatches() finds. */
     static juce::Array<juce::Range<int>> findRegexRanges(const juce::String& pattern, const juce::String& text);
 
+    /** The indices of the texts the pattern matches anywhere in, in order,
+        compiling it once; the empty result when a search hits a limit, so a
+        pathological pattern selects nothing rather than a chance part. */
+    static juce::Array<int> getMatchingIndices(const juce::String& pattern, const juce::StringArray& texts);
+
     RegexSearch() = delete;
 };
 

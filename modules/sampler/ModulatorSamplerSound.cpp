@@ -2,6 +2,7 @@
 
 #include "core/util/Balance.h"
 #include "core/util/FloatSanitizers.h"
+#include "core/util/RegexSearch.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
@@ -16,7 +17,6 @@
 
 #include <cmath>
 #include <limits>
-#include <regex>
 
 namespace runa
 {
@@ -887,23 +887,16 @@ void ModulatorSamplerSound::selectSoundsBasedOnRegex(const juce::String& pattern
         return;
     }
 
-    std::regex re;
+    const auto& sounds = sampler.getSounds();
+    juce::StringArray fileNames;
 
-    try
-    {
-        re = std::regex(rest.toStdString(), std::regex::ECMAScript);
-    }
-    catch (const std::exception&)
-    {
-        return;
-    }
+    for (auto* sound : sounds)
+        fileNames.add(sound->getPropertyAsString("FileName"));
 
-    for (auto* sound : sampler.getSounds())
+    // a malformed or pathological pattern selects nothing
+    for (const int i : RegexSearch::getMatchingIndices(rest, fileNames))
     {
-        const Ptr s(sound);
-
-        if (!std::regex_search(sound->getPropertyAsString("FileName").toStdString(), re))
-            continue;
+        const Ptr s(sounds.getObjectPointerUnchecked(i));
 
         if (subtract)
         {

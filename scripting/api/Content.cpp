@@ -11,6 +11,7 @@
 
 #include "core/platform/Platform.h"
 #include "core/util/FloatSanitizers.h"
+#include "core/util/RegexSearch.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MacroControlBroadcaster.h"
 #include "frontend/MainController.h"
@@ -42,7 +43,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <regex>
 #include <tuple>
 #include <unordered_map>
 
@@ -572,18 +572,14 @@ juce::var ScriptingApi::Content::getAllComponents(const juce::String& pattern) c
         return list;
     }
 
-    try
-    {
-        const std::regex re(pattern.toStdString(), std::regex::ECMAScript);
+    juce::StringArray names;
 
-        for (auto* c : components)
-            if (std::regex_search(c->getName().toString().toStdString(), re))
-                list.add(juce::var(c));
-    }
-    catch (const std::regex_error&)
-    {
-        list.clear();
-    }
+    for (auto* c : components)
+        names.add(c->getName().toString());
+
+    // a malformed or pathological pattern gives the empty list
+    for (const int i : RegexSearch::getMatchingIndices(pattern, names))
+        list.add(juce::var(components.getObjectPointerUnchecked(i)));
 
     return list;
 }

@@ -779,10 +779,10 @@ bool ScriptingApi::Sampler::isMicPositionPurged(int micIndex) const
 {
     auto* s = samplerFor("isMicPositionPurged");
 
-    if (s == nullptr || !juce::isPositiveAndBelow(micIndex, static_cast<int>(s->getChannels().size())))
+    if (s == nullptr || !juce::isPositiveAndBelow(micIndex, s->getNumMicPositions()))
         return false;
 
-    return !s->getChannels()[static_cast<size_t>(micIndex)].enabled;
+    return !s->getChannelData(micIndex).enabled;
 }
 
 void ScriptingApi::Sampler::purgeMicPosition(const juce::String& micName, bool shouldBePurged)

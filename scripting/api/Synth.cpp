@@ -3,6 +3,7 @@
 #include "scripting/modules/JavascriptMidiProcessor.h"
 
 #include "core/events/RunaEvent.h"
+#include "core/util/RegexSearch.h"
 #include "frontend/MainController.h"
 #include "modules/core/Chain.h"
 #include "modules/core/ProcessorIterator.h"
@@ -43,7 +44,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <regex>
 
 namespace runa
 {
@@ -1254,21 +1254,21 @@ namespace synth_api_cpp
 template <class ModuleType, class HandleType>
 juce::var collectMatching(ProcessorWithScriptingContent* sp, ModulatorSynth* owner, const juce::String& regex)
 {
+    juce::Array<ModuleType*> modules;
+    juce::StringArray ids;
+    ProcessorIterator<ModuleType> it(owner);
+
+    while (auto* p = it.getNextProcessor())
+    {
+        modules.add(p);
+        ids.add(p->getId());
+    }
+
+    // a malformed or pathological expression matches nothing
     juce::Array<juce::var> handles;
 
-    try
-    {
-        const std::regex re(regex.toStdString(), std::regex::ECMAScript);
-        ProcessorIterator<ModuleType> it(owner);
-
-        while (auto* p = it.getNextProcessor())
-            if (std::regex_search(p->getId().toStdString(), re))
-                handles.add(juce::var(new HandleType(sp, p)));
-    }
-    catch (const std::regex_error&)
-    {
-        // a malformed expression matches nothing
-    }
+    for (const int i : RegexSearch::getMatchingIndices(regex, ids))
+        handles.add(juce::var(new HandleType(sp, modules[i])));
 
     return handles;
 }

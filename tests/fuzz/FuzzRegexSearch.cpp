@@ -1,5 +1,6 @@
 // Random patterns and texts for the regular-expression searches: every call
-// returns, ranges lie inside the text in order, and the scans agree.
+// returns, ranges lie inside the text in order, and the scans agree, also
+// with the pick of matching lines.
 
 #include "core/util/RegexSearch.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -35,5 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(text.substring(ranges[i].getStart(), ranges[i].getEnd()) == all[i][0]);
 
     runa::RegexSearch::searchRegex(pattern, text, static_cast<int>(size % 4));
+
+    // the lines picked are the ones the pattern is found in, unless a limit
+    // emptied the whole pick
+    const auto lines = juce::StringArray::fromLines(text);
+    const auto picked = runa::RegexSearch::getMatchingIndices(pattern, lines);
+
+    int next = 0;
+
+    for (int i = 0; i < lines.size() && !picked.isEmpty(); ++i)
+    {
+        const bool isPicked = next < picked.size() && picked[next] == i;
+        FUZZ_CHECK(isPicked == runa::RegexSearch::matchesRegex(pattern, lines[i]));
+        next += isPicked ? 1 : 0;
+    }
+
+    FUZZ_CHECK(next == picked.size());
+
     return 0;
 }

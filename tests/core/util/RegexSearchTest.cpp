@@ -143,5 +143,37 @@ TEST(RegexSearch, LongTextsReturn)
     EXPECT_TRUE(RegexSearch::getRegexMatches("(a|a)*b$|ab", exponential).isEmpty());
 }
 
+TEST(RegexSearch, PicksTheTextsAPatternIsFoundIn)
+{
+    const auto longName = juce::String::repeatedString("a", 40) + "_C3";
+    const auto deeplyNested = juce::String::repeatedString("(", 20000) + "a" + juce::String::repeatedString(")", 20000);
+    const juce::StringArray names{"Knob1", "Knob2", "Button", "knob3", longName};
+
+    const struct
+    {
+        juce::String pattern;
+        std::vector<int> indices;
+    } cases[] = {
+        {"nob", {0, 1, 3}}, // found anywhere, not a full match
+        {"^Knob\\d$", {0, 1}},
+        {"^(Knob|Button)", {0, 1, 2}},
+        {"n$", {2}},
+        {"K", {0, 1}}, // case-sensitive
+        {"x", {}},
+        {"", {0, 1, 2, 3, 4}},
+        {"[unclosed", {}},
+        {deeplyNested, {}}, // too deep to compile
+        {"(a|a)*_D3", {}},  // a limit ends the exponential search: nothing, not a chance part
+        {"^(a|aa)+_D3$|nob", {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pattern.substring(0, 40));
+        const auto found = RegexSearch::getMatchingIndices(c.pattern, names);
+        EXPECT_EQ(std::vector<int>(found.begin(), found.end()), c.indices);
+    }
+}
+
 } // namespace
 } // namespace runa

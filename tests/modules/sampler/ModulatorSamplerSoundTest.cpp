@@ -604,13 +604,17 @@ TEST_F(ModulatorSamplerSoundTest, AWideKeySpanLoadsTheWholeSample)
 
 TEST_F(ModulatorSamplerSoundTest, PatternsSelectSubtractAddAndIntersect)
 {
-    for (const auto* name : {"Piano_soft_C3", "Piano_hard_C3", "Piano_soft_D3", "Organ_soft_C3"})
-        files.write(juce::String(name) + ".wav", 100);
+    const auto longName = juce::String::repeatedString("a", 40) + "_C3";
+
+    for (const auto& name : {juce::String("Piano_soft_C3"), juce::String("Piano_hard_C3"),
+                             juce::String("Piano_soft_D3"), juce::String("Organ_soft_C3"), longName})
+        files.write(name + ".wav", 100);
 
     std::initializer_list<juce::ValueTree> samples = {sample(files.dir.getChildFile("Piano_soft_C3.wav"), {}),
                                                       sample(files.dir.getChildFile("Piano_hard_C3.wav"), {}),
                                                       sample(files.dir.getChildFile("Piano_soft_D3.wav"), {}),
-                                                      sample(files.dir.getChildFile("Organ_soft_C3.wav"), {})};
+                                                      sample(files.dir.getChildFile("Organ_soft_C3.wav"), {}),
+                                                      sample(files.dir.getChildFile(longName + ".wav"), {})};
     load(samples);
 
     ModulatorSamplerSound::Selection selection;
@@ -625,9 +629,12 @@ TEST_F(ModulatorSamplerSoundTest, PatternsSelectSubtractAddAndIntersect)
         return out.joinIntoString(",");
     };
 
+    const auto deeplyNested =
+        juce::String::repeatedString("(", 20000) + "Piano" + juce::String::repeatedString(")", 20000);
+
     const struct
     {
-        const char* pattern;
+        juce::String pattern;
         const char* expected;
     } steps[] = {
         {"Piano", "Piano_soft_C3,Piano_hard_C3,Piano_soft_D3"},
@@ -637,6 +644,10 @@ TEST_F(ModulatorSamplerSoundTest, PatternsSelectSubtractAddAndIntersect)
         {"sub:Piano&hard", "Piano_soft_C3,Organ_soft_C3,Piano_hard_C3"},
         {"[unclosed", ""},
         {"^.*D3\\.wav$", "Piano_soft_D3"},
+        {deeplyNested, ""},
+        {"(a|a)*_D3|Piano", ""}, // hits a limit on the long name: nothing, not a chance part
+        {"add:D3", "Piano_soft_D3"},
+        {"sub:" + deeplyNested, "Piano_soft_D3"},
     };
 
     for (const auto& step : steps)

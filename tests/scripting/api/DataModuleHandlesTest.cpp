@@ -177,6 +177,9 @@ TEST_F(DataModuleHandlesTest, ModuleListsOutsideOnInit)
         {"", "Synth.getAllModulators('^(Vel|Arr)$').length", "2"},
         {"", "Synth.getAllModulators('r').length > 0", "1"},
         {"", "Synth.getAllModulators('(').length", "0"},
+        // too deep to compile: nothing, and the host lives
+        {"var open = '('; var close = ')'; for (var i = 0; i < 15; i++) { open += open; close += close; }",
+         "Synth.getAllModulators(open + 'Vel' + close).length", "0"},
         {"", "typeof Synth.getIdList('Velocity')", "undefined"},
         {"", "typeof Synth.getAllEffects('.*')", "undefined"},
     });
