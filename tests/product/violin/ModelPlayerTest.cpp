@@ -839,6 +839,56 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunIsPickedWhileTheSlowLevelStillLags)
     }
 }
 
+TEST_F(ModelPlayerTest, FastRunWhoseNotesRingOnUnderTheNextReachesThemSoon)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A run at 65 ms a note, whole tones and thirds, each note ringing on
+    // for 60 ms under the next one (a long release): the plain estimates
+    // stay between the two notes, or on the ringing one, for most of the
+    // next note.
+    const int notes[] = {57, 59, 61, 64, 66, 69, 66, 64, 61, 59, 57, 54, 52};
+    const double step = 0.065;
+    const double first = 0.2;
+    std::vector<double> input(static_cast<std::size_t>((first + 14 * step) * fs), 0.0);
+
+    for (std::size_t k = 0; k < std::size(notes); ++k)
+    {
+        const auto tone =
+            harmonicTone(step + 0.06, 440.0 * std::pow(2.0, (notes[k] - 69) / 12.0),
+                         [step](int, double t)
+                         { return 0.3 * std::exp(-t / 0.3) * (t < step ? 1.0 : std::exp((step - t) / 0.05)); });
+        const auto at = static_cast<std::size_t>((first + static_cast<double>(k) * step) * fs);
+
+        for (std::size_t i = 0; i < tone.size() && at + i < input.size(); ++i)
+            input[at + i] += tone[i];
+    }
+
+    std::vector<double> reached(std::size(notes), 1.0);
+    double t = 0.0;
+    process(input,
+            [&]
+            {
+                t += 256.0 / fs;
+                const int k = static_cast<int>(std::floor((t - first) / step));
+
+                if (k < 0 || k >= static_cast<int>(std::size(notes)) || player.getCurrentNote() < 0.0)
+                    return;
+
+                auto& when = reached[static_cast<std::size_t>(k)];
+                const double f = 440.0 * std::pow(2.0, (notes[k] - 69) / 12.0);
+
+                if (when >= 1.0 && std::abs(test::semitonesBetween(lastTracked, f)) < 0.5)
+                    when = t - first - k * step;
+            });
+
+    for (std::size_t k = 0; k < reached.size(); ++k)
+        EXPECT_LT(reached[k], 0.037) << "note " << k;
+
+    std::sort(reached.begin(), reached.end());
+    EXPECT_LT(reached[reached.size() / 2], 0.03);
+}
+
 TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteKeepsItsOctave)
 {
     useBank(sineBank(28, 100, 3));
