@@ -846,6 +846,14 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
     if (currentNote < 0.0 || !afterPick)
         return;
 
+    // An estimate further off than the next note of a run (and not at a
+    // multiple of the periods) is kept whatever the second one reads.
+    const double sounding = currentNote - shift;
+    const double fromSounding = p - sounding;
+
+    if (p > 0.0 && std::abs(fromSounding) > maximumRunStep && fromSounding > -octaveBelow)
+        return;
+
     // The note ringing into the next one pulls the estimate to it, to a
     // point between the two or to a multiple of their periods.
     detector.analyseWithout(std::exp(logFrequency));
@@ -856,7 +864,6 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
         return;
 
     const double q = 12.0 * std::log2(f / 440.0) + 69.0;
-    const double sounding = currentNote - shift;
     const double step = q - sounding;
 
     // The next note of a run lies a few semitones away; what the estimate
@@ -869,7 +876,6 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
     // on the sounding note after a pick, it is that note unless most of the
     // frame is something else (a re-pick of it, or the other strings of a
     // chord around it, leave less).
-    const double fromSounding = p - sounding;
     const bool between = p <= 0.0 || (fromSounding * (q - p) > 0.0 && std::abs(fromSounding) >= 0.4);
     const bool multiple = fromSounding <= -octaveBelow;
     const bool onSounding =
