@@ -246,9 +246,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     if (detector.hasNewEstimate() && gateOpen)
     {
         const double frequency = detector.getFrequency();
-        const double c = detector.getConfidence();
-        const double p = frequency > 0.0 ? 12.0 * std::log2(frequency / 440.0) + 69.0 : -1.0;
+        double c = detector.getConfidence();
+        double p = frequency > 0.0 ? 12.0 * std::log2(frequency / 440.0) + 69.0 : -1.0;
         confidenceDisplay = c;
+        readWithoutRinging(p, c);
 
         if (p > 0.0)
         {
@@ -835,6 +836,56 @@ bool ModelPlayer::movedAway(double p) noexcept
     }
 
     return false;
+}
+
+void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
+{
+    const bool afterPick =
+        notePending ? sinceOnset < softRiseWindow * sampleRate : softRiseAge < softRiseWindow * sampleRate;
+
+    if (currentNote < 0.0 || !afterPick)
+        return;
+
+    // An estimate further off than the next note of a run (and not at a
+    // multiple of the periods) is kept whatever the second one reads.
+    const double sounding = currentNote - shift;
+    const double fromSounding = p - sounding;
+
+    if (p > 0.0 && std::abs(fromSounding) > maximumRunStep && fromSounding > -octaveBelow)
+        return;
+
+    // The note ringing into the next one pulls the estimate to it, to a
+    // point between the two or to a multiple of their periods.
+    detector.analyseWithout(std::exp(logFrequency));
+    const double f = detector.getOtherFrequency();
+    const double other = detector.getOtherConfidence();
+
+    if (other < withoutRingingConfidence || other <= c || f <= 0.0)
+        return;
+
+    const double q = 12.0 * std::log2(f / 440.0) + 69.0;
+    const double step = q - sounding;
+
+    // The next note of a run lies a few semitones away; what the estimate
+    // without the ringing note reads further off is one of its partials.
+    if (std::abs(step) < 0.7 || std::abs(step) > maximumRunStep)
+        return;
+
+    // Kept when it reads another note itself. Read clearly between the two
+    // notes or at a multiple of their periods, it is the two together. Read
+    // on the sounding note after a pick, it is that note unless most of the
+    // frame is something else (a re-pick of it, or the other strings of a
+    // chord around it, leave less).
+    const bool between = p <= 0.0 || (fromSounding * (q - p) > 0.0 && std::abs(fromSounding) >= 0.4);
+    const bool multiple = fromSounding <= -octaveBelow;
+    const bool onSounding =
+        notePending && std::abs(fromSounding) < 0.7 && detector.getOtherEnergyRatio() >= newEnergyRatio;
+
+    if (!between && !multiple && !onSounding)
+        return;
+
+    p = q;
+    c = other;
 }
 
 bool ModelPlayer::pickAtSoftRise() noexcept

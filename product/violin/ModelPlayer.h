@@ -51,6 +51,16 @@ public:
         muted pick starts sharp): no bend is followed yet, so a note that
         settles on the semitone beside it moves there. */
     static constexpr double attackTime = 0.06;
+    /** Right after a pick (or a smaller rise) under a sounding note, the
+        detector's estimate with that note taken out, of at least this
+        confidence and more than the plain one's, 0.7 to maximumRunStep
+        semitones from the sounding note, stands for a plain estimate that
+        the ringing note explains. */
+    static constexpr double withoutRingingConfidence = 0.8;
+    static constexpr double maximumRunStep = 4.0;
+    /** Of the frame's energy, the least left without the sounding note for
+        a plain estimate on that note to give way (a re-pick leaves less). */
+    static constexpr double newEnergyRatio = 0.8;
 
     struct Layer
     {
@@ -190,6 +200,11 @@ private:
     /** Counts the estimate p towards a note it keeps sitting on away from
         the held one; true when the note moved there. */
     bool movedAway(double p) noexcept;
+
+    /** Right after a pick under a sounding note: p and c become the
+        detector's estimate without that note when it is the better reading
+        of the next note (see withoutRingingConfidence). */
+    void readWithoutRinging(double& p, double& c) noexcept;
 
     /** Takes the last smaller rise as a pick: the note is pending from it
         on. True when more than 6 ms have passed since. */

@@ -85,6 +85,17 @@ bool hasWideVectors() noexcept
 }
 #endif
 
+/** The lag of the parabola through the difference at best and its two
+    neighbours. */
+double interpolatedLag(const double* d, int best) noexcept
+{
+    const double a = d[best - 1];
+    const double b = d[best];
+    const double c = d[best + 1];
+    const double denominator = a - 2.0 * b + c;
+    return std::abs(denominator) > 1e-12 ? best + 0.5 * (a - c) / denominator : best;
+}
+
 } // namespace
 
 PitchDetector::PitchDetector()
@@ -105,6 +116,9 @@ void PitchDetector::prepare(double fs)
     sums.assign(static_cast<std::size_t>(maximumLag + lagBlock + 1), 0.0);
     frame.assign(static_cast<std::size_t>(window + maximumLag + lagBlock), 0.0);
     wideVectors = hasWideVectors();
+    cancelled.assign(frame.size(), 0.0);
+    cancelledSums.assign(sums.size(), 0.0);
+    cancelledDifference.assign(difference.size(), 0.0);
     // The dyad test looks at the unpadded frame only.
     windowed.assign(static_cast<std::size_t>(window + maximumLag), 0.0);
     hann.assign(windowed.size(), 0.0);
@@ -122,13 +136,22 @@ void PitchDetector::prepare(double fs)
     writeIndex = 0;
     frequency = 0.0;
     confidence = 0.0;
+    otherFrequency = 0.0;
+    otherConfidence = 0.0;
     newEstimate = false;
 }
 
-void PitchDetector::squaredDifferencesReference() noexcept
+void PitchDetector::squaredDifferencesOf(const double* f, double* d) const noexcept
 {
-    const double* f = frame.data();
-    double* d = sums.data();
+    if (!referenceKernels)
+    {
+        if (wideVectors)
+            squaredDifferencesWide(f, window, maximumLag, d);
+        else
+            squaredDifferencesBlocked(f, window, maximumLag, d);
+
+        return;
+    }
 
     for (int tau = 1; tau <= maximumLag; ++tau)
     {
@@ -144,12 +167,32 @@ void PitchDetector::squaredDifferencesReference() noexcept
     }
 }
 
-void PitchDetector::squaredDifferences() noexcept
+int PitchDetector::firstDip(const double* s, double* d) const noexcept
 {
-    if (wideVectors)
-        squaredDifferencesWide(frame.data(), window, maximumLag, sums.data());
-    else
-        squaredDifferencesBlocked(frame.data(), window, maximumLag, sums.data());
+    const int L = maximumLag;
+    d[0] = 1.0;
+    double total = 0.0;
+
+    for (int tau = 1; tau <= L; ++tau)
+    {
+        total += s[tau];
+        d[tau] = total > 0.0 ? tau * s[tau] / total : 1.0;
+    }
+
+    for (int tau = minimumLag; tau < L; ++tau)
+    {
+        if (d[tau] < 0.15)
+        {
+            int best = tau;
+
+            while (best + 1 < L && d[best + 1] < d[best])
+                ++best;
+
+            return best;
+        }
+    }
+
+    return -1;
 }
 
 void PitchDetector::analyse() noexcept
@@ -180,36 +223,10 @@ void PitchDetector::analyse() noexcept
         return;
     }
 
-    if (referenceKernels)
-        squaredDifferencesReference();
-    else
-        squaredDifferences();
+    squaredDifferencesOf(frame.data(), sums.data());
 
     double* d = difference.data();
-    d[0] = 1.0;
-    double total = 0.0;
-
-    for (int tau = 1; tau <= L; ++tau)
-    {
-        const double s = sums[static_cast<std::size_t>(tau)];
-        total += s;
-        d[tau] = total > 0.0 ? tau * s / total : 1.0;
-    }
-
-    int best = -1;
-
-    for (int tau = minimumLag; tau < L; ++tau)
-    {
-        if (d[tau] < 0.15)
-        {
-            best = tau;
-
-            while (best + 1 < L && d[best + 1] < d[best])
-                ++best;
-
-            break;
-        }
-    }
+    int best = firstDip(sums.data(), d);
 
     if (best < 0)
     {
@@ -280,18 +297,7 @@ void PitchDetector::analyse() noexcept
         }
     }
 
-    double lag = best;
-
-    if (best > 1 && best < L)
-    {
-        const double a = d[best - 1];
-        const double b = d[best];
-        const double c = d[best + 1];
-        const double denominator = a - 2.0 * b + c;
-
-        if (std::abs(denominator) > 1e-12)
-            lag = best + 0.5 * (a - c) / denominator;
-    }
+    const double lag = best > 1 && best < L ? interpolatedLag(d, best) : best;
 
     frequency = analysisRate * dominantToneDivisor(best) / lag;
     confidence = std::clamp(1.0 - d[best], 0.0, 1.0);
@@ -343,6 +349,56 @@ int PitchDetector::dominantToneDivisor(int best) noexcept
     const double missing = std::max({energy(1), energy(5), energy(7)});
 
     return missing < dyadGapRatio * notes ? divisor : 1;
+}
+
+void PitchDetector::analyseWithout(double ringingFrequency) noexcept
+{
+    otherFrequency = 0.0;
+    otherConfidence = 0.0;
+
+    if (!(ringingFrequency > 0.0))
+        return;
+
+    const double period = analysisRate / ringingFrequency;
+
+    if (!(period >= 2.0 && period <= maximumLag))
+        return;
+
+    // The ringing note repeats a period later: subtracting the sample a
+    // period back (read between samples) leaves what came with the pick.
+    const int whole = static_cast<int>(period);
+    const double part = period - whole;
+    const int L = maximumLag;
+    const int N = L + window;
+    auto ringAt = [this](int j)
+    { return static_cast<double>(pitchRing[static_cast<std::size_t>((writeIndex - 1 - j) & ringMask)]); };
+    double energy = 0.0;
+    double original = 0.0;
+    otherEnergyRatio = 0.0;
+
+    for (int j = 0; j < N; ++j)
+    {
+        original += ringAt(j) * ringAt(j);
+        const double back = (1.0 - part) * ringAt(j + whole) + part * ringAt(j + whole + 1);
+        const double v = ringAt(j) - back;
+        cancelled[static_cast<std::size_t>(j)] = v;
+        energy += v * v;
+    }
+
+    if (energy < 1e-9)
+        return;
+
+    otherEnergyRatio = energy / original;
+    squaredDifferencesOf(cancelled.data(), cancelledSums.data());
+
+    const double* d = cancelledDifference.data();
+    const int best = firstDip(cancelledSums.data(), cancelledDifference.data());
+
+    if (best < 0)
+        return;
+
+    otherFrequency = analysisRate / interpolatedLag(d, best);
+    otherConfidence = std::clamp(1.0 - d[best], 0.0, 1.0);
 }
 
 } // namespace quarnorvel

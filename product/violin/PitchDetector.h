@@ -63,6 +63,17 @@ public:
         frequency and confidence, or only confidence 0. */
     void analyse() noexcept;
 
+    /** A second estimate over the newest frame with the note of
+        ringingFrequency taken out (each sample less the one a period of it
+        before): the note picked while that one still rings, read before the
+        ringing note has died away. Sets the other frequency and confidence
+        (0 when no dip reaches the threshold). */
+    void analyseWithout(double ringingFrequency) noexcept;
+    double getOtherFrequency() const noexcept { return otherFrequency; }
+    double getOtherConfidence() const noexcept { return otherConfidence; }
+    /** The energy of the frame without the ringing note over the frame's. */
+    double getOtherEnergyRatio() const noexcept { return otherEnergyRatio; }
+
     /** Selects the straightforward kernels the fast ones are checked
         against (tests and benchmarks); both give the same estimates. */
     void setReferenceKernels(bool useReference) noexcept { referenceKernels = useReference; }
@@ -89,10 +100,14 @@ public:
     const std::vector<double>& getDifference() const noexcept { return difference; }
 
 private:
-    /** Sums of squared differences sums[tau] = sum over j < window of
-        (frame[j] - frame[j + tau])^2 for tau 1..maximumLag. */
-    void squaredDifferences() noexcept;
-    void squaredDifferencesReference() noexcept;
+    /** Sums of squared differences d[tau] = sum over j < window of
+        (f[j] - f[j + tau])^2 for tau 1..maximumLag, over the frame f (or one
+        of its layout), with the kernels selected. */
+    void squaredDifferencesOf(const double* f, double* d) const noexcept;
+
+    /** Fills d with the cumulative-mean normalised difference of the sums s
+        and returns the first dip below the threshold, -1 for none. */
+    int firstDip(const double* s, double* d) const noexcept;
 
     /** 3 or 4 when the lag best is the common period of two notes and the
         stronger one repeats 3 or 4 times in it; 1 for a single note. */
@@ -132,8 +147,15 @@ private:
     Biquad lowpassB;
     Biquad antiAlias;
 
+    std::vector<double> cancelled; ///< the frame without the ringing note, padded like frame
+    std::vector<double> cancelledSums;
+    std::vector<double> cancelledDifference;
+
     double frequency = 0.0;
     double confidence = 0.0;
+    double otherFrequency = 0.0;
+    double otherConfidence = 0.0;
+    double otherEnergyRatio = 0.0;
     bool newEstimate = false;
 };
 

@@ -99,6 +99,46 @@ protected:
         return started;
     }
 
+    /** Plays the notes from 0.2 s on, one every step seconds, each made by
+        tone; returns for each the seconds from its start until the tracked
+        frequency is within half a semitone of it (-1 for never). */
+    std::vector<double> secondsToReach(const std::vector<int>& notes, double step,
+                                       const std::function<std::vector<double>(double)>& tone)
+    {
+        const double first = 0.2;
+        const int count = static_cast<int>(notes.size());
+        auto frequency = [&](int k) { return 440.0 * std::pow(2.0, (notes[static_cast<std::size_t>(k)] - 69) / 12.0); };
+        std::vector<double> input(static_cast<std::size_t>((first + (count + 1) * step) * fs), 0.0);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto played = tone(frequency(k));
+            const auto at = static_cast<std::size_t>((first + k * step) * fs);
+
+            for (std::size_t i = 0; i < played.size() && at + i < input.size(); ++i)
+                input[at + i] += played[i];
+        }
+
+        std::vector<double> reached(notes.size(), -1.0);
+        double t = 0.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const int k = static_cast<int>(std::floor((t - first) / step));
+
+                    if (k < 0 || k >= count || player.getCurrentNote() < 0.0)
+                        return;
+
+                    auto& when = reached[static_cast<std::size_t>(k)];
+
+                    if (when < 0.0 && std::abs(test::semitonesBetween(lastTracked, frequency(k))) < 0.5)
+                        when = t - first - k * step;
+                });
+
+        return reached;
+    }
+
     test::TemporaryFolder temp;
     ModelPlayer player;
     std::shared_ptr<const Bank> held;
@@ -737,38 +777,9 @@ TEST_F(ModelPlayerTest, FastRunReachesEveryNoteSoon)
     // A scale up and down at 70 ms a note, each ringing 20 ms into the next:
     // every estimate describes the newest samples, so the tracked frequency
     // reaches each note well inside it.
-    const int notes[] = {57, 59, 60, 62, 64, 65, 67, 65, 64, 62, 60, 59, 57};
     const double step = 0.07;
-    const double first = 0.2;
-    std::vector<double> input(static_cast<std::size_t>((first + 14 * step) * fs), 0.0);
-
-    for (std::size_t k = 0; k < std::size(notes); ++k)
-    {
-        const auto tone =
-            test::pluckedTone(fs, step + 0.02, 440.0 * std::pow(2.0, (notes[k] - 69) / 12.0), 0.3, 0.5, 0.0);
-        const auto at = static_cast<std::size_t>((first + static_cast<double>(k) * step) * fs);
-
-        for (std::size_t i = 0; i < tone.size() && at + i < input.size(); ++i)
-            input[at + i] += tone[i];
-    }
-
-    std::vector<double> reached(std::size(notes), -1.0);
-    double t = 0.0;
-    process(input,
-            [&]
-            {
-                t += 256.0 / fs;
-                const int k = static_cast<int>(std::floor((t - first) / step));
-
-                if (k < 0 || k >= static_cast<int>(std::size(notes)) || player.getCurrentNote() < 0.0)
-                    return;
-
-                auto& when = reached[static_cast<std::size_t>(k)];
-                const double f = 440.0 * std::pow(2.0, (notes[k] - 69) / 12.0);
-
-                if (when < 0.0 && std::abs(test::semitonesBetween(lastTracked, f)) < 0.5)
-                    when = t - first - k * step;
-            });
+    auto reached = secondsToReach({57, 59, 60, 62, 64, 65, 67, 65, 64, 62, 60, 59, 57}, step,
+                                  [step](double f) { return test::pluckedTone(fs, step + 0.02, f, 0.3, 0.5, 0.0); });
 
     for (std::size_t k = 0; k < reached.size(); ++k)
     {
@@ -837,6 +848,34 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunIsPickedWhileTheSlowLevelStillLags)
         // started as a picked note, not as a legato change
         EXPECT_DOUBLE_EQ(player.getVoice(player.getCurrentVoice()).attackStep, 1.0 / (fs * (0.012 + 0.04)));
     }
+}
+
+TEST_F(ModelPlayerTest, FastRunWhoseNotesRingOnUnderTheNextReachesThemSoon)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A run at 65 ms a note, whole tones and thirds, each note ringing on
+    // for 60 ms under the next one (a long release): the plain estimates
+    // stay between the two notes, or on the ringing one, for most of the
+    // next note.
+    const double step = 0.065;
+    auto reached = secondsToReach(
+        {57, 59, 61, 64, 66, 69, 66, 64, 61, 59, 57, 54, 52}, step,
+        [step](double f)
+        {
+            return harmonicTone(step + 0.06, f,
+                                [step](int, double t)
+                                { return 0.3 * std::exp(-t / 0.3) * (t < step ? 1.0 : std::exp((step - t) / 0.05)); });
+        });
+
+    for (std::size_t k = 0; k < reached.size(); ++k)
+    {
+        EXPECT_GT(reached[k], 0.0) << "note " << k;
+        EXPECT_LT(reached[k], 0.037) << "note " << k;
+    }
+
+    std::sort(reached.begin(), reached.end());
+    EXPECT_LT(reached[reached.size() / 2], 0.03);
 }
 
 TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteKeepsItsOctave)

@@ -327,6 +327,82 @@ TEST(PitchDetector, TwoRingingNotesGiveTheStrongerOneNotTheirCommonPeriod)
     }
 }
 
+TEST(PitchDetector, NotePickedUnderARingingOneIsReadWithThatOneTakenOut)
+{
+    // The last note of a fast run still rings as loud as the next one, so
+    // the plain estimate lies between the two or on a multiple of their
+    // periods. With the ringing note taken out the picked one is read from
+    // 20 ms after its pick on (40 ms on the low strings, whose periods fill
+    // more of the frame); a re-pick of the ringing note leaves little.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< Hz
+        double picked;  ///< Hz
+        double from;    ///< seconds after the pick
+    };
+
+    const Case cases[] = {
+        {"B3 over A3", 220.0, 246.94, 0.02}, {"A3 over B3", 246.94, 220.0, 0.02},
+        {"C4 over A3", 220.0, 261.63, 0.02}, {"E4 over D#4", 311.13, 329.63, 0.02},
+        {"F#2 over E2", 82.41, 92.5, 0.04},  {"A3 re-picked", 220.0, 220.0, 0.02},
+    };
+
+    constexpr double fs = 48000.0;
+
+    for (const auto& c : cases)
+    {
+        const auto ringing = test::pluckedTone(fs, 0.6, c.ringing, 0.3, 0.5, 0.0);
+        const auto picked = test::pluckedTone(fs, 0.2, c.picked, 0.3, 1.5, 0.4);
+        PitchDetector fast, reference;
+        reference.setReferenceKernels(true);
+        int estimates = 0;
+        int read = 0;
+        double mostLeft = 0.0;
+
+        for (std::size_t i = 0; i < picked.size(); ++i)
+        {
+            fast.process(ringing[i] + picked[i]);
+            reference.process(ringing[i] + picked[i]);
+
+            if (!fast.hasNewEstimate() || i < static_cast<std::size_t>((0.4 + c.from) * fs))
+                continue;
+
+            fast.analyseWithout(c.ringing);
+            reference.analyseWithout(c.ringing);
+            ASSERT_EQ(fast.getOtherFrequency(), reference.getOtherFrequency()) << c.what;
+            ASSERT_EQ(fast.getOtherConfidence(), reference.getOtherConfidence()) << c.what;
+
+            ++estimates;
+            mostLeft = std::max(mostLeft, fast.getOtherEnergyRatio());
+
+            if (fast.getOtherConfidence() >= 0.8 &&
+                std::abs(test::semitonesBetween(fast.getOtherFrequency(), c.picked)) < 0.3)
+                ++read;
+        }
+
+        ASSERT_GT(estimates, 30) << c.what;
+
+        if (c.ringing == c.picked)
+            EXPECT_LT(mostLeft, 0.5) << c.what;
+        else
+            EXPECT_EQ(read, estimates) << c.what;
+    }
+
+    // No ringing frequency, or one outside the lags, reads nothing.
+    PitchDetector d;
+
+    for (const double x : test::pluckedTone(fs, 0.1, 220.0))
+        d.process(x);
+
+    for (const double f : {0.0, -1.0, 20.0, 1e6})
+    {
+        d.analyseWithout(f);
+        EXPECT_EQ(d.getOtherConfidence(), 0.0) << f;
+        EXPECT_EQ(d.getOtherFrequency(), 0.0) << f;
+    }
+}
+
 TEST(PitchDetector, LowNotesWithStrongUpperHarmonicsKeepTheirPitch)
 {
     // Fourth, fifth and seventh harmonics present: a single note, not a dyad.
