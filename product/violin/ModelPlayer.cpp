@@ -965,12 +965,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         // own is a re-pick of that note read low (its thump, a body
         // resonance): the sounding note is picked again. Right after a
         // re-pick the thump is read with high confidence on a whole multiple
-        // of the sounding note's period; such a reading waits until a thump
-        // would be over.
+        // of the sounding note's period; such a reading (as read, or as the
+        // octave check left it) waits until a thump would be over.
         const double belowSounding = m - (currentNote - shift);
         const bool farBelow = currentNote >= 0.0 && belowSounding <= -octaveBelow;
 
-        if (farBelow && sinceOnset < lowerNoteWait * fs && onSubharmonic(belowSounding))
+        if (currentNote >= 0.0 && sinceOnset < lowerNoteWait * fs &&
+            (onSubharmonic(p - (currentNote - shift)) || (farBelow && onSubharmonic(belowSounding))))
             return;
 
         if (farBelow && !lowerNoteSounds(nearestInt(m), currentNote - shift,
