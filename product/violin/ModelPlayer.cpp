@@ -31,6 +31,17 @@ double noteToFrequency(double note) noexcept
     return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
 }
 
+/** True when a note this many semitones (below 0) from another lies on that
+    note's period taken two, three or four times. */
+bool onSubharmonic(double semitones) noexcept
+{
+    for (const double k : {2.0, 3.0, 4.0})
+        if (std::abs(semitones + 12.0 * std::log2(k)) < 0.5)
+            return true;
+
+    return false;
+}
+
 /** One stereo frame of a recording as the player reads it: frames at or
     past the loop end are moved back into the loop, negative ones read 0. */
 inline void readFrame(const Bank::Entry& e, int index, double& l, double& r) noexcept
@@ -1003,10 +1014,19 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         // An octave or more below the sounding note without partials of its
         // own is a re-pick of that note read low (its thump, a body
-        // resonance): the sounding note is picked again.
-        if (currentNote >= 0.0 && m - (currentNote - shift) <= -octaveBelow &&
-            !lowerNoteSounds(nearestInt(m), currentNote - shift,
-                             static_cast<int>(sinceOnset / detector.getDecimation())))
+        // resonance): the sounding note is picked again. Right after a
+        // re-pick the thump is read with high confidence on a whole multiple
+        // of the sounding note's period; such a reading (as read, or as the
+        // octave check left it) waits until a thump would be over.
+        const double belowSounding = m - (currentNote - shift);
+        const bool farBelow = currentNote >= 0.0 && belowSounding <= -octaveBelow;
+
+        if (currentNote >= 0.0 && sinceOnset < lowerNoteWait * fs &&
+            (onSubharmonic(p - (currentNote - shift)) || (farBelow && onSubharmonic(belowSounding))))
+            return;
+
+        if (farBelow && !lowerNoteSounds(nearestInt(m), currentNote - shift,
+                                         static_cast<int>(sinceOnset / detector.getDecimation())))
             m = currentNote - shift;
 
         // Raised by the check, or read straight as one or two octaves above

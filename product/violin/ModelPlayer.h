@@ -38,6 +38,10 @@ public:
         the lower note's own partials to start or move a note there. */
     static constexpr double octaveBelow = 11.5;
     static constexpr double ownPartialRatio = 0.03;
+    /** Seconds after a pick before a note that far below the sounding one,
+        on a whole multiple of its period, starts: a pick's thump is read
+        there with high confidence before. */
+    static constexpr double lowerNoteWait = 0.02;
     /** Seconds after a pick with no note sounding from which a run of
         ringingRun close estimates of at least ringingConfidence starts one
         (the mixed partials of a strum keep every estimate less confident). */

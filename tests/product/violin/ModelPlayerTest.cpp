@@ -938,19 +938,23 @@ TEST_F(ModelPlayerTest, NoteReadAnOctaveLowWithoutItsOwnPartialsKeepsItsOctave)
     useBank(sineBank(28, 100, 3));
     constexpr double twoPi = 2.0 * 3.14159265358979323846;
 
-    // The estimates of these notes sit an octave low for much of their
-    // length, on energy near the lower fundamental only: a same-note
-    // tremolo whose every stroke knocks the body at 220 Hz, and held notes
-    // with a hum at half their frequency. Neither moves the note.
+    // The estimates of these notes sit an octave or more low for much of
+    // their length, on energy near the lower fundamental only: a same-note
+    // tremolo whose every stroke knocks the body, and held notes with a hum
+    // at half their frequency. Neither moves the note.
     struct Case
     {
         const char* what;
         double note;  ///< Hz
-        double knock; ///< level of a 220 Hz knock at every stroke, 0 for none
+        double knock; ///< level of a knock at every stroke, 0 for none
         double hum;   ///< level of a hum at half the note's frequency
+        double knockHz = 220.0;
+        int knockPartials = 1; ///< harmonics of the knock, falling as 1 / h
+        double knockDecay = 0.02;
     };
 
     const Case cases[] = {{"A4 tremolo", 440.0, 0.1, 0.0},
+                          {"E4 tremolo knocking on its third subharmonic", 329.63, 0.6, 0.0, 329.63 / 3.0, 4, 0.008},
                           {"A3 over a hum", 220.0, 0.0, 0.3},
                           {"D3 over a hum", 146.83, 0.0, 0.3},
                           {"D4 over a hum", 293.66, 0.0, 0.3}};
@@ -973,7 +977,12 @@ TEST_F(ModelPlayerTest, NoteReadAnOctaveLowWithoutItsOwnPartialsKeepsItsOctave)
                 for (std::size_t i = 0; i < tone.size(); ++i)
                 {
                     const double t = static_cast<double>(i) / fs;
-                    input[stroke + i] += tone[i] + c.knock * std::exp(-t / 0.02) * std::sin(twoPi * 220.0 * t);
+                    double knock = 0.0;
+
+                    for (int h = 1; h <= c.knockPartials; ++h)
+                        knock += std::sin(twoPi * h * c.knockHz * t) / h;
+
+                    input[stroke + i] += tone[i] + c.knock * std::exp(-t / c.knockDecay) * knock;
                 }
             }
         }
