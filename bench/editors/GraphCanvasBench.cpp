@@ -1,7 +1,8 @@
 // The graph editor's canvas over a nested network of 300 nodes (ten chains
 // of three splits of eight "math.mul" nodes and their containers): a full
 // rebuild of the component tree, a layout, one paint of the whole canvas into
-// an image, the part of it one full-HD screen shows, and one frame of the
+// an image, the part of it one full-HD screen shows, the cable overlay over
+// the whole canvas and over one screen, and one frame of the
 // 30 Hz repaint while the signal display is on (every container repaints). The counter frame_share is the time of a
 // step divided by a 16 ms frame.
 
@@ -181,6 +182,26 @@ void BM_OverlayCables(benchmark::State& state)
     report(state);
 }
 
+// The same overlay as one frame paints it: clipped to a full-HD viewport
+// scrolled to the middle of the network.
+void BM_OverlayCablesScreen(benchmark::State& state)
+{
+    Fixture f(200);
+    const auto screen =
+        f.graph->getLocalBounds().withSizeKeepingCentre(juce::jmin(1920, f.graph->getWidth()), 1080).withX(0);
+    juce::Image image(juce::Image::RGB, screen.getWidth(), screen.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g(image);
+        g.setOrigin(-screen.getPosition());
+        g.reduceClipRegion(screen);
+        f.graph->paintOverChildren(g);
+    }
+
+    report(state);
+}
+
 void BM_SignalDisplayFrame(benchmark::State& state)
 {
     Fixture f;
@@ -197,6 +218,7 @@ BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlayCables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayCablesScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignalDisplayFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

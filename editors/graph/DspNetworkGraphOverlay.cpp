@@ -14,6 +14,8 @@
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/nodes/routing/DynamicCableEditor.h"
 
+#include <map>
+
 //==============================================================================
 // The overlay over the node components
 
@@ -417,6 +419,47 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
 
     juce::Array<ParameterSlider*> connected;
 
+    // The visible sliders by node and parameter id, made at the first macro:
+    // a macro's connections find their sliders without comparing every
+    // connection with every slider.
+    std::multimap<std::pair<juce::String, juce::String>, ParameterSlider*> slidersByTarget;
+    bool slidersByTargetMade = false;
+
+    auto findMacroTargets = [&](const juce::ValueTree& connections)
+    {
+        if (!slidersByTargetMade)
+        {
+            slidersByTargetMade = true;
+
+            for (auto* t : sliders)
+                if (auto* tp = t->getParameter(); tp != nullptr && isVisibleNode(tp->getParentNode()))
+                    slidersByTarget.emplace(std::make_pair(tp->getParentNode()->getId(), tp->getId()), t);
+        }
+
+        juce::Array<ParameterSlider*> found;
+
+        for (auto c : connections)
+        {
+            // a connection to a whole node matches every parameter inside it
+            if (c.hasType(PropertyIds::Node))
+            {
+                for (auto& entry : slidersByTarget)
+                    if (entry.second->getParameter()->matchesConnectionTree(c))
+                        found.addIfNotAlreadyThere(entry.second);
+
+                continue;
+            }
+
+            const auto range = slidersByTarget.equal_range(
+                {c[PropertyIds::NodeId].toString(), c[PropertyIds::ParameterId].toString()});
+
+            for (auto it = range.first; it != range.second; ++it)
+                found.addIfNotAlreadyThere(it->second);
+        }
+
+        return found;
+    };
+
     // Probe markers and macro cables.
     static const juce::Path probeIcon = createProbeIcon();
 
@@ -466,21 +509,13 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
                     hovered = true;
 
         const auto connections = p->getTreeData().getChildWithName(PropertyIds::Connections);
+        const auto targets = findMacroTargets(connections);
 
         for (auto* t : sliders)
         {
             auto* tp = t->getParameter();
 
-            if (tp == nullptr || t == s || !isVisibleNode(tp->getParentNode()))
-                continue;
-
-            bool matches = false;
-
-            for (auto c : connections)
-                if (tp->matchesConnectionTree(c))
-                    matches = true;
-
-            if (!matches)
+            if (tp == nullptr || t == s || !targets.contains(t))
                 continue;
 
             auto colour = sliderColour;

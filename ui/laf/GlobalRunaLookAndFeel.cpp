@@ -252,27 +252,33 @@ juce::Point<float> GlobalRunaLookAndFeel::paintCable(juce::Graphics& g, juce::Re
     // Every fill builds an edge table as high as the clip: clipped to what
     // the cable covers (its control points bound the curve), a cable on a
     // tall canvas costs only its own rows.
+    // A cable outside the clip (off screen) is not stroked at all.
     const auto covered = cable.getBounds().expanded(3.0f).getUnion(start.expanded(3.0f)).getUnion(end.expanded(3.0f));
-    juce::Graphics::ScopedSaveState clipped(g);
-    g.reduceClipRegion(covered.getSmallestIntegerContainer());
+    const auto coveredArea = covered.getSmallestIntegerContainer();
 
-    for (auto* pin : {&start, &end})
+    if (g.getClipBounds().intersects(coveredArea))
     {
-        auto shape = pinShape;
-        GraphicsUtilities::scalePathToFit(shape, pin->expanded(1.5f));
-        g.setColour(juce::Colours::black.withAlpha(alpha));
-        g.fillEllipse(*pin);
-        g.setColour(pinColour);
-        g.fillPath(shape);
+        juce::Graphics::ScopedSaveState clipped(g);
+        g.reduceClipRegion(coveredArea);
+
+        for (auto* pin : {&start, &end})
+        {
+            auto shape = pinShape;
+            GraphicsUtilities::scalePathToFit(shape, pin->expanded(1.5f));
+            g.setColour(juce::Colours::black.withAlpha(alpha));
+            g.fillEllipse(*pin);
+            g.setColour(pinColour);
+            g.fillPath(shape);
+        }
+
+        const auto round = [](float w)
+        { return juce::PathStrokeType(w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded); };
+
+        g.setColour(juce::Colours::black.withMultipliedAlpha(alpha));
+        g.strokePath(cable, round(3.0f));
+        g.setColour(colour.withMultipliedAlpha(alpha));
+        g.strokePath(cable, round(2.0f));
     }
-
-    const auto round = [](float w)
-    { return juce::PathStrokeType(w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded); };
-
-    g.setColour(juce::Colours::black.withMultipliedAlpha(alpha));
-    g.strokePath(cable, round(3.0f));
-    g.setColour(colour.withMultipliedAlpha(alpha));
-    g.strokePath(cable, round(2.0f));
 
     if (!returnMidPoint)
         return {};

@@ -288,6 +288,30 @@ TEST(GlobalRunaLookAndFeelTest, CableSwapsPinsAndHangs)
     EXPECT_EQ(
         GlobalRunaLookAndFeel::paintCable(g, a, b, juce::Colours::orange, 0.5f, juce::Colours::white, false, false, {}),
         juce::Point<float>());
+
+    // a cable wholly outside the clip draws nothing there but still gives its midpoint
+    {
+        juce::Image full(juce::Image::ARGB, 200, 300, true), clipped(juce::Image::ARGB, 200, 300, true);
+        juce::Graphics gf(full), gc(clipped);
+        gc.reduceClipRegion(0, 200, 200, 100);
+
+        juce::Rectangle<float> l1(150.0f, 100.0f, 10.0f, 10.0f), u1(20.0f, 20.0f, 10.0f, 10.0f);
+        juce::Rectangle<float> l2 = l1, u2 = u1;
+        const auto hanging = [](juce::Graphics& gr, juce::Rectangle<float>& s, juce::Rectangle<float>& e)
+        {
+            return GlobalRunaLookAndFeel::paintCable(gr, s, e, juce::Colours::orange, 1.0f, juce::Colours::white, true,
+                                                     false, {});
+        };
+
+        EXPECT_EQ(hanging(gc, l2, u2), hanging(gf, l1, u1));
+
+        bool drawn = false;
+        for (int y = 0; y < 300; y += 2)
+            for (int x = 0; x < 200; x += 2)
+                drawn |= clipped.getPixelAt(x, y).getAlpha() > 0;
+        EXPECT_FALSE(drawn);
+        EXPECT_GT(full.getPixelAt(25, 25).getAlpha(), 0);
+    }
 }
 
 TEST(GlobalRunaLookAndFeelTest, DrawsKnobsTogglesAndBars)
