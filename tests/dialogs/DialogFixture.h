@@ -7,25 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace runa::multipage::test
 {
 
 inline void runMessages(int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
-
-/** Runs messages until the condition holds (or the time is up), then a little longer for late extras. */
-inline void runMessagesUntil(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-
-    while (!done() && juce::Time::getMillisecondCounter() < end)
-        runMessages(10);
-
-    runMessages(20);
 }
 
 inline Asset::Ptr textAsset(const juce::String& id, const juce::String& text)

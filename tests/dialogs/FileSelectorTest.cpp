@@ -1,6 +1,7 @@
 #include "dialogs/FileSelector.h"
 
 #include "tests/RenderedImage.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/dialogs/DialogFixture.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 
@@ -175,13 +176,15 @@ TEST_F(FileSelectorTest, BrowseModesWithScriptedAnswers)
         selector.browse();
         EXPECT_TRUE(announced.files.isEmpty()) << "announced later";
         // the chooser, the question and the announcement each come a message later
-        test::runMessagesUntil(
+        runa::test::runMessageLoopUntil(
             [&]
             {
                 return static_cast<int>(presenter.choosers.size()) >= c.numChoosers &&
                        presenter.numOkCancel >= c.numQuestions &&
                        announced.files.size() >= (c.result == juce::File() ? 0 : 1);
-            });
+            },
+            3000);
+        test::runMessages(20); // late extras
 
         ASSERT_EQ(static_cast<int>(presenter.choosers.size()), c.numChoosers);
         EXPECT_EQ(presenter.choosers[0].kind, c.kind);
