@@ -40,3 +40,27 @@ endif()
 function(runa_apply_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
+
+# Relative relocations packed as DT_RELR (GNU ld; glibc 2.36 loads them): a
+# few kilobytes for the loader to read and apply instead of megabytes of
+# RELA entries. mold 1.10 writes DT_RELR without the GLIBC_ABI_DT_RELR
+# version glibc asks for, so a packed module is linked with GNU ld. The
+# check runs what it links, so a loader that refuses the section turns it off.
+include(CheckCXXSourceRuns)
+set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=bfd -Wl,-z,pack-relative-relocs)
+check_cxx_source_runs("static int value = 1; static int* pointer = &value; int main() { return *pointer - 1; }"
+                      RUNA_LINKER_PACKS_RELOCATIONS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+
+# runa_link_plugin_module(<target> <exports>): the dynamic symbols of the
+# module are the ones the version script <exports> names, so the loader
+# binds nothing else against the host's libraries; the module stays loaded
+# once opened, as it did while it exported template instances; outside
+# debug builds its relative relocations are packed.
+function(runa_link_plugin_module target exports)
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${exports}" -Wl,-z,nodelete)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${exports}")
+  if(RUNA_LINKER_PACKS_RELOCATIONS)
+    target_link_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-fuse-ld=bfd;-Wl,-z,pack-relative-relocs>")
+  endif()
+endfunction()

@@ -1,0 +1,117 @@
+#include "tools/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dlfcn.h>
+#include <elf.h>
+#include <set>
+#include <string>
+
+namespace runa::plugintest
+{
+namespace
+{
+
+juce::File builtModule()
+{
+    const auto bundle = PluginHost::getBuiltBundle();
+    return bundle.getChildFile("Contents/x86_64-linux").getChildFile(bundle.getFileNameWithoutExtension() + ".so");
+}
+
+template <typename T>
+bool readAt(const juce::MemoryBlock& file, std::uint64_t offset, T& value)
+{
+    if (offset > file.getSize() || file.getSize() - offset < sizeof(T))
+        return false;
+
+    std::memcpy(&value, static_cast<const char*>(file.getData()) + offset, sizeof(T));
+    return true;
+}
+
+/** The names of the symbols a shared object defines for others to bind to:
+    its dynamic symbols that are defined and not local. Empty with an error
+    when the file is not a 64-bit ELF object. */
+std::set<std::string> definedDynamicSymbols(const juce::File& path, juce::String& error)
+{
+    juce::MemoryBlock file;
+    Elf64_Ehdr header{};
+
+    if (!path.loadFileAsData(file) || !readAt(file, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64)
+    {
+        error = "not a 64-bit ELF object: " + path.getFullPathName();
+        return {};
+    }
+
+    std::set<std::string> names;
+
+    for (int s = 0; s < header.e_shnum; ++s)
+    {
+        Elf64_Shdr table{}, strings{};
+
+        if (!readAt(file, header.e_shoff + std::uint64_t(s) * header.e_shentsize, table) || table.sh_type != SHT_DYNSYM)
+            continue;
+
+        if (!readAt(file, header.e_shoff + std::uint64_t(table.sh_link) * header.e_shentsize, strings) ||
+            table.sh_entsize != sizeof(Elf64_Sym))
+        {
+            error = "a broken dynamic symbol table";
+            return {};
+        }
+
+        for (std::uint64_t i = 1; i < table.sh_size / sizeof(Elf64_Sym); ++i)
+        {
+            Elf64_Sym symbol{};
+
+            if (!readAt(file, table.sh_offset + i * sizeof(Elf64_Sym), symbol) || symbol.st_name >= strings.sh_size)
+            {
+                error = "a broken dynamic symbol";
+                return {};
+            }
+
+            if (symbol.st_shndx == SHN_UNDEF || ELF64_ST_BIND(symbol.st_info) == STB_LOCAL)
+                continue;
+
+            const auto* name = static_cast<const char*>(file.getData()) + strings.sh_offset + symbol.st_name;
+            names.insert(std::string(name, strnlen(name, strings.sh_size - symbol.st_name)));
+        }
+    }
+
+    return names;
+}
+
+// A host binds to the VST3 entry points only; anything else the module
+// exports is looked up against every library of the host at each load.
+TEST(PluginModule, ExportsOnlyTheVst3EntryPoints)
+{
+    juce::String error;
+    const auto names = definedDynamicSymbols(builtModule(), error);
+
+    ASSERT_TRUE(error.isEmpty()) << error;
+    EXPECT_EQ(names, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+}
+
+// Hosts close the module when its last instance goes and open it again for
+// the next one; it stays mapped in between, so nothing a closed instance left
+// behind (threads, callbacks) outlives the code it runs.
+TEST(PluginModule, StaysLoadedOnceOpenedAndFindsItsEntryPoints)
+{
+    const auto path = builtModule().getFullPathName();
+    void* handle = dlopen(path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+
+    for (const auto* entry : {"GetPluginFactory", "ModuleEntry", "ModuleExit"})
+        EXPECT_NE(dlsym(handle, entry), nullptr) << entry;
+
+    dlclose(handle);
+
+    void* again = dlopen(path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    EXPECT_NE(again, nullptr) << "the module was unloaded";
+
+    if (again != nullptr)
+        dlclose(again);
+}
+
+} // namespace
+} // namespace runa::plugintest
