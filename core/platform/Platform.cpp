@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
@@ -424,6 +425,22 @@ juce::File Platform::findFontFile(const juce::String& family, const juce::String
 
     FcPatternDestroy(pattern);
     return file.existsAsFile() ? file : juce::File();
+}
+
+void Platform::keepWindowSystemLibrariesLoaded()
+{
+    // the names and flags JUCE's window system opens them with; the handles
+    // are never closed
+    static const bool held = []
+    {
+        for (const auto* name : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1",
+                                 "libXrender.so.1", "libXrandr.so.2"})
+            dlopen(name, RTLD_LOCAL | RTLD_NOW);
+
+        return true;
+    }();
+
+    juce::ignoreUnused(held);
 }
 
 } // namespace runa

@@ -121,6 +121,13 @@ public:
     /** The font file the system's font configuration gives for a family and
         style, or an empty file when it has none. */
     static juce::File findFontFile(const juce::String& family, const juce::String& style);
+
+    /** Keeps the window system's libraries loaded until the process ends.
+        JUCE opens them with its first window system and closes them with its
+        last, so a host that makes instances one after another (a scan's, then
+        the real one) would load and relocate them each time. Libraries that
+        are missing are skipped. Any thread; the work is done once. */
+    static void keepWindowSystemLibrariesLoaded();
 };
 
 } // namespace runa

@@ -2,6 +2,7 @@
 
 #include "core/compression/ZCompressor.h"
 #include "core/gui/DialogServices.h"
+#include "core/platform/Platform.h"
 #include "editors/code/FullEditor.h"
 #include "editors/css/Editor.h"
 #include "editors/graph/GraphEditorSetup.h"
@@ -274,5 +275,6 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    runa::Platform::keepWindowSystemLibrariesLoaded();
     return runa::createFrontendProcessor(nullptr, nullptr);
 }

@@ -113,5 +113,37 @@ TEST(PluginModule, StaysLoadedOnceOpenedAndFindsItsEntryPoints)
         dlclose(again);
 }
 
+// JUCE's window system in the module opens these and closes them with the
+// module's last instance; a host that makes a scan's instance and then the
+// real one would load and relocate them twice.
+TEST(PluginModule, WindowSystemLibrariesOutliveTheLastInstance)
+{
+    const char* const libraries[] = {"libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1",
+                                     "libXrandr.so.2"};
+    const auto loaded = [](const char* name)
+    {
+        void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+
+        if (handle != nullptr)
+            dlclose(handle);
+
+        return handle != nullptr;
+    };
+
+    for (const auto* name : libraries)
+        if (loaded(name))
+            GTEST_SKIP() << name << " is loaded by this process already";
+
+    {
+        PluginHost host;
+        juce::String error;
+        ASSERT_TRUE(host.load(PluginHost::getBuiltBundle(), error)) << error;
+        host.unload();
+    }
+
+    for (const auto* name : libraries)
+        EXPECT_TRUE(loaded(name)) << name;
+}
+
 } // namespace
 } // namespace runa::plugintest
