@@ -220,6 +220,8 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         stableCount = 0;
         recentCount = 0;
         noteStart = detector.getWriteIndex();
+        pickRun = -1.0;
+        pickRunCount = 0;
     }
 
     if (gateOpen)
@@ -248,6 +250,8 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         recentCount = 0;
         noteStart = detector.getWriteIndex();
         notePending = true;
+        pickRun = -1.0;
+        pickRunCount = 0;
     }
 
     sinceOnset += 1.0;
@@ -798,6 +802,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     medianCount = 0;
     awayCount = 0;
     raisedOverSounding = false;
+    keepsOctaveBelow = false;
     previousDeviation = 0.0;
     bendTarget = 0.0;
 }
@@ -821,7 +826,7 @@ bool ModelPlayer::movedAway(double p) noexcept
 
     // A note started above a sounding one keeps the estimates of that note
     // below it.
-    if (raisedOverSounding && (away == -12.0 || away == -24.0))
+    if ((raisedOverSounding && (away == -12.0 || away == -24.0)) || (keepsOctaveBelow && away <= -octaveBelow))
         away = 0.0;
 
     if (away != 0.0)
@@ -902,10 +907,40 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
 bool ModelPlayer::pickAtSoftRise() noexcept
 {
     notePending = true;
+    pickRun = -1.0;
+    pickRunCount = 0;
     sinceOnset = softRiseAge;
     noteStart = softRiseIndex;
     softRiseAge = std::numeric_limits<double>::infinity();
     return sinceOnset > 0.006 * sampleRate;
+}
+
+void ModelPlayer::notePickRun(double p, bool awayFromSounding) noexcept
+{
+    if (!notePending || pickRun > 0.0)
+        return;
+
+    if (currentNote >= 0.0 && !awayFromSounding)
+    {
+        pickRunCount = 0;
+        return;
+    }
+
+    pickRunCount = pickRunCount > 0 && std::abs(p - pickRunEstimate) < 0.5 ? pickRunCount + 1 : 1;
+    pickRunEstimate = p;
+
+    if (pickRunCount >= ringingRun)
+        pickRun = p;
+}
+
+double ModelPlayer::belowPickRun(double p) const noexcept
+{
+    const double under = pickRun - p;
+
+    if (pickRun > 0.0 && (std::abs(under - 12.0) < 0.7 || std::abs(under - 24.0) < 0.7))
+        return 12.0 * nearestInt(under / 12.0);
+
+    return 0.0;
 }
 
 void ModelPlayer::trackNote(double p, double c, bool late) noexcept
@@ -928,6 +963,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
                                std::abs(p - nearestInt(p)) < 0.3;
     bool startUnderRinging = false;
+    notePickRun(p, awayFromSounding);
 
     if (c < 0.86)
     {
@@ -1025,6 +1061,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             (onSubharmonic(p - (currentNote - shift)) || (farBelow && onSubharmonic(belowSounding))))
             return;
 
+        // A strum's bass was read before the strings that joined it pulled
+        // the estimates to the period they share an octave or two below.
+        const double underRun = belowPickRun(p);
+
+        if (underRun > 0.0)
+            m = std::max(m, p + underRun);
+
         if (farBelow && !lowerNoteSounds(nearestInt(m), currentNote - shift,
                                          static_cast<int>(sinceOnset / detector.getDecimation())))
             m = currentNote - shift;
@@ -1043,6 +1086,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);
+        keepsOctaveBelow = underRun > 0.0;
+        pickRun = -1.0;
+        pickRunCount = 0;
 
         targetLogFrequency = std::log(noteToFrequency(m));
         logFrequency = targetLogFrequency;
@@ -1132,7 +1178,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         legatoCount = std::max(0, legatoCount - 1);
     }
 
-    if (legatoCount >= 6 && G - base <= -octaveBelow && !lowerNoteSounds(G, base, octaveCheckSize))
+    if (legatoCount >= 6 && G - base <= -octaveBelow &&
+        (keepsOctaveBelow || !lowerNoteSounds(G, base, octaveCheckSize)))
         legatoCount = 0;
 
     if (legatoCount >= 6)

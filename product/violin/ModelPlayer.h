@@ -119,6 +119,16 @@ public:
         point to: p, p + 12, p + 24 or p - 12. */
     double checkOctave(double p) noexcept;
 
+    /** Keeps the first run of ringingRun close estimates after a pick (away
+        from the sounding note): a strum's bass sounds alone before the other
+        strings join it. */
+    void notePickRun(double p, bool awayFromSounding) noexcept;
+
+    /** Semitones (12 or 24) by which estimate p lies below the pick's first
+        run, else 0: a start read there is the period that run's note shares
+        with the strings that joined it. */
+    double belowPickRun(double p) const noexcept;
+
     /** For a re-pick of the sounding note p: true when the energy that came
         with the pick lies on p's even harmonics only and outweighs p's own
         fundamental before it, the sign of a note an octave above. */
@@ -283,6 +293,10 @@ private:
     int ringingCount = 0; ///< close estimates of a pick under a ringing note
     double previousDeviation = 0.0;
     bool raisedOverSounding = false;                              ///< the note started an octave above the sounding one
+    bool keepsOctaveBelow = false;                                ///< the note was raised to the pick's first run
+    double pickRun = -1.0;                                        ///< estimate that completed the pick's first run
+    double pickRunEstimate = -1.0;                                ///< last estimate of that run so far
+    int pickRunCount = 0;                                         ///< close estimates in that run so far
     double softRiseAge = std::numeric_limits<double>::infinity(); ///< samples since a smaller rise
     int softRiseIndex = 0;                                        ///< write index of the rings at that rise
     bool softRising = false;                                      ///< the levels are above the smaller rise

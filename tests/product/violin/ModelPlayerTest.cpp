@@ -1092,6 +1092,71 @@ TEST_F(ModelPlayerTest, StrummedChordSoonPlaysItsBassOrAChordToneAboveIt)
     }
 }
 
+TEST_F(ModelPlayerTest, StrumRightAfterADampedChordNeverPlaysBelowItsBass)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The last chord is damped just before the next strum, so a note still
+    // sounds. The new bass is read alone for a string's time, right after
+    // the pick; then the strings that join it pull the estimates to the
+    // period they share an octave or two below, and the note must not
+    // start there.
+    struct Case
+    {
+        const char* what;
+        std::vector<int> before; ///< the damped chord, bass first
+        std::vector<int> keys;   ///< the strummed chord, bass first
+        double spacing;          ///< seconds between the strings of a strum
+    };
+
+    const Case cases[] = {
+        {"open D major after C major", {48, 52, 55, 60, 64}, {50, 57, 62, 66}, 0.01},
+    };
+
+    const double strum = 1.0;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(2.0 * fs), 0.0);
+
+        // Every string of a chord sounds until the given time, then dies
+        // away over 40 ms.
+        auto add = [&](const std::vector<int>& keys, double from, double until)
+        {
+            for (std::size_t k = 0; k < keys.size(); ++k)
+            {
+                const double start = from + c.spacing * static_cast<double>(k);
+                const auto tone =
+                    test::pluckedTone(fs, until + 0.04 - start, 440.0 * std::pow(2.0, (keys[k] - 69) / 12.0),
+                                      0.25 - 0.02 * static_cast<double>(k), 1.5, start);
+
+                for (std::size_t i = 0; i < tone.size() && i < input.size(); ++i)
+                    input[i] += tone[i] * std::clamp((until + 0.04 - i / fs) / 0.04, 0.0, 1.0);
+            }
+        };
+
+        add(c.before, 0.1, strum - 0.1);
+        add(c.keys, strum, strum + 0.9);
+
+        const double bass = 440.0 * std::pow(2.0, (c.keys.front() - 69) / 12.0);
+        double t = 0.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    // once the strum is through, while every string sounds
+                    if (t < strum + 0.15 || t > strum + 0.85)
+                        return;
+
+                    EXPECT_GE(player.getCurrentNote() - player.getShift(), c.keys.front()) << c.what << " at " << t;
+                    EXPECT_GT(test::semitonesBetween(lastTracked, bass), -0.5) << c.what << " at " << t;
+                });
+    }
+}
+
 TEST_F(ModelPlayerTest, LouderPlayingRaisesTheDynamics)
 {
     useBank(sineBank(28, 100, 3));
