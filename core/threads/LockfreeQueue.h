@@ -64,26 +64,28 @@ public:
     /** Copies the element in; false when the queue is full or not set up. */
     bool push(const ElementType& element)
     {
-        auto* cell = claimForPush();
+        std::size_t position = 0;
+        auto* cell = claimForPush(position);
 
         if (cell == nullptr)
             return false;
 
         cell->element = element;
-        cell->sequence.store(cell->ticket + 1, std::memory_order_release);
+        cell->sequence.store(position + 1, std::memory_order_release);
         return true;
     }
 
     /** Moves the element in; false (element untouched) when full or not set up. */
     bool push(ElementType&& element)
     {
-        auto* cell = claimForPush();
+        std::size_t position = 0;
+        auto* cell = claimForPush(position);
 
         if (cell == nullptr)
             return false;
 
         cell->element = std::move(element);
-        cell->sequence.store(cell->ticket + 1, std::memory_order_release);
+        cell->sequence.store(position + 1, std::memory_order_release);
         return true;
     }
 
@@ -188,15 +190,17 @@ public:
     }
 
 private:
+    // kept small: every cell is written at construction, so its size is the
+    // memory a new queue touches
     struct Cell
     {
         std::atomic<std::size_t> sequence{0};
-        std::size_t ticket = 0; // the push position that owns the cell while it is filled
         ElementType element{};
     };
 
-    /** Reserves the next cell for a push, or none when the queue is full. */
-    Cell* claimForPush() noexcept
+    /** Reserves the next cell for a push and gives its push position, or none
+        when the queue is full. */
+    Cell* claimForPush(std::size_t& claimedPosition) noexcept
     {
         if (cells == nullptr)
             return nullptr;
@@ -216,7 +220,7 @@ private:
 
                 if (pushPosition.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
                 {
-                    cell.ticket = position;
+                    claimedPosition = position;
                     return &cell;
                 }
             }

@@ -10,9 +10,17 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
 
 namespace runa
 {
+
+/** When a queue allocates its storage. */
+enum class QueueCreation
+{
+    AtOnce,
+    OnFirstPush
+};
 
 /** A multi-producer lock-free queue that grows beyond its initial capacity.
 
@@ -24,6 +32,11 @@ namespace runa
 
     One consumer at a time pops or flushes. Items of one producer come out in
     the order they were pushed.
+
+    A queue made with `Creation::OnFirstPush` allocates its storage at the first
+    push or registration instead of in its constructor, so an instance that
+    never uses it touches none of that memory. Only for queues that no audio
+    thread pushes into: the first push allocates.
 */
 template <typename ElementType>
 class ProducerTokenQueue
@@ -34,10 +47,22 @@ public:
 
     static constexpr int MaxRegisteredTokens = 8;
 
-    explicit ProducerTokenQueue(int initialCapacity)
-        : queue(static_cast<size_t>(juce::jmax(1, initialCapacity))), ownToken(queue),
-          ownerThread(juce::Thread::getCurrentThreadId())
+    using Creation = QueueCreation;
+
+    explicit ProducerTokenQueue(int initialCapacity, Creation creation = Creation::AtOnce)
+        : capacity(static_cast<size_t>(juce::jmax(1, initialCapacity))), ownerThread(juce::Thread::getCurrentThreadId())
     {
+        if (creation == Creation::AtOnce)
+            storage.store(new Storage(capacity), std::memory_order_release);
+    }
+
+    ~ProducerTokenQueue()
+    {
+        // the tokens go before the queue they belong to; the queue destroys what is left in it
+        for (auto& e : registered)
+            e.token.reset();
+
+        delete storage.load(std::memory_order_acquire);
     }
 
     /** Gives the listed threads a token of their own. Call it before those
@@ -52,7 +77,7 @@ public:
 
         auto& e = registered[static_cast<size_t>(index)];
         e.threadIds = threadIds;
-        e.token = std::make_unique<moodycamel::ProducerToken>(queue);
+        e.token = std::make_unique<moodycamel::ProducerToken>(getOrCreateStorage().queue);
         numRegistered.store(index + 1, std::memory_order_release);
         return true;
     }
@@ -60,12 +85,23 @@ public:
     /** Any thread: enqueues the item. Fails only when memory runs out. */
     bool push(ElementType&& e)
     {
+        Storage* s = nullptr;
+
+        try
+        {
+            s = &getOrCreateStorage();
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+
         used.store(true, std::memory_order_release);
 
-        if (auto* t = getTokenForCurrentThread())
-            return queue.enqueue(*t, std::move(e));
+        if (auto* t = getTokenForCurrentThread(*s))
+            return s->queue.enqueue(*t, std::move(e));
 
-        return queue.enqueue(std::move(e));
+        return s->queue.enqueue(std::move(e));
     }
 
     bool push(const ElementType& e)
@@ -80,7 +116,7 @@ public:
         if (!used.load(std::memory_order_acquire))
             return false;
 
-        return queue.try_dequeue(target);
+        return storage.load(std::memory_order_acquire)->queue.try_dequeue(target);
     }
 
     /** Consumer: hands the items to f in order and destroys each after its
@@ -91,6 +127,7 @@ public:
         if (!used.load(std::memory_order_acquire))
             return;
 
+        auto& queue = storage.load(std::memory_order_acquire)->queue;
         bool calling = static_cast<bool>(f);
         ElementType e;
 
@@ -117,9 +154,13 @@ public:
     void clear() { flush({}); }
 
     /** An estimate while other threads push. */
-    int getNumElements() const noexcept { return static_cast<int>(queue.size_approx()); }
+    int getNumElements() const noexcept
+    {
+        auto* s = storage.load(std::memory_order_acquire);
+        return s != nullptr ? static_cast<int>(s->queue.size_approx()) : 0;
+    }
 
-    bool isEmpty() const noexcept { return queue.size_approx() == 0; }
+    bool isEmpty() const noexcept { return getNumElements() == 0; }
 
     ProducerTokenQueue(const ProducerTokenQueue&) = delete;
     ProducerTokenQueue& operator=(const ProducerTokenQueue&) = delete;
@@ -131,7 +172,32 @@ private:
         std::unique_ptr<moodycamel::ProducerToken> token;
     };
 
-    moodycamel::ProducerToken* getTokenForCurrentThread() noexcept
+    struct Storage
+    {
+        explicit Storage(size_t initialCapacity) : queue(initialCapacity), ownToken(queue) {}
+
+        moodycamel::ConcurrentQueue<ElementType> queue;
+        moodycamel::ProducerToken ownToken;
+    };
+
+    /** The storage, made by whichever thread gets here first. A thread that
+        loses the race drops its own copy; nobody waits. */
+    Storage& getOrCreateStorage()
+    {
+        auto* s = storage.load(std::memory_order_acquire);
+
+        if (s != nullptr)
+            return *s;
+
+        auto made = std::make_unique<Storage>(capacity);
+
+        if (storage.compare_exchange_strong(s, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+            return *made.release();
+
+        return *s;
+    }
+
+    moodycamel::ProducerToken* getTokenForCurrentThread(Storage& s) noexcept
     {
         const auto id = juce::Thread::getCurrentThreadId();
         const int n = numRegistered.load(std::memory_order_acquire);
@@ -144,11 +210,11 @@ private:
                 return e.token.get();
         }
 
-        return id == ownerThread ? &ownToken : nullptr;
+        return id == ownerThread ? &s.ownToken : nullptr;
     }
 
-    moodycamel::ConcurrentQueue<ElementType> queue;
-    moodycamel::ProducerToken ownToken;
+    const size_t capacity;
+    std::atomic<Storage*> storage{nullptr};
     const juce::Thread::ThreadID ownerThread;
 
     std::array<Registration, MaxRegisteredTokens> registered;

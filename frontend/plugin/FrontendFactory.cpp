@@ -238,7 +238,9 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
                                                         { return std::make_unique<GlobalRunaLookAndFeel>(); });
         });
 
-    const auto moduleTree = expandResource<PresetDictionaryProvider>(8);
+    // expanded once per process; each instance builds its modules from a copy of its own
+    static const juce::ValueTree expandedModuleTree = expandResource<PresetDictionaryProvider>(8);
+    const auto moduleTree = expandedModuleTree.createCopy();
 
     FrontendProcessor::PoolStreams pools;
     pools[0].reset(getEmbeddedResource(1));

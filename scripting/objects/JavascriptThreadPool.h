@@ -186,10 +186,14 @@ private:
     juce::CriticalSection scriptLock;
     ReadWriteSpinLock drawLock;
 
-    ProducerTokenQueue<CompileElement> compileQueue{128};
-    ProducerTokenQueue<CallbackElement> lowPriorityQueue{8192};
-    ProducerTokenQueue<CallbackElement> highPriorityQueue{2048};
-    ProducerTokenQueue<juce::WeakReference<PaintTarget>> deferredPaintQueue{1024};
+    // no audio thread pushes into these (its jobs are dropped, its repaints go
+    // to the queue below), so they are made at their first push
+    static constexpr auto onFirstPush = QueueCreation::OnFirstPush;
+
+    ProducerTokenQueue<CompileElement> compileQueue{128, onFirstPush};
+    ProducerTokenQueue<CallbackElement> lowPriorityQueue{8192, onFirstPush};
+    ProducerTokenQueue<CallbackElement> highPriorityQueue{2048, onFirstPush};
+    ProducerTokenQueue<juce::WeakReference<PaintTarget>> deferredPaintQueue{1024, onFirstPush};
     std::unique_ptr<LockfreeQueue<juce::WeakReference<PaintTarget>>> audioThreadPaintQueue{
         std::make_unique<LockfreeQueue<juce::WeakReference<PaintTarget>>>(1024)};
 
