@@ -761,6 +761,9 @@ double ModelPlayer::checkOctave(double p) noexcept
     }
 
     // Odd harmonics of half the frequency: the estimate was an octave too high.
+    // Half the frequency itself is where a pick's thump or the body's
+    // resonance sits, so only the odd harmonics above the estimate's own
+    // fundamental count.
     const double g = f0 / 2.0;
 
     if (g < 70.0)
@@ -775,7 +778,7 @@ double ModelPlayer::checkOctave(double p) noexcept
 
         if (h % 2 == 0)
             even = std::max(even, e);
-        else
+        else if (h > 1)
             odd = std::max(odd, e);
     }
 
