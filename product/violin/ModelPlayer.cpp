@@ -932,13 +932,23 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                                std::abs(p - nearestInt(p)) < 0.3;
     bool startUnderRinging = false;
 
-    if (c < 0.86)
+    // After a pick, a confident estimate inside such a run counts towards it
+    // as well: it must not start the run over.
+    if (c < 0.86 || underRinging || uncertain)
     {
-        stableCount = 0;
         ringingCount = underRinging || afterSoftRise || uncertain
                            ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1)
                            : 0;
         ringingEstimate = p;
+    }
+    else
+    {
+        ringingCount = 0;
+    }
+
+    if (c < 0.86)
+    {
+        stableCount = 0;
 
         // A held note's less confident estimates count towards moving it too:
         // a note ringing under the next one keeps them low.
@@ -957,10 +967,6 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             return;
 
         startUnderRinging = true;
-    }
-    else
-    {
-        ringingCount = 0;
     }
 
     if (!startUnderRinging)
