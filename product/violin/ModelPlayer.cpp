@@ -768,9 +768,6 @@ double ModelPlayer::checkOctave(double p) noexcept
     }
 
     // Odd harmonics of half the frequency: the estimate was an octave too high.
-    // Half the frequency itself is where a pick's thump or the body's
-    // resonance sits, so only the odd harmonics above the estimate's own
-    // fundamental count.
     const double g = f0 / 2.0;
 
     if (g < 70.0)
@@ -785,7 +782,7 @@ double ModelPlayer::checkOctave(double p) noexcept
 
         if (h % 2 == 0)
             even = std::max(even, e);
-        else if (h > 1)
+        else
             odd = std::max(odd, e);
     }
 

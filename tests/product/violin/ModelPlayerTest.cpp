@@ -1005,65 +1005,6 @@ TEST_F(ModelPlayerTest, NoteStartedAnOctaveOffMovesToItsEstimates)
     EXPECT_NEAR(lastTracked, 220.0, 1.0);
 }
 
-TEST_F(ModelPlayerTest, NoteFromSilenceWithAThumpAtHalfItsFrequencyStartsInItsOctave)
-{
-    useBank(sineBank(28, 100, 3));
-    constexpr double twoPi = 2.0 * 3.14159265358979323846;
-
-    // The pick knocks the body at half the note's frequency; the note has no
-    // partials there or at the odd multiples of it. From the note's start on,
-    // the played note and the tracked frequency are the note's own.
-    struct Case
-    {
-        const char* what;
-        double note;  ///< Hz
-        double thump; ///< level
-        double decay; ///< seconds
-    };
-
-    const Case cases[] = {{"G3, a soft thump", 196.0, 0.05, 0.015},
-                          {"A3, a hard thump", 220.0, 0.2, 0.01},
-                          {"D4, a long thump", 293.66, 0.1, 0.03}};
-
-    for (const auto& c : cases)
-    {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        auto input = test::pluckedTone(fs, 0.5, c.note, 0.3, 1.5, 0.1);
-
-        for (std::size_t i = static_cast<std::size_t>(0.1 * fs); i < input.size(); ++i)
-        {
-            const double t = static_cast<double>(i) / fs - 0.1;
-            input[i] += c.thump * std::exp(-t / c.decay) * std::sin(twoPi * c.note / 2.0 * t);
-        }
-
-        const double note = std::round(69.0 + 12.0 * std::log2(c.note / 440.0));
-        double started = -1.0;
-        double t = 0.0;
-        int wrong = 0;
-        process(input,
-                [&]
-                {
-                    t += 256.0 / fs;
-
-                    if (player.getCurrentNote() < 0.0)
-                        return;
-
-                    if (started < 0.0)
-                        started = t;
-
-                    wrong += player.getCurrentNote() - player.getShift() != note ||
-                                     std::abs(test::semitonesBetween(lastTracked, c.note)) > 0.5
-                                 ? 1
-                                 : 0;
-                });
-
-        EXPECT_GT(started, 0.0) << c.what;
-        EXPECT_LT(started, 0.135) << c.what;
-        EXPECT_EQ(wrong, 0) << c.what;
-    }
-}
-
 TEST_F(ModelPlayerTest, NoteReadAnOctaveLowWithoutItsOwnPartialsKeepsItsOctave)
 {
     useBank(sineBank(28, 100, 3));
