@@ -42,6 +42,13 @@ bool onSubharmonic(double semitones) noexcept
     return false;
 }
 
+/** True when a note this many semitones from the sounding one lies an octave
+    below it. */
+bool onOctaveBelow(double semitones) noexcept
+{
+    return std::abs(semitones + 12.0) < 0.7;
+}
+
 /** One stereo frame of a recording as the player reads it: frames at or
     past the loop end are moved back into the loop, negative ones read 0. */
 inline void readFrame(const Bank::Entry& e, int index, double& l, double& r) noexcept
@@ -949,11 +956,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
     // The previous note ringing under a new pick lowers the confidence of
     // every estimate of the new note: a longer run of close estimates away
-    // from the sounding note (and not an octave of it, where the ringing note
-    // itself can be read) starts it instead.
+    // from the sounding note (and not on one of its octaves, where the
+    // ringing note itself can be read) starts it instead. A run one octave
+    // below it counts too: whether that lower note really sounds, the start
+    // checks on its partials.
     const double fromSounding = p - (currentNote - shift);
     const bool awayFromSounding = std::abs(fromSounding - 12.0 * nearestInt(fromSounding / 12.0)) >= 0.7;
-    const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence && awayFromSounding;
+    const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence &&
+                              (awayFromSounding || onOctaveBelow(fromSounding));
     // Nothing sounds and the estimates after a pick stay less confident.
     const bool uncertain =
         notePending && currentNote < 0.0 && c >= ringingConfidence && sinceOnset > uncertainStartTime * fs;
@@ -965,13 +975,23 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     bool startUnderRinging = false;
     notePickRun(p, awayFromSounding);
 
-    if (c < 0.86)
+    // After a pick, a confident estimate inside such a run counts towards it
+    // as well: it must not start the run over.
+    if (c < 0.86 || underRinging || uncertain)
     {
-        stableCount = 0;
         ringingCount = underRinging || afterSoftRise || uncertain
                            ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1)
                            : 0;
         ringingEstimate = p;
+    }
+    else
+    {
+        ringingCount = 0;
+    }
+
+    if (c < 0.86)
+    {
+        stableCount = 0;
 
         // A held note's less confident estimates count towards moving it too:
         // a note ringing under the next one keeps them low.
@@ -990,10 +1010,6 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             return;
 
         startUnderRinging = true;
-    }
-    else
-    {
-        ringingCount = 0;
     }
 
     if (!startUnderRinging)

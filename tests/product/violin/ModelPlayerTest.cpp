@@ -728,6 +728,78 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsTheNewNote)
     }
 }
 
+TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhateverTheirConfidence)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings; a pick (a burst of noise) comes, and 25 ms after it the
+    // tracker gets these estimates of the new note. A confident one among the
+    // less confident ones is part of the run, not the start of a new one; a
+    // run an octave below the ringing note starts that note too (the noise
+    // gives it partials of its own), one on it or an octave above it does not.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> estimates; ///< semitones, confidence
+        double note;                                      ///< played after the last one, -1 for still pending
+    };
+
+    const Case cases[] = {
+        {"four less confident", {{59.0, 0.6}, {59.1, 0.7}, {59.05, 0.75}, {59.1, 0.7}}, 59.0},
+        {"a confident one third", {{59.0, 0.6}, {59.1, 0.7}, {59.05, 0.9}, {59.1, 0.7}}, 59.0},
+        {"a confident one second", {{59.0, 0.6}, {59.1, 0.9}, {59.05, 0.7}, {59.1, 0.7}}, 59.0},
+        {"three less confident", {{59.0, 0.6}, {59.1, 0.7}, {59.05, 0.7}}, -1.0},
+        {"a confident one elsewhere", {{59.0, 0.6}, {59.1, 0.7}, {62.0, 0.9}, {59.1, 0.7}}, -1.0},
+        {"an octave below", {{45.0, 0.6}, {45.1, 0.7}, {45.05, 0.75}, {45.1, 0.7}}, 45.0},
+        {"on the ringing note", {{57.0, 0.6}, {57.1, 0.7}, {57.05, 0.75}, {57.1, 0.7}}, -1.0},
+        {"an octave above", {{69.0, 0.6}, {69.1, 0.7}, {69.05, 0.75}, {69.1, 0.7}}, -1.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.7, 220.0, 0.15, 1.5, 0.0);
+        const auto pick = static_cast<std::size_t>(0.6 * fs);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = pick; i < input.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[i] += 0.6 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        // Up to 25 ms after the pick's onset, no further.
+        double left = 0.0, right = 0.0;
+        std::size_t i = pick;
+
+        for (; i < input.size() && !player.isNotePending(); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const std::size_t end = i + static_cast<std::size_t>(0.025 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        ASSERT_TRUE(player.isNotePending()) << c.what;
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        for (const auto& [p, confidence] : c.estimates)
+            player.trackNote(p, confidence, true);
+
+        if (c.note < 0.0)
+        {
+            EXPECT_TRUE(player.isNotePending()) << c.what;
+        }
+        else
+        {
+            EXPECT_FALSE(player.isNotePending()) << c.what;
+            EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+        }
+    }
+}
+
 TEST_F(ModelPlayerTest, PickedNoteStartsSoonAfterThePick)
 {
     useBank(sineBank(28, 100, 3));
