@@ -798,6 +798,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     medianCount = 0;
     awayCount = 0;
     raisedOverSounding = false;
+    ownOctaveRun = -1;
     previousDeviation = 0.0;
     bendTarget = 0.0;
 }
@@ -822,6 +823,9 @@ bool ModelPlayer::movedAway(double p) noexcept
     // A note started above a sounding one keeps the estimates of that note
     // below it.
     if (raisedOverSounding && (away == -12.0 || away == -24.0))
+        away = 0.0;
+
+    if (keepsOwnOctave(away))
         away = 0.0;
 
     if (away != 0.0)
@@ -908,9 +912,42 @@ bool ModelPlayer::pickAtSoftRise() noexcept
     return sinceOnset > 0.006 * sampleRate;
 }
 
+void ModelPlayer::countOwnOctave(double p, double c) noexcept
+{
+    if (notePending || currentNote < 0.0 || c < ringingConfidence || ownOctaveRun < 0 ||
+        ownOctaveRun >= awayChangeEstimates)
+        return;
+
+    ownOctaveRun = std::abs(p - (currentNote - shift)) < 0.5 ? ownOctaveRun + 1 : -1;
+
+    if (ownOctaveRun == awayChangeEstimates)
+        ownOctaveDb = levelDb;
+}
+
+bool ModelPlayer::keepsOwnOctave(double offset) noexcept
+{
+    if (ownOctaveRun < awayChangeEstimates || levelDb > ownOctaveDb + 20.0 * std::log10(softRiseRatio))
+        return false;
+
+    // A note read on its own octave from its start that the estimates then
+    // put on twice, three or four times its period has not moved: the string
+    // or the body grows such a sub-octave as the note rings, while a lower
+    // note picked under it raises the level.
+    if (offset < 0.0 && onSubharmonic(offset))
+    {
+        readBelowOwnOctave = true;
+        return true;
+    }
+
+    // Read below it as well, its readings an octave or two above are its
+    // own partials.
+    return readBelowOwnOctave && (std::abs(offset - 12.0) < 0.5 || std::abs(offset - 24.0) < 0.5);
+}
+
 void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
+    countOwnOctave(p, c);
 
     // The previous note ringing under a new pick lowers the confidence of
     // every estimate of the new note: a longer run of close estimates away
@@ -1043,6 +1080,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);
+        ownOctaveRun = std::abs(m - p) < 0.7 ? 0 : -1;
+        readBelowOwnOctave = false;
 
         targetLogFrequency = std::log(noteToFrequency(m));
         logFrequency = targetLogFrequency;
@@ -1132,7 +1171,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         legatoCount = std::max(0, legatoCount - 1);
     }
 
-    if (legatoCount >= 6 && G - base <= -octaveBelow && !lowerNoteSounds(G, base, octaveCheckSize))
+    if (legatoCount >= 6 && G - base <= -octaveBelow &&
+        (keepsOwnOctave(G - base) || !lowerNoteSounds(G, base, octaveCheckSize)))
         legatoCount = 0;
 
     if (legatoCount >= 6)
