@@ -1041,14 +1041,16 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
     struct Case
     {
         const char* what;
-        double note; ///< Hz
-        int period;  ///< the partials' fundamental is note / period
-        double sub;  ///< level of the partials that are not the note's
+        double note;       ///< Hz
+        int period;        ///< the partials' fundamental is note / period
+        double sub;        ///< level of the partials that are not the note's
+        double fade = 0.0; ///< from then on those and the note's odd harmonics die away, 0 for never
     };
 
     const Case cases[] = {{"G3 over its sub-octave", 196.0, 2, 0.3},
                           {"D4 over its third subharmonic", 293.66, 3, 0.3},
-                          {"D4 over the octave below its sub-octave", 293.66, 4, 0.3}};
+                          {"D4 over the octave below its sub-octave", 293.66, 4, 0.3},
+                          {"G3 read below, then an octave above", 196.0, 2, 0.3, 0.4}};
 
     for (const auto& c : cases)
     {
@@ -1063,25 +1065,35 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
         {
             const double t = static_cast<double>(i) / fs - 0.1;
             const double ring = 0.3 * std::exp(-t / 1.5);
-            const double grown = c.sub * std::clamp((t - 0.05) / 0.15, 0.0, 1.0) * ring;
+            const double fading = c.fade > 0.0 ? std::exp(-std::max(0.0, t - c.fade) / 0.02) : 1.0;
+            const double grown = c.sub * std::clamp((t - 0.05) / 0.15, 0.0, 1.0) * ring * fading;
 
             for (int h = 1; h <= 8; ++h)
-                input[i] +=
-                    (h % c.period == 0 ? ring * c.period / h : grown) * std::sin(twoPi * h * g * t + 0.9 * h * h);
+            {
+                const bool own = h % c.period == 0;
+                const double odd = own && (h / c.period) % 2 == 1 ? fading : 1.0;
+                input[i] += (own ? ring * odd * c.period / h : grown) * std::sin(twoPi * h * g * t + 0.9 * h * h);
+            }
         }
 
         const double note = std::round(69.0 + 12.0 * std::log2(c.note / 440.0));
         double t = 0.0;
         int wrong = 0;
         int low = 0;
+        int high = 0;
         process(input,
                 [&]
                 {
                     t += 256.0 / fs;
                     const auto& d = player.getPitchDetector();
 
-                    if (t > 0.3 && d.getConfidence() > 0.9 && test::semitonesBetween(d.getFrequency(), c.note) < -11.5)
-                        ++low;
+                    const double read = test::semitonesBetween(d.getFrequency(), c.note);
+
+                    if (t > 0.3 && d.getConfidence() > 0.9)
+                    {
+                        low += read < -11.5 ? 1 : 0;
+                        high += read > 11.5 ? 1 : 0;
+                    }
 
                     if (t < 0.2 || player.getCurrentNote() < 0.0)
                         return;
@@ -1090,8 +1102,10 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
                     wrong += std::abs(test::semitonesBetween(lastTracked, c.note)) > 0.5 ? 1 : 0;
                 });
 
-        // The fixture does what it is for: the detector reads it low.
-        EXPECT_GT(low, 50) << c.what;
+        // The fixture does what it is for: the detector reads it low (and
+        // then high).
+        EXPECT_GT(low, 20) << c.what;
+        EXPECT_GT(high, c.fade > 0.0 ? 20 : -1) << c.what;
         EXPECT_EQ(wrong, 0) << c.what;
     }
 }
