@@ -918,7 +918,14 @@ void ModelPlayer::countOwnOctave(double p, double c) noexcept
         ownOctaveRun >= awayChangeEstimates)
         return;
 
-    ownOctaveRun = std::abs(p - (currentNote - shift)) < 0.5 ? ownOctaveRun + 1 : -1;
+    // A less confident reading on a multiple of its period (the ringing
+    // note's or the pick's partials) neither counts nor breaks the run.
+    const double offset = p - (currentNote - shift);
+
+    if (c < 0.86 && onSubharmonic(offset))
+        return;
+
+    ownOctaveRun = std::abs(offset) < 0.5 ? ownOctaveRun + 1 : -1;
 
     if (ownOctaveRun == awayChangeEstimates)
         ownOctaveDb = levelDb;

@@ -1041,16 +1041,18 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
     struct Case
     {
         const char* what;
-        double note;       ///< Hz
-        int period;        ///< the partials' fundamental is note / period
-        double sub;        ///< level of the partials that are not the note's
-        double fade = 0.0; ///< from then on those and the note's odd harmonics die away, 0 for never
+        double note;        ///< Hz
+        int period;         ///< the partials' fundamental is note / period
+        double sub;         ///< level of the partials that are not the note's
+        double fade = 0.0;  ///< from then on those and the note's odd harmonics die away, 0 for never
+        double knock = 0.0; ///< level of a short, noisy burst of those partials right after the pick
     };
 
     const Case cases[] = {{"G3 over its sub-octave", 196.0, 2, 0.3},
                           {"D4 over its third subharmonic", 293.66, 3, 0.3},
                           {"D4 over the octave below its sub-octave", 293.66, 4, 0.3},
-                          {"G3 read below, then an octave above", 196.0, 2, 0.3, 0.4}};
+                          {"G3 read below, then an octave above", 196.0, 2, 0.3, 0.4},
+                          {"G3 knocked on its sub-octave right after the pick", 196.0, 2, 0.3, 0.0, 1.5}};
 
     for (const auto& c : cases)
     {
@@ -1060,13 +1062,17 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
         // come in, so that they do not read as a pick.
         std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
         const double g = c.note / c.period;
+        std::uint32_t noise = 1;
 
         for (std::size_t i = static_cast<std::size_t>(0.1 * fs); i < input.size(); ++i)
         {
             const double t = static_cast<double>(i) / fs - 0.1;
             const double ring = 0.3 * std::exp(-t / 1.5);
             const double fading = c.fade > 0.0 ? std::exp(-std::max(0.0, t - c.fade) / 0.02) : 1.0;
-            const double grown = c.sub * std::clamp((t - 0.05) / 0.15, 0.0, 1.0) * ring * fading;
+            const double burst = t > 0.022 ? c.knock * std::exp(-(t - 0.022) / 0.004) : 0.0;
+            noise = noise * 1103515245u + 12345u;
+            input[i] += burst * 0.5 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+            const double grown = (c.sub * std::clamp((t - 0.05) / 0.15, 0.0, 1.0) + burst) * ring * fading;
 
             for (int h = 1; h <= 8; ++h)
             {
