@@ -810,6 +810,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     awayCount = 0;
     raisedOverSounding = false;
     keepsOctaveBelow = false;
+    ownOctaveRun = -1;
     previousDeviation = 0.0;
     bendTarget = 0.0;
 }
@@ -834,6 +835,9 @@ bool ModelPlayer::movedAway(double p) noexcept
     // A note started above a sounding one keeps the estimates of that note
     // below it.
     if ((raisedOverSounding && (away == -12.0 || away == -24.0)) || (keepsOctaveBelow && away <= -octaveBelow))
+        away = 0.0;
+
+    if (keepsOwnOctave(away))
         away = 0.0;
 
     if (away != 0.0)
@@ -950,9 +954,49 @@ double ModelPlayer::belowPickRun(double p) const noexcept
     return 0.0;
 }
 
+void ModelPlayer::countOwnOctave(double p, double c) noexcept
+{
+    if (notePending || currentNote < 0.0 || c < ringingConfidence || ownOctaveRun < 0 ||
+        ownOctaveRun >= awayChangeEstimates)
+        return;
+
+    // A less confident reading on a multiple of its period (the ringing
+    // note's or the pick's partials) neither counts nor breaks the run.
+    const double offset = p - (currentNote - shift);
+
+    if (c < 0.86 && onSubharmonic(offset))
+        return;
+
+    ownOctaveRun = std::abs(offset) < 0.5 ? ownOctaveRun + 1 : -1;
+
+    if (ownOctaveRun == awayChangeEstimates)
+        ownOctaveDb = levelDb;
+}
+
+bool ModelPlayer::keepsOwnOctave(double offset) noexcept
+{
+    if (ownOctaveRun < awayChangeEstimates || levelDb > ownOctaveDb + 20.0 * std::log10(softRiseRatio))
+        return false;
+
+    // A note read on its own octave from its start that the estimates then
+    // put on twice, three or four times its period has not moved: the string
+    // or the body grows such a sub-octave as the note rings, while a lower
+    // note picked under it raises the level.
+    if (offset < 0.0 && onSubharmonic(offset))
+    {
+        readBelowOwnOctave = true;
+        return true;
+    }
+
+    // Read below it as well, its readings an octave or two above are its
+    // own partials.
+    return readBelowOwnOctave && (std::abs(offset - 12.0) < 0.5 || std::abs(offset - 24.0) < 0.5);
+}
+
 void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
+    countOwnOctave(p, c);
 
     // The previous note ringing under a new pick lowers the confidence of
     // every estimate of the new note: a longer run of close estimates away
@@ -1105,6 +1149,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         keepsOctaveBelow = underRun > 0.0;
         pickRun = -1.0;
         pickRunCount = 0;
+        ownOctaveRun = std::abs(m - p) < 0.7 ? 0 : -1;
+        readBelowOwnOctave = false;
 
         targetLogFrequency = std::log(noteToFrequency(m));
         logFrequency = targetLogFrequency;
@@ -1195,7 +1241,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     }
 
     if (legatoCount >= 6 && G - base <= -octaveBelow &&
-        (keepsOctaveBelow || !lowerNoteSounds(G, base, octaveCheckSize)))
+        (keepsOwnOctave(G - base) || keepsOctaveBelow || !lowerNoteSounds(G, base, octaveCheckSize)))
         legatoCount = 0;
 
     if (legatoCount >= 6)

@@ -224,6 +224,17 @@ private:
         on. True when more than 6 ms have passed since. */
     bool pickAtSoftRise() noexcept;
 
+    /** Counts the estimate p (confidence c) towards the picked note's own
+        octave while its first estimates all read it. */
+    void countOwnOctave(double p, double c) noexcept;
+
+    /** True when the held note keeps its octave against estimates this many
+        semitones from it: it started on its own reading, its first
+        awayChangeEstimates estimates read it, the level has not risen by a
+        smaller rise since, and the offset lies on a multiple of its period
+        below it, or an octave or two above it once it was read below. */
+    bool keepsOwnOctave(double offset) noexcept;
+
     BankLoader loader;
     PitchDetector detector;
 
@@ -292,11 +303,14 @@ private:
     double ringingEstimate = -1.0;
     int ringingCount = 0; ///< close estimates of a pick under a ringing note
     double previousDeviation = 0.0;
-    bool raisedOverSounding = false;                              ///< the note started an octave above the sounding one
-    bool keepsOctaveBelow = false;                                ///< the note was raised to the pick's first run
-    double pickRun = -1.0;                                        ///< estimate that completed the pick's first run
-    double pickRunEstimate = -1.0;                                ///< last estimate of that run so far
-    int pickRunCount = 0;                                         ///< close estimates in that run so far
+    int ownOctaveRun = -1;           ///< first estimates of a picked note that read it, -1 once one did not
+    double ownOctaveDb = 0.0;        ///< level when they had all read it
+    bool readBelowOwnOctave = false; ///< estimates put that note on a multiple of its period since
+    bool raisedOverSounding = false; ///< the note started an octave above the sounding one
+    bool keepsOctaveBelow = false;   ///< the note was raised to the pick's first run
+    double pickRun = -1.0;           ///< estimate that completed the pick's first run
+    double pickRunEstimate = -1.0;   ///< last estimate of that run so far
+    int pickRunCount = 0;            ///< close estimates in that run so far
     double softRiseAge = std::numeric_limits<double>::infinity(); ///< samples since a smaller rise
     int softRiseIndex = 0;                                        ///< write index of the rings at that rise
     bool softRising = false;                                      ///< the levels are above the smaller rise

@@ -1101,6 +1101,93 @@ TEST_F(ModelPlayerTest, NoteReadAnOctaveLowWithoutItsOwnPartialsKeepsItsOctave)
     EXPECT_NEAR(test::semitonesBetween(lastTracked, 110.0), 0.0, 0.3);
 }
 
+TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
+{
+    useBank(sineBank(28, 100, 3));
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // Picked and read right, then partials on a multiple of its period grow
+    // in as it rings, so that every estimate from then on reads the note one
+    // or two octaves low with high confidence, the lower note's own partials
+    // included. Without a pick or a rise of the level the note stays.
+    struct Case
+    {
+        const char* what;
+        double note;        ///< Hz
+        int period;         ///< the partials' fundamental is note / period
+        double sub;         ///< level of the partials that are not the note's
+        double fade = 0.0;  ///< from then on those and the note's odd harmonics die away, 0 for never
+        double knock = 0.0; ///< level of a short, noisy burst of those partials right after the pick
+    };
+
+    const Case cases[] = {{"G3 over its sub-octave", 196.0, 2, 0.3},
+                          {"D4 over its third subharmonic", 293.66, 3, 0.3},
+                          {"D4 over the octave below its sub-octave", 293.66, 4, 0.3},
+                          {"G3 read below, then an octave above", 196.0, 2, 0.3, 0.4},
+                          {"G3 knocked on its sub-octave right after the pick", 196.0, 2, 0.3, 0.0, 1.5}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        // Spread phases keep the waveform's peaks steady as the partials
+        // come in, so that they do not read as a pick.
+        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
+        const double g = c.note / c.period;
+        std::uint32_t noise = 1;
+
+        for (std::size_t i = static_cast<std::size_t>(0.1 * fs); i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs - 0.1;
+            const double ring = 0.3 * std::exp(-t / 1.5);
+            const double fading = c.fade > 0.0 ? std::exp(-std::max(0.0, t - c.fade) / 0.02) : 1.0;
+            const double burst = t > 0.022 ? c.knock * std::exp(-(t - 0.022) / 0.004) : 0.0;
+            noise = noise * 1103515245u + 12345u;
+            input[i] += burst * 0.5 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+            const double grown = (c.sub * std::clamp((t - 0.05) / 0.15, 0.0, 1.0) + burst) * ring * fading;
+
+            for (int h = 1; h <= 8; ++h)
+            {
+                const bool own = h % c.period == 0;
+                const double odd = own && (h / c.period) % 2 == 1 ? fading : 1.0;
+                input[i] += (own ? ring * odd * c.period / h : grown) * std::sin(twoPi * h * g * t + 0.9 * h * h);
+            }
+        }
+
+        const double note = std::round(69.0 + 12.0 * std::log2(c.note / 440.0));
+        double t = 0.0;
+        int wrong = 0;
+        int low = 0;
+        int high = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const auto& d = player.getPitchDetector();
+
+                    const double read = test::semitonesBetween(d.getFrequency(), c.note);
+
+                    if (t > 0.3 && d.getConfidence() > 0.9)
+                    {
+                        low += read < -11.5 ? 1 : 0;
+                        high += read > 11.5 ? 1 : 0;
+                    }
+
+                    if (t < 0.2 || player.getCurrentNote() < 0.0)
+                        return;
+
+                    EXPECT_EQ(player.getCurrentNote() - player.getShift(), note) << c.what << " at " << t;
+                    wrong += std::abs(test::semitonesBetween(lastTracked, c.note)) > 0.5 ? 1 : 0;
+                });
+
+        // The fixture does what it is for: the detector reads it low (and
+        // then high).
+        EXPECT_GT(low, 20) << c.what;
+        EXPECT_GT(high, c.fade > 0.0 ? 20 : -1) << c.what;
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, StrummedChordSoonPlaysItsBassOrAChordToneAboveIt)
 {
     useBank(sineBank(28, 100, 3));
