@@ -51,14 +51,9 @@ FrontendProcessorEditor::FrontendProcessorEditor(const ProcessorConnection& c)
     container->addAndMakeVisible(*rootTile);
 
     // The interface's widgets are built when the editor is shown, asked for
-    // its tile, or on the next message: a host that only probes for an editor
-    // (and deletes it at once) does not pay for them.
-    juce::MessageManager::callAsync(
-        [safe = juce::Component::SafePointer<FrontendProcessorEditor>(this)]
-        {
-            if (safe != nullptr)
-                safe->buildInterfaceContent();
-        });
+    // its tile, or a few messages later: a host that only probes for an
+    // editor (and deletes it at once) does not pay for them.
+    postBuild(this, buildHops);
 
     if (mc.getShowDefaultOverlay())
     {
@@ -143,6 +138,23 @@ void FrontendProcessorEditor::buildInterfaceContent()
     interfaceBuilt = true;
     rootTile->setNewContent(InterfaceContentPanel::getPanelId());
     resized();
+}
+
+void FrontendProcessorEditor::postBuild(FrontendProcessorEditor* editor, int hopsLeft)
+{
+    // Each hop goes to the back of the queue, behind the lock request of a
+    // host thread that is deleting the editor it has just made.
+    juce::MessageManager::callAsync(
+        [safe = juce::Component::SafePointer<FrontendProcessorEditor>(editor), hopsLeft]
+        {
+            if (safe == nullptr)
+                return;
+
+            if (hopsLeft > 0 && !safe->interfaceBuilt)
+                postBuild(safe.getComponent(), hopsLeft - 1);
+            else
+                safe->buildInterfaceContent();
+        });
 }
 
 FloatingTile* FrontendProcessorEditor::getRootTile()
