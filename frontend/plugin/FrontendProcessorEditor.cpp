@@ -7,6 +7,8 @@
 #include "frontend/ProjectIdentity.h"
 #include "frontend/plugin/FrontendProcessor.h"
 #include "frontend/standalone/FrontendStandaloneApplication.h"
+#include "resources/pools/LazyImagePixelData.h"
+#include "resources/pools/PoolCollection.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/InterfaceContentPanel.h"
 #include "ui/frontend/DeactiveOverlay.h"
@@ -39,6 +41,8 @@ FrontendProcessorEditor::FrontendProcessorEditor(const ProcessorConnection& c)
 
     if (c.editorOpened)
         c.editorOpened();
+
+    decodePicturesAhead();
 
     lookAndFeel = std::make_unique<GlobalRunaLookAndFeel>();
     lookAndFeel->setPopupFont(mc.getGlobalFont());
@@ -118,6 +122,22 @@ FrontendProcessorEditor::~FrontendProcessorEditor()
         desktop.setDefaultLookAndFeel(nullptr);
 
     lookAndFeel = nullptr;
+}
+
+void FrontendProcessorEditor::decodePicturesAhead()
+{
+    auto* pools = mc.getSampleManager().getProjectHandler().getPoolCollection();
+
+    if (pools == nullptr)
+        return;
+
+    // the pictures the interface has loaded are the ones its first paint draws
+    juce::Array<juce::Image> images;
+
+    for (const auto& entry : pools->getImagePool().getLoadedEntries())
+        images.add(entry->data);
+
+    LazyImagePixelData::decodeAhead(images);
 }
 
 bool FrontendProcessorEditor::fullExpansionsEnabled()

@@ -120,6 +120,9 @@ private:
     /** Posts the build to run after hopsLeft more messages. */
     static void postBuild(FrontendProcessorEditor* editor, int hopsLeft);
 
+    /** Starts decoding the pictures of the image pool that are not decoded yet. */
+    void decodePicturesAhead();
+
     /** Expansions of the full-instrument kind may replace the module tree. */
     static bool fullExpansionsEnabled();
 
