@@ -7,7 +7,6 @@
 #include "frontend/ProjectIdentity.h"
 #include "frontend/plugin/FrontendProcessor.h"
 #include "frontend/standalone/FrontendStandaloneApplication.h"
-#include "resources/pools/LazyImagePixelData.h"
 #include "resources/pools/PoolCollection.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/InterfaceContentPanel.h"
@@ -126,18 +125,9 @@ FrontendProcessorEditor::~FrontendProcessorEditor()
 
 void FrontendProcessorEditor::decodePicturesAhead()
 {
-    auto* pools = mc.getSampleManager().getProjectHandler().getPoolCollection();
-
-    if (pools == nullptr)
-        return;
-
     // the pictures the interface has loaded are the ones its first paint draws
-    juce::Array<juce::Image> images;
-
-    for (const auto& entry : pools->getImagePool().getLoadedEntries())
-        images.add(entry->data);
-
-    LazyImagePixelData::decodeAhead(images);
+    if (auto* pools = mc.getSampleManager().getProjectHandler().getPoolCollection())
+        pools->decodeImagesAhead();
 }
 
 bool FrontendProcessorEditor::fullExpansionsEnabled()
