@@ -494,7 +494,7 @@ void BM_OpenEditor(benchmark::State& state)
         return;
     }
 
-    double sum = 0.0;
+    double sum = 0.0, firstMs = 0.0;
     std::size_t runs = 0;
 
     for (auto _ : state)
@@ -512,7 +512,16 @@ void BM_OpenEditor(benchmark::State& state)
         ++runs;
         state.SetIterationTime(ms / 1000.0);
         host.closeEditor();
+
+        if (runs == 1)
+            firstMs = ms;
     }
+
+    // the first open pays what a process does once (decoding pictures, loading glyphs)
+    state.counters["first_ms"] = firstMs;
+
+    if (runs > 1)
+        state.counters["later_ms"] = (sum - firstMs) / static_cast<double>(runs - 1);
 
     recordFigure("editor", state.range(0), sum, runs);
 }

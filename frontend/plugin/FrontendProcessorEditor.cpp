@@ -7,6 +7,7 @@
 #include "frontend/ProjectIdentity.h"
 #include "frontend/plugin/FrontendProcessor.h"
 #include "frontend/standalone/FrontendStandaloneApplication.h"
+#include "resources/pools/PoolCollection.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/InterfaceContentPanel.h"
 #include "ui/frontend/DeactiveOverlay.h"
@@ -40,6 +41,8 @@ FrontendProcessorEditor::FrontendProcessorEditor(const ProcessorConnection& c)
     if (c.editorOpened)
         c.editorOpened();
 
+    decodePicturesAhead();
+
     lookAndFeel = std::make_unique<GlobalRunaLookAndFeel>();
     lookAndFeel->setPopupFont(mc.getGlobalFont());
     juce::Desktop::getInstance().setDefaultLookAndFeel(lookAndFeel.get());
@@ -51,14 +54,9 @@ FrontendProcessorEditor::FrontendProcessorEditor(const ProcessorConnection& c)
     container->addAndMakeVisible(*rootTile);
 
     // The interface's widgets are built when the editor is shown, asked for
-    // its tile, or on the next message: a host that only probes for an editor
-    // (and deletes it at once) does not pay for them.
-    juce::MessageManager::callAsync(
-        [safe = juce::Component::SafePointer<FrontendProcessorEditor>(this)]
-        {
-            if (safe != nullptr)
-                safe->buildInterfaceContent();
-        });
+    // its tile, or a few messages later: a host that only probes for an
+    // editor (and deletes it at once) does not pay for them.
+    postBuild(this, buildHops);
 
     if (mc.getShowDefaultOverlay())
     {
@@ -125,6 +123,13 @@ FrontendProcessorEditor::~FrontendProcessorEditor()
     lookAndFeel = nullptr;
 }
 
+void FrontendProcessorEditor::decodePicturesAhead()
+{
+    // the pictures the interface has loaded are the ones its first paint draws
+    if (auto* pools = mc.getSampleManager().getProjectHandler().getPoolCollection())
+        pools->decodeImagesAhead();
+}
+
 bool FrontendProcessorEditor::fullExpansionsEnabled()
 {
     return getExpansionType() == "Full";
@@ -143,6 +148,23 @@ void FrontendProcessorEditor::buildInterfaceContent()
     interfaceBuilt = true;
     rootTile->setNewContent(InterfaceContentPanel::getPanelId());
     resized();
+}
+
+void FrontendProcessorEditor::postBuild(FrontendProcessorEditor* editor, int hopsLeft)
+{
+    // Each hop goes to the back of the queue, behind the lock request of a
+    // host thread that is deleting the editor it has just made.
+    juce::MessageManager::callAsync(
+        [safe = juce::Component::SafePointer<FrontendProcessorEditor>(editor), hopsLeft]
+        {
+            if (safe == nullptr)
+                return;
+
+            if (hopsLeft > 0 && !safe->interfaceBuilt)
+                postBuild(safe.getComponent(), hopsLeft - 1);
+            else
+                safe->buildInterfaceContent();
+        });
 }
 
 FloatingTile* FrontendProcessorEditor::getRootTile()

@@ -114,6 +114,15 @@ private:
 
     explicit FrontendProcessorEditor(const ProcessorConnection& connection);
 
+    /** Messages the build waits through after the editor is made. */
+    static constexpr int buildHops = 4;
+
+    /** Posts the build to run after hopsLeft more messages. */
+    static void postBuild(FrontendProcessorEditor* editor, int hopsLeft);
+
+    /** Starts decoding the pictures of the image pool that are not decoded yet. */
+    void decodePicturesAhead();
+
     /** Expansions of the full-instrument kind may replace the module tree. */
     static bool fullExpansionsEnabled();
 

@@ -1,5 +1,10 @@
 #include "resources/pools/LazyImagePixelData.h"
 
+#include <algorithm>
+#include <deque>
+#include <thread>
+#include <vector>
+
 namespace runa
 {
 
@@ -16,6 +21,112 @@ juce::Image LazyImagePixelData::createImage(juce::Image::PixelFormat format, int
         return {};
 
     return juce::Image(new LazyImagePixelData(format, w, h, std::move(encodedBytes), d));
+}
+
+namespace
+{
+
+/** The process's workers that decode pictures ahead of their first draw. */
+class LazyImageAheadDecoder
+{
+public:
+    using Item = juce::ReferenceCountedObjectPtr<LazyImagePixelData>;
+    using Decode = void (*)(LazyImagePixelData&);
+
+    static constexpr std::size_t maxWorkers = 3;
+
+    ~LazyImageAheadDecoder()
+    {
+        {
+            const std::lock_guard<std::mutex> sl(lock);
+            stopping = true;
+            queue.clear();
+        }
+
+        for (auto& t : workers)
+            t.join();
+    }
+
+    void add(std::vector<Item> items, Decode decode)
+    {
+        const std::lock_guard<std::mutex> sl(lock);
+
+        if (stopping || items.empty())
+            return;
+
+        // workers that have all returned are joined before new ones start
+        if (running == 0)
+        {
+            for (auto& t : workers)
+                t.join();
+
+            workers.clear();
+        }
+
+        for (auto& item : items)
+            queue.push_back(std::move(item));
+
+        while (running < maxWorkers && running < queue.size())
+        {
+            ++running;
+            workers.emplace_back([this, decode] { work(decode); });
+        }
+    }
+
+private:
+    void work(Decode decode)
+    {
+        for (;;)
+        {
+            Item item;
+
+            {
+                const std::lock_guard<std::mutex> sl(lock);
+
+                if (stopping || queue.empty())
+                {
+                    --running;
+                    return;
+                }
+
+                item = std::move(queue.front());
+                queue.pop_front();
+            }
+
+            decode(*item);
+        }
+    }
+
+    std::mutex lock;
+    std::deque<Item> queue;
+    std::vector<std::thread> workers;
+    std::size_t running = 0;
+    bool stopping = false;
+};
+
+LazyImageAheadDecoder& lazyImageAheadDecoder()
+{
+    static LazyImageAheadDecoder decoder;
+    return decoder;
+}
+
+} // namespace
+
+void LazyImagePixelData::decodeAhead(const juce::Array<juce::Image>& images)
+{
+    std::vector<LazyImageAheadDecoder::Item> items;
+
+    for (const auto& image : images)
+        if (auto* lazy = dynamic_cast<LazyImagePixelData*>(image.getPixelData()); lazy != nullptr && !lazy->isDecoded())
+            items.emplace_back(lazy);
+
+    // the largest first: it is the one a first draw would wait for longest
+    std::sort(
+        items.begin(), items.end(),
+        [](const auto& a, const auto& b)
+        { return static_cast<juce::int64>(a->width) * a->height > static_cast<juce::int64>(b->width) * b->height; });
+
+    lazyImageAheadDecoder().add(std::move(items), [](LazyImagePixelData& p) { p.getDecoded(); });
 }
 
 juce::ImagePixelData& LazyImagePixelData::getDecoded()

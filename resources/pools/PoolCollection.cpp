@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "resources/expansions/ExpansionHandler.h"
+#include "resources/pools/LazyImagePixelData.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 
 namespace runa
@@ -68,6 +69,16 @@ ImagePool& PoolCollection::getImagePool()
 const ImagePool& PoolCollection::getImagePool() const
 {
     return *static_cast<const ImagePool*>(pools[FileHandlerBase::Images]);
+}
+
+void PoolCollection::decodeImagesAhead() const
+{
+    juce::Array<juce::Image> images;
+
+    for (const auto& entry : getImagePool().getLoadedEntries())
+        images.add(entry->data);
+
+    LazyImagePixelData::decodeAhead(images);
 }
 
 SampleMapPool& PoolCollection::getSampleMapPool()

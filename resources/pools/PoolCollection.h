@@ -30,6 +30,10 @@ public:
     const AudioSampleBufferPool& getAudioFilePool() const;
     ImagePool& getImagePool();
     const ImagePool& getImagePool() const;
+
+    /** Starts decoding, on worker threads, the pictures the image pool has loaded and not decoded yet: the
+        ones an interface draws first. */
+    void decodeImagesAhead() const;
     SampleMapPool& getSampleMapPool();
     const SampleMapPool& getSampleMapPool() const;
     MidiFilePool& getMidiFilePool();

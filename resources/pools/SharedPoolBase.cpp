@@ -76,6 +76,18 @@ typename PoolEntry<DataType>::Ptr SharedPoolBase<DataType>::SharedCache::find(st
 }
 
 template <typename DataType>
+juce::Array<typename PoolEntry<DataType>::Ptr> SharedPoolBase<DataType>::SharedCache::getEntries() const
+{
+    const juce::ScopedLock sl(lock);
+    juce::Array<typename EntryType::Ptr> list;
+
+    for (auto* e : entries)
+        list.add(e);
+
+    return list;
+}
+
+template <typename DataType>
 int SharedPoolBase<DataType>::SharedCache::size() const
 {
     const juce::ScopedLock sl(lock);
@@ -259,6 +271,21 @@ SharedPoolBase<DataType>::getWeakReferenceToItem(const PoolReference& reference)
         return {};
 
     return ItemRef(const_cast<SharedPoolBase*>(this), weakList.getReference(index).get(), false);
+}
+
+template <typename DataType>
+juce::Array<typename PoolEntry<DataType>::Ptr> SharedPoolBase<DataType>::getLoadedEntries() const
+{
+    juce::Array<typename EntryType::Ptr> list;
+
+    for (const auto& item : weakList)
+        if (auto* entry = item.get())
+            list.add(entry);
+
+    if (useSharedCache && sharedCache != nullptr)
+        list.addArray(sharedCache->getEntries());
+
+    return list;
 }
 
 template <typename DataType>

@@ -59,6 +59,9 @@ public:
 
         int size() const;
 
+        /** A copy of the list of entries. */
+        juce::Array<typename EntryType::Ptr> getEntries() const;
+
     private:
         juce::ReferenceCountedArray<EntryType> entries;
         juce::CriticalSection lock;
@@ -82,6 +85,9 @@ public:
     juce::String getStatistics() const;
     juce::StringArray getReferenceStrings() const;
     juce::Array<PoolReference> collectReferences(bool includeEmbedded) const;
+
+    /** The entries loaded so far: the pool's own and, while it uses it, those of the shared cache. */
+    juce::Array<typename EntryType::Ptr> getLoadedEntries() const;
 
     /** Reloads the pool from every file of its sub-folder of the file handler. */
     void loadAllFilesOfKind();

@@ -15,7 +15,9 @@ constexpr float popupInset = 12.0f;
 
 BorderPanel::BorderPanel(DrawActions::Handler* h) : closeButton(juce::String()), handler(h)
 {
-    const auto icon = createCloseIcon();
+    // drawn once per process: every panel's button shows the same pixels and none draws into them
+    static const juce::Image sharedIcon = createCloseIcon();
+    const auto& icon = sharedIcon;
     const auto white = juce::Colours::white;
 
     closeButton.setImages(false, true, true, icon, 1.0f, juce::Colours::transparentBlack, icon, 1.0f,

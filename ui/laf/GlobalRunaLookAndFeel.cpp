@@ -96,12 +96,30 @@ juce::PathStrokeType knobStroke(float thickness)
     return juce::PathStrokeType(thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 }
 
+/** The shapes every look of this kind starts from, built once per process: each look keeps its own copy,
+    which its drawing scales. */
+const juce::Path& globalLafPointerRing()
+{
+    static const juce::Path ring = createPointerRing();
+    return ring;
+}
+
+const juce::Path& globalLafTrackArc()
+{
+    static const juce::Path arc = []
+    {
+        juce::Path p;
+        p.startNewSubPath(0.5f, 1.0f);
+        p.addArc(0.0f, 0.0f, 1.0f, 1.0f, -2.3961945f, 2.3961945f, true);
+        return p;
+    }();
+    return arc;
+}
+
 } // namespace
 
-GlobalRunaLookAndFeel::GlobalRunaLookAndFeel() : pointerRing(createPointerRing())
+GlobalRunaLookAndFeel::GlobalRunaLookAndFeel() : pointerRing(globalLafPointerRing()), trackArc(globalLafTrackArc())
 {
-    trackArc.startNewSubPath(0.5f, 1.0f);
-    trackArc.addArc(0.0f, 0.0f, 1.0f, 1.0f, -2.3961945f, 2.3961945f, true);
 
     setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xFF252525));
     setColour(juce::PopupMenu::textColourId, juce::Colour(0xFF999999));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -150,6 +151,80 @@ TEST(LazyImagePixelDataTest, ThreadsReadingAtOnceDecodeOnce)
         EXPECT_EQ(decodeCalls.load(), 1);
         EXPECT_EQ(mismatches.load(), 0);
     }
+}
+
+bool decodedWithin(const juce::Image& image, std::chrono::milliseconds limit)
+{
+    auto* lazy = dynamic_cast<LazyImagePixelData*>(image.getPixelData());
+    const auto end = std::chrono::steady_clock::now() + limit;
+
+    while (lazy != nullptr && !lazy->isDecoded() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    return lazy != nullptr && lazy->isDecoded();
+}
+
+TEST(LazyImagePixelDataTest, PicturesDecodedAheadAreReadyUntouchedAndDecodedOnce)
+{
+    const auto bytes = pngOf(testPicture(juce::Image::ARGB));
+    const auto expected = PoolBase::DataProvider::Compressor::decodeImage(bytes.getData(), bytes.getSize());
+
+    struct Case
+    {
+        const char* name;
+        int pictures;
+        bool readAtOnce; ///< a reader comes while the workers may be decoding
+    };
+
+    const Case cases[] = {
+        {"one picture", 1, false}, {"more pictures than workers", 9, false}, {"read at once", 6, true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        decodeCalls = 0;
+        juce::Array<juce::Image> images;
+
+        for (int i = 0; i < c.pictures; ++i)
+            images.add(LazyImagePixelData::createImage(juce::Image::ARGB, 30, 20, bytes, &countingDecoder));
+
+        // a plain image and an empty one are passed over
+        juce::Image plain(juce::Image::ARGB, 4, 4, true);
+        auto withOthers = images;
+        withOthers.add(plain);
+        withOthers.add(juce::Image());
+
+        LazyImagePixelData::decodeAhead(withOthers);
+
+        if (c.readAtOnce)
+            for (auto& image : images)
+                expectSamePixels(image, expected);
+
+        for (auto& image : images)
+            ASSERT_TRUE(decodedWithin(image, std::chrono::seconds(10)));
+
+        EXPECT_EQ(decodeCalls.load(), c.pictures);
+
+        for (auto& image : images)
+            expectSamePixels(image, expected);
+
+        // asking again for decoded pictures decodes nothing
+        LazyImagePixelData::decodeAhead(images);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(decodeCalls.load(), c.pictures);
+    }
+}
+
+TEST(LazyImagePixelDataTest, AFailedDecodeAheadGivesThePromisedBlank)
+{
+    decodeCalls = 0;
+    auto broken = LazyImagePixelData::createImage(juce::Image::ARGB, 10, 8, {}, &failingDecoder);
+    LazyImagePixelData::decodeAhead({broken});
+
+    ASSERT_TRUE(decodedWithin(broken, std::chrono::seconds(10)));
+    EXPECT_EQ(decodeCalls.load(), 1);
+    EXPECT_EQ(broken.getBounds(), juce::Rectangle<int>(0, 0, 10, 8));
+    EXPECT_EQ(broken.getPixelAt(5, 4).getARGB(), 0u);
 }
 
 } // namespace

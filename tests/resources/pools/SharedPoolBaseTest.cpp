@@ -288,6 +288,39 @@ TEST_F(SharedPoolTest, StrongLoadsInSharedCachePoolsStayPerPool)
     EXPECT_EQ(second.getNumLoadedFiles(), 1);
 }
 
+TEST_F(SharedPoolTest, LoadedEntriesAreThePoolsOwnAndThoseOfTheCacheItUses)
+{
+    auto imageFolder = handler->getSubDirectory(SD::Images);
+    imageFolder.createDirectory();
+    juce::Array<PoolReference> refs;
+
+    for (const auto* name : {"own.png", "cached.png"})
+    {
+        auto file = imageFolder.getChildFile(name);
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(juce::Image(juce::Image::ARGB, 5, 3, true), out);
+        refs.add(PoolReference(noController, file.getFullPathName(), SD::Images));
+    }
+
+    ImagePool own(nullptr, handler.get()), shared(nullptr, handler.get());
+    shared.setUseSharedCache(true);
+
+    const auto a = own.loadFromReference(refs[0], CacheStrong);
+    const auto b = shared.loadFromReference(refs[1], CacheWeak);
+    ASSERT_TRUE(a.isValid());
+    ASSERT_TRUE(b.isValid());
+
+    const auto ownEntries = own.getLoadedEntries();
+    ASSERT_EQ(ownEntries.size(), 1);
+    EXPECT_EQ(ownEntries[0].get(), a.get());
+
+    EXPECT_TRUE(shared.getLoadedEntries().contains(b.get())) << "the shared cache's entry";
+    EXPECT_FALSE(shared.getLoadedEntries().contains(a.get()));
+
+    shared.setUseSharedCache(false);
+    EXPECT_TRUE(shared.getLoadedEntries().isEmpty()) << "a pool that no longer uses the cache reaches none of it";
+}
+
 TEST_F(SharedPoolTest, AudioStatisticsCountMegabytes)
 {
     auto audioFolder = handler->getSubDirectory(SD::AudioFiles);
