@@ -118,6 +118,9 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     softRising = false;
     riseValley = std::numeric_limits<double>::infinity();
     valleyRising = false;
+    periodRise = false;
+    periodNote = -1.0;
+    periodHeldCount = 0;
 }
 
 void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept
@@ -206,6 +209,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         softRiseAge = 0.0;
         softRiseIndex = detector.getWriteIndex();
         riseValley = ratio;
+        periodRise = false;
     }
 
     softRising = softRisen;
@@ -260,6 +264,14 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         double c = detector.getConfidence();
         double p = frequency > 0.0 ? 12.0 * std::log2(frequency / 440.0) + 69.0 : -1.0;
         confidenceDisplay = c;
+
+        if (periodGaveWay())
+        {
+            softRiseAge = 0.0;
+            softRiseIndex = detector.getWriteIndex();
+            periodRise = true;
+        }
+
         readWithoutRinging(p, c);
 
         if (p > 0.0)
@@ -899,6 +911,46 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
     c = other;
 }
 
+bool ModelPlayer::periodGaveWay() noexcept
+{
+    if (currentNote < 0.0 || notePending || levelDb <= gateDb || currentNote != periodNote)
+    {
+        periodNote = currentNote;
+        periodHeldCount = 0;
+        return false;
+    }
+
+    const double lag = detector.getAnalysisRate() / std::exp(targetLogFrequency);
+    const int centre = static_cast<int>(lag);
+    const auto& d = detector.getDifference();
+
+    if (centre < 2 || centre + 2 >= static_cast<int>(d.size()))
+        return false;
+
+    double here = 1.0;
+
+    for (int tau = centre - 1; tau <= centre + 2; ++tau)
+        here = std::min(here, d[static_cast<std::size_t>(tau)]);
+
+    // Held for a run of estimates, the period stays held until it is lost.
+    const bool held = periodHeldCount >= periodHeldEstimates;
+    const bool gaveWay = held && here > periodLost;
+
+    if (here < periodHeld)
+        ++periodHeldCount;
+    else if (!held || gaveWay)
+        periodHeldCount = 0;
+
+    return gaveWay && softRiseAge >= softRiseWindow * sampleRate;
+}
+
+bool ModelPlayer::riseCanStart(double fromSounding) const noexcept
+{
+    // With the level unchanged, a reading an octave or more below is the
+    // common period of the two notes.
+    return !periodRise || fromSounding > -octaveBelow;
+}
+
 bool ModelPlayer::pickAtSoftRise() noexcept
 {
     notePending = true;
@@ -926,7 +978,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // level rule missed (see below for two confident estimates).
     const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
-                               std::abs(p - nearestInt(p)) < 0.3;
+                               std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding);
     bool startUnderRinging = false;
 
     if (c < 0.86)
@@ -989,7 +1041,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         const double fromHeld = p - (currentNote - shift);
 
-        if (std::abs(fromHeld - 12.0 * nearestInt(fromHeld / 12.0)) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3)
+        if (std::abs(fromHeld - 12.0 * nearestInt(fromHeld / 12.0)) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3 &&
+            riseCanStart(fromHeld))
             late = pickAtSoftRise();
     }
 

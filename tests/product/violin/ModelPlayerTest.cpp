@@ -878,6 +878,45 @@ TEST_F(ModelPlayerTest, FastRunWhoseNotesRingOnUnderTheNextReachesThemSoon)
     EXPECT_LT(reached[reached.size() / 2], 0.03);
 }
 
+TEST_F(ModelPlayerTest, FastRunWhoseLevelNeverMovesReachesItsNotes)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A run of thirds at 70 ms a note through heavy distortion: each note
+    // fades in while the one before fades out and the clipping holds the
+    // level, so no pick shows in the level; only the period of the frame
+    // changes. (The first note starts from silence.)
+    const double step = 0.07;
+    const double fade = 0.03;
+    const std::vector<int> notes = {57, 60, 64, 67, 71, 67, 64, 60, 57, 60, 64};
+    auto reached = secondsToReach(notes, step,
+                                  [step, fade](double f)
+                                  {
+                                      auto tone = harmonicTone(step + fade, f,
+                                                               [step, fade](int, double t)
+                                                               {
+                                                                   const double in = std::min(1.0, t / fade);
+                                                                   const double out =
+                                                                       t < step ? 1.0 : (step + fade - t) / fade;
+                                                                   return 0.3 * in * out;
+                                                               });
+
+                                      for (auto& x : tone)
+                                          x = std::tanh(8.0 * x) / 4.0;
+
+                                      return tone;
+                                  });
+
+    for (std::size_t k = 1; k < reached.size(); ++k)
+    {
+        EXPECT_GT(reached[k], 0.0) << "note " << k;
+        EXPECT_LT(reached[k], 0.05) << "note " << k;
+    }
+
+    std::sort(reached.begin(), reached.end());
+    EXPECT_LT(reached[reached.size() / 2], 0.045);
+}
+
 TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteKeepsItsOctave)
 {
     useBank(sineBank(28, 100, 3));
