@@ -42,6 +42,17 @@ bool onSubharmonic(double semitones) noexcept
     return false;
 }
 
+/** True when a note this many semitones above another has a whole
+    multiple (from 2 to 8) of its period. */
+bool onPeriodMultiple(double semitones, int from = 2) noexcept
+{
+    for (int k = from; k <= 8; ++k)
+        if (std::abs(semitones - 12.0 * std::log2(static_cast<double>(k))) < 0.35)
+            return true;
+
+    return false;
+}
+
 /** One stereo frame of a recording as the player reads it: frames at or
     past the loop end are moved back into the loop, negative ones read 0. */
 inline void readFrame(const Bank::Entry& e, int index, double& l, double& r) noexcept
@@ -120,6 +131,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     valleyRising = false;
     periodRise = false;
     periodNote = -1.0;
+    ringingNote = -1.0;
     periodHeldCount = 0;
 }
 
@@ -849,7 +861,7 @@ bool ModelPlayer::movedAway(double p) noexcept
     // Estimates an octave or more below the note move it only when the lower
     // note has partials of its own.
     if (awayCount >= awayChangeEstimates && awayOffset <= -octaveBelow &&
-        !lowerNoteSounds(base + awayOffset, base, octaveCheckSize))
+        (!lowerNoteSounds(base + awayOffset, base, octaveCheckSize) || onCommonPeriod(base + awayOffset, base)))
         awayCount = 0;
 
     if (awayCount >= awayChangeEstimates)
@@ -883,15 +895,27 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
     const double f = detector.getOtherFrequency();
     const double other = detector.getOtherConfidence();
 
-    if (other < withoutRingingConfidence || other <= c || f <= 0.0)
+    if (other < withoutRingingConfidence || f <= 0.0)
         return;
 
     const double q = 12.0 * std::log2(f / 440.0) + 69.0;
     const double step = q - sounding;
 
+    // On a whole multiple of both the sounding note's period and that of the
+    // second reading, more than an octave below both (an octave below, they
+    // are a lower note's own partials), the estimate is the two notes'
+    // common period, as confident as a single note; the new note may lie up
+    // to an octave away (the note picked before the sounding one is that one
+    // still ringing).
+    const bool common = p > 0.0 && onPeriodMultiple(-fromSounding, 3) && onPeriodMultiple(q - p, 3) &&
+                        !(ringingNote >= 0.0 && std::abs(q - ringingNote) < 0.7);
+
+    if (other <= c && !common)
+        return;
+
     // The next note of a run lies a few semitones away; what the estimate
     // without the ringing note reads further off is one of its partials.
-    if (std::abs(step) < 0.7 || std::abs(step) > maximumRunStep)
+    if (std::abs(step) < 0.7 || std::abs(step) > (common ? commonPeriodStep : maximumRunStep))
         return;
 
     // Kept when it reads another note itself. Read clearly between the two
@@ -909,6 +933,18 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
 
     p = q;
     c = other;
+}
+
+bool ModelPlayer::onCommonPeriod(double low, double note) const noexcept
+{
+    // The partials the lower note seems to have of its own are the other
+    // note's. (Below two notes an octave apart every octave of the lower
+    // one would be such a period; an octave below either, a lower note's
+    // octave.)
+    const double between = ringingNote - note;
+
+    return ringingNote >= 0.0 && std::abs(between - 12.0 * nearestInt(between / 12.0)) >= 0.7 &&
+           onPeriodMultiple(note - low, 3) && onPeriodMultiple(ringingNote - low, 3);
 }
 
 bool ModelPlayer::periodGaveWay() noexcept
@@ -1082,6 +1118,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                                          static_cast<int>(sinceOnset / detector.getDecimation())))
             m = currentNote - shift;
 
+        // Read on the common period of the sounding note and the one before
+        // it, still ringing, it is a re-pick of the sounding note.
+        if (currentNote >= 0.0 && onCommonPeriod(p, currentNote - shift))
+            m = currentNote - shift;
+
         // Raised by the check, or read straight as one or two octaves above
         // the sounding note: its estimates below the new note say nothing.
         const double overSounding = m - (currentNote - shift);
@@ -1093,6 +1134,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             o = currentNote - shift;
         else
             o = nearestInt(m);
+
+        if (currentNote < 0.0 || o != currentNote - shift)
+            ringingNote = currentNote >= 0.0 ? currentNote - shift : -1.0;
 
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);
@@ -1185,7 +1229,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         legatoCount = std::max(0, legatoCount - 1);
     }
 
-    if (legatoCount >= 6 && G - base <= -octaveBelow && !lowerNoteSounds(G, base, octaveCheckSize))
+    if (legatoCount >= 6 && G - base <= -octaveBelow &&
+        (!lowerNoteSounds(G, base, octaveCheckSize) || onCommonPeriod(G, base)))
         legatoCount = 0;
 
     if (legatoCount >= 6)

@@ -65,6 +65,9 @@ public:
     /** Of the frame's energy, the least left without the sounding note for
         a plain estimate on that note to give way (a re-pick leaves less). */
     static constexpr double newEnergyRatio = 0.8;
+    /** Semitones the second reading may lie from the sounding note when the
+        plain estimate is the common period of the two. */
+    static constexpr double commonPeriodStep = 11.3;
     /** The frame's difference at the sounding note's period: below
         periodHeld for periodHeldEstimates estimates in a row the note holds
         the frame; rising above periodLost after that, something else has
@@ -217,6 +220,10 @@ private:
         of the next note (see withoutRingingConfidence). */
     void readWithoutRinging(double& p, double& c) noexcept;
 
+    /** True when the note low lies on a whole multiple of the period of
+        both the note and the one picked before it (which may still ring). */
+    bool onCommonPeriod(double low, double note) const noexcept;
+
     /** True when the frame stops repeating at the sounding note's period
         after it held it (see periodHeld), outside the window of a smaller
         rise: on a compressed sound the next pick of a run may show only
@@ -307,8 +314,9 @@ private:
     double riseValley = std::numeric_limits<double>::infinity();  ///< lowest fast/slow ratio since the last rise
     bool valleyRising = false;                                    ///< the ratio is above the rise from that point
     bool periodRise = false;                                      ///< the last smaller rise was seen in the period only
-    double periodNote = -1.0;                                     ///< the note whose period is watched
-    int periodHeldCount = 0; ///< estimates the sounding period held since it last gave way
+    double ringingNote = -1.0; ///< the note that sounded when the current one was picked
+    double periodNote = -1.0;  ///< the note whose period is watched
+    int periodHeldCount = 0;   ///< estimates the sounding period held since it last gave way
 
     bool bendFollowing = false;
     double bendTarget = 0.0;

@@ -1068,6 +1068,57 @@ TEST_F(ModelPlayerTest, NoteReadAnOctaveLowWithoutItsOwnPartialsKeepsItsOctave)
     EXPECT_NEAR(test::semitonesBetween(lastTracked, 110.0), 0.0, 0.3);
 }
 
+TEST_F(ModelPlayerTest, NewNoteReadOnTheCommonPeriodOfTwoRingingNotesStartsItself)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The sounding note rings on as loud as the one picked a fourth below
+    // it; together they repeat at a common period more than an octave under
+    // both, which the plain estimate reads with full confidence. The new
+    // note starts, not that period, and stays.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< Hz, picked 0.5 s before
+        double picked;  ///< Hz
+        int note;
+    };
+
+    const Case cases[] = {{"G4 under a ringing C5", 523.25, 392.0, 67},
+                          {"C4 under a ringing F4", 349.23, 261.63, 60},
+                          {"D4 under a ringing G4", 392.0, 293.66, 62}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 1.0, c.ringing, 0.3, 3.0, 0.0);
+        const auto picked = test::pluckedTone(fs, 0.5, c.picked, 0.3, 3.0, 0.5);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+            input[i] += picked[i];
+
+        double t = 0.0;
+        double started = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const double played = player.getCurrentNote() - player.getShift();
+
+                    if (t > 0.5 && started < 0.0 && played != std::round(69.0 + 12.0 * std::log2(c.ringing / 440.0)))
+                        started = t - 0.5;
+
+                    if (started >= 0.0)
+                        EXPECT_EQ(played, c.note) << c.what << " at " << t;
+                });
+
+        EXPECT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, 0.06) << c.what;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, c.picked), 0.0, 0.5) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, StrummedChordSoonPlaysItsBassOrAChordToneAboveIt)
 {
     useBank(sineBank(28, 100, 3));
