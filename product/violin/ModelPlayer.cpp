@@ -49,6 +49,17 @@ bool onOctaveBelow(double semitones) noexcept
     return std::abs(semitones + 12.0) < 0.7;
 }
 
+/** True when a note this many semitones above another has a whole
+    multiple (from 2 to 8) of its period. */
+bool onPeriodMultiple(double semitones, int from = 2) noexcept
+{
+    for (int k = from; k <= 8; ++k)
+        if (std::abs(semitones - 12.0 * std::log2(static_cast<double>(k))) < 0.35)
+            return true;
+
+    return false;
+}
+
 /** One stereo frame of a recording as the player reads it: frames at or
     past the loop end are moved back into the loop, negative ones read 0. */
 inline void readFrame(const Bank::Entry& e, int index, double& l, double& r) noexcept
@@ -125,6 +136,10 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     softRising = false;
     riseValley = std::numeric_limits<double>::infinity();
     valleyRising = false;
+    periodRise = false;
+    periodNote = -1.0;
+    ringingNote = -1.0;
+    periodHeldCount = 0;
 }
 
 void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept
@@ -213,6 +228,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         softRiseAge = 0.0;
         softRiseIndex = detector.getWriteIndex();
         riseValley = ratio;
+        periodRise = false;
     }
 
     softRising = softRisen;
@@ -271,6 +287,14 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         double c = detector.getConfidence();
         double p = frequency > 0.0 ? 12.0 * std::log2(frequency / 440.0) + 69.0 : -1.0;
         confidenceDisplay = c;
+
+        if (periodGaveWay())
+        {
+            softRiseAge = 0.0;
+            softRiseIndex = detector.getWriteIndex();
+            periodRise = true;
+        }
+
         readWithoutRinging(p, c);
 
         if (p > 0.0)
@@ -853,7 +877,7 @@ bool ModelPlayer::movedAway(double p) noexcept
     // Estimates an octave or more below the note move it only when the lower
     // note has partials of its own.
     if (awayCount >= awayChangeEstimates && awayOffset <= -octaveBelow &&
-        !lowerNoteSounds(base + awayOffset, base, octaveCheckSize))
+        (!lowerNoteSounds(base + awayOffset, base, octaveCheckSize) || onCommonPeriod(base + awayOffset, base)))
         awayCount = 0;
 
     if (awayCount >= awayChangeEstimates)
@@ -887,15 +911,27 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
     const double f = detector.getOtherFrequency();
     const double other = detector.getOtherConfidence();
 
-    if (other < withoutRingingConfidence || other <= c || f <= 0.0)
+    if (other < withoutRingingConfidence || f <= 0.0)
         return;
 
     const double q = 12.0 * std::log2(f / 440.0) + 69.0;
     const double step = q - sounding;
 
+    // On a whole multiple of both the sounding note's period and that of the
+    // second reading, more than an octave below both (an octave below, they
+    // are a lower note's own partials), the estimate is the two notes'
+    // common period, as confident as a single note; the new note may lie up
+    // to an octave away (the note picked before the sounding one is that one
+    // still ringing).
+    const bool common = p > 0.0 && onPeriodMultiple(-fromSounding, 3) && onPeriodMultiple(q - p, 3) &&
+                        !(ringingNote >= 0.0 && std::abs(q - ringingNote) < 0.7);
+
+    if (other <= c && !common)
+        return;
+
     // The next note of a run lies a few semitones away; what the estimate
     // without the ringing note reads further off is one of its partials.
-    if (std::abs(step) < 0.7 || std::abs(step) > maximumRunStep)
+    if (std::abs(step) < 0.7 || std::abs(step) > (common ? commonPeriodStep : maximumRunStep))
         return;
 
     // Kept when it reads another note itself. Read clearly between the two
@@ -913,6 +949,58 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
 
     p = q;
     c = other;
+}
+
+bool ModelPlayer::onCommonPeriod(double low, double note) const noexcept
+{
+    // The partials the lower note seems to have of its own are the other
+    // note's. (Below two notes an octave apart every octave of the lower
+    // one would be such a period; an octave below either, a lower note's
+    // octave.)
+    const double between = ringingNote - note;
+
+    return ringingNote >= 0.0 && std::abs(between - 12.0 * nearestInt(between / 12.0)) >= 0.7 &&
+           onPeriodMultiple(note - low, 3) && onPeriodMultiple(ringingNote - low, 3);
+}
+
+bool ModelPlayer::periodGaveWay() noexcept
+{
+    if (currentNote < 0.0 || notePending || levelDb <= gateDb || currentNote != periodNote)
+    {
+        periodNote = currentNote;
+        periodHeldCount = 0;
+        return false;
+    }
+
+    const double lag = detector.getAnalysisRate() / std::exp(targetLogFrequency);
+    const int centre = static_cast<int>(lag);
+    const auto& d = detector.getDifference();
+
+    if (centre < 2 || centre + 2 >= static_cast<int>(d.size()))
+        return false;
+
+    double here = 1.0;
+
+    for (int tau = centre - 1; tau <= centre + 2; ++tau)
+        here = std::min(here, d[static_cast<std::size_t>(tau)]);
+
+    // Held for a run of estimates, the period stays held until it is lost.
+    const bool held = periodHeldCount >= periodHeldEstimates;
+    const bool gaveWay = held && here > periodLost;
+
+    if (here < periodHeld)
+        ++periodHeldCount;
+    else if (!held || gaveWay)
+        periodHeldCount = 0;
+
+    return gaveWay && softRiseAge >= softRiseWindow * sampleRate;
+}
+
+bool ModelPlayer::riseCanStart(double fromSounding) const noexcept
+{
+    // With the level unchanged, a reading an octave or more below is the
+    // common period of the two notes.
+    return !periodRise || fromSounding > -octaveBelow;
 }
 
 bool ModelPlayer::pickAtSoftRise() noexcept
@@ -1015,7 +1103,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // level rule missed (see below for two confident estimates).
     const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
-                               std::abs(p - nearestInt(p)) < 0.3;
+                               std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding);
     bool startUnderRinging = false;
     notePickRun(p, awayFromSounding);
 
@@ -1085,7 +1173,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         const double fromHeld = p - (currentNote - shift);
 
-        if (std::abs(fromHeld - 12.0 * nearestInt(fromHeld / 12.0)) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3)
+        if (std::abs(fromHeld - 12.0 * nearestInt(fromHeld / 12.0)) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3 &&
+            riseCanStart(fromHeld))
             late = pickAtSoftRise();
     }
 
@@ -1132,6 +1221,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                                          static_cast<int>(sinceOnset / detector.getDecimation())))
             m = currentNote - shift;
 
+        // Read on the common period of the sounding note and the one before
+        // it, still ringing, it is a re-pick of the sounding note.
+        if (currentNote >= 0.0 && onCommonPeriod(p, currentNote - shift))
+            m = currentNote - shift;
+
         // Raised by the check, or read straight as one or two octaves above
         // the sounding note: its estimates below the new note say nothing.
         const double overSounding = m - (currentNote - shift);
@@ -1143,6 +1237,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             o = currentNote - shift;
         else
             o = nearestInt(m);
+
+        if (currentNote < 0.0 || o != currentNote - shift)
+            ringingNote = currentNote >= 0.0 ? currentNote - shift : -1.0;
 
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);
@@ -1241,7 +1338,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     }
 
     if (legatoCount >= 6 && G - base <= -octaveBelow &&
-        (keepsOwnOctave(G - base) || keepsOctaveBelow || !lowerNoteSounds(G, base, octaveCheckSize)))
+        (keepsOwnOctave(G - base) || keepsOctaveBelow || !lowerNoteSounds(G, base, octaveCheckSize) ||
+         onCommonPeriod(G, base)))
         legatoCount = 0;
 
     if (legatoCount >= 6)

@@ -65,6 +65,16 @@ public:
     /** Of the frame's energy, the least left without the sounding note for
         a plain estimate on that note to give way (a re-pick leaves less). */
     static constexpr double newEnergyRatio = 0.8;
+    /** Semitones the second reading may lie from the sounding note when the
+        plain estimate is the common period of the two. */
+    static constexpr double commonPeriodStep = 11.3;
+    /** The frame's difference at the sounding note's period: below
+        periodHeld for periodHeldEstimates estimates in a row the note holds
+        the frame; rising above periodLost after that, something else has
+        taken it over, which counts as a smaller rise. */
+    static constexpr double periodHeld = 0.2;
+    static constexpr double periodLost = 0.5;
+    static constexpr int periodHeldEstimates = 5;
 
     struct Layer
     {
@@ -220,6 +230,21 @@ private:
         of the next note (see withoutRingingConfidence). */
     void readWithoutRinging(double& p, double& c) noexcept;
 
+    /** True when the note low lies on a whole multiple of the period of
+        both the note and the one picked before it (which may still ring). */
+    bool onCommonPeriod(double low, double note) const noexcept;
+
+    /** True when the frame stops repeating at the sounding note's period
+        after it held it (see periodHeld), outside the window of a smaller
+        rise: on a compressed sound the next pick of a run may show only
+        so. */
+    bool periodGaveWay() noexcept;
+
+    /** Whether the last smaller rise can start a note this many semitones
+        from the sounding one: one seen only in the period cannot start a
+        note an octave or more below. */
+    bool riseCanStart(double fromSounding) const noexcept;
+
     /** Takes the last smaller rise as a pick: the note is pending from it
         on. True when more than 6 ms have passed since. */
     bool pickAtSoftRise() noexcept;
@@ -316,6 +341,10 @@ private:
     bool softRising = false;                                      ///< the levels are above the smaller rise
     double riseValley = std::numeric_limits<double>::infinity();  ///< lowest fast/slow ratio since the last rise
     bool valleyRising = false;                                    ///< the ratio is above the rise from that point
+    bool periodRise = false;                                      ///< the last smaller rise was seen in the period only
+    double ringingNote = -1.0; ///< the note that sounded when the current one was picked
+    double periodNote = -1.0;  ///< the note whose period is watched
+    int periodHeldCount = 0;   ///< estimates the sounding period held since it last gave way
 
     bool bendFollowing = false;
     double bendTarget = 0.0;

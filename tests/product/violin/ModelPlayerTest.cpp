@@ -950,6 +950,45 @@ TEST_F(ModelPlayerTest, FastRunWhoseNotesRingOnUnderTheNextReachesThemSoon)
     EXPECT_LT(reached[reached.size() / 2], 0.03);
 }
 
+TEST_F(ModelPlayerTest, FastRunWhoseLevelNeverMovesReachesItsNotes)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A run of thirds at 70 ms a note through heavy distortion: each note
+    // fades in while the one before fades out and the clipping holds the
+    // level, so no pick shows in the level; only the period of the frame
+    // changes. (The first note starts from silence.)
+    const double step = 0.07;
+    const double fade = 0.03;
+    const std::vector<int> notes = {57, 60, 64, 67, 71, 67, 64, 60, 57, 60, 64};
+    auto reached = secondsToReach(notes, step,
+                                  [step, fade](double f)
+                                  {
+                                      auto tone = harmonicTone(step + fade, f,
+                                                               [step, fade](int, double t)
+                                                               {
+                                                                   const double in = std::min(1.0, t / fade);
+                                                                   const double out =
+                                                                       t < step ? 1.0 : (step + fade - t) / fade;
+                                                                   return 0.3 * in * out;
+                                                               });
+
+                                      for (auto& x : tone)
+                                          x = std::tanh(8.0 * x) / 4.0;
+
+                                      return tone;
+                                  });
+
+    for (std::size_t k = 1; k < reached.size(); ++k)
+    {
+        EXPECT_GT(reached[k], 0.0) << "note " << k;
+        EXPECT_LT(reached[k], 0.05) << "note " << k;
+    }
+
+    std::sort(reached.begin(), reached.end());
+    EXPECT_LT(reached[reached.size() / 2], 0.045);
+}
+
 TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteKeepsItsOctave)
 {
     useBank(sineBank(28, 100, 3));
@@ -1185,6 +1224,57 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
         EXPECT_GT(low, 20) << c.what;
         EXPECT_GT(high, c.fade > 0.0 ? 20 : -1) << c.what;
         EXPECT_EQ(wrong, 0) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, NewNoteReadOnTheCommonPeriodOfTwoRingingNotesStartsItself)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The sounding note rings on as loud as the one picked a fourth below
+    // it; together they repeat at a common period more than an octave under
+    // both, which the plain estimate reads with full confidence. The new
+    // note starts, not that period, and stays.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< Hz, picked 0.5 s before
+        double picked;  ///< Hz
+        int note;
+    };
+
+    const Case cases[] = {{"G4 under a ringing C5", 523.25, 392.0, 67},
+                          {"C4 under a ringing F4", 349.23, 261.63, 60},
+                          {"D4 under a ringing G4", 392.0, 293.66, 62}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 1.0, c.ringing, 0.3, 3.0, 0.0);
+        const auto picked = test::pluckedTone(fs, 0.5, c.picked, 0.3, 3.0, 0.5);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+            input[i] += picked[i];
+
+        double t = 0.0;
+        double started = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const double played = player.getCurrentNote() - player.getShift();
+
+                    if (t > 0.5 && started < 0.0 && played != std::round(69.0 + 12.0 * std::log2(c.ringing / 440.0)))
+                        started = t - 0.5;
+
+                    if (started >= 0.0)
+                        EXPECT_EQ(played, c.note) << c.what << " at " << t;
+                });
+
+        EXPECT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, 0.06) << c.what;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, c.picked), 0.0, 0.5) << c.what;
     }
 }
 
