@@ -1,5 +1,6 @@
 #include "scripting/interpreter/DotOperator.h"
 
+#include "core/util/IdentifierCache.h"
 #include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/BinaryOperator.h"
 #include "scripting/interpreter/MemoryGuard.h"
@@ -198,7 +199,7 @@ juce::Identifier RootObject::ArraySubscript::getPropertyName(const EvaluationSco
     if (text.isEmpty())
         return {};
 
-    const juce::Identifier id(text);
+    const auto id = IdentifierCache::get(text);
 
     if (foldable)
     {

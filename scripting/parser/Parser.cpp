@@ -2,6 +2,7 @@
 
 #include "scripting/parser/ParserHelpers.h"
 
+#include "core/util/IdentifierCache.h"
 #include "scripting/interpreter/BlockStatement.h"
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/DotOperator.h"
@@ -19,7 +20,7 @@ namespace parser_detail
 /** An Identifier for a text, the null Identifier for an empty one. */
 juce::Identifier toIdentifier(const juce::String& text)
 {
-    return text.isEmpty() ? juce::Identifier() : juce::Identifier(text);
+    return IdentifierCache::get(text);
 }
 
 } // namespace parser_detail

@@ -1,6 +1,7 @@
 #include "scripting/parser/Tokenizer.h"
 
 #include "core/util/DecimalText.h"
+#include "core/util/IdentifierCache.h"
 #include "core/util/Utf8.h"
 
 #include <cstring>
@@ -291,7 +292,10 @@ ScriptTokenizer::TokenType ScriptTokenizer::nextToken()
             if (auto keyword = findKeyword(length, start))
                 return keyword;
 
-        currentValue = juce::String(start, p);
+        // the pool's text of the name: the parser makes its identifier from it
+        currentValue =
+            IdentifierCache::get(start.getAddress(), static_cast<std::size_t>(p.getAddress() - start.getAddress()))
+                .toString();
         return TokenTypes::identifier;
     }
 
