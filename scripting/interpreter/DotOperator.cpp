@@ -1,6 +1,5 @@
 #include "scripting/interpreter/DotOperator.h"
 
-#include "core/util/IdentifierCache.h"
 #include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/BinaryOperator.h"
 #include "scripting/interpreter/MemoryGuard.h"
@@ -199,7 +198,7 @@ juce::Identifier RootObject::ArraySubscript::getPropertyName(const EvaluationSco
     if (text.isEmpty())
         return {};
 
-    const auto id = IdentifierCache::get(text);
+    const juce::Identifier id(text);
 
     if (foldable)
     {

@@ -442,7 +442,7 @@ ScriptRoot::StatementPtr ScriptParser::readReturn()
 
 ScriptRoot::StatementPtr ScriptParser::readFunctionStatement()
 {
-    auto name = parser_detail::toIdentifier(currentValue.toString());
+    auto name = currentName();
 
     if (name.isValid() && rootData->findCallback(name) != nullptr)
         return readCallbackDefinition();
@@ -472,7 +472,7 @@ ScriptRoot::StatementPtr ScriptParser::readCallbackDefinition()
         if (currentType != TokenTypes::identifier)
             throwUnexpected(tokenName(TokenTypes::identifier));
 
-        callback->parameters[i] = parser_detail::toIdentifier(currentValue.toString());
+        callback->parameters[i] = currentName();
         callback->parameterValues[i] = juce::var::undefined();
         advance();
 

@@ -117,6 +117,14 @@ bool ScriptTokenizer::accept(TokenType expected)
     return true;
 }
 
+juce::Identifier ScriptTokenizer::currentName() const
+{
+    if (currentType == TokenTypes::identifier)
+        return currentIdentifier;
+
+    return IdentifierCache::get(currentValue.toString());
+}
+
 juce::String ScriptTokenizer::withValidUTF8(const juce::String& text)
 {
     // Counted by bytes: the text's own size walks the code points, which broken
@@ -292,10 +300,10 @@ ScriptTokenizer::TokenType ScriptTokenizer::nextToken()
             if (auto keyword = findKeyword(length, start))
                 return keyword;
 
-        // the pool's text of the name: the parser makes its identifier from it
-        currentValue =
-            IdentifierCache::get(start.getAddress(), static_cast<std::size_t>(p.getAddress() - start.getAddress()))
-                .toString();
+        // the name's text is the identifier's own: no copy of it is made
+        currentIdentifier =
+            IdentifierCache::get(start.getAddress(), static_cast<std::size_t>(p.getAddress() - start.getAddress()));
+        currentValue = currentIdentifier.toString();
         return TokenTypes::identifier;
     }
 
