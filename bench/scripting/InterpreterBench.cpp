@@ -2,11 +2,15 @@
 // the same source texts: each iteration compiles and runs the whole program.
 // The programs use only what all three languages share (no built-in methods:
 // the array is sorted with indexing and loops). A parse-only case measures
-// the parser on a large generated script.
+// the parser on a large generated script, another what making the
+// identifiers of names costs.
 
 #include "bench/scripting/ScriptPeers.h"
+#include "core/util/IdentifierCache.h"
 #include "scripting/interpreter/BlockStatement.h"
 #include "scripting/parser/Parser.h"
+
+#include <vector>
 
 namespace
 {
@@ -134,6 +138,39 @@ void BM_UglifyLargeScript(benchmark::State& state)
 }
 
 BENCHMARK(BM_UglifyLargeScript)->Arg(200)->Unit(benchmark::kMillisecond);
+
+/** Identifiers of the names a script reads, made directly through JUCE's
+    pool (0) or through the cache (1), with the pool holding as many texts as
+    in a plug-in's process. */
+void BM_IdentifierFromText(benchmark::State& state)
+{
+    static const auto held = []
+    {
+        std::vector<juce::Identifier> ids;
+
+        for (int i = 0; i < 20000; ++i)
+            ids.emplace_back("heldPoolText" + juce::String(i));
+
+        return ids;
+    }();
+
+    benchmark::DoNotOptimize(held.data());
+
+    juce::StringArray names;
+
+    for (int i = 0; i < 500; ++i)
+        names.add("scriptName" + juce::String(i * 7919 % 500));
+
+    const bool cached = state.range(0) != 0;
+
+    for (auto _ : state)
+        for (const auto& name : names)
+            benchmark::DoNotOptimize(cached ? runa::IdentifierCache::get(name) : juce::Identifier(name));
+
+    state.SetItemsProcessed(state.iterations() * names.size());
+}
+
+BENCHMARK(BM_IdentifierFromText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -631,16 +631,26 @@ void VariantBuffer::addMethods()
 {
     using namespace variant_buffer_methods;
 
-    setMethod("normalise", variant_buffer_methods::normalise);
-    setMethod("toCharString", variant_buffer_methods::toCharString);
-    setMethod("detectPitch", detectPitch);
-    setMethod("indexOfPeak", variant_buffer_methods::indexOfPeak);
-    setMethod("toBase64", variant_buffer_methods::toBase64);
-    setMethod("fromBase64", variant_buffer_methods::fromBase64);
-    setMethod("getMagnitude", getMagnitude);
-    setMethod("getRMSLevel", getRMSLevel);
-    setMethod("trim", variant_buffer_methods::trim);
-    setMethod("getPeakRange", getPeakRange);
+    struct Method
+    {
+        juce::Identifier name;
+        juce::var::NativeFunction function;
+    };
+
+    // the names are made once: every buffer of a script's pool gets them
+    static const Method methods[] = {{"normalise", variant_buffer_methods::normalise},
+                                     {"toCharString", variant_buffer_methods::toCharString},
+                                     {"detectPitch", detectPitch},
+                                     {"indexOfPeak", variant_buffer_methods::indexOfPeak},
+                                     {"toBase64", variant_buffer_methods::toBase64},
+                                     {"fromBase64", variant_buffer_methods::fromBase64},
+                                     {"getMagnitude", getMagnitude},
+                                     {"getRMSLevel", getRMSLevel},
+                                     {"trim", variant_buffer_methods::trim},
+                                     {"getPeakRange", getPeakRange}};
+
+    for (const auto& m : methods)
+        setMethod(m.name, m.function);
 }
 
 //==============================================================================

@@ -564,7 +564,7 @@ juce::MemoryInputStream* PoolBase::DataProvider::createInputStreamForReference(c
     if (numBytes > 0 && input->read(chunk.getData(), numBytes) != static_cast<int>(numBytes))
         return nullptr;
 
-    return new juce::MemoryInputStream(chunk, true);
+    return new juce::MemoryInputStream(std::move(chunk));
 }
 
 juce::Result PoolBase::DataProvider::writePoolData(juce::OutputStream* outputStream, double* progress)

@@ -1,5 +1,6 @@
 #include "scripting/api/Content.h"
 
+#include "core/util/IdentifierCache.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/components/ScriptComponent.h"
 #include "scripting/graphics/MarkdownObject.h"
@@ -602,11 +603,13 @@ ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::addComponent(cons
         return existing->getObjectName() == type ? existing : nullptr;
     }
 
-    juce::ValueTree child("Component");
-    child.setProperty("type", type.toString(), nullptr);
-    child.setProperty("id", n.toString(), nullptr);
-    child.setProperty("x", x, nullptr);
-    child.setProperty("y", y, nullptr);
+    static const juce::Identifier componentId("Component"), typeId("type"), idId("id"), xId("x"), yId("y");
+
+    juce::ValueTree child(componentId);
+    child.setProperty(typeId, type.toString(), nullptr);
+    child.setProperty(idId, n.toString(), nullptr);
+    child.setProperty(xId, x, nullptr);
+    child.setProperty(yId, y, nullptr);
 
     // the component binds to its node, so the node goes in first
     contentProperties.addChild(child, -1, nullptr);
@@ -626,45 +629,55 @@ ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::addComponent(cons
 
 ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::createComponentFromValueTree(const juce::ValueTree& node)
 {
-    const auto typeText = node.getProperty("type").toString();
-    const auto idText = node.getProperty("id").toString();
+    static const juce::Identifier typeId("type"), idId("id"), xId("x"), yId("y"), widthId("width"), heightId("height");
+
+    const auto typeText = node.getProperty(typeId).toString();
+    const auto idText = node.getProperty(idId).toString();
 
     if (typeText.isEmpty() || idText.isEmpty())
         return nullptr;
 
-    const juce::Identifier type(typeText);
-    const juce::Identifier n(idText);
-    const int x = static_cast<int>(node.getProperty("x", 0));
-    const int y = static_cast<int>(node.getProperty("y", 0));
-    const int w = static_cast<int>(node.getProperty("width", 0));
-    const int h = static_cast<int>(node.getProperty("height", 0));
+    const auto type = IdentifierCache::get(typeText);
+    const auto n = IdentifierCache::get(idText);
+    const int x = static_cast<int>(node.getProperty(xId, 0));
+    const int y = static_cast<int>(node.getProperty(yId, 0));
+    const int w = static_cast<int>(node.getProperty(widthId, 0));
+    const int h = static_cast<int>(node.getProperty(heightId, 0));
     auto* p = getScriptProcessor();
 
-    if (type == juce::Identifier("ScriptSlider"))
+    // the type names, made once
+    static const juce::Identifier scriptSliderType("ScriptSlider"), scriptButtonType("ScriptButton"),
+        scriptLabelType("ScriptLabel"), scriptComboBoxType("ScriptComboBox"), scriptTableType("ScriptTable"),
+        scriptSliderPackType("ScriptSliderPack"), scriptImageType("ScriptImage"), scriptPanelType("ScriptPanel"),
+        scriptedViewportType("ScriptedViewport"), scriptAudioWaveformType("ScriptAudioWaveform"),
+        scriptWebViewType("ScriptWebView"), scriptFloatingTileType("ScriptFloatingTile"),
+        scriptMultipageDialogType("ScriptMultipageDialog");
+
+    if (type == scriptSliderType)
         return new ScriptSlider(p, this, n, x, y, w, h);
-    if (type == juce::Identifier("ScriptButton"))
+    if (type == scriptButtonType)
         return new ScriptButton(p, this, n, x, y, w, h);
-    if (type == juce::Identifier("ScriptLabel"))
+    if (type == scriptLabelType)
         return new ScriptLabel(p, this, n, x, y, w, h);
-    if (type == juce::Identifier("ScriptComboBox"))
+    if (type == scriptComboBoxType)
         return new ScriptComboBox(p, this, n, x, y, w, h);
-    if (type == juce::Identifier("ScriptTable"))
+    if (type == scriptTableType)
         return new ScriptTable(p, this, n, x, y, w, h);
-    if (type == juce::Identifier("ScriptSliderPack"))
+    if (type == scriptSliderPackType)
         return new ScriptSliderPack(p, this, n, x, y, w, h);
-    if (type == juce::Identifier("ScriptImage"))
+    if (type == scriptImageType)
         return new ScriptImage(p, this, n, x, y, w, h);
-    if (type == juce::Identifier("ScriptPanel"))
+    if (type == scriptPanelType)
         return new ScriptPanel(p, this, n, x, y, w, h);
-    if (type == juce::Identifier("ScriptedViewport"))
+    if (type == scriptedViewportType)
         return new ScriptedViewport(p, this, n, x, y, w, h);
-    if (type == juce::Identifier("ScriptAudioWaveform"))
+    if (type == scriptAudioWaveformType)
         return new ScriptAudioWaveform(p, this, n, x, y, w, h);
-    if (type == juce::Identifier("ScriptWebView"))
+    if (type == scriptWebViewType)
         return new ScriptWebView(p, this, n, x, y, w, h);
-    if (type == juce::Identifier("ScriptFloatingTile"))
+    if (type == scriptFloatingTileType)
         return new ScriptFloatingTile(p, this, n, x, y, w, h);
-    if (type == juce::Identifier("ScriptMultipageDialog"))
+    if (type == scriptMultipageDialogType)
         return new ScriptMultipageDialog(p, this, n, x, y, w, h);
 
     return nullptr;

@@ -1,6 +1,7 @@
 #include "scripting/components/ScriptComponent.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/IdentifierCache.h"
 #include "css/CSSRootComponent.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/KillStateHandler.h"
@@ -771,7 +772,7 @@ void ScriptingApi::Content::ScriptComponent::checkLocateRequest(const juce::Iden
 void ScriptingApi::Content::ScriptComponent::setPropertyFromScript(const juce::String& propertyName,
                                                                    const juce::var& newValue)
 {
-    const juce::Identifier id(propertyName.isEmpty() ? juce::String("_") : propertyName);
+    const auto id = IdentifierCache::get(propertyName.isEmpty() ? juce::String("_") : propertyName);
 
     if (!hasPropertyId(id))
         return;
@@ -786,7 +787,7 @@ juce::var ScriptingApi::Content::ScriptComponent::getPropertyFromScript(const ju
     if (propertyName.isEmpty())
         return {};
 
-    return getPropertyValue(juce::Identifier(propertyName));
+    return getPropertyValue(IdentifierCache::get(propertyName));
 }
 
 juce::var ScriptingApi::Content::ScriptComponent::getAllPropertyIds() const

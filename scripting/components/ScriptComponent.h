@@ -4,6 +4,7 @@
 #include "core/objects/UpdateDispatcher.h"
 #include "core/threads/ReadWriteSpinLock.h"
 #include "core/threads/SafeChangeBroadcaster.h"
+#include "core/util/IdentifierCache.h"
 #include "scripting/api/Content.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -368,6 +369,7 @@ protected:
     virtual void applyTypeDeactivations();
 
     void addPropertyId(const juce::Identifier& id) { propertyIds.add(id); }
+    void addPropertyId(const char* id) { propertyIds.add(IdentifierCache::get(id)); }
     void addPriorityProperty(const juce::Identifier& id) { priorityProperties.addIfNotAlreadyThere(id); }
     void deactivate(const juce::Identifier& id) { deactivatedProperties.addIfNotAlreadyThere(id); }
     void activate(const juce::Identifier& id) { deactivatedProperties.removeAllInstancesOf(id); }

@@ -1,5 +1,6 @@
 #include "scripting/objects/ApiClass.h"
 
+#include "core/util/IdentifierCache.h"
 #include "scripting/interpreter/InterpreterDebugRows.h"
 
 namespace runa
@@ -45,7 +46,7 @@ void ApiClass::addConstant(const juce::String& name, const juce::var& value)
     {
         if (constants[i].name.isNull())
         {
-            constants[i].name = juce::Identifier(name);
+            constants[i].name = IdentifierCache::get(name);
             constants[i].value = value;
             return;
         }

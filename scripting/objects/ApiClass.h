@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/IdentifierCache.h"
 #include "scripting/objects/DebugableObjectBase.h"
 
 /** Registers wrapperClass::name under its own name, whose identifier is made
@@ -61,11 +62,25 @@ public:
     void addFunction(const juce::Identifier& name, call4 f);
     void addFunction(const juce::Identifier& name, call5 f);
 
+    /** The same for a name text: its identifier comes from the cache, since
+        every object of a class registers the same names. */
+    template <typename Function>
+    void addFunction(const char* name, Function f)
+    {
+        addFunction(IdentifierCache::get(name), f);
+    }
+
     /** Registers a form of a method that takes fewer arguments. Only
         findFunctionForCall() sees it; plain lookups and the method names
         keep the method's main form. */
     void addShorterForm(const juce::Identifier& name, call1 f);
     void addShorterForm(const juce::Identifier& name, call2 f);
+
+    template <typename Function>
+    void addShorterForm(const char* name, Function f)
+    {
+        addShorterForm(IdentifierCache::get(name), f);
+    }
 
     /** Index of the first constant slot of that name, or -1. */
     int findConstant(const juce::Identifier& name) const noexcept;

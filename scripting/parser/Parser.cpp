@@ -2,6 +2,7 @@
 
 #include "scripting/parser/ParserHelpers.h"
 
+#include "core/util/IdentifierCache.h"
 #include "scripting/interpreter/BlockStatement.h"
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/DotOperator.h"
@@ -19,7 +20,7 @@ namespace parser_detail
 /** An Identifier for a text, the null Identifier for an empty one. */
 juce::Identifier toIdentifier(const juce::String& text)
 {
-    return text.isEmpty() ? juce::Identifier() : juce::Identifier(text);
+    return IdentifierCache::get(text);
 }
 
 } // namespace parser_detail
@@ -441,7 +442,7 @@ ScriptRoot::StatementPtr ScriptParser::readReturn()
 
 ScriptRoot::StatementPtr ScriptParser::readFunctionStatement()
 {
-    auto name = parser_detail::toIdentifier(currentValue.toString());
+    auto name = currentName();
 
     if (name.isValid() && rootData->findCallback(name) != nullptr)
         return readCallbackDefinition();
@@ -471,7 +472,7 @@ ScriptRoot::StatementPtr ScriptParser::readCallbackDefinition()
         if (currentType != TokenTypes::identifier)
             throwUnexpected(tokenName(TokenTypes::identifier));
 
-        callback->parameters[i] = parser_detail::toIdentifier(currentValue.toString());
+        callback->parameters[i] = currentName();
         callback->parameterValues[i] = juce::var::undefined();
         advance();
 

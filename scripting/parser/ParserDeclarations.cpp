@@ -34,7 +34,7 @@ juce::Identifier ScriptParser::parseIdentifier()
     if (currentType != TokenTypes::identifier)
         throwUnexpected(tokenName(TokenTypes::identifier));
 
-    auto id = parser_detail::toIdentifier(currentValue.toString());
+    auto id = currentName();
     advance();
     return id;
 }
@@ -324,7 +324,7 @@ void ScriptParser::readRegisterVar(JavascriptNamespace& ns, Tokenizer& t)
     if (t.accept(TokenTypes::colon))
         t.expect(TokenTypes::identifier);
 
-    auto name = parser_detail::toIdentifier(t.currentValue.toString());
+    auto name = t.currentName();
 
     ns.registers.add(name, juce::var::undefined());
 
@@ -351,7 +351,7 @@ void ScriptParser::readInlineFunction(JavascriptNamespace& ns, Tokenizer& t)
     if (t.accept(TokenTypes::colon))
         t.expect(TokenTypes::identifier);
 
-    auto name = parser_detail::toIdentifier(t.currentValue.toString());
+    auto name = t.currentName();
     t.expect(TokenTypes::identifier);
     t.expect(TokenTypes::openParen);
 
@@ -359,7 +359,7 @@ void ScriptParser::readInlineFunction(JavascriptNamespace& ns, Tokenizer& t)
 
     while (t.currentType != TokenTypes::closeParen)
     {
-        auto parameterName = parser_detail::toIdentifier(t.currentValue.toString());
+        auto parameterName = t.currentName();
         t.expect(TokenTypes::identifier);
 
         if (t.accept(TokenTypes::colon))
@@ -468,7 +468,7 @@ void ScriptParser::preParse(const juce::String& text, const juce::String& fileNa
             t.advance();
             t.accept(T::var);
 
-            auto id = parser_detail::toIdentifier(t.currentValue.toString());
+            auto id = t.currentName();
 
             if (ns == rootData && depth != 0)
                 t.throwError("const var declaration must be on global level");

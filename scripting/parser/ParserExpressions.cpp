@@ -409,7 +409,7 @@ ScriptRoot::ExpPtr ScriptParser::readObjectDeclaration()
 
     while (currentType != TokenTypes::closeBrace)
     {
-        auto name = parser_detail::toIdentifier(currentValue.toString());
+        auto name = currentName();
 
         if (currentType == TokenTypes::literal && currentValue.isString())
             expect(TokenTypes::literal);
@@ -672,7 +672,7 @@ ScriptRoot::JavascriptNamespace* ScriptParser::findStorageNamespace(int kind, Ja
 
 ScriptRoot::ExpPtr ScriptParser::readName(JavascriptNamespace* ns)
 {
-    auto id = parser_detail::toIdentifier(currentValue.toString());
+    auto id = currentName();
     auto* w = ns != nullptr ? ns : (currentNamespace != rootData ? currentNamespace : nullptr);
 
     // Inside its own block a namespace's name may prefix its members.
@@ -680,7 +680,7 @@ ScriptRoot::ExpPtr ScriptParser::readName(JavascriptNamespace* ns)
     {
         expect(TokenTypes::identifier);
         expect(TokenTypes::dot);
-        id = parser_detail::toIdentifier(currentValue.toString());
+        id = currentName();
     }
 
     auto pos = location;

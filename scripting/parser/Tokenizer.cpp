@@ -1,6 +1,7 @@
 #include "scripting/parser/Tokenizer.h"
 
 #include "core/util/DecimalText.h"
+#include "core/util/IdentifierCache.h"
 #include "core/util/Utf8.h"
 
 #include <cstring>
@@ -114,6 +115,14 @@ bool ScriptTokenizer::accept(TokenType expected)
 
     advance();
     return true;
+}
+
+juce::Identifier ScriptTokenizer::currentName() const
+{
+    if (currentType == TokenTypes::identifier)
+        return currentIdentifier;
+
+    return IdentifierCache::get(currentValue.toString());
 }
 
 juce::String ScriptTokenizer::withValidUTF8(const juce::String& text)
@@ -291,7 +300,10 @@ ScriptTokenizer::TokenType ScriptTokenizer::nextToken()
             if (auto keyword = findKeyword(length, start))
                 return keyword;
 
-        currentValue = juce::String(start, p);
+        // the name's text is the identifier's own: no copy of it is made
+        currentIdentifier =
+            IdentifierCache::get(start.getAddress(), static_cast<std::size_t>(p.getAddress() - start.getAddress()));
+        currentValue = currentIdentifier.toString();
         return TokenTypes::identifier;
     }
 

@@ -108,6 +108,10 @@ struct RunaJavascriptEngine::RootObject::Tokenizer
     /** Keyword kind of an identifier text of the given length, or null. */
     static TokenType findKeyword(int length, juce::String::CharPointerType text);
 
+    /** The identifier of the current value: the one the tokenizer made for a
+        name, or one of the value's text. */
+    juce::Identifier currentName() const;
+
     SourcePosition location;
     TokenType currentType = TokenTypes::eof;
     juce::var currentValue;
@@ -115,6 +119,8 @@ struct RunaJavascriptEngine::RootObject::Tokenizer
     juce::String::CharPointerType p{nullptr};
 
 private:
+    juce::Identifier currentIdentifier;
+
     TokenType nextToken();
     void skipWhitespaceAndComments();
     bool matchToken(TokenType name, size_t len);

@@ -3,9 +3,15 @@
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
+#include "scripting/interpreter/StackGuard.h"
 #include "scripting/interpreter/UnqualifiedName.h"
 #include "tests/scripting/interpreter/ScriptEngineFixture.h"
 
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -247,6 +253,25 @@ TEST(RunaJavascriptEngineStack, RecursionGoesAsDeepAsTheStackAllows)
         EXPECT_EQ(callbackError, "Stack overflow") << c.stackBytes;
         EXPECT_TRUE(deepJson.isVoid()) << "JSON deeper than the stack is not read: " << c.stackBytes;
     }
+}
+
+TEST(RunaJavascriptEngineStack, TheMainThreadsStackEndsWhereTheSystemSaysIt)
+{
+    // tests run on the process's main thread, whose stack is measured apart
+    ASSERT_EQ(static_cast<pid_t>(syscall(SYS_gettid)), getpid());
+
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
+    void* bottom = nullptr;
+    std::size_t size = 0;
+    ASSERT_EQ(pthread_attr_getstack(&attributes, &bottom, &size), 0);
+    pthread_attr_destroy(&attributes);
+
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const auto expected = static_cast<double>(here - reinterpret_cast<std::uintptr_t>(bottom));
+
+    // within the frames between here and the guard's own measure
+    EXPECT_NEAR(static_cast<double>(StackGuard::getRemainingBytes()), expected, 4096.0);
 }
 
 TEST(RunaJavascriptEngineStack, CallByNameSearchesDeepObjectsWithoutACrash)
