@@ -1339,7 +1339,10 @@ void ScriptingApi::Content::suspendPanelTimers(bool shouldBeSuspended)
 
     for (auto* c : components)
         if (auto* panel = dynamic_cast<ScriptPanel*>(c))
+        {
             panel->suspendTimer(shouldBeSuspended);
+            panel->repaintIfMissed();
+        }
 }
 
 void ScriptingApi::Content::callAfterDelay(int milliseconds, const juce::var& f, const juce::var& thisObject)
