@@ -110,6 +110,18 @@ struct DisplaySnapshot
     }
 };
 
+/** Reads whether juce::Desktop exists without creating it. Creating it starts
+    the desktop's theme check (a child process on Linux), which an instance
+    without a window must not pay for. */
+template <juce::Desktop** Slot>
+struct DesktopSlotReader
+{
+    friend bool desktopExists() noexcept { return *Slot != nullptr; }
+};
+
+bool desktopExists() noexcept;
+template struct DesktopSlotReader<&juce::Desktop::instance>;
+
 /** What the mouse points at, as the message thread last saw it: components
     and the mouse source belong to that thread, so the script thread reads
     this copy and asks the message thread to refresh it, never waiting. */
@@ -129,6 +141,16 @@ struct MouseSnapshot
 
     void refresh()
     {
+        // no desktop, no window on screen: the mouse is over none of ours
+        if (!desktopExists())
+        {
+            const juce::SpinLock::ScopedLockType sl(lock);
+            componentId = {};
+            tooltip = {};
+            buttons = 0;
+            return;
+        }
+
         const auto source = juce::Desktop::getInstance().getMainMouseSource();
         auto* c = source.getComponentUnderMouse();
         const auto mods = source.getCurrentModifiers();
@@ -1317,7 +1339,10 @@ void ScriptingApi::Content::suspendPanelTimers(bool shouldBeSuspended)
 
     for (auto* c : components)
         if (auto* panel = dynamic_cast<ScriptPanel*>(c))
+        {
             panel->suspendTimer(shouldBeSuspended);
+            panel->repaintIfMissed();
+        }
 }
 
 void ScriptingApi::Content::callAfterDelay(int milliseconds, const juce::var& f, const juce::var& thisObject)

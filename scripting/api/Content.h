@@ -255,7 +255,8 @@ public:
         or "ctrl", "alt" and "character"; anything else gives an empty key. */
     static juce::KeyPress keyPressFromVar(const juce::var& v);
 
-    /** Tells the script, then suspends or resumes every panel timer. */
+    /** Tells the script, then suspends or resumes every panel timer; a
+        resumed panel repaints if it skipped a repaint while suspended. */
     void suspendPanelTimers(bool shouldBeSuspended);
 
     void callAfterDelay(int milliseconds, const juce::var& f, const juce::var& thisObject);

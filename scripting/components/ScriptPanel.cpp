@@ -413,6 +413,13 @@ void ScriptingApi::Content::ScriptPanel::repaint()
     if (!hasPaintRoutine())
         return;
 
+    // nobody sees the panel while the interface sleeps: paint on waking
+    if (isSuspended())
+    {
+        paintMissed = true;
+        return;
+    }
+
     juce::WeakReference<ScriptPanel> weakThis(this);
     mc->getJavascriptThreadPool().addJob(JavascriptThreadPool::Type::LowPriorityCallback,
                                          dynamic_cast<JavascriptProcessor*>(sp),
@@ -423,6 +430,12 @@ void ScriptingApi::Content::ScriptPanel::repaint()
 
                                              return juce::Result::ok();
                                          });
+}
+
+void ScriptingApi::Content::ScriptPanel::repaintIfMissed()
+{
+    if (!isSuspended() && paintMissed.exchange(false))
+        repaint();
 }
 
 juce::Result ScriptingApi::Content::ScriptPanel::runPaintRoutine()
@@ -442,6 +455,12 @@ juce::Result ScriptingApi::Content::ScriptPanel::runPaintRoutine()
 
     if (!isShowing(true) || w <= 0 || h <= 0 || !hasPaintRoutine())
         return juce::Result::ok();
+
+    if (isSuspended())
+    {
+        paintMissed = true;
+        return juce::Result::ok();
+    }
 
     auto* handler = getDrawHandler();
 

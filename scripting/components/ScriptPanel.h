@@ -23,7 +23,9 @@ class RLottieAnimation;
     A repaint from the message, loading or script thread becomes a
     low-priority paint job of the script thread pool; from any other thread
     (the audio thread) the panel is only pushed into the pool's deferred
-    repaint queue, which allocates nothing and runs no script.
+    repaint queue, which allocates nothing and runs no script. While the
+    panel is suspended (the interface sleeps) nobody sees it: a repaint runs
+    no paint routine and is made up for when the panel resumes.
 */
 class ScriptingApi::Content::ScriptPanel : public ScriptComponent,
                                            public SuspendableTimer,
@@ -216,6 +218,9 @@ public:
     bool hasMouseCallback() const { return mouseCallback != nullptr && !mouseCallback->getFunction().isVoid(); }
     bool hasLoadingCallback() const { return loadingCallback != nullptr && !loadingCallback->getFunction().isVoid(); }
 
+    /** Repaints when a repaint was skipped while the panel was suspended. */
+    void repaintIfMissed();
+
     /** Times the paint routine was called. */
     int getNumPaintCalls() const noexcept { return numPaintCalls.load(); }
 
@@ -247,6 +252,7 @@ private:
     std::unique_ptr<WeakCallbackHolder> fileDropCallback;
     juce::var draggingBounds;
     std::atomic<int> numPaintCalls{0};
+    std::atomic<bool> paintMissed{false};
 
     juce::WeakReference<ScriptPanel> parentPanel;
     // the script thread changes the list while the widgets read it

@@ -113,6 +113,42 @@ TEST_F(PluginEditor, CapturedEditorHasTheEditorsSize)
     EXPECT_TRUE(closedError.isNotEmpty());
 }
 
+// Without an editor the interface goes to sleep and its panels stop
+// painting; an editor opened after that shows what one opened while the
+// interface was awake shows.
+TEST_F(PluginEditor, AnEditorOpenedAfterTheInterfaceSleptShowsWhatAnAwakeOneShows)
+{
+    constexpr double rate = 48000.0;
+    auto audio = phraseOpening(rate, 1.0);
+    PluginHost::RenderOptions options;
+    options.blockSizes = {256};
+    prepareAndRender(rate, 256, audio, options);
+
+    const auto capture = [this]
+    {
+        juce::Image image;
+        EXPECT_TRUE(host.openEditor(error)) << error;
+        PluginHost::runMessageLoop(1500);
+        EXPECT_TRUE(host.captureEditor(image, error)) << error;
+        host.closeEditor();
+        return image;
+    };
+
+    PluginHost::runMessageLoop(1000);
+    const auto afterSleep = capture();
+    const auto awake = capture(); // opened again at once: the interface never slept
+    ASSERT_EQ(afterSleep.getBounds(), awake.getBounds());
+    ASSERT_FALSE(awake.getBounds().isEmpty());
+
+    int differing = 0;
+
+    for (int y = 0; y < awake.getHeight(); ++y)
+        for (int x = 0; x < awake.getWidth(); ++x)
+            differing += afterSleep.getPixelAt(x, y) != awake.getPixelAt(x, y) ? 1 : 0;
+
+    EXPECT_EQ(differing, 0);
+}
+
 /** A window of one colour, so a capture can be checked pixel by pixel. */
 class ColourWindow : public juce::Component
 {

@@ -3,7 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <cmath>
+#include <csignal>
 
 namespace runa::plugintest
 {
@@ -425,6 +427,42 @@ TEST_F(PluginInterface, APresetSavedUnderATypedNameLoadsBackAndOutlivesThePlugin
         << "the reopened plug-in finds the preset";
     host.closeEditor();
     presets.deleteFile();
+}
+
+std::atomic<int> childrenEnded{0};
+
+void countChildEnd(int)
+{
+    childrenEnded.fetch_add(1);
+}
+
+// A host that only scans, prepares and renders pays for no window: the
+// interface asking for the mouse must not bring up the desktop, whose theme
+// check runs a child process.
+TEST_F(PluginInterface, AnInstanceWithoutAnEditorStartsNoChildProcess)
+{
+    struct sigaction count
+    {
+    }, previous{};
+    count.sa_handler = countChildEnd;
+    count.sa_flags = SA_RESTART;
+    sigemptyset(&count.sa_mask);
+    ASSERT_EQ(sigaction(SIGCHLD, &count, &previous), 0);
+    childrenEnded = 0;
+
+    auto audio = phraseOpening(rate, 1.0);
+    PluginHost::RenderOptions options;
+    options.blockSizes = {block};
+    prepareAndRender(rate, block, audio, options);
+
+    // long enough for the interface's timer to run many times
+    waitForMessages(600);
+    host.unload();
+    waitForMessages(100);
+
+    sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_EQ(childrenEnded.load(), 0);
+    EXPECT_TRUE(checkAudio(audio).finite);
 }
 
 } // namespace

@@ -923,6 +923,42 @@ TEST_F(PanelTest, PaintRoutinesRunOnlyWhenTheyMay)
     EXPECT_EQ(panel()->getDrawHandler()->getCurrentActions().size(), 1);
 }
 
+// While the interface sleeps (no editor open) nobody sees a panel: its
+// repaints run no paint routine, and waking paints it once for all of them.
+TEST_F(PanelTest, ASleepingInterfacePaintsOnlyWhenItWakes)
+{
+    compilePanel();
+    auto* p = panel();
+    const int base = p->getNumPaintCalls();
+    const auto settle = [p](int atLeast)
+    {
+        for (int i = 0; i < 100 && p->getNumPaintCalls() < atLeast; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    };
+
+    content().suspendPanelTimers(true);
+    eval("P.repaint(); P.repaint();");
+    std::thread([p] { p->repaint(); }).join();
+    settle(base + 1);
+    EXPECT_EQ(p->getNumPaintCalls(), base) << "asleep";
+
+    content().suspendPanelTimers(false);
+    settle(base + 1);
+    EXPECT_EQ(p->getNumPaintCalls(), base + 1) << "the skipped repaints, once";
+    EXPECT_EQ(p->getDrawHandler()->getCurrentActions().size(), 1);
+
+    content().suspendPanelTimers(true);
+    content().suspendPanelTimers(false);
+    settle(base + 2);
+    EXPECT_EQ(p->getNumPaintCalls(), base + 1) << "nothing was skipped";
+
+    eval("P.repaint()");
+    settle(base + 2);
+    EXPECT_EQ(p->getNumPaintCalls(), base + 2) << "awake again";
+}
+
 TEST_F(PanelTest, AnAudioThreadRepaintAllocatesNothingAndPaintsLater)
 {
     compilePanel();
