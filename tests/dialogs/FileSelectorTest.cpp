@@ -39,8 +39,10 @@ protected:
         ~TempFolder() { f.deleteRecursively(); }
         juce::File getFile() const { return f; }
 
-        juce::File f =
-            juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("file_selector_test", "");
+        // a name of its own: tests of this fixture run side by side in other
+        // processes, and a merely unused name may be taken by one of them
+        juce::File f = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getChildFile("file_selector_test_" + juce::Uuid().toDashedString());
     } folder;
 };
 
