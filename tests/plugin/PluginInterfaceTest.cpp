@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace runa::plugintest
 {
@@ -429,11 +431,43 @@ TEST_F(PluginInterface, APresetSavedUnderATypedNameLoadsBackAndOutlivesThePlugin
     presets.deleteFile();
 }
 
+// The names of the children that ended, read while each is still a zombie
+// (open and read are safe in a signal handler).
 std::atomic<int> childrenEnded{0};
+char childNames[8][64] = {};
 
-void countChildEnd(int)
+void countChildEnd(int, siginfo_t* info, void*)
 {
-    childrenEnded.fetch_add(1);
+    const int n = childrenEnded.fetch_add(1);
+
+    if (n < 0 || n >= 8 || info == nullptr)
+        return;
+
+    char path[64] = "/proc/";
+    char digits[16];
+    int length = 0;
+
+    for (auto pid = static_cast<unsigned>(info->si_pid); length == 0 || pid != 0; pid /= 10)
+        digits[length++] = static_cast<char>('0' + pid % 10);
+
+    int p = 6;
+
+    while (length > 0)
+        path[p++] = digits[--length];
+
+    const char comm[] = "/comm";
+
+    for (const char* c = comm; *c != 0; ++c)
+        path[p++] = *c;
+
+    path[p] = 0;
+
+    if (const int fd = open(path, O_RDONLY); fd >= 0)
+    {
+        const auto got = read(fd, childNames[n], sizeof(childNames[n]) - 1);
+        childNames[n][got > 0 ? got : 0] = 0;
+        close(fd);
+    }
 }
 
 // A host that only scans, prepares and renders pays for no window: the
@@ -444,8 +478,8 @@ TEST_F(PluginInterface, AnInstanceWithoutAnEditorStartsNoChildProcess)
     struct sigaction count
     {
     }, previous{};
-    count.sa_handler = countChildEnd;
-    count.sa_flags = SA_RESTART;
+    count.sa_sigaction = countChildEnd;
+    count.sa_flags = SA_RESTART | SA_SIGINFO;
     sigemptyset(&count.sa_mask);
     ASSERT_EQ(sigaction(SIGCHLD, &count, &previous), 0);
     childrenEnded = 0;
@@ -461,7 +495,7 @@ TEST_F(PluginInterface, AnInstanceWithoutAnEditorStartsNoChildProcess)
     waitForMessages(100);
 
     sigaction(SIGCHLD, &previous, nullptr);
-    EXPECT_EQ(childrenEnded.load(), 0);
+    EXPECT_EQ(childrenEnded.load(), 0) << childNames[0];
     EXPECT_TRUE(checkAudio(audio).finite);
 }
 
