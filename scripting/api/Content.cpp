@@ -426,6 +426,19 @@ struct Wrapper
     }
 };
 
+/** The names of a component's node in the content's tree, made once. */
+struct ComponentNodeIds
+{
+    const juce::Identifier component{"Component"}, type{"type"}, id{"id"}, x{"x"}, y{"y"}, width{"width"},
+        height{"height"};
+};
+
+const ComponentNodeIds& componentNodeIds()
+{
+    static const ComponentNodeIds ids;
+    return ids;
+}
+
 } // namespace content_cpp
 
 //==============================================================================
@@ -625,13 +638,12 @@ ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::addComponent(cons
         return existing->getObjectName() == type ? existing : nullptr;
     }
 
-    static const juce::Identifier componentId("Component"), typeId("type"), idId("id"), xId("x"), yId("y");
-
-    juce::ValueTree child(componentId);
-    child.setProperty(typeId, type.toString(), nullptr);
-    child.setProperty(idId, n.toString(), nullptr);
-    child.setProperty(xId, x, nullptr);
-    child.setProperty(yId, y, nullptr);
+    const auto& ids = content_cpp::componentNodeIds();
+    juce::ValueTree child(ids.component);
+    child.setProperty(ids.type, type.toString(), nullptr);
+    child.setProperty(ids.id, n.toString(), nullptr);
+    child.setProperty(ids.x, x, nullptr);
+    child.setProperty(ids.y, y, nullptr);
 
     // the component binds to its node, so the node goes in first
     contentProperties.addChild(child, -1, nullptr);
@@ -651,20 +663,19 @@ ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::addComponent(cons
 
 ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::createComponentFromValueTree(const juce::ValueTree& node)
 {
-    static const juce::Identifier typeId("type"), idId("id"), xId("x"), yId("y"), widthId("width"), heightId("height");
-
-    const auto typeText = node.getProperty(typeId).toString();
-    const auto idText = node.getProperty(idId).toString();
+    const auto& ids = content_cpp::componentNodeIds();
+    const auto typeText = node.getProperty(ids.type).toString();
+    const auto idText = node.getProperty(ids.id).toString();
 
     if (typeText.isEmpty() || idText.isEmpty())
         return nullptr;
 
     const auto type = IdentifierCache::get(typeText);
     const auto n = IdentifierCache::get(idText);
-    const int x = static_cast<int>(node.getProperty(xId, 0));
-    const int y = static_cast<int>(node.getProperty(yId, 0));
-    const int w = static_cast<int>(node.getProperty(widthId, 0));
-    const int h = static_cast<int>(node.getProperty(heightId, 0));
+    const int x = static_cast<int>(node.getProperty(ids.x, 0));
+    const int y = static_cast<int>(node.getProperty(ids.y, 0));
+    const int w = static_cast<int>(node.getProperty(ids.width, 0));
+    const int h = static_cast<int>(node.getProperty(ids.height, 0));
     auto* p = getScriptProcessor();
 
     // the type names, made once

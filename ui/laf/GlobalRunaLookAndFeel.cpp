@@ -120,7 +120,6 @@ const juce::Path& globalLafTrackArc()
 
 GlobalRunaLookAndFeel::GlobalRunaLookAndFeel() : pointerRing(globalLafPointerRing()), trackArc(globalLafTrackArc())
 {
-
     setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xFF252525));
     setColour(juce::PopupMenu::textColourId, juce::Colour(0xFF999999));
     setColour(juce::PopupMenu::highlightedBackgroundColourId, juce::Colour(0xFF999999));
