@@ -5,7 +5,10 @@
 // and a runner for tables of (statement, expression, expected text) cases.
 
 #include "frontend/LockHelpers.h"
+#include "resources/files/FrontendHandler.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
+
+#include <optional>
 
 namespace runa
 {
@@ -23,6 +26,36 @@ protected:
     };
 
     HandleScriptTest() { processor->setOwnerSynth(&mc.getChain()); }
+
+    ~HandleScriptTest() override
+    {
+        // the global sample folder is a file of the test process: later tests start without this one's
+        if (sampleLinkSaved)
+        {
+            const auto link = FrontendHandler::getSampleLinkFile();
+
+            if (sampleLinkText.has_value())
+                link.replaceWithText(*sampleLinkText, false, false, "\n");
+            else
+                link.deleteFile();
+        }
+    }
+
+    /** Points the global sample folder at the folder for this test only. */
+    void useGlobalSampleFolder(const juce::File& folder)
+    {
+        if (!sampleLinkSaved)
+        {
+            const auto link = FrontendHandler::getSampleLinkFile();
+
+            if (link.existsAsFile())
+                sampleLinkText = link.loadFileAsString();
+
+            sampleLinkSaved = true;
+        }
+
+        FrontendHandler::setGlobalSampleFolder(folder);
+    }
 
     void compileOk(const juce::String& onInit)
     {
@@ -73,6 +106,10 @@ protected:
     {
         return dynamic_cast<ObjectType*>(value(expression).getObject());
     }
+
+private:
+    bool sampleLinkSaved = false;
+    std::optional<juce::String> sampleLinkText;
 };
 
 } // namespace test

@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         // the sounds' files exist in a sample folder of the test's own
-        FrontendHandler::setGlobalSampleFolder(project.getChildFile("Samples"));
+        useGlobalSampleFolder(project.getChildFile("Samples"));
         const auto samples = mc.getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::Samples);
         ASSERT_TRUE(samples.isAChildOf(project)) << samples.getFullPathName();
 

@@ -21,7 +21,7 @@ class ScriptingSamplerSoundTest : public test::HandleScriptTest
 protected:
     void SetUp() override
     {
-        FrontendHandler::setGlobalSampleFolder(project.getChildFile("Samples"));
+        useGlobalSampleFolder(project.getChildFile("Samples"));
         samples = mc.getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::Samples);
         samples.createDirectory();
 
