@@ -1081,6 +1081,21 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
     return readBelowOwnOctave && (std::abs(offset - 12.0) < 0.5 || std::abs(offset - 24.0) < 0.5);
 }
 
+bool ModelPlayer::waitsAsSameNote(double p) noexcept
+{
+    const double fromSounding = p - (currentNote - shift);
+
+    if (currentNote < 0.0 || std::abs(fromSounding) >= 0.7 || sinceOnset >= 0.03 * sampleRate)
+        return false;
+
+    // A note an octave above the sounding one is read on the sounding note
+    // itself (its harmonics are the sounding note's even ones): when the
+    // pick's new energy lies there only, it is not the same note, and it
+    // starts at once. An estimate on its way to the next semitone is not
+    // read on the sounding note.
+    return std::abs(fromSounding) >= 0.3 || !pickedOctaveAbove(p);
+}
+
 void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
@@ -1181,7 +1196,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // A new note after a pick.
     if (notePending && late)
     {
-        if (currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7 && sinceOnset < 0.03 * fs)
+        if (waitsAsSameNote(p))
             return;
 
         // A re-pick of the sounding note keeps its octave: its partials were

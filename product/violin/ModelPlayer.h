@@ -144,6 +144,11 @@ public:
         fundamental before it, the sign of a note an octave above. */
     bool pickedOctaveAbove(double p) noexcept;
 
+    /** True while estimate p, read on the sounding note within 30 ms of the
+        pick, waits: the same note is not restarted yet. A pick that brought
+        the octave above (pickedOctaveAbove) does not wait. */
+    bool waitsAsSameNote(double p) noexcept;
+
     /** For a note an octave or more below the sounding one: true when the
         newest n samples of the wide ring (240 to octaveCheckSize) have
         energy at the note's harmonics that are not the sounding note's,

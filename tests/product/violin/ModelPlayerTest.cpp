@@ -1015,6 +1015,39 @@ TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteKeepsItsOctave)
     EXPECT_NEAR(lastTracked, 220.0, 1.0);
 }
 
+TEST_F(ModelPlayerTest, PickAnOctaveAboveTheSoundingNoteStartsWithoutTheSameNoteWait)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The octave above is read on the sounding note (its harmonics are the
+    // sounding note's even ones), but it is not the same note picked again:
+    // it starts as soon as the pick's new energy shows it, not 30 ms later.
+    struct Case
+    {
+        const char* what;
+        double held; ///< Hz
+        int note;    ///< picked, an octave above
+    };
+
+    const Case cases[] = {{"A4 over A3", 220.0, 69}, {"G4 over G3", 196.0, 67}, {"B4 over B3", 246.94, 71}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = harmonicTone(1.0, c.held, [](int, double t) { return 0.3 * std::exp(-t / 1.5); });
+        const auto picked = harmonicTone(0.5, 2.0 * c.held, [](int, double t) { return 0.25 * std::exp(-t / 0.5); });
+
+        for (std::size_t i = 0; i < picked.size(); ++i)
+            input[input.size() - picked.size() + i] += picked[i];
+
+        const double started = secondsUntilPlayed(input, 0.5, c.note);
+        ASSERT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, 0.03) << c.what;
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, NoteStartedAnOctaveOffMovesToItsEstimates)
 {
     useBank(sineBank(28, 100, 3));
