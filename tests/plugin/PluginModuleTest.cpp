@@ -163,6 +163,18 @@ std::set<int> threadIds()
     return ids;
 }
 
+/** Those of the threads whose name is the given one. */
+std::set<int> threadsNamed(const std::set<int>& threads, const juce::String& name)
+{
+    std::set<int> named;
+
+    for (const int id : threads)
+        if (juce::File("/proc/self/task/" + juce::String(id) + "/comm").loadFileAsString().trim() == name)
+            named.insert(id);
+
+    return named;
+}
+
 /** Those of the threads that are still there, after waiting up to five
     seconds for them to end. */
 std::set<int> stillRunning(const std::set<int>& threads)
@@ -259,18 +271,22 @@ TEST(PluginModule, KeepsJuceSetUpBetweenInstancesUntilTheHostLeaves)
         ASSERT_TRUE(module.enter());
         ASSERT_TRUE(module.makeAndReleaseAnInstance());
 
-        // JUCE's message and timer threads; the instance's own have ended
-        std::set<int> juce;
+        // JUCE's message and timer threads stay (a sanitizer may add one of
+        // its own); the instance's own have ended
+        std::set<int> started;
         const auto after = threadIds();
         std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
-                            std::inserter(juce, juce.begin()));
-        EXPECT_EQ(juce.size(), 2u) << "JUCE was torn down with the first instance";
+                            std::inserter(started, started.begin()));
+        const auto timers = threadsNamed(started, "JUCE Timer");
+        EXPECT_EQ(timers.size(), 1u) << "JUCE was torn down with the first instance";
 
         ASSERT_TRUE(module.makeAndReleaseAnInstance());
         EXPECT_EQ(threadIds(), after) << "the second instance set JUCE up anew";
 
         EXPECT_TRUE(module.exit());
-        EXPECT_TRUE(stillRunning(juce).empty()) << "JUCE's threads outlived the module's exit";
+        const auto left = stillRunning(started);
+        EXPECT_GE(started.size() - left.size(), 2u) << "JUCE's threads outlived the module's exit";
+        EXPECT_TRUE(threadsNamed(left, "JUCE Timer").empty()) << "the timer thread outlived the module's exit";
     }
 
     dlclose(handle);
