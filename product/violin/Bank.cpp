@@ -125,7 +125,7 @@ void Bank::clearContent() noexcept
         row.fill(nullptr);
 }
 
-bool Bank::read(const std::string& utf8Path)
+bool Bank::read(const std::string& utf8Path, const std::atomic<bool>* abandon)
 {
     std::FILE* f = openFileUtf8(utf8Path.c_str(), "rb");
 
@@ -137,7 +137,7 @@ bool Bank::read(const std::string& utf8Path)
     try
     {
         FileSource source(f);
-        ok = source.isValid() && parse(source);
+        ok = source.isValid() && parse(source, abandon);
     }
     catch (const std::bad_alloc&)
     {
@@ -159,7 +159,7 @@ bool Bank::readFromMemory(const void* data, std::size_t size)
     try
     {
         MemorySource source(data, size);
-        ok = parse(source);
+        ok = parse(source, nullptr);
     }
     catch (const std::bad_alloc&)
     {
@@ -173,7 +173,7 @@ bool Bank::readFromMemory(const void* data, std::size_t size)
 }
 
 template <class Source>
-bool Bank::parse(Source& source)
+bool Bank::parse(Source& source, const std::atomic<bool>* abandon)
 {
     unsigned char header[headerSize];
 
@@ -200,6 +200,9 @@ bool Bank::parse(Source& source)
 
     for (auto& e : entries)
     {
+        if (abandon != nullptr && abandon->load())
+            return false;
+
         unsigned char h[entryHeaderSize];
 
         if (source.read(h, entryHeaderSize) != entryHeaderSize)

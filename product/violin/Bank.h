@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,8 +50,10 @@ struct Bank
     /** Fills this fresh bank from the file at a UTF-8 path. On any failure the
         entries and the map are emptied and false is returned. Claimed sizes
         are checked against the file's real size before anything is sized for
-        them, so a broken or hostile header never causes a large allocation. */
-    bool read(const std::string& utf8Path);
+        them, so a broken or hostile header never causes a large allocation.
+        When abandon is given and set, the read stops before the next
+        recording and fails as well. */
+    bool read(const std::string& utf8Path, const std::atomic<bool>* abandon = nullptr);
 
     /** The same from bytes in memory. */
     bool readFromMemory(const void* data, std::size_t size);
@@ -82,7 +85,7 @@ private:
     void buildMap() noexcept;
 
     template <class Source>
-    bool parse(Source& source);
+    bool parse(Source& source, const std::atomic<bool>* abandon);
 
     void clearContent() noexcept;
 };

@@ -129,7 +129,12 @@ void BankLoader::stop() noexcept
     if (!thread.joinable())
         return;
 
-    stopRequested.store(true);
+    {
+        const std::lock_guard<std::mutex> sl(wakeLock);
+        stopRequested.store(true);
+    }
+
+    wake.notify_all();
 
     if (thread.get_id() == std::this_thread::get_id())
     {
@@ -150,6 +155,12 @@ void BankLoader::stop() noexcept
     stopRequested.store(false);
 }
 
+bool BankLoader::waitUnlessStopped(int milliseconds)
+{
+    std::unique_lock<std::mutex> sl(wakeLock);
+    return !wake.wait_for(sl, std::chrono::milliseconds(milliseconds), [this] { return stopRequested.load(); });
+}
+
 void BankLoader::run()
 {
     while (!stopRequested.load())
@@ -159,9 +170,7 @@ void BankLoader::run()
 
         if (r == loadedIndex.load() || r < 0 || r >= count)
         {
-            // in steps, so that a stop does not wait out the poll
-            for (int step = 0; step < 15 && !stopRequested.load(); ++step)
-                sleepMilliseconds(1);
+            waitUnlessStopped(15);
 
             continue;
         }
@@ -188,7 +197,7 @@ void BankLoader::load(int r)
     const std::string path = folder + "/" + stems[r] + ".qob";
     auto bank = std::make_shared<Bank>();
 
-    if (bank->read(path))
+    if (bank->read(path, &stopRequested))
     {
         std::shared_ptr<const Bank> published = bank;
 
@@ -206,12 +215,15 @@ void BankLoader::load(int r)
         publishedBank.store(published.get());
         state.store(Ready);
 
-        for (int step = 0; step < 30 && !stopRequested.load(); ++step)
-            sleepMilliseconds(10);
+        waitUnlessStopped(300);
 
         freeRetiredBanks();
         return;
     }
+
+    // a read abandoned for a stop says nothing about the file
+    if (stopRequested.load())
+        return;
 
     if (std::FILE* f = openFileUtf8(path.c_str(), "rb"))
     {

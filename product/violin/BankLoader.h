@@ -3,6 +3,7 @@
 #include "product/violin/Bank.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -53,8 +54,9 @@ public:
         be called again. */
     bool start(const std::string& folderUtf8, const char* const* stemTable, int stemCount);
 
-    /** Asks the thread to end and joins it; a load in progress runs to its
-        end, the hold-off after a swap ends early. */
+    /** Asks the thread to end and joins it; the thread wakes at once from
+        its poll or the hold-off after a swap, and a read in progress is
+        abandoned at its next recording. */
     void stop() noexcept;
 
     bool isRunning() const noexcept { return thread.joinable(); }
@@ -84,6 +86,9 @@ private:
     /** One load attempt of stem r; publishes on success. */
     void load(int r);
 
+    /** Waits up to the time, or until a stop is asked for; false then. */
+    bool waitUnlessStopped(int milliseconds);
+
     /** Frees the replaced banks the audio thread no longer reads. */
     void freeRetiredBanks();
 
@@ -102,6 +107,8 @@ private:
     std::atomic<int> requestedIndex{0};
     std::atomic<int> loadedIndex{-1};
     std::atomic<bool> stopRequested{false};
+    std::mutex wakeLock; // a leaf: only the wait and the stop take it
+    std::condition_variable wake;
     std::thread thread;
     std::string folder;
     const char* const* stems = nullptr;

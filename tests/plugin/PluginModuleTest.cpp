@@ -1,12 +1,19 @@
 #include "tools/PluginHost.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
+#include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace runa::plugintest
 {
@@ -143,6 +150,146 @@ TEST(PluginModule, WindowSystemLibrariesOutliveTheLastInstance)
 
     for (const auto* name : libraries)
         EXPECT_TRUE(loaded(name)) << name;
+}
+
+/** The ids of this process's threads. */
+std::set<int> threadIds()
+{
+    std::set<int> ids;
+
+    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+        ids.insert(task.getFileName().getIntValue());
+
+    return ids;
+}
+
+/** Those of the threads whose name is the given one. */
+std::set<int> threadsNamed(const std::set<int>& threads, const juce::String& name)
+{
+    std::set<int> named;
+
+    for (const int id : threads)
+        if (juce::File("/proc/self/task/" + juce::String(id) + "/comm").loadFileAsString().trim() == name)
+            named.insert(id);
+
+    return named;
+}
+
+/** Those of the threads that are still there, after waiting up to five
+    seconds for them to end. */
+std::set<int> stillRunning(const std::set<int>& threads)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+
+    for (;;)
+    {
+        std::set<int> left;
+        const auto now = threadIds();
+        std::set_intersection(threads.begin(), threads.end(), now.begin(), now.end(),
+                              std::inserter(left, left.begin()));
+
+        if (left.empty() || std::chrono::steady_clock::now() > deadline)
+            return left;
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+/** The module as a VST3 host drives it: entered, instances made from its
+    factory and released, left. */
+struct RawModule
+{
+    using Factory = Steinberg::IPluginFactory* (*)();
+    using Entry = bool (*)(void*);
+    using Exit = bool (*)();
+
+    explicit RawModule(void* h)
+        : handle(h), factory(reinterpret_cast<Factory>(dlsym(h, "GetPluginFactory"))),
+          entry(reinterpret_cast<Entry>(dlsym(h, "ModuleEntry"))), exit(reinterpret_cast<Exit>(dlsym(h, "ModuleExit")))
+    {
+    }
+
+    bool enter() { return factory != nullptr && entry != nullptr && exit != nullptr && entry(handle); }
+
+    /** Makes the audio component and releases it; whether it was made. */
+    bool makeAndReleaseAnInstance()
+    {
+        auto* f = factory();
+
+        if (f == nullptr)
+            return false;
+
+        bool made = false;
+
+        for (Steinberg::int32 i = 0; i < f->countClasses() && !made; ++i)
+        {
+            Steinberg::PClassInfo info{};
+            void* object = nullptr;
+
+            if (f->getClassInfo(i, &info) == Steinberg::kResultOk &&
+                std::strcmp(info.category, kVstAudioEffectClass) == 0 &&
+                f->createInstance(info.cid, Steinberg::Vst::IComponent::iid, &object) == Steinberg::kResultOk)
+            {
+                static_cast<Steinberg::Vst::IComponent*>(object)->release();
+                made = true;
+            }
+        }
+
+        f->release();
+        return made;
+    }
+
+    void* handle;
+    Factory factory;
+    Entry entry;
+    Exit exit;
+};
+
+// A host scans the plug-in with an instance of its own and then makes the
+// real one: JUCE's message thread (and with it the window system and the
+// timer thread) stays from the first instance until the host leaves the
+// module, which tears it down; a module entered again sets JUCE up anew.
+TEST(PluginModule, KeepsJuceSetUpBetweenInstancesUntilTheHostLeaves)
+{
+    const auto path = builtModule().getFullPathName();
+    void* loadedAlready = dlopen(path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+
+    if (loadedAlready != nullptr)
+    {
+        dlclose(loadedAlready);
+        GTEST_SKIP() << "the module is loaded by this process already";
+    }
+
+    void* handle = dlopen(path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    RawModule module(handle);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto before = threadIds();
+        ASSERT_TRUE(module.enter());
+        ASSERT_TRUE(module.makeAndReleaseAnInstance());
+
+        // JUCE's message and timer threads stay (a sanitizer may add one of
+        // its own); the instance's own have ended
+        std::set<int> started;
+        const auto after = threadIds();
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::inserter(started, started.begin()));
+        const auto timers = threadsNamed(started, "JUCE Timer");
+        EXPECT_EQ(timers.size(), 1u) << "JUCE was torn down with the first instance";
+
+        ASSERT_TRUE(module.makeAndReleaseAnInstance());
+        EXPECT_EQ(threadIds(), after) << "the second instance set JUCE up anew";
+
+        EXPECT_TRUE(module.exit());
+        const auto left = stillRunning(started);
+        EXPECT_GE(started.size() - left.size(), 2u) << "JUCE's threads outlived the module's exit";
+        EXPECT_TRUE(threadsNamed(left, "JUCE Timer").empty()) << "the timer thread outlived the module's exit";
+    }
+
+    dlclose(handle);
 }
 
 } // namespace

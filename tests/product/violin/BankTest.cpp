@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 
@@ -185,6 +186,27 @@ TEST(Bank, ReadsFromFileAndFailsOnMissingOrBrokenFiles)
 
     Bank folder;
     EXPECT_FALSE(folder.read(temp.path()));
+}
+
+// A loader that is stopped abandons its read: the bank fails and keeps
+// nothing; a flag that stays clear changes nothing.
+TEST(Bank, AReadIsAbandonedOnceItsFlagIsSet)
+{
+    test::TemporaryFolder temp;
+    ModelBankWriter w;
+    w.recordings.push_back(ModelBankWriter::constant(60, 1, 100, 10, 90, 1000));
+    w.recordings.push_back(ModelBankWriter::constant(64, 1, 100, 10, 90, 1000));
+    const auto path = temp["two.qob"].getFullPathName().toStdString();
+    ASSERT_TRUE(w.writeFile(path));
+
+    for (const bool set : {false, true})
+    {
+        const std::atomic<bool> abandon{set};
+        Bank b;
+        EXPECT_EQ(b.read(path, &abandon), !set) << set;
+        EXPECT_EQ(b.entries.size(), set ? 0u : 2u) << set;
+        EXPECT_EQ(b.getEntry(60, 1) != nullptr, !set) << set;
+    }
 }
 
 struct MapCase
