@@ -1090,9 +1090,10 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
         return true;
     }
 
-    // Read below it as well, its readings an octave or two above are its
-    // own partials.
-    return readBelowOwnOctave && (std::abs(offset - 12.0) < 0.5 || std::abs(offset - 24.0) < 0.5);
+    // Read below it as well, its readings an octave or two above, and a
+    // fifth above (the sub-octave's third partial), are its own partials.
+    return readBelowOwnOctave &&
+           (std::abs(offset - 12.0) < 0.5 || std::abs(offset - 24.0) < 0.5 || std::abs(offset - 7.02) < 0.5);
 }
 
 void ModelPlayer::trackNote(double p, double c, bool late) noexcept
@@ -1356,6 +1357,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     if (legatoCount >= 6 && G - base <= -octaveBelow &&
         (keepsOwnOctave(G - base) || keepsOctaveBelow || !lowerNoteSounds(G, base, octaveCheckSize, replacedNote) ||
          onCommonPeriod(G, base)))
+        legatoCount = 0;
+
+    if (legatoCount >= 6 && G > base && keepsOwnOctave(G - base))
         legatoCount = 0;
 
     if (legatoCount >= 6)

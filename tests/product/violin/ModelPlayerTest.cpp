@@ -1152,18 +1152,20 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
     struct Case
     {
         const char* what;
-        double note;        ///< Hz
-        int period;         ///< the partials' fundamental is note / period
-        double sub;         ///< level of the partials that are not the note's
-        double fade = 0.0;  ///< from then on those and the note's odd harmonics die away, 0 for never
-        double knock = 0.0; ///< level of a short, noisy burst of those partials right after the pick
+        double note;             ///< Hz
+        int period;              ///< the partials' fundamental is note / period
+        double sub;              ///< level of the partials that are not the note's
+        double fade = 0.0;       ///< from then on those and the note's odd harmonics die away, 0 for never
+        double knock = 0.0;      ///< level of a short, noisy burst of those partials right after the pick
+        bool fifthRings = false; ///< from 0.3 s on, all but the partials on a fifth above the note die away
     };
 
     const Case cases[] = {{"G3 over its sub-octave", 196.0, 2, 0.3},
                           {"D4 over its third subharmonic", 293.66, 3, 0.3},
                           {"D4 over the octave below its sub-octave", 293.66, 4, 0.3},
                           {"G3 read below, then an octave above", 196.0, 2, 0.3, 0.4},
-                          {"G3 knocked on its sub-octave right after the pick", 196.0, 2, 0.3, 0.0, 1.5}};
+                          {"G3 knocked on its sub-octave right after the pick", 196.0, 2, 0.3, 0.0, 1.5},
+                          {"E4 read below, then a fifth above", 329.63, 2, 0.3, 0.0, 0.0, true}};
 
     for (const auto& c : cases)
     {
@@ -1189,7 +1191,10 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
             {
                 const bool own = h % c.period == 0;
                 const double odd = own && (h / c.period) % 2 == 1 ? fading : 1.0;
-                input[i] += (own ? ring * odd * c.period / h : grown) * std::sin(twoPi * h * g * t + 0.9 * h * h);
+                const double dying =
+                    c.fifthRings && h % 3 != 0 ? std::max(0.1, std::exp(-std::max(0.0, t - 0.3) / 0.05)) : 1.0;
+                input[i] +=
+                    (own ? ring * odd * c.period / h : grown) * dying * std::sin(twoPi * h * g * t + 0.9 * h * h);
             }
         }
 
@@ -1198,6 +1203,7 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
         int wrong = 0;
         int low = 0;
         int high = 0;
+        int fifth = 0;
         process(input,
                 [&]
                 {
@@ -1210,6 +1216,7 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
                     {
                         low += read < -11.5 ? 1 : 0;
                         high += read > 11.5 ? 1 : 0;
+                        fifth += std::abs(read - 7.02) < 0.3 ? 1 : 0;
                     }
 
                     if (t < 0.2 || player.getCurrentNote() < 0.0)
@@ -1220,9 +1227,10 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
                 });
 
         // The fixture does what it is for: the detector reads it low (and
-        // then high).
+        // then high, or a fifth above).
         EXPECT_GT(low, 20) << c.what;
         EXPECT_GT(high, c.fade > 0.0 ? 20 : -1) << c.what;
+        EXPECT_GT(fifth, c.fifthRings ? 20 : -1) << c.what;
         EXPECT_EQ(wrong, 0) << c.what;
     }
 }
