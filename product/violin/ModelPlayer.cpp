@@ -49,6 +49,13 @@ bool onOctaveBelow(double semitones) noexcept
     return std::abs(semitones + 12.0) < 0.7;
 }
 
+/** True when frequency x lies on a harmonic of g (from its fundamental up). */
+bool onHarmonic(double x, double g) noexcept
+{
+    const double q = x / g;
+    return q > 0.9 && std::abs(q - std::round(q)) < 0.1;
+}
+
 /** True when a note this many semitones above another has a whole
     multiple (from 2 to 8) of its period. */
 bool onPeriodMultiple(double semitones, int from = 2) noexcept
@@ -139,6 +146,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     periodRise = false;
     periodNote = -1.0;
     ringingNote = -1.0;
+    replacedNote = -1.0;
     periodHeldCount = 0;
 }
 
@@ -676,7 +684,7 @@ int ModelPlayer::fillOctaveWindows() noexcept
     return n;
 }
 
-bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n) noexcept
+bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n, double ringing) noexcept
 {
     n = std::clamp(n, 240, octaveCheckSize);
     const float* ring = detector.getWideRing();
@@ -692,6 +700,10 @@ bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n) noexcept
     const double rate = detector.getAnalysisRate();
     const double f = noteToFrequency(note);
     const double g = noteToFrequency(sounding);
+    // The note the sounding one replaced, still ringing, has partials of its
+    // own as well, unless one of the two notes lies on the other's harmonics.
+    const double fr = ringing >= 0.0 ? noteToFrequency(ringing) : 0.0;
+    const double r = fr > 0.0 && !onHarmonic(fr, f) && !onHarmonic(f, fr) ? fr : 0.0;
     double own = 0.0;
     double shared = 0.0;
 
@@ -705,7 +717,7 @@ bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n) noexcept
 
         if (std::abs(ratio - std::round(ratio)) < 0.1)
             shared = std::max(shared, e);
-        else if (ratio > 1.0)
+        else if (ratio > 1.0 && !(r > 0.0 && onHarmonic(h * f, r)))
             own = std::max(own, e);
     }
 
@@ -835,6 +847,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     raisedOverSounding = false;
     keepsOctaveBelow = false;
     ownOctaveRun = -1;
+    replacedNote = -1.0;
     previousDeviation = 0.0;
     bendTarget = 0.0;
 }
@@ -877,7 +890,8 @@ bool ModelPlayer::movedAway(double p) noexcept
     // Estimates an octave or more below the note move it only when the lower
     // note has partials of its own.
     if (awayCount >= awayChangeEstimates && awayOffset <= -octaveBelow &&
-        (!lowerNoteSounds(base + awayOffset, base, octaveCheckSize) || onCommonPeriod(base + awayOffset, base)))
+        (!lowerNoteSounds(base + awayOffset, base, octaveCheckSize, replacedNote) ||
+         onCommonPeriod(base + awayOffset, base)))
         awayCount = 0;
 
     if (awayCount >= awayChangeEstimates)
@@ -1076,9 +1090,10 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
         return true;
     }
 
-    // Read below it as well, its readings an octave or two above are its
-    // own partials.
-    return readBelowOwnOctave && (std::abs(offset - 12.0) < 0.5 || std::abs(offset - 24.0) < 0.5);
+    // Read below it as well, its readings an octave or two above, and a
+    // fifth above (the sub-octave's third partial), are its own partials.
+    return readBelowOwnOctave &&
+           (std::abs(offset - 12.0) < 0.5 || std::abs(offset - 24.0) < 0.5 || std::abs(offset - 7.02) < 0.5);
 }
 
 bool ModelPlayer::waitsAsSameNote(double p) noexcept
@@ -1256,6 +1271,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (currentNote < 0.0 || o != currentNote - shift)
             ringingNote = currentNote >= 0.0 ? currentNote - shift : -1.0;
 
+        replacedNote = currentNote >= 0.0 && o != currentNote - shift ? currentNote - shift : -1.0;
+
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);
         keepsOctaveBelow = underRun > 0.0;
@@ -1353,8 +1370,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     }
 
     if (legatoCount >= 6 && G - base <= -octaveBelow &&
-        (keepsOwnOctave(G - base) || keepsOctaveBelow || !lowerNoteSounds(G, base, octaveCheckSize) ||
+        (keepsOwnOctave(G - base) || keepsOctaveBelow || !lowerNoteSounds(G, base, octaveCheckSize, replacedNote) ||
          onCommonPeriod(G, base)))
+        legatoCount = 0;
+
+    if (legatoCount >= 6 && G > base && keepsOwnOctave(G - base))
         legatoCount = 0;
 
     if (legatoCount >= 6)

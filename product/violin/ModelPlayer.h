@@ -153,8 +153,9 @@ public:
         newest n samples of the wide ring (240 to octaveCheckSize) have
         energy at the note's harmonics that are not the sounding note's,
         above the sounding note's fundamental, of at least ownPartialRatio
-        times the shared ones'. */
-    bool lowerNoteSounds(double note, double sounding, int n) noexcept;
+        times the shared ones'. Partials on the harmonics of ringing (a note
+        still ringing under the sounding one, or -1) are not counted. */
+    bool lowerNoteSounds(double note, double sounding, int n, double ringing = -1.0) noexcept;
 
     /** Equal-power weights of the soft, medium and strong layers for a
         dynamics value F (0..1). */
@@ -347,9 +348,10 @@ private:
     double riseValley = std::numeric_limits<double>::infinity();  ///< lowest fast/slow ratio since the last rise
     bool valleyRising = false;                                    ///< the ratio is above the rise from that point
     bool periodRise = false;                                      ///< the last smaller rise was seen in the period only
-    double ringingNote = -1.0; ///< the note that sounded when the current one was picked
-    double periodNote = -1.0;  ///< the note whose period is watched
-    int periodHeldCount = 0;   ///< estimates the sounding period held since it last gave way
+    double ringingNote = -1.0;  ///< the note that sounded when the current one was picked
+    double replacedNote = -1.0; ///< the other note the current one's pick replaced, -1 after a correction
+    double periodNote = -1.0;   ///< the note whose period is watched
+    int periodHeldCount = 0;    ///< estimates the sounding period held since it last gave way
 
     bool bendFollowing = false;
     double bendTarget = 0.0;

@@ -1185,18 +1185,20 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
     struct Case
     {
         const char* what;
-        double note;        ///< Hz
-        int period;         ///< the partials' fundamental is note / period
-        double sub;         ///< level of the partials that are not the note's
-        double fade = 0.0;  ///< from then on those and the note's odd harmonics die away, 0 for never
-        double knock = 0.0; ///< level of a short, noisy burst of those partials right after the pick
+        double note;             ///< Hz
+        int period;              ///< the partials' fundamental is note / period
+        double sub;              ///< level of the partials that are not the note's
+        double fade = 0.0;       ///< from then on those and the note's odd harmonics die away, 0 for never
+        double knock = 0.0;      ///< level of a short, noisy burst of those partials right after the pick
+        bool fifthRings = false; ///< from 0.3 s on, all but the partials on a fifth above the note die away
     };
 
     const Case cases[] = {{"G3 over its sub-octave", 196.0, 2, 0.3},
                           {"D4 over its third subharmonic", 293.66, 3, 0.3},
                           {"D4 over the octave below its sub-octave", 293.66, 4, 0.3},
                           {"G3 read below, then an octave above", 196.0, 2, 0.3, 0.4},
-                          {"G3 knocked on its sub-octave right after the pick", 196.0, 2, 0.3, 0.0, 1.5}};
+                          {"G3 knocked on its sub-octave right after the pick", 196.0, 2, 0.3, 0.0, 1.5},
+                          {"E4 read below, then a fifth above", 329.63, 2, 0.3, 0.0, 0.0, true}};
 
     for (const auto& c : cases)
     {
@@ -1222,7 +1224,10 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
             {
                 const bool own = h % c.period == 0;
                 const double odd = own && (h / c.period) % 2 == 1 ? fading : 1.0;
-                input[i] += (own ? ring * odd * c.period / h : grown) * std::sin(twoPi * h * g * t + 0.9 * h * h);
+                const double dying =
+                    c.fifthRings && h % 3 != 0 ? std::max(0.1, std::exp(-std::max(0.0, t - 0.3) / 0.05)) : 1.0;
+                input[i] +=
+                    (own ? ring * odd * c.period / h : grown) * dying * std::sin(twoPi * h * g * t + 0.9 * h * h);
             }
         }
 
@@ -1231,6 +1236,7 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
         int wrong = 0;
         int low = 0;
         int high = 0;
+        int fifth = 0;
         process(input,
                 [&]
                 {
@@ -1243,6 +1249,7 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
                     {
                         low += read < -11.5 ? 1 : 0;
                         high += read > 11.5 ? 1 : 0;
+                        fifth += std::abs(read - 7.02) < 0.3 ? 1 : 0;
                     }
 
                     if (t < 0.2 || player.getCurrentNote() < 0.0)
@@ -1253,9 +1260,10 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
                 });
 
         // The fixture does what it is for: the detector reads it low (and
-        // then high).
+        // then high, or a fifth above).
         EXPECT_GT(low, 20) << c.what;
         EXPECT_GT(high, c.fade > 0.0 ? 20 : -1) << c.what;
+        EXPECT_GT(fifth, c.fifthRings ? 20 : -1) << c.what;
         EXPECT_EQ(wrong, 0) << c.what;
     }
 }
@@ -1308,6 +1316,95 @@ TEST_F(ModelPlayerTest, NewNoteReadOnTheCommonPeriodOfTwoRingingNotesStartsItsel
         EXPECT_GT(started, 0.0) << c.what;
         EXPECT_LT(started, 0.06) << c.what;
         EXPECT_NEAR(test::semitonesBetween(lastTracked, c.picked), 0.0, 0.5) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, NoteReadOnItsThirdSubharmonicUnderTheNoteItReplacedKeepsItsOctave)
+{
+    useBank(sineBank(28, 100, 3));
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // E4 picked under a note whose fundamental has died away while its
+    // second harmonic rings on, close to a harmonic of A2 (a third of E4's
+    // frequency): the two together nearly repeat at A2's period, and the
+    // detector reads A2 for the rest of the note. A2 has no partials of its
+    // own (the one near the ringing note's is that note's), so E4 never
+    // moves there.
+    struct Case
+    {
+        const char* what;
+        double ringing;          ///< Hz, picked 0.5 s before E4
+        double fundamentalDecay; ///< seconds, for all but its second harmonic
+        double second;           ///< level of its second harmonic
+        double picked;           ///< E4's level
+        double pickedDecay;      ///< seconds
+    };
+
+    const Case cases[] = {{"under C#4, near A2's fifth harmonic", 277.18, 0.3, 0.15, 0.1, 3.0},
+                          {"under G4, near A2's seventh harmonic", 392.0, 0.3, 0.15, 0.2, 0.5}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.0 * fs), 0.0);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+            const double attack = std::min(1.0, t / 0.002);
+
+            for (int h = 1; h <= 4; ++h)
+                input[i] += attack *
+                            (h == 2 ? c.second * std::exp(-t / 3.0) : 0.3 / h * std::exp(-t / c.fundamentalDecay)) *
+                            std::sin(twoPi * h * c.ringing * t + 0.9 * h * h);
+
+            if (t >= 0.5)
+            {
+                const double u = t - 0.5;
+                const double pick = std::min(1.0, u / 0.002) * c.picked * std::exp(-u / c.pickedDecay);
+
+                for (int h = 1; h <= 4; ++h)
+                    input[i] += pick / h * std::sin(twoPi * h * 329.63 * u);
+            }
+        }
+
+        double t = 0.0;
+        int low = 0;
+        int wrongAtTheEnd = 0;
+        double started = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const auto& d = player.getPitchDetector();
+                    const double played = player.getCurrentNote() - player.getShift();
+
+                    if (t < 0.5)
+                        return;
+
+                    low += d.getConfidence() >= 0.5 &&
+                                   std::abs(test::semitonesBetween(d.getFrequency(), 329.63) + 19.02) < 0.3
+                               ? 1
+                               : 0;
+
+                    if (started < 0.0 && played == 64.0)
+                        started = t - 0.5;
+
+                    if (started >= 0.0)
+                    {
+                        EXPECT_NE(played, 45.0) << c.what << " at " << t;
+                    }
+
+                    if (t > 0.8)
+                        wrongAtTheEnd += played != 64.0 ? 1 : 0;
+                });
+
+        // The fixture does what it is for: the detector reads A2.
+        EXPECT_GT(low, 50) << c.what;
+        EXPECT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, 0.05) << c.what;
+        EXPECT_EQ(wrongAtTheEnd, 0) << c.what;
     }
 }
 
