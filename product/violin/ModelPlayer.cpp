@@ -1353,9 +1353,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
          onCommonPeriod(G, base)))
         legatoCount = 0;
 
+    // The note glides to the estimate unless that lies off the note the
+    // median settled on (a stray reading as the change completes).
     if (legatoCount >= 6)
     {
-        changeNote(G, p, false);
+        changeNote(G, std::abs(p - G) < 1.0 ? p : static_cast<double>(G), false);
         return;
     }
 

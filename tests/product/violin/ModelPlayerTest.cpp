@@ -596,6 +596,29 @@ TEST_F(ModelPlayerTest, HammerOnBecomesALegatoNoteChange)
     EXPECT_NEAR(lastTracked, 220.0 * std::pow(2.0, 3.0 / 12.0), 1.0);
 }
 
+TEST_F(ModelPlayerTest, LegatoChangeGlidesToItsNoteWhateverTheLastEstimate)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 is held; the estimates then settle two semitones up without a pick,
+    // two in every five read far below (a common period of the two notes).
+    // Whichever estimate completes the legato change, the tracked frequency
+    // glides from A3 towards B3, never down towards the stray reading.
+    process(test::pluckedTone(fs, 0.6, 220.0, 0.3, 3.0));
+    ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0);
+    const double from = lastTracked;
+
+    for (int k = 0; k < 60 && player.getCurrentNote() - player.getShift() == 57.0; ++k)
+        player.trackNote(k % 5 >= 3 ? 41.0 : 59.0, 0.9, true);
+
+    ASSERT_EQ(player.getCurrentNote() - player.getShift(), 59.0);
+
+    // One millisecond of the glide, too short for a new estimate.
+    process(std::vector<double>(48, 0.0));
+    EXPECT_GT(test::semitonesBetween(lastTracked, from), 0.0);
+    EXPECT_LT(test::semitonesBetween(lastTracked, from), 2.0);
+}
+
 TEST_F(ModelPlayerTest, NoteHeldOffItsEstimatesMovesSoonAndWithoutAGlide)
 {
     useBank(sineBank(28, 100, 3));
