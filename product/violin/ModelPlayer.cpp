@@ -1017,6 +1017,15 @@ bool ModelPlayer::riseCanStart(double fromSounding) const noexcept
     return !periodRise || fromSounding > -octaveBelow;
 }
 
+bool ModelPlayer::nextInRun(double p) const noexcept
+{
+    // The sounding note's partials lie closer to the new note's than the
+    // octave check can resolve in the frames since the pick, so where that
+    // note fades the new note's odd harmonics seem to have gained nothing.
+    const double step = std::abs(p - (currentNote - shift));
+    return currentNote >= 0.0 && step >= 0.7 && step <= maximumRunStep;
+}
+
 bool ModelPlayer::pickAtSoftRise() noexcept
 {
     notePending = true;
@@ -1224,6 +1233,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         if (repick)
             m = pickedOctaveAbove(p) ? p + 12.0 : p;
+        else if (nextInRun(p))
+            m = p;
         else
             m = currentNote >= 0.0 ? std::max(p, checkOctave(p)) : checkOctave(p);
 
@@ -1377,9 +1388,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     if (legatoCount >= 6 && G > base && keepsOwnOctave(G - base))
         legatoCount = 0;
 
+    // The note glides to the estimate unless that lies off the note the
+    // median settled on (a stray reading as the change completes).
     if (legatoCount >= 6)
     {
-        changeNote(G, p, false);
+        changeNote(G, std::abs(p - G) < 1.0 ? p : static_cast<double>(G), false);
         return;
     }
 

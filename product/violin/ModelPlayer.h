@@ -251,6 +251,11 @@ private:
         note an octave or more below. */
     bool riseCanStart(double fromSounding) const noexcept;
 
+    /** True when a note picked under the sounding one lies a run's step
+        from it (0.7 to maximumRunStep semitones): it starts as read, since
+        the octave check cannot tell its harmonics from the sounding note's. */
+    bool nextInRun(double p) const noexcept;
+
     /** Takes the last smaller rise as a pick: the note is pending from it
         on. True when more than 6 ms have passed since. */
     bool pickAtSoftRise() noexcept;

@@ -1554,5 +1554,92 @@ TEST_F(ModelPlayerTest, LouderPlayingRaisesTheDynamics)
     }
 }
 
+TEST_F(ModelPlayerTest, LegatoChangeGlidesToItsNoteWhateverTheLastEstimate)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 is held; the estimates then settle two semitones up without a pick,
+    // two in every five read far below (a common period of the two notes).
+    // Whichever estimate completes the legato change, the tracked frequency
+    // glides from A3 towards B3, never down towards the stray reading.
+    process(test::pluckedTone(fs, 0.6, 220.0, 0.3, 3.0));
+    ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0);
+    const double from = lastTracked;
+
+    for (int k = 0; k < 60 && player.getCurrentNote() - player.getShift() == 57.0; ++k)
+        player.trackNote(k % 5 >= 3 ? 41.0 : 59.0, 0.9, true);
+
+    ASSERT_EQ(player.getCurrentNote() - player.getShift(), 59.0);
+
+    // One millisecond of the glide, too short for a new estimate.
+    process(std::vector<double>(48, 0.0));
+    EXPECT_GT(test::semitonesBetween(lastTracked, from), 0.0);
+    EXPECT_LT(test::semitonesBetween(lastTracked, from), 2.0);
+}
+
+TEST_F(ModelPlayerTest, NextNoteOfARunPickedUnderTheFadingOneKeepsItsOctave)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The sounding note fades as the next note of a run is picked a step
+    // below it; the new note has a full fundamental but weak odd partials.
+    // Its harmonics lie too close to the fading note's to be told apart in
+    // the frames since the pick, where that note leaves less energy than it
+    // had, so only even harmonics seem to gain. The note starts as read and
+    // stays, never an octave above.
+    struct Case
+    {
+        const char* what;
+        int ringing;
+        int picked;
+        double odd;   ///< of the odd partials above the fundamental
+        double decay; ///< seconds, of the sounding note after the pick
+        double level; ///< of the picked note
+    };
+
+    const Case cases[] = {{"A3 after B3", 59, 57, 0.1, 0.05, 0.4},
+                          {"G4 after A4", 69, 67, 0.2, 0.05, 0.4},
+                          {"E4 after G4", 67, 64, 0.1, 0.1, 0.2}};
+
+    auto frequency = [](int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double at = 0.3;
+        auto input =
+            harmonicTone(0.6, frequency(c.ringing),
+                         [at, &c](int, double t) { return 0.3 * (t < at ? 1.0 : std::exp(-(t - at) / c.decay)); });
+        const auto picked = harmonicTone(
+            0.3, frequency(c.picked),
+            [&c](int h, double t) { return (h % 2 == 1 && h > 1 ? c.odd : 1.0) * c.level * std::exp(-t / 0.5); });
+
+        for (std::size_t i = 0; i < picked.size(); ++i)
+            input[static_cast<std::size_t>(at * fs) + i] += picked[i];
+
+        double t = 0.0;
+        double started = -1.0;
+        double other = -1.0; ///< the first other note played after it started
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const double played = player.getCurrentNote() - player.getShift();
+
+                    if (t > at && started < 0.0 && played != c.ringing)
+                        started = t - at;
+
+                    if (started >= 0.0 && other < 0.0 && played != c.picked)
+                        other = played;
+                });
+
+        EXPECT_GT(started, 0.0) << c.what;
+        EXPECT_EQ(other, -1.0) << c.what;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, frequency(c.picked)), 0.0, 0.5) << c.what;
+    }
+}
+
+
 } // namespace
 } // namespace quarnorvel
