@@ -327,10 +327,12 @@ int trace(const juce::String& name)
     engine.prepare(rate, 1);
     const auto& player = engine.getPlayer();
     const auto& detector = player.getPitchDetector();
+    const auto& levels = player.getOnsetDetector();
+    double holdOff = 0.0;
     bool pending = false;
     double note = -1.0;
     std::size_t k = 0;
-    std::printf("# time truth | estimate conf | gate pending | note shift | tracked\n");
+    std::printf("# time truth | estimate conf | gate pending | note shift | tracked | rise dB\n");
 
     for (int i = 0; i < audio.getNumSamples(); ++i)
     {
@@ -347,6 +349,9 @@ int trace(const juce::String& name)
         if (picked)
             std::printf("%8.4f  ---- pick %.2f\n", truth[k].start, truth[k].pitchAt(t));
 
+        if (levels.getHoldOff() > holdOff)
+            std::printf("%8.4f  ---- level onset\n", t);
+
         if (player.isNotePending() && !pending)
             std::printf("%8.4f  ---- onset\n", t);
 
@@ -355,13 +360,16 @@ int trace(const juce::String& name)
 
         pending = player.isNotePending();
         note = player.getCurrentNote();
+        holdOff = levels.getHoldOff();
 
         if (!detector.hasNewEstimate() || (!player.isGateOpen() && !inNote))
             continue;
 
-        std::printf("%8.4f %6.2f | %6.2f %.3f | %d %d | %3.0f %3.0f | %6.2f\n", t, inNote ? truth[k].pitchAt(t) : 0.0,
-                    noteOf(detector.getFrequency()), detector.getConfidence(), player.isGateOpen() ? 1 : 0,
-                    pending ? 1 : 0, note, player.getShift(), noteOf(player.getTrackedFrequencies()[0]));
+        std::printf("%8.4f %6.2f | %6.2f %.3f | %d %d | %3.0f %3.0f | %6.2f | %5.1f\n", t,
+                    inNote ? truth[k].pitchAt(t) : 0.0, noteOf(detector.getFrequency()), detector.getConfidence(),
+                    player.isGateOpen() ? 1 : 0, pending ? 1 : 0, note, player.getShift(),
+                    noteOf(player.getTrackedFrequencies()[0]),
+                    20.0 * std::log10((levels.getFastLevel() + 1e-9) / (levels.getSlowLevel() + 1e-9)));
     }
 
     return 0;

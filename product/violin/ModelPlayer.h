@@ -186,6 +186,7 @@ public:
     const BankLoader& getLoader() const noexcept { return loader; }
     PitchDetector& getPitchDetector() noexcept { return detector; }
     const PitchDetector& getPitchDetector() const noexcept { return detector; }
+    const OnsetDetector& getOnsetDetector() const noexcept { return onset; }
 
     /** Tracked frequency (Hz) of every sample of the last block. */
     const double* getTrackedFrequencies() const noexcept { return trackedFrequency.data(); }
