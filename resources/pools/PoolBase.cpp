@@ -283,6 +283,33 @@ juce::ValueTree createPoolItem(const juce::var& metadata)
     return item;
 }
 
+/** A stream over an item's chunk that owns the chunk and can hand it on. */
+class PoolChunkStream : private juce::MemoryBlock, public juce::MemoryInputStream
+{
+public:
+    explicit PoolChunkStream(juce::MemoryBlock&& chunk)
+        : juce::MemoryBlock(std::move(chunk)), juce::MemoryInputStream(getBlock().getData(), getBlock().getSize(),
+                                                                       false)
+    {
+    }
+
+    /** The bytes not read yet; the whole chunk is moved out, not copied, when nothing was read. */
+    static juce::MemoryBlock takeRemaining(std::unique_ptr<juce::MemoryInputStream> stream)
+    {
+        juce::MemoryBlock bytes;
+
+        if (auto* chunk = dynamic_cast<PoolChunkStream*>(stream.get()); chunk != nullptr && chunk->getPosition() == 0)
+            bytes = std::move(chunk->getBlock());
+        else if (stream != nullptr)
+            stream->readIntoMemoryBlock(bytes);
+
+        return bytes;
+    }
+
+private:
+    juce::MemoryBlock& getBlock() noexcept { return *this; }
+};
+
 } // namespace
 
 //==============================================================================
@@ -564,7 +591,7 @@ juce::MemoryInputStream* PoolBase::DataProvider::createInputStreamForReference(c
     if (numBytes > 0 && input->read(chunk.getData(), numBytes) != static_cast<int>(numBytes))
         return nullptr;
 
-    return new juce::MemoryInputStream(std::move(chunk));
+    return new PoolChunkStream(std::move(chunk));
 }
 
 juce::Result PoolBase::DataProvider::writePoolData(juce::OutputStream* outputStream, double* progress)
@@ -804,8 +831,7 @@ void PoolBase::DataProvider::Compressor::create(juce::MemoryInputStream* input, 
     if (in == nullptr || data == nullptr)
         return;
 
-    juce::MemoryBlock bytes;
-    in->readIntoMemoryBlock(bytes);
+    auto bytes = PoolChunkStream::takeRemaining(std::move(in));
 
     // Embedded pictures are decoded when first used: a plug-in instance that shows no editor never pays for them.
     int width = 0, height = 0;

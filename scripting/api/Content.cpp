@@ -46,6 +46,7 @@
 #include <cmath>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace runa
 {
@@ -727,18 +728,38 @@ juce::ValueTree ScriptingApi::Content::getValueTreeForComponent(const juce::var&
         return found != nodeIndex->end() ? found->second : juce::ValueTree();
     }
 
-    // depth first, without recursion
-    juce::Array<juce::ValueTree> pending{contentProperties};
+    if (contentProperties.getProperty(idProperty) == componentName)
+        return contentProperties;
 
-    while (!pending.isEmpty())
+    // the first match in document order, without recursion; the path holds
+    // one entry per level, not every node still to visit
+    struct Level
     {
-        const auto t = pending.removeAndReturn(pending.size() - 1);
+        juce::ValueTree node;
+        int next;
+    };
 
-        if (t.getProperty(idProperty) == componentName)
-            return t;
+    std::vector<Level> path;
+    path.reserve(8);
+    path.push_back({contentProperties, 0});
 
-        for (int i = t.getNumChildren(); --i >= 0;)
-            pending.add(t.getChild(i));
+    while (!path.empty())
+    {
+        auto& level = path.back();
+
+        if (level.next >= level.node.getNumChildren())
+        {
+            path.pop_back();
+            continue;
+        }
+
+        auto child = level.node.getChild(level.next++);
+
+        if (child.getProperty(idProperty) == componentName)
+            return child;
+
+        if (child.getNumChildren() > 0)
+            path.push_back({std::move(child), 0});
     }
 
     return {};

@@ -517,6 +517,43 @@ TEST(PoolCompressorTest, ImageKeepsTheSmallerSourceFile)
     EXPECT_FALSE(bomb.isValid());
 }
 
+TEST(PoolCompressorTest, AnImageChunkGivesItsPictureAndTheItemStaysReadable)
+{
+    PoolBase::DataProvider::Compressor compressor;
+    juce::Image image(juce::Image::ARGB, 24, 16, true);
+    image.setPixelAt(5, 6, juce::Colours::red);
+
+    juce::MemoryOutputStream png;
+    compressor.write(png, image, {});
+
+    TextPool pool(nullptr, nullptr);
+    auto* provider = pool.getDataProvider();
+    const auto stream = test::poolStreamWithChunk("pic", png.getMemoryBlock());
+    ASSERT_TRUE(provider->restorePoolData(new juce::MemoryInputStream(stream, true)).wasOk());
+
+    // bytes read off a chunk before are not part of the picture
+    const std::pair<int, bool> cases[] = {{0, true}, {8, false}, {0, true}};
+
+    for (const auto& [skipped, valid] : cases)
+    {
+        SCOPED_TRACE(skipped);
+        auto* in = provider->createInputStreamForReference("pic");
+        ASSERT_NE(in, nullptr);
+        in->skipNextBytes(skipped);
+
+        juce::Image back;
+        compressor.create(in, &back);
+        ASSERT_EQ(back.isValid(), valid);
+
+        if (valid)
+        {
+            EXPECT_EQ(back.getWidth(), 24);
+            EXPECT_EQ(back.getPixelAt(5, 6), juce::Colours::red);
+            EXPECT_EQ(back.getPixelAt(1, 1), image.getPixelAt(1, 1));
+        }
+    }
+}
+
 TEST(PoolCompressorTest, TreeMidiAndTextRoundTrip)
 {
     PoolBase::DataProvider::Compressor compressor;
