@@ -12,6 +12,7 @@
 #include "markdown/MarkdownHelpButton.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/pools/PoolBase.h"
 #include "resources/presets/UserPresetHelpers.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
@@ -131,8 +132,9 @@ juce::ValueTree getEmbeddedCustomFonts()
 
 juce::MemoryInputStream* getEmbeddedResource(int index)
 {
+    // compiled into the module, which stays loaded: pools read their chunks in place
     auto stream = [](const unsigned char* data, std::size_t size)
-    { return new juce::MemoryInputStream(data, size, false); };
+    { return new PoolBase::DataProvider::PermanentDataStream(data, size); };
 
     switch (index)
     {

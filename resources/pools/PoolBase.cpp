@@ -446,6 +446,7 @@ void PoolBase::DataProvider::resetData()
 {
     metadata = {};
     dataOffset = -1;
+    permanentData = nullptr;
     hashCodes.clear();
     totalLength = 0;
 }
@@ -465,6 +466,9 @@ juce::Result PoolBase::DataProvider::restorePoolData(juce::InputStream* inputStr
 
     if (input == nullptr)
         return juce::Result::fail("No pool data stream");
+
+    if (auto* permanent = dynamic_cast<PermanentDataStream*>(input.get()))
+        permanentData = static_cast<const char*>(permanent->getData());
 
     auto failWith = [this](const juce::String& message)
     {
@@ -573,10 +577,14 @@ juce::MemoryInputStream* PoolBase::DataProvider::createInputStreamForReference(c
     if (start < 0 || end < start || length <= dataOffset + start || dataOffset + end > length)
         return nullptr;
 
+    const auto numBytes = static_cast<size_t>(end - start);
+
+    if (permanentData != nullptr)
+        return new PermanentDataStream(permanentData + dataOffset + start, numBytes);
+
     if (!input->setPosition(dataOffset + start))
         return nullptr;
 
-    const auto numBytes = static_cast<size_t>(end - start);
     juce::MemoryBlock chunk;
 
     try
@@ -831,21 +839,40 @@ void PoolBase::DataProvider::Compressor::create(juce::MemoryInputStream* input, 
     if (in == nullptr || data == nullptr)
         return;
 
-    auto bytes = PoolChunkStream::takeRemaining(std::move(in));
+    // bytes that stay in place are pointed at, others are owned
+    juce::MemoryBlock bytes;
+    const void* encoded = nullptr;
+    size_t numEncoded = 0;
+    auto* permanent = dynamic_cast<PermanentDataStream*>(in.get());
+
+    if (permanent != nullptr)
+    {
+        encoded = static_cast<const char*>(permanent->getData()) + permanent->getPosition();
+        numEncoded = permanent->getDataSize() - static_cast<size_t>(permanent->getPosition());
+    }
+    else
+    {
+        bytes = PoolChunkStream::takeRemaining(std::move(in));
+        encoded = bytes.getData();
+        numEncoded = bytes.getSize();
+    }
 
     // Embedded pictures are decoded when first used: a plug-in instance that shows no editor never pays for them.
     int width = 0, height = 0;
     bool hasAlpha = false;
 
-    if (poolProbePng(bytes.getData(), bytes.getSize(), width, height, hasAlpha))
+    if (poolProbePng(encoded, numEncoded, width, height, hasAlpha))
     {
         const auto format = hasAlpha ? juce::Image::ARGB : juce::Image::RGB;
-        *data = LazyImagePixelData::createImage(format, width, height, std::move(bytes), &decodeImage);
+        *data = permanent != nullptr
+                    ? LazyImagePixelData::createImageOverPermanentBytes(format, width, height, encoded, numEncoded,
+                                                                        &decodeImage)
+                    : LazyImagePixelData::createImage(format, width, height, std::move(bytes), &decodeImage);
         data->getProperties()->set("originalImageHadAlpha", hasAlpha);
         return;
     }
 
-    *data = decodeImage(bytes.getData(), bytes.getSize());
+    *data = decodeImage(encoded, numEncoded);
 }
 
 juce::Image PoolBase::DataProvider::Compressor::decodeImage(const void* data, size_t size)

@@ -107,6 +107,15 @@ public:
             static juce::Image decodeImage(const void* data, size_t size);
         };
 
+        /** A stream over bytes that stay in place for the rest of the process (data compiled into the
+            program). A provider restored from one hands out its chunks in place, without copying them, and
+            pictures made from them keep pointing at them. */
+        class PermanentDataStream : public juce::MemoryInputStream
+        {
+        public:
+            PermanentDataStream(const void* data, size_t numBytes) : juce::MemoryInputStream(data, numBytes, false) {}
+        };
+
         explicit DataProvider(PoolBase* pool);
         virtual ~DataProvider();
 
@@ -151,6 +160,7 @@ public:
         std::int64_t dataOffset = -1;
         PoolBase* pool;
         std::unique_ptr<juce::InputStream> input;
+        const char* permanentData = nullptr; // the input's bytes, when it is a permanent stream
         juce::Array<std::int64_t> hashCodes;
         std::int64_t totalLength = 0;
         std::unique_ptr<Compressor> compressor;

@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -525,31 +526,40 @@ TEST(PoolCompressorTest, AnImageChunkGivesItsPictureAndTheItemStaysReadable)
 
     juce::MemoryOutputStream png;
     compressor.write(png, image, {});
-
-    TextPool pool(nullptr, nullptr);
-    auto* provider = pool.getDataProvider();
     const auto stream = test::poolStreamWithChunk("pic", png.getMemoryBlock());
-    ASSERT_TRUE(provider->restorePoolData(new juce::MemoryInputStream(stream, true)).wasOk());
+    const auto* streamStart = static_cast<const char*>(stream.getData());
 
-    // bytes read off a chunk before are not part of the picture
-    const std::pair<int, bool> cases[] = {{0, true}, {8, false}, {0, true}};
-
-    for (const auto& [skipped, valid] : cases)
+    // a permanent stream's chunks are read in place; bytes read off a chunk before are not part of the picture
+    for (const bool permanent : {false, true})
     {
-        SCOPED_TRACE(skipped);
-        auto* in = provider->createInputStreamForReference("pic");
-        ASSERT_NE(in, nullptr);
-        in->skipNextBytes(skipped);
+        TextPool pool(nullptr, nullptr);
+        auto* provider = pool.getDataProvider();
+        auto* in = permanent ? new PoolBase::DataProvider::PermanentDataStream(stream.getData(), stream.getSize())
+                             : new juce::MemoryInputStream(stream, true);
+        ASSERT_TRUE(provider->restorePoolData(in).wasOk());
 
-        juce::Image back;
-        compressor.create(in, &back);
-        ASSERT_EQ(back.isValid(), valid);
-
-        if (valid)
+        for (const auto& [skipped, valid] : {std::pair(0, true), std::pair(8, false), std::pair(0, true)})
         {
-            EXPECT_EQ(back.getWidth(), 24);
-            EXPECT_EQ(back.getPixelAt(5, 6), juce::Colours::red);
-            EXPECT_EQ(back.getPixelAt(1, 1), image.getPixelAt(1, 1));
+            SCOPED_TRACE(juce::String(permanent ? "permanent, " : "copied, ") + juce::String(skipped));
+            auto* chunk = provider->createInputStreamForReference("pic");
+            ASSERT_NE(chunk, nullptr);
+            ASSERT_EQ(chunk->getDataSize(), png.getDataSize());
+
+            const auto* chunkStart = static_cast<const char*>(chunk->getData());
+            EXPECT_EQ(chunkStart >= streamStart && chunkStart < streamStart + stream.getSize(), permanent);
+            EXPECT_EQ(std::memcmp(chunkStart, png.getData(), png.getDataSize()), 0);
+            chunk->skipNextBytes(skipped);
+
+            juce::Image back;
+            compressor.create(chunk, &back);
+            ASSERT_EQ(back.isValid(), valid);
+
+            if (valid)
+            {
+                EXPECT_EQ(back.getWidth(), 24);
+                EXPECT_EQ(back.getPixelAt(5, 6), juce::Colours::red);
+                EXPECT_EQ(back.getPixelAt(1, 1), image.getPixelAt(1, 1));
+            }
         }
     }
 }
