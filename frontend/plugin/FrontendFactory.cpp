@@ -3,6 +3,7 @@
 #include "core/compression/ZCompressor.h"
 #include "core/gui/DialogServices.h"
 #include "core/platform/Platform.h"
+#include "core/util/PermanentMemoryInputStream.h"
 #include "editors/code/FullEditor.h"
 #include "editors/css/Editor.h"
 #include "editors/graph/GraphEditorSetup.h"
@@ -12,7 +13,6 @@
 #include "markdown/MarkdownHelpButton.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
-#include "resources/pools/PoolBase.h"
 #include "resources/presets/UserPresetHelpers.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
@@ -134,7 +134,7 @@ juce::MemoryInputStream* getEmbeddedResource(int index)
 {
     // compiled into the module, which stays loaded: pools read their chunks in place
     auto stream = [](const unsigned char* data, std::size_t size)
-    { return new PoolBase::DataProvider::PermanentDataStream(data, size); };
+    { return new PermanentMemoryInputStream(data, size); };
 
     switch (index)
     {

@@ -4,6 +4,7 @@
 
 #include "core/compression/ZCompressor.h"
 #include "core/util/CheckedAudioReader.h"
+#include "core/util/PermanentMemoryInputStream.h"
 #include "core/util/WeakListenerList.h"
 #include "core/valuetree/VarTreeConversion.h"
 
@@ -467,7 +468,7 @@ juce::Result PoolBase::DataProvider::restorePoolData(juce::InputStream* inputStr
     if (input == nullptr)
         return juce::Result::fail("No pool data stream");
 
-    if (auto* permanent = dynamic_cast<PermanentDataStream*>(input.get()))
+    if (auto* permanent = dynamic_cast<PermanentMemoryInputStream*>(input.get()))
         permanentData = static_cast<const char*>(permanent->getData());
 
     auto failWith = [this](const juce::String& message)
@@ -580,7 +581,7 @@ juce::MemoryInputStream* PoolBase::DataProvider::createInputStreamForReference(c
     const auto numBytes = static_cast<size_t>(end - start);
 
     if (permanentData != nullptr)
-        return new PermanentDataStream(permanentData + dataOffset + start, numBytes);
+        return new PermanentMemoryInputStream(permanentData + dataOffset + start, numBytes);
 
     if (!input->setPosition(dataOffset + start))
         return nullptr;
@@ -843,7 +844,7 @@ void PoolBase::DataProvider::Compressor::create(juce::MemoryInputStream* input, 
     juce::MemoryBlock bytes;
     const void* encoded = nullptr;
     size_t numEncoded = 0;
-    auto* permanent = dynamic_cast<PermanentDataStream*>(in.get());
+    auto* permanent = dynamic_cast<PermanentMemoryInputStream*>(in.get());
 
     if (permanent != nullptr)
     {

@@ -107,21 +107,12 @@ public:
             static juce::Image decodeImage(const void* data, size_t size);
         };
 
-        /** A stream over bytes that stay in place for the rest of the process (data compiled into the
-            program). A provider restored from one hands out its chunks in place, without copying them, and
-            pictures made from them keep pointing at them. */
-        class PermanentDataStream : public juce::MemoryInputStream
-        {
-        public:
-            PermanentDataStream(const void* data, size_t numBytes) : juce::MemoryInputStream(data, numBytes, false) {}
-        };
-
         explicit DataProvider(PoolBase* pool);
         virtual ~DataProvider();
 
         /** Clears the pool and takes the stream (ownership passes); only the metadata is read now. A stream
             whose sizes or offsets do not fit, or whose metadata does not expand, fails and leaves the provider
-            without entries. */
+            without entries. The chunks of a PermanentMemoryInputStream are handed out in place, not copied. */
         virtual juce::Result restorePoolData(juce::InputStream* inputStream);
 
         /** A new stream over the chunk of the item with exactly this "ID" (owned by the caller), or null. */
@@ -160,7 +151,7 @@ public:
         std::int64_t dataOffset = -1;
         PoolBase* pool;
         std::unique_ptr<juce::InputStream> input;
-        const char* permanentData = nullptr; // the input's bytes, when it is a permanent stream
+        const char* permanentData = nullptr; // the input's bytes, when they stay in place (PermanentMemoryInputStream)
         juce::Array<std::int64_t> hashCodes;
         std::int64_t totalLength = 0;
         std::unique_ptr<Compressor> compressor;

@@ -1,5 +1,6 @@
 #include "resources/pools/LazyImagePixelData.h"
 
+#include "core/util/PermanentMemoryInputStream.h"
 #include "resources/pools/PoolBase.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ TEST(LazyImagePixelDataTest, EmbeddedPicturesDecodeOnFirstUseToWhatTheDecoderGiv
             expectSamePixels(eager, testPicture(format));
 
         juce::Image lazy;
-        compressor.create(inPlace ? new PoolBase::DataProvider::PermanentDataStream(bytes.getData(), bytes.getSize())
+        compressor.create(inPlace ? new PermanentMemoryInputStream(bytes.getData(), bytes.getSize())
                                   : new juce::MemoryInputStream(bytes, true),
                           &lazy);
         ASSERT_TRUE(lazy.isValid());

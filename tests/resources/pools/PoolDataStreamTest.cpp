@@ -1,6 +1,7 @@
 #include "resources/pools/SharedPoolBase.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/util/PermanentMemoryInputStream.h"
 
 #include "tests/resources/pools/PoolTestSupport.h"
 
@@ -534,7 +535,7 @@ TEST(PoolCompressorTest, AnImageChunkGivesItsPictureAndTheItemStaysReadable)
     {
         TextPool pool(nullptr, nullptr);
         auto* provider = pool.getDataProvider();
-        auto* in = permanent ? new PoolBase::DataProvider::PermanentDataStream(stream.getData(), stream.getSize())
+        auto* in = permanent ? new PermanentMemoryInputStream(stream.getData(), stream.getSize())
                              : new juce::MemoryInputStream(stream, true);
         ASSERT_TRUE(provider->restorePoolData(in).wasOk());
 
