@@ -3,6 +3,7 @@
 #include "core/compression/ZCompressor.h"
 #include "core/gui/DialogServices.h"
 #include "core/platform/Platform.h"
+#include "core/util/PermanentMemoryInputStream.h"
 #include "editors/code/FullEditor.h"
 #include "editors/css/Editor.h"
 #include "editors/graph/GraphEditorSetup.h"
@@ -131,8 +132,9 @@ juce::ValueTree getEmbeddedCustomFonts()
 
 juce::MemoryInputStream* getEmbeddedResource(int index)
 {
+    // compiled into the module, which stays loaded: pools read their chunks in place
     auto stream = [](const unsigned char* data, std::size_t size)
-    { return new juce::MemoryInputStream(data, size, false); };
+    { return new PermanentMemoryInputStream(data, size); };
 
     switch (index)
     {

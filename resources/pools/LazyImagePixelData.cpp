@@ -10,7 +10,8 @@ namespace runa
 
 LazyImagePixelData::LazyImagePixelData(juce::Image::PixelFormat format, int w, int h, juce::MemoryBlock encodedBytes,
                                        Decoder d)
-    : juce::ImagePixelData(format, w, h), bytes(std::move(encodedBytes)), decoder(d)
+    : juce::ImagePixelData(format, w, h), bytes(std::move(encodedBytes)), encoded(bytes.getData()),
+      numEncoded(bytes.getSize()), decoder(d)
 {
 }
 
@@ -21,6 +22,18 @@ juce::Image LazyImagePixelData::createImage(juce::Image::PixelFormat format, int
         return {};
 
     return juce::Image(new LazyImagePixelData(format, w, h, std::move(encodedBytes), d));
+}
+
+juce::Image LazyImagePixelData::createImageOverPermanentBytes(juce::Image::PixelFormat format, int w, int h,
+                                                              const void* encodedData, size_t numBytes, Decoder d)
+{
+    if (w <= 0 || h <= 0 || d == nullptr || encodedData == nullptr)
+        return {};
+
+    auto* p = new LazyImagePixelData(format, w, h, {}, d);
+    p->encoded = encodedData;
+    p->numEncoded = numBytes;
+    return juce::Image(p);
 }
 
 namespace
@@ -137,7 +150,7 @@ juce::ImagePixelData& LazyImagePixelData::getDecoded()
 
         if (decoded == nullptr)
         {
-            auto image = decoder(bytes.getData(), bytes.getSize());
+            auto image = decoder(encoded, numEncoded);
 
             if (!image.isValid() || image.getFormat() != pixelFormat || image.getWidth() != width ||
                 image.getHeight() != height)
@@ -155,6 +168,8 @@ juce::ImagePixelData& LazyImagePixelData::getDecoded()
 
             decoded = image.getPixelData();
             bytes.reset();
+            encoded = nullptr;
+            numEncoded = 0;
             decodedFlag.store(true, std::memory_order_release);
         }
     }

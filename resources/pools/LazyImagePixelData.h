@@ -25,6 +25,11 @@ public:
     static juce::Image createImage(juce::Image::PixelFormat format, int width, int height,
                                    juce::MemoryBlock encodedBytes, Decoder decoder);
 
+    /** An image over encoded bytes it does not own and never copies: they must stay in place for the rest of
+        the process (data compiled into the program). */
+    static juce::Image createImageOverPermanentBytes(juce::Image::PixelFormat format, int width, int height,
+                                                     const void* encodedData, size_t numBytes, Decoder decoder);
+
     std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override;
     juce::ImagePixelData::Ptr clone() override;
     std::unique_ptr<juce::ImageType> createType() const override;
@@ -44,6 +49,8 @@ private:
 
     std::mutex decodeLock;
     juce::MemoryBlock bytes;
+    const void* encoded = nullptr; // the owned bytes, or permanent ones
+    size_t numEncoded = 0;
     Decoder decoder;
     juce::ImagePixelData::Ptr decoded;
     std::atomic<bool> decodedFlag{false};

@@ -4,6 +4,7 @@
 
 #include "core/compression/ZCompressor.h"
 #include "core/util/CheckedAudioReader.h"
+#include "core/util/PermanentMemoryInputStream.h"
 #include "core/util/WeakListenerList.h"
 #include "core/valuetree/VarTreeConversion.h"
 
@@ -283,6 +284,33 @@ juce::ValueTree createPoolItem(const juce::var& metadata)
     return item;
 }
 
+/** A stream over an item's chunk that owns the chunk and can hand it on. */
+class PoolChunkStream : private juce::MemoryBlock, public juce::MemoryInputStream
+{
+public:
+    explicit PoolChunkStream(juce::MemoryBlock&& chunk)
+        : juce::MemoryBlock(std::move(chunk)), juce::MemoryInputStream(getBlock().getData(), getBlock().getSize(),
+                                                                       false)
+    {
+    }
+
+    /** The bytes not read yet; the whole chunk is moved out, not copied, when nothing was read. */
+    static juce::MemoryBlock takeRemaining(std::unique_ptr<juce::MemoryInputStream> stream)
+    {
+        juce::MemoryBlock bytes;
+
+        if (auto* chunk = dynamic_cast<PoolChunkStream*>(stream.get()); chunk != nullptr && chunk->getPosition() == 0)
+            bytes = std::move(chunk->getBlock());
+        else if (stream != nullptr)
+            stream->readIntoMemoryBlock(bytes);
+
+        return bytes;
+    }
+
+private:
+    juce::MemoryBlock& getBlock() noexcept { return *this; }
+};
+
 } // namespace
 
 //==============================================================================
@@ -419,6 +447,7 @@ void PoolBase::DataProvider::resetData()
 {
     metadata = {};
     dataOffset = -1;
+    permanentData = nullptr;
     hashCodes.clear();
     totalLength = 0;
 }
@@ -438,6 +467,9 @@ juce::Result PoolBase::DataProvider::restorePoolData(juce::InputStream* inputStr
 
     if (input == nullptr)
         return juce::Result::fail("No pool data stream");
+
+    if (auto* permanent = dynamic_cast<PermanentMemoryInputStream*>(input.get()))
+        permanentData = static_cast<const char*>(permanent->getData());
 
     auto failWith = [this](const juce::String& message)
     {
@@ -546,10 +578,14 @@ juce::MemoryInputStream* PoolBase::DataProvider::createInputStreamForReference(c
     if (start < 0 || end < start || length <= dataOffset + start || dataOffset + end > length)
         return nullptr;
 
+    const auto numBytes = static_cast<size_t>(end - start);
+
+    if (permanentData != nullptr)
+        return new PermanentMemoryInputStream(permanentData + dataOffset + start, numBytes);
+
     if (!input->setPosition(dataOffset + start))
         return nullptr;
 
-    const auto numBytes = static_cast<size_t>(end - start);
     juce::MemoryBlock chunk;
 
     try
@@ -564,7 +600,7 @@ juce::MemoryInputStream* PoolBase::DataProvider::createInputStreamForReference(c
     if (numBytes > 0 && input->read(chunk.getData(), numBytes) != static_cast<int>(numBytes))
         return nullptr;
 
-    return new juce::MemoryInputStream(std::move(chunk));
+    return new PoolChunkStream(std::move(chunk));
 }
 
 juce::Result PoolBase::DataProvider::writePoolData(juce::OutputStream* outputStream, double* progress)
@@ -804,22 +840,40 @@ void PoolBase::DataProvider::Compressor::create(juce::MemoryInputStream* input, 
     if (in == nullptr || data == nullptr)
         return;
 
+    // bytes that stay in place are pointed at, others are owned
     juce::MemoryBlock bytes;
-    in->readIntoMemoryBlock(bytes);
+    const void* encoded = nullptr;
+    size_t numEncoded = 0;
+    auto* permanent = dynamic_cast<PermanentMemoryInputStream*>(in.get());
+
+    if (permanent != nullptr)
+    {
+        encoded = static_cast<const char*>(permanent->getData()) + permanent->getPosition();
+        numEncoded = permanent->getDataSize() - static_cast<size_t>(permanent->getPosition());
+    }
+    else
+    {
+        bytes = PoolChunkStream::takeRemaining(std::move(in));
+        encoded = bytes.getData();
+        numEncoded = bytes.getSize();
+    }
 
     // Embedded pictures are decoded when first used: a plug-in instance that shows no editor never pays for them.
     int width = 0, height = 0;
     bool hasAlpha = false;
 
-    if (poolProbePng(bytes.getData(), bytes.getSize(), width, height, hasAlpha))
+    if (poolProbePng(encoded, numEncoded, width, height, hasAlpha))
     {
         const auto format = hasAlpha ? juce::Image::ARGB : juce::Image::RGB;
-        *data = LazyImagePixelData::createImage(format, width, height, std::move(bytes), &decodeImage);
+        *data = permanent != nullptr
+                    ? LazyImagePixelData::createImageOverPermanentBytes(format, width, height, encoded, numEncoded,
+                                                                        &decodeImage)
+                    : LazyImagePixelData::createImage(format, width, height, std::move(bytes), &decodeImage);
         data->getProperties()->set("originalImageHadAlpha", hasAlpha);
         return;
     }
 
-    *data = decodeImage(bytes.getData(), bytes.getSize());
+    *data = decodeImage(encoded, numEncoded);
 }
 
 juce::Image PoolBase::DataProvider::Compressor::decodeImage(const void* data, size_t size)

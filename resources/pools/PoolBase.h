@@ -112,7 +112,7 @@ public:
 
         /** Clears the pool and takes the stream (ownership passes); only the metadata is read now. A stream
             whose sizes or offsets do not fit, or whose metadata does not expand, fails and leaves the provider
-            without entries. */
+            without entries. The chunks of a PermanentMemoryInputStream are handed out in place, not copied. */
         virtual juce::Result restorePoolData(juce::InputStream* inputStream);
 
         /** A new stream over the chunk of the item with exactly this "ID" (owned by the caller), or null. */
@@ -151,6 +151,7 @@ public:
         std::int64_t dataOffset = -1;
         PoolBase* pool;
         std::unique_ptr<juce::InputStream> input;
+        const char* permanentData = nullptr; // the input's bytes, when they stay in place (PermanentMemoryInputStream)
         juce::Array<std::int64_t> hashCodes;
         std::int64_t totalLength = 0;
         std::unique_ptr<Compressor> compressor;

@@ -249,16 +249,16 @@ ScriptingApi::Colours::Colours(ProcessorWithScriptingContent* p)
         addConstant(c.name, static_cast<juce::int64>(c.colour.getARGB()));
 
     using W = colours_api_cpp::Wrapper;
-    addFunction("withAlpha", W::withAlpha);
-    addFunction("toVec4", W::toVec4);
-    addFunction("fromVec4", W::fromVec4);
-    addFunction("withHue", W::withHue);
-    addFunction("withSaturation", W::withSaturation);
-    addFunction("withBrightness", W::withBrightness);
-    addFunction("withMultipliedAlpha", W::withMultipliedAlpha);
-    addFunction("withMultipliedSaturation", W::withMultipliedSaturation);
-    addFunction("withMultipliedBrightness", W::withMultipliedBrightness);
-    addFunction("mix", W::mix);
+    addFunction(RUNA_API_NAME("withAlpha"), W::withAlpha);
+    addFunction(RUNA_API_NAME("toVec4"), W::toVec4);
+    addFunction(RUNA_API_NAME("fromVec4"), W::fromVec4);
+    addFunction(RUNA_API_NAME("withHue"), W::withHue);
+    addFunction(RUNA_API_NAME("withSaturation"), W::withSaturation);
+    addFunction(RUNA_API_NAME("withBrightness"), W::withBrightness);
+    addFunction(RUNA_API_NAME("withMultipliedAlpha"), W::withMultipliedAlpha);
+    addFunction(RUNA_API_NAME("withMultipliedSaturation"), W::withMultipliedSaturation);
+    addFunction(RUNA_API_NAME("withMultipliedBrightness"), W::withMultipliedBrightness);
+    addFunction(RUNA_API_NAME("mix"), W::mix);
 }
 
 ScriptingApi::Colours::~Colours() = default;

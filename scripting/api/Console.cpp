@@ -88,19 +88,19 @@ struct Wrapper
 ScriptingApi::Console::Console(ProcessorWithScriptingContent* p) : ScriptingObject(p), ApiClass(0)
 {
     using W = console_api_cpp::Wrapper;
-    addFunction("print", W::print);
-    addFunction("startBenchmark", W::startBenchmark);
-    addFunction("stopBenchmark", W::stopBenchmark);
-    addFunction("stop", W::stop);
-    addFunction("clear", W::clear);
-    addFunction("blink", W::nothing);
-    addFunction("breakInDebugger", W::nothing);
-    addFunction("assertTrue", W::assertTrue);
-    addFunction("assertEqual", W::assertEqual);
-    addFunction("assertIsDefined", W::assertIsDefined);
-    addFunction("assertIsObjectOrArray", W::assertIsObjectOrArray);
-    addFunction("assertLegalNumber", W::assertLegalNumber);
-    addFunction("assertNoString", W::assertNoString);
+    addFunction(RUNA_API_NAME("print"), W::print);
+    addFunction(RUNA_API_NAME("startBenchmark"), W::startBenchmark);
+    addFunction(RUNA_API_NAME("stopBenchmark"), W::stopBenchmark);
+    addFunction(RUNA_API_NAME("stop"), W::stop);
+    addFunction(RUNA_API_NAME("clear"), W::clear);
+    addFunction(RUNA_API_NAME("blink"), W::nothing);
+    addFunction(RUNA_API_NAME("breakInDebugger"), W::nothing);
+    addFunction(RUNA_API_NAME("assertTrue"), W::assertTrue);
+    addFunction(RUNA_API_NAME("assertEqual"), W::assertEqual);
+    addFunction(RUNA_API_NAME("assertIsDefined"), W::assertIsDefined);
+    addFunction(RUNA_API_NAME("assertIsObjectOrArray"), W::assertIsObjectOrArray);
+    addFunction(RUNA_API_NAME("assertLegalNumber"), W::assertLegalNumber);
+    addFunction(RUNA_API_NAME("assertNoString"), W::assertNoString);
 }
 
 ScriptingApi::Console::~Console() = default;

@@ -46,6 +46,7 @@
 #include <cmath>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace runa
 {
@@ -479,19 +480,19 @@ ScriptingApi::Content::Content(ProcessorWithScriptingContent* p) : ConstScriptin
     if (!contentProperties.isValid())
         contentProperties = juce::ValueTree("ContentProperties");
 
-    addFunction("addButton", W::addButton);
-    addFunction("addKnob", W::addKnob);
-    addFunction("addLabel", W::addLabel);
-    addFunction("addComboBox", W::addComboBox);
-    addFunction("addTable", W::addTable);
-    addFunction("addImage", W::addImage);
-    addFunction("addViewport", W::addViewport);
-    addFunction("addPanel", W::addPanel);
-    addFunction("addAudioWaveform", W::addAudioWaveform);
-    addFunction("addSliderPack", W::addSliderPack);
-    addFunction("addFloatingTile", W::addFloatingTile);
-    addFunction("addMultipageDialog", W::addMultipageDialog);
-    addFunction("addWebView", W::addWebView);
+    addFunction(RUNA_API_NAME("addButton"), W::addButton);
+    addFunction(RUNA_API_NAME("addKnob"), W::addKnob);
+    addFunction(RUNA_API_NAME("addLabel"), W::addLabel);
+    addFunction(RUNA_API_NAME("addComboBox"), W::addComboBox);
+    addFunction(RUNA_API_NAME("addTable"), W::addTable);
+    addFunction(RUNA_API_NAME("addImage"), W::addImage);
+    addFunction(RUNA_API_NAME("addViewport"), W::addViewport);
+    addFunction(RUNA_API_NAME("addPanel"), W::addPanel);
+    addFunction(RUNA_API_NAME("addAudioWaveform"), W::addAudioWaveform);
+    addFunction(RUNA_API_NAME("addSliderPack"), W::addSliderPack);
+    addFunction(RUNA_API_NAME("addFloatingTile"), W::addFloatingTile);
+    addFunction(RUNA_API_NAME("addMultipageDialog"), W::addMultipageDialog);
+    addFunction(RUNA_API_NAME("addWebView"), W::addWebView);
 
     // the first ten also take the name alone, or the name and x
     const std::tuple<const char*, ApiClass::call1, ApiClass::call2> shorterForms[] = {
@@ -512,40 +513,40 @@ ScriptingApi::Content::Content(ProcessorWithScriptingContent* p) : ConstScriptin
         addShorterForm(method, nameAndX);
     }
 
-    addFunction("setContentTooltip", W::setContentTooltip);
-    addFunction("setToolbarProperties", W::setToolbarProperties);
-    addFunction("setHeight", W::setHeight);
-    addFunction("setWidth", W::setWidth);
-    addFunction("createScreenshot", W::createScreenshot);
-    addFunction("addVisualGuide", W::addVisualGuide);
-    addFunction("makeFrontInterface", W::makeFrontInterface);
-    addFunction("makeFullScreenInterface", W::makeFullScreenInterface);
-    addFunction("showModalTextInput", W::showModalTextInput);
-    addFunction("setName", W::setName);
-    addFunction("getComponent", W::getComponent);
-    addFunction("getAllComponents", W::getAllComponents);
-    addFunction("setPropertiesFromJSON", W::setPropertiesFromJSON);
-    addFunction("setValuePopupData", W::setValuePopupData);
-    addFunction("storeAllControlsAsPreset", W::storeAllControlsAsPreset);
-    addFunction("restoreAllControlsFromPreset", W::restoreAllControlsFromPreset);
-    addFunction("setUseHighResolutionForPanels", W::setUseHighResolutionForPanels);
-    addFunction("setColour", W::setColour);
-    addFunction("clear", W::clear);
-    addFunction("isCtrlDown", W::isCtrlDown);
-    addFunction("createPath", W::createPath);
-    addFunction("createShader", W::createShader);
-    addFunction("setSuspendTimerCallback", W::setSuspendTimerCallback);
-    addFunction("setKeyPressCallback", W::setKeyPressCallback);
-    addFunction("createMarkdownRenderer", W::createMarkdownRenderer);
-    addFunction("createSVG", W::createSVG);
-    addFunction("getScreenBounds", W::getScreenBounds);
-    addFunction("getCurrentTooltip", W::getCurrentTooltip);
-    addFunction("createLocalLookAndFeel", W::createLocalLookAndFeel);
-    addFunction("isMouseDown", W::isMouseDown);
-    addFunction("getComponentUnderMouse", W::getComponentUnderMouse);
-    addFunction("callAfterDelay", W::callAfterDelay);
-    addFunction("getComponentUnderDrag", W::getComponentUnderDrag);
-    addFunction("refreshDragImage", W::refreshDragImage);
+    addFunction(RUNA_API_NAME("setContentTooltip"), W::setContentTooltip);
+    addFunction(RUNA_API_NAME("setToolbarProperties"), W::setToolbarProperties);
+    addFunction(RUNA_API_NAME("setHeight"), W::setHeight);
+    addFunction(RUNA_API_NAME("setWidth"), W::setWidth);
+    addFunction(RUNA_API_NAME("createScreenshot"), W::createScreenshot);
+    addFunction(RUNA_API_NAME("addVisualGuide"), W::addVisualGuide);
+    addFunction(RUNA_API_NAME("makeFrontInterface"), W::makeFrontInterface);
+    addFunction(RUNA_API_NAME("makeFullScreenInterface"), W::makeFullScreenInterface);
+    addFunction(RUNA_API_NAME("showModalTextInput"), W::showModalTextInput);
+    addFunction(RUNA_API_NAME("setName"), W::setName);
+    addFunction(RUNA_API_NAME("getComponent"), W::getComponent);
+    addFunction(RUNA_API_NAME("getAllComponents"), W::getAllComponents);
+    addFunction(RUNA_API_NAME("setPropertiesFromJSON"), W::setPropertiesFromJSON);
+    addFunction(RUNA_API_NAME("setValuePopupData"), W::setValuePopupData);
+    addFunction(RUNA_API_NAME("storeAllControlsAsPreset"), W::storeAllControlsAsPreset);
+    addFunction(RUNA_API_NAME("restoreAllControlsFromPreset"), W::restoreAllControlsFromPreset);
+    addFunction(RUNA_API_NAME("setUseHighResolutionForPanels"), W::setUseHighResolutionForPanels);
+    addFunction(RUNA_API_NAME("setColour"), W::setColour);
+    addFunction(RUNA_API_NAME("clear"), W::clear);
+    addFunction(RUNA_API_NAME("isCtrlDown"), W::isCtrlDown);
+    addFunction(RUNA_API_NAME("createPath"), W::createPath);
+    addFunction(RUNA_API_NAME("createShader"), W::createShader);
+    addFunction(RUNA_API_NAME("setSuspendTimerCallback"), W::setSuspendTimerCallback);
+    addFunction(RUNA_API_NAME("setKeyPressCallback"), W::setKeyPressCallback);
+    addFunction(RUNA_API_NAME("createMarkdownRenderer"), W::createMarkdownRenderer);
+    addFunction(RUNA_API_NAME("createSVG"), W::createSVG);
+    addFunction(RUNA_API_NAME("getScreenBounds"), W::getScreenBounds);
+    addFunction(RUNA_API_NAME("getCurrentTooltip"), W::getCurrentTooltip);
+    addFunction(RUNA_API_NAME("createLocalLookAndFeel"), W::createLocalLookAndFeel);
+    addFunction(RUNA_API_NAME("isMouseDown"), W::isMouseDown);
+    addFunction(RUNA_API_NAME("getComponentUnderMouse"), W::getComponentUnderMouse);
+    addFunction(RUNA_API_NAME("callAfterDelay"), W::callAfterDelay);
+    addFunction(RUNA_API_NAME("getComponentUnderDrag"), W::getComponentUnderDrag);
+    addFunction(RUNA_API_NAME("refreshDragImage"), W::refreshDragImage);
 }
 
 ScriptingApi::Content::~Content()
@@ -727,18 +728,38 @@ juce::ValueTree ScriptingApi::Content::getValueTreeForComponent(const juce::var&
         return found != nodeIndex->end() ? found->second : juce::ValueTree();
     }
 
-    // depth first, without recursion
-    juce::Array<juce::ValueTree> pending{contentProperties};
+    if (contentProperties.getProperty(idProperty) == componentName)
+        return contentProperties;
 
-    while (!pending.isEmpty())
+    // the first match in document order, without recursion; the path holds
+    // one entry per level, not every node still to visit
+    struct Level
     {
-        const auto t = pending.removeAndReturn(pending.size() - 1);
+        juce::ValueTree node;
+        int next;
+    };
 
-        if (t.getProperty(idProperty) == componentName)
-            return t;
+    std::vector<Level> path;
+    path.reserve(8);
+    path.push_back({contentProperties, 0});
 
-        for (int i = t.getNumChildren(); --i >= 0;)
-            pending.add(t.getChild(i));
+    while (!path.empty())
+    {
+        auto& level = path.back();
+
+        if (level.next >= level.node.getNumChildren())
+        {
+            path.pop_back();
+            continue;
+        }
+
+        auto child = level.node.getChild(level.next++);
+
+        if (child.getProperty(idProperty) == componentName)
+            return child;
+
+        if (child.getNumChildren() > 0)
+            path.push_back({std::move(child), 0});
     }
 
     return {};

@@ -29,10 +29,10 @@ struct Wrapper
 ScriptingApi::Date::Date(ProcessorWithScriptingContent* p) : ScriptingObject(p), ApiClass(0)
 {
     using W = date_api_cpp::Wrapper;
-    addFunction("getSystemTimeMs", W::getSystemTimeMs);
-    addFunction("getSystemTimeISO8601", W::getSystemTimeISO8601);
-    addFunction("millisecondsToISO8601", W::millisecondsToISO8601);
-    addFunction("ISO8601ToMilliseconds", W::ISO8601ToMilliseconds);
+    addFunction(RUNA_API_NAME("getSystemTimeMs"), W::getSystemTimeMs);
+    addFunction(RUNA_API_NAME("getSystemTimeISO8601"), W::getSystemTimeISO8601);
+    addFunction(RUNA_API_NAME("millisecondsToISO8601"), W::millisecondsToISO8601);
+    addFunction(RUNA_API_NAME("ISO8601ToMilliseconds"), W::ISO8601ToMilliseconds);
 }
 
 ScriptingApi::Date::~Date() = default;

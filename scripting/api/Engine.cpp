@@ -576,138 +576,138 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
 {
     using W = engine_api_cpp::Wrapper;
 
-    addFunction("getMasterPeakLevel", W::getMasterPeakLevel);
-    addFunction("getBufferSize", W::getBufferSize);
-    addFunction("saveUserPreset", W::saveUserPreset);
-    addFunction("createDspNetwork", W::createDspNetwork);
-    addFunction("getComplexDataReference", W::getComplexDataReference);
-    addFunction("createTimerObject", W::createTimerObject);
-    addFunction("createBroadcaster", W::createBroadcaster);
-    addFunction("createModulationMatrix", W::createModulationMatrix);
-    addFunction("getGlobalRoutingManager", W::getGlobalRoutingManager);
-    addFunction("createMidiAutomationHandler", W::createMidiAutomationHandler);
-    addFunction("createMacroHandler", W::createMacroHandler);
-    addFunction("createTransportHandler", W::createTransportHandler);
-    addFunction("getFilterModeList", W::getFilterModeList);
-    addFunction("createAndRegisterSliderPackData", W::createAndRegisterSliderPackData);
-    addFunction("createAndRegisterAudioFile", W::createAndRegisterAudioFile);
-    addFunction("createAndRegisterRingBuffer", W::createAndRegisterRingBuffer);
-    addFunction("createMessageHolder", W::createMessageHolder);
-    addFunction("createUnorderedStack", W::createUnorderedStack);
+    addFunction(RUNA_API_NAME("getMasterPeakLevel"), W::getMasterPeakLevel);
+    addFunction(RUNA_API_NAME("getBufferSize"), W::getBufferSize);
+    addFunction(RUNA_API_NAME("saveUserPreset"), W::saveUserPreset);
+    addFunction(RUNA_API_NAME("createDspNetwork"), W::createDspNetwork);
+    addFunction(RUNA_API_NAME("getComplexDataReference"), W::getComplexDataReference);
+    addFunction(RUNA_API_NAME("createTimerObject"), W::createTimerObject);
+    addFunction(RUNA_API_NAME("createBroadcaster"), W::createBroadcaster);
+    addFunction(RUNA_API_NAME("createModulationMatrix"), W::createModulationMatrix);
+    addFunction(RUNA_API_NAME("getGlobalRoutingManager"), W::getGlobalRoutingManager);
+    addFunction(RUNA_API_NAME("createMidiAutomationHandler"), W::createMidiAutomationHandler);
+    addFunction(RUNA_API_NAME("createMacroHandler"), W::createMacroHandler);
+    addFunction(RUNA_API_NAME("createTransportHandler"), W::createTransportHandler);
+    addFunction(RUNA_API_NAME("getFilterModeList"), W::getFilterModeList);
+    addFunction(RUNA_API_NAME("createAndRegisterSliderPackData"), W::createAndRegisterSliderPackData);
+    addFunction(RUNA_API_NAME("createAndRegisterAudioFile"), W::createAndRegisterAudioFile);
+    addFunction(RUNA_API_NAME("createAndRegisterRingBuffer"), W::createAndRegisterRingBuffer);
+    addFunction(RUNA_API_NAME("createMessageHolder"), W::createMessageHolder);
+    addFunction(RUNA_API_NAME("createUnorderedStack"), W::createUnorderedStack);
 
     // script-made data and task objects
-    addFunction("createFixObjectFactory",
+    addFunction(RUNA_API_NAME("createFixObjectFactory"),
                 [](ApiClass* o, juce::var prototype) -> juce::var
                 { return new fixobj::Factory(static_cast<Engine*>(o)->getScriptProcessor(), prototype); });
-    addFunction("createErrorHandler",
+    addFunction(RUNA_API_NAME("createErrorHandler"),
                 [](ApiClass* o) -> juce::var
                 { return new ScriptingObjects::ScriptErrorHandler(static_cast<Engine*>(o)->getScriptProcessor()); });
-    addFunction("createNeuralNetwork",
+    addFunction(RUNA_API_NAME("createNeuralNetwork"),
                 [](ApiClass* o, juce::var id) -> juce::var {
                     return new ScriptingObjects::ScriptNeuralNetwork(static_cast<Engine*>(o)->getScriptProcessor(),
                                                                      id.toString());
                 });
-    addFunction("createBackgroundTask",
+    addFunction(RUNA_API_NAME("createBackgroundTask"),
                 [](ApiClass* o, juce::var name) -> juce::var {
                     return new ScriptingObjects::ScriptBackgroundTask(static_cast<Engine*>(o)->getScriptProcessor(),
                                                                       name.toString());
                 });
-    addFunction("createFFT",
+    addFunction(RUNA_API_NAME("createFFT"),
                 [](ApiClass* o) -> juce::var
                 { return new ScriptingObjects::ScriptFFT(static_cast<Engine*>(o)->getScriptProcessor()); });
-    addFunction("createThreadSafeStorage",
+    addFunction(RUNA_API_NAME("createThreadSafeStorage"),
                 [](ApiClass* o) -> juce::var {
                     return new ScriptingObjects::ScriptThreadSafeStorage(static_cast<Engine*>(o)->getScriptProcessor());
                 });
 
-    addFunction("createMidiList", W::createMidiList);
-    addFunction("createUserPresetHandler", W::createUserPresetHandler);
-    addFunction("createExpansionHandler", W::createExpansionHandler);
-    addFunction("getExpansionList", W::getExpansionList);
-    addFunction("getLorisManager", W::returnVoid);
-    addFunction("getExtraDefinitionsInBackend", W::returnVoid);
+    addFunction(RUNA_API_NAME("createMidiList"), W::createMidiList);
+    addFunction(RUNA_API_NAME("createUserPresetHandler"), W::createUserPresetHandler);
+    addFunction(RUNA_API_NAME("createExpansionHandler"), W::createExpansionHandler);
+    addFunction(RUNA_API_NAME("getExpansionList"), W::getExpansionList);
+    addFunction(RUNA_API_NAME("getLorisManager"), W::returnVoid);
+    addFunction(RUNA_API_NAME("getExtraDefinitionsInBackend"), W::returnVoid);
 
     // fonts and images come from the embedded resources; pools are not cleared
-    addFunction("loadFontAs", W::ignoreTwo);
-    addFunction("loadFont", W::ignoreOne);
-    addFunction("loadImageIntoPool", W::ignoreOne);
-    addFunction("getSampleFilesFromDirectory", W::voidOfTwo);
-    addFunction("clearMidiFilePool", W::doNothing);
-    addFunction("clearSampleMapPool", W::doNothing);
-    addFunction("rebuildCachedPools", W::doNothing);
+    addFunction(RUNA_API_NAME("loadFontAs"), W::ignoreTwo);
+    addFunction(RUNA_API_NAME("loadFont"), W::ignoreOne);
+    addFunction(RUNA_API_NAME("loadImageIntoPool"), W::ignoreOne);
+    addFunction(RUNA_API_NAME("getSampleFilesFromDirectory"), W::voidOfTwo);
+    addFunction(RUNA_API_NAME("clearMidiFilePool"), W::doNothing);
+    addFunction(RUNA_API_NAME("clearSampleMapPool"), W::doNothing);
+    addFunction(RUNA_API_NAME("rebuildCachedPools"), W::doNothing);
 
-    addFunction("getDecibelsForGainFactor", W::getDecibelsForGainFactor);
-    addFunction("getGainFactorForDecibels", W::getGainFactorForDecibels);
-    addFunction("getFrequencyForMidiNoteNumber", W::getFrequencyForMidiNoteNumber);
-    addFunction("getPitchRatioFromSemitones", W::getPitchRatioFromSemitones);
-    addFunction("getSemitonesFromPitchRatio", W::getSemitonesFromPitchRatio);
-    addFunction("getMidiNoteName", W::getMidiNoteName);
-    addFunction("getMidiNoteFromName", W::getMidiNoteFromName);
-    addFunction("getMilliSecondsForQuarterBeats", W::getMilliSecondsForQuarterBeats);
-    addFunction("getSamplesForQuarterBeats", W::getSamplesForQuarterBeats);
-    addFunction("getQuarterBeatsForSamples", W::getQuarterBeatsForSamples);
-    addFunction("getQuarterBeatsForMilliSeconds", W::getQuarterBeatsForMilliSeconds);
-    addFunction("getSamplesForMilliSeconds", W::getSamplesForMilliSeconds);
-    addFunction("getMilliSecondsForSamples", W::getMilliSecondsForSamples);
-    addFunction("getSampleRate", W::getSampleRate);
-    addFunction("setMinimumSampleRate", W::setMinimumSampleRate);
-    addFunction("setMaximumBlockSize", W::setMaximumBlockSize);
-    addFunction("doubleToString", W::doubleToString);
-    addFunction("intToHexString", W::intToHexString);
-    addFunction("decodeBase64ValueTree", W::decodeBase64ValueTree);
-    addFunction("matchesRegex", W::matchesRegex);
-    addFunction("getRegexMatches", W::getRegexMatches);
-    addFunction("sortWithFunction", W::sortWithFunction);
-    addFunction("dumpAsJSON", W::dumpAsJSON);
+    addFunction(RUNA_API_NAME("getDecibelsForGainFactor"), W::getDecibelsForGainFactor);
+    addFunction(RUNA_API_NAME("getGainFactorForDecibels"), W::getGainFactorForDecibels);
+    addFunction(RUNA_API_NAME("getFrequencyForMidiNoteNumber"), W::getFrequencyForMidiNoteNumber);
+    addFunction(RUNA_API_NAME("getPitchRatioFromSemitones"), W::getPitchRatioFromSemitones);
+    addFunction(RUNA_API_NAME("getSemitonesFromPitchRatio"), W::getSemitonesFromPitchRatio);
+    addFunction(RUNA_API_NAME("getMidiNoteName"), W::getMidiNoteName);
+    addFunction(RUNA_API_NAME("getMidiNoteFromName"), W::getMidiNoteFromName);
+    addFunction(RUNA_API_NAME("getMilliSecondsForQuarterBeats"), W::getMilliSecondsForQuarterBeats);
+    addFunction(RUNA_API_NAME("getSamplesForQuarterBeats"), W::getSamplesForQuarterBeats);
+    addFunction(RUNA_API_NAME("getQuarterBeatsForSamples"), W::getQuarterBeatsForSamples);
+    addFunction(RUNA_API_NAME("getQuarterBeatsForMilliSeconds"), W::getQuarterBeatsForMilliSeconds);
+    addFunction(RUNA_API_NAME("getSamplesForMilliSeconds"), W::getSamplesForMilliSeconds);
+    addFunction(RUNA_API_NAME("getMilliSecondsForSamples"), W::getMilliSecondsForSamples);
+    addFunction(RUNA_API_NAME("getSampleRate"), W::getSampleRate);
+    addFunction(RUNA_API_NAME("setMinimumSampleRate"), W::setMinimumSampleRate);
+    addFunction(RUNA_API_NAME("setMaximumBlockSize"), W::setMaximumBlockSize);
+    addFunction(RUNA_API_NAME("doubleToString"), W::doubleToString);
+    addFunction(RUNA_API_NAME("intToHexString"), W::intToHexString);
+    addFunction(RUNA_API_NAME("decodeBase64ValueTree"), W::decodeBase64ValueTree);
+    addFunction(RUNA_API_NAME("matchesRegex"), W::matchesRegex);
+    addFunction(RUNA_API_NAME("getRegexMatches"), W::getRegexMatches);
+    addFunction(RUNA_API_NAME("sortWithFunction"), W::sortWithFunction);
+    addFunction(RUNA_API_NAME("dumpAsJSON"), W::dumpAsJSON);
 
-    addFunction("getHostBpm", W::getHostBpm);
-    addFunction("setHostBpm", W::setHostBpm);
-    addFunction("getGlobalPitchFactor", W::getGlobalPitchFactor);
-    addFunction("setGlobalPitchFactor", W::setGlobalPitchFactor);
-    addFunction("getCpuUsage", W::getCpuUsage);
-    addFunction("getLatencySamples", W::getLatencySamples);
-    addFunction("setLatencySamples", W::setLatencySamples);
-    addFunction("getNumPluginChannels", W::getNumPluginChannels);
-    addFunction("getControlRateDownsamplingFactor", W::getControlRateDownsamplingFactor);
-    addFunction("getOS", W::getOS);
-    addFunction("isRUNA", W::isRUNA);
-    addFunction("isPlugin", W::isPlugin);
-    addFunction("getUptime", W::getUptime);
-    addFunction("getSystemStats", W::getSystemStats);
-    addFunction("getSystemTime", W::getSystemTime);
-    addFunction("getSettingsWindowObject", W::returnVoid);
+    addFunction(RUNA_API_NAME("getHostBpm"), W::getHostBpm);
+    addFunction(RUNA_API_NAME("setHostBpm"), W::setHostBpm);
+    addFunction(RUNA_API_NAME("getGlobalPitchFactor"), W::getGlobalPitchFactor);
+    addFunction(RUNA_API_NAME("setGlobalPitchFactor"), W::setGlobalPitchFactor);
+    addFunction(RUNA_API_NAME("getCpuUsage"), W::getCpuUsage);
+    addFunction(RUNA_API_NAME("getLatencySamples"), W::getLatencySamples);
+    addFunction(RUNA_API_NAME("setLatencySamples"), W::setLatencySamples);
+    addFunction(RUNA_API_NAME("getNumPluginChannels"), W::getNumPluginChannels);
+    addFunction(RUNA_API_NAME("getControlRateDownsamplingFactor"), W::getControlRateDownsamplingFactor);
+    addFunction(RUNA_API_NAME("getOS"), W::getOS);
+    addFunction(RUNA_API_NAME("isRUNA"), W::isRUNA);
+    addFunction(RUNA_API_NAME("isPlugin"), W::isPlugin);
+    addFunction(RUNA_API_NAME("getUptime"), W::getUptime);
+    addFunction(RUNA_API_NAME("getSystemStats"), W::getSystemStats);
+    addFunction(RUNA_API_NAME("getSystemTime"), W::getSystemTime);
+    addFunction(RUNA_API_NAME("getSettingsWindowObject"), W::returnVoid);
     // compiles never run on a progress-window thread here, so a script's
     // compile progress has nowhere to go
-    addFunction("setCompileProgress", W::ignoreOne);
-    addFunction("extendTimeOut", W::extendTimeOut);
-    addFunction("quit", W::doNothing);
-    addFunction("isUserPresetReadOnly", W::falseOfOne);
-    addFunction("undo", W::undo);
-    addFunction("redo", W::redo);
-    addFunction("performUndoAction", W::performUndoAction);
-    addFunction("showMessageBox", W::showMessageBox);
-    addFunction("showYesNoWindow", W::showYesNoWindow);
-    addFunction("copyToClipboard", W::copyToClipboard);
-    addFunction("getClipboardContent", W::getClipboardContent);
-    addFunction("getTempoName", W::getTempoName);
-    addFunction("getMilliSecondsForTempo", W::getMilliSecondsForTempo);
-    addFunction("getSamplesForQuarterBeatsWithTempo", W::getSamplesForQuarterBeatsWithTempo);
-    addFunction("getQuarterBeatsForSamplesWithTempo", W::getQuarterBeatsForSamplesWithTempo);
-    addFunction("getQuarterBeatsForMilliSecondsWithTempo", W::getQuarterBeatsForMilliSecondsWithTempo);
-    addFunction("getMilliSecondsForQuarterBeatsWithTempo", W::getMilliSecondsForQuarterBeatsWithTempo);
-    addFunction("getDeviceType", W::getDeviceType);
-    addFunction("getDeviceResolution", W::getDeviceResolution);
+    addFunction(RUNA_API_NAME("setCompileProgress"), W::ignoreOne);
+    addFunction(RUNA_API_NAME("extendTimeOut"), W::extendTimeOut);
+    addFunction(RUNA_API_NAME("quit"), W::doNothing);
+    addFunction(RUNA_API_NAME("isUserPresetReadOnly"), W::falseOfOne);
+    addFunction(RUNA_API_NAME("undo"), W::undo);
+    addFunction(RUNA_API_NAME("redo"), W::redo);
+    addFunction(RUNA_API_NAME("performUndoAction"), W::performUndoAction);
+    addFunction(RUNA_API_NAME("showMessageBox"), W::showMessageBox);
+    addFunction(RUNA_API_NAME("showYesNoWindow"), W::showYesNoWindow);
+    addFunction(RUNA_API_NAME("copyToClipboard"), W::copyToClipboard);
+    addFunction(RUNA_API_NAME("getClipboardContent"), W::getClipboardContent);
+    addFunction(RUNA_API_NAME("getTempoName"), W::getTempoName);
+    addFunction(RUNA_API_NAME("getMilliSecondsForTempo"), W::getMilliSecondsForTempo);
+    addFunction(RUNA_API_NAME("getSamplesForQuarterBeatsWithTempo"), W::getSamplesForQuarterBeatsWithTempo);
+    addFunction(RUNA_API_NAME("getQuarterBeatsForSamplesWithTempo"), W::getQuarterBeatsForSamplesWithTempo);
+    addFunction(RUNA_API_NAME("getQuarterBeatsForMilliSecondsWithTempo"), W::getQuarterBeatsForMilliSecondsWithTempo);
+    addFunction(RUNA_API_NAME("getMilliSecondsForQuarterBeatsWithTempo"), W::getMilliSecondsForQuarterBeatsWithTempo);
+    addFunction(RUNA_API_NAME("getDeviceType"), W::getDeviceType);
+    addFunction(RUNA_API_NAME("getDeviceResolution"), W::getDeviceResolution);
 
-    addFunction("getName", W::getName);
-    addFunction("getVersion", W::getVersion);
-    addFunction("getProjectInfo", W::getProjectInfo);
-    addFunction("getMemoryUsage", W::getMemoryUsage);
-    addFunction("getNumVoices", W::getNumVoices);
-    addFunction("getStringWidth", W::getStringWidth);
-    addFunction("setGlobalFont", W::setGlobalFont);
-    addFunction("createAndRegisterTableData", W::createAndRegisterTableData);
-    addFunction("getDspNetworkReference", W::getDspNetworkReference);
-    addFunction("createGlobalScriptLookAndFeel", W::createGlobalScriptLookAndFeel);
+    addFunction(RUNA_API_NAME("getName"), W::getName);
+    addFunction(RUNA_API_NAME("getVersion"), W::getVersion);
+    addFunction(RUNA_API_NAME("getProjectInfo"), W::getProjectInfo);
+    addFunction(RUNA_API_NAME("getMemoryUsage"), W::getMemoryUsage);
+    addFunction(RUNA_API_NAME("getNumVoices"), W::getNumVoices);
+    addFunction(RUNA_API_NAME("getStringWidth"), W::getStringWidth);
+    addFunction(RUNA_API_NAME("setGlobalFont"), W::setGlobalFont);
+    addFunction(RUNA_API_NAME("createAndRegisterTableData"), W::createAndRegisterTableData);
+    addFunction(RUNA_API_NAME("getDspNetworkReference"), W::getDspNetworkReference);
+    addFunction(RUNA_API_NAME("createGlobalScriptLookAndFeel"), W::createGlobalScriptLookAndFeel);
 
     addServiceFunctions();
 }

@@ -95,19 +95,19 @@ ScriptingApi::FileSystem::FileSystem(ProcessorWithScriptingContent* p)
         addConstant(file_system_api_cpp::locationNames[i], i);
 
     using W = file_system_api_cpp::Wrapper;
-    addFunction("getFolder", W::getFolder);
-    addFunction("fromAbsolutePath", W::fromAbsolutePath);
-    addFunction("descriptionOfSizeInBytes", W::descriptionOfSizeInBytes);
-    addFunction("findFiles", W::findFiles);
-    addFunction("getSystemId", W::getSystemId);
-    addFunction("browse", W::browse);
-    addFunction("browseForDirectory", W::browseForDirectory);
-    addFunction("fromReferenceString", W::fromReferenceString);
-    addFunction("getBytesFreeOnVolume", W::getBytesFreeOnVolume);
-    addFunction("encryptWithRSA", W::encryptWithRSA);
-    addFunction("decryptWithRSA", W::decryptWithRSA);
-    addFunction("findFileSystemRoots", W::findFileSystemRoots);
-    addFunction("loadExampleAssets", W::loadExampleAssets);
+    addFunction(RUNA_API_NAME("getFolder"), W::getFolder);
+    addFunction(RUNA_API_NAME("fromAbsolutePath"), W::fromAbsolutePath);
+    addFunction(RUNA_API_NAME("descriptionOfSizeInBytes"), W::descriptionOfSizeInBytes);
+    addFunction(RUNA_API_NAME("findFiles"), W::findFiles);
+    addFunction(RUNA_API_NAME("getSystemId"), W::getSystemId);
+    addFunction(RUNA_API_NAME("browse"), W::browse);
+    addFunction(RUNA_API_NAME("browseForDirectory"), W::browseForDirectory);
+    addFunction(RUNA_API_NAME("fromReferenceString"), W::fromReferenceString);
+    addFunction(RUNA_API_NAME("getBytesFreeOnVolume"), W::getBytesFreeOnVolume);
+    addFunction(RUNA_API_NAME("encryptWithRSA"), W::encryptWithRSA);
+    addFunction(RUNA_API_NAME("decryptWithRSA"), W::decryptWithRSA);
+    addFunction(RUNA_API_NAME("findFileSystemRoots"), W::findFileSystemRoots);
+    addFunction(RUNA_API_NAME("loadExampleAssets"), W::loadExampleAssets);
 }
 
 ScriptingApi::FileSystem::~FileSystem() = default;

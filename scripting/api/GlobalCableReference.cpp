@@ -119,55 +119,55 @@ void ScriptingObjects::GlobalCableReference::Callback::timerCallback()
 ScriptingObjects::GlobalCableReference::GlobalCableReference(ProcessorWithScriptingContent* p, const juce::var& c)
     : ConstScriptingObject(p, 0), cable(dynamic_cast<Cable*>(c.getObject()) != nullptr ? c : juce::var())
 {
-    addFunction("getValue", callGetValue);
-    addFunction("setValue", callSetValue);
-    addFunction("registerCallback", callRegisterCallback);
+    addFunction(RUNA_API_NAME("getValue"), callGetValue);
+    addFunction(RUNA_API_NAME("setValue"), callSetValue);
+    addFunction(RUNA_API_NAME("registerCallback"), callRegisterCallback);
 
-    addFunction("getValueNormalised",
+    addFunction(RUNA_API_NAME("getValueNormalised"),
                 [](ApiClass* h) -> juce::var { return static_cast<GlobalCableReference*>(h)->getValueNormalised(); });
-    addFunction("setValueNormalised",
+    addFunction(RUNA_API_NAME("setValueNormalised"),
                 [](ApiClass* h, juce::var v) -> juce::var
                 {
                     static_cast<GlobalCableReference*>(h)->setValueNormalised(static_cast<double>(v));
                     return juce::var::undefined();
                 });
-    addFunction("setRange",
+    addFunction(RUNA_API_NAME("setRange"),
                 [](ApiClass* h, juce::var min, juce::var max) -> juce::var
                 {
                     static_cast<GlobalCableReference*>(h)->setRange(static_cast<double>(min), static_cast<double>(max));
                     return juce::var::undefined();
                 });
-    addFunction("setRangeWithSkew",
+    addFunction(RUNA_API_NAME("setRangeWithSkew"),
                 [](ApiClass* h, juce::var min, juce::var max, juce::var middle) -> juce::var
                 {
                     static_cast<GlobalCableReference*>(h)->setRangeWithSkew(
                         static_cast<double>(min), static_cast<double>(max), static_cast<double>(middle));
                     return juce::var::undefined();
                 });
-    addFunction("setRangeWithStep",
+    addFunction(RUNA_API_NAME("setRangeWithStep"),
                 [](ApiClass* h, juce::var min, juce::var max, juce::var step) -> juce::var
                 {
                     static_cast<GlobalCableReference*>(h)->setRangeWithStep(
                         static_cast<double>(min), static_cast<double>(max), static_cast<double>(step));
                     return juce::var::undefined();
                 });
-    addFunction("deregisterCallback",
+    addFunction(RUNA_API_NAME("deregisterCallback"),
                 [](ApiClass* h, juce::var f) -> juce::var
                 { return static_cast<GlobalCableReference*>(h)->deregisterCallback(f); });
-    addFunction("connectToModuleParameter",
+    addFunction(RUNA_API_NAME("connectToModuleParameter"),
                 [](ApiClass* h, juce::var id, juce::var p, juce::var data) -> juce::var
                 {
                     static_cast<GlobalCableReference*>(h)->connectToModuleParameter(id.toString(), p, data);
                     return juce::var::undefined();
                 });
-    addFunction("connectToGlobalModulator",
+    addFunction(RUNA_API_NAME("connectToGlobalModulator"),
                 [](ApiClass* h, juce::var id, juce::var add) -> juce::var
                 {
                     static_cast<GlobalCableReference*>(h)->connectToGlobalModulator(id.toString(),
                                                                                     static_cast<bool>(add));
                     return juce::var::undefined();
                 });
-    addFunction("connectToMacroControl",
+    addFunction(RUNA_API_NAME("connectToMacroControl"),
                 [](ApiClass* h, juce::var index, juce::var isTarget, juce::var filter) -> juce::var
                 {
                     static_cast<GlobalCableReference*>(h)->connectToMacroControl(

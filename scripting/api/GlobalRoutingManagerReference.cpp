@@ -137,13 +137,13 @@ Reference::GlobalRoutingManagerReference(ProcessorWithScriptingContent* p)
       manager(juce::var(Manager::getOrCreate(routing_manager_reference_cpp::controllerOf(p)).get()))
 {
     using W = routing_manager_reference_cpp::Wrapper;
-    addFunction("getCable", W::getCable);
-    addFunction("connectToOSC", W::connectToOSC);
-    addFunction("sendOSCMessage", W::sendOSCMessage);
-    addFunction("addOSCCallback", W::addOSCCallback);
-    addFunction("removeOSCCallback", W::removeOSCCallback);
-    addFunction("setEventData", W::setEventData);
-    addFunction("getEventData", W::getEventData);
+    addFunction(RUNA_API_NAME("getCable"), W::getCable);
+    addFunction(RUNA_API_NAME("connectToOSC"), W::connectToOSC);
+    addFunction(RUNA_API_NAME("sendOSCMessage"), W::sendOSCMessage);
+    addFunction(RUNA_API_NAME("addOSCCallback"), W::addOSCCallback);
+    addFunction(RUNA_API_NAME("removeOSCCallback"), W::removeOSCCallback);
+    addFunction(RUNA_API_NAME("setEventData"), W::setEventData);
+    addFunction(RUNA_API_NAME("getEventData"), W::getEventData);
 }
 
 namespace routing_manager_reference_cpp

@@ -79,17 +79,17 @@ ScriptingObjects::MidiList::MidiList(ProcessorWithScriptingContent* p) : ConstSc
     for (auto& v : data)
         v = -1;
 
-    addFunction("fill", W::fill);
-    addFunction("clear", W::clear);
-    addFunction("getValue", W::getValue);
-    addFunction("getValueAmount", W::getValueAmount);
-    addFunction("getIndex", W::getIndex);
-    addFunction("isEmpty", W::isEmpty);
-    addFunction("setRange", W::setRange);
-    addFunction("getNumSetValues", W::getNumSetValues);
-    addFunction("setValue", W::setValue);
-    addFunction("restoreFromBase64String", W::restoreFromBase64String);
-    addFunction("getBase64String", W::getBase64String);
+    addFunction(RUNA_API_NAME("fill"), W::fill);
+    addFunction(RUNA_API_NAME("clear"), W::clear);
+    addFunction(RUNA_API_NAME("getValue"), W::getValue);
+    addFunction(RUNA_API_NAME("getValueAmount"), W::getValueAmount);
+    addFunction(RUNA_API_NAME("getIndex"), W::getIndex);
+    addFunction(RUNA_API_NAME("isEmpty"), W::isEmpty);
+    addFunction(RUNA_API_NAME("setRange"), W::setRange);
+    addFunction(RUNA_API_NAME("getNumSetValues"), W::getNumSetValues);
+    addFunction(RUNA_API_NAME("setValue"), W::setValue);
+    addFunction(RUNA_API_NAME("restoreFromBase64String"), W::restoreFromBase64String);
+    addFunction(RUNA_API_NAME("getBase64String"), W::getBase64String);
 }
 
 ScriptingObjects::MidiList::~MidiList() = default;

@@ -30,8 +30,8 @@ ScriptingApi::ModulatorApi::ModulatorApi(Processor* modulator)
     : ApiClass(0), processor(modulator), modulation(dynamic_cast<Modulation*>(modulator))
 {
     using W = modulator_api_cpp::Wrapper;
-    addFunction("setIntensity", W::setIntensity);
-    addFunction("setBypassed", W::setBypassed);
+    addFunction(RUNA_API_NAME("setIntensity"), W::setIntensity);
+    addFunction(RUNA_API_NAME("setBypassed"), W::setBypassed);
 }
 
 ScriptingApi::ModulatorApi::~ModulatorApi() = default;

@@ -49,13 +49,13 @@ ScriptingObjects::ScriptAudioFile::ScriptAudioFile(ProcessorWithScriptingContent
 {
     using W = audio_file_reference_cpp::Wrapper;
 
-    addFunction("setRange", W::setRange);
-    addFunction("loadFile", W::loadFile);
-    addFunction("getContent", W::getContent);
-    addFunction("update", W::update);
-    addFunction("getNumSamples", W::getNumSamples);
-    addFunction("getSampleRate", W::getSampleRate);
-    addFunction("getCurrentlyLoadedFile", W::getCurrentlyLoadedFile);
+    addFunction(RUNA_API_NAME("setRange"), W::setRange);
+    addFunction(RUNA_API_NAME("loadFile"), W::loadFile);
+    addFunction(RUNA_API_NAME("getContent"), W::getContent);
+    addFunction(RUNA_API_NAME("update"), W::update);
+    addFunction(RUNA_API_NAME("getNumSamples"), W::getNumSamples);
+    addFunction(RUNA_API_NAME("getSampleRate"), W::getSampleRate);
+    addFunction(RUNA_API_NAME("getCurrentlyLoadedFile"), W::getCurrentlyLoadedFile);
     addCommonCalls();
 
     // a slot made on demand has no loader yet

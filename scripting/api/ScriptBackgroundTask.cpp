@@ -392,20 +392,20 @@ BackgroundTaskObject::ScriptBackgroundTask(ProcessorWithScriptingContent* p, con
 {
     using W = background_task_cpp::Wrapper;
 
-    addFunction("callOnBackgroundThread", W::callOnBackgroundThread);
-    addFunction("runProcess", W::runProcess);
-    addFunction("killVoicesAndCall", W::killVoicesAndCall);
-    addFunction("sendAbortSignal", W::sendAbortSignal);
-    addFunction("shouldAbort", W::shouldAbort);
-    addFunction("setFinishCallback", W::setFinishCallback);
-    addFunction("setProgress", W::setProgress);
-    addFunction("getProgress", W::getProgress);
-    addFunction("setStatusMessage", W::setStatusMessage);
-    addFunction("getStatusMessage", W::getStatusMessage);
-    addFunction("setProperty", W::setProperty);
-    addFunction("getProperty", W::getProperty);
-    addFunction("setTimeOut", W::setTimeOut);
-    addFunction("setForwardStatusToLoadingThread", W::setForwardStatusToLoadingThread);
+    addFunction(RUNA_API_NAME("callOnBackgroundThread"), W::callOnBackgroundThread);
+    addFunction(RUNA_API_NAME("runProcess"), W::runProcess);
+    addFunction(RUNA_API_NAME("killVoicesAndCall"), W::killVoicesAndCall);
+    addFunction(RUNA_API_NAME("sendAbortSignal"), W::sendAbortSignal);
+    addFunction(RUNA_API_NAME("shouldAbort"), W::shouldAbort);
+    addFunction(RUNA_API_NAME("setFinishCallback"), W::setFinishCallback);
+    addFunction(RUNA_API_NAME("setProgress"), W::setProgress);
+    addFunction(RUNA_API_NAME("getProgress"), W::getProgress);
+    addFunction(RUNA_API_NAME("setStatusMessage"), W::setStatusMessage);
+    addFunction(RUNA_API_NAME("getStatusMessage"), W::getStatusMessage);
+    addFunction(RUNA_API_NAME("setProperty"), W::setProperty);
+    addFunction(RUNA_API_NAME("getProperty"), W::getProperty);
+    addFunction(RUNA_API_NAME("setTimeOut"), W::setTimeOut);
+    addFunction(RUNA_API_NAME("setForwardStatusToLoadingThread"), W::setForwardStatusToLoadingThread);
 
     // a recompilation destroys the engine and stops running tasks first
     if (auto* jp = dynamic_cast<JavascriptProcessor*>(p))

@@ -166,14 +166,14 @@ ScriptingObjects::ScriptBuilder::ScriptBuilder(ProcessorWithScriptingContent* p)
     chains->setProperty("GlobalMod", 1);
     addConstant("ChainIndexes", juce::var(chains));
 
-    addFunction("create", Wrapper::create);
-    addFunction("get", Wrapper::get);
-    addFunction("getExisting", Wrapper::getExisting);
-    addFunction("setAttributes", Wrapper::setAttributes);
-    addFunction("connectToScript", Wrapper::connectToScript);
-    addFunction("clearChildren", Wrapper::clearChildren);
-    addFunction("clear", Wrapper::clear);
-    addFunction("flush", Wrapper::flush);
+    addFunction(RUNA_API_NAME("create"), Wrapper::create);
+    addFunction(RUNA_API_NAME("get"), Wrapper::get);
+    addFunction(RUNA_API_NAME("getExisting"), Wrapper::getExisting);
+    addFunction(RUNA_API_NAME("setAttributes"), Wrapper::setAttributes);
+    addFunction(RUNA_API_NAME("connectToScript"), Wrapper::connectToScript);
+    addFunction(RUNA_API_NAME("clearChildren"), Wrapper::clearChildren);
+    addFunction(RUNA_API_NAME("clear"), Wrapper::clear);
+    addFunction(RUNA_API_NAME("flush"), Wrapper::flush);
 }
 
 ScriptingObjects::ScriptBuilder::~ScriptBuilder() = default;

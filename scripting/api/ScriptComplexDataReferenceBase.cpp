@@ -70,10 +70,10 @@ ScriptingObjects::ScriptComplexDataReferenceBase::~ScriptComplexDataReferenceBas
 void ScriptingObjects::ScriptComplexDataReferenceBase::addCommonCalls()
 {
     using W = complex_data_reference_cpp::Wrapper;
-    addFunction("getCurrentlyDisplayedIndex", W::getCurrentlyDisplayedIndex);
-    addFunction("setDisplayCallback", W::setDisplayCallback);
-    addFunction("setContentCallback", W::setContentCallback);
-    addFunction("linkTo", W::linkTo);
+    addFunction(RUNA_API_NAME("getCurrentlyDisplayedIndex"), W::getCurrentlyDisplayedIndex);
+    addFunction(RUNA_API_NAME("setDisplayCallback"), W::setDisplayCallback);
+    addFunction(RUNA_API_NAME("setContentCallback"), W::setContentCallback);
+    addFunction(RUNA_API_NAME("linkTo"), W::linkTo);
 }
 
 void ScriptingObjects::ScriptComplexDataReferenceBase::bindTo(ComplexDataUIBase* newObject)

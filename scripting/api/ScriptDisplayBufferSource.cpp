@@ -19,7 +19,7 @@ ScriptingObjects::ScriptDisplayBufferSource::ScriptDisplayBufferSource(Processor
                                                                        ProcessorWithExternalData* h)
     : ConstScriptingObject(p, 0), holder(h)
 {
-    addFunction("getDisplayBuffer", script_display_buffer_source_cpp::getDisplayBuffer);
+    addFunction(RUNA_API_NAME("getDisplayBuffer"), script_display_buffer_source_cpp::getDisplayBuffer);
 }
 
 ScriptingObjects::ScriptDisplayBufferSource::~ScriptDisplayBufferSource() = default;

@@ -60,17 +60,17 @@ ScriptingObjects::ScriptDownloadObject::ScriptDownloadObject(ProcessorWithScript
     callback.retainFunction();
     callback.setThisObject(this);
 
-    addFunction("resume", W::resume);
-    addFunction("stop", W::stop);
-    addFunction("abort", W::abort);
-    addFunction("isRunning", W::isRunning);
-    addFunction("getProgress", W::getProgress);
-    addFunction("getFullURL", W::getFullURL);
-    addFunction("getStatusText", W::getStatusText);
-    addFunction("getDownloadedTarget", W::getDownloadedTarget);
-    addFunction("getDownloadSpeed", W::getDownloadSpeed);
-    addFunction("getNumBytesDownloaded", W::getNumBytesDownloaded);
-    addFunction("getDownloadSize", W::getDownloadSize);
+    addFunction(RUNA_API_NAME("resume"), W::resume);
+    addFunction(RUNA_API_NAME("stop"), W::stop);
+    addFunction(RUNA_API_NAME("abort"), W::abort);
+    addFunction(RUNA_API_NAME("isRunning"), W::isRunning);
+    addFunction(RUNA_API_NAME("getProgress"), W::getProgress);
+    addFunction(RUNA_API_NAME("getFullURL"), W::getFullURL);
+    addFunction(RUNA_API_NAME("getStatusText"), W::getStatusText);
+    addFunction(RUNA_API_NAME("getDownloadedTarget"), W::getDownloadedTarget);
+    addFunction(RUNA_API_NAME("getDownloadSpeed"), W::getDownloadSpeed);
+    addFunction(RUNA_API_NAME("getNumBytesDownloaded"), W::getNumBytesDownloaded);
+    addFunction(RUNA_API_NAME("getDownloadSize"), W::getDownloadSize);
 }
 
 ScriptingObjects::ScriptDownloadObject::~ScriptDownloadObject()

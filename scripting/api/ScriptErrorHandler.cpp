@@ -71,14 +71,14 @@ ScriptingObjects::ScriptErrorHandler::ScriptErrorHandler(ProcessorWithScriptingC
     addConstant("CustomErrorMessage", B::CustomErrorMessage);
     addConstant("CustomInformation", B::CustomInformation);
 
-    addFunction("setErrorCallback", W::setErrorCallback);
-    addFunction("setCustomMessageToShow", W::setCustomMessageToShow);
-    addFunction("clearErrorLevel", W::clearErrorLevel);
-    addFunction("clearAllErrors", W::clearAllErrors);
-    addFunction("getErrorMessage", W::getErrorMessage);
-    addFunction("getNumActiveErrors", W::getNumActiveErrors);
-    addFunction("getCurrentErrorLevel", W::getCurrentErrorLevel);
-    addFunction("simulateErrorEvent", W::simulateErrorEvent);
+    addFunction(RUNA_API_NAME("setErrorCallback"), W::setErrorCallback);
+    addFunction(RUNA_API_NAME("setCustomMessageToShow"), W::setCustomMessageToShow);
+    addFunction(RUNA_API_NAME("clearErrorLevel"), W::clearErrorLevel);
+    addFunction(RUNA_API_NAME("clearAllErrors"), W::clearAllErrors);
+    addFunction(RUNA_API_NAME("getErrorMessage"), W::getErrorMessage);
+    addFunction(RUNA_API_NAME("getNumActiveErrors"), W::getNumActiveErrors);
+    addFunction(RUNA_API_NAME("getCurrentErrorLevel"), W::getCurrentErrorLevel);
+    addFunction(RUNA_API_NAME("simulateErrorEvent"), W::simulateErrorEvent);
 
     if (auto* mc = getMainController())
     {

@@ -170,19 +170,19 @@ ScriptExpansionHandler::ScriptExpansionHandler(ProcessorWithScriptingContent* p)
     addConstant(Expansion::getExpansionTypeName(Expansion::FileBased), Expansion::FileBased);
     addConstant(Expansion::getExpansionTypeName(Expansion::Intermediate), Expansion::Intermediate);
 
-    addFunction("setErrorFunction", W::setErrorFunction);
-    addFunction("setErrorMessage", W::setErrorMessage);
-    addFunction("getExpansionList", W::getExpansionList);
-    addFunction("getExpansion", W::getExpansion);
-    addFunction("setExpansionCallback", W::setExpansionCallback);
-    addFunction("setCurrentExpansion", W::setCurrentExpansion);
-    addFunction("setInstallFullDynamics", W::setInstallFullDynamics);
-    addFunction("refreshExpansions", W::refreshExpansions);
-    addFunction("installExpansionFromPackage", W::installExpansionFromPackage);
-    addFunction("setAllowedExpansionTypes", W::setAllowedExpansionTypes);
-    addFunction("getCurrentExpansion", W::getCurrentExpansion);
-    addFunction("setInstallCallback", W::setInstallCallback);
-    addFunction("getExpansionForInstallPackage", W::getExpansionForInstallPackage);
+    addFunction(RUNA_API_NAME("setErrorFunction"), W::setErrorFunction);
+    addFunction(RUNA_API_NAME("setErrorMessage"), W::setErrorMessage);
+    addFunction(RUNA_API_NAME("getExpansionList"), W::getExpansionList);
+    addFunction(RUNA_API_NAME("getExpansion"), W::getExpansion);
+    addFunction(RUNA_API_NAME("setExpansionCallback"), W::setExpansionCallback);
+    addFunction(RUNA_API_NAME("setCurrentExpansion"), W::setCurrentExpansion);
+    addFunction(RUNA_API_NAME("setInstallFullDynamics"), W::setInstallFullDynamics);
+    addFunction(RUNA_API_NAME("refreshExpansions"), W::refreshExpansions);
+    addFunction(RUNA_API_NAME("installExpansionFromPackage"), W::installExpansionFromPackage);
+    addFunction(RUNA_API_NAME("setAllowedExpansionTypes"), W::setAllowedExpansionTypes);
+    addFunction(RUNA_API_NAME("getCurrentExpansion"), W::getCurrentExpansion);
+    addFunction(RUNA_API_NAME("setInstallCallback"), W::setInstallCallback);
+    addFunction(RUNA_API_NAME("getExpansionForInstallPackage"), W::getExpansionForInstallPackage);
 
     if (auto* h = getHandler())
         h->addListener(this);

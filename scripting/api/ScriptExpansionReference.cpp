@@ -102,23 +102,23 @@ ScriptExpansionReference::ScriptExpansionReference(ProcessorWithScriptingContent
 {
     using W = script_expansion_reference_cpp::Wrapper;
 
-    addFunction("getSampleMapList", W::getSampleMapList);
-    addFunction("getImageList", W::getImageList);
-    addFunction("getAudioFileList", W::getAudioFileList);
-    addFunction("getMidiFileList", W::getMidiFileList);
-    addFunction("getDataFileList", W::getDataFileList);
-    addFunction("getUserPresetList", W::getUserPresetList);
-    addFunction("getProperties", W::getProperties);
-    addFunction("loadDataFile", W::loadDataFile);
-    addFunction("writeDataFile", W::writeDataFile);
-    addFunction("getRootFolder", W::getRootFolder);
-    addFunction("getExpansionType", W::getExpansionType);
-    addFunction("getWildcardReference", W::getWildcardReference);
-    addFunction("setSampleFolder", W::setSampleFolder);
-    addFunction("getSampleFolder", W::getSampleFolder);
-    addFunction("rebuildUserPresets", W::rebuildUserPresets);
-    addFunction("setAllowDuplicateSamples", W::setAllowDuplicateSamples);
-    addFunction("unloadExpansion", W::unloadExpansion);
+    addFunction(RUNA_API_NAME("getSampleMapList"), W::getSampleMapList);
+    addFunction(RUNA_API_NAME("getImageList"), W::getImageList);
+    addFunction(RUNA_API_NAME("getAudioFileList"), W::getAudioFileList);
+    addFunction(RUNA_API_NAME("getMidiFileList"), W::getMidiFileList);
+    addFunction(RUNA_API_NAME("getDataFileList"), W::getDataFileList);
+    addFunction(RUNA_API_NAME("getUserPresetList"), W::getUserPresetList);
+    addFunction(RUNA_API_NAME("getProperties"), W::getProperties);
+    addFunction(RUNA_API_NAME("loadDataFile"), W::loadDataFile);
+    addFunction(RUNA_API_NAME("writeDataFile"), W::writeDataFile);
+    addFunction(RUNA_API_NAME("getRootFolder"), W::getRootFolder);
+    addFunction(RUNA_API_NAME("getExpansionType"), W::getExpansionType);
+    addFunction(RUNA_API_NAME("getWildcardReference"), W::getWildcardReference);
+    addFunction(RUNA_API_NAME("setSampleFolder"), W::setSampleFolder);
+    addFunction(RUNA_API_NAME("getSampleFolder"), W::getSampleFolder);
+    addFunction(RUNA_API_NAME("rebuildUserPresets"), W::rebuildUserPresets);
+    addFunction(RUNA_API_NAME("setAllowDuplicateSamples"), W::setAllowDuplicateSamples);
+    addFunction(RUNA_API_NAME("unloadExpansion"), W::unloadExpansion);
 }
 
 ScriptExpansionReference::~ScriptExpansionReference() = default;

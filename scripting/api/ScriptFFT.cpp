@@ -95,17 +95,17 @@ FFTObject::ScriptFFT(ProcessorWithScriptingContent* p)
     for (auto type : FFTTools::getAvailableWindowTypes())
         addConstant(FFTTools::getWindowTypeName(type).removeCharacters(" "), type);
 
-    addFunction("setWindowType", W::setWindowType);
-    addFunction("setOverlap", W::setOverlap);
-    addFunction("prepare", W::prepare);
-    addFunction("setMagnitudeFunction", W::setMagnitudeFunction);
-    addFunction("setPhaseFunction", W::setPhaseFunction);
-    addFunction("setEnableInverseFFT", W::setEnableInverseFFT);
-    addFunction("process", W::process);
-    addFunction("setEnableSpectrum2D", W::setEnableSpectrum2D);
-    addFunction("setSpectrum2DParameters", W::setSpectrum2DParameters);
-    addFunction("getSpectrum2DParameters", W::getSpectrum2DParameters);
-    addFunction("dumpSpectrum", W::dumpSpectrum);
+    addFunction(RUNA_API_NAME("setWindowType"), W::setWindowType);
+    addFunction(RUNA_API_NAME("setOverlap"), W::setOverlap);
+    addFunction(RUNA_API_NAME("prepare"), W::prepare);
+    addFunction(RUNA_API_NAME("setMagnitudeFunction"), W::setMagnitudeFunction);
+    addFunction(RUNA_API_NAME("setPhaseFunction"), W::setPhaseFunction);
+    addFunction(RUNA_API_NAME("setEnableInverseFFT"), W::setEnableInverseFFT);
+    addFunction(RUNA_API_NAME("process"), W::process);
+    addFunction(RUNA_API_NAME("setEnableSpectrum2D"), W::setEnableSpectrum2D);
+    addFunction(RUNA_API_NAME("setSpectrum2DParameters"), W::setSpectrum2DParameters);
+    addFunction(RUNA_API_NAME("getSpectrum2DParameters"), W::getSpectrum2DParameters);
+    addFunction(RUNA_API_NAME("dumpSpectrum"), W::dumpSpectrum);
 }
 
 FFTObject::~ScriptFFT() = default;

@@ -701,14 +701,14 @@ void ScriptingObjects::ScriptFile::addMediaMethods()
         static juce::var getNumZippedItems(ApiClass* o) { return self(o).getNumZippedItems(); }
     };
 
-    addFunction("writeAudioFile", W::writeAudioFile);
-    addFunction("loadAsAudioFile", W::loadAsAudioFile);
-    addFunction("loadAudioMetadata", W::loadAudioMetadata);
-    addFunction("loadMidiMetadata", W::loadMidiMetadata);
-    addFunction("loadAsMidiFile", W::loadAsMidiFile);
-    addFunction("writeMidiFile", W::writeMidiFile);
-    addFunction("extractZipFile", W::extractZipFile);
-    addFunction("getNumZippedItems", W::getNumZippedItems);
+    addFunction(RUNA_API_NAME("writeAudioFile"), W::writeAudioFile);
+    addFunction(RUNA_API_NAME("loadAsAudioFile"), W::loadAsAudioFile);
+    addFunction(RUNA_API_NAME("loadAudioMetadata"), W::loadAudioMetadata);
+    addFunction(RUNA_API_NAME("loadMidiMetadata"), W::loadMidiMetadata);
+    addFunction(RUNA_API_NAME("loadAsMidiFile"), W::loadAsMidiFile);
+    addFunction(RUNA_API_NAME("writeMidiFile"), W::writeMidiFile);
+    addFunction(RUNA_API_NAME("extractZipFile"), W::extractZipFile);
+    addFunction(RUNA_API_NAME("getNumZippedItems"), W::getNumZippedItems);
 }
 
 } // namespace runa

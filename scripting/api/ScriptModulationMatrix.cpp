@@ -133,82 +133,84 @@ ModMatrix::ScriptModulationMatrix(ProcessorWithScriptingContent* p, const juce::
     addConstant("Update", "Update");
     addConstant("Rebuild", "Rebuild");
 
-    addFunction("addModulatorTarget",
+    addFunction(RUNA_API_NAME("addModulatorTarget"),
                 [](ApiClass* o, juce::var d) -> juce::var
                 {
                     self(o).addModulatorTarget(d);
                     return none();
                 });
-    addFunction("addParameterTarget",
+    addFunction(RUNA_API_NAME("addParameterTarget"),
                 [](ApiClass* o, juce::var d) -> juce::var
                 {
                     self(o).addParameterTarget(d);
                     return none();
                 });
-    addFunction("setNumModulationSlots",
+    addFunction(RUNA_API_NAME("setNumModulationSlots"),
                 [](ApiClass* o, juce::var c) -> juce::var
                 {
                     self(o).setNumModulationSlots(c);
                     return none();
                 });
-    addFunction("connect",
+    addFunction(RUNA_API_NAME("connect"),
                 [](ApiClass* o, juce::var s, juce::var t, juce::var add) -> juce::var
                 { return self(o).connect(s.toString(), t.toString(), static_cast<bool>(add)); });
-    addFunction("getModValue", [](ApiClass* o, juce::var c) -> juce::var { return self(o).getModValue(c); });
-    addFunction("getConnectionData",
+    addFunction(RUNA_API_NAME("getModValue"),
+                [](ApiClass* o, juce::var c) -> juce::var { return self(o).getModValue(c); });
+    addFunction(RUNA_API_NAME("getConnectionData"),
                 [](ApiClass* o, juce::var c) -> juce::var { return self(o).getConnectionData(c.toString()); });
-    addFunction("fromBase64",
+    addFunction(RUNA_API_NAME("fromBase64"),
                 [](ApiClass* o, juce::var s) -> juce::var
                 {
                     self(o).fromBase64(s.toString());
                     return none();
                 });
-    addFunction("toBase64", [](ApiClass* o) -> juce::var { return self(o).toBase64(); });
-    addFunction("setConnectionCallback",
+    addFunction(RUNA_API_NAME("toBase64"), [](ApiClass* o) -> juce::var { return self(o).toBase64(); });
+    addFunction(RUNA_API_NAME("setConnectionCallback"),
                 [](ApiClass* o, juce::var f) -> juce::var
                 {
                     self(o).setConnectionCallback(f);
                     return none();
                 });
-    addFunction("updateConnectionData",
+    addFunction(RUNA_API_NAME("updateConnectionData"),
                 [](ApiClass* o, juce::var e) -> juce::var
                 {
                     self(o).updateConnectionData(e);
                     return none();
                 });
-    addFunction("setEditCallback",
+    addFunction(RUNA_API_NAME("setEditCallback"),
                 [](ApiClass* o, juce::var f) -> juce::var
                 {
                     self(o).setEditCallback(f);
                     return none();
                 });
-    addFunction("getSourceList", [](ApiClass* o) -> juce::var { return self(o).getSourceList(); });
-    addFunction("getTargetList", [](ApiClass* o) -> juce::var { return self(o).getTargetList(); });
-    addFunction("getIntensitySliderData",
+    addFunction(RUNA_API_NAME("getSourceList"), [](ApiClass* o) -> juce::var { return self(o).getSourceList(); });
+    addFunction(RUNA_API_NAME("getTargetList"), [](ApiClass* o) -> juce::var { return self(o).getTargetList(); });
+    addFunction(RUNA_API_NAME("getIntensitySliderData"),
                 [](ApiClass* o, juce::var s, juce::var t) -> juce::var
                 { return self(o).getIntensitySliderData(s.toString(), t.toString()); });
-    addFunction("updateIntensity",
+    addFunction(RUNA_API_NAME("updateIntensity"),
                 [](ApiClass* o, juce::var s, juce::var t, juce::var v) -> juce::var
                 { return self(o).updateIntensity(s.toString(), t.toString(), static_cast<float>(v)); });
-    addFunction("getValueModeData",
+    addFunction(RUNA_API_NAME("getValueModeData"),
                 [](ApiClass* o, juce::var s, juce::var t) -> juce::var
                 { return self(o).getValueModeData(s.toString(), t.toString()); });
-    addFunction("updateValueMode",
+    addFunction(RUNA_API_NAME("updateValueMode"),
                 [](ApiClass* o, juce::var s, juce::var t, juce::var m) -> juce::var
                 { return self(o).updateValueMode(s.toString(), t.toString(), m.toString()); });
-    addFunction("getTargetId", [](ApiClass* o, juce::var c) -> juce::var { return self(o).getTargetId(c.toString()); });
-    addFunction("getComponentId",
+    addFunction(RUNA_API_NAME("getTargetId"),
+                [](ApiClass* o, juce::var c) -> juce::var { return self(o).getTargetId(c.toString()); });
+    addFunction(RUNA_API_NAME("getComponentId"),
                 [](ApiClass* o, juce::var t) -> juce::var { return self(o).getComponentId(t.toString()); });
-    addFunction("canConnect",
+    addFunction(RUNA_API_NAME("canConnect"),
                 [](ApiClass* o, juce::var s, juce::var t) -> juce::var
                 { return self(o).canConnect(s.toString(), t.toString()); });
-    addFunction("clearAllConnections",
+    addFunction(RUNA_API_NAME("clearAllConnections"),
                 [](ApiClass* o) -> juce::var
                 {
                     self(o).clearAllConnections();
                     return none();
                 });
-    addFunction("setUseUndoManager",
+    addFunction(RUNA_API_NAME("setUseUndoManager"),
                 [](ApiClass* o, juce::var b) -> juce::var
                 {
                     self(o).setUseUndoManager(static_cast<bool>(b));

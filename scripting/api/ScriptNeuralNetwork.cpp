@@ -90,15 +90,15 @@ ScriptingObjects::ScriptNeuralNetwork::ScriptNeuralNetwork(ProcessorWithScriptin
 {
     using W = neural_network_cpp::Wrapper;
 
-    addFunction("process", W::process);
-    addFunction("clearModel", W::clearModel);
-    addFunction("build", W::build);
-    addFunction("reset", W::reset);
-    addFunction("loadWeights", W::loadWeights);
-    addFunction("createModelJSONFromTextFile", W::createModelJSONFromTextFile);
-    addFunction("loadTensorFlowModel", W::loadTensorFlowModel);
-    addFunction("loadPytorchModel", W::loadPytorchModel);
-    addFunction("getModelJSON", W::getModelJSON);
+    addFunction(RUNA_API_NAME("process"), W::process);
+    addFunction(RUNA_API_NAME("clearModel"), W::clearModel);
+    addFunction(RUNA_API_NAME("build"), W::build);
+    addFunction(RUNA_API_NAME("reset"), W::reset);
+    addFunction(RUNA_API_NAME("loadWeights"), W::loadWeights);
+    addFunction(RUNA_API_NAME("createModelJSONFromTextFile"), W::createModelJSONFromTextFile);
+    addFunction(RUNA_API_NAME("loadTensorFlowModel"), W::loadTensorFlowModel);
+    addFunction(RUNA_API_NAME("loadPytorchModel"), W::loadPytorchModel);
+    addFunction(RUNA_API_NAME("getModelJSON"), W::getModelJSON);
 
     if (p != nullptr && p->getMainController() != nullptr && id.isNotEmpty())
         network = p->getMainController()->getNeuralNetworks().getOrCreate(juce::Identifier(id));

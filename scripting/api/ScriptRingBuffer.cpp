@@ -62,12 +62,12 @@ ScriptingObjects::ScriptRingBuffer::ScriptRingBuffer(ProcessorWithScriptingConte
 {
     using W = ring_buffer_reference_cpp::Wrapper;
 
-    addFunction("getReadBuffer", W::getReadBuffer);
-    addFunction("createPath", W::createPath);
-    addFunction("getResizedBuffer", W::getResizedBuffer);
-    addFunction("setRingBufferProperties", W::setRingBufferProperties);
-    addFunction("copyReadBuffer", W::copyReadBuffer);
-    addFunction("setActive", W::setActive);
+    addFunction(RUNA_API_NAME("getReadBuffer"), W::getReadBuffer);
+    addFunction(RUNA_API_NAME("createPath"), W::createPath);
+    addFunction(RUNA_API_NAME("getResizedBuffer"), W::getResizedBuffer);
+    addFunction(RUNA_API_NAME("setRingBufferProperties"), W::setRingBufferProperties);
+    addFunction(RUNA_API_NAME("copyReadBuffer"), W::copyReadBuffer);
+    addFunction(RUNA_API_NAME("setActive"), W::setActive);
 }
 
 ScriptingObjects::ScriptRingBuffer::~ScriptRingBuffer() = default;

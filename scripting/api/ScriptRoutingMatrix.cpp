@@ -100,15 +100,15 @@ ScriptingObjects::ScriptRoutingMatrix::ScriptRoutingMatrix(ProcessorWithScriptin
     addConstant("NumInputs", matrix != nullptr ? matrix->getNumSourceChannels() : -1);
     addConstant("NumOutputs", matrix != nullptr ? matrix->getNumDestinationChannels() : -1);
 
-    addFunction("addConnection", W::addConnection);
-    addFunction("removeConnection", W::removeConnection);
-    addFunction("addSendConnection", W::addSendConnection);
-    addFunction("removeSendConnection", W::removeSendConnection);
-    addFunction("clear", W::clear);
-    addFunction("getSourceGainValue", W::getSourceGainValue);
-    addFunction("setNumChannels", W::setNumChannels);
-    addFunction("getSourceChannelsForDestination", W::getSourceChannelsForDestination);
-    addFunction("getDestinationChannelForSource", W::getDestinationChannelForSource);
+    addFunction(RUNA_API_NAME("addConnection"), W::addConnection);
+    addFunction(RUNA_API_NAME("removeConnection"), W::removeConnection);
+    addFunction(RUNA_API_NAME("addSendConnection"), W::addSendConnection);
+    addFunction(RUNA_API_NAME("removeSendConnection"), W::removeSendConnection);
+    addFunction(RUNA_API_NAME("clear"), W::clear);
+    addFunction(RUNA_API_NAME("getSourceGainValue"), W::getSourceGainValue);
+    addFunction(RUNA_API_NAME("setNumChannels"), W::setNumChannels);
+    addFunction(RUNA_API_NAME("getSourceChannelsForDestination"), W::getSourceChannelsForDestination);
+    addFunction(RUNA_API_NAME("getDestinationChannelForSource"), W::getDestinationChannelForSource);
 }
 
 ScriptingObjects::ScriptRoutingMatrix::~ScriptRoutingMatrix() = default;

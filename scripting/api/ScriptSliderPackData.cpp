@@ -86,20 +86,20 @@ ScriptingObjects::ScriptSliderPackData::ScriptSliderPackData(ProcessorWithScript
 {
     using W = slider_pack_reference_cpp::Wrapper;
 
-    addFunction("setValue", W::setValue);
-    addFunction("setNumSliders", W::setNumSliders);
-    addFunction("getValue", W::getValue);
-    addFunction("getNumSliders", W::getNumSliders);
-    addFunction("setRange", W::setRange);
+    addFunction(RUNA_API_NAME("setValue"), W::setValue);
+    addFunction(RUNA_API_NAME("setNumSliders"), W::setNumSliders);
+    addFunction(RUNA_API_NAME("getValue"), W::getValue);
+    addFunction(RUNA_API_NAME("getNumSliders"), W::getNumSliders);
+    addFunction(RUNA_API_NAME("setRange"), W::setRange);
     addCommonCalls();
-    addFunction("setUsePreallocatedLength", W::setUsePreallocatedLength);
-    addFunction("setAllValuesWithUndo", W::setAllValuesWithUndo);
-    addFunction("setAllValues", W::setAllValues);
-    addFunction("setValueWithUndo", W::setValueWithUndo);
-    addFunction("getDataAsBuffer", W::getDataAsBuffer);
-    addFunction("setAssignIsUndoable", W::setAssignIsUndoable);
-    addFunction("toBase64", W::toBase64);
-    addFunction("fromBase64", W::fromBase64);
+    addFunction(RUNA_API_NAME("setUsePreallocatedLength"), W::setUsePreallocatedLength);
+    addFunction(RUNA_API_NAME("setAllValuesWithUndo"), W::setAllValuesWithUndo);
+    addFunction(RUNA_API_NAME("setAllValues"), W::setAllValues);
+    addFunction(RUNA_API_NAME("setValueWithUndo"), W::setValueWithUndo);
+    addFunction(RUNA_API_NAME("getDataAsBuffer"), W::getDataAsBuffer);
+    addFunction(RUNA_API_NAME("setAssignIsUndoable"), W::setAssignIsUndoable);
+    addFunction(RUNA_API_NAME("toBase64"), W::toBase64);
+    addFunction(RUNA_API_NAME("fromBase64"), W::fromBase64);
 }
 
 ScriptingObjects::ScriptSliderPackData::~ScriptSliderPackData() = default;

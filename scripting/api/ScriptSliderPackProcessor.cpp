@@ -19,7 +19,7 @@ ScriptingObjects::ScriptSliderPackProcessor::ScriptSliderPackProcessor(Processor
                                                                        kolt::ExternalDataHolder* holder)
     : ConstScriptingObject(p, 0), module(dynamic_cast<Processor*>(holder))
 {
-    addFunction("getSliderPack", script_slider_pack_processor_cpp::getSliderPack);
+    addFunction(RUNA_API_NAME("getSliderPack"), script_slider_pack_processor_cpp::getSliderPack);
 }
 
 ScriptingObjects::ScriptSliderPackProcessor::~ScriptSliderPackProcessor() = default;

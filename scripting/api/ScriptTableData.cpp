@@ -73,13 +73,13 @@ ScriptingObjects::ScriptTableData::ScriptTableData(ProcessorWithScriptingContent
 {
     using W = table_reference_cpp::Wrapper;
 
-    addFunction("reset", W::reset);
-    addFunction("addTablePoint", W::addTablePoint);
-    addFunction("setTablePoint", W::setTablePoint);
-    addFunction("getTableValueNormalised", W::getTableValueNormalised);
+    addFunction(RUNA_API_NAME("reset"), W::reset);
+    addFunction(RUNA_API_NAME("addTablePoint"), W::addTablePoint);
+    addFunction(RUNA_API_NAME("setTablePoint"), W::setTablePoint);
+    addFunction(RUNA_API_NAME("getTableValueNormalised"), W::getTableValueNormalised);
     addCommonCalls();
-    addFunction("setTablePointsFromArray", W::setTablePointsFromArray);
-    addFunction("getTablePointsAsArray", W::getTablePointsAsArray);
+    addFunction(RUNA_API_NAME("setTablePointsFromArray"), W::setTablePointsFromArray);
+    addFunction(RUNA_API_NAME("getTablePointsAsArray"), W::getTablePointsAsArray);
 }
 
 ScriptingObjects::ScriptTableData::~ScriptTableData() = default;

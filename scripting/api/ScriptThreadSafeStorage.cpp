@@ -43,11 +43,11 @@ ScriptingObjects::ScriptThreadSafeStorage::ScriptThreadSafeStorage(ProcessorWith
 {
     using W = thread_safe_storage_cpp::Wrapper;
 
-    addFunction("clear", W::clear);
-    addFunction("store", W::store);
-    addFunction("storeWithCopy", W::storeWithCopy);
-    addFunction("load", W::load);
-    addFunction("tryLoad", W::tryLoad);
+    addFunction(RUNA_API_NAME("clear"), W::clear);
+    addFunction(RUNA_API_NAME("store"), W::store);
+    addFunction(RUNA_API_NAME("storeWithCopy"), W::storeWithCopy);
+    addFunction(RUNA_API_NAME("load"), W::load);
+    addFunction(RUNA_API_NAME("tryLoad"), W::tryLoad);
 }
 
 ScriptingObjects::ScriptThreadSafeStorage::~ScriptThreadSafeStorage()

@@ -85,18 +85,18 @@ ScriptingObjects::ScriptUnorderedStack::ScriptUnorderedStack(ProcessorWithScript
     addConstant("NoteNumberAndChannel", NoteNumberAndChannel);
     addConstant("EqualData", EqualData);
 
-    addFunction("isEmpty", W::isEmpty);
-    addFunction("size", W::size);
-    addFunction("asBuffer", W::asBuffer);
-    addFunction("insert", W::insert);
-    addFunction("remove", W::remove);
-    addFunction("removeElement", W::removeElement);
-    addFunction("contains", W::contains);
-    addFunction("clear", W::clear);
-    addFunction("setIsEventStack", W::setIsEventStack);
-    addFunction("storeEvent", W::storeEvent);
-    addFunction("removeIfEqual", W::removeIfEqual);
-    addFunction("copyTo", W::copyTo);
+    addFunction(RUNA_API_NAME("isEmpty"), W::isEmpty);
+    addFunction(RUNA_API_NAME("size"), W::size);
+    addFunction(RUNA_API_NAME("asBuffer"), W::asBuffer);
+    addFunction(RUNA_API_NAME("insert"), W::insert);
+    addFunction(RUNA_API_NAME("remove"), W::remove);
+    addFunction(RUNA_API_NAME("removeElement"), W::removeElement);
+    addFunction(RUNA_API_NAME("contains"), W::contains);
+    addFunction(RUNA_API_NAME("clear"), W::clear);
+    addFunction(RUNA_API_NAME("setIsEventStack"), W::setIsEventStack);
+    addFunction(RUNA_API_NAME("storeEvent"), W::storeEvent);
+    addFunction(RUNA_API_NAME("removeIfEqual"), W::removeIfEqual);
+    addFunction(RUNA_API_NAME("copyTo"), W::copyTo);
 
     fullView = juce::var(new juce::VariantBuffer(floats.getSlots(), NumSlots));
     usedView = juce::var(new juce::VariantBuffer(floats.getSlots(), 0));

@@ -312,28 +312,28 @@ ScriptUserPresetHandler::ScriptUserPresetHandler(ProcessorWithScriptingContent* 
 {
     using W = script_user_preset_handler_cpp::Wrapper;
 
-    addFunction("isOldVersion", W::isOldVersion);
-    addFunction("isInternalPresetLoad", W::isInternalPresetLoad);
-    addFunction("isCurrentlyLoadingPreset", W::isCurrentlyLoadingPreset);
-    addFunction("setPostCallback", W::setPostCallback);
-    addFunction("setPostSaveCallback", W::setPostSaveCallback);
-    addFunction("setPreCallback", W::setPreCallback);
-    addFunction("setEnableUserPresetPreprocessing", W::setEnableUserPresetPreprocessing);
-    addFunction("setUseCustomUserPresetModel", W::setUseCustomUserPresetModel);
-    addFunction("updateSaveInPresetComponents", W::updateSaveInPresetComponents);
-    addFunction("updateConnectedComponentsFromModuleState", W::updateConnectedComponentsFromModuleState);
-    addFunction("setUseUndoForPresetLoading", W::setUseUndoForPresetLoading);
-    addFunction("createObjectForSaveInPresetComponents", W::createObjectForSaveInPresetComponents);
-    addFunction("getSecondsSinceLastPresetLoad", W::getSecondsSinceLastPresetLoad);
-    addFunction("resetToDefaultUserPreset", W::resetToDefaultUserPreset);
-    addFunction("runTest", W::runTest);
-    addFunction("setCustomAutomation", W::setCustomAutomation);
-    addFunction("attachAutomationCallback", W::attachAutomationCallback);
-    addFunction("clearAttachedCallbacks", W::clearAttachedCallbacks);
-    addFunction("getAutomationIndex", W::getAutomationIndex);
-    addFunction("setAutomationValue", W::setAutomationValue);
-    addFunction("updateAutomationValues", W::updateAutomationValues);
-    addFunction("createObjectForAutomationValues", W::createObjectForAutomationValues);
+    addFunction(RUNA_API_NAME("isOldVersion"), W::isOldVersion);
+    addFunction(RUNA_API_NAME("isInternalPresetLoad"), W::isInternalPresetLoad);
+    addFunction(RUNA_API_NAME("isCurrentlyLoadingPreset"), W::isCurrentlyLoadingPreset);
+    addFunction(RUNA_API_NAME("setPostCallback"), W::setPostCallback);
+    addFunction(RUNA_API_NAME("setPostSaveCallback"), W::setPostSaveCallback);
+    addFunction(RUNA_API_NAME("setPreCallback"), W::setPreCallback);
+    addFunction(RUNA_API_NAME("setEnableUserPresetPreprocessing"), W::setEnableUserPresetPreprocessing);
+    addFunction(RUNA_API_NAME("setUseCustomUserPresetModel"), W::setUseCustomUserPresetModel);
+    addFunction(RUNA_API_NAME("updateSaveInPresetComponents"), W::updateSaveInPresetComponents);
+    addFunction(RUNA_API_NAME("updateConnectedComponentsFromModuleState"), W::updateConnectedComponentsFromModuleState);
+    addFunction(RUNA_API_NAME("setUseUndoForPresetLoading"), W::setUseUndoForPresetLoading);
+    addFunction(RUNA_API_NAME("createObjectForSaveInPresetComponents"), W::createObjectForSaveInPresetComponents);
+    addFunction(RUNA_API_NAME("getSecondsSinceLastPresetLoad"), W::getSecondsSinceLastPresetLoad);
+    addFunction(RUNA_API_NAME("resetToDefaultUserPreset"), W::resetToDefaultUserPreset);
+    addFunction(RUNA_API_NAME("runTest"), W::runTest);
+    addFunction(RUNA_API_NAME("setCustomAutomation"), W::setCustomAutomation);
+    addFunction(RUNA_API_NAME("attachAutomationCallback"), W::attachAutomationCallback);
+    addFunction(RUNA_API_NAME("clearAttachedCallbacks"), W::clearAttachedCallbacks);
+    addFunction(RUNA_API_NAME("getAutomationIndex"), W::getAutomationIndex);
+    addFunction(RUNA_API_NAME("setAutomationValue"), W::setAutomationValue);
+    addFunction(RUNA_API_NAME("updateAutomationValues"), W::updateAutomationValues);
+    addFunction(RUNA_API_NAME("createObjectForAutomationValues"), W::createObjectForAutomationValues);
 
     if (auto* mc = getMainController())
         mc->getUserPresetHandler().addListener(this);

@@ -42,20 +42,21 @@ MacroHandler::ScriptedMacroHandler(ProcessorWithScriptingContent* p)
     if (auto* b = getBroadcaster())
         b->addMacroConnectionListener(this);
 
-    addFunction("getMacroDataObject", [](ApiClass* o) -> juce::var { return self(o).getMacroDataObject(); });
-    addFunction("setMacroDataFromObject",
+    addFunction(RUNA_API_NAME("getMacroDataObject"),
+                [](ApiClass* o) -> juce::var { return self(o).getMacroDataObject(); });
+    addFunction(RUNA_API_NAME("setMacroDataFromObject"),
                 [](ApiClass* o, juce::var list) -> juce::var
                 {
                     self(o).setMacroDataFromObject(list);
                     return juce::var::undefined();
                 });
-    addFunction("setUpdateCallback",
+    addFunction(RUNA_API_NAME("setUpdateCallback"),
                 [](ApiClass* o, juce::var f) -> juce::var
                 {
                     self(o).setUpdateCallback(f);
                     return juce::var::undefined();
                 });
-    addFunction("setExclusiveMode",
+    addFunction(RUNA_API_NAME("setExclusiveMode"),
                 [](ApiClass* o, juce::var b) -> juce::var
                 {
                     self(o).setExclusiveMode(static_cast<bool>(b));

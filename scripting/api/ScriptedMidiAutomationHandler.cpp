@@ -32,38 +32,39 @@ Handler::ScriptedMidiAutomationHandler(ProcessorWithScriptingContent* p)
     if (handler != nullptr)
         handler->addChangeListener(this);
 
-    addFunction("getAutomationDataObject", [](ApiClass* o) -> juce::var { return self(o).getAutomationDataObject(); });
-    addFunction("setAutomationDataFromObject",
+    addFunction(RUNA_API_NAME("getAutomationDataObject"),
+                [](ApiClass* o) -> juce::var { return self(o).getAutomationDataObject(); });
+    addFunction(RUNA_API_NAME("setAutomationDataFromObject"),
                 [](ApiClass* o, juce::var list) -> juce::var
                 {
                     self(o).setAutomationDataFromObject(list);
                     return juce::var::undefined();
                 });
-    addFunction("setControllerNumbersInPopup",
+    addFunction(RUNA_API_NAME("setControllerNumbersInPopup"),
                 [](ApiClass* o, juce::var numbers) -> juce::var
                 {
                     self(o).setControllerNumbersInPopup(numbers);
                     return juce::var::undefined();
                 });
-    addFunction("setExclusiveMode",
+    addFunction(RUNA_API_NAME("setExclusiveMode"),
                 [](ApiClass* o, juce::var b) -> juce::var
                 {
                     self(o).setExclusiveMode(static_cast<bool>(b));
                     return juce::var::undefined();
                 });
-    addFunction("setUpdateCallback",
+    addFunction(RUNA_API_NAME("setUpdateCallback"),
                 [](ApiClass* o, juce::var f) -> juce::var
                 {
                     self(o).setUpdateCallback(f);
                     return juce::var::undefined();
                 });
-    addFunction("setConsumeAutomatedControllers",
+    addFunction(RUNA_API_NAME("setConsumeAutomatedControllers"),
                 [](ApiClass* o, juce::var b) -> juce::var
                 {
                     self(o).setConsumeAutomatedControllers(static_cast<bool>(b));
                     return juce::var::undefined();
                 });
-    addFunction("setControllerNumberNames",
+    addFunction(RUNA_API_NAME("setControllerNumberNames"),
                 [](ApiClass* o, juce::var label, juce::var names) -> juce::var
                 {
                     self(o).setControllerNumberNames(label.toString(), names);

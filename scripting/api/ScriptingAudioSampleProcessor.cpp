@@ -65,19 +65,19 @@ ScriptingObjects::ScriptingAudioSampleProcessor::ScriptingAudioSampleProcessor(P
 {
     using W = Wrapper;
 
-    addFunction("setAttribute", W::setAttribute);
-    addFunction("getAttribute", callGetAttribute);
-    addFunction("getAttributeId", callGetAttributeId);
-    addFunction("getAttributeIndex", callGetAttributeIndex);
-    addFunction("getNumAttributes", callGetNumAttributes);
-    addFunction("setBypassed", callSetBypassed);
-    addFunction("isBypassed", callIsBypassed);
-    addFunction("getSampleLength", W::getSampleLength);
-    addFunction("setSampleRange", W::setSampleRange);
-    addFunction("setFile", W::setFile);
-    addFunction("getAudioFile", W::getAudioFile);
-    addFunction("getFilename", W::getFilename);
-    addFunction("getSampleStart", W::getSampleStart);
+    addFunction(RUNA_API_NAME("setAttribute"), W::setAttribute);
+    addFunction(RUNA_API_NAME("getAttribute"), callGetAttribute);
+    addFunction(RUNA_API_NAME("getAttributeId"), callGetAttributeId);
+    addFunction(RUNA_API_NAME("getAttributeIndex"), callGetAttributeIndex);
+    addFunction(RUNA_API_NAME("getNumAttributes"), callGetNumAttributes);
+    addFunction(RUNA_API_NAME("setBypassed"), callSetBypassed);
+    addFunction(RUNA_API_NAME("isBypassed"), callIsBypassed);
+    addFunction(RUNA_API_NAME("getSampleLength"), W::getSampleLength);
+    addFunction(RUNA_API_NAME("setSampleRange"), W::setSampleRange);
+    addFunction(RUNA_API_NAME("setFile"), W::setFile);
+    addFunction(RUNA_API_NAME("getAudioFile"), W::getAudioFile);
+    addFunction(RUNA_API_NAME("getFilename"), W::getFilename);
+    addFunction(RUNA_API_NAME("getSampleStart"), W::getSampleStart);
 }
 
 ScriptingObjects::ScriptingAudioSampleProcessor::~ScriptingAudioSampleProcessor() = default;

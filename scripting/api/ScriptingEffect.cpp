@@ -60,24 +60,24 @@ ScriptingObjects::ScriptingEffect::ScriptingEffect(ProcessorWithScriptingContent
 {
     using W = scripting_effect_cpp::Wrapper;
 
-    addFunction("getId", callGetId);
-    addFunction("setAttribute", callSetAttribute);
-    addFunction("setBypassed", callSetBypassed);
-    addFunction("getAttribute", callGetAttribute);
-    addFunction("getAttributeId", callGetAttributeId);
-    addFunction("getAttributeIndex", callGetAttributeIndex);
-    addFunction("isBypassed", callIsBypassed);
-    addFunction("isSuspended", W::isSuspended);
-    addFunction("getCurrentLevel", W::getCurrentLevel);
-    addFunction("exportState", callExportState);
-    addFunction("restoreState", callRestoreState);
-    addFunction("restoreScriptControls", callRestoreScriptControls);
-    addFunction("exportScriptControls", callExportScriptControls);
-    addFunction("getNumAttributes", callGetNumAttributes);
-    addFunction("getModulatorChain", callGetModulatorChain);
-    addFunction("addModulator", callAddModulator);
-    addFunction("addGlobalModulator", callAddGlobalModulator);
-    addFunction("addStaticGlobalModulator", callAddStaticGlobalModulator);
+    addFunction(RUNA_API_NAME("getId"), callGetId);
+    addFunction(RUNA_API_NAME("setAttribute"), callSetAttribute);
+    addFunction(RUNA_API_NAME("setBypassed"), callSetBypassed);
+    addFunction(RUNA_API_NAME("getAttribute"), callGetAttribute);
+    addFunction(RUNA_API_NAME("getAttributeId"), callGetAttributeId);
+    addFunction(RUNA_API_NAME("getAttributeIndex"), callGetAttributeIndex);
+    addFunction(RUNA_API_NAME("isBypassed"), callIsBypassed);
+    addFunction(RUNA_API_NAME("isSuspended"), W::isSuspended);
+    addFunction(RUNA_API_NAME("getCurrentLevel"), W::getCurrentLevel);
+    addFunction(RUNA_API_NAME("exportState"), callExportState);
+    addFunction(RUNA_API_NAME("restoreState"), callRestoreState);
+    addFunction(RUNA_API_NAME("restoreScriptControls"), callRestoreScriptControls);
+    addFunction(RUNA_API_NAME("exportScriptControls"), callExportScriptControls);
+    addFunction(RUNA_API_NAME("getNumAttributes"), callGetNumAttributes);
+    addFunction(RUNA_API_NAME("getModulatorChain"), callGetModulatorChain);
+    addFunction(RUNA_API_NAME("addModulator"), callAddModulator);
+    addFunction(RUNA_API_NAME("addGlobalModulator"), callAddGlobalModulator);
+    addFunction(RUNA_API_NAME("addStaticGlobalModulator"), callAddStaticGlobalModulator);
     addModuleFunctions(true, true);
 }
 

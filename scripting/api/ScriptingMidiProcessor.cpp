@@ -9,19 +9,19 @@ namespace runa
 ScriptingObjects::ScriptingMidiProcessor::ScriptingMidiProcessor(ProcessorWithScriptingContent* p, MidiProcessor* m)
     : ModuleHandleFrame(p, m, "Invalid MidiProcessor")
 {
-    addFunction("setAttribute", callSetAttribute);
-    addFunction("getAttribute", callGetAttribute);
-    addFunction("setBypassed", callSetBypassed);
-    addFunction("isBypassed", callIsBypassed);
-    addFunction("exportState", callExportState);
-    addFunction("restoreState", callRestoreState);
-    addFunction("getId", callGetId);
-    addFunction("restoreScriptControls", callRestoreScriptControls);
-    addFunction("exportScriptControls", callExportScriptControls);
-    addFunction("getNumAttributes", callGetNumAttributes);
-    addFunction("getAttributeId", callGetAttributeId);
-    addFunction("getAttributeIndex", callGetAttributeIndex);
-    addFunction("asMidiPlayer", callAsMidiPlayer);
+    addFunction(RUNA_API_NAME("setAttribute"), callSetAttribute);
+    addFunction(RUNA_API_NAME("getAttribute"), callGetAttribute);
+    addFunction(RUNA_API_NAME("setBypassed"), callSetBypassed);
+    addFunction(RUNA_API_NAME("isBypassed"), callIsBypassed);
+    addFunction(RUNA_API_NAME("exportState"), callExportState);
+    addFunction(RUNA_API_NAME("restoreState"), callRestoreState);
+    addFunction(RUNA_API_NAME("getId"), callGetId);
+    addFunction(RUNA_API_NAME("restoreScriptControls"), callRestoreScriptControls);
+    addFunction(RUNA_API_NAME("exportScriptControls"), callExportScriptControls);
+    addFunction(RUNA_API_NAME("getNumAttributes"), callGetNumAttributes);
+    addFunction(RUNA_API_NAME("getAttributeId"), callGetAttributeId);
+    addFunction(RUNA_API_NAME("getAttributeIndex"), callGetAttributeIndex);
+    addFunction(RUNA_API_NAME("asMidiPlayer"), callAsMidiPlayer);
     addModuleFunctions(true, false);
 }
 

@@ -44,31 +44,31 @@ struct ScriptingObjects::ScriptingModulator::Wrapper
 ScriptingObjects::ScriptingModulator::ScriptingModulator(ProcessorWithScriptingContent* p, Modulator* m)
     : ModuleHandleFrame(p, m, "Invalid Modulator"), modulation(dynamic_cast<Modulation*>(m))
 {
-    addFunction("getId", callGetId);
-    addFunction("getType", Wrapper::getType);
-    addFunction("setAttribute", callSetAttribute);
-    addFunction("setBypassed", callSetBypassed);
-    addFunction("isBypassed", callIsBypassed);
-    addFunction("setIntensity", Wrapper::setIntensity);
-    addFunction("getIntensity", Wrapper::getIntensity);
-    addFunction("setIsBipolar", Wrapper::setIsBipolar);
-    addFunction("isBipolar", Wrapper::isBipolar);
-    addFunction("getAttribute", callGetAttribute);
-    addFunction("getAttributeId", callGetAttributeId);
-    addFunction("getAttributeIndex", callGetAttributeIndex);
-    addFunction("getCurrentLevel", Wrapper::getCurrentLevel);
-    addFunction("exportState", callExportState);
-    addFunction("restoreState", callRestoreState);
-    addFunction("getNumAttributes", callGetNumAttributes);
-    addFunction("restoreScriptControls", callRestoreScriptControls);
-    addFunction("exportScriptControls", callExportScriptControls);
-    addFunction("addModulator", callAddModulator);
-    addFunction("addGlobalModulator", callAddGlobalModulator);
-    addFunction("addStaticGlobalModulator", callAddStaticGlobalModulator);
-    addFunction("getModulatorChain", callGetModulatorChain);
-    addFunction("asTableProcessor", Wrapper::asTableProcessor);
-    addFunction("connectToGlobalModulator", Wrapper::connectToGlobalModulator);
-    addFunction("getGlobalModulatorId", Wrapper::getGlobalModulatorId);
+    addFunction(RUNA_API_NAME("getId"), callGetId);
+    addFunction(RUNA_API_NAME("getType"), Wrapper::getType);
+    addFunction(RUNA_API_NAME("setAttribute"), callSetAttribute);
+    addFunction(RUNA_API_NAME("setBypassed"), callSetBypassed);
+    addFunction(RUNA_API_NAME("isBypassed"), callIsBypassed);
+    addFunction(RUNA_API_NAME("setIntensity"), Wrapper::setIntensity);
+    addFunction(RUNA_API_NAME("getIntensity"), Wrapper::getIntensity);
+    addFunction(RUNA_API_NAME("setIsBipolar"), Wrapper::setIsBipolar);
+    addFunction(RUNA_API_NAME("isBipolar"), Wrapper::isBipolar);
+    addFunction(RUNA_API_NAME("getAttribute"), callGetAttribute);
+    addFunction(RUNA_API_NAME("getAttributeId"), callGetAttributeId);
+    addFunction(RUNA_API_NAME("getAttributeIndex"), callGetAttributeIndex);
+    addFunction(RUNA_API_NAME("getCurrentLevel"), Wrapper::getCurrentLevel);
+    addFunction(RUNA_API_NAME("exportState"), callExportState);
+    addFunction(RUNA_API_NAME("restoreState"), callRestoreState);
+    addFunction(RUNA_API_NAME("getNumAttributes"), callGetNumAttributes);
+    addFunction(RUNA_API_NAME("restoreScriptControls"), callRestoreScriptControls);
+    addFunction(RUNA_API_NAME("exportScriptControls"), callExportScriptControls);
+    addFunction(RUNA_API_NAME("addModulator"), callAddModulator);
+    addFunction(RUNA_API_NAME("addGlobalModulator"), callAddGlobalModulator);
+    addFunction(RUNA_API_NAME("addStaticGlobalModulator"), callAddStaticGlobalModulator);
+    addFunction(RUNA_API_NAME("getModulatorChain"), callGetModulatorChain);
+    addFunction(RUNA_API_NAME("asTableProcessor"), Wrapper::asTableProcessor);
+    addFunction(RUNA_API_NAME("connectToGlobalModulator"), Wrapper::connectToGlobalModulator);
+    addFunction(RUNA_API_NAME("getGlobalModulatorId"), Wrapper::getGlobalModulatorId);
     addModuleFunctions(true, true);
 }
 

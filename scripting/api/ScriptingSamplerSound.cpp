@@ -98,17 +98,17 @@ ScriptingObjects::ScriptingSamplerSound::ScriptingSamplerSound(ProcessorWithScri
     for (int i = 1; i < NumProperties; ++i)
         addConstant(getPropertyId(i).toString(), i);
 
-    addFunction("setFromJSON", Wrapper::setFromJSON);
-    addFunction("get", Wrapper::get);
-    addFunction("set", Wrapper::set);
-    addFunction("getRange", Wrapper::getRange);
-    addFunction("deleteSample", Wrapper::deleteSample);
-    addFunction("duplicateSample", Wrapper::duplicateSample);
-    addFunction("loadIntoBufferArray", Wrapper::loadIntoBufferArray);
-    addFunction("replaceAudioFile", Wrapper::replaceAudioFile);
-    addFunction("refersToSameSample", Wrapper::refersToSameSample);
-    addFunction("getSampleRate", Wrapper::getSampleRate);
-    addFunction("getCustomProperties", Wrapper::getCustomProperties);
+    addFunction(RUNA_API_NAME("setFromJSON"), Wrapper::setFromJSON);
+    addFunction(RUNA_API_NAME("get"), Wrapper::get);
+    addFunction(RUNA_API_NAME("set"), Wrapper::set);
+    addFunction(RUNA_API_NAME("getRange"), Wrapper::getRange);
+    addFunction(RUNA_API_NAME("deleteSample"), Wrapper::deleteSample);
+    addFunction(RUNA_API_NAME("duplicateSample"), Wrapper::duplicateSample);
+    addFunction(RUNA_API_NAME("loadIntoBufferArray"), Wrapper::loadIntoBufferArray);
+    addFunction(RUNA_API_NAME("replaceAudioFile"), Wrapper::replaceAudioFile);
+    addFunction(RUNA_API_NAME("refersToSameSample"), Wrapper::refersToSameSample);
+    addFunction(RUNA_API_NAME("getSampleRate"), Wrapper::getSampleRate);
+    addFunction(RUNA_API_NAME("getCustomProperties"), Wrapper::getCustomProperties);
 }
 
 ScriptingObjects::ScriptingSamplerSound::~ScriptingSamplerSound() = default;

@@ -37,13 +37,13 @@ ScriptingObjects::ScriptingSlotFX::ScriptingSlotFX(ProcessorWithScriptingContent
 {
     using W = Wrapper;
 
-    addFunction("setEffect", W::setEffect);
-    addFunction("getCurrentEffect", W::getCurrentEffect);
-    addFunction("clear", W::clear);
-    addFunction("swap", W::swap);
-    addFunction("getModuleList", W::getModuleList);
-    addFunction("getParameterProperties", W::getParameterProperties);
-    addFunction("getCurrentEffectId", W::getCurrentEffectId);
+    addFunction(RUNA_API_NAME("setEffect"), W::setEffect);
+    addFunction(RUNA_API_NAME("getCurrentEffect"), W::getCurrentEffect);
+    addFunction(RUNA_API_NAME("clear"), W::clear);
+    addFunction(RUNA_API_NAME("swap"), W::swap);
+    addFunction(RUNA_API_NAME("getModuleList"), W::getModuleList);
+    addFunction(RUNA_API_NAME("getParameterProperties"), W::getParameterProperties);
+    addFunction(RUNA_API_NAME("getCurrentEffectId"), W::getCurrentEffectId);
 }
 
 ScriptingObjects::ScriptingSlotFX::~ScriptingSlotFX() = default;

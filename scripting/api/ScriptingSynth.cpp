@@ -34,24 +34,24 @@ ScriptingObjects::ScriptingSynth::ScriptingSynth(ProcessorWithScriptingContent* 
 {
     using W = Wrapper;
 
-    addFunction("getId", callGetId);
-    addFunction("setAttribute", callSetAttribute);
-    addFunction("getAttribute", callGetAttribute);
-    addFunction("getAttributeId", callGetAttributeId);
-    addFunction("getAttributeIndex", callGetAttributeIndex);
-    addFunction("setBypassed", callSetBypassed);
-    addFunction("isBypassed", callIsBypassed);
-    addFunction("getChildSynthByIndex", W::getChildSynthByIndex);
-    addFunction("getCurrentLevel", W::getCurrentLevel);
-    addFunction("exportState", callExportState);
-    addFunction("restoreState", callRestoreState);
-    addFunction("getNumAttributes", callGetNumAttributes);
-    addFunction("addModulator", callAddModulator);
-    addFunction("addGlobalModulator", callAddGlobalModulator);
-    addFunction("addStaticGlobalModulator", callAddStaticGlobalModulator);
-    addFunction("getModulatorChain", callGetModulatorChain);
-    addFunction("asSampler", W::asSampler);
-    addFunction("getRoutingMatrix", W::getRoutingMatrix);
+    addFunction(RUNA_API_NAME("getId"), callGetId);
+    addFunction(RUNA_API_NAME("setAttribute"), callSetAttribute);
+    addFunction(RUNA_API_NAME("getAttribute"), callGetAttribute);
+    addFunction(RUNA_API_NAME("getAttributeId"), callGetAttributeId);
+    addFunction(RUNA_API_NAME("getAttributeIndex"), callGetAttributeIndex);
+    addFunction(RUNA_API_NAME("setBypassed"), callSetBypassed);
+    addFunction(RUNA_API_NAME("isBypassed"), callIsBypassed);
+    addFunction(RUNA_API_NAME("getChildSynthByIndex"), W::getChildSynthByIndex);
+    addFunction(RUNA_API_NAME("getCurrentLevel"), W::getCurrentLevel);
+    addFunction(RUNA_API_NAME("exportState"), callExportState);
+    addFunction(RUNA_API_NAME("restoreState"), callRestoreState);
+    addFunction(RUNA_API_NAME("getNumAttributes"), callGetNumAttributes);
+    addFunction(RUNA_API_NAME("addModulator"), callAddModulator);
+    addFunction(RUNA_API_NAME("addGlobalModulator"), callAddGlobalModulator);
+    addFunction(RUNA_API_NAME("addStaticGlobalModulator"), callAddStaticGlobalModulator);
+    addFunction(RUNA_API_NAME("getModulatorChain"), callGetModulatorChain);
+    addFunction(RUNA_API_NAME("asSampler"), W::asSampler);
+    addFunction(RUNA_API_NAME("getRoutingMatrix"), W::getRoutingMatrix);
     addModuleFunctions(false, true);
 }
 

@@ -53,12 +53,12 @@ ScriptingObjects::ScriptingTableProcessor::ScriptingTableProcessor(ProcessorWith
 {
     using W = Wrapper;
 
-    addFunction("addTablePoint", W::addTablePoint);
-    addFunction("reset", W::reset);
-    addFunction("setTablePoint", W::setTablePoint);
-    addFunction("exportAsBase64", W::exportAsBase64);
-    addFunction("restoreFromBase64", W::restoreFromBase64);
-    addFunction("getTable", W::getTable);
+    addFunction(RUNA_API_NAME("addTablePoint"), W::addTablePoint);
+    addFunction(RUNA_API_NAME("reset"), W::reset);
+    addFunction(RUNA_API_NAME("setTablePoint"), W::setTablePoint);
+    addFunction(RUNA_API_NAME("exportAsBase64"), W::exportAsBase64);
+    addFunction(RUNA_API_NAME("restoreFromBase64"), W::restoreFromBase64);
+    addFunction(RUNA_API_NAME("getTable"), W::getTable);
 }
 
 ScriptingObjects::ScriptingTableProcessor::~ScriptingTableProcessor() = default;

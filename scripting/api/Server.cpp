@@ -112,21 +112,21 @@ ScriptingApi::Server::Server(ProcessorWithScriptingContent* p)
     addConstant("StatusServerError", StatusServerError);
     addConstant("StatusAuthenticationFail", StatusAuthenticationFail);
 
-    addFunction("setBaseURL", W::setBaseURL);
-    addFunction("callWithGET", W::callWithGET);
-    addFunction("callWithPOST", W::callWithPOST);
-    addFunction("setHttpHeader", W::setHttpHeader);
-    addFunction("downloadFile", W::downloadFile);
-    addFunction("getPendingDownloads", W::getPendingDownloads);
-    addFunction("getPendingCalls", W::getPendingCalls);
-    addFunction("isOnline", W::isOnline);
-    addFunction("resendLastCall", W::resendLastCall);
-    addFunction("setNumAllowedDownloads", W::setNumAllowedDownloads);
-    addFunction("setServerCallback", W::setServerCallback);
-    addFunction("cleanFinishedDownloads", W::cleanFinishedDownloads);
-    addFunction("isEmailAddress", W::isEmailAddress);
-    addFunction("setTimeoutMessageString", W::setTimeoutMessageString);
-    addFunction("setEnforceTrailingSlash", W::setEnforceTrailingSlash);
+    addFunction(RUNA_API_NAME("setBaseURL"), W::setBaseURL);
+    addFunction(RUNA_API_NAME("callWithGET"), W::callWithGET);
+    addFunction(RUNA_API_NAME("callWithPOST"), W::callWithPOST);
+    addFunction(RUNA_API_NAME("setHttpHeader"), W::setHttpHeader);
+    addFunction(RUNA_API_NAME("downloadFile"), W::downloadFile);
+    addFunction(RUNA_API_NAME("getPendingDownloads"), W::getPendingDownloads);
+    addFunction(RUNA_API_NAME("getPendingCalls"), W::getPendingCalls);
+    addFunction(RUNA_API_NAME("isOnline"), W::isOnline);
+    addFunction(RUNA_API_NAME("resendLastCall"), W::resendLastCall);
+    addFunction(RUNA_API_NAME("setNumAllowedDownloads"), W::setNumAllowedDownloads);
+    addFunction(RUNA_API_NAME("setServerCallback"), W::setServerCallback);
+    addFunction(RUNA_API_NAME("cleanFinishedDownloads"), W::cleanFinishedDownloads);
+    addFunction(RUNA_API_NAME("isEmailAddress"), W::isEmailAddress);
+    addFunction(RUNA_API_NAME("setTimeoutMessageString"), W::setTimeoutMessageString);
+    addFunction(RUNA_API_NAME("setEnforceTrailingSlash"), W::setEnforceTrailingSlash);
 
     if (auto* mc = p != nullptr ? p->getMainController() : nullptr)
     {

@@ -336,43 +336,43 @@ ScriptingApi::Settings::Settings(ProcessorWithScriptingContent* p) : ScriptingOb
 {
     using W = settings_api_cpp::Wrapper;
 
-    addFunction("setZoomLevel", W::setZoomLevel);
-    addFunction("getZoomLevel", W::getZoomLevel);
-    addFunction("getDiskMode", W::getDiskMode);
-    addFunction("getCurrentVoiceMultiplier", W::getCurrentVoiceMultiplier);
-    addFunction("setVoiceMultiplier", W::setVoiceMultiplier);
-    addFunction("isOpenGLEnabled", W::isOpenGLEnabled);
-    addFunction("setEnableOpenGL", W::setEnableOpenGL);
-    addFunction("getAvailableDeviceTypes", W::getAvailableDeviceTypes);
-    addFunction("getAvailableDeviceNames", W::getAvailableDeviceNames);
-    addFunction("getCurrentAudioDevice", W::getCurrentAudioDevice);
-    addFunction("getCurrentAudioDeviceType", W::getCurrentAudioDeviceType);
-    addFunction("getCurrentOutputChannel", W::getCurrentOutputChannel);
-    addFunction("getCurrentSampleRate", W::getCurrentSampleRate);
-    addFunction("getMidiInputDevices", W::getMidiInputDevices);
-    addFunction("isMidiInputEnabled", W::isMidiInputEnabled);
-    addFunction("toggleMidiChannel", W::toggleMidiChannel);
-    addFunction("isMidiChannelEnabled", W::isMidiChannelEnabled);
-    addFunction("getUserDesktopSize", W::getUserDesktopSize);
-    addFunction("setDiskMode", W::setDiskMode);
-    addFunction("clearMidiLearn", W::clearMidiLearn);
-    addFunction("setSampleFolder", W::setSampleFolder);
-    addFunction("setEnableDebugMode", W::setEnableDebugMode);
-    addFunction("toggleMidiInput", W::toggleMidiInput);
-    addFunction("setAudioDeviceType", W::setAudioDeviceType);
-    addFunction("setAudioDevice", W::setAudioDevice);
-    addFunction("getAvailableOutputChannels", W::getAvailableOutputChannels);
-    addFunction("setOutputChannel", W::setOutputChannel);
-    addFunction("getAvailableBufferSizes", W::getAvailableBufferSizes);
-    addFunction("getCurrentBufferSize", W::getCurrentBufferSize);
-    addFunction("setBufferSize", W::setBufferSize);
-    addFunction("getAvailableSampleRates", W::getAvailableSampleRates);
-    addFunction("setSampleRate", W::setSampleRate);
-    addFunction("startPerfettoTracing", W::doNothing);
-    addFunction("stopPerfettoTracing", W::ignoreOne);
+    addFunction(RUNA_API_NAME("setZoomLevel"), W::setZoomLevel);
+    addFunction(RUNA_API_NAME("getZoomLevel"), W::getZoomLevel);
+    addFunction(RUNA_API_NAME("getDiskMode"), W::getDiskMode);
+    addFunction(RUNA_API_NAME("getCurrentVoiceMultiplier"), W::getCurrentVoiceMultiplier);
+    addFunction(RUNA_API_NAME("setVoiceMultiplier"), W::setVoiceMultiplier);
+    addFunction(RUNA_API_NAME("isOpenGLEnabled"), W::isOpenGLEnabled);
+    addFunction(RUNA_API_NAME("setEnableOpenGL"), W::setEnableOpenGL);
+    addFunction(RUNA_API_NAME("getAvailableDeviceTypes"), W::getAvailableDeviceTypes);
+    addFunction(RUNA_API_NAME("getAvailableDeviceNames"), W::getAvailableDeviceNames);
+    addFunction(RUNA_API_NAME("getCurrentAudioDevice"), W::getCurrentAudioDevice);
+    addFunction(RUNA_API_NAME("getCurrentAudioDeviceType"), W::getCurrentAudioDeviceType);
+    addFunction(RUNA_API_NAME("getCurrentOutputChannel"), W::getCurrentOutputChannel);
+    addFunction(RUNA_API_NAME("getCurrentSampleRate"), W::getCurrentSampleRate);
+    addFunction(RUNA_API_NAME("getMidiInputDevices"), W::getMidiInputDevices);
+    addFunction(RUNA_API_NAME("isMidiInputEnabled"), W::isMidiInputEnabled);
+    addFunction(RUNA_API_NAME("toggleMidiChannel"), W::toggleMidiChannel);
+    addFunction(RUNA_API_NAME("isMidiChannelEnabled"), W::isMidiChannelEnabled);
+    addFunction(RUNA_API_NAME("getUserDesktopSize"), W::getUserDesktopSize);
+    addFunction(RUNA_API_NAME("setDiskMode"), W::setDiskMode);
+    addFunction(RUNA_API_NAME("clearMidiLearn"), W::clearMidiLearn);
+    addFunction(RUNA_API_NAME("setSampleFolder"), W::setSampleFolder);
+    addFunction(RUNA_API_NAME("setEnableDebugMode"), W::setEnableDebugMode);
+    addFunction(RUNA_API_NAME("toggleMidiInput"), W::toggleMidiInput);
+    addFunction(RUNA_API_NAME("setAudioDeviceType"), W::setAudioDeviceType);
+    addFunction(RUNA_API_NAME("setAudioDevice"), W::setAudioDevice);
+    addFunction(RUNA_API_NAME("getAvailableOutputChannels"), W::getAvailableOutputChannels);
+    addFunction(RUNA_API_NAME("setOutputChannel"), W::setOutputChannel);
+    addFunction(RUNA_API_NAME("getAvailableBufferSizes"), W::getAvailableBufferSizes);
+    addFunction(RUNA_API_NAME("getCurrentBufferSize"), W::getCurrentBufferSize);
+    addFunction(RUNA_API_NAME("setBufferSize"), W::setBufferSize);
+    addFunction(RUNA_API_NAME("getAvailableSampleRates"), W::getAvailableSampleRates);
+    addFunction(RUNA_API_NAME("setSampleRate"), W::setSampleRate);
+    addFunction(RUNA_API_NAME("startPerfettoTracing"), W::doNothing);
+    addFunction(RUNA_API_NAME("stopPerfettoTracing"), W::ignoreOne);
 
     // a script cannot take the host down
-    addFunction("crashAndBurn", W::doNothing);
+    addFunction(RUNA_API_NAME("crashAndBurn"), W::doNothing);
 }
 
 ScriptingApi::Settings::~Settings() = default;

@@ -43,15 +43,15 @@ ScriptingApi::Threads::Threads(ProcessorWithScriptingContent* p) : ScriptingObje
     addConstant("Free", Free);
 
     using W = threads_api_cpp::Wrapper;
-    addFunction("getCurrentThread", W::getCurrentThread);
-    addFunction("getCurrentThreadName", W::getCurrentThreadName);
-    addFunction("isAudioRunning", W::isAudioRunning);
-    addFunction("isCurrentlyExporting", W::isCurrentlyExporting);
-    addFunction("isLockedByCurrentThread", W::isLockedByCurrentThread);
-    addFunction("getLockerThread", W::getLockerThread);
-    addFunction("isLocked", W::isLocked);
-    addFunction("killVoicesAndCall", W::killVoicesAndCall);
-    addFunction("toString", W::toString);
+    addFunction(RUNA_API_NAME("getCurrentThread"), W::getCurrentThread);
+    addFunction(RUNA_API_NAME("getCurrentThreadName"), W::getCurrentThreadName);
+    addFunction(RUNA_API_NAME("isAudioRunning"), W::isAudioRunning);
+    addFunction(RUNA_API_NAME("isCurrentlyExporting"), W::isCurrentlyExporting);
+    addFunction(RUNA_API_NAME("isLockedByCurrentThread"), W::isLockedByCurrentThread);
+    addFunction(RUNA_API_NAME("getLockerThread"), W::getLockerThread);
+    addFunction(RUNA_API_NAME("isLocked"), W::isLocked);
+    addFunction(RUNA_API_NAME("killVoicesAndCall"), W::killVoicesAndCall);
+    addFunction(RUNA_API_NAME("toString"), W::toString);
 }
 
 ScriptingApi::Threads::~Threads() = default;

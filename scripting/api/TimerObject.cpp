@@ -57,12 +57,12 @@ ScriptingObjects::TimerObject::TimerObject(ProcessorWithScriptingContent* p)
 {
     using W = timer_object_cpp::Wrapper;
 
-    addFunction("isTimerRunning", W::isTimerRunning);
-    addFunction("startTimer", W::startTimer);
-    addFunction("stopTimer", W::stopTimer);
-    addFunction("setTimerCallback", W::setTimerCallback);
-    addFunction("resetCounter", W::resetCounter);
-    addFunction("getMilliSecondsSinceCounterReset", W::getMilliSecondsSinceCounterReset);
+    addFunction(RUNA_API_NAME("isTimerRunning"), W::isTimerRunning);
+    addFunction(RUNA_API_NAME("startTimer"), W::startTimer);
+    addFunction(RUNA_API_NAME("stopTimer"), W::stopTimer);
+    addFunction(RUNA_API_NAME("setTimerCallback"), W::setTimerCallback);
+    addFunction(RUNA_API_NAME("resetCounter"), W::resetCounter);
+    addFunction(RUNA_API_NAME("getMilliSecondsSinceCounterReset"), W::getMilliSecondsSinceCounterReset);
 }
 
 ScriptingObjects::TimerObject::~TimerObject()

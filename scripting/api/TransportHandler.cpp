@@ -200,20 +200,20 @@ ScriptingApi::TransportHandler::TransportHandler(ProcessorWithScriptingContent* 
     addConstant("PreferExternal", 4);
     addConstant("SyncInternal", 5);
 
-    addFunction("setOnTempoChange", W::setOnTempoChange);
-    addFunction("setOnTransportChange", W::setOnTransportChange);
-    addFunction("setOnSignatureChange", W::setOnSignatureChange);
-    addFunction("setOnBeatChange", W::setOnBeatChange);
-    addFunction("setOnGridChange", W::setOnGridChange);
-    addFunction("setOnBypass", W::setOnBypass);
-    addFunction("setSyncMode", W::setSyncMode);
-    addFunction("startInternalClock", W::startInternalClock);
-    addFunction("stopInternalClock", W::stopInternalClock);
-    addFunction("stopInternalClockOnExternalStop", W::stopInternalClockOnExternalStop);
-    addFunction("setLinkBpmToSyncMode", W::setLinkBpmToSyncMode);
-    addFunction("setEnableGrid", W::setEnableGrid);
-    addFunction("sendGridSyncOnNextCallback", W::sendGridSyncOnNextCallback);
-    addFunction("isNonRealtime", W::isNonRealtime);
+    addFunction(RUNA_API_NAME("setOnTempoChange"), W::setOnTempoChange);
+    addFunction(RUNA_API_NAME("setOnTransportChange"), W::setOnTransportChange);
+    addFunction(RUNA_API_NAME("setOnSignatureChange"), W::setOnSignatureChange);
+    addFunction(RUNA_API_NAME("setOnBeatChange"), W::setOnBeatChange);
+    addFunction(RUNA_API_NAME("setOnGridChange"), W::setOnGridChange);
+    addFunction(RUNA_API_NAME("setOnBypass"), W::setOnBypass);
+    addFunction(RUNA_API_NAME("setSyncMode"), W::setSyncMode);
+    addFunction(RUNA_API_NAME("startInternalClock"), W::startInternalClock);
+    addFunction(RUNA_API_NAME("stopInternalClock"), W::stopInternalClock);
+    addFunction(RUNA_API_NAME("stopInternalClockOnExternalStop"), W::stopInternalClockOnExternalStop);
+    addFunction(RUNA_API_NAME("setLinkBpmToSyncMode"), W::setLinkBpmToSyncMode);
+    addFunction(RUNA_API_NAME("setEnableGrid"), W::setEnableGrid);
+    addFunction(RUNA_API_NAME("sendGridSyncOnNextCallback"), W::sendGridSyncOnNextCallback);
+    addFunction(RUNA_API_NAME("isNonRealtime"), W::isNonRealtime);
 
     if (auto* mc = getMainController())
         mc->addTempoListener(this);

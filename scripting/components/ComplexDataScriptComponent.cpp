@@ -57,7 +57,7 @@ ScriptingApi::Content::ComplexDataScriptComponent::ComplexDataScriptComponent(Pr
             b->setProvider(new PooledAudioFileDataProvider(mc));
     }
 
-    addFunction("registerAtParent", complex_data_component_cpp::registerAtParent);
+    addFunction(RUNA_API_NAME("registerAtParent"), complex_data_component_cpp::registerAtParent);
 }
 
 ScriptingApi::Content::ComplexDataScriptComponent::~ComplexDataScriptComponent()

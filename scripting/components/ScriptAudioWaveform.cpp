@@ -80,11 +80,11 @@ ScriptingApi::Content::ScriptAudioWaveform::ScriptAudioWaveform(ProcessorWithScr
     applyTypeDeactivations();
     initialiseDataBinding();
 
-    addFunction("referToData", script_audio_waveform_cpp::referToData);
-    addFunction("getRangeStart", script_audio_waveform_cpp::getRangeStart);
-    addFunction("getRangeEnd", script_audio_waveform_cpp::getRangeEnd);
-    addFunction("setDefaultFolder", script_audio_waveform_cpp::setDefaultFolder);
-    addFunction("setPlaybackPosition", script_audio_waveform_cpp::setPlaybackPosition);
+    addFunction(RUNA_API_NAME("referToData"), script_audio_waveform_cpp::referToData);
+    addFunction(RUNA_API_NAME("getRangeStart"), script_audio_waveform_cpp::getRangeStart);
+    addFunction(RUNA_API_NAME("getRangeEnd"), script_audio_waveform_cpp::getRangeEnd);
+    addFunction(RUNA_API_NAME("setDefaultFolder"), script_audio_waveform_cpp::setDefaultFolder);
+    addFunction(RUNA_API_NAME("setPlaybackPosition"), script_audio_waveform_cpp::setPlaybackPosition);
 }
 
 void ScriptingApi::Content::ScriptAudioWaveform::setDefaultFolder(const juce::File& folder)

@@ -49,7 +49,7 @@ ScriptingApi::Content::ScriptButton::ScriptButton(ProcessorWithScriptingContent*
         setDefaultValue(index, v);
 
     initPropertyFromTreeOrDefault(filmstripImage);
-    addFunction("setPopupData", script_button_cpp::setPopupData);
+    addFunction(RUNA_API_NAME("setPopupData"), script_button_cpp::setPopupData);
 }
 
 ScriptingApi::Content::ScriptButton::~ScriptButton()

@@ -53,8 +53,8 @@ ScriptingApi::Content::ScriptComboBox::ScriptComboBox(ProcessorWithScriptingCont
     applyTypeDeactivations();
     initPropertyFromTreeOrDefault(items);
 
-    addFunction("addItem", script_combo_box_cpp::addItem);
-    addFunction("getItemText", script_combo_box_cpp::getItemText);
+    addFunction(RUNA_API_NAME("addItem"), script_combo_box_cpp::addItem);
+    addFunction(RUNA_API_NAME("getItemText"), script_combo_box_cpp::getItemText);
 }
 
 ScriptingApi::Content::ScriptComboBox::~ScriptComboBox()

@@ -44,7 +44,7 @@ ScriptingApi::Content::ScriptFloatingTile::ScriptFloatingTile(ProcessorWithScrip
         setDefaultValue(index, v);
 
     applyTypeDeactivations();
-    addFunction("setContentData", script_floating_tile_cpp::setContentData);
+    addFunction(RUNA_API_NAME("setContentData"), script_floating_tile_cpp::setContentData);
 }
 
 ScriptingApi::Content::ScriptFloatingTile::~ScriptFloatingTile()

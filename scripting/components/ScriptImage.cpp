@@ -60,8 +60,8 @@ ScriptingApi::Content::ScriptImage::ScriptImage(ProcessorWithScriptingContent* p
     applyTypeDeactivations();
     initPropertyFromTreeOrDefault(fileName);
 
-    addFunction("setImageFile", script_image_cpp::setImageFile);
-    addFunction("setAlpha", script_image_cpp::setAlpha);
+    addFunction(RUNA_API_NAME("setImageFile"), script_image_cpp::setImageFile);
+    addFunction(RUNA_API_NAME("setAlpha"), script_image_cpp::setAlpha);
 }
 
 ScriptingApi::Content::ScriptImage::~ScriptImage()

@@ -47,7 +47,7 @@ ScriptingApi::Content::ScriptLabel::ScriptLabel(ProcessorWithScriptingContent* p
     initPropertyFromTreeOrDefault(ScriptComponent::text);
     setValueUnchecked("internal");
 
-    addFunction("setEditable", script_label_cpp::setEditable);
+    addFunction(RUNA_API_NAME("setEditable"), script_label_cpp::setEditable);
 }
 
 ScriptingApi::Content::ScriptLabel::~ScriptLabel()

@@ -204,23 +204,23 @@ MultipageDialog::ScriptMultipageDialog(ProcessorWithScriptingContent* p, Content
 
     applyTypeDeactivations();
 
-    addFunction("resetDialog", script_multipage_dialog_cpp::resetDialog);
-    addFunction("addPage", script_multipage_dialog_cpp::addPage);
-    addFunction("addModalPage", script_multipage_dialog_cpp::addModalPage);
-    addFunction("add", script_multipage_dialog_cpp::add);
-    addFunction("bindCallback", script_multipage_dialog_cpp::bindCallback);
-    addFunction("setOnFinishCallback", script_multipage_dialog_cpp::ignoreOne);
-    addFunction("setOnPageLoadCallback", script_multipage_dialog_cpp::ignoreOne);
-    addFunction("show", script_multipage_dialog_cpp::show);
-    addFunction("showModalPage", script_multipage_dialog_cpp::showModalPage);
-    addFunction("navigate", script_multipage_dialog_cpp::navigate);
-    addFunction("cancel", script_multipage_dialog_cpp::cancel);
-    addFunction("setElementProperty", script_multipage_dialog_cpp::setElementProperty);
-    addFunction("setElementValue", script_multipage_dialog_cpp::setElementValue);
-    addFunction("getElementProperty", script_multipage_dialog_cpp::getElementProperty);
-    addFunction("getState", script_multipage_dialog_cpp::getState);
-    addFunction("loadFromDataFile", script_multipage_dialog_cpp::loadFromDataFile);
-    addFunction("exportAsMonolith", script_multipage_dialog_cpp::exportAsMonolith);
+    addFunction(RUNA_API_NAME("resetDialog"), script_multipage_dialog_cpp::resetDialog);
+    addFunction(RUNA_API_NAME("addPage"), script_multipage_dialog_cpp::addPage);
+    addFunction(RUNA_API_NAME("addModalPage"), script_multipage_dialog_cpp::addModalPage);
+    addFunction(RUNA_API_NAME("add"), script_multipage_dialog_cpp::add);
+    addFunction(RUNA_API_NAME("bindCallback"), script_multipage_dialog_cpp::bindCallback);
+    addFunction(RUNA_API_NAME("setOnFinishCallback"), script_multipage_dialog_cpp::ignoreOne);
+    addFunction(RUNA_API_NAME("setOnPageLoadCallback"), script_multipage_dialog_cpp::ignoreOne);
+    addFunction(RUNA_API_NAME("show"), script_multipage_dialog_cpp::show);
+    addFunction(RUNA_API_NAME("showModalPage"), script_multipage_dialog_cpp::showModalPage);
+    addFunction(RUNA_API_NAME("navigate"), script_multipage_dialog_cpp::navigate);
+    addFunction(RUNA_API_NAME("cancel"), script_multipage_dialog_cpp::cancel);
+    addFunction(RUNA_API_NAME("setElementProperty"), script_multipage_dialog_cpp::setElementProperty);
+    addFunction(RUNA_API_NAME("setElementValue"), script_multipage_dialog_cpp::setElementValue);
+    addFunction(RUNA_API_NAME("getElementProperty"), script_multipage_dialog_cpp::getElementProperty);
+    addFunction(RUNA_API_NAME("getState"), script_multipage_dialog_cpp::getState);
+    addFunction(RUNA_API_NAME("loadFromDataFile"), script_multipage_dialog_cpp::loadFromDataFile);
+    addFunction(RUNA_API_NAME("exportAsMonolith"), script_multipage_dialog_cpp::exportAsMonolith);
 
     auto* types = new juce::DynamicObject();
 

@@ -128,16 +128,17 @@ ScriptingApi::Content::ScriptSliderPack::ScriptSliderPack(ProcessorWithScripting
 
     refreshDataObject();
 
-    addFunction("setSliderAtIndex", script_slider_pack_cpp::setSliderAtIndex);
-    addFunction("getSliderValueAt", script_slider_pack_cpp::getSliderValueAt);
-    addFunction("setAllValues", script_slider_pack_cpp::setAllValues);
-    addFunction("setAllValuesWithUndo", script_slider_pack_cpp::setAllValuesWithUndo);
-    addFunction("getNumSliders", script_slider_pack_cpp::getNumSliders);
-    addFunction("referToData", script_slider_pack_cpp::referToData);
-    addFunction("setWidthArray", script_slider_pack_cpp::setWidthArray);
-    addFunction("getDataAsBuffer", script_slider_pack_cpp::getDataAsBuffer);
-    addFunction("setAllValueChangeCausesCallback", script_slider_pack_cpp::setAllValueChangeCausesCallback);
-    addFunction("setUsePreallocatedLength", script_slider_pack_cpp::setUsePreallocatedLength);
+    addFunction(RUNA_API_NAME("setSliderAtIndex"), script_slider_pack_cpp::setSliderAtIndex);
+    addFunction(RUNA_API_NAME("getSliderValueAt"), script_slider_pack_cpp::getSliderValueAt);
+    addFunction(RUNA_API_NAME("setAllValues"), script_slider_pack_cpp::setAllValues);
+    addFunction(RUNA_API_NAME("setAllValuesWithUndo"), script_slider_pack_cpp::setAllValuesWithUndo);
+    addFunction(RUNA_API_NAME("getNumSliders"), script_slider_pack_cpp::getNumSliders);
+    addFunction(RUNA_API_NAME("referToData"), script_slider_pack_cpp::referToData);
+    addFunction(RUNA_API_NAME("setWidthArray"), script_slider_pack_cpp::setWidthArray);
+    addFunction(RUNA_API_NAME("getDataAsBuffer"), script_slider_pack_cpp::getDataAsBuffer);
+    addFunction(RUNA_API_NAME("setAllValueChangeCausesCallback"),
+                script_slider_pack_cpp::setAllValueChangeCausesCallback);
+    addFunction(RUNA_API_NAME("setUsePreallocatedLength"), script_slider_pack_cpp::setUsePreallocatedLength);
 }
 
 ScriptingApi::Content::ScriptSliderPack::~ScriptSliderPack()

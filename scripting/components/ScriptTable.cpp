@@ -68,11 +68,11 @@ ScriptingApi::Content::ScriptTable::ScriptTable(ProcessorWithScriptingContent* p
     applyTypeDeactivations();
     initialiseDataBinding();
 
-    addFunction("getTableValue", script_table_cpp::getTableValue);
-    addFunction("connectToOtherTable", script_table_cpp::connectToOtherTable);
-    addFunction("setSnapValues", script_table_cpp::setSnapValues);
-    addFunction("referToData", script_table_cpp::referToData);
-    addFunction("setTablePopupFunction", script_table_cpp::setTablePopupFunction);
+    addFunction(RUNA_API_NAME("getTableValue"), script_table_cpp::getTableValue);
+    addFunction(RUNA_API_NAME("connectToOtherTable"), script_table_cpp::connectToOtherTable);
+    addFunction(RUNA_API_NAME("setSnapValues"), script_table_cpp::setSnapValues);
+    addFunction(RUNA_API_NAME("referToData"), script_table_cpp::referToData);
+    addFunction(RUNA_API_NAME("setTablePopupFunction"), script_table_cpp::setTablePopupFunction);
 }
 
 ScriptingApi::Content::ScriptTable::~ScriptTable()

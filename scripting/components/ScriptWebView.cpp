@@ -111,11 +111,11 @@ ScriptingApi::Content::ScriptWebView::ScriptWebView(ProcessorWithScriptingConten
         { mc->getConsoleHandler().postConsoleMessage(message, 1, mc->getMainSynthChain()); };
     }
 
-    addFunction("setIndexFile", script_web_view_cpp::setIndexFile);
-    addFunction("bindCallback", script_web_view_cpp::bindCallback);
-    addFunction("callFunction", script_web_view_cpp::callFunction);
-    addFunction("evaluate", script_web_view_cpp::evaluate);
-    addFunction("reset", script_web_view_cpp::reset);
+    addFunction(RUNA_API_NAME("setIndexFile"), script_web_view_cpp::setIndexFile);
+    addFunction(RUNA_API_NAME("bindCallback"), script_web_view_cpp::bindCallback);
+    addFunction(RUNA_API_NAME("callFunction"), script_web_view_cpp::callFunction);
+    addFunction(RUNA_API_NAME("evaluate"), script_web_view_cpp::evaluate);
+    addFunction(RUNA_API_NAME("reset"), script_web_view_cpp::reset);
 }
 
 void ScriptingApi::Content::ScriptWebView::setIndexFile(const juce::var& file)

@@ -91,13 +91,13 @@ ScriptingApi::Content::ScriptedViewport::ScriptedViewport(ProcessorWithScripting
     initPropertyFromTreeOrDefault(items);
 
     namespace f = scripted_viewport_cpp;
-    addFunction("setTableMode", f::setTableMode);
-    addFunction("setTableColumns", f::setTableColumns);
-    addFunction("setTableRowData", f::setTableRowData);
-    addFunction("setTableCallback", f::setTableCallback);
-    addFunction("getOriginalRowIndex", f::getOriginalRowIndex);
-    addFunction("setTableSortFunction", f::setTableSortFunction);
-    addFunction("setEventTypesForValueCallback", f::setEventTypesForValueCallback);
+    addFunction(RUNA_API_NAME("setTableMode"), f::setTableMode);
+    addFunction(RUNA_API_NAME("setTableColumns"), f::setTableColumns);
+    addFunction(RUNA_API_NAME("setTableRowData"), f::setTableRowData);
+    addFunction(RUNA_API_NAME("setTableCallback"), f::setTableCallback);
+    addFunction(RUNA_API_NAME("getOriginalRowIndex"), f::getOriginalRowIndex);
+    addFunction(RUNA_API_NAME("setTableSortFunction"), f::setTableSortFunction);
+    addFunction(RUNA_API_NAME("setEventTypesForValueCallback"), f::setEventTypesForValueCallback);
 }
 
 ScriptingApi::Content::ScriptedViewport::UndoableTableSelection::UndoableTableSelection(ScriptedViewport* v, int oldC,

@@ -78,11 +78,11 @@ ScriptingObjects::MarkdownObject::MarkdownObject(ProcessorWithScriptingContent* 
 {
     namespace W = markdown_object_cpp;
 
-    addFunction("setText", W::setText);
-    addFunction("setTextBounds", W::setTextBounds);
-    addFunction("setImageProvider", W::setImageProvider);
-    addFunction("getStyleData", W::getStyleData);
-    addFunction("setStyleData", W::setStyleData);
+    addFunction(RUNA_API_NAME("setText"), W::setText);
+    addFunction(RUNA_API_NAME("setTextBounds"), W::setTextBounds);
+    addFunction(RUNA_API_NAME("setImageProvider"), W::setImageProvider);
+    addFunction(RUNA_API_NAME("getStyleData"), W::getStyleData);
+    addFunction(RUNA_API_NAME("setStyleData"), W::setStyleData);
 }
 
 ScriptingObjects::MarkdownObject::~MarkdownObject() = default;

@@ -152,14 +152,14 @@ ScriptingObjects::ScriptShader::ScriptShader(ProcessorWithScriptingContent* p) :
     addConstant("GL_ONE_MINUS_DST_ALPHA", 773);
     addConstant("GL_SRC_ALPHA_SATURATE", 776);
 
-    addFunction("setFragmentShader", W::setFragmentShader);
-    addFunction("setUniformData", W::setUniformData);
-    addFunction("setBlendFunc", W::setBlendFunc);
-    addFunction("fromBase64", W::fromBase64);
-    addFunction("toBase64", W::toBase64);
-    addFunction("getOpenGLStatistics", W::getOpenGLStatistics);
-    addFunction("setEnableCachedBuffer", W::setEnableCachedBuffer);
-    addFunction("setPreprocessor", W::setPreprocessor);
+    addFunction(RUNA_API_NAME("setFragmentShader"), W::setFragmentShader);
+    addFunction(RUNA_API_NAME("setUniformData"), W::setUniformData);
+    addFunction(RUNA_API_NAME("setBlendFunc"), W::setBlendFunc);
+    addFunction(RUNA_API_NAME("fromBase64"), W::fromBase64);
+    addFunction(RUNA_API_NAME("toBase64"), W::toBase64);
+    addFunction(RUNA_API_NAME("getOpenGLStatistics"), W::getOpenGLStatistics);
+    addFunction(RUNA_API_NAME("setEnableCachedBuffer"), W::setEnableCachedBuffer);
+    addFunction(RUNA_API_NAME("setPreprocessor"), W::setPreprocessor);
 }
 
 ScriptingObjects::ScriptShader::~ScriptShader()

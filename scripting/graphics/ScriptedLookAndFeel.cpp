@@ -55,14 +55,14 @@ ScriptingObjects::ScriptedLookAndFeel::ScriptedLookAndFeel(ProcessorWithScriptin
 {
     namespace W = scripted_laf_cpp;
 
-    addFunction("registerFunction", W::registerFunction);
-    addFunction("setGlobalFont", W::setGlobalFont);
-    addFunction("loadImage", W::loadImage);
-    addFunction("unloadAllImages", W::unloadAllImages);
-    addFunction("isImageLoaded", W::isImageLoaded);
-    addFunction("setInlineStyleSheet", W::setInlineStyleSheet);
-    addFunction("setStyleSheet", W::setStyleSheet);
-    addFunction("setStyleSheetProperty", W::setStyleSheetProperty);
+    addFunction(RUNA_API_NAME("registerFunction"), W::registerFunction);
+    addFunction(RUNA_API_NAME("setGlobalFont"), W::setGlobalFont);
+    addFunction(RUNA_API_NAME("loadImage"), W::loadImage);
+    addFunction(RUNA_API_NAME("unloadAllImages"), W::unloadAllImages);
+    addFunction(RUNA_API_NAME("isImageLoaded"), W::isImageLoaded);
+    addFunction(RUNA_API_NAME("setInlineStyleSheet"), W::setInlineStyleSheet);
+    addFunction(RUNA_API_NAME("setStyleSheet"), W::setStyleSheet);
+    addFunction(RUNA_API_NAME("setStyleSheetProperty"), W::setStyleSheetProperty);
 
     if (auto* jp = dynamic_cast<JavascriptProcessor*>(p))
         engine = jp->getScriptEngine();

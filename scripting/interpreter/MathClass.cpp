@@ -282,7 +282,7 @@ RootObject::MathClass::MathClass() : ApiClass(NumConstants)
     addConstant("LOG2E", std::log2(e));
     addConstant("LOG10E", std::log10(e));
 
-    addFunction("random", f::random);
+    addFunction(RUNA_API_NAME("random"), f::random);
 
     struct Unary
     {
@@ -323,18 +323,18 @@ RootObject::MathClass::MathClass() : ApiClass(NumConstants)
     for (const auto& u : unary)
         addFunction(u.name, u.function);
 
-    addFunction("randInt", f::randInt);
-    addFunction("min", f::min);
-    addFunction("max", f::max);
-    addFunction("pow", f::pow);
-    addFunction("fmod", f::fmod);
-    addFunction("wrap", f::wrap);
-    addFunction("from0To1", f::from0To1);
-    addFunction("to0To1", f::to0To1);
+    addFunction(RUNA_API_NAME("randInt"), f::randInt);
+    addFunction(RUNA_API_NAME("min"), f::min);
+    addFunction(RUNA_API_NAME("max"), f::max);
+    addFunction(RUNA_API_NAME("pow"), f::pow);
+    addFunction(RUNA_API_NAME("fmod"), f::fmod);
+    addFunction(RUNA_API_NAME("wrap"), f::wrap);
+    addFunction(RUNA_API_NAME("from0To1"), f::from0To1);
+    addFunction(RUNA_API_NAME("to0To1"), f::to0To1);
 
-    addFunction("range", f::range);
-    addFunction("smoothstep", f::smoothstep);
-    addFunction("skew", f::skew);
+    addFunction(RUNA_API_NAME("range"), f::range);
+    addFunction(RUNA_API_NAME("smoothstep"), f::smoothstep);
+    addFunction(RUNA_API_NAME("skew"), f::skew);
 
     for (const auto& u : unary)
         addPureFunction(u.name);

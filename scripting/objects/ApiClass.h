@@ -12,6 +12,16 @@
         addFunction(runaApiMethodId, wrapperClass::name);                                                              \
     } while (false)
 
+/** The identifier of a literal name, made once per program at its first use
+    rather than looked up again by every object that registers it. */
+#define RUNA_API_NAME(text)                                                                                            \
+    (                                                                                                                  \
+        []() -> const juce::Identifier&                                                                                \
+        {                                                                                                              \
+            static const juce::Identifier runaApiName(text);                                                           \
+            return runaApiName;                                                                                        \
+        }())
+
 namespace runa
 {
 

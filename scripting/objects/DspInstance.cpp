@@ -86,47 +86,48 @@ void DspInstance::createModuleAndApi()
     if (module == nullptr)
         throw juce::String("The module " + moduleName + " wasn't found in the Library.");
 
-    addFunction("processBlock",
+    addFunction(RUNA_API_NAME("processBlock"),
                 [](ApiClass* o, juce::var d) -> juce::var
                 {
                     self(o).processBlock(d);
                     return {};
                 });
-    addFunction("prepareToPlay",
+    addFunction(RUNA_API_NAME("prepareToPlay"),
                 [](ApiClass* o, juce::var rate, juce::var block) -> juce::var
                 {
                     self(o).prepareToPlay(static_cast<double>(rate), static_cast<int>(block));
                     return {};
                 });
-    addFunction("setParameter",
+    addFunction(RUNA_API_NAME("setParameter"),
                 [](ApiClass* o, juce::var index, juce::var value) -> juce::var
                 {
                     self(o).setParameter(static_cast<int>(index), static_cast<float>(value));
                     return {};
                 });
-    addFunction("getParameter",
+    addFunction(RUNA_API_NAME("getParameter"),
                 [](ApiClass* o, juce::var index) { return self(o).getParameter(static_cast<int>(index)); });
-    addFunction("setStringParameter",
+    addFunction(RUNA_API_NAME("setStringParameter"),
                 [](ApiClass* o, juce::var index, juce::var text) -> juce::var
                 {
                     self(o).setStringParameter(static_cast<int>(index), text.toString());
                     return {};
                 });
-    addFunction("getStringParameter", [](ApiClass* o, juce::var index)
+    addFunction(RUNA_API_NAME("getStringParameter"), [](ApiClass* o, juce::var index)
                 { return juce::var(self(o).getStringParameter(static_cast<int>(index))); });
-    addFunction("isBypassed", [](ApiClass* o) { return juce::var(self(o).isBypassed()); });
-    addFunction("setBypassed",
+    addFunction(RUNA_API_NAME("isBypassed"), [](ApiClass* o) { return juce::var(self(o).isBypassed()); });
+    addFunction(RUNA_API_NAME("setBypassed"),
                 [](ApiClass* o, juce::var b) -> juce::var
                 {
                     self(o).setBypassed(static_cast<bool>(b));
                     return {};
                 });
-    addFunction("getInfo", [](ApiClass* o) { return juce::var(self(o).getInfo()); });
-    addFunction("getNumParameters", [](ApiClass* o) { return juce::var(self(o).getNumParameters()); });
-    addFunction("getNumConstants", [](ApiClass* o) { return juce::var(self(o).getNumModuleConstants()); });
-    addFunction("getConstant",
+    addFunction(RUNA_API_NAME("getInfo"), [](ApiClass* o) { return juce::var(self(o).getInfo()); });
+    addFunction(RUNA_API_NAME("getNumParameters"), [](ApiClass* o) { return juce::var(self(o).getNumParameters()); });
+    addFunction(RUNA_API_NAME("getNumConstants"),
+                [](ApiClass* o) { return juce::var(self(o).getNumModuleConstants()); });
+    addFunction(RUNA_API_NAME("getConstant"),
                 [](ApiClass* o, juce::var index) { return self(o).getConstantValue(static_cast<int>(index)); });
-    addFunction("getConstantId",
+    addFunction(RUNA_API_NAME("getConstantId"),
                 [](ApiClass* o, juce::var index) { return juce::var(self(o).getConstantId(static_cast<int>(index))); });
 
     for (int i = 0; i < module->getNumConstants(); ++i)

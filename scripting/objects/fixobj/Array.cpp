@@ -78,15 +78,15 @@ void Array::addMethods()
 {
     using W = array_cpp::Wrapper;
 
-    addFunction("indexOf", W::indexOf);
-    addFunction("contains", W::contains);
-    addFunction("fill", W::fill);
-    addFunction("clear", W::clear);
-    addFunction("copy", W::copy);
-    addFunction("size", W::size);
-    addFunction("sort", W::sort);
-    addFunction("toBase64", W::toBase64);
-    addFunction("fromBase64", W::fromBase64);
+    addFunction(RUNA_API_NAME("indexOf"), W::indexOf);
+    addFunction(RUNA_API_NAME("contains"), W::contains);
+    addFunction(RUNA_API_NAME("fill"), W::fill);
+    addFunction(RUNA_API_NAME("clear"), W::clear);
+    addFunction(RUNA_API_NAME("copy"), W::copy);
+    addFunction(RUNA_API_NAME("size"), W::size);
+    addFunction(RUNA_API_NAME("sort"), W::sort);
+    addFunction(RUNA_API_NAME("toBase64"), W::toBase64);
+    addFunction(RUNA_API_NAME("fromBase64"), W::fromBase64);
 }
 
 void Array::init(LayoutBase* factory)
@@ -291,12 +291,12 @@ Stack::Stack(ProcessorWithScriptingContent* p, int numElements) : Array(p, numEl
 {
     using W = array_cpp::Wrapper;
 
-    addFunction("insert", W::insert);
-    addFunction("remove", W::remove);
-    addFunction("removeElement", W::removeElement);
-    addFunction("isEmpty", W::isEmpty);
-    addFunction("set", W::set);
-    addFunction("clearQuick", W::clearQuick);
+    addFunction(RUNA_API_NAME("insert"), W::insert);
+    addFunction(RUNA_API_NAME("remove"), W::remove);
+    addFunction(RUNA_API_NAME("removeElement"), W::removeElement);
+    addFunction(RUNA_API_NAME("isEmpty"), W::isEmpty);
+    addFunction(RUNA_API_NAME("set"), W::set);
+    addFunction(RUNA_API_NAME("clearQuick"), W::clearQuick);
 }
 
 bool Stack::insert(const juce::var& record)

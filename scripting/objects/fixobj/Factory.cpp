@@ -37,10 +37,10 @@ Factory::Factory(ProcessorWithScriptingContent* p, const juce::var& prototype)
 
     addConstant("prototype", prototype);
 
-    addFunction("create", W::create);
-    addFunction("createArray", W::createArray);
-    addFunction("createStack", W::createStack);
-    addFunction("setCompareFunction", W::setCompareFunction);
+    addFunction(RUNA_API_NAME("create"), W::create);
+    addFunction(RUNA_API_NAME("createArray"), W::createArray);
+    addFunction(RUNA_API_NAME("createStack"), W::createStack);
+    addFunction(RUNA_API_NAME("setCompareFunction"), W::setCompareFunction);
 }
 
 Factory::~Factory() = default;

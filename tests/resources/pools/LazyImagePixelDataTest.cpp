@@ -1,5 +1,6 @@
 #include "resources/pools/LazyImagePixelData.h"
 
+#include "core/util/PermanentMemoryInputStream.h"
 #include "resources/pools/PoolBase.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,11 @@ TEST(LazyImagePixelDataTest, EmbeddedPicturesDecodeOnFirstUseToWhatTheDecoderGiv
 {
     PoolBase::DataProvider::Compressor compressor;
 
-    for (auto format : {juce::Image::ARGB, juce::Image::RGB})
+    // a copied stream, and bytes that stay in place and are pointed at
+    for (auto [format, inPlace] : {std::pair(juce::Image::ARGB, false), std::pair(juce::Image::RGB, false),
+                                   std::pair(juce::Image::ARGB, true), std::pair(juce::Image::RGB, true)})
     {
+        SCOPED_TRACE(inPlace ? "in place" : "copied");
         const auto bytes = pngOf(testPicture(format));
         const auto eager = PoolBase::DataProvider::Compressor::decodeImage(bytes.getData(), bytes.getSize());
         ASSERT_TRUE(eager.isValid());
@@ -78,7 +82,9 @@ TEST(LazyImagePixelDataTest, EmbeddedPicturesDecodeOnFirstUseToWhatTheDecoderGiv
             expectSamePixels(eager, testPicture(format));
 
         juce::Image lazy;
-        compressor.create(new juce::MemoryInputStream(bytes, true), &lazy);
+        compressor.create(inPlace ? new PermanentMemoryInputStream(bytes.getData(), bytes.getSize())
+                                  : new juce::MemoryInputStream(bytes, true),
+                          &lazy);
         ASSERT_TRUE(lazy.isValid());
 
         auto* pixels = dynamic_cast<LazyImagePixelData*>(lazy.getPixelData());

@@ -1,6 +1,7 @@
 #include "resources/pools/SharedPoolBase.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/util/PermanentMemoryInputStream.h"
 
 #include "tests/resources/pools/PoolTestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -515,6 +517,52 @@ TEST(PoolCompressorTest, ImageKeepsTheSmallerSourceFile)
     juce::Image bomb;
     compressor.create(new juce::MemoryInputStream(huge, true), &bomb);
     EXPECT_FALSE(bomb.isValid());
+}
+
+TEST(PoolCompressorTest, AnImageChunkGivesItsPictureAndTheItemStaysReadable)
+{
+    PoolBase::DataProvider::Compressor compressor;
+    juce::Image image(juce::Image::ARGB, 24, 16, true);
+    image.setPixelAt(5, 6, juce::Colours::red);
+
+    juce::MemoryOutputStream png;
+    compressor.write(png, image, {});
+    const auto stream = test::poolStreamWithChunk("pic", png.getMemoryBlock());
+    const auto* streamStart = static_cast<const char*>(stream.getData());
+
+    // a permanent stream's chunks are read in place; bytes read off a chunk before are not part of the picture
+    for (const bool permanent : {false, true})
+    {
+        TextPool pool(nullptr, nullptr);
+        auto* provider = pool.getDataProvider();
+        auto* in = permanent ? new PermanentMemoryInputStream(stream.getData(), stream.getSize())
+                             : new juce::MemoryInputStream(stream, true);
+        ASSERT_TRUE(provider->restorePoolData(in).wasOk());
+
+        for (const auto& [skipped, valid] : {std::pair(0, true), std::pair(8, false), std::pair(0, true)})
+        {
+            SCOPED_TRACE(juce::String(permanent ? "permanent, " : "copied, ") + juce::String(skipped));
+            auto* chunk = provider->createInputStreamForReference("pic");
+            ASSERT_NE(chunk, nullptr);
+            ASSERT_EQ(chunk->getDataSize(), png.getDataSize());
+
+            const auto* chunkStart = static_cast<const char*>(chunk->getData());
+            EXPECT_EQ(chunkStart >= streamStart && chunkStart < streamStart + stream.getSize(), permanent);
+            EXPECT_EQ(std::memcmp(chunkStart, png.getData(), png.getDataSize()), 0);
+            chunk->skipNextBytes(skipped);
+
+            juce::Image back;
+            compressor.create(chunk, &back);
+            ASSERT_EQ(back.isValid(), valid);
+
+            if (valid)
+            {
+                EXPECT_EQ(back.getWidth(), 24);
+                EXPECT_EQ(back.getPixelAt(5, 6), juce::Colours::red);
+                EXPECT_EQ(back.getPixelAt(1, 1), image.getPixelAt(1, 1));
+            }
+        }
+    }
 }
 
 TEST(PoolCompressorTest, TreeMidiAndTextRoundTrip)

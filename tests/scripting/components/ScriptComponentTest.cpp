@@ -602,6 +602,53 @@ TEST_F(ContentTest, EveryAddMethodCreatesItsType)
         EXPECT_EQ(component(type)->getObjectName().toString(), type);
 }
 
+TEST_F(ContentTest, AComponentsNodeIsTheFirstWithItsIdInDocumentOrder)
+{
+    compileOk("");
+
+    juce::ValueTree root("ContentProperties");
+    int nextMark = 0;
+
+    auto node = [&nextMark](juce::ValueTree parent, const juce::var& id)
+    {
+        juce::ValueTree c("Component");
+        c.setProperty("id", id, nullptr);
+        c.setProperty("mark", ++nextMark, nullptr);
+        parent.addChild(c, -1, nullptr);
+        return c;
+    };
+
+    auto a = node(root, "A");        // 1
+    node(a, "B");                    // 2
+    auto c = node(a, "C");           // 3
+    node(c, "D");                    // 4
+    node(root, "B");                 // 5: a later twin
+    auto e = node(root, "E");        // 6
+    node(e, "D");                    // 7: a later twin, one level up
+    node(root, 7);                   // 8: a number as id
+    auto deep = node(root, "Chain"); // 9
+
+    for (int i = 0; i < 5000; ++i)
+        deep = node(deep, "Link");
+
+    node(deep, "Bottom");
+
+    content().installPropertyTree(root, false);
+
+    const std::pair<const char*, int> cases[] = {{"A", 1},       {"B", 2},     {"C", 3},
+                                                 {"D", 4},       {"E", 6},     {"7", 8},
+                                                 {"Chain", 9},   {"Link", 10}, {"Bottom", nextMark},
+                                                 {"Missing", 0}, {"", 0}};
+
+    for (const auto& [id, mark] : cases)
+    {
+        SCOPED_TRACE(id);
+        const auto found = content().getValueTreeForComponent(id);
+        EXPECT_EQ(found.isValid(), mark != 0);
+        EXPECT_EQ(static_cast<int>(found.getProperty("mark", 0)), mark);
+    }
+}
+
 TEST_F(ContentTest, ShorterAddFormsPlaceTheComponentAtTheOrigin)
 {
     content().beginInitialization();

@@ -163,6 +163,30 @@ TEST(ApiClass, ShorterFormsAreFoundOnlyForACallOfTheirCount)
     EXPECT_EQ(names, juce::Array<juce::Identifier>({"f", "pad"})) << "listed once";
 }
 
+TEST(ApiClass, ALiteralNameIsMadeOnceAndFoundByItsText)
+{
+    auto registerOn = [](TestClass& t) -> const juce::Identifier*
+    {
+        const auto& name = RUNA_API_NAME("literalMethod");
+        t.addFunction(name, countCall1);
+        return &name;
+    };
+
+    // every object gets the one identifier, which a lookup by the text finds
+    TestClass first(0), second(0);
+    const auto* a = registerOn(first);
+    const auto* b = registerOn(second);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(*a, juce::Identifier("literalMethod"));
+
+    for (auto* t : {&first, &second})
+    {
+        int index = -1, numArgs = -1;
+        ASSERT_TRUE(t->findFunction(juce::Identifier("literalMethod"), index, numArgs));
+        EXPECT_EQ(numArgs, 1);
+    }
+}
+
 TEST(ApiClass, CallWrapperPassesArgumentsAndRejectsBadIndexOrCountWithoutCalling)
 {
     TestClass t(0);
