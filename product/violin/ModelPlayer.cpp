@@ -834,6 +834,9 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     awayCount = 0;
     raisedOverSounding = false;
     keepsOctaveBelow = false;
+    pickToStart = std::numeric_limits<double>::infinity();
+    heldAgainst = -1.0;
+    heldAgainstCount = 0;
     ownOctaveRun = -1;
     previousDeviation = 0.0;
     bendTarget = 0.0;
@@ -855,6 +858,14 @@ bool ModelPlayer::movedAway(double p) noexcept
         away = r;
     else if (!bendFollowing && std::abs(other) > 2 && std::abs(p - nearestInt(p)) < 0.3)
         away = other;
+
+    // A run of readings below that would have moved the note, latched.
+    if (heldAgainstCount < awayChangeEstimates)
+    {
+        const bool refused = keepsOctaveBelow && away <= -octaveBelow;
+        heldAgainstCount = refused && base + away == heldAgainst ? heldAgainstCount + 1 : (refused ? 1 : 0);
+        heldAgainst = refused ? base + away : -1.0;
+    }
 
     // A note started above a sounding one keeps the estimates of that note
     // below it.
@@ -1042,6 +1053,22 @@ double ModelPlayer::belowPickRun(double p) const noexcept
     return 0.0;
 }
 
+bool ModelPlayer::belowSameStrum(double m) const noexcept
+{
+    const double under = currentNote - shift - m;
+
+    if (std::abs(under - 12.0) >= 0.7 && std::abs(under - 24.0) >= 0.7)
+        return false;
+
+    // The strum over which the note held is picked again.
+    if (heldAgainstCount >= awayChangeEstimates && std::abs(m - heldAgainst) < 0.7)
+        return true;
+
+    // The note started right after its pick, and this pick came soon after.
+    const double window = softRiseWindow * sampleRate;
+    return pickToStart < window && sinceNote - sinceOnset < window;
+}
+
 void ModelPlayer::countOwnOctave(double p, double c) noexcept
 {
     if (notePending || currentNote < 0.0 || c < ringingConfidence || ownOctaveRun < 0 ||
@@ -1221,6 +1248,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                                          static_cast<int>(sinceOnset / detector.getDecimation())))
             m = currentNote - shift;
 
+        // One or two octaves below a note that this strum started, or that
+        // held against such readings before it, is the period the strum's
+        // strings share: the sounding note is picked again.
+        const bool strumBelow = currentNote >= 0.0 && belowSameStrum(m);
+
+        if (strumBelow)
+            m = currentNote - shift;
+
         // Read on the common period of the sounding note and the one before
         // it, still ringing, it is a re-pick of the sounding note.
         if (currentNote >= 0.0 && onCommonPeriod(p, currentNote - shift))
@@ -1243,7 +1278,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);
-        keepsOctaveBelow = underRun > 0.0;
+        keepsOctaveBelow = underRun > 0.0 || strumBelow;
+        pickToStart = sinceOnset;
+        heldAgainst = -1.0;
+        heldAgainstCount = 0;
         pickRun = -1.0;
         pickRunCount = 0;
         ownOctaveRun = std::abs(m - p) < 0.7 ? 0 : -1;

@@ -139,6 +139,12 @@ public:
         with the strings that joined it. */
     double belowPickRun(double p) const noexcept;
 
+    /** True when a start m one or two octaves below the sounding note is
+        the period shared by the strings of the strum that note belongs to:
+        the note started within softRiseWindow of its own pick and of this
+        one, or it kept its octave against the same reading up to the pick. */
+    bool belowSameStrum(double m) const noexcept;
+
     /** For a re-pick of the sounding note p: true when the energy that came
         with the pick lies on p's even harmonics only and outweighs p's own
         fundamental before it, the sign of a note an octave above. */
@@ -336,6 +342,9 @@ private:
     double pickRun = -1.0;           ///< estimate that completed the pick's first run
     double pickRunEstimate = -1.0;   ///< last estimate of that run so far
     int pickRunCount = 0;            ///< close estimates in that run so far
+    double pickToStart = std::numeric_limits<double>::infinity(); ///< samples from the note's pick to its start
+    double heldAgainst = -1.0;                                    ///< note below whose readings it kept its octave
+    int heldAgainstCount = 0;                                     ///< those in a row, latched at awayChangeEstimates
     double softRiseAge = std::numeric_limits<double>::infinity(); ///< samples since a smaller rise
     int softRiseIndex = 0;                                        ///< write index of the rings at that rise
     bool softRising = false;                                      ///< the levels are above the smaller rise

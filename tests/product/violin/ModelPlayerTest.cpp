@@ -1345,30 +1345,31 @@ TEST_F(ModelPlayerTest, StrumRightAfterADampedChordNeverPlaysBelowItsBass)
 {
     useBank(sineBank(28, 100, 3));
 
-    // The last chord is damped just before the next strum, so a note still
+    // Each chord is damped just before the next strum, so a note still
     // sounds. The new bass is read alone for a string's time, right after
     // the pick; then the strings that join it pull the estimates to the
     // period they share an octave or two below, and the note must not
-    // start there.
+    // start there. Strummed again, the chord's estimates are already there
+    // before the pick.
     struct Case
     {
         const char* what;
-        std::vector<int> before; ///< the damped chord, bass first
-        std::vector<int> keys;   ///< the strummed chord, bass first
-        double spacing;          ///< seconds between the strings of a strum
+        std::vector<std::vector<int>> chords; ///< strummed a second apart, bass first; the last is checked
+        double spacing;                       ///< seconds between the strings of a strum
     };
 
     const Case cases[] = {
-        {"open D major after C major", {48, 52, 55, 60, 64}, {50, 57, 62, 66}, 0.01},
+        {"open D major after C major", {{48, 52, 55, 60, 64}, {50, 57, 62, 66}}, 0.01},
+        {"open D major after C major, a string every 20 ms", {{48, 52, 55, 60, 64}, {50, 57, 62, 66}}, 0.02},
+        {"open D major strummed again", {{48, 52, 55, 60, 64}, {50, 57, 62, 66}, {50, 57, 62, 66}}, 0.01},
     };
-
-    const double strum = 1.0;
 
     for (const auto& c : cases)
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>(2.0 * fs), 0.0);
+        const double strum = static_cast<double>(c.chords.size() - 1);
+        std::vector<double> input(static_cast<std::size_t>((strum + 1.0) * fs), 0.0);
 
         // Every string of a chord sounds until the given time, then dies
         // away over 40 ms.
@@ -1386,10 +1387,14 @@ TEST_F(ModelPlayerTest, StrumRightAfterADampedChordNeverPlaysBelowItsBass)
             }
         };
 
-        add(c.before, 0.1, strum - 0.1);
-        add(c.keys, strum, strum + 0.9);
+        for (std::size_t k = 0; k < c.chords.size(); ++k)
+        {
+            const double from = k == 0 ? 0.1 : static_cast<double>(k);
+            add(c.chords[k], from, k + 1 < c.chords.size() ? static_cast<double>(k) + 0.9 : from + 0.9);
+        }
 
-        const double bass = 440.0 * std::pow(2.0, (c.keys.front() - 69) / 12.0);
+        const auto& keys = c.chords.back();
+        const double bass = 440.0 * std::pow(2.0, (keys.front() - 69) / 12.0);
         double t = 0.0;
         process(input,
                 [&]
@@ -1400,7 +1405,7 @@ TEST_F(ModelPlayerTest, StrumRightAfterADampedChordNeverPlaysBelowItsBass)
                     if (t < strum + 0.15 || t > strum + 0.85)
                         return;
 
-                    EXPECT_GE(player.getCurrentNote() - player.getShift(), c.keys.front()) << c.what << " at " << t;
+                    EXPECT_GE(player.getCurrentNote() - player.getShift(), keys.front()) << c.what << " at " << t;
                     EXPECT_GT(test::semitonesBetween(lastTracked, bass), -0.5) << c.what << " at " << t;
                 });
     }
