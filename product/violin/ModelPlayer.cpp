@@ -1064,6 +1064,11 @@ bool ModelPlayer::belowSameStrum(double m) const noexcept
     if (heldAgainstCount >= awayChangeEstimates && std::abs(m - heldAgainst) < 0.7)
         return true;
 
+    return inSameStrum();
+}
+
+bool ModelPlayer::inSameStrum() const noexcept
+{
     // The note started right after its pick, and this pick came soon after.
     const double window = softRiseWindow * sampleRate;
     return pickToStart < window && sinceNote - sinceOnset < window;
@@ -1212,7 +1217,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             return;
 
         // A re-pick of the sounding note keeps its octave: its partials were
-        // already there, so the energies that came with the pick say nothing.
+        // already there, so the energies that came with the pick say nothing
+        // (within a strum, they are its strings an octave up).
         // Under another sounding note the check only raises the estimate: the
         // sounding note's partials can sit on the odd harmonics of half the
         // new note's frequency.
@@ -1220,7 +1226,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         double m;
 
         if (repick)
-            m = pickedOctaveAbove(p) ? p + 12.0 : p;
+            m = !inSameStrum() && pickedOctaveAbove(p) ? p + 12.0 : p;
         else
             m = currentNote >= 0.0 ? std::max(p, checkOctave(p)) : checkOctave(p);
 

@@ -140,10 +140,15 @@ public:
     double belowPickRun(double p) const noexcept;
 
     /** True when a start m one or two octaves below the sounding note is
-        the period shared by the strings of the strum that note belongs to:
-        the note started within softRiseWindow of its own pick and of this
-        one, or it kept its octave against the same reading up to the pick. */
+        the period shared by the strings of the strum that note belongs to
+        (inSameStrum), or the note kept its octave against the same reading
+        up to the pick. */
     bool belowSameStrum(double m) const noexcept;
+
+    /** True when this pick came less than softRiseWindow after the sounding
+        note started, itself less than that after its own pick: a strum whose
+        later strings the level rule took for another pick. */
+    bool inSameStrum() const noexcept;
 
     /** For a re-pick of the sounding note p: true when the energy that came
         with the pick lies on p's even harmonics only and outweighs p's own

@@ -1411,6 +1411,49 @@ TEST_F(ModelPlayerTest, StrumRightAfterADampedChordNeverPlaysBelowItsBass)
     }
 }
 
+TEST_F(ModelPlayerTest, StrumWhoseOctaveStringsComeLateKeepsItsBass)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A low E strummed over a ringing A major: the bass is read and played,
+    // then its strings an octave and two up come in hard enough for another
+    // pick. They bring energy on the bass's even harmonics only, which for
+    // a re-picked note alone would mean the octave above.
+    for (const double loud : {0.3, 0.34})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+
+        auto add = [&](int key, double from, double amplitude)
+        {
+            const auto tone =
+                test::pluckedTone(fs, 1.0 - from, 440.0 * std::pow(2.0, (key - 69) / 12.0), amplitude, 1.5, from);
+
+            for (std::size_t i = 0; i < tone.size() && i < input.size(); ++i)
+                input[i] += tone[i];
+        };
+
+        add(45, 0.0, 0.2);
+        add(52, 0.015, 0.18);
+        add(57, 0.03, 0.16);
+        const double strum = 0.5;
+        add(40, strum, 0.2);
+        add(52, strum + 0.045, loud);
+        add(64, strum + 0.055, loud);
+
+        double t = 0.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t > strum + 0.15 && t < strum + 0.45)
+                        EXPECT_EQ(player.getCurrentNote() - player.getShift(), 40) << loud << " at " << t;
+                });
+    }
+}
+
 TEST_F(ModelPlayerTest, LouderPlayingRaisesTheDynamics)
 {
     useBank(sineBank(28, 100, 3));
