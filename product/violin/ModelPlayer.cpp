@@ -869,7 +869,8 @@ bool ModelPlayer::movedAway(double p) noexcept
 
     // A note started above a sounding one keeps the estimates of that note
     // below it.
-    if ((raisedOverSounding && (away == -12.0 || away == -24.0)) || (keepsOctaveBelow && away <= -octaveBelow))
+    if ((raisedOverSounding && (away == -12.0 || away == -24.0)) || (keepsOctaveBelow && away <= -octaveBelow) ||
+        strumOctaveAbove(away))
         away = 0.0;
 
     if (keepsOwnOctave(away))
@@ -1065,6 +1066,14 @@ bool ModelPlayer::belowSameStrum(double m) const noexcept
         return true;
 
     return inSameStrum();
+}
+
+bool ModelPlayer::strumOctaveAbove(double offset) const noexcept
+{
+    // Held as a strum's bass against the period its strings share below it,
+    // its readings an octave or two above are those strings.
+    return keepsOctaveBelow && heldAgainstCount >= awayChangeEstimates &&
+           (std::abs(offset - 12.0) < 0.5 || std::abs(offset - 24.0) < 0.5);
 }
 
 bool ModelPlayer::inSameStrum() const noexcept
@@ -1384,6 +1393,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     if (legatoCount >= 6 && G - base <= -octaveBelow &&
         (keepsOwnOctave(G - base) || keepsOctaveBelow || !lowerNoteSounds(G, base, octaveCheckSize) ||
          onCommonPeriod(G, base)))
+        legatoCount = 0;
+
+    if (legatoCount >= 6 && strumOctaveAbove(G - base))
         legatoCount = 0;
 
     if (legatoCount >= 6)

@@ -150,6 +150,11 @@ public:
         later strings the level rule took for another pick. */
     bool inSameStrum() const noexcept;
 
+    /** True when the note, kept as a strum's bass against readings an
+        octave or two below it, keeps its octave against readings this many
+        semitones away too: one or two octaves above, they are its strings. */
+    bool strumOctaveAbove(double offset) const noexcept;
+
     /** For a re-pick of the sounding note p: true when the energy that came
         with the pick lies on p's even harmonics only and outweighs p's own
         fundamental before it, the sign of a note an octave above. */

@@ -1454,6 +1454,58 @@ TEST_F(ModelPlayerTest, StrumWhoseOctaveStringsComeLateKeepsItsBass)
     }
 }
 
+TEST_F(ModelPlayerTest, StrumBassKeepsItsOctaveWhenItsOctaveStringOutringsIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // An open D major after a damped C major: D3 is played against the
+    // strings' shared period an octave below. Its octave string rings on
+    // after the others die away, so the estimates come to sit on D4 as well;
+    // the bass still sounds and stays.
+    struct Case
+    {
+        double decay;  ///< seconds, of every string but the octave one
+        double octave; ///< amplitude of the octave string
+    };
+
+    for (const auto& c : {Case{0.2, 0.15}, Case{0.3, 0.18}})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(2.0 * fs), 0.0);
+
+        auto add = [&](int key, double from, double until, double amplitude, double decay)
+        {
+            const auto tone = test::pluckedTone(fs, until + 0.04 - from, 440.0 * std::pow(2.0, (key - 69) / 12.0),
+                                                amplitude, decay, from);
+
+            for (std::size_t i = 0; i < tone.size() && i < input.size(); ++i)
+                input[i] += tone[i] * std::clamp((until + 0.04 - i / fs) / 0.04, 0.0, 1.0);
+        };
+
+        const int before[] = {48, 52, 55, 60, 64};
+
+        for (int k = 0; k < 5; ++k)
+            add(before[k], 0.1 + 0.01 * k, 0.9, 0.25 - 0.02 * k, 1.5);
+
+        const double strum = 1.0;
+        add(50, strum, 1.9, 0.25, c.decay);
+        add(57, strum + 0.01, 1.9, 0.23, c.decay);
+        add(62, strum + 0.02, 1.9, c.octave, 3.0);
+        add(66, strum + 0.03, 1.9, 0.19, c.decay);
+
+        double t = 0.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t > strum + 0.15 && t < strum + 0.85)
+                        EXPECT_EQ(player.getCurrentNote() - player.getShift(), 50) << c.decay << " at " << t;
+                });
+    }
+}
+
 TEST_F(ModelPlayerTest, LouderPlayingRaisesTheDynamics)
 {
     useBank(sineBank(28, 100, 3));
