@@ -846,6 +846,9 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     awayCount = 0;
     raisedOverSounding = false;
     keepsOctaveBelow = false;
+    pickToStart = std::numeric_limits<double>::infinity();
+    heldAgainst = -1.0;
+    heldAgainstCount = 0;
     ownOctaveRun = -1;
     replacedNote = -1.0;
     previousDeviation = 0.0;
@@ -869,9 +872,18 @@ bool ModelPlayer::movedAway(double p) noexcept
     else if (!bendFollowing && std::abs(other) > 2 && std::abs(p - nearestInt(p)) < 0.3)
         away = other;
 
+    // A run of readings below that would have moved the note, latched.
+    if (heldAgainstCount < awayChangeEstimates)
+    {
+        const bool refused = keepsOctaveBelow && away <= -octaveBelow;
+        heldAgainstCount = refused && base + away == heldAgainst ? heldAgainstCount + 1 : (refused ? 1 : 0);
+        heldAgainst = refused ? base + away : -1.0;
+    }
+
     // A note started above a sounding one keeps the estimates of that note
     // below it.
-    if ((raisedOverSounding && (away == -12.0 || away == -24.0)) || (keepsOctaveBelow && away <= -octaveBelow))
+    if ((raisedOverSounding && (away == -12.0 || away == -24.0)) || (keepsOctaveBelow && away <= -octaveBelow) ||
+        strumOctaveAbove(away))
         away = 0.0;
 
     if (keepsOwnOctave(away))
@@ -1065,6 +1077,35 @@ double ModelPlayer::belowPickRun(double p) const noexcept
     return 0.0;
 }
 
+bool ModelPlayer::belowSameStrum(double m) const noexcept
+{
+    const double under = currentNote - shift - m;
+
+    if (std::abs(under - 12.0) >= 0.7 && std::abs(under - 24.0) >= 0.7)
+        return false;
+
+    // The strum over which the note held is picked again.
+    if (heldAgainstCount >= awayChangeEstimates && std::abs(m - heldAgainst) < 0.7)
+        return true;
+
+    return inSameStrum();
+}
+
+bool ModelPlayer::strumOctaveAbove(double offset) const noexcept
+{
+    // Held as a strum's bass against the period its strings share below it,
+    // its readings an octave or two above are those strings.
+    return keepsOctaveBelow && heldAgainstCount >= awayChangeEstimates &&
+           (std::abs(offset - 12.0) < 0.5 || std::abs(offset - 24.0) < 0.5);
+}
+
+bool ModelPlayer::inSameStrum() const noexcept
+{
+    // The note started right after its pick, and this pick came soon after.
+    const double window = softRiseWindow * sampleRate;
+    return pickToStart < window && sinceNote - sinceOnset < window;
+}
+
 void ModelPlayer::countOwnOctave(double p, double c) noexcept
 {
     if (notePending || currentNote < 0.0 || c < ringingConfidence || ownOctaveRun < 0 ||
@@ -1224,7 +1265,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             return;
 
         // A re-pick of the sounding note keeps its octave: its partials were
-        // already there, so the energies that came with the pick say nothing.
+        // already there, so the energies that came with the pick say nothing
+        // (within a strum, they are its strings an octave up).
         // Under another sounding note the check only raises the estimate: the
         // sounding note's partials can sit on the odd harmonics of half the
         // new note's frequency.
@@ -1232,7 +1274,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         double m;
 
         if (repick)
-            m = pickedOctaveAbove(p) ? p + 12.0 : p;
+            m = !inSameStrum() && pickedOctaveAbove(p) ? p + 12.0 : p;
         else if (nextInRun(p))
             m = p;
         else
@@ -1262,6 +1304,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                                          static_cast<int>(sinceOnset / detector.getDecimation())))
             m = currentNote - shift;
 
+        // One or two octaves below a note that this strum started, or that
+        // held against such readings before it, is the period the strum's
+        // strings share: the sounding note is picked again.
+        const bool strumBelow = currentNote >= 0.0 && belowSameStrum(m);
+
+        if (strumBelow)
+            m = currentNote - shift;
+
         // Read on the common period of the sounding note and the one before
         // it, still ringing, it is a re-pick of the sounding note.
         if (currentNote >= 0.0 && onCommonPeriod(p, currentNote - shift))
@@ -1286,7 +1336,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);
-        keepsOctaveBelow = underRun > 0.0;
+        keepsOctaveBelow = underRun > 0.0 || strumBelow;
+        pickToStart = sinceOnset;
+        heldAgainst = -1.0;
+        heldAgainstCount = 0;
         pickRun = -1.0;
         pickRunCount = 0;
         ownOctaveRun = std::abs(m - p) < 0.7 ? 0 : -1;
@@ -1386,6 +1439,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         legatoCount = 0;
 
     if (legatoCount >= 6 && G > base && keepsOwnOctave(G - base))
+        legatoCount = 0;
+
+    if (legatoCount >= 6 && strumOctaveAbove(G - base))
         legatoCount = 0;
 
     // The note glides to the estimate unless that lies off the note the

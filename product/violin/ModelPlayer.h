@@ -139,6 +139,22 @@ public:
         with the strings that joined it. */
     double belowPickRun(double p) const noexcept;
 
+    /** True when a start m one or two octaves below the sounding note is
+        the period shared by the strings of the strum that note belongs to
+        (inSameStrum), or the note kept its octave against the same reading
+        up to the pick. */
+    bool belowSameStrum(double m) const noexcept;
+
+    /** True when this pick came less than softRiseWindow after the sounding
+        note started, itself less than that after its own pick: a strum whose
+        later strings the level rule took for another pick. */
+    bool inSameStrum() const noexcept;
+
+    /** True when the note, kept as a strum's bass against readings an
+        octave or two below it, keeps its octave against readings this many
+        semitones away too: one or two octaves above, they are its strings. */
+    bool strumOctaveAbove(double offset) const noexcept;
+
     /** For a re-pick of the sounding note p: true when the energy that came
         with the pick lies on p's even harmonics only and outweighs p's own
         fundamental before it, the sign of a note an octave above. */
@@ -348,6 +364,9 @@ private:
     double pickRun = -1.0;           ///< estimate that completed the pick's first run
     double pickRunEstimate = -1.0;   ///< last estimate of that run so far
     int pickRunCount = 0;            ///< close estimates in that run so far
+    double pickToStart = std::numeric_limits<double>::infinity(); ///< samples from the note's pick to its start
+    double heldAgainst = -1.0;                                    ///< note below whose readings it kept its octave
+    int heldAgainstCount = 0;                                     ///< those in a row, latched at awayChangeEstimates
     double softRiseAge = std::numeric_limits<double>::infinity(); ///< samples since a smaller rise
     int softRiseIndex = 0;                                        ///< write index of the rings at that rise
     bool softRising = false;                                      ///< the levels are above the smaller rise

@@ -1475,30 +1475,31 @@ TEST_F(ModelPlayerTest, StrumRightAfterADampedChordNeverPlaysBelowItsBass)
 {
     useBank(sineBank(28, 100, 3));
 
-    // The last chord is damped just before the next strum, so a note still
+    // Each chord is damped just before the next strum, so a note still
     // sounds. The new bass is read alone for a string's time, right after
     // the pick; then the strings that join it pull the estimates to the
     // period they share an octave or two below, and the note must not
-    // start there.
+    // start there. Strummed again, the chord's estimates are already there
+    // before the pick.
     struct Case
     {
         const char* what;
-        std::vector<int> before; ///< the damped chord, bass first
-        std::vector<int> keys;   ///< the strummed chord, bass first
-        double spacing;          ///< seconds between the strings of a strum
+        std::vector<std::vector<int>> chords; ///< strummed a second apart, bass first; the last is checked
+        double spacing;                       ///< seconds between the strings of a strum
     };
 
     const Case cases[] = {
-        {"open D major after C major", {48, 52, 55, 60, 64}, {50, 57, 62, 66}, 0.01},
+        {"open D major after C major", {{48, 52, 55, 60, 64}, {50, 57, 62, 66}}, 0.01},
+        {"open D major after C major, a string every 20 ms", {{48, 52, 55, 60, 64}, {50, 57, 62, 66}}, 0.02},
+        {"open D major strummed again", {{48, 52, 55, 60, 64}, {50, 57, 62, 66}, {50, 57, 62, 66}}, 0.01},
     };
-
-    const double strum = 1.0;
 
     for (const auto& c : cases)
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>(2.0 * fs), 0.0);
+        const double strum = static_cast<double>(c.chords.size() - 1);
+        std::vector<double> input(static_cast<std::size_t>((strum + 1.0) * fs), 0.0);
 
         // Every string of a chord sounds until the given time, then dies
         // away over 40 ms.
@@ -1516,10 +1517,14 @@ TEST_F(ModelPlayerTest, StrumRightAfterADampedChordNeverPlaysBelowItsBass)
             }
         };
 
-        add(c.before, 0.1, strum - 0.1);
-        add(c.keys, strum, strum + 0.9);
+        for (std::size_t k = 0; k < c.chords.size(); ++k)
+        {
+            const double from = k == 0 ? 0.1 : static_cast<double>(k);
+            add(c.chords[k], from, k + 1 < c.chords.size() ? static_cast<double>(k) + 0.9 : from + 0.9);
+        }
 
-        const double bass = 440.0 * std::pow(2.0, (c.keys.front() - 69) / 12.0);
+        const auto& keys = c.chords.back();
+        const double bass = 440.0 * std::pow(2.0, (keys.front() - 69) / 12.0);
         double t = 0.0;
         process(input,
                 [&]
@@ -1530,8 +1535,103 @@ TEST_F(ModelPlayerTest, StrumRightAfterADampedChordNeverPlaysBelowItsBass)
                     if (t < strum + 0.15 || t > strum + 0.85)
                         return;
 
-                    EXPECT_GE(player.getCurrentNote() - player.getShift(), c.keys.front()) << c.what << " at " << t;
+                    EXPECT_GE(player.getCurrentNote() - player.getShift(), keys.front()) << c.what << " at " << t;
                     EXPECT_GT(test::semitonesBetween(lastTracked, bass), -0.5) << c.what << " at " << t;
+                });
+    }
+}
+
+TEST_F(ModelPlayerTest, StrumWhoseOctaveStringsComeLateKeepsItsBass)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A low E strummed over a ringing A major: the bass is read and played,
+    // then its strings an octave and two up come in hard enough for another
+    // pick. They bring energy on the bass's even harmonics only, which for
+    // a re-picked note alone would mean the octave above.
+    for (const double loud : {0.3, 0.34})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+
+        auto add = [&](int key, double from, double amplitude)
+        {
+            const auto tone =
+                test::pluckedTone(fs, 1.0 - from, 440.0 * std::pow(2.0, (key - 69) / 12.0), amplitude, 1.5, from);
+
+            for (std::size_t i = 0; i < tone.size() && i < input.size(); ++i)
+                input[i] += tone[i];
+        };
+
+        add(45, 0.0, 0.2);
+        add(52, 0.015, 0.18);
+        add(57, 0.03, 0.16);
+        const double strum = 0.5;
+        add(40, strum, 0.2);
+        add(52, strum + 0.045, loud);
+        add(64, strum + 0.055, loud);
+
+        double t = 0.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t > strum + 0.15 && t < strum + 0.45)
+                        EXPECT_EQ(player.getCurrentNote() - player.getShift(), 40) << loud << " at " << t;
+                });
+    }
+}
+
+TEST_F(ModelPlayerTest, StrumBassKeepsItsOctaveWhenItsOctaveStringOutringsIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // An open D major after a damped C major: D3 is played against the
+    // strings' shared period an octave below. Its octave string rings on
+    // after the others die away, so the estimates come to sit on D4 as well;
+    // the bass still sounds and stays.
+    struct Case
+    {
+        double decay;  ///< seconds, of every string but the octave one
+        double octave; ///< amplitude of the octave string
+    };
+
+    for (const auto& c : {Case{0.2, 0.15}, Case{0.3, 0.18}})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(2.0 * fs), 0.0);
+
+        auto add = [&](int key, double from, double until, double amplitude, double decay)
+        {
+            const auto tone = test::pluckedTone(fs, until + 0.04 - from, 440.0 * std::pow(2.0, (key - 69) / 12.0),
+                                                amplitude, decay, from);
+
+            for (std::size_t i = 0; i < tone.size() && i < input.size(); ++i)
+                input[i] += tone[i] * std::clamp((until + 0.04 - i / fs) / 0.04, 0.0, 1.0);
+        };
+
+        const int before[] = {48, 52, 55, 60, 64};
+
+        for (int k = 0; k < 5; ++k)
+            add(before[k], 0.1 + 0.01 * k, 0.9, 0.25 - 0.02 * k, 1.5);
+
+        const double strum = 1.0;
+        add(50, strum, 1.9, 0.25, c.decay);
+        add(57, strum + 0.01, 1.9, 0.23, c.decay);
+        add(62, strum + 0.02, 1.9, c.octave, 3.0);
+        add(66, strum + 0.03, 1.9, 0.19, c.decay);
+
+        double t = 0.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t > strum + 0.15 && t < strum + 0.85)
+                        EXPECT_EQ(player.getCurrentNote() - player.getShift(), 50) << c.decay << " at " << t;
                 });
     }
 }
