@@ -11,7 +11,11 @@ namespace quarnorvel
 namespace
 {
 constexpr double bowPi = 3.14159265358979323846;
-}
+
+/** Four doubles, one body filter in each lane. */
+typedef double BodyLanes __attribute__((vector_size(32)));
+typedef long long BodyMask __attribute__((vector_size(32)));
+} // namespace
 
 BowSection::BowSection()
 {
@@ -113,13 +117,73 @@ QUARNORVEL_WIDE_VECTORS void BowSection::processBlock(const double* x, const dou
             y[i] = saturate(y[i]);
 
         setBody(body);
-
-        for (auto& f : bodyBank)
-            for (int i = 0; i < count; ++i)
-                y[i] = f.process(y[i]);
+        runBodyBank(y, count);
 
         for (int i = 0; i < count; ++i)
             y[i] = vibrato(y[i], fades[i]);
+    }
+}
+
+QUARNORVEL_WIDE_VECTORS void BowSection::runBodyBank(double* y, int count) noexcept
+{
+    static_assert(numBodyFilters == 8, "two vectors of four filters");
+
+    // A wavefront: at step t filter k takes sample t - k from filter k - 1,
+    // so the eight recursions run side by side instead of one after the
+    // other. Each filter sees its samples in order with the steps of
+    // Biquad::process, so the output is the same to the last bit. A filter
+    // outside its samples keeps its state.
+    BodyLanes b0[2], b1[2], b2[2], a1[2], a2[2], z1[2], z2[2];
+
+    for (int k = 0; k < numBodyFilters; ++k)
+    {
+        const Biquad& f = bodyBank[k];
+        b0[k / 4][k % 4] = f.b0;
+        b1[k / 4][k % 4] = f.b1;
+        b2[k / 4][k % 4] = f.b2;
+        a1[k / 4][k % 4] = f.a1;
+        a2[k / 4][k % 4] = f.a2;
+        z1[k / 4][k % 4] = f.z1;
+        z2[k / 4][k % 4] = f.z2;
+    }
+
+    // the sample index each filter is at, lane by lane
+    BodyLanes at[2] = {{0.0, -1.0, -2.0, -3.0}, {-4.0, -5.0, -6.0, -7.0}};
+    const BodyLanes zero = {0.0, 0.0, 0.0, 0.0};
+    const BodyLanes one = {1.0, 1.0, 1.0, 1.0};
+    const double last = count;
+    BodyLanes x[2] = {zero, zero};
+
+    for (int t = 0; t < count + numBodyFilters - 1; ++t)
+    {
+        x[0][0] = t < count ? y[t] : 0.0;
+        BodyLanes out[2];
+
+        for (int h = 0; h < 2; ++h)
+        {
+            const BodyMask active = (at[h] >= zero) & (at[h] < last);
+            const BodyLanes v = active ? x[h] : zero;
+            const BodyLanes r = b0[h] * v + z1[h];
+            const BodyLanes n1 = b1[h] * v - a1[h] * r + z2[h];
+            const BodyLanes n2 = b2[h] * v - a2[h] * r;
+            z1[h] = active ? n1 : z1[h];
+            z2[h] = active ? n2 : z2[h];
+            out[h] = r;
+            at[h] += one;
+        }
+
+        if (t >= numBodyFilters - 1)
+            y[t - (numBodyFilters - 1)] = out[1][3];
+
+        // each filter's output is the next one's input at the next step
+        x[1] = BodyLanes{out[0][3], out[1][0], out[1][1], out[1][2]};
+        x[0] = BodyLanes{0.0, out[0][0], out[0][1], out[0][2]};
+    }
+
+    for (int k = 0; k < numBodyFilters; ++k)
+    {
+        bodyBank[k].z1 = z1[k / 4][k % 4];
+        bodyBank[k].z2 = z2[k / 4][k % 4];
     }
 }
 

@@ -69,6 +69,8 @@ private:
 
     /** Everything before the saturation; fade is the vibrato's depth. */
     double shape(double x, double frequency, double& fade) noexcept;
+    /** The body filters over count samples of y, in place. */
+    void runBodyBank(double* y, int count) noexcept;
     /** The rosin saturation and noise. */
     double saturate(double s) noexcept;
     /** The vibrato delay after the body filters. */
