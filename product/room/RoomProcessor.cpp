@@ -568,12 +568,18 @@ QUARNORVEL_WIDE_VECTORS void RoomProcessor::processBlock(const double* inLeft, c
                     dR[i] = allpass(diffusers[4 + k], diffuserTaps[4 + k], extraDiffusion, dR[i]);
                 }
 
+        double nL[chunk], nR[chunk];
+
         for (int i = 0; i < count; ++i)
         {
-            double nL, nR;
-            network.process(dL[i] + 0.5 * erL[i], dR[i] + 0.5 * erR[i], nL, nR);
-            finish(a[i], b[i], nL, nR, erL[i], erR[i], outLeft[start + i], outRight[start + i]);
+            dL[i] += 0.5 * erL[i];
+            dR[i] += 0.5 * erR[i];
         }
+
+        network.processBlock(dL, dR, nL, nR, count);
+
+        for (int i = 0; i < count; ++i)
+            finish(a[i], b[i], nL[i], nR[i], erL[i], erR[i], outLeft[start + i], outRight[start + i]);
     }
 }
 
