@@ -81,7 +81,9 @@ void BowSection::setBody(double b) noexcept
 double BowSection::processSample(double x, double frequency) noexcept
 {
     double fade;
-    double s = saturate(shape(x, frequency, fade));
+    double s;
+    shape(&x, &frequency, &s, &fade, 1);
+    s = saturate(s);
     setBody(body);
 
     for (auto& f : bodyBank)
@@ -110,8 +112,7 @@ QUARNORVEL_WIDE_VECTORS void BowSection::processBlock(const double* x, const dou
         double* const y = out + start;
         double fades[chunkSize];
 
-        for (int i = 0; i < count; ++i)
-            y[i] = shape(x[start + i], frequency[start + i], fades[i]);
+        shape(x + start, frequency + start, y, fades, count);
 
         for (int i = 0; i < count; ++i)
             y[i] = saturate(y[i]);
@@ -187,69 +188,113 @@ QUARNORVEL_WIDE_VECTORS void BowSection::runBodyBank(double* y, int count) noexc
     }
 }
 
-QUARNORVEL_WIDE_VECTORS double BowSection::shape(double x, double frequency, double& fade) noexcept
+QUARNORVEL_WIDE_VECTORS void BowSection::shape(const double* x, const double* frequency, double* y, double* fade,
+                                               int count) noexcept
 {
     const double fs = sampleRate;
     const bool reference = referenceKernels;
 
     onsets.setThreshold(10.0 - 7.0 * sensitivity);
 
-    preDelayLine.write(x);
-    const double d = reference ? preDelayLine.readCubic(preDelay) : preDelayLine.read(preDelayTap);
-
-    // two combs in series, tuned to the tracked period
-    const double period = fs / std::clamp(frequency, 60.0, 1600.0);
-    double u = d;
-
-    for (auto& line : resonators)
-    {
-        const double t = period < 1.0 ? 1.0 : std::min(period, static_cast<double>(line.getMask() - 4));
-        const double y = 0.9 * line.readCubic(t) + 0.1 * u;
-        line.write(y);
-        u = y;
-    }
-
-    const double c = u;
-
-    if (onsets.process(std::abs(x), onsetGateDb))
-    {
-        attackCounter = 0.0;
-        vibratoCounter = 0.0;
-        swellStart = swell.value;
-    }
+    // The steps of each sample in stages: the recursions go sample by
+    // sample, the logarithm, cosine and power of each sample (which no
+    // recursion waits on) go as a stage of their own, so that the samples'
+    // evaluations overlap.
+    double c[chunkSize];
+    double attack[chunkSize]; ///< the swell's ramp position, below 0 while it ducks
+    double level[chunkSize];
 
     // swell: 6 ms duck, then a raised-cosine fade-in over the attack time
     const double declick = 0.006 * fs;
-    double m;
+    const double attackLength = std::max(1.0, attackMs / 1000.0 * fs);
+    double ducked[chunkSize]; ///< the duck's fraction of the swell at the onset
+    bool picked[chunkSize];
 
-    if (attackCounter < declick)
+    for (int i = 0; i < count; ++i)
     {
-        m = (1.0 - attackCounter / declick) * swellStart;
-    }
-    else
-    {
-        const double v = (attackCounter - declick) / std::max(1.0, attackMs / 1000.0 * fs);
-        m = v >= 1.0 ? 1.0 : 0.5 - 0.5 * (reference ? std::cos(bowPi * v) : FastMath::cosTurns(0.5 * v));
+        preDelayLine.write(x[i]);
+        const double d = reference ? preDelayLine.readCubic(preDelay) : preDelayLine.read(preDelayTap);
+
+        // two combs in series, tuned to the tracked period
+        const double period = fs / std::clamp(frequency[i], 60.0, 1600.0);
+        double u = d;
+
+        for (auto& line : resonators)
+        {
+            const double t = period < 1.0 ? 1.0 : std::min(period, static_cast<double>(line.getMask() - 4));
+            const double v = 0.9 * line.readCubic(t) + 0.1 * u;
+            line.write(v);
+            u = v;
+        }
+
+        c[i] = u;
+
+        picked[i] = onsets.process(std::abs(x[i]), onsetGateDb);
+
+        if (picked[i])
+        {
+            attackCounter = 0.0;
+            vibratoCounter = 0.0;
+        }
+
+        if (attackCounter < declick)
+        {
+            attack[i] = -1.0;
+            ducked[i] = 1.0 - attackCounter / declick;
+        }
+        else
+        {
+            attack[i] = (attackCounter - declick) / attackLength;
+        }
+
+        attackCounter += 1.0;
+        vibratoCounter += 1.0;
+
+        // the vibrato fades in from 0.25 s to 0.75 s after the onset
+        fade[i] = std::clamp(2.0 * (vibratoCounter / fs - 0.25), 0.0, 1.0);
+        combFollower.process(std::abs(c[i]));
+        level[i] = combFollower.value + 1e-9;
     }
 
-    attackCounter += 1.0;
-    vibratoCounter += 1.0;
-    swellDisplay = swell.process(m);
+    double m[chunkSize];
+    double r[chunkSize];
+
+    for (int i = 0; i < count; ++i)
+    {
+        const double v = attack[i];
+        const double ramp = reference ? std::cos(bowPi * v) : FastMath::cosTurns(0.5 * v);
+        m[i] = v >= 1.0 ? 1.0 : 0.5 - 0.5 * ramp;
+        r[i] = 20.0 * (reference ? std::log10(level[i]) : FastMath::log10(level[i]));
+    }
 
     // sustain: boost the decaying string back toward its held peak
-    combFollower.process(std::abs(c));
-    const double r =
-        20.0 * (reference ? std::log10(combFollower.value + 1e-9) : FastMath::log10(combFollower.value + 1e-9));
+    double exponent[chunkSize];
 
-    peakDb = std::max(r, peakDb - 1.0 / fs);
-    const double need = std::clamp((peakDb - r) * sustain, 0.0, 36.0);
-    boostDb = std::min(need, boostDb + 15.0 / fs);
-    const double z = std::clamp((r - (onsetGateDb - 12.0)) / 12.0, 0.0, 1.0);
-    boost.process(reference ? std::pow(10.0, z * boostDb / 20.0) : FastMath::pow10(z * boostDb / 20.0));
+    for (int i = 0; i < count; ++i)
+    {
+        // the swell starts from where it was at the pick
+        if (picked[i])
+            swellStart = swell.value;
 
-    // the vibrato fades in from 0.25 s to 0.75 s after the onset
-    fade = std::clamp(2.0 * (vibratoCounter / fs - 0.25), 0.0, 1.0);
-    return lowCut.process(swell.value * c * boost.value);
+        swellDisplay = swell.process(attack[i] < 0.0 ? ducked[i] * swellStart : m[i]);
+        y[i] = swell.value * c[i];
+        peakDb = std::max(r[i], peakDb - 1.0 / fs);
+        const double need = std::clamp((peakDb - r[i]) * sustain, 0.0, 36.0);
+        boostDb = std::min(need, boostDb + 15.0 / fs);
+        const double z = std::clamp((r[i] - (onsetGateDb - 12.0)) / 12.0, 0.0, 1.0);
+        exponent[i] = z * boostDb / 20.0;
+    }
+
+    double gain[chunkSize];
+
+    for (int i = 0; i < count; ++i)
+        gain[i] = reference ? std::pow(10.0, exponent[i]) : FastMath::pow10(exponent[i]);
+
+    for (int i = 0; i < count; ++i)
+    {
+        boost.process(gain[i]);
+        y[i] = lowCut.process(y[i] * boost.value);
+    }
 }
 
 QUARNORVEL_WIDE_VECTORS double BowSection::saturate(double s) noexcept
