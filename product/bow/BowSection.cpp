@@ -83,7 +83,7 @@ double BowSection::processSample(double x, double frequency) noexcept
     double fade;
     double s;
     shape(&x, &frequency, &s, &fade, 1);
-    s = saturate(s);
+    saturate(&s, 1);
     setBody(body);
 
     for (auto& f : bodyBank)
@@ -114,8 +114,7 @@ QUARNORVEL_WIDE_VECTORS void BowSection::processBlock(const double* x, const dou
 
         shape(x + start, frequency + start, y, fades, count);
 
-        for (int i = 0; i < count; ++i)
-            y[i] = saturate(y[i]);
+        saturate(y, count);
 
         setBody(body);
         runBodyBank(y, count);
@@ -297,13 +296,21 @@ QUARNORVEL_WIDE_VECTORS void BowSection::shape(const double* x, const double* fr
     }
 }
 
-QUARNORVEL_WIDE_VECTORS double BowSection::saturate(double s) noexcept
+QUARNORVEL_WIDE_VECTORS void BowSection::saturate(double* y, int count) noexcept
 {
-    if (rosin > 0.001)
+    if (!(rosin > 0.001))
+        return;
+
+    const double drive = 1.0 + 6.0 * rosin;
+    const double gain = std::sqrt(drive);
+    const double mix = std::min(1.0, 1.6 * rosin);
+    double curve[chunkSize];
+    oversampler.processTanhBlock(y, curve, count, drive);
+
+    for (int i = 0; i < count; ++i)
     {
-        const double drive = 1.0 + 6.0 * rosin;
-        const double v = oversampler.processTanh(s, drive);
-        double level = s + (std::sqrt(drive) * v - s) * std::min(1.0, 1.6 * rosin);
+        const double s = y[i];
+        double level = s + (gain * curve[i] - s) * mix;
 
         noiseSeed = noiseSeed * 1664525u + 1013904223u;
         double n = static_cast<double>(noiseSeed >> 8) * (1.0 / 8388608.0) - 1.0;
@@ -311,10 +318,8 @@ QUARNORVEL_WIDE_VECTORS double BowSection::saturate(double s) noexcept
 
         level = level + std::abs(level) * n * 0.35 * rosin;
         rosinState = (rosinState - level) * rosinPole + level;
-        s = rosinState;
+        y[i] = rosinState;
     }
-
-    return s;
 }
 
 double BowSection::vibrato(double s, double fade) noexcept

@@ -122,6 +122,55 @@ struct FastMath
         return x < 0.0 ? -t : t;
     }
 
+    /** tanh() of each of n values, to the last bit, four at a time. */
+    __attribute__((always_inline)) static void tanhArray(const double* x, double* y, int n) noexcept
+    {
+        typedef double Lanes __attribute__((vector_size(32)));
+        typedef long long Bits __attribute__((vector_size(32)));
+        constexpr double shifter = 6755399441055744.0; // as in nearest()
+        constexpr long long shifterBits = 0x4338000000000000LL;
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            Lanes v;
+            std::memcpy(&v, x + i, sizeof v);
+            const Lanes a = (Lanes)((Bits)v & 0x7fffffffffffffffLL);
+
+            // the series of tanh() for the small values
+            const Lanes zero = {};
+            const Lanes a2 = v * v;
+            Lanes p = zero + -1382.0 / 155925.0;
+            p = p * a2 + 62.0 / 2835.0;
+            p = p * a2 + -17.0 / 315.0;
+            p = p * a2 + 2.0 / 15.0;
+            p = p * a2 + -1.0 / 3.0;
+            const Lanes series = v + v * a2 * p;
+
+            // exp(2 a) as exp() works it out (2 a is in its range wherever it is used)
+            constexpr double ln2High = 0.693145751953125;
+            constexpr double ln2Low = 1.42860682030941723212e-6;
+            const Lanes e = 2.0 * a;
+            const Lanes shifted = e * (1.0 / ln2) + shifter;
+            const Lanes k = shifted - shifter;
+            const Lanes r = (e - k * ln2High) - k * ln2Low;
+            const Lanes scale = (Lanes)((((Bits)shifted - shifterBits) + 1023) << 52);
+            Lanes power;
+            reduced(r, power);
+            const Lanes t = 1.0 - 2.0 / (power * scale + 1.0);
+
+            const Bits negative = v < 0.0;
+            const Lanes one = zero + 1.0;
+            const Lanes signedT = negative ? -t : t;
+            const Lanes saturated = negative ? -one : one;
+            const Lanes result = a < 0.0625 ? series : (a > 20.0 ? saturated : signedT);
+            std::memcpy(y + i, &result, sizeof result);
+        }
+
+        for (; i < n; ++i)
+            y[i] = tanh(x[i]);
+    }
+
     /** sin(2 pi t) for a phase t in turns. */
     static double sinTurns(double t) noexcept
     {
@@ -155,26 +204,33 @@ private:
     /** e^r for |r| <= ln2 / 2 (1 for r = 0). */
     static double reduced(double r) noexcept
     {
+        double p;
+        reduced(r, p);
+        return p;
+    }
+
+    /** The same for a double or a vector of them. */
+    template <typename Value>
+    __attribute__((always_inline)) static void reduced(const Value& r, Value& p) noexcept
+    {
         // Taylor series to r^13 / 13! (the next term is below 4e-18), in
         // pairs so that the steps do not all wait on each other
-        const double r2 = r * r;
-        const double r4 = r2 * r2;
-        const double r8 = r4 * r4;
-        const double a0 = 1.0 + r;
-        const double a1 = 1.0 / 2.0 + r * (1.0 / 6.0);
-        const double a2 = 1.0 / 24.0 + r * (1.0 / 120.0);
-        const double a3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
-        const double a4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
-        const double a5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
-        const double a6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
-        const double b0 = a0 + r2 * a1;
-        const double b1 = a2 + r2 * a3;
-        const double b2 = a4 + r2 * a5;
-        const double c0 = b0 + r4 * b1;
-        const double c1 = b2 + r4 * a6;
-        const double p = c0 + r8 * c1;
-
-        return p;
+        const Value r2 = r * r;
+        const Value r4 = r2 * r2;
+        const Value r8 = r4 * r4;
+        const Value a0 = 1.0 + r;
+        const Value a1 = 1.0 / 2.0 + r * (1.0 / 6.0);
+        const Value a2 = 1.0 / 24.0 + r * (1.0 / 120.0);
+        const Value a3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+        const Value a4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+        const Value a5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+        const Value a6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+        const Value b0 = a0 + r2 * a1;
+        const Value b1 = a2 + r2 * a3;
+        const Value b2 = a4 + r2 * a5;
+        const Value c0 = b0 + r4 * b1;
+        const Value c1 = b2 + r4 * a6;
+        p = c0 + r8 * c1;
     }
 
     /** The nearest whole number (ties to even) of |v| < 2^51, without a

@@ -270,24 +270,48 @@ double RoomProcessor::allpass(DelayLine& line, double delay, double g, double in
     return v - g * w;
 }
 
-QUARNORVEL_WIDE_VECTORS void RoomProcessor::limit(double inLeft, double inRight, double& a, double& b, double& dL,
-                                                  double& dR) noexcept
+QUARNORVEL_WIDE_VECTORS void RoomProcessor::limit(const double* inLeft, const double* inRight, double* a, double* b,
+                                                  double* dL, double* dR, int count) noexcept
 {
-    const bool reference = referenceKernels;
+    // count is at most the chunk of processBlock()
+    const double drive = inputDrive;
 
-    a = (reference ? std::tanh(inputDrive * inLeft) : FastMath::tanh(inputDrive * inLeft)) / inputDrive;
-    b = (reference ? std::tanh(inputDrive * inRight) : FastMath::tanh(inputDrive * inRight)) / inputDrive;
-    preDelayLines[0].write(a);
-    preDelayLines[1].write(b);
+    for (int i = 0; i < count; ++i)
+    {
+        a[i] = drive * inLeft[i];
+        b[i] = drive * inRight[i];
+    }
+
+    if (referenceKernels)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            a[i] = std::tanh(a[i]);
+            b[i] = std::tanh(b[i]);
+        }
+    }
+    else
+    {
+        FastMath::tanhArray(a, a, count);
+        FastMath::tanhArray(b, b, count);
+    }
 
     const double p = preDelay;
-    dL = a;
-    dR = b;
 
-    if (p > 1.0)
+    for (int i = 0; i < count; ++i)
     {
-        dL = reference ? preDelayLines[0].readCubic(p) : preDelayLines[0].read(preDelayTaps[0]);
-        dR = reference ? preDelayLines[1].readCubic(p) : preDelayLines[1].read(preDelayTaps[1]);
+        a[i] /= drive;
+        b[i] /= drive;
+        preDelayLines[0].write(a[i]);
+        preDelayLines[1].write(b[i]);
+        dL[i] = a[i];
+        dR[i] = b[i];
+
+        if (p > 1.0)
+        {
+            dL[i] = referenceKernels ? preDelayLines[0].readCubic(p) : preDelayLines[0].read(preDelayTaps[0]);
+            dR[i] = referenceKernels ? preDelayLines[1].readCubic(p) : preDelayLines[1].read(preDelayTaps[1]);
+        }
     }
 }
 
@@ -466,7 +490,7 @@ void RoomProcessor::process(double inLeft, double inRight, double& outLeft, doub
 {
     const bool reference = referenceKernels;
     double a, b, dL, dR;
-    limit(inLeft, inRight, a, b, dL, dR);
+    limit(&inLeft, &inRight, &a, &b, &dL, &dR, 1);
 
     if (type == 1)
     {
@@ -546,8 +570,7 @@ QUARNORVEL_WIDE_VECTORS void RoomProcessor::processBlock(const double* inLeft, c
         const int count = std::min(chunk, n - start);
         double a[chunk], b[chunk], dL[chunk], dR[chunk], erL[chunk], erR[chunk];
 
-        for (int i = 0; i < count; ++i)
-            limit(inLeft[start + i], inRight[start + i], a[i], b[i], dL[i], dR[i]);
+        limit(inLeft + start, inRight + start, a, b, dL, dR, count);
 
         // every reflection reads at least a few samples back, so the chunk
         // written first leaves what each sample reads as it was

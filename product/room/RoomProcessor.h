@@ -84,7 +84,8 @@ private:
     // The steps of process(): the soft limiter and pre-delay (a, b are the
     // limited inputs, dL, dR the delayed ones), the early reflections, the
     // diffusers, and everything after the network.
-    void limit(double inLeft, double inRight, double& a, double& b, double& dL, double& dR) noexcept;
+    void limit(const double* inLeft, const double* inRight, double* a, double* b, double* dL, double* dR,
+               int count) noexcept;
     void early(double& erL, double& erR) const noexcept;
     /** early() for the last count samples written, all at once. */
     void earlyChunk(int count, double* erL, double* erR) const noexcept;
