@@ -258,12 +258,27 @@ QUARNORVEL_WIDE_VECTORS void BowSection::shape(const double* x, const double* fr
     double m[chunkSize];
     double r[chunkSize];
 
+    if (reference)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m[i] = std::cos(bowPi * attack[i]);
+            r[i] = std::log10(level[i]);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            m[i] = 0.5 * attack[i];
+
+        FastMath::cosTurnsArray(m, m, count);
+        FastMath::log10Array(level, r, count);
+    }
+
     for (int i = 0; i < count; ++i)
     {
-        const double v = attack[i];
-        const double ramp = reference ? std::cos(bowPi * v) : FastMath::cosTurns(0.5 * v);
-        m[i] = v >= 1.0 ? 1.0 : 0.5 - 0.5 * ramp;
-        r[i] = 20.0 * (reference ? std::log10(level[i]) : FastMath::log10(level[i]));
+        m[i] = attack[i] >= 1.0 ? 1.0 : 0.5 - 0.5 * m[i];
+        r[i] *= 20.0;
     }
 
     // sustain: boost the decaying string back toward its held peak
@@ -286,8 +301,15 @@ QUARNORVEL_WIDE_VECTORS void BowSection::shape(const double* x, const double* fr
 
     double gain[chunkSize];
 
-    for (int i = 0; i < count; ++i)
-        gain[i] = reference ? std::pow(10.0, exponent[i]) : FastMath::pow10(exponent[i]);
+    if (reference)
+    {
+        for (int i = 0; i < count; ++i)
+            gain[i] = std::pow(10.0, exponent[i]);
+    }
+    else
+    {
+        FastMath::pow10Array(exponent, gain, count);
+    }
 
     for (int i = 0; i < count; ++i)
     {

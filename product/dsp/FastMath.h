@@ -44,6 +44,47 @@ struct FastMath
     /** 10^x. */
     static double pow10(double x) noexcept { return exp(x * ln10); }
 
+    /** pow10() of each of n values, to the last bit, four at a time. */
+    __attribute__((always_inline)) static void pow10Array(const double* x, double* y, int n) noexcept
+    {
+        typedef double Lanes __attribute__((vector_size(32)));
+        typedef long long Bits __attribute__((vector_size(32)));
+        constexpr double shifter = 6755399441055744.0; // as in nearest()
+        constexpr long long shifterBits = 0x4338000000000000LL;
+        constexpr double ln2High = 0.693145751953125;
+        constexpr double ln2Low = 1.42860682030941723212e-6;
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            Lanes v;
+            std::memcpy(&v, x + i, sizeof v);
+            v *= ln10;
+            const Bits inRange = (v > -700.0) & (v < 700.0);
+
+            if (!(inRange[0] & inRange[1] & inRange[2] & inRange[3]))
+            {
+                for (int k = 0; k < 4; ++k)
+                    y[i + k] = pow10(x[i + k]);
+
+                continue;
+            }
+
+            // the steps of exp()
+            const Lanes shifted = v * (1.0 / ln2) + shifter;
+            const Lanes k = shifted - shifter;
+            const Lanes r = (v - k * ln2High) - k * ln2Low;
+            const Lanes scale = (Lanes)((((Bits)shifted - shifterBits) + 1023) << 52);
+            Lanes result;
+            reduced(r, result);
+            result *= scale;
+            std::memcpy(y + i, &result, sizeof result);
+        }
+
+        for (; i < n; ++i)
+            y[i] = pow10(x[i]);
+    }
+
     /** 2^x, exact for whole x. */
     static double pow2(double x) noexcept
     {
@@ -74,29 +115,54 @@ struct FastMath
             ++e;
         }
 
-        // log m = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.1716
-        const double s = (m - 1.0) / (m + 1.0);
-        const double s2 = s * s;
-        double p = 1.0 / 23.0;
-        p = p * s2 + 1.0 / 21.0;
-        p = p * s2 + 1.0 / 19.0;
-        p = p * s2 + 1.0 / 17.0;
-        p = p * s2 + 1.0 / 15.0;
-        p = p * s2 + 1.0 / 13.0;
-        p = p * s2 + 1.0 / 11.0;
-        p = p * s2 + 1.0 / 9.0;
-        p = p * s2 + 1.0 / 7.0;
-        p = p * s2 + 1.0 / 5.0;
-        p = p * s2 + 1.0 / 3.0;
-
-        constexpr double ln2High = 0.693145751953125;
-        constexpr double ln2Low = 1.42860682030941723212e-6;
-        const double ed = e;
-        return ed * ln2High + (2.0 * s + (2.0 * s * s2 * p + ed * ln2Low));
+        double y;
+        logOfParts(m, static_cast<double>(e), y);
+        return y;
     }
 
     /** Base-10 logarithm of a positive, finite, normal x. */
     static double log10(double x) noexcept { return log(x) * (1.0 / ln10); }
+
+    /** log10() of each of n values, to the last bit, four at a time. */
+    __attribute__((always_inline)) static void log10Array(const double* x, double* y, int n) noexcept
+    {
+        typedef double Lanes __attribute__((vector_size(32)));
+        typedef long long Bits __attribute__((vector_size(32)));
+        constexpr double shifter = 6755399441055744.0; // as in nearest()
+        constexpr long long shifterBits = 0x4338000000000000LL;
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            Lanes v;
+            std::memcpy(&v, x + i, sizeof v);
+            const Bits inRange = (v >= 2.2250738585072014e-308) & (v < 1.0e300);
+
+            if (!(inRange[0] & inRange[1] & inRange[2] & inRange[3]))
+            {
+                for (int k = 0; k < 4; ++k)
+                    y[i + k] = log10(x[i + k]);
+
+                continue;
+            }
+
+            // the exponent and the mantissa in [sqrt(1/2), sqrt(2)), as log() splits them
+            const Bits bits = (Bits)v;
+            Lanes m = (Lanes)((bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL);
+            const Bits above = m > 1.41421356237309504880;
+            m = above ? m * 0.5 : m;
+            const Bits e = ((bits >> 52) & 0x7ff) - 1023 - above;
+            const Lanes ed = (Lanes)(e + shifterBits) - shifter;
+
+            Lanes result;
+            logOfParts(m, ed, result);
+            result *= 1.0 / ln10;
+            std::memcpy(y + i, &result, sizeof result);
+        }
+
+        for (; i < n; ++i)
+            y[i] = log10(x[i]);
+    }
 
     /** Hyperbolic tangent. */
     static double tanh(double x) noexcept
@@ -200,7 +266,59 @@ struct FastMath
     /** cos(2 pi t) for a phase t in turns. */
     static double cosTurns(double t) noexcept { return sinTurns(t + 0.25); }
 
+    /** cosTurns() of each of n phases below 2^50 turns, to the last bit,
+        four at a time. */
+    __attribute__((always_inline)) static void cosTurnsArray(const double* t, double* y, int n) noexcept
+    {
+        typedef double Lanes __attribute__((vector_size(32)));
+        constexpr double shifter = 6755399441055744.0; // as in nearest()
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            Lanes v;
+            std::memcpy(&v, t + i, sizeof v);
+            v += 0.25;
+
+            // the reduction of sinTurns()
+            Lanes u = v - ((v + shifter) - shifter);
+            u = u > 0.25 ? 0.5 - u : (u < -0.25 ? -0.5 - u : u);
+
+            Lanes result;
+            sinSmall(u * twoPi, result);
+            std::memcpy(y + i, &result, sizeof result);
+        }
+
+        for (; i < n; ++i)
+            y[i] = cosTurns(t[i]);
+    }
+
 private:
+    /** log of m 2^e for m in [sqrt(1/2), sqrt(2)), for a double or a
+        vector of them. */
+    template <typename Value>
+    __attribute__((always_inline)) static void logOfParts(const Value& m, const Value& e, Value& y) noexcept
+    {
+        // log m = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.1716
+        const Value s = (m - 1.0) / (m + 1.0);
+        const Value s2 = s * s;
+        Value p = Value{} + 1.0 / 23.0;
+        p = p * s2 + 1.0 / 21.0;
+        p = p * s2 + 1.0 / 19.0;
+        p = p * s2 + 1.0 / 17.0;
+        p = p * s2 + 1.0 / 15.0;
+        p = p * s2 + 1.0 / 13.0;
+        p = p * s2 + 1.0 / 11.0;
+        p = p * s2 + 1.0 / 9.0;
+        p = p * s2 + 1.0 / 7.0;
+        p = p * s2 + 1.0 / 5.0;
+        p = p * s2 + 1.0 / 3.0;
+
+        constexpr double ln2High = 0.693145751953125;
+        constexpr double ln2Low = 1.42860682030941723212e-6;
+        y = e * ln2High + (2.0 * s + (2.0 * s * s2 * p + e * ln2Low));
+    }
+
     /** e^r for |r| <= ln2 / 2 (1 for r = 0). */
     static double reduced(double r) noexcept
     {
@@ -244,8 +362,17 @@ private:
     /** sin y for |y| <= pi / 2: Taylor series to y^23 / 23!. */
     static double sinSmall(double y) noexcept
     {
-        const double y2 = y * y;
-        double p = -1.0 / 25852016738884976640000.0;
+        double s;
+        sinSmall(y, s);
+        return s;
+    }
+
+    /** The same for a double or a vector of them. */
+    template <typename Value>
+    __attribute__((always_inline)) static void sinSmall(const Value& y, Value& s) noexcept
+    {
+        const Value y2 = y * y;
+        Value p = Value{} + -1.0 / 25852016738884976640000.0;
         p = p * y2 + 1.0 / 51090942171709440000.0;
         p = p * y2 + -1.0 / 121645100408832000.0;
         p = p * y2 + 1.0 / 355687428096000.0;
@@ -256,7 +383,7 @@ private:
         p = p * y2 + -1.0 / 5040.0;
         p = p * y2 + 1.0 / 120.0;
         p = p * y2 + -1.0 / 6.0;
-        return y + y * y2 * p;
+        s = y + y * y2 * p;
     }
 
     /** 2^k for k in the normal range. */

@@ -13,11 +13,26 @@ namespace quarnorvel
 namespace
 {
 
-/** The array form as the engine's hot loops compile it (wide vectors where
-    the processor has them). */
+// The array forms as the engine's hot loops compile them (wide vectors where
+// the processor has them).
 QUARNORVEL_WIDE_VECTORS void tanhOfEach(const double* x, double* y, int n) noexcept
 {
     FastMath::tanhArray(x, y, n);
+}
+
+QUARNORVEL_WIDE_VECTORS void log10OfEach(const double* x, double* y, int n) noexcept
+{
+    FastMath::log10Array(x, y, n);
+}
+
+QUARNORVEL_WIDE_VECTORS void pow10OfEach(const double* x, double* y, int n) noexcept
+{
+    FastMath::pow10Array(x, y, n);
+}
+
+QUARNORVEL_WIDE_VECTORS void cosTurnsOfEach(const double* x, double* y, int n) noexcept
+{
+    FastMath::cosTurnsArray(x, y, n);
 }
 
 bool sameBits(double a, double b)
@@ -28,45 +43,71 @@ bool sameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
 } // namespace
 
-TEST(FastMath, TanhOfAnArrayIsTanhOfEachValue)
+TEST(FastMath, ArrayFormsGiveTheValuesOfOneByOne)
 {
-    // every branch of tanh() and its edges, both signs, then a spread of
-    // values; the lengths leave tails of one to three values
-    const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> x = {0.0,
-                             -0.0,
-                             1e-300,
-                             0.0625,
-                             -0.0625,
-                             std::nextafter(0.0625, 0.0),
-                             0.0626,
-                             20.0,
-                             -20.0,
-                             20.0001,
-                             700.0,
-                             -1e300,
-                             inf,
-                             -inf,
-                             0.12,
-                             -3.5,
-                             std::numeric_limits<double>::quiet_NaN()};
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> spread(-25.0, 25.0);
-    std::uniform_real_distribution<double> near(-0.1, 0.1);
-
-    for (int i = 0; i < 400; ++i)
-        x.push_back(i % 2 == 0 ? spread(random) : near(random));
-
-    for (const int n : {static_cast<int>(x.size()), 1, 2, 3, 5, 6, 7})
+    struct Case
     {
-        std::vector<double> y(static_cast<std::size_t>(n), 99.0);
-        tanhOfEach(x.data(), y.data(), n);
+        const char* name;
+        void (*array)(const double*, double*, int) noexcept;
+        double (*single)(double) noexcept;
+        std::vector<double> edges; ///< the branches and range ends
+        double low, high;          ///< a spread of values
+    };
 
-        for (int i = 0; i < n; ++i)
-            ASSERT_TRUE(sameBits(y[static_cast<std::size_t>(i)], FastMath::tanh(x[static_cast<std::size_t>(i)])))
-                << "tanh(" << x[static_cast<std::size_t>(i)] << ") = " << y[static_cast<std::size_t>(i)] << " of " << n;
+    const Case cases[] = {
+        {"tanh",
+         tanhOfEach,
+         FastMath::tanh,
+         {0.0, -0.0, 1e-300, 0.0625, -0.0625, std::nextafter(0.0625, 0.0), 0.0626, 20.0, -20.0, 20.0001, 700.0, -1e300,
+          inf, -inf, 0.12, -3.5, nan},
+         -25.0,
+         25.0},
+        {"log10",
+         log10OfEach,
+         FastMath::log10,
+         {1.0, 1e-9, 1.41421356237309504880, std::nextafter(1.41421356237309504880, 2.0), 0.70710678118654752,
+          2.2250738585072014e-308, 1e-310, 0.0, -1.0, 1e299, 1e300, inf, nan, 2.0, 0.5, 3.7},
+         1e-9,
+         3.0},
+        {"pow10",
+         pow10OfEach,
+         FastMath::pow10,
+         {0.0, -0.0, 1.0, 1.8, -9.0, 300.0, -300.0, 304.0, -304.0, 1e10, inf, -inf, nan, 0.15051499783199059},
+         -2.0,
+         2.0},
+        {"cosTurns",
+         cosTurnsOfEach,
+         FastMath::cosTurns,
+         {0.0, -0.0, 0.25, -0.25, 0.5, -0.5, 0.125, 0.375, 1.0, -1.0, 1e6 + 0.3, 0.2499999999, 3.75},
+         -4.0,
+         4.0},
+    };
+
+    std::mt19937 random(7);
+
+    for (const auto& c : cases)
+    {
+        std::vector<double> x = c.edges;
+        std::uniform_real_distribution<double> spread(c.low, c.high);
+
+        for (int i = 0; i < 400; ++i)
+            x.push_back(spread(random));
+
+        // the whole set, then short lengths that leave tails of one to three
+        for (const int n : {static_cast<int>(x.size()), 1, 2, 3, 5, 6, 7})
+        {
+            std::vector<double> y(static_cast<std::size_t>(n), 99.0);
+            c.array(x.data(), y.data(), n);
+
+            for (std::size_t i = 0; i < y.size(); ++i)
+                ASSERT_TRUE(sameBits(y[i], c.single(x[i])))
+                    << c.name << "(" << x[i] << ") = " << y[i] << ", not " << c.single(x[i]) << ", of " << n;
+        }
     }
 }
 
