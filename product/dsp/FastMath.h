@@ -33,8 +33,6 @@ struct FastMath
             return std::exp(x);
 
         // x = k ln2 + r, |r| <= ln2 / 2; ln2 split so that k ln2 is exact
-        constexpr double ln2High = 0.693145751953125;
-        constexpr double ln2Low = 1.42860682030941723212e-6;
         const double k = nearest(x * (1.0 / ln2));
         const double r = (x - k * ln2High) - k * ln2Low;
 
@@ -43,47 +41,6 @@ struct FastMath
 
     /** 10^x. */
     static double pow10(double x) noexcept { return exp(x * ln10); }
-
-    /** pow10() of each of n values, to the last bit, four at a time. */
-    __attribute__((always_inline)) static void pow10Array(const double* x, double* y, int n) noexcept
-    {
-        typedef double Lanes __attribute__((vector_size(32)));
-        typedef long long Bits __attribute__((vector_size(32)));
-        constexpr double shifter = 6755399441055744.0; // as in nearest()
-        constexpr long long shifterBits = 0x4338000000000000LL;
-        constexpr double ln2High = 0.693145751953125;
-        constexpr double ln2Low = 1.42860682030941723212e-6;
-        int i = 0;
-
-        for (; i + 4 <= n; i += 4)
-        {
-            Lanes v;
-            std::memcpy(&v, x + i, sizeof v);
-            v *= ln10;
-            const Bits inRange = (v > -700.0) & (v < 700.0);
-
-            if (!(inRange[0] & inRange[1] & inRange[2] & inRange[3]))
-            {
-                for (int k = 0; k < 4; ++k)
-                    y[i + k] = pow10(x[i + k]);
-
-                continue;
-            }
-
-            // the steps of exp()
-            const Lanes shifted = v * (1.0 / ln2) + shifter;
-            const Lanes k = shifted - shifter;
-            const Lanes r = (v - k * ln2High) - k * ln2Low;
-            const Lanes scale = (Lanes)((((Bits)shifted - shifterBits) + 1023) << 52);
-            Lanes result;
-            reduced(r, result);
-            result *= scale;
-            std::memcpy(y + i, &result, sizeof result);
-        }
-
-        for (; i < n; ++i)
-            y[i] = pow10(x[i]);
-    }
 
     /** 2^x, exact for whole x. */
     static double pow2(double x) noexcept
@@ -123,47 +80,6 @@ struct FastMath
     /** Base-10 logarithm of a positive, finite, normal x. */
     static double log10(double x) noexcept { return log(x) * (1.0 / ln10); }
 
-    /** log10() of each of n values, to the last bit, four at a time. */
-    __attribute__((always_inline)) static void log10Array(const double* x, double* y, int n) noexcept
-    {
-        typedef double Lanes __attribute__((vector_size(32)));
-        typedef long long Bits __attribute__((vector_size(32)));
-        constexpr double shifter = 6755399441055744.0; // as in nearest()
-        constexpr long long shifterBits = 0x4338000000000000LL;
-        int i = 0;
-
-        for (; i + 4 <= n; i += 4)
-        {
-            Lanes v;
-            std::memcpy(&v, x + i, sizeof v);
-            const Bits inRange = (v >= 2.2250738585072014e-308) & (v < 1.0e300);
-
-            if (!(inRange[0] & inRange[1] & inRange[2] & inRange[3]))
-            {
-                for (int k = 0; k < 4; ++k)
-                    y[i + k] = log10(x[i + k]);
-
-                continue;
-            }
-
-            // the exponent and the mantissa in [sqrt(1/2), sqrt(2)), as log() splits them
-            const Bits bits = (Bits)v;
-            Lanes m = (Lanes)((bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL);
-            const Bits above = m > 1.41421356237309504880;
-            m = above ? m * 0.5 : m;
-            const Bits e = ((bits >> 52) & 0x7ff) - 1023 - above;
-            const Lanes ed = (Lanes)(e + shifterBits) - shifter;
-
-            Lanes result;
-            logOfParts(m, ed, result);
-            result *= 1.0 / ln10;
-            std::memcpy(y + i, &result, sizeof result);
-        }
-
-        for (; i < n; ++i)
-            y[i] = log10(x[i]);
-    }
-
     /** Hyperbolic tangent. */
     static double tanh(double x) noexcept
     {
@@ -186,55 +102,6 @@ struct FastMath
 
         const double t = 1.0 - 2.0 / (exp(2.0 * a) + 1.0);
         return x < 0.0 ? -t : t;
-    }
-
-    /** tanh() of each of n values, to the last bit, four at a time. */
-    __attribute__((always_inline)) static void tanhArray(const double* x, double* y, int n) noexcept
-    {
-        typedef double Lanes __attribute__((vector_size(32)));
-        typedef long long Bits __attribute__((vector_size(32)));
-        constexpr double shifter = 6755399441055744.0; // as in nearest()
-        constexpr long long shifterBits = 0x4338000000000000LL;
-        int i = 0;
-
-        for (; i + 4 <= n; i += 4)
-        {
-            Lanes v;
-            std::memcpy(&v, x + i, sizeof v);
-            const Lanes a = (Lanes)((Bits)v & 0x7fffffffffffffffLL);
-
-            // the series of tanh() for the small values
-            const Lanes zero = {};
-            const Lanes a2 = v * v;
-            Lanes p = zero + -1382.0 / 155925.0;
-            p = p * a2 + 62.0 / 2835.0;
-            p = p * a2 + -17.0 / 315.0;
-            p = p * a2 + 2.0 / 15.0;
-            p = p * a2 + -1.0 / 3.0;
-            const Lanes series = v + v * a2 * p;
-
-            // exp(2 a) as exp() works it out (2 a is in its range wherever it is used)
-            constexpr double ln2High = 0.693145751953125;
-            constexpr double ln2Low = 1.42860682030941723212e-6;
-            const Lanes e = 2.0 * a;
-            const Lanes shifted = e * (1.0 / ln2) + shifter;
-            const Lanes k = shifted - shifter;
-            const Lanes r = (e - k * ln2High) - k * ln2Low;
-            const Lanes scale = (Lanes)((((Bits)shifted - shifterBits) + 1023) << 52);
-            Lanes power;
-            reduced(r, power);
-            const Lanes t = 1.0 - 2.0 / (power * scale + 1.0);
-
-            const Bits negative = v < 0.0;
-            const Lanes one = zero + 1.0;
-            const Lanes signedT = negative ? -t : t;
-            const Lanes saturated = negative ? -one : one;
-            const Lanes result = a < 0.0625 ? series : (a > 20.0 ? saturated : signedT);
-            std::memcpy(y + i, &result, sizeof result);
-        }
-
-        for (; i < n; ++i)
-            y[i] = tanh(x[i]);
     }
 
     /** sin(2 pi t) for a phase t in turns. */
@@ -266,34 +133,130 @@ struct FastMath
     /** cos(2 pi t) for a phase t in turns. */
     static double cosTurns(double t) noexcept { return sinTurns(t + 0.25); }
 
+    /** tanh() of each of n values, to the last bit, four at a time. */
+    __attribute__((always_inline)) static void tanhArray(const double* x, double* y, int n) noexcept
+    {
+        eachOf(
+            x, y, n, tanh, [](const Lanes& v, Lanes& out) __attribute__((always_inline)) {
+                const Lanes a = (Lanes)((Bits)v & 0x7fffffffffffffffLL);
+
+                // the series of tanh() for the small values
+                const Lanes a2 = v * v;
+                Lanes p = Lanes{} + -1382.0 / 155925.0;
+                p = p * a2 + 62.0 / 2835.0;
+                p = p * a2 + -17.0 / 315.0;
+                p = p * a2 + 2.0 / 15.0;
+                p = p * a2 + -1.0 / 3.0;
+                const Lanes series = v + v * a2 * p;
+
+                // 2 a is in the range of exp() wherever it is used
+                Lanes e;
+                expLanes(2.0 * a, e);
+                const Lanes t = 1.0 - 2.0 / (e + 1.0);
+
+                const Bits negative = v < 0.0;
+                const Lanes one = Lanes{} + 1.0;
+                out = a < 0.0625 ? series : (a > 20.0 ? (negative ? -one : one) : (negative ? -t : t));
+                return true;
+            });
+    }
+
+    /** pow10() of each of n values, to the last bit, four at a time. */
+    __attribute__((always_inline)) static void pow10Array(const double* x, double* y, int n) noexcept
+    {
+        eachOf(
+            x, y, n, pow10, [](const Lanes& v, Lanes& out) __attribute__((always_inline)) {
+                const Lanes w = v * ln10;
+                const Bits inRange = (w > -700.0) & (w < 700.0);
+
+                if (!(inRange[0] & inRange[1] & inRange[2] & inRange[3]))
+                    return false;
+
+                expLanes(w, out);
+                return true;
+            });
+    }
+
+    /** log10() of each of n values, to the last bit, four at a time. */
+    __attribute__((always_inline)) static void log10Array(const double* x, double* y, int n) noexcept
+    {
+        eachOf(
+            x, y, n, log10, [](const Lanes& v, Lanes& out) __attribute__((always_inline)) {
+                const Bits inRange = (v >= 2.2250738585072014e-308) & (v < 1.0e300);
+
+                if (!(inRange[0] & inRange[1] & inRange[2] & inRange[3]))
+                    return false;
+
+                // the exponent and the mantissa in [sqrt(1/2), sqrt(2)), as log() splits them
+                const Bits bits = (Bits)v;
+                Lanes m = (Lanes)((bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL);
+                const Bits above = m > 1.41421356237309504880;
+                m = above ? m * 0.5 : m;
+                const Bits e = ((bits >> 52) & 0x7ff) - 1023 - above;
+
+                logOfParts(m, (Lanes)(e + shifterBits) - shifter, out);
+                out *= 1.0 / ln10;
+                return true;
+            });
+    }
+
     /** cosTurns() of each of n phases below 2^50 turns, to the last bit,
         four at a time. */
     __attribute__((always_inline)) static void cosTurnsArray(const double* t, double* y, int n) noexcept
     {
-        typedef double Lanes __attribute__((vector_size(32)));
-        constexpr double shifter = 6755399441055744.0; // as in nearest()
+        eachOf(
+            t, y, n, cosTurns, [](const Lanes& v, Lanes& out) __attribute__((always_inline)) {
+                // the reduction of sinTurns()
+                const Lanes turn = v + 0.25;
+                Lanes u = turn - ((turn + shifter) - shifter);
+                u = u > 0.25 ? 0.5 - u : (u < -0.25 ? -0.5 - u : u);
+                sinSmall(u * twoPi, out);
+                return true;
+            });
+    }
+
+private:
+    typedef double Lanes __attribute__((vector_size(32)));
+    typedef long long Bits __attribute__((vector_size(32)));
+
+    static constexpr double shifter = 6755399441055744.0; ///< 1.5 * 2^52
+    static constexpr long long shifterBits = 0x4338000000000000LL;
+    static constexpr double ln2High = 0.693145751953125;
+    static constexpr double ln2Low = 1.42860682030941723212e-6;
+
+    /** y[i] = single(x[i]) for n values: four at a time through step, which
+        may refuse a group (returns false) to leave it to single. */
+    template <typename Step>
+    __attribute__((always_inline)) static void eachOf(const double* x, double* y, int n,
+                                                      double (*single)(double) noexcept, Step step) noexcept
+    {
         int i = 0;
 
         for (; i + 4 <= n; i += 4)
         {
-            Lanes v;
-            std::memcpy(&v, t + i, sizeof v);
-            v += 0.25;
+            Lanes v, out;
+            std::memcpy(&v, x + i, sizeof v);
 
-            // the reduction of sinTurns()
-            Lanes u = v - ((v + shifter) - shifter);
-            u = u > 0.25 ? 0.5 - u : (u < -0.25 ? -0.5 - u : u);
-
-            Lanes result;
-            sinSmall(u * twoPi, result);
-            std::memcpy(y + i, &result, sizeof result);
+            if (step(v, out))
+                std::memcpy(y + i, &out, sizeof out);
+            else
+                for (int k = i; k < i + 4; ++k)
+                    y[k] = single(x[k]);
         }
 
         for (; i < n; ++i)
-            y[i] = cosTurns(t[i]);
+            y[i] = single(x[i]);
     }
 
-private:
+    /** The steps of exp() on four values inside its range. */
+    __attribute__((always_inline)) static void expLanes(const Lanes& x, Lanes& y) noexcept
+    {
+        const Lanes shifted = x * (1.0 / ln2) + shifter;
+        const Lanes k = shifted - shifter;
+        const Lanes r = (x - k * ln2High) - k * ln2Low;
+        reduced(r, y);
+        y *= (Lanes)((((Bits)shifted - shifterBits) + 1023) << 52);
+    }
     /** log of m 2^e for m in [sqrt(1/2), sqrt(2)), for a double or a
         vector of them. */
     template <typename Value>
@@ -314,8 +277,6 @@ private:
         p = p * s2 + 1.0 / 5.0;
         p = p * s2 + 1.0 / 3.0;
 
-        constexpr double ln2High = 0.693145751953125;
-        constexpr double ln2Low = 1.42860682030941723212e-6;
         y = e * ln2High + (2.0 * s + (2.0 * s * s2 * p + e * ln2Low));
     }
 
@@ -353,11 +314,7 @@ private:
 
     /** The nearest whole number (ties to even) of |v| < 2^51, without a
         library call. */
-    static double nearest(double v) noexcept
-    {
-        constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52
-        return (v + shifter) - shifter;
-    }
+    static double nearest(double v) noexcept { return (v + shifter) - shifter; }
 
     /** sin y for |y| <= pi / 2: Taylor series to y^23 / 23!. */
     static double sinSmall(double y) noexcept
