@@ -270,6 +270,44 @@ double RoomProcessor::allpass(DelayLine& line, double delay, double g, double in
     return v - g * w;
 }
 
+QUARNORVEL_WIDE_VECTORS void RoomProcessor::allpassChunk(DelayLine& line, const DelayLine::Tap& tap, double g,
+                                                         double* x, int count) noexcept
+{
+    // A read at least count samples back sees none of the chunk's writes:
+    // unless the reads or the writes cross the end of the ring, all reads
+    // go first, side by side, then all writes.
+    const std::int32_t mask = line.getMask();
+    const std::int32_t written = line.getWriteIndex();
+    const std::int32_t first = written - tap.offset - 3;
+
+    if (tap.offset < count || first < 0 || written + count > mask + 1)
+    {
+        for (int i = 0; i < count; ++i)
+            x[i] = allpass(line, tap, g, x[i]);
+
+        return;
+    }
+
+    float* const s = line.getData();
+    const float* const in = s + first;
+    const double w0 = tap.weights[0], w1 = tap.weights[1], w2 = tap.weights[2], w3 = tap.weights[3];
+    double v[chunk];
+
+    for (int i = 0; i < count; ++i)
+        v[i] = w0 * in[i] + w1 * in[i + 1] + w2 * in[i + 2] + w3 * in[i + 3];
+
+    float* const out = s + written;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const double w = g * v[i] + x[i];
+        out[i] = static_cast<float>(w);
+        x[i] = v[i] - g * w;
+    }
+
+    line.setWriteIndex(written + count);
+}
+
 QUARNORVEL_WIDE_VECTORS void RoomProcessor::limit(const double* inLeft, const double* inRight, double* a, double* b,
                                                   double* dL, double* dR, int count) noexcept
 {
@@ -563,8 +601,6 @@ QUARNORVEL_WIDE_VECTORS void RoomProcessor::processBlock(const double* inLeft, c
 
     // Otherwise every stage only feeds later ones: each runs over a chunk,
     // in the same order within the stage as sample by sample.
-    constexpr int chunk = 32;
-
     for (int start = 0; start < n; start += chunk)
     {
         const int count = std::min(chunk, n - start);
@@ -577,19 +613,17 @@ QUARNORVEL_WIDE_VECTORS void RoomProcessor::processBlock(const double* inLeft, c
         earlyChunk(count, erL, erR);
 
         for (int k = 0; k < 4; ++k)
-            for (int i = 0; i < count; ++i)
-            {
-                dL[i] = allpass(diffusers[k], diffuserTaps[k], diffusion, dL[i]);
-                dR[i] = allpass(diffusers[4 + k], diffuserTaps[4 + k], diffusion, dR[i]);
-            }
+        {
+            allpassChunk(diffusers[k], diffuserTaps[k], diffusion, dL, count);
+            allpassChunk(diffusers[4 + k], diffuserTaps[4 + k], diffusion, dR, count);
+        }
 
         if (extraDiffusion > 0.0)
             for (int k = 8; k < 12; ++k)
-                for (int i = 0; i < count; ++i)
-                {
-                    dL[i] = allpass(diffusers[k], diffuserTaps[k], extraDiffusion, dL[i]);
-                    dR[i] = allpass(diffusers[4 + k], diffuserTaps[4 + k], extraDiffusion, dR[i]);
-                }
+            {
+                allpassChunk(diffusers[k], diffuserTaps[k], extraDiffusion, dL, count);
+                allpassChunk(diffusers[4 + k], diffuserTaps[4 + k], extraDiffusion, dR, count);
+            }
 
         double nL[chunk], nR[chunk];
 
