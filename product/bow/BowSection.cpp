@@ -11,7 +11,11 @@ namespace quarnorvel
 namespace
 {
 constexpr double bowPi = 3.14159265358979323846;
-}
+
+/** Four doubles, one body filter in each lane. */
+typedef double BodyLanes __attribute__((vector_size(32)));
+typedef long long BodyMask __attribute__((vector_size(32)));
+} // namespace
 
 BowSection::BowSection()
 {
@@ -77,7 +81,9 @@ void BowSection::setBody(double b) noexcept
 double BowSection::processSample(double x, double frequency) noexcept
 {
     double fade;
-    double s = saturate(shape(x, frequency, fade));
+    double s;
+    shape(&x, &frequency, &s, &fade, 1);
+    saturate(&s, 1);
     setBody(body);
 
     for (auto& f : bodyBank)
@@ -106,95 +112,227 @@ QUARNORVEL_WIDE_VECTORS void BowSection::processBlock(const double* x, const dou
         double* const y = out + start;
         double fades[chunkSize];
 
-        for (int i = 0; i < count; ++i)
-            y[i] = shape(x[start + i], frequency[start + i], fades[i]);
+        shape(x + start, frequency + start, y, fades, count);
 
-        for (int i = 0; i < count; ++i)
-            y[i] = saturate(y[i]);
+        saturate(y, count);
 
         setBody(body);
-
-        for (auto& f : bodyBank)
-            for (int i = 0; i < count; ++i)
-                y[i] = f.process(y[i]);
+        runBodyBank(y, count);
 
         for (int i = 0; i < count; ++i)
             y[i] = vibrato(y[i], fades[i]);
     }
 }
 
-QUARNORVEL_WIDE_VECTORS double BowSection::shape(double x, double frequency, double& fade) noexcept
+QUARNORVEL_WIDE_VECTORS void BowSection::runBodyBank(double* y, int count) noexcept
+{
+    static_assert(numBodyFilters == 8, "two vectors of four filters");
+
+    // A wavefront: at step t filter k takes sample t - k from filter k - 1,
+    // so the eight recursions run side by side instead of one after the
+    // other. Each filter sees its samples in order with the steps of
+    // Biquad::process, so the output is the same to the last bit. A filter
+    // outside its samples keeps its state.
+    BodyLanes b0[2], b1[2], b2[2], a1[2], a2[2], z1[2], z2[2];
+
+    for (int k = 0; k < numBodyFilters; ++k)
+    {
+        const Biquad& f = bodyBank[k];
+        b0[k / 4][k % 4] = f.b0;
+        b1[k / 4][k % 4] = f.b1;
+        b2[k / 4][k % 4] = f.b2;
+        a1[k / 4][k % 4] = f.a1;
+        a2[k / 4][k % 4] = f.a2;
+        z1[k / 4][k % 4] = f.z1;
+        z2[k / 4][k % 4] = f.z2;
+    }
+
+    // the sample index each filter is at, lane by lane
+    BodyLanes at[2] = {{0.0, -1.0, -2.0, -3.0}, {-4.0, -5.0, -6.0, -7.0}};
+    const BodyLanes zero = {0.0, 0.0, 0.0, 0.0};
+    const BodyLanes one = {1.0, 1.0, 1.0, 1.0};
+    const double last = count;
+    BodyLanes x[2] = {zero, zero};
+
+    for (int t = 0; t < count + numBodyFilters - 1; ++t)
+    {
+        x[0][0] = t < count ? y[t] : 0.0;
+        BodyLanes out[2];
+
+        for (int h = 0; h < 2; ++h)
+        {
+            const BodyMask active = (at[h] >= zero) & (at[h] < last);
+            const BodyLanes v = active ? x[h] : zero;
+            const BodyLanes r = b0[h] * v + z1[h];
+            const BodyLanes n1 = b1[h] * v - a1[h] * r + z2[h];
+            const BodyLanes n2 = b2[h] * v - a2[h] * r;
+            z1[h] = active ? n1 : z1[h];
+            z2[h] = active ? n2 : z2[h];
+            out[h] = r;
+            at[h] += one;
+        }
+
+        if (t >= numBodyFilters - 1)
+            y[t - (numBodyFilters - 1)] = out[1][3];
+
+        // each filter's output is the next one's input at the next step
+        x[1] = BodyLanes{out[0][3], out[1][0], out[1][1], out[1][2]};
+        x[0] = BodyLanes{0.0, out[0][0], out[0][1], out[0][2]};
+    }
+
+    for (int k = 0; k < numBodyFilters; ++k)
+    {
+        bodyBank[k].z1 = z1[k / 4][k % 4];
+        bodyBank[k].z2 = z2[k / 4][k % 4];
+    }
+}
+
+QUARNORVEL_WIDE_VECTORS void BowSection::shape(const double* x, const double* frequency, double* y, double* fade,
+                                               int count) noexcept
 {
     const double fs = sampleRate;
     const bool reference = referenceKernels;
 
     onsets.setThreshold(10.0 - 7.0 * sensitivity);
 
-    preDelayLine.write(x);
-    const double d = reference ? preDelayLine.readCubic(preDelay) : preDelayLine.read(preDelayTap);
-
-    // two combs in series, tuned to the tracked period
-    const double period = fs / std::clamp(frequency, 60.0, 1600.0);
-    double u = d;
-
-    for (auto& line : resonators)
-    {
-        const double t = period < 1.0 ? 1.0 : std::min(period, static_cast<double>(line.getMask() - 4));
-        const double y = 0.9 * line.readCubic(t) + 0.1 * u;
-        line.write(y);
-        u = y;
-    }
-
-    const double c = u;
-
-    if (onsets.process(std::abs(x), onsetGateDb))
-    {
-        attackCounter = 0.0;
-        vibratoCounter = 0.0;
-        swellStart = swell.value;
-    }
+    // The steps of each sample in stages: the recursions go sample by
+    // sample, the logarithm, cosine and power of each sample (which no
+    // recursion waits on) go as a stage of their own, so that the samples'
+    // evaluations overlap.
+    double c[chunkSize];
+    double attack[chunkSize]; ///< the swell's ramp position, below 0 while it ducks
+    double level[chunkSize];
 
     // swell: 6 ms duck, then a raised-cosine fade-in over the attack time
     const double declick = 0.006 * fs;
-    double m;
+    const double attackLength = std::max(1.0, attackMs / 1000.0 * fs);
+    double ducked[chunkSize]; ///< the duck's fraction of the swell at the onset
+    bool picked[chunkSize];
 
-    if (attackCounter < declick)
+    for (int i = 0; i < count; ++i)
     {
-        m = (1.0 - attackCounter / declick) * swellStart;
+        preDelayLine.write(x[i]);
+        const double d = reference ? preDelayLine.readCubic(preDelay) : preDelayLine.read(preDelayTap);
+
+        // two combs in series, tuned to the tracked period
+        const double period = fs / std::clamp(frequency[i], 60.0, 1600.0);
+        double u = d;
+
+        for (auto& line : resonators)
+        {
+            const double t = period < 1.0 ? 1.0 : std::min(period, static_cast<double>(line.getMask() - 4));
+            const double v = 0.9 * line.readCubic(t) + 0.1 * u;
+            line.write(v);
+            u = v;
+        }
+
+        c[i] = u;
+
+        picked[i] = onsets.process(std::abs(x[i]), onsetGateDb);
+
+        if (picked[i])
+        {
+            attackCounter = 0.0;
+            vibratoCounter = 0.0;
+        }
+
+        if (attackCounter < declick)
+        {
+            attack[i] = -1.0;
+            ducked[i] = 1.0 - attackCounter / declick;
+        }
+        else
+        {
+            attack[i] = (attackCounter - declick) / attackLength;
+        }
+
+        attackCounter += 1.0;
+        vibratoCounter += 1.0;
+
+        // the vibrato fades in from 0.25 s to 0.75 s after the onset
+        fade[i] = std::clamp(2.0 * (vibratoCounter / fs - 0.25), 0.0, 1.0);
+        combFollower.process(std::abs(c[i]));
+        level[i] = combFollower.value + 1e-9;
+    }
+
+    double m[chunkSize];
+    double r[chunkSize];
+
+    if (reference)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m[i] = std::cos(bowPi * attack[i]);
+            r[i] = std::log10(level[i]);
+        }
     }
     else
     {
-        const double v = (attackCounter - declick) / std::max(1.0, attackMs / 1000.0 * fs);
-        m = v >= 1.0 ? 1.0 : 0.5 - 0.5 * (reference ? std::cos(bowPi * v) : FastMath::cosTurns(0.5 * v));
+        for (int i = 0; i < count; ++i)
+            m[i] = 0.5 * attack[i];
+
+        FastMath::cosTurnsArray(m, m, count);
+        FastMath::log10Array(level, r, count);
     }
 
-    attackCounter += 1.0;
-    vibratoCounter += 1.0;
-    swellDisplay = swell.process(m);
+    for (int i = 0; i < count; ++i)
+    {
+        m[i] = attack[i] >= 1.0 ? 1.0 : 0.5 - 0.5 * m[i];
+        r[i] *= 20.0;
+    }
 
     // sustain: boost the decaying string back toward its held peak
-    combFollower.process(std::abs(c));
-    const double r =
-        20.0 * (reference ? std::log10(combFollower.value + 1e-9) : FastMath::log10(combFollower.value + 1e-9));
+    double exponent[chunkSize];
 
-    peakDb = std::max(r, peakDb - 1.0 / fs);
-    const double need = std::clamp((peakDb - r) * sustain, 0.0, 36.0);
-    boostDb = std::min(need, boostDb + 15.0 / fs);
-    const double z = std::clamp((r - (onsetGateDb - 12.0)) / 12.0, 0.0, 1.0);
-    boost.process(reference ? std::pow(10.0, z * boostDb / 20.0) : FastMath::pow10(z * boostDb / 20.0));
+    for (int i = 0; i < count; ++i)
+    {
+        // the swell starts from where it was at the pick
+        if (picked[i])
+            swellStart = swell.value;
 
-    // the vibrato fades in from 0.25 s to 0.75 s after the onset
-    fade = std::clamp(2.0 * (vibratoCounter / fs - 0.25), 0.0, 1.0);
-    return lowCut.process(swell.value * c * boost.value);
+        swellDisplay = swell.process(attack[i] < 0.0 ? ducked[i] * swellStart : m[i]);
+        y[i] = swell.value * c[i];
+        peakDb = std::max(r[i], peakDb - 1.0 / fs);
+        const double need = std::clamp((peakDb - r[i]) * sustain, 0.0, 36.0);
+        boostDb = std::min(need, boostDb + 15.0 / fs);
+        const double z = std::clamp((r[i] - (onsetGateDb - 12.0)) / 12.0, 0.0, 1.0);
+        exponent[i] = z * boostDb / 20.0;
+    }
+
+    double gain[chunkSize];
+
+    if (reference)
+    {
+        for (int i = 0; i < count; ++i)
+            gain[i] = std::pow(10.0, exponent[i]);
+    }
+    else
+    {
+        FastMath::pow10Array(exponent, gain, count);
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        boost.process(gain[i]);
+        y[i] = lowCut.process(y[i] * boost.value);
+    }
 }
 
-QUARNORVEL_WIDE_VECTORS double BowSection::saturate(double s) noexcept
+QUARNORVEL_WIDE_VECTORS void BowSection::saturate(double* y, int count) noexcept
 {
-    if (rosin > 0.001)
+    if (!(rosin > 0.001))
+        return;
+
+    const double drive = 1.0 + 6.0 * rosin;
+    const double gain = std::sqrt(drive);
+    const double mix = std::min(1.0, 1.6 * rosin);
+    double curve[chunkSize];
+    oversampler.processTanhBlock(y, curve, count, drive);
+
+    for (int i = 0; i < count; ++i)
     {
-        const double drive = 1.0 + 6.0 * rosin;
-        const double v = oversampler.processTanh(s, drive);
-        double level = s + (std::sqrt(drive) * v - s) * std::min(1.0, 1.6 * rosin);
+        const double s = y[i];
+        double level = s + (gain * curve[i] - s) * mix;
 
         noiseSeed = noiseSeed * 1664525u + 1013904223u;
         double n = static_cast<double>(noiseSeed >> 8) * (1.0 / 8388608.0) - 1.0;
@@ -202,10 +340,8 @@ QUARNORVEL_WIDE_VECTORS double BowSection::saturate(double s) noexcept
 
         level = level + std::abs(level) * n * 0.35 * rosin;
         rosinState = (rosinState - level) * rosinPole + level;
-        s = rosinState;
+        y[i] = rosinState;
     }
-
-    return s;
 }
 
 double BowSection::vibrato(double s, double fade) noexcept

@@ -67,10 +67,14 @@ public:
 private:
     static constexpr int chunkSize = 32;
 
-    /** Everything before the saturation; fade is the vibrato's depth. */
-    double shape(double x, double frequency, double& fade) noexcept;
-    /** The rosin saturation and noise. */
-    double saturate(double s) noexcept;
+    /** Everything before the saturation for count (at most chunkSize)
+        samples; fade is the vibrato's depth. */
+    void shape(const double* x, const double* frequency, double* y, double* fade, int count) noexcept;
+    /** The body filters over count samples of y, in place. */
+    void runBodyBank(double* y, int count) noexcept;
+    /** The rosin saturation and noise over count (at most chunkSize)
+        samples of y, in place. */
+    void saturate(double* y, int count) noexcept;
     /** The vibrato delay after the body filters. */
     double vibrato(double s, double fade) noexcept;
 

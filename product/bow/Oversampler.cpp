@@ -2,6 +2,7 @@
 
 #include "product/dsp/FastMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -76,50 +77,87 @@ double Oversampler::convolve(const double* history) const noexcept
     return e;
 }
 
-QUARNORVEL_WIDE_VECTORS double Oversampler::processTanhFast(double x, double drive) noexcept
+QUARNORVEL_WIDE_VECTORS void Oversampler::processTanhFast(const double* x, double* y, int n, double drive) noexcept
 {
+    // In three stages over the block, each the same steps as sample by
+    // sample: the upsampling filter, then the curve on every upsampled
+    // value (none waits on another), then the downsampling filter.
+    double upsampled[2 * maximumBlock];
 
-    inputPosition = inputPosition == 0 ? numInputs - 1 : inputPosition - 1;
-    inputs[inputPosition] = inputs[inputPosition + numInputs] = 2.0 * x;
-    const double* in = inputs + inputPosition;
-
-    // the full convolution without its zero terms, two taps at a time
-    // (two sums each, so that the additions need not wait on each other)
-    OversamplerPair even[2] = {{0.0, 0.0}, {0.0, 0.0}};
-    OversamplerPair odd[2] = {{0.0, 0.0}, {0.0, 0.0}};
-
-    for (int m = 0; m < numInputs; m += 4)
-        for (int j = 0; j < 2; ++j)
-        {
-            even[j] += load(evenTaps + m + 2 * j) * load(in + m + 2 * j);
-            odd[j] += load(oddTaps + m + 2 * j) * load(in + m + 2 * j);
-        }
-
-    const OversamplerPair evenSum = even[0] + even[1];
-    const OversamplerPair oddSum = odd[0] + odd[1];
-
-    for (const double e : {evenSum[0] + evenSum[1], oddSum[0] + oddSum[1]})
+    for (int i = 0; i < n; ++i)
     {
-        outputPosition = outputPosition == 0 ? numTaps - 1 : outputPosition - 1;
-        outputs[outputPosition] = outputs[outputPosition + numTaps] =
-            (FastMath::tanh(drive * e + 0.12) - curveOffset) / drive;
+        inputPosition = inputPosition == 0 ? numInputs - 1 : inputPosition - 1;
+        inputs[inputPosition] = inputs[inputPosition + numInputs] = 2.0 * x[i];
+        const double* in = inputs + inputPosition;
+
+        // the full convolution without its zero terms, two taps at a time
+        // (two sums each, so that the additions need not wait on each other)
+        OversamplerPair even[2] = {{0.0, 0.0}, {0.0, 0.0}};
+        OversamplerPair odd[2] = {{0.0, 0.0}, {0.0, 0.0}};
+
+        for (int m = 0; m < numInputs; m += 4)
+            for (int j = 0; j < 2; ++j)
+            {
+                even[j] += load(evenTaps + m + 2 * j) * load(in + m + 2 * j);
+                odd[j] += load(oddTaps + m + 2 * j) * load(in + m + 2 * j);
+            }
+
+        const OversamplerPair evenSum = even[0] + even[1];
+        const OversamplerPair oddSum = odd[0] + odd[1];
+        upsampled[2 * i] = evenSum[0] + evenSum[1];
+        upsampled[2 * i + 1] = oddSum[0] + oddSum[1];
     }
 
-    const double* out = outputs + outputPosition;
-    OversamplerPair sums[3] = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
+    for (int j = 0; j < 2 * n; ++j)
+        upsampled[j] = drive * upsampled[j] + 0.12;
 
-    for (int k = 0; k + 5 < numTaps; k += 6)
-        for (int j = 0; j < 3; ++j)
-            sums[j] += load(h + k + 2 * j) * load(out + k + 2 * j);
+    FastMath::tanhArray(upsampled, upsampled, 2 * n);
 
-    const OversamplerPair sum = sums[0] + sums[1] + sums[2];
-    return sum[0] + sum[1] + h[numTaps - 1] * out[numTaps - 1];
+    for (int j = 0; j < 2 * n; ++j)
+        upsampled[j] = (upsampled[j] - curveOffset) / drive;
+
+    for (int i = 0; i < n; ++i)
+    {
+        for (int j = 0; j < 2; ++j)
+        {
+            outputPosition = outputPosition == 0 ? numTaps - 1 : outputPosition - 1;
+            outputs[outputPosition] = outputs[outputPosition + numTaps] = upsampled[2 * i + j];
+        }
+
+        const double* out = outputs + outputPosition;
+        OversamplerPair sums[3] = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
+
+        for (int k = 0; k + 5 < numTaps; k += 6)
+            for (int j = 0; j < 3; ++j)
+                sums[j] += load(h + k + 2 * j) * load(out + k + 2 * j);
+
+        const OversamplerPair sum = sums[0] + sums[1] + sums[2];
+        y[i] = sum[0] + sum[1] + h[numTaps - 1] * out[numTaps - 1];
+    }
+}
+
+void Oversampler::processTanhBlock(const double* x, double* y, int n, double drive) noexcept
+{
+    if (referenceKernels)
+    {
+        for (int i = 0; i < n; ++i)
+            y[i] = processTanh(x[i], drive);
+
+        return;
+    }
+
+    for (int start = 0; start < n; start += maximumBlock)
+        processTanhFast(x + start, y + start, std::min(maximumBlock, n - start), drive);
 }
 
 double Oversampler::processTanh(double x, double drive) noexcept
 {
     if (!referenceKernels)
-        return processTanhFast(x, drive);
+    {
+        double y;
+        processTanhFast(&x, &y, 1, drive);
+        return y;
+    }
 
     const double offset = std::tanh(0.12);
 

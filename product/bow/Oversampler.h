@@ -20,6 +20,9 @@ public:
         the rate. */
     double processTanh(double x, double drive) noexcept;
 
+    /** processTanh() on each of n samples in turn. */
+    void processTanhBlock(const double* x, double* y, int n, double drive) noexcept;
+
     const double* getCoefficients() const noexcept { return h; }
 
     /** Selects the straightforward kernel (shifted histories, every tap, the
@@ -31,7 +34,10 @@ private:
 
     static void push(double* history, double value) noexcept;
     double convolve(const double* history) const noexcept;
-    double processTanhFast(double x, double drive) noexcept;
+    /** Samples the fast form takes at a time. */
+    static constexpr int maximumBlock = 32;
+
+    void processTanhFast(const double* x, double* y, int n, double drive) noexcept;
 
     double h[numTaps] = {};
     double up[numTaps] = {};

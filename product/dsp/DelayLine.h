@@ -85,6 +85,10 @@ public:
 
     int getSize() const noexcept { return static_cast<int>(samples.size()); }
     const float* getData() const noexcept { return samples.data(); }
+    /** The ring for a caller that writes it directly, then moves the write
+        index on with setWriteIndex(). */
+    float* getData() noexcept { return samples.data(); }
+    void setWriteIndex(std::int32_t index) noexcept { writeIndex = index & mask; }
     int getMask() const noexcept { return mask; }
     int getWriteIndex() const noexcept { return writeIndex; }
 

@@ -33,8 +33,6 @@ struct FastMath
             return std::exp(x);
 
         // x = k ln2 + r, |r| <= ln2 / 2; ln2 split so that k ln2 is exact
-        constexpr double ln2High = 0.693145751953125;
-        constexpr double ln2Low = 1.42860682030941723212e-6;
         const double k = nearest(x * (1.0 / ln2));
         const double r = (x - k * ln2High) - k * ln2Low;
 
@@ -74,25 +72,9 @@ struct FastMath
             ++e;
         }
 
-        // log m = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.1716
-        const double s = (m - 1.0) / (m + 1.0);
-        const double s2 = s * s;
-        double p = 1.0 / 23.0;
-        p = p * s2 + 1.0 / 21.0;
-        p = p * s2 + 1.0 / 19.0;
-        p = p * s2 + 1.0 / 17.0;
-        p = p * s2 + 1.0 / 15.0;
-        p = p * s2 + 1.0 / 13.0;
-        p = p * s2 + 1.0 / 11.0;
-        p = p * s2 + 1.0 / 9.0;
-        p = p * s2 + 1.0 / 7.0;
-        p = p * s2 + 1.0 / 5.0;
-        p = p * s2 + 1.0 / 3.0;
-
-        constexpr double ln2High = 0.693145751953125;
-        constexpr double ln2Low = 1.42860682030941723212e-6;
-        const double ed = e;
-        return ed * ln2High + (2.0 * s + (2.0 * s * s2 * p + ed * ln2Low));
+        double y;
+        logOfParts(m, static_cast<double>(e), y);
+        return y;
     }
 
     /** Base-10 logarithm of a positive, finite, normal x. */
@@ -151,45 +133,203 @@ struct FastMath
     /** cos(2 pi t) for a phase t in turns. */
     static double cosTurns(double t) noexcept { return sinTurns(t + 0.25); }
 
+    /** tanh() of each of n values, to the last bit, four at a time. */
+    __attribute__((always_inline)) static void tanhArray(const double* x, double* y, int n) noexcept
+    {
+        eachOf(
+            x, y, n, tanh, [](const Lanes& v, Lanes& out) __attribute__((always_inline)) {
+                const Lanes a = (Lanes)((Bits)v & 0x7fffffffffffffffLL);
+
+                // the series of tanh() for the small values
+                const Lanes a2 = v * v;
+                Lanes p = Lanes{} + -1382.0 / 155925.0;
+                p = p * a2 + 62.0 / 2835.0;
+                p = p * a2 + -17.0 / 315.0;
+                p = p * a2 + 2.0 / 15.0;
+                p = p * a2 + -1.0 / 3.0;
+                const Lanes series = v + v * a2 * p;
+
+                // 2 a is in the range of exp() wherever it is used
+                Lanes e;
+                expLanes(2.0 * a, e);
+                const Lanes t = 1.0 - 2.0 / (e + 1.0);
+
+                const Bits negative = v < 0.0;
+                const Lanes one = Lanes{} + 1.0;
+                out = a < 0.0625 ? series : (a > 20.0 ? (negative ? -one : one) : (negative ? -t : t));
+                return true;
+            });
+    }
+
+    /** pow10() of each of n values, to the last bit, four at a time. */
+    __attribute__((always_inline)) static void pow10Array(const double* x, double* y, int n) noexcept
+    {
+        eachOf(
+            x, y, n, pow10, [](const Lanes& v, Lanes& out) __attribute__((always_inline)) {
+                const Lanes w = v * ln10;
+                const Bits inRange = (w > -700.0) & (w < 700.0);
+
+                if (!(inRange[0] & inRange[1] & inRange[2] & inRange[3]))
+                    return false;
+
+                expLanes(w, out);
+                return true;
+            });
+    }
+
+    /** log10() of each of n values, to the last bit, four at a time. */
+    __attribute__((always_inline)) static void log10Array(const double* x, double* y, int n) noexcept
+    {
+        eachOf(
+            x, y, n, log10, [](const Lanes& v, Lanes& out) __attribute__((always_inline)) {
+                const Bits inRange = (v >= 2.2250738585072014e-308) & (v < 1.0e300);
+
+                if (!(inRange[0] & inRange[1] & inRange[2] & inRange[3]))
+                    return false;
+
+                // the exponent and the mantissa in [sqrt(1/2), sqrt(2)), as log() splits them
+                const Bits bits = (Bits)v;
+                Lanes m = (Lanes)((bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL);
+                const Bits above = m > 1.41421356237309504880;
+                m = above ? m * 0.5 : m;
+                const Bits e = ((bits >> 52) & 0x7ff) - 1023 - above;
+
+                logOfParts(m, (Lanes)(e + shifterBits) - shifter, out);
+                out *= 1.0 / ln10;
+                return true;
+            });
+    }
+
+    /** cosTurns() of each of n phases below 2^50 turns, to the last bit,
+        four at a time. */
+    __attribute__((always_inline)) static void cosTurnsArray(const double* t, double* y, int n) noexcept
+    {
+        eachOf(
+            t, y, n, cosTurns, [](const Lanes& v, Lanes& out) __attribute__((always_inline)) {
+                // the reduction of sinTurns()
+                const Lanes turn = v + 0.25;
+                Lanes u = turn - ((turn + shifter) - shifter);
+                u = u > 0.25 ? 0.5 - u : (u < -0.25 ? -0.5 - u : u);
+                sinSmall(u * twoPi, out);
+                return true;
+            });
+    }
+
 private:
+    typedef double Lanes __attribute__((vector_size(32)));
+    typedef long long Bits __attribute__((vector_size(32)));
+
+    static constexpr double shifter = 6755399441055744.0; ///< 1.5 * 2^52
+    static constexpr long long shifterBits = 0x4338000000000000LL;
+    static constexpr double ln2High = 0.693145751953125;
+    static constexpr double ln2Low = 1.42860682030941723212e-6;
+
+    /** y[i] = single(x[i]) for n values: four at a time through step, which
+        may refuse a group (returns false) to leave it to single. */
+    template <typename Step>
+    __attribute__((always_inline)) static void eachOf(const double* x, double* y, int n,
+                                                      double (*single)(double) noexcept, Step step) noexcept
+    {
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            Lanes v, out;
+            std::memcpy(&v, x + i, sizeof v);
+
+            if (step(v, out))
+                std::memcpy(y + i, &out, sizeof out);
+            else
+                for (int k = i; k < i + 4; ++k)
+                    y[k] = single(x[k]);
+        }
+
+        for (; i < n; ++i)
+            y[i] = single(x[i]);
+    }
+
+    /** The steps of exp() on four values inside its range. */
+    __attribute__((always_inline)) static void expLanes(const Lanes& x, Lanes& y) noexcept
+    {
+        const Lanes shifted = x * (1.0 / ln2) + shifter;
+        const Lanes k = shifted - shifter;
+        const Lanes r = (x - k * ln2High) - k * ln2Low;
+        reduced(r, y);
+        y *= (Lanes)((((Bits)shifted - shifterBits) + 1023) << 52);
+    }
+    /** log of m 2^e for m in [sqrt(1/2), sqrt(2)), for a double or a
+        vector of them. */
+    template <typename Value>
+    __attribute__((always_inline)) static void logOfParts(const Value& m, const Value& e, Value& y) noexcept
+    {
+        // log m = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.1716
+        const Value s = (m - 1.0) / (m + 1.0);
+        const Value s2 = s * s;
+        Value p = Value{} + 1.0 / 23.0;
+        p = p * s2 + 1.0 / 21.0;
+        p = p * s2 + 1.0 / 19.0;
+        p = p * s2 + 1.0 / 17.0;
+        p = p * s2 + 1.0 / 15.0;
+        p = p * s2 + 1.0 / 13.0;
+        p = p * s2 + 1.0 / 11.0;
+        p = p * s2 + 1.0 / 9.0;
+        p = p * s2 + 1.0 / 7.0;
+        p = p * s2 + 1.0 / 5.0;
+        p = p * s2 + 1.0 / 3.0;
+
+        y = e * ln2High + (2.0 * s + (2.0 * s * s2 * p + e * ln2Low));
+    }
+
     /** e^r for |r| <= ln2 / 2 (1 for r = 0). */
     static double reduced(double r) noexcept
     {
+        double p;
+        reduced(r, p);
+        return p;
+    }
+
+    /** The same for a double or a vector of them. */
+    template <typename Value>
+    __attribute__((always_inline)) static void reduced(const Value& r, Value& p) noexcept
+    {
         // Taylor series to r^13 / 13! (the next term is below 4e-18), in
         // pairs so that the steps do not all wait on each other
-        const double r2 = r * r;
-        const double r4 = r2 * r2;
-        const double r8 = r4 * r4;
-        const double a0 = 1.0 + r;
-        const double a1 = 1.0 / 2.0 + r * (1.0 / 6.0);
-        const double a2 = 1.0 / 24.0 + r * (1.0 / 120.0);
-        const double a3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
-        const double a4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
-        const double a5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
-        const double a6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
-        const double b0 = a0 + r2 * a1;
-        const double b1 = a2 + r2 * a3;
-        const double b2 = a4 + r2 * a5;
-        const double c0 = b0 + r4 * b1;
-        const double c1 = b2 + r4 * a6;
-        const double p = c0 + r8 * c1;
-
-        return p;
+        const Value r2 = r * r;
+        const Value r4 = r2 * r2;
+        const Value r8 = r4 * r4;
+        const Value a0 = 1.0 + r;
+        const Value a1 = 1.0 / 2.0 + r * (1.0 / 6.0);
+        const Value a2 = 1.0 / 24.0 + r * (1.0 / 120.0);
+        const Value a3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+        const Value a4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+        const Value a5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+        const Value a6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+        const Value b0 = a0 + r2 * a1;
+        const Value b1 = a2 + r2 * a3;
+        const Value b2 = a4 + r2 * a5;
+        const Value c0 = b0 + r4 * b1;
+        const Value c1 = b2 + r4 * a6;
+        p = c0 + r8 * c1;
     }
 
     /** The nearest whole number (ties to even) of |v| < 2^51, without a
         library call. */
-    static double nearest(double v) noexcept
-    {
-        constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52
-        return (v + shifter) - shifter;
-    }
+    static double nearest(double v) noexcept { return (v + shifter) - shifter; }
 
     /** sin y for |y| <= pi / 2: Taylor series to y^23 / 23!. */
     static double sinSmall(double y) noexcept
     {
-        const double y2 = y * y;
-        double p = -1.0 / 25852016738884976640000.0;
+        double s;
+        sinSmall(y, s);
+        return s;
+    }
+
+    /** The same for a double or a vector of them. */
+    template <typename Value>
+    __attribute__((always_inline)) static void sinSmall(const Value& y, Value& s) noexcept
+    {
+        const Value y2 = y * y;
+        Value p = Value{} + -1.0 / 25852016738884976640000.0;
         p = p * y2 + 1.0 / 51090942171709440000.0;
         p = p * y2 + -1.0 / 121645100408832000.0;
         p = p * y2 + 1.0 / 355687428096000.0;
@@ -200,7 +340,7 @@ private:
         p = p * y2 + -1.0 / 5040.0;
         p = p * y2 + 1.0 / 120.0;
         p = p * y2 + -1.0 / 6.0;
-        return y + y * y2 * p;
+        s = y + y * y2 * p;
     }
 
     /** 2^k for k in the normal range. */

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace quarnorvel
 {
@@ -17,6 +18,11 @@ constexpr double fdnPi = 3.14159265358979323846;
 constexpr double fdnLengthsMs[FeedbackDelayNetwork::numLines] = {31.1, 37.3, 41.9, 47.7, 53.1, 59.3, 67.1, 73.9};
 constexpr double fdnLfoRates[FeedbackDelayNetwork::numLines] = {0.31, 0.43, 0.37, 0.53, 0.29, 0.47, 0.41, 0.59};
 constexpr double fdnInputSigns[FeedbackDelayNetwork::numLines] = {0.5, 0.5, -0.5, -0.5, 0.5, 0.5, -0.5, -0.5};
+
+typedef float FdnFloats __attribute__((vector_size(16)));
+typedef double FdnQuad __attribute__((vector_size(32)));
+typedef long long FdnSelect __attribute__((vector_size(32)));
+typedef std::int32_t FdnIndices __attribute__((vector_size(16)));
 } // namespace
 
 void FeedbackDelayNetwork::prepare(double fs)
@@ -83,122 +89,241 @@ QUARNORVEL_WIDE_VECTORS void FeedbackDelayNetwork::process(double inLeft, double
                                                            double& outRight) noexcept
 {
     if (referenceKernels)
-    {
         processReference(inLeft, inRight, outLeft, outRight);
+    else
+        processFast(&inLeft, &inRight, &outLeft, &outRight, 1);
+}
+
+QUARNORVEL_WIDE_VECTORS void FeedbackDelayNetwork::processBlock(const double* inLeft, const double* inRight,
+                                                                double* outLeft, double* outRight, int n) noexcept
+{
+    if (!referenceKernels)
+    {
+        processFast(inLeft, inRight, outLeft, outRight, n);
         return;
     }
 
-    // the eight lines side by side, each step a loop over the lines
-    double delay[numLines];
+    for (int i = 0; i < n; ++i)
+        processReference(inLeft[i], inRight[i], outLeft[i], outRight[i]);
+}
+
+namespace
+{
+/** The lines 0-3 and 4-7 of a value kept per line. */
+struct FdnLanes
+{
+    FdnQuad v[2];
+
+    static FdnLanes load(const double* p) noexcept
+    {
+        FdnLanes l;
+        std::memcpy(l.v, p, sizeof l.v);
+        return l;
+    }
+
+    void store(double* p) const noexcept { std::memcpy(p, v, sizeof v); }
+};
+
+/** The normalised Walsh-Hadamard transform of Hadamard8 with its steps,
+    four lines to a vector. */
+inline void fdnHadamard(FdnQuad& low, FdnQuad& high) noexcept
+{
+    FdnQuad* const halves[2] = {&low, &high};
+
+    for (FdnQuad* x : halves)
+    {
+        // x[i] = a + b, x[i + span] = a - b for span 1, then for span 2
+        const FdnQuad pairs = __builtin_shuffle(*x, FdnSelect{1, 0, 3, 2});
+        const FdnQuad once = __builtin_shuffle(*x + pairs, *x - pairs, FdnSelect{0, 4, 2, 6});
+        const FdnQuad halvesSwapped = __builtin_shuffle(once, FdnSelect{2, 3, 0, 1});
+        *x = __builtin_shuffle(once + halvesSwapped, once - halvesSwapped, FdnSelect{0, 1, 4, 5});
+    }
+
+    const FdnQuad sum = low + high;
+    const FdnQuad difference = low - high;
+    low = sum * 0.35355339059327373;
+    high = difference * 0.35355339059327373;
+}
+} // namespace
+
+inline void FeedbackDelayNetwork::processFast(const double* inLeft, const double* inRight, double* outLeft,
+                                              double* outRight, int n) noexcept
+{
+    // The eight lines side by side, four to a vector, the states held in
+    // registers over the block; each step is the one of the reference.
+    FdnLanes smoothed = FdnLanes::load(smoothedLength);
+    const FdnLanes target = FdnLanes::load(targetLength);
+    FdnLanes phases = FdnLanes::load(phase);
+    const FdnLanes steps = FdnLanes::load(phaseStep);
+    const FdnLanes turnCos = FdnLanes::load(rotationCos);
+    const FdnLanes turnSin = FdnLanes::load(rotationSin);
+    FdnLanes sine = FdnLanes::load(lfoSin);
+    FdnLanes cosine = FdnLanes::load(lfoCos);
+    FdnLanes damped = FdnLanes::load(dampingState);
+    const FdnLanes poles = FdnLanes::load(dampingPole);
+    FdnLanes blocked = FdnLanes::load(dcState);
+    const FdnLanes gains = FdnLanes::load(feedbackGain);
+    const FdnLanes signs = FdnLanes::load(fdnInputSigns);
+
+    const double depth = modulationDepth;
+    const bool modulated = depth > 0.0;
+    const bool freeze = frozen;
+    const double blocker = dcPole;
+
+    // The lines have one size and are written together, so they share the
+    // write index.
+    const std::int32_t mask = lines[0].getMask();
+    const double limit = static_cast<double>(mask - 4);
+    float* data[numLines];
 
     for (int k = 0; k < numLines; ++k)
-        smoothedLength[k] += (targetLength[k] - smoothedLength[k]) * 0.00025;
+        data[k] = lines[k].getData();
 
-    if (modulationDepth > 0.0)
+    std::int32_t written = lines[0].getWriteIndex();
+
+    for (int i = 0; i < n; ++i)
     {
-        // the same phases as phase -= floor(phase), which stays below 2
-        for (int k = 0; k < numLines; ++k)
-        {
-            phase[k] += phaseStep[k];
-            phase[k] -= phase[k] >= 1.0 ? 1.0 : 0.0;
-        }
+        FdnQuad delay[2];
 
-        if (--phasorCountdown <= 0)
-        {
-            phasorCountdown = phasorPeriod;
+        for (int h = 0; h < 2; ++h)
+            smoothed.v[h] += (target.v[h] - smoothed.v[h]) * 0.00025;
 
-            for (int k = 0; k < numLines; ++k)
+        if (modulated)
+        {
+            // the same phases as phase -= floor(phase), which stays below 2
+            for (int h = 0; h < 2; ++h)
             {
-                lfoSin[k] = FastMath::sinTurns(phase[k]);
-                lfoCos[k] = FastMath::cosTurns(phase[k]);
+                phases.v[h] += steps.v[h];
+                phases.v[h] -= phases.v[h] >= 1.0 ? FdnQuad{1.0, 1.0, 1.0, 1.0} : FdnQuad{0.0, 0.0, 0.0, 0.0};
             }
+
+            if (--phasorCountdown <= 0)
+            {
+                phasorCountdown = phasorPeriod;
+
+                for (int k = 0; k < numLines; ++k)
+                {
+                    sine.v[k / 4][k % 4] = FastMath::sinTurns(phases.v[k / 4][k % 4]);
+                    cosine.v[k / 4][k % 4] = FastMath::cosTurns(phases.v[k / 4][k % 4]);
+                }
+            }
+            else
+            {
+                for (int h = 0; h < 2; ++h)
+                {
+                    const FdnQuad c = cosine.v[h] * turnCos.v[h] - sine.v[h] * turnSin.v[h];
+                    sine.v[h] = sine.v[h] * turnCos.v[h] + cosine.v[h] * turnSin.v[h];
+                    cosine.v[h] = c;
+                }
+            }
+
+            for (int h = 0; h < 2; ++h)
+                delay[h] = smoothed.v[h] + (sine.v[h] + 1.0) * depth;
         }
         else
         {
-            for (int k = 0; k < numLines; ++k)
-            {
-                const double c = lfoCos[k] * rotationCos[k] - lfoSin[k] * rotationSin[k];
-                lfoSin[k] = lfoSin[k] * rotationCos[k] + lfoCos[k] * rotationSin[k];
-                lfoCos[k] = c;
-            }
+            delay[0] = smoothed.v[0];
+            delay[1] = smoothed.v[1];
         }
 
-        for (int k = 0; k < numLines; ++k)
-            delay[k] = smoothedLength[k] + (lfoSin[k] + 1.0) * modulationDepth;
-    }
-    else
-    {
-        for (int k = 0; k < numLines; ++k)
-            delay[k] = smoothedLength[k];
-    }
+        // read positions kept positive so that truncation floors them
+        const double end = static_cast<double>(written) + static_cast<double>(mask + 1);
+        std::int32_t index[numLines];
+        FdnQuad fraction[2];
 
-    // The lines have one size and are written together, so they share the
-    // write index: the read positions are worked out side by side (kept
-    // positive so that truncation floors them), then the four samples of
-    // each read are fetched and interpolated side by side.
-    const std::int32_t mask = lines[0].getMask();
-    const double end = static_cast<double>(lines[0].getWriteIndex()) + static_cast<double>(mask + 1);
-    const double limit = static_cast<double>(mask - 4);
-    std::int32_t index[numLines];
-    double fraction[numLines];
+        for (int h = 0; h < 2; ++h)
+        {
+            FdnQuad t = delay[h] < 1.0 ? FdnQuad{1.0, 1.0, 1.0, 1.0} : delay[h];
+            t = limit < t ? FdnQuad{limit, limit, limit, limit} : t;
+            const FdnQuad position = end - t;
+            const FdnIndices whole = __builtin_convertvector(position, FdnIndices);
+            fraction[h] = position - __builtin_convertvector(whole, FdnQuad);
+            std::memcpy(index + 4 * h, &whole, sizeof whole);
+        }
 
-    for (int k = 0; k < numLines; ++k)
-    {
-        const double t = std::min(std::max(delay[k], 1.0), limit);
-        const double position = end - t;
-        index[k] = static_cast<std::int32_t>(position);
-        fraction[k] = position - static_cast<double>(index[k]);
-    }
+        // The four samples of a read lie side by side unless the read
+        // crosses the end of the ring: one load each, then four lines at a
+        // time turned from a read per line into a tap per read.
+        FdnQuad rows[numLines];
 
-    double taps[4][numLines];
-
-    for (int k = 0; k < numLines; ++k)
-    {
-        const float* s = lines[k].getData();
-        const std::int32_t i = index[k];
-        taps[0][k] = s[(i - 1) & mask];
-        taps[1][k] = s[i & mask];
-        taps[2][k] = s[(i + 1) & mask];
-        taps[3][k] = s[(i + 2) & mask];
-    }
-
-    double w[numLines];
-
-    for (int k = 0; k < numLines; ++k)
-        w[k] = cubicInterpolate(taps[0][k], taps[1][k], taps[2][k], taps[3][k], fraction[k]);
-
-    for (int k = 0; k < numLines; ++k)
-    {
-        dampingState[k] = (dampingState[k] - w[k]) * dampingPole[k] + w[k];
-        w[k] = dampingState[k];
-    }
-
-    outLeft = 0.75 * (w[0] - w[1] - w[2] + w[3] + w[4] - w[5] - w[6] + w[7]);
-    outRight = 0.75 * (w[0] - w[1] + w[2] - w[3] - w[4] + w[5] - w[6] + w[7]);
-
-    Hadamard8(w);
-
-    const double left = frozen ? 0.0 : inLeft;
-    const double right = frozen ? 0.0 : inRight;
-    double u[numLines];
-
-    for (int k = 0; k < numLines; k += 2)
-    {
-        u[k] = w[k] * feedbackGain[k] + fdnInputSigns[k] * left;
-        u[k + 1] = w[k + 1] * feedbackGain[k + 1] + fdnInputSigns[k + 1] * right;
-    }
-
-    if (!frozen)
-    {
         for (int k = 0; k < numLines; ++k)
         {
-            dcState[k] = (dcState[k] - u[k]) * dcPole + u[k];
-            u[k] = u[k] - dcState[k];
+            const float* s = data[k];
+            const std::int32_t at = index[k];
+            const std::int32_t first = (at - 1) & mask;
+            FdnFloats q;
+
+            if (first <= mask - 3)
+                std::memcpy(&q, s + first, sizeof q);
+            else
+                q = FdnFloats{s[first], s[at & mask], s[(at + 1) & mask], s[(at + 2) & mask]};
+
+            rows[k] = __builtin_convertvector(q, FdnQuad);
         }
+
+        FdnQuad w[2];
+
+        for (int h = 0; h < 2; ++h)
+        {
+            const FdnQuad* r = rows + 4 * h;
+            const FdnQuad low01 = __builtin_shuffle(r[0], r[1], FdnSelect{0, 4, 2, 6});
+            const FdnQuad high01 = __builtin_shuffle(r[0], r[1], FdnSelect{1, 5, 3, 7});
+            const FdnQuad low23 = __builtin_shuffle(r[2], r[3], FdnSelect{0, 4, 2, 6});
+            const FdnQuad high23 = __builtin_shuffle(r[2], r[3], FdnSelect{1, 5, 3, 7});
+            const FdnQuad xm1 = __builtin_shuffle(low01, low23, FdnSelect{0, 1, 4, 5});
+            const FdnQuad x0 = __builtin_shuffle(high01, high23, FdnSelect{0, 1, 4, 5});
+            const FdnQuad x1 = __builtin_shuffle(low01, low23, FdnSelect{2, 3, 6, 7});
+            const FdnQuad x2 = __builtin_shuffle(high01, high23, FdnSelect{2, 3, 6, 7});
+            const FdnQuad u = fraction[h];
+
+            // cubicInterpolate, lane by lane
+            const FdnQuad v = x0 + u * ((x1 - xm1) / 2.0 + u * ((xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2) +
+                                                                u * ((x2 - xm1) / 2.0 + 1.5 * (x0 - x1))));
+
+            damped.v[h] = (damped.v[h] - v) * poles.v[h] + v;
+            w[h] = damped.v[h];
+        }
+
+        const FdnQuad a = w[0], b = w[1];
+        outLeft[i] = 0.75 * (a[0] - a[1] - a[2] + a[3] + b[0] - b[1] - b[2] + b[3]);
+        outRight[i] = 0.75 * (a[0] - a[1] + a[2] - a[3] - b[0] + b[1] - b[2] + b[3]);
+
+        fdnHadamard(w[0], w[1]);
+
+        const double left = freeze ? 0.0 : inLeft[i];
+        const double right = freeze ? 0.0 : inRight[i];
+        const FdnQuad input = {left, right, left, right};
+
+        for (int h = 0; h < 2; ++h)
+        {
+            FdnQuad u = w[h] * gains.v[h] + signs.v[h] * input;
+
+            if (!freeze)
+            {
+                blocked.v[h] = (blocked.v[h] - u) * blocker + u;
+                u = u - blocked.v[h];
+            }
+
+            const FdnQuad magnitude = u < 0.0 ? -u : u;
+            const FdnFloats value =
+                __builtin_convertvector(magnitude < 1e-18 ? FdnQuad{0.0, 0.0, 0.0, 0.0} : u, FdnFloats);
+
+            for (int k = 0; k < 4; ++k)
+                data[4 * h + k][written] = value[k];
+        }
+
+        written = (written + 1) & mask;
     }
 
     for (int k = 0; k < numLines; ++k)
-        lines[k].write(std::abs(u[k]) < 1e-18 ? 0.0 : u[k]);
+        lines[k].setWriteIndex(written);
+
+    smoothed.store(smoothedLength);
+    phases.store(phase);
+    sine.store(lfoSin);
+    cosine.store(lfoCos);
+    damped.store(dampingState);
+    blocked.store(dcState);
 }
 
 void FeedbackDelayNetwork::processReference(double inLeft, double inRight, double& outLeft, double& outRight) noexcept

@@ -25,6 +25,9 @@ public:
     /** One stereo step. */
     void process(double inLeft, double inRight, double& outLeft, double& outRight) noexcept;
 
+    /** n stereo steps, the same as process() on each sample in turn. */
+    void processBlock(const double* inLeft, const double* inRight, double* outLeft, double* outRight, int n) noexcept;
+
     /** Clears the lines; damping and DC-blocker states stay unless they have
         turned non-finite. */
     void clear() noexcept;
@@ -40,6 +43,9 @@ public:
     const DelayLine& getLine(int k) const noexcept { return lines[k]; }
 
 private:
+    /** The fast form of n steps. */
+    __attribute__((always_inline)) void processFast(const double* inLeft, const double* inRight, double* outLeft,
+                                                    double* outRight, int n) noexcept;
     void processReference(double inLeft, double inRight, double& outLeft, double& outRight) noexcept;
 
     /** The LFO phase steps and their rotations; the phasors restart from

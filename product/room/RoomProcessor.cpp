@@ -270,24 +270,86 @@ double RoomProcessor::allpass(DelayLine& line, double delay, double g, double in
     return v - g * w;
 }
 
-QUARNORVEL_WIDE_VECTORS void RoomProcessor::limit(double inLeft, double inRight, double& a, double& b, double& dL,
-                                                  double& dR) noexcept
+QUARNORVEL_WIDE_VECTORS void RoomProcessor::allpassChunk(DelayLine& line, const DelayLine::Tap& tap, double g,
+                                                         double* x, int count) noexcept
 {
-    const bool reference = referenceKernels;
+    // A read at least count samples back sees none of the chunk's writes:
+    // unless the reads or the writes cross the end of the ring, all reads
+    // go first, side by side, then all writes.
+    const std::int32_t mask = line.getMask();
+    const std::int32_t written = line.getWriteIndex();
+    const std::int32_t first = written - tap.offset - 3;
 
-    a = (reference ? std::tanh(inputDrive * inLeft) : FastMath::tanh(inputDrive * inLeft)) / inputDrive;
-    b = (reference ? std::tanh(inputDrive * inRight) : FastMath::tanh(inputDrive * inRight)) / inputDrive;
-    preDelayLines[0].write(a);
-    preDelayLines[1].write(b);
+    if (tap.offset < count || first < 0 || written + count > mask + 1)
+    {
+        for (int i = 0; i < count; ++i)
+            x[i] = allpass(line, tap, g, x[i]);
+
+        return;
+    }
+
+    float* const s = line.getData();
+    const float* const in = s + first;
+    const double w0 = tap.weights[0], w1 = tap.weights[1], w2 = tap.weights[2], w3 = tap.weights[3];
+    double v[chunk];
+
+    for (int i = 0; i < count; ++i)
+        v[i] = w0 * in[i] + w1 * in[i + 1] + w2 * in[i + 2] + w3 * in[i + 3];
+
+    float* const out = s + written;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const double w = g * v[i] + x[i];
+        out[i] = static_cast<float>(w);
+        x[i] = v[i] - g * w;
+    }
+
+    line.setWriteIndex(written + count);
+}
+
+QUARNORVEL_WIDE_VECTORS void RoomProcessor::limit(const double* inLeft, const double* inRight, double* a, double* b,
+                                                  double* dL, double* dR, int count) noexcept
+{
+    // count is at most the chunk of processBlock()
+    const double drive = inputDrive;
+
+    for (int i = 0; i < count; ++i)
+    {
+        a[i] = drive * inLeft[i];
+        b[i] = drive * inRight[i];
+    }
+
+    if (referenceKernels)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            a[i] = std::tanh(a[i]);
+            b[i] = std::tanh(b[i]);
+        }
+    }
+    else
+    {
+        FastMath::tanhArray(a, a, count);
+        FastMath::tanhArray(b, b, count);
+    }
 
     const double p = preDelay;
-    dL = a;
-    dR = b;
 
-    if (p > 1.0)
+    for (int i = 0; i < count; ++i)
     {
-        dL = reference ? preDelayLines[0].readCubic(p) : preDelayLines[0].read(preDelayTaps[0]);
-        dR = reference ? preDelayLines[1].readCubic(p) : preDelayLines[1].read(preDelayTaps[1]);
+        a[i] /= drive;
+        b[i] /= drive;
+        preDelayLines[0].write(a[i]);
+        preDelayLines[1].write(b[i]);
+        dL[i] = a[i];
+        dR[i] = b[i];
+
+        if (p > 1.0)
+        {
+            dL[i] = referenceKernels ? preDelayLines[0].readCubic(p) : preDelayLines[0].read(preDelayTaps[0]);
+            dR[i] = referenceKernels ? preDelayLines[1].readCubic(p) : preDelayLines[1].read(preDelayTaps[1]);
+        }
     }
 }
 
@@ -466,7 +528,7 @@ void RoomProcessor::process(double inLeft, double inRight, double& outLeft, doub
 {
     const bool reference = referenceKernels;
     double a, b, dL, dR;
-    limit(inLeft, inRight, a, b, dL, dR);
+    limit(&inLeft, &inRight, &a, &b, &dL, &dR, 1);
 
     if (type == 1)
     {
@@ -539,41 +601,42 @@ QUARNORVEL_WIDE_VECTORS void RoomProcessor::processBlock(const double* inLeft, c
 
     // Otherwise every stage only feeds later ones: each runs over a chunk,
     // in the same order within the stage as sample by sample.
-    constexpr int chunk = 32;
-
     for (int start = 0; start < n; start += chunk)
     {
         const int count = std::min(chunk, n - start);
         double a[chunk], b[chunk], dL[chunk], dR[chunk], erL[chunk], erR[chunk];
 
-        for (int i = 0; i < count; ++i)
-            limit(inLeft[start + i], inRight[start + i], a[i], b[i], dL[i], dR[i]);
+        limit(inLeft + start, inRight + start, a, b, dL, dR, count);
 
         // every reflection reads at least a few samples back, so the chunk
         // written first leaves what each sample reads as it was
         earlyChunk(count, erL, erR);
 
         for (int k = 0; k < 4; ++k)
-            for (int i = 0; i < count; ++i)
-            {
-                dL[i] = allpass(diffusers[k], diffuserTaps[k], diffusion, dL[i]);
-                dR[i] = allpass(diffusers[4 + k], diffuserTaps[4 + k], diffusion, dR[i]);
-            }
+        {
+            allpassChunk(diffusers[k], diffuserTaps[k], diffusion, dL, count);
+            allpassChunk(diffusers[4 + k], diffuserTaps[4 + k], diffusion, dR, count);
+        }
 
         if (extraDiffusion > 0.0)
             for (int k = 8; k < 12; ++k)
-                for (int i = 0; i < count; ++i)
-                {
-                    dL[i] = allpass(diffusers[k], diffuserTaps[k], extraDiffusion, dL[i]);
-                    dR[i] = allpass(diffusers[4 + k], diffuserTaps[4 + k], extraDiffusion, dR[i]);
-                }
+            {
+                allpassChunk(diffusers[k], diffuserTaps[k], extraDiffusion, dL, count);
+                allpassChunk(diffusers[4 + k], diffuserTaps[4 + k], extraDiffusion, dR, count);
+            }
+
+        double nL[chunk], nR[chunk];
 
         for (int i = 0; i < count; ++i)
         {
-            double nL, nR;
-            network.process(dL[i] + 0.5 * erL[i], dR[i] + 0.5 * erR[i], nL, nR);
-            finish(a[i], b[i], nL, nR, erL[i], erR[i], outLeft[start + i], outRight[start + i]);
+            dL[i] += 0.5 * erL[i];
+            dR[i] += 0.5 * erR[i];
         }
+
+        network.processBlock(dL, dR, nL, nR, count);
+
+        for (int i = 0; i < count; ++i)
+            finish(a[i], b[i], nL[i], nR[i], erL[i], erR[i], outLeft[start + i], outRight[start + i]);
     }
 }
 

@@ -72,6 +72,9 @@ public:
     const DispersionChain& getSpring(int channel) const noexcept { return springs[channel]; }
 
 private:
+    /** Samples processBlock() takes stage by stage. */
+    static constexpr int chunk = 32;
+
     static double allpass(DelayLine& line, double delay, double g, double input) noexcept;
     static double allpass(DelayLine& line, const DelayLine::Tap& tap, double g, double input) noexcept
     {
@@ -81,10 +84,15 @@ private:
         return v - g * w;
     }
 
+    /** allpass() on each of count (at most the chunk of processBlock())
+        samples of x in turn, in place. */
+    static void allpassChunk(DelayLine& line, const DelayLine::Tap& tap, double g, double* x, int count) noexcept;
+
     // The steps of process(): the soft limiter and pre-delay (a, b are the
     // limited inputs, dL, dR the delayed ones), the early reflections, the
     // diffusers, and everything after the network.
-    void limit(double inLeft, double inRight, double& a, double& b, double& dL, double& dR) noexcept;
+    void limit(const double* inLeft, const double* inRight, double* a, double* b, double* dL, double* dR,
+               int count) noexcept;
     void early(double& erL, double& erR) const noexcept;
     /** early() for the last count samples written, all at once. */
     void earlyChunk(int count, double* erL, double* erR) const noexcept;

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace quarnorvel
 {
 
@@ -63,10 +67,56 @@ void squaredDifferencesBlocked(const double* f, int window, int maximumLag, doub
 // The same blocks compiled for 256-bit vectors where the processor has them
 // (no fused multiply-add: the results stay those of separate steps).
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void squaredDifferencesWide(const double* f, int window, int maximumLag,
+__attribute__((target("avx2"))) void squaredDifferencesAvx2(const double* f, int window, int maximumLag,
                                                             double* d) noexcept
 {
     squaredDifferenceBlocks<8>(f, window, maximumLag, d);
+}
+
+/** The blocks of squaredDifferenceBlocks<8> with half of the subtractions
+    done as a - 1 * b in one fused step, which rounds once and so gives the
+    same difference: the multiply units take them, and the additions no longer
+    queue for the adders alone. Every product and sum is still rounded on its
+    own, so the sums are those of the one-lag loop to the last bit. */
+__attribute__((target("avx2,fma"), optimize("fp-contract=off"))) void
+squaredDifferencesFused(const double* f, int window, int maximumLag, double* d) noexcept
+{
+    constexpr int vectors = 8;
+    constexpr int lags = 4 * vectors;
+    static_assert(lags <= PitchDetector::lagBlock, "the frame padding covers one block");
+    const __m256d one = _mm256_set1_pd(1.0);
+
+    for (int first = 1; first <= maximumLag; first += lags)
+    {
+        __m256d sums[vectors];
+
+        for (auto& v : sums)
+            v = _mm256_setzero_pd();
+
+        for (int j = 0; j < window; ++j)
+        {
+            const __m256d current = _mm256_broadcast_sd(f + j);
+            const double* g = f + j + first;
+
+            for (int v = 0; v < vectors; ++v)
+            {
+                const __m256d later = _mm256_loadu_pd(g + 4 * v);
+                const __m256d diff = v % 2 == 0 ? _mm256_sub_pd(current, later) : _mm256_fnmadd_pd(later, one, current);
+                sums[v] = _mm256_add_pd(sums[v], _mm256_mul_pd(diff, diff));
+            }
+        }
+
+        for (int v = 0; v < vectors; ++v)
+            _mm256_storeu_pd(d + first + 4 * v, sums[v]);
+    }
+}
+
+void squaredDifferencesWide(const double* f, int window, int maximumLag, double* d) noexcept
+{
+    if (__builtin_cpu_supports("fma"))
+        squaredDifferencesFused(f, window, maximumLag, d);
+    else
+        squaredDifferencesAvx2(f, window, maximumLag, d);
 }
 
 bool hasWideVectors() noexcept

@@ -1,6 +1,8 @@
 #include "product/bow/BowSection.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -292,6 +294,51 @@ TEST_F(BowSectionTest, SensitivitySetsTheOnsetThreshold)
     bow.setSensitivity(0.0);
     bow.processSample(0.0, 220);
     EXPECT_DOUBLE_EQ(bow.getOnsetThreshold(), 10.0);
+}
+
+TEST_F(BowSectionTest, BlocksGiveTheSamplesOfOneByOne)
+{
+    // Plucks under a moving frequency with every stage busy: vibrato, rosin
+    // and a body amount changed between blocks. Block sizes cover the short
+    // ones the engine's refresh points cut and ones past the 32-sample chunk.
+    constexpr int sizes[] = {1, 32, 7, 33, 2, 64, 31, 8, 9, 100, 3};
+    BowSection single, blocked;
+    single.prepare(fs);
+    blocked.prepare(fs);
+
+    for (auto* b : {&single, &blocked})
+    {
+        b->setVibratoDepth(0.6);
+        b->setRosin(0.8);
+    }
+
+    const int total = static_cast<int>(1.2 * fs);
+    std::vector<double> x(static_cast<size_t>(total)), f(x.size()), out(x.size());
+
+    for (int i = 0; i < total; ++i)
+    {
+        x[static_cast<size_t>(i)] = pluck(i % 19000) + 1e-3 * std::sin(i * 0.37);
+        f[static_cast<size_t>(i)] = 220.0 * std::pow(2.0, std::sin(i / 3000.0) / 6.0);
+    }
+
+    int position = 0;
+
+    for (int k = 0; position < total; ++k)
+    {
+        const int n = std::min(sizes[k % std::size(sizes)], total - position);
+        const double body = 0.2 + 0.6 * ((k / 5) % 2);
+        single.setBodyAmount(body);
+        blocked.setBodyAmount(body);
+        const auto p = static_cast<size_t>(position);
+        blocked.processBlock(x.data() + p, f.data() + p, out.data() + p, n);
+
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(out[p + static_cast<size_t>(i)],
+                      single.processSample(x[p + static_cast<size_t>(i)], f[p + static_cast<size_t>(i)]))
+                << "sample " << position + i;
+
+        position += n;
+    }
 }
 
 } // namespace quarnorvel
