@@ -1310,7 +1310,9 @@ TEST_F(ModelPlayerTest, NewNoteReadOnTheCommonPeriodOfTwoRingingNotesStartsItsel
                         started = t - 0.5;
 
                     if (started >= 0.0)
+                    {
                         EXPECT_EQ(played, c.note) << c.what << " at " << t;
+                    }
                 });
 
         EXPECT_GT(started, 0.0) << c.what;
@@ -1579,7 +1581,9 @@ TEST_F(ModelPlayerTest, StrumWhoseOctaveStringsComeLateKeepsItsBass)
                     t += 256.0 / fs;
 
                     if (t > strum + 0.15 && t < strum + 0.45)
+                    {
                         EXPECT_EQ(player.getCurrentNote() - player.getShift(), 40) << loud << " at " << t;
+                    }
                 });
     }
 }
@@ -1631,7 +1635,9 @@ TEST_F(ModelPlayerTest, StrumBassKeepsItsOctaveWhenItsOctaveStringOutringsIt)
                     t += 256.0 / fs;
 
                     if (t > strum + 0.15 && t < strum + 0.85)
+                    {
                         EXPECT_EQ(player.getCurrentNote() - player.getShift(), 50) << c.decay << " at " << t;
+                    }
                 });
     }
 }
@@ -1739,7 +1745,6 @@ TEST_F(ModelPlayerTest, NextNoteOfARunPickedUnderTheFadingOneKeepsItsOctave)
         EXPECT_NEAR(test::semitonesBetween(lastTracked, frequency(c.picked)), 0.0, 0.5) << c.what;
     }
 }
-
 
 } // namespace
 } // namespace quarnorvel
