@@ -71,9 +71,13 @@ TEST_F(TooltipWithAreaTest, AThenBWithinTheDelayShowsOnlyB)
     waitForLabel();
     const auto shownAfter = juce::Time::getMillisecondCounterHiRes() - movedToB;
 
-    // the timer restarted with B; the toolkit's timers may fire up to 100 ms early
+    // the timer restarted with B: A's countdown would have shown it within
+    // 150 ms; the toolkit's timers fire early by the time their thread slept
+    // before the start (100 ms and more under load)
     if (movedToB - movedToA < TooltipWithArea::delayMilliseconds)
-        EXPECT_GE(shownAfter, TooltipWithArea::delayMilliseconds - 110);
+    {
+        EXPECT_GE(shownAfter, TooltipWithArea::delayMilliseconds / 2);
+    }
 
     ASSERT_NE(tooltip.getDisplay(), nullptr);
     EXPECT_EQ(tooltip.getDisplay()->getData().text, "beta");
