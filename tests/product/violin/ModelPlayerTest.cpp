@@ -1746,5 +1746,54 @@ TEST_F(ModelPlayerTest, NextNoteOfARunPickedUnderTheFadingOneKeepsItsOctave)
     }
 }
 
+TEST_F(ModelPlayerTest, NextNoteOfAScaleUnderTheRingingOneKeepsItsOctave)
+{
+    useBank(sineBank(28, 100, 3));
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // E4, F#4, then E4 again while the first still rings: against the
+    // ringing partials its odd ones die down and only its even ones grow,
+    // the pattern of a note read an octave low. A step from the sounding
+    // note it is the next note of the scale all the same.
+    std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / fs;
+        auto pick = [t](double at)
+        { return t < at ? 0.0 : std::min(1.0, (t - at) / 0.002) * std::exp(-(t - at) / 1.0); };
+
+        for (int h = 1; h <= 8; ++h)
+        {
+            const double e4 = pick(0.0) + (h % 2 == 1 ? -0.5 : 2.0) * pick(0.7);
+            input[i] += 0.3 / h *
+                        (e4 * std::sin(twoPi * h * 329.63 * t + 0.9 * h * h) +
+                         pick(0.35) * std::sin(twoPi * h * 369.99 * t + 0.4 * h * h));
+        }
+    }
+
+    double t = 0.0;
+    double started = -1.0;
+    int raised = 0;
+    process(input,
+            [&]
+            {
+                t += 256.0 / fs;
+                const double played = player.getCurrentNote() - player.getShift();
+
+                if (t < 0.7)
+                    return;
+
+                if (started < 0.0 && played == 64.0)
+                    started = t - 0.7;
+
+                raised += played == 76.0 || played == 88.0 ? 1 : 0;
+            });
+
+    EXPECT_GT(started, 0.0);
+    EXPECT_LT(started, 0.1);
+    EXPECT_EQ(raised, 0);
+}
+
 } // namespace
 } // namespace quarnorvel
