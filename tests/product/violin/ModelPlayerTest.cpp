@@ -1506,6 +1506,66 @@ TEST_F(ModelPlayerTest, StrumBassKeepsItsOctaveWhenItsOctaveStringOutringsIt)
     }
 }
 
+TEST_F(ModelPlayerTest, StrumWhoseBassIsHeardBeforeALateOnsetKeepsThatBass)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // An open D major over a C major still ringing: D3 comes in too softly
+    // for a pick and is read on its own; the other strings, a few ms apart,
+    // bring the rise only later, and with them the estimates fall to the
+    // period they share an octave below. The bass heard before that pick is
+    // the note to start.
+    struct Case
+    {
+        double bass;    ///< amplitude of the soft bass
+        double spacing; ///< seconds between the later strings
+    };
+
+    for (const auto& c : {Case{0.1, 0.003}, Case{0.1, 0.006}, Case{0.15, 0.003}})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(2.0 * fs), 0.0);
+
+        auto add = [&](int key, double from, double amplitude)
+        {
+            const auto tone =
+                test::pluckedTone(fs, 1.95 - from, 440.0 * std::pow(2.0, (key - 69) / 12.0), amplitude, 1.5, from);
+
+            for (std::size_t i = 0; i < tone.size() && i < input.size(); ++i)
+                input[i] += tone[i];
+        };
+
+        const int before[] = {48, 52, 55, 60, 64};
+
+        for (int k = 0; k < 5; ++k)
+            add(before[k], 0.1 + 0.01 * k, 0.6 * (0.25 - 0.02 * k));
+
+        const double strum = 1.0;
+        const double late = strum + 0.03;
+        add(50, strum, c.bass);
+        add(57, late, 0.2);
+        add(62, late + c.spacing, 0.18);
+        add(66, late + 2.0 * c.spacing, 0.16);
+
+        const double bass = 440.0 * std::pow(2.0, (50 - 69) / 12.0);
+        double t = 0.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < strum + 0.15 || t > strum + 0.85)
+                        return;
+
+                    EXPECT_GE(player.getCurrentNote() - player.getShift(), 50)
+                        << c.bass << ", " << c.spacing << " at " << t;
+                    EXPECT_GT(test::semitonesBetween(lastTracked, bass), -0.5)
+                        << c.bass << ", " << c.spacing << " at " << t;
+                });
+    }
+}
+
 TEST_F(ModelPlayerTest, LouderPlayingRaisesTheDynamics)
 {
     useBank(sineBank(28, 100, 3));
