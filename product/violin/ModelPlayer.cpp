@@ -281,8 +281,9 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         recentCount = 0;
         noteStart = detector.getWriteIndex();
         notePending = true;
-        pickRun = -1.0;
+        pickRun = heardRunCount >= ringingRun ? heardRunEstimate : -1.0;
         pickRunCount = 0;
+        heardRunCount = 0;
     }
 
     sinceOnset += 1.0;
@@ -1049,6 +1050,22 @@ bool ModelPlayer::pickAtSoftRise() noexcept
     return sinceOnset > 0.006 * sampleRate;
 }
 
+void ModelPlayer::noteHeardRun(double p, double c, bool awayFromSounding) noexcept
+{
+    if (notePending || currentNote < 0.0)
+    {
+        heardRunCount = 0;
+        return;
+    }
+
+    const bool counts = awayFromSounding && c < 0.86;
+    const bool onRun = heardRunCount > 0 && std::abs(p - heardRunEstimate) < 0.5;
+    heardRunCount = !counts ? 0 : onRun ? heardRunCount + 1 : 1;
+
+    if (!onRun)
+        heardRunEstimate = p;
+}
+
 void ModelPlayer::notePickRun(double p, bool awayFromSounding) noexcept
 {
     if (!notePending || pickRun > 0.0)
@@ -1185,6 +1202,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
                                std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding);
     bool startUnderRinging = false;
+    noteHeardRun(p, c, awayFromSounding);
     notePickRun(p, awayFromSounding);
 
     // After a pick, a confident estimate inside such a run counts towards it

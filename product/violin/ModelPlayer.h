@@ -134,6 +134,11 @@ public:
         strings join it. */
     void notePickRun(double p, bool awayFromSounding) noexcept;
 
+    /** Counts a run of close, less confident estimates away from the
+        sounding note before any pick: a strum's bass coming in too softly
+        for one, whose pick is reported only when the other strings join. */
+    void noteHeardRun(double p, double c, bool awayFromSounding) noexcept;
+
     /** Semitones (12 or 24) by which estimate p lies below the pick's first
         run, else 0: a start read there is the period that run's note shares
         with the strings that joined it. */
@@ -367,6 +372,8 @@ private:
     double pickToStart = std::numeric_limits<double>::infinity(); ///< samples from the note's pick to its start
     double heldAgainst = -1.0;                                    ///< note below whose readings it kept its octave
     int heldAgainstCount = 0;                                     ///< those in a row, latched at awayChangeEstimates
+    double heardRunEstimate = -1.0; ///< first estimate of a run heard while a note sounds, before a pick
+    int heardRunCount = 0;          ///< close estimates in that run so far
     double softRiseAge = std::numeric_limits<double>::infinity(); ///< samples since a smaller rise
     int softRiseIndex = 0;                                        ///< write index of the rings at that rise
     bool softRising = false;                                      ///< the levels are above the smaller rise

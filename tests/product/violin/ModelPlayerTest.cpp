@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace quarnorvel
 {
@@ -30,6 +31,16 @@ ModelBankWriter sineBank(int lowest, int highest, int stride, std::initializer_l
                 ModelBankWriter::sine(note, layer, 4800, 440.0 * std::pow(2.0, (note - 69) / 12.0), fs, 0.4));
 
     return w;
+}
+
+/** Adds a plucked string on key to input, from `from` until `until` seconds. */
+void addString(std::vector<double>& input, int key, double from, double until, double amplitude)
+{
+    const auto tone =
+        test::pluckedTone(fs, until - from, 440.0 * std::pow(2.0, (key - 69) / 12.0), amplitude, 1.5, from);
+
+    for (std::size_t i = 0; i < tone.size() && i < input.size(); ++i)
+        input[i] += tone[i];
 }
 
 class ModelPlayerTest : public ::testing::Test
@@ -137,6 +148,26 @@ protected:
                 });
 
         return reached;
+    }
+
+    /** Runs a strum's input and expects, once the strum is through and while
+        every string sounds, neither a note nor a tracked frequency below the
+        bass key. */
+    void expectNothingBelowBass(const std::vector<double>& input, double strum, int bassKey, const std::string& what)
+    {
+        const double bass = 440.0 * std::pow(2.0, (bassKey - 69) / 12.0);
+        double t = 0.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < strum + 0.15 || t > strum + 0.85)
+                        return;
+
+                    EXPECT_GE(player.getCurrentNote() - player.getShift(), bassKey) << what << " at " << t;
+                    EXPECT_GT(test::semitonesBetween(lastTracked, bass), -0.5) << what << " at " << t;
+                });
     }
 
     test::TemporaryFolder temp;
@@ -1525,21 +1556,7 @@ TEST_F(ModelPlayerTest, StrumRightAfterADampedChordNeverPlaysBelowItsBass)
             add(c.chords[k], from, k + 1 < c.chords.size() ? static_cast<double>(k) + 0.9 : from + 0.9);
         }
 
-        const auto& keys = c.chords.back();
-        const double bass = 440.0 * std::pow(2.0, (keys.front() - 69) / 12.0);
-        double t = 0.0;
-        process(input,
-                [&]
-                {
-                    t += 256.0 / fs;
-
-                    // once the strum is through, while every string sounds
-                    if (t < strum + 0.15 || t > strum + 0.85)
-                        return;
-
-                    EXPECT_GE(player.getCurrentNote() - player.getShift(), keys.front()) << c.what << " at " << t;
-                    EXPECT_GT(test::semitonesBetween(lastTracked, bass), -0.5) << c.what << " at " << t;
-                });
+        expectNothingBelowBass(input, strum, c.chords.back().front(), c.what);
     }
 }
 
@@ -1557,14 +1574,7 @@ TEST_F(ModelPlayerTest, StrumWhoseOctaveStringsComeLateKeepsItsBass)
         process(std::vector<double>(4800, 0.0));
         std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
 
-        auto add = [&](int key, double from, double amplitude)
-        {
-            const auto tone =
-                test::pluckedTone(fs, 1.0 - from, 440.0 * std::pow(2.0, (key - 69) / 12.0), amplitude, 1.5, from);
-
-            for (std::size_t i = 0; i < tone.size() && i < input.size(); ++i)
-                input[i] += tone[i];
-        };
+        auto add = [&](int key, double from, double amplitude) { addString(input, key, from, 1.0, amplitude); };
 
         add(45, 0.0, 0.2);
         add(52, 0.015, 0.18);
@@ -1639,6 +1649,46 @@ TEST_F(ModelPlayerTest, StrumBassKeepsItsOctaveWhenItsOctaveStringOutringsIt)
                         EXPECT_EQ(player.getCurrentNote() - player.getShift(), 50) << c.decay << " at " << t;
                     }
                 });
+    }
+}
+
+TEST_F(ModelPlayerTest, StrumWhoseBassIsHeardBeforeALateOnsetKeepsThatBass)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // An open D major over a C major still ringing: D3 comes in too softly
+    // for a pick and is read on its own; the other strings, a few ms apart,
+    // bring the rise only later, and with them the estimates fall to the
+    // period they share an octave below. The bass heard before that pick is
+    // the note to start.
+    struct Case
+    {
+        double bass;    ///< amplitude of the soft bass
+        double spacing; ///< seconds between the later strings
+    };
+
+    for (const auto& c : {Case{0.1, 0.003}, Case{0.1, 0.006}, Case{0.15, 0.003}})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(2.0 * fs), 0.0);
+
+        auto add = [&](int key, double from, double amplitude) { addString(input, key, from, 1.95, amplitude); };
+
+        const int before[] = {48, 52, 55, 60, 64};
+
+        for (int k = 0; k < 5; ++k)
+            add(before[k], 0.1 + 0.01 * k, 0.6 * (0.25 - 0.02 * k));
+
+        const double strum = 1.0;
+        const double late = strum + 0.03;
+        add(50, strum, c.bass);
+        add(57, late, 0.2);
+        add(62, late + c.spacing, 0.18);
+        add(66, late + 2.0 * c.spacing, 0.16);
+
+        expectNothingBelowBass(
+            input, strum, 50, "bass " + std::to_string(c.bass) + ", strings " + std::to_string(c.spacing) + " s apart");
     }
 }
 
