@@ -21,16 +21,8 @@ ApiClass::ApiClass(int numConstants_) : numConstants(juce::jmax(0, numConstants_
 
 ApiClass::~ApiClass()
 {
-    for (int r = 0; r < NumRows; ++r)
-        for (int i = 0; i < NumSlots; ++i)
-            functionNames[r][i] = {};
-
-    std::fill(std::begin(functions0), std::end(functions0), nullptr);
-    std::fill(std::begin(functions1), std::end(functions1), nullptr);
-    std::fill(std::begin(functions2), std::end(functions2), nullptr);
-    std::fill(std::begin(functions3), std::end(functions3), nullptr);
-    std::fill(std::begin(functions4), std::end(functions4), nullptr);
-    std::fill(std::begin(functions5), std::end(functions5), nullptr);
+    for (auto& row : rows)
+        row.clear();
 
     for (int i = 0; i < numConstants; ++i)
         constants[i] = {};
@@ -53,62 +45,68 @@ void ApiClass::addConstant(const juce::String& name, const juce::var& value)
     }
 }
 
-template <typename FunctionType>
-int ApiClass::addToRow(int row, FunctionType* slots, const juce::Identifier& name, FunctionType f)
+int ApiClass::addToRow(int row, const juce::Identifier& name, AnyCall f)
 {
-    for (int i = 0; i < NumSlots; ++i)
+    auto& methods = rows[row];
+
+    // A slot registered without a wrapper is still free and is taken by the next one.
+    if (!methods.empty() && methods.back().call == nullptr)
     {
-        if (slots[i] == nullptr)
-        {
-            slots[i] = f;
-            functionNames[row][i] = name;
-            return i;
-        }
+        methods.back().name = name;
+        methods.back().call = f;
+        return static_cast<int>(methods.size()) - 1;
     }
 
-    return -1;
+    if (methods.size() >= static_cast<size_t>(NumSlots))
+        return -1;
+
+    if (methods.capacity() == 0)
+        methods.reserve(8);
+
+    methods.push_back({name, f, false});
+    return static_cast<int>(methods.size()) - 1;
 }
 
 void ApiClass::addFunction(const juce::Identifier& name, call0 f)
 {
-    addToRow(0, functions0, name, f);
+    addToRow(0, name, reinterpret_cast<AnyCall>(f));
 }
 
 void ApiClass::addFunction(const juce::Identifier& name, call1 f)
 {
-    addToRow(1, functions1, name, f);
+    addToRow(1, name, reinterpret_cast<AnyCall>(f));
 }
 
 void ApiClass::addFunction(const juce::Identifier& name, call2 f)
 {
-    addToRow(2, functions2, name, f);
+    addToRow(2, name, reinterpret_cast<AnyCall>(f));
 }
 
 void ApiClass::addFunction(const juce::Identifier& name, call3 f)
 {
-    addToRow(3, functions3, name, f);
+    addToRow(3, name, reinterpret_cast<AnyCall>(f));
 }
 
 void ApiClass::addFunction(const juce::Identifier& name, call4 f)
 {
-    addToRow(4, functions4, name, f);
+    addToRow(4, name, reinterpret_cast<AnyCall>(f));
 }
 
 void ApiClass::addFunction(const juce::Identifier& name, call5 f)
 {
-    addToRow(5, functions5, name, f);
+    addToRow(5, name, reinterpret_cast<AnyCall>(f));
 }
 
 void ApiClass::addShorterForm(const juce::Identifier& name, call1 f)
 {
-    if (const int i = addToRow(1, functions1, name, f); i >= 0)
-        shorterForms[1][i] = true;
+    if (const int i = addToRow(1, name, reinterpret_cast<AnyCall>(f)); i >= 0)
+        rows[1][static_cast<size_t>(i)].shorterForm = true;
 }
 
 void ApiClass::addShorterForm(const juce::Identifier& name, call2 f)
 {
-    if (const int i = addToRow(2, functions2, name, f); i >= 0)
-        shorterForms[2][i] = true;
+    if (const int i = addToRow(2, name, reinterpret_cast<AnyCall>(f)); i >= 0)
+        rows[2][static_cast<size_t>(i)].shorterForm = true;
 }
 
 int ApiClass::findConstant(const juce::Identifier& name) const noexcept
@@ -138,15 +136,23 @@ juce::var ApiClass::constantValueAt(int index) const
 
 bool ApiClass::findFunction(const juce::Identifier& name, int& index, int& numArgs) const noexcept
 {
-    for (int i = 0; i < NumSlots; ++i)
+    if (!name.isNull())
     {
-        for (int r = 0; r < NumRows; ++r)
+        size_t longest = 0;
+
+        for (const auto& row : rows)
+            longest = juce::jmax(longest, row.size());
+
+        for (size_t i = 0; i < longest; ++i)
         {
-            if (functionNames[r][i] == name && !name.isNull() && !shorterForms[r][i])
+            for (int r = 0; r < NumRows; ++r)
             {
-                index = i;
-                numArgs = r;
-                return true;
+                if (i < rows[r].size() && rows[r][i].name == name && !rows[r][i].shorterForm)
+                {
+                    index = static_cast<int>(i);
+                    numArgs = r;
+                    return true;
+                }
             }
         }
     }
@@ -160,11 +166,13 @@ bool ApiClass::findFunctionForCall(const juce::Identifier& name, int numGiven, i
 {
     if (juce::isPositiveAndBelow(numGiven, NumRows) && !name.isNull())
     {
-        for (int i = 0; i < NumSlots; ++i)
+        const auto& row = rows[numGiven];
+
+        for (size_t i = 0; i < row.size(); ++i)
         {
-            if (functionNames[numGiven][i] == name)
+            if (row[i].name == name)
             {
-                index = i;
+                index = static_cast<int>(i);
                 numArgs = numGiven;
                 return true;
             }
@@ -179,34 +187,29 @@ juce::var ApiClass::callWrapper(int index, const juce::var* args, int numArgs)
     if (!juce::isPositiveAndBelow(index, NumSlots) || !juce::isPositiveAndBelow(numArgs, NumRows))
         return {};
 
+    const auto& row = rows[numArgs];
+
+    if (static_cast<size_t>(index) >= row.size() || row[static_cast<size_t>(index)].call == nullptr)
+        return {};
+
     jassert(numArgs == 0 || args != nullptr);
+
+    const auto f = row[static_cast<size_t>(index)].call;
 
     switch (numArgs)
     {
     case 0:
-        if (auto f = functions0[index])
-            return f(this);
-        break;
+        return reinterpret_cast<call0>(f)(this);
     case 1:
-        if (auto f = functions1[index])
-            return f(this, args[0]);
-        break;
+        return reinterpret_cast<call1>(f)(this, args[0]);
     case 2:
-        if (auto f = functions2[index])
-            return f(this, args[0], args[1]);
-        break;
+        return reinterpret_cast<call2>(f)(this, args[0], args[1]);
     case 3:
-        if (auto f = functions3[index])
-            return f(this, args[0], args[1], args[2]);
-        break;
+        return reinterpret_cast<call3>(f)(this, args[0], args[1], args[2]);
     case 4:
-        if (auto f = functions4[index])
-            return f(this, args[0], args[1], args[2], args[3]);
-        break;
+        return reinterpret_cast<call4>(f)(this, args[0], args[1], args[2], args[3]);
     case 5:
-        if (auto f = functions5[index])
-            return f(this, args[0], args[1], args[2], args[3], args[4]);
-        break;
+        return reinterpret_cast<call5>(f)(this, args[0], args[1], args[2], args[3], args[4]);
     default:
         break;
     }
@@ -216,12 +219,21 @@ juce::var ApiClass::callWrapper(int index, const juce::var* args, int numArgs)
 
 void ApiClass::collectMethodNames(juce::Array<juce::Identifier>& names) const
 {
-    names.ensureStorageAllocated(NumRows * NumSlots);
+    size_t longest = 0;
+    int total = 0;
 
-    for (int i = 0; i < NumSlots; ++i)
-        for (int r = 0; r < NumRows; ++r)
-            if (!functionNames[r][i].isNull() && !shorterForms[r][i])
-                names.add(functionNames[r][i]);
+    for (const auto& row : rows)
+    {
+        longest = juce::jmax(longest, row.size());
+        total += static_cast<int>(row.size());
+    }
+
+    names.ensureStorageAllocated(names.size() + total);
+
+    for (size_t i = 0; i < longest; ++i)
+        for (const auto& row : rows)
+            if (i < row.size() && !row[i].name.isNull() && !row[i].shorterForm)
+                names.add(row[i].name);
 
     if (names.size() > 1)
     {

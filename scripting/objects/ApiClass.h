@@ -3,6 +3,8 @@
 #include "core/util/IdentifierCache.h"
 #include "scripting/objects/DebugableObjectBase.h"
 
+#include <vector>
+
 /** Registers wrapperClass::name under its own name, whose identifier is made
     once per program rather than once per object. */
 #define RUNA_ADD_API_METHOD(wrapperClass, name)                                                                        \
@@ -28,10 +30,11 @@ namespace runa
 /** Base of everything a script calls methods on: the built-in namespaces,
     script objects and the interpreter's built-in classes.
 
-    A concrete class fills two fixed tables in its constructor: a table of
+    A concrete class fills two tables in its constructor: a fixed table of
     named constants and a method table of six rows (one per argument count 0
-    to 5) of 64 slots, each pairing a name with a wrapper that unpacks the
-    arguments and calls the real member. The tables are not changed after
+    to 5) of up to 64 slots, each pairing a name with a wrapper that unpacks
+    the arguments and calls the real member. A row stores only the slots
+    filled. The tables are not changed after
     construction and are read without locking.
 */
 class ApiClass : public juce::ReferenceCountedObject, public DebugableObjectBase
@@ -141,14 +144,19 @@ public:
 private:
     juce::Array<juce::WeakReference<DebugableObjectBase>> callbackFunctions;
 
-    juce::Identifier functionNames[NumRows][NumSlots];
-    bool shorterForms[NumRows][NumSlots] = {};
-    call0 functions0[NumSlots] = {};
-    call1 functions1[NumSlots] = {};
-    call2 functions2[NumSlots] = {};
-    call3 functions3[NumSlots] = {};
-    call4 functions4[NumSlots] = {};
-    call5 functions5[NumSlots] = {};
+    using AnyCall = void (*)();
+
+    /** A registered method; its position in its row is its slot index. */
+    struct Method
+    {
+        juce::Identifier name;
+        AnyCall call = nullptr;
+        bool shorterForm = false;
+    };
+
+    // Rows hold only the methods registered, so an object costs what its
+    // class registers rather than the full 6 x 64 table.
+    std::vector<Method> rows[NumRows];
 
     Constant inlineConstants[NumInlineConstants];
     int numConstants = 0;
@@ -157,8 +165,7 @@ private:
 
     juce::Array<juce::Identifier> pureFunctionNames;
 
-    template <typename FunctionType>
-    int addToRow(int row, FunctionType* slots, const juce::Identifier& name, FunctionType f);
+    int addToRow(int row, const juce::Identifier& name, AnyCall f);
 
     JUCE_DECLARE_NON_COPYABLE(ApiClass)
 };

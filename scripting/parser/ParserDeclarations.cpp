@@ -388,6 +388,7 @@ void ScriptParser::preParse(const juce::String& text, const juce::String& fileNa
     using T = TokenTypes;
 
     Tokenizer t(text, fileName);
+    t.makeNamesOnDemand();
     JavascriptNamespace* ns = rootData;
     int depth = 0;
 
@@ -401,7 +402,7 @@ void ScriptParser::preParse(const juce::String& text, const juce::String& fileNa
                 t.throwError("Nesting of namespaces is not allowed");
 
             t.advance();
-            auto name = t.currentValue.toString();
+            auto name = t.currentValueText();
             auto id = parser_detail::toIdentifier(name);
 
             if (rootData->findNamespace(id) != nullptr)
@@ -430,7 +431,7 @@ void ScriptParser::preParse(const juce::String& text, const juce::String& fileNa
             t.expect(T::openParen);
 
             juce::String referenceName;
-            auto includedText = loadIncludeText(t.currentValue.toString(), referenceName, false);
+            auto includedText = loadIncludeText(t.currentValueText(), referenceName, false);
 
             // A file included twice is declared once.
             if (includedText.isNotEmpty() && !preParsedIncludes->contains(referenceName))

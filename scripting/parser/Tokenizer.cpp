@@ -120,9 +120,19 @@ bool ScriptTokenizer::accept(TokenType expected)
 juce::Identifier ScriptTokenizer::currentName() const
 {
     if (currentType == TokenTypes::identifier)
-        return currentIdentifier;
+        return namesOnDemand && lastNameStart != nullptr ? IdentifierCache::get(lastNameStart, lastNameBytes)
+                                                         : currentIdentifier;
 
-    return IdentifierCache::get(currentValue.toString());
+    return IdentifierCache::get(currentValueText());
+}
+
+juce::String ScriptTokenizer::currentValueText() const
+{
+    // A literal read after the last name replaces the void it left.
+    if (namesOnDemand && lastNameStart != nullptr && currentValue.isVoid())
+        return juce::String::fromUTF8(lastNameStart, static_cast<int>(lastNameBytes));
+
+    return currentValue.toString();
 }
 
 juce::String ScriptTokenizer::withValidUTF8(const juce::String& text)
@@ -299,6 +309,14 @@ ScriptTokenizer::TokenType ScriptTokenizer::nextToken()
         if (length >= 2 && length <= 9 && (size_t)length == (size_t)(p.getAddress() - start.getAddress()))
             if (auto keyword = findKeyword(length, start))
                 return keyword;
+
+        if (namesOnDemand)
+        {
+            lastNameStart = start.getAddress();
+            lastNameBytes = static_cast<std::size_t>(p.getAddress() - start.getAddress());
+            currentValue = juce::var();
+            return TokenTypes::identifier;
+        }
 
         // the name's text is the identifier's own: no copy of it is made
         currentIdentifier =

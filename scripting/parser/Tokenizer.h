@@ -112,6 +112,18 @@ struct RunaJavascriptEngine::RootObject::Tokenizer
         name, or one of the value's text. */
     juce::Identifier currentName() const;
 
+    /** The current value as text; the same as currentValue.toString(), also
+        while names are made on demand. */
+    juce::String currentValueText() const;
+
+    /** From the next token on, a name token makes no identifier and leaves
+        currentValue void: currentName() and currentValueText() make them
+        when asked. For a pass that looks at only a few of the names. */
+    void makeNamesOnDemand() noexcept
+    {
+        namesOnDemand = true;
+    }
+
     SourcePosition location;
     TokenType currentType = TokenTypes::eof;
     juce::var currentValue;
@@ -120,6 +132,9 @@ struct RunaJavascriptEngine::RootObject::Tokenizer
 
 private:
     juce::Identifier currentIdentifier;
+    bool namesOnDemand = false;
+    const char* lastNameStart = nullptr;
+    std::size_t lastNameBytes = 0;
 
     TokenType nextToken();
     void skipWhitespaceAndComments();

@@ -207,7 +207,8 @@ TEST(ApiClass, CallWrapperPassesArgumentsAndRejectsBadIndexOrCountWithoutCalling
         int numArgs;
     };
 
-    for (const auto& b : {Bad{64, 0}, Bad{-1, 0}, Bad{0, 6}, Bad{0, -1}})
+    // out of range, a slot past the last one filled, an empty row
+    for (const auto& b : {Bad{64, 0}, Bad{-1, 0}, Bad{0, 6}, Bad{0, -1}, Bad{1, 0}, Bad{63, 1}, Bad{0, 3}})
         EXPECT_TRUE(t.callWrapper(b.index, args, b.numArgs).isVoid());
 
     EXPECT_EQ(callCount, 0);
@@ -221,6 +222,26 @@ TEST(ApiClass, CallWrapperPassesArgumentsAndRejectsBadIndexOrCountWithoutCalling
     {
         EXPECT_EQ(s, "wrapper failed");
     }
+}
+
+TEST(ApiClass, ASlotRegisteredWithoutAWrapperIsFoundButNotCalledAndTakenByTheNext)
+{
+    TestClass t(0);
+    t.addFunction("first", countCall1);
+    t.addFunction("empty", static_cast<ApiClass::call1>(nullptr));
+
+    int index = 0, numArgs = 0;
+    ASSERT_TRUE(t.findFunction("empty", index, numArgs));
+    EXPECT_EQ(index, 1);
+
+    juce::var arg(7);
+    EXPECT_TRUE(t.callWrapper(1, &arg, 1).isVoid());
+
+    t.addFunction("next", countCall1);
+    EXPECT_FALSE(t.findFunction("empty", index, numArgs));
+    ASSERT_TRUE(t.findFunction("next", index, numArgs));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(static_cast<int>(t.callWrapper(1, &arg, 1)), 7);
 }
 
 TEST(ApiClass, CollectMethodNamesSortsAcrossRowsAndLeavesEmptyListAlone)

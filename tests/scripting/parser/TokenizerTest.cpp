@@ -208,6 +208,37 @@ TEST(Tokenizer, KeepsTheValueOfTheLastIdentifierOrLiteral)
     EXPECT_TRUE(empty.currentValue.isVoid());
 }
 
+TEST(Tokenizer, NamesMadeOnDemandMatchTheEagerOnes)
+{
+    // names first and after literals and punctuators, keywords, a name that is
+    // not ASCII, a literal between names
+    const char* const texts[] = {
+        "first ( ; 12 second \"text\" { third } 1.5 ( ;",
+        "namespace Nä { const var x = 3; inline function f(a, b) {} }",
+        "42 name",
+    };
+
+    for (const auto* text : texts)
+    {
+        Tokenizer eager(juce::String::fromUTF8(text), {});
+        Tokenizer lazy(juce::String::fromUTF8(text), {});
+        lazy.makeNamesOnDemand();
+
+        for (int i = 0; eager.currentType != TokenTypes::eof; ++i)
+        {
+            ASSERT_EQ(lazy.currentType, eager.currentType) << text << " token " << i;
+            EXPECT_EQ(lazy.currentName(), eager.currentName()) << text << " token " << i;
+            EXPECT_EQ(lazy.currentValueText(), eager.currentValue.toString()) << text << " token " << i;
+            EXPECT_EQ(eager.currentValueText(), eager.currentValue.toString());
+
+            eager.advance();
+            lazy.advance();
+        }
+
+        EXPECT_EQ(lazy.currentType, TokenTypes::eof) << text;
+    }
+}
+
 TEST(Tokenizer, DocumentationCommentIsTheLastBlockComment)
 {
     struct Case
