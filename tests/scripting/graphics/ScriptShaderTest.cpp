@@ -257,9 +257,13 @@ struct GlReplayWindow : public juce::Component
     {
         g.fillAll(juce::Colours::black);
 
-        if (juce::OpenGLContext::getCurrentContext() != nullptr)
-            drawnThroughOpenGL = true;
+        // a paint the peer makes without the context (a loaded machine's
+        // expose before or between frames) would compile the shader with no
+        // OpenGL at all: only frames drawn through OpenGL replay the actions
+        if (juce::OpenGLContext::getCurrentContext() == nullptr)
+            return;
 
+        drawnThroughOpenGL = true;
         DrawActions::Handler::Iterator it(&handler);
         it.render(g, this);
     }
