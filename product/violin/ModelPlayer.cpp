@@ -146,6 +146,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     periodRise = false;
     periodNote = -1.0;
     ringingNote = -1.0;
+    thirdPeriodFrom = -1.0;
     replacedNote = -1.0;
     periodHeldCount = 0;
 }
@@ -852,6 +853,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     heldAgainstCount = 0;
     ownOctaveRun = -1;
     replacedNote = -1.0;
+    thirdPeriodFrom = -1.0;
     previousDeviation = 0.0;
     bendTarget = 0.0;
 }
@@ -1163,6 +1165,39 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
            (std::abs(offset - 12.0) < 0.5 || std::abs(offset - 24.0) < 0.5 || std::abs(offset - 7.02) < 0.5);
 }
 
+bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
+{
+    if (thirdPeriodFrom < 0.0 || notePending || currentNote < 0.0)
+        return false;
+
+    if (sinceNote >= thirdPeriodWindow * sampleRate || thirdPeriodFrom != currentNote - shift)
+    {
+        thirdPeriodFrom = -1.0;
+        return false;
+    }
+
+    const double fromRinging = p - ringingNote;
+
+    if (c < thirdPeriodConfidence || std::abs(p - thirdPeriodFrom - thirdPeriod) >= 0.5 ||
+        std::abs(p - nearestInt(p)) >= 0.3 ||
+        (ringingNote >= 0.0 && std::abs(fromRinging - 12.0 * nearestInt(fromRinging / 12.0)) < 0.7))
+    {
+        thirdPeriodCount = 0;
+        return false;
+    }
+
+    // One such reading can be the note's own third partial.
+    if (++thirdPeriodCount < thirdPeriodEstimates)
+        return false;
+
+    // From here it is a note read on its own octave, as if it had started
+    // there.
+    changeNote(nearestInt(p), p, true);
+    ownOctaveRun = 1;
+    readBelowOwnOctave = false;
+    return true;
+}
+
 bool ModelPlayer::waitsAsSameNote(double p) noexcept
 {
     const double fromSounding = p - (currentNote - shift);
@@ -1182,6 +1217,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
     countOwnOctave(p, c);
+
+    if (confirmsThirdPeriod(p, c))
+        return;
 
     // The previous note ringing under a new pick lowers the confidence of
     // every estimate of the new note: a longer run of close estimates away
@@ -1351,6 +1389,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             ringingNote = currentNote >= 0.0 ? currentNote - shift : -1.0;
 
         replacedNote = currentNote >= 0.0 && o != currentNote - shift ? currentNote - shift : -1.0;
+        thirdPeriodFrom = farBelow && std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
+        thirdPeriodCount = 0;
 
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);

@@ -75,6 +75,13 @@ public:
     static constexpr double periodHeld = 0.2;
     static constexpr double periodLost = 0.5;
     static constexpr int periodHeldEstimates = 5;
+    /** Three times a frequency, in semitones; how soon after a start as read
+        far below the sounding note, how confident and how many estimates in
+        a row there move it. */
+    static constexpr double thirdPeriod = 19.019550008653873;
+    static constexpr double thirdPeriodWindow = 0.03;
+    static constexpr double thirdPeriodConfidence = 0.9;
+    static constexpr int thirdPeriodEstimates = 2;
 
     struct Layer
     {
@@ -293,6 +300,12 @@ private:
         below it, or an octave or two above it once it was read below. */
     bool keepsOwnOctave(double offset) noexcept;
 
+    /** Moves a note started as read far below the sounding one to three
+        times its frequency when, soon after its start, confident estimates
+        read it there (off the sounding note's octaves): the new note was
+        read on three times its period. True when it moved. */
+    bool confirmsThirdPeriod(double p, double c) noexcept;
+
     BankLoader loader;
     PitchDetector detector;
 
@@ -384,6 +397,9 @@ private:
     double replacedNote = -1.0; ///< the other note the current one's pick replaced, -1 after a correction
     double periodNote = -1.0;   ///< the note whose period is watched
     int periodHeldCount = 0;    ///< estimates the sounding period held since it last gave way
+
+    double thirdPeriodFrom = -1.0; ///< the note started as read far below the sounding one, until confirmed
+    int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency
 
     bool bendFollowing = false;
     double bendTarget = 0.0;

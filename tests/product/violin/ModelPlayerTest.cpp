@@ -1441,6 +1441,89 @@ TEST_F(ModelPlayerTest, NoteReadOnItsThirdSubharmonicUnderTheNoteItReplacedKeeps
     }
 }
 
+TEST_F(ModelPlayerTest, NoteStartedOnThreeTimesItsPeriodUnderARingingNoteSoonMovesToItself)
+{
+    useBank(sineBank(28, 100, 3));
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // E4 picked slowly under a ringing G4, with a short thump on A2 (a third
+    // of E4's frequency): the detector reads A2 confidently, the note starts
+    // there, and E4 itself is read some 20 ms later, after the pick's rise is
+    // too old to start a note. Two confident readings of E4 move it there.
+    struct Case
+    {
+        const char* what;
+        double thumpDecay; ///< seconds
+        double pickAttack; ///< seconds
+    };
+
+    const Case cases[] = {{"thump of 15 ms, pick rising in 80 ms", 0.015, 0.08},
+                          {"thump of 12 ms, pick rising in 80 ms", 0.012, 0.08}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.0 * fs), 0.0);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+            const double attack = std::min(1.0, t / 0.002);
+
+            for (int h = 1; h <= 4; ++h)
+                input[i] += attack * 0.3 / h * std::exp(-t / 0.2) * std::sin(twoPi * h * 392.0 * t + 0.9 * h * h);
+
+            if (t >= 0.5)
+            {
+                const double u = t - 0.5;
+                const double pick = std::min(1.0, u / c.pickAttack) * 0.2 * std::exp(-u / 1.5);
+                const double thump = std::min(1.0, u / (0.4 * c.pickAttack)) * 0.3 * std::exp(-u / c.thumpDecay);
+
+                for (int h = 1; h <= 4; ++h)
+                    input[i] +=
+                        (pick * std::sin(twoPi * h * 329.63 * u) + thump * std::sin(twoPi * h * 329.63 / 3.0 * u)) / h;
+            }
+        }
+
+        double t = 0.0;
+        int low = 0;
+        bool playedLow = false;
+        double started = -1.0;
+        int wrongAtTheEnd = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const auto& d = player.getPitchDetector();
+                    const double played = player.getCurrentNote() - player.getShift();
+
+                    if (t < 0.5)
+                        return;
+
+                    low += d.getConfidence() >= 0.8 &&
+                                   std::abs(test::semitonesBetween(d.getFrequency(), 329.63) + 19.02) < 0.3
+                               ? 1
+                               : 0;
+                    playedLow = playedLow || played == 45.0;
+
+                    if (started < 0.0 && played == 64.0)
+                        started = t - 0.5;
+
+                    if (t > 0.7)
+                        wrongAtTheEnd += played != 64.0 ? 1 : 0;
+                });
+
+        // The fixture does what it is for: the detector reads A2 and the note
+        // starts there.
+        EXPECT_GT(low, 0) << c.what;
+        EXPECT_TRUE(playedLow) << c.what;
+        EXPECT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, 0.058) << c.what;
+        EXPECT_EQ(wrongAtTheEnd, 0) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, StrummedChordSoonPlaysItsBassOrAChordToneAboveIt)
 {
     useBank(sineBank(28, 100, 3));
