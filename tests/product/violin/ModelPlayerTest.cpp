@@ -43,6 +43,13 @@ void addString(std::vector<double>& input, int key, double from, double until, d
         input[i] += tone[i];
 }
 
+/** Whether the detector reads a third of the frequency hz (three times its
+    period) with at least this confidence. */
+bool readsAThirdOf(const PitchDetector& d, double hz, double confidence)
+{
+    return d.getConfidence() >= confidence && std::abs(test::semitonesBetween(d.getFrequency(), hz) + 19.02) < 0.3;
+}
+
 class ModelPlayerTest : public ::testing::Test
 {
 protected:
@@ -1416,10 +1423,7 @@ TEST_F(ModelPlayerTest, NoteReadOnItsThirdSubharmonicUnderTheNoteItReplacedKeeps
                     if (t < 0.5)
                         return;
 
-                    low += d.getConfidence() >= 0.5 &&
-                                   std::abs(test::semitonesBetween(d.getFrequency(), 329.63) + 19.02) < 0.3
-                               ? 1
-                               : 0;
+                    low += readsAThirdOf(d, 329.63, 0.5) ? 1 : 0;
 
                     if (started < 0.0 && played == 64.0)
                         started = t - 0.5;
@@ -1501,10 +1505,7 @@ TEST_F(ModelPlayerTest, NoteStartedOnThreeTimesItsPeriodUnderARingingNoteSoonMov
                     if (t < 0.5)
                         return;
 
-                    low += d.getConfidence() >= 0.8 &&
-                                   std::abs(test::semitonesBetween(d.getFrequency(), 329.63) + 19.02) < 0.3
-                               ? 1
-                               : 0;
+                    low += readsAThirdOf(d, 329.63, 0.8) ? 1 : 0;
                     playedLow = playedLow || played == 45.0;
 
                     if (started < 0.0 && played == 64.0)
