@@ -87,14 +87,9 @@ struct FastMath
 
         if (a < 0.0625)
         {
-            // odd Taylor series: the next term is below 1e-17 a
-            const double a2 = x * x;
-            double p = -1382.0 / 155925.0;
-            p = p * a2 + 62.0 / 2835.0;
-            p = p * a2 + -17.0 / 315.0;
-            p = p * a2 + 2.0 / 15.0;
-            p = p * a2 + -1.0 / 3.0;
-            return x + x * a2 * p;
+            double y;
+            tanhSeries(x, y);
+            return y;
         }
 
         if (a > 20.0)
@@ -140,14 +135,8 @@ struct FastMath
             x, y, n, tanh, [](const Lanes& v, Lanes& out) __attribute__((always_inline)) {
                 const Lanes a = (Lanes)((Bits)v & 0x7fffffffffffffffLL);
 
-                // the series of tanh() for the small values
-                const Lanes a2 = v * v;
-                Lanes p = Lanes{} + -1382.0 / 155925.0;
-                p = p * a2 + 62.0 / 2835.0;
-                p = p * a2 + -17.0 / 315.0;
-                p = p * a2 + 2.0 / 15.0;
-                p = p * a2 + -1.0 / 3.0;
-                const Lanes series = v + v * a2 * p;
+                Lanes series;
+                tanhSeries(v, series);
 
                 // 2 a is in the range of exp() wherever it is used
                 Lanes e;
@@ -278,6 +267,20 @@ private:
         p = p * s2 + 1.0 / 3.0;
 
         y = e * ln2High + (2.0 * s + (2.0 * s * s2 * p + e * ln2Low));
+    }
+
+    /** tanh x for |x| < 0.0625, for a double or a vector of them: the odd
+        Taylor series, whose next term is below 1e-17 |x|. */
+    template <typename Value>
+    __attribute__((always_inline)) static void tanhSeries(const Value& x, Value& y) noexcept
+    {
+        const Value x2 = x * x;
+        Value p = Value{} + -1382.0 / 155925.0;
+        p = p * x2 + 62.0 / 2835.0;
+        p = p * x2 + -17.0 / 315.0;
+        p = p * x2 + 2.0 / 15.0;
+        p = p * x2 + -1.0 / 3.0;
+        y = x + x * x2 * p;
     }
 
     /** e^r for |r| <= ln2 / 2 (1 for r = 0). */
