@@ -8,11 +8,20 @@ namespace quarnorvel
 {
 
 /** 4-point Catmull-Rom cubic through xm1, x0, x1, x2, evaluated at u (0..1)
-    between x0 and x1. */
+    between x0 and x1, for doubles or vectors of them (lane by lane). */
+template <typename Value>
+inline void cubicInterpolateEach(const Value& xm1, const Value& x0, const Value& x1, const Value& x2, const Value& u,
+                                 Value& y) noexcept
+{
+    y = x0 + u * ((x1 - xm1) / 2.0 +
+                  u * ((xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2) + u * ((x2 - xm1) / 2.0 + 1.5 * (x0 - x1))));
+}
+
 inline double cubicInterpolate(double xm1, double x0, double x1, double x2, double u) noexcept
 {
-    return x0 + u * ((x1 - xm1) / 2.0 +
-                     u * ((xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2) + u * ((x2 - xm1) / 2.0 + 1.5 * (x0 - x1))));
+    double y;
+    cubicInterpolateEach(xm1, x0, x1, x2, u, y);
+    return y;
 }
 
 /** Power-of-two ring of single-precision samples with a cubic read.

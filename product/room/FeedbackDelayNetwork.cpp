@@ -274,11 +274,8 @@ inline void FeedbackDelayNetwork::processFast(const double* inLeft, const double
             const FdnQuad x0 = __builtin_shuffle(high01, high23, FdnSelect{0, 1, 4, 5});
             const FdnQuad x1 = __builtin_shuffle(low01, low23, FdnSelect{2, 3, 6, 7});
             const FdnQuad x2 = __builtin_shuffle(high01, high23, FdnSelect{2, 3, 6, 7});
-            const FdnQuad u = fraction[h];
-
-            // cubicInterpolate, lane by lane
-            const FdnQuad v = x0 + u * ((x1 - xm1) / 2.0 + u * ((xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2) +
-                                                                u * ((x2 - xm1) / 2.0 + 1.5 * (x0 - x1))));
+            FdnQuad v;
+            cubicInterpolateEach(xm1, x0, x1, x2, fraction[h], v);
 
             damped.v[h] = (damped.v[h] - v) * poles.v[h] + v;
             w[h] = damped.v[h];
