@@ -49,6 +49,13 @@ bool onOctaveBelow(double semitones) noexcept
     return std::abs(semitones + 12.0) < 0.7;
 }
 
+/** True when a reading this many semitones from a note lies one or two
+    octaves above it. */
+bool onOctavesAbove(double semitones) noexcept
+{
+    return std::abs(semitones - 12.0) < 0.5 || std::abs(semitones - 24.0) < 0.5;
+}
+
 /** True when frequency x lies on a harmonic of g (from its fundamental up). */
 bool onHarmonic(double x, double g) noexcept
 {
@@ -1114,8 +1121,7 @@ bool ModelPlayer::strumOctaveAbove(double offset) const noexcept
 {
     // Held as a strum's bass against the period its strings share below it,
     // its readings an octave or two above are those strings.
-    return keepsOctaveBelow && heldAgainstCount >= awayChangeEstimates &&
-           (std::abs(offset - 12.0) < 0.5 || std::abs(offset - 24.0) < 0.5);
+    return keepsOctaveBelow && heldAgainstCount >= awayChangeEstimates && onOctavesAbove(offset);
 }
 
 bool ModelPlayer::inSameStrum() const noexcept
@@ -1161,8 +1167,7 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
 
     // Read below it as well, its readings an octave or two above, and a
     // fifth above (the sub-octave's third partial), are its own partials.
-    return readBelowOwnOctave &&
-           (std::abs(offset - 12.0) < 0.5 || std::abs(offset - 24.0) < 0.5 || std::abs(offset - 7.02) < 0.5);
+    return readBelowOwnOctave && (onOctavesAbove(offset) || std::abs(offset - 7.02) < 0.5);
 }
 
 bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
