@@ -153,6 +153,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     periodRise = false;
     periodNote = -1.0;
     ringingNote = -1.0;
+    pairedRinging = -1.0;
     thirdPeriodFrom = -1.0;
     replacedNote = -1.0;
     periodHeldCount = 0;
@@ -278,6 +279,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             releaseAll();
             currentVoice = -1;
             currentNote = -1.0;
+            pairedRinging = -1.0;
         }
     }
 
@@ -313,6 +315,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         }
 
         readWithoutRinging(p, c);
+        readPastRinging(p, c);
 
         if (p > 0.0)
         {
@@ -987,6 +990,55 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
     c = other;
 }
 
+void ModelPlayer::readPastRinging(double& p, double& c) noexcept
+{
+    if (currentNote < 0.0 || p <= 0.0)
+        return;
+
+    // The pair stays while the estimates read around its older note.
+    if (pairedRinging >= 0.0 && c >= 0.86 && std::abs(p - pairedRinging) > 2.3)
+        pairedRinging = -1.0;
+
+    // A confident estimate is read again only once a pair was found.
+    if (c >= 0.86 && pairedRinging < 0.0)
+        return;
+
+    // Under a pick the sounding note rings on; once the note has started,
+    // the one that sounded at its pick. Once paired, the older of the two
+    // rings on (a later start may have been the reading between them).
+    const double ringing = pairedRinging >= 0.0 ? pairedRinging : notePending ? currentNote - shift : ringingNote;
+    const double fromRinging = p - ringing;
+
+    if (ringing < 0.0 || std::abs(fromRinging) < 0.3 || std::abs(fromRinging) > 1.7)
+        return;
+
+    // Two notes a tone apart read as a point between them: without the
+    // ringing one, the other is read clearly beyond p.
+    detector.analyseWithout(noteToFrequency(ringing));
+    const double f = detector.getOtherFrequency();
+    const double other = detector.getOtherConfidence();
+
+    if (other < withoutRingingConfidence || f <= 0.0)
+        return;
+
+    // The first dip under the threshold may lie at a whole multiple of
+    // that note's period.
+    for (int k = 1; k <= 4; ++k)
+    {
+        const double q = 12.0 * std::log2(k * f / 440.0) + 69.0;
+        const double step = q - ringing;
+
+        if (step * fromRinging > 0.0 && std::abs(std::abs(step) - 2.0) < 0.3 &&
+            std::abs(fromRinging) < std::abs(step) - 0.2)
+        {
+            p = q;
+            c = other;
+            pairedRinging = ringing;
+            return;
+        }
+    }
+}
+
 bool ModelPlayer::onCommonPeriod(double low, double note) const noexcept
 {
     // The partials the lower note seems to have of its own are the other
@@ -1394,6 +1446,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             ringingNote = currentNote >= 0.0 ? currentNote - shift : -1.0;
 
         replacedNote = currentNote >= 0.0 && o != currentNote - shift ? currentNote - shift : -1.0;
+
+        // A note started further off belongs to no such pair.
+        if (std::abs(o - pairedRinging) > 2.5)
+            pairedRinging = -1.0;
+
         thirdPeriodFrom = farBelow && std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
         thirdPeriodCount = 0;
 

@@ -265,6 +265,13 @@ private:
         of the next note (see withoutRingingConfidence). */
     void readWithoutRinging(double& p, double& c) noexcept;
 
+    /** A p 0.3 to 1.7 semitones from the note still ringing (the sounding
+        one under a pick, else the one sounding at the current note's pick,
+        or the older of a pair found so before), less confident unless such
+        a pair was found: p and c become the estimate without that note when
+        it reads a note a tone from it, beyond p. */
+    void readPastRinging(double& p, double& c) noexcept;
+
     /** True when the note low lies on a whole multiple of the period of
         both the note and the one picked before it (which may still ring). */
     bool onCommonPeriod(double low, double note) const noexcept;
@@ -393,10 +400,11 @@ private:
     double riseValley = std::numeric_limits<double>::infinity();  ///< lowest fast/slow ratio since the last rise
     bool valleyRising = false;                                    ///< the ratio is above the rise from that point
     bool periodRise = false;                                      ///< the last smaller rise was seen in the period only
-    double ringingNote = -1.0;  ///< the note that sounded when the current one was picked
-    double replacedNote = -1.0; ///< the other note the current one's pick replaced, -1 after a correction
-    double periodNote = -1.0;   ///< the note whose period is watched
-    int periodHeldCount = 0;    ///< estimates the sounding period held since it last gave way
+    double ringingNote = -1.0;   ///< the note that sounded when the current one was picked
+    double replacedNote = -1.0;  ///< the other note the current one's pick replaced, -1 after a correction
+    double periodNote = -1.0;    ///< the note whose period is watched
+    double pairedRinging = -1.0; ///< the older of two ringing notes read between them
+    int periodHeldCount = 0;     ///< estimates the sounding period held since it last gave way
 
     double thirdPeriodFrom = -1.0; ///< the note started as read far below the sounding one, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency

@@ -1929,5 +1929,55 @@ TEST_F(ModelPlayerTest, NextNoteOfAScaleUnderTheRingingOneKeepsItsOctave)
     EXPECT_EQ(raised, 0);
 }
 
+TEST_F(ModelPlayerTest, NoteUnderAnAsLoudRingingOneBesideItIsTrackedOnItself)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The note before rings on as loud as the new one, a tone away, for its
+    // whole length: the estimates read the semitone between the two.
+    struct Case
+    {
+        const char* what;
+        int ringing;
+        int picked;
+    };
+
+    const Case cases[] = {
+        {"F#4 over E4", 64, 66},
+        {"E4 over D4", 62, 64},
+        {"D4 over E4", 64, 62},
+    };
+
+    auto hz = [](int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.8 * fs), 0.0);
+        addString(input, c.ringing, 0.0, 0.8, 0.3 * std::exp(0.35 / 1.5));
+        addString(input, c.picked, 0.35, 0.8, 0.3);
+        double t = 0.0;
+        int blocks = 0;
+        int onNote = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < 0.5)
+                        return;
+
+                    ++blocks;
+                    onNote += player.getCurrentNote() - player.getShift() == c.picked &&
+                                      std::abs(test::semitonesBetween(lastTracked, hz(c.picked))) < 0.5
+                                  ? 1
+                                  : 0;
+                });
+
+        EXPECT_GE(onNote, blocks * 3 / 4) << c.what << ": " << onNote << " of " << blocks;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
