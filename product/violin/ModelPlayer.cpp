@@ -63,6 +63,13 @@ bool onHarmonic(double x, double g) noexcept
     return q > 0.9 && std::abs(q - std::round(q)) < 0.1;
 }
 
+/** True when frequency x lies on a harmonic of g, or nearer to one than the
+    resolution (Hz) of the analysis can tell apart. */
+bool onOrNearHarmonic(double x, double g, double resolution) noexcept
+{
+    return onHarmonic(x, g) || std::abs(x - g * std::max(1.0, std::round(x / g))) < resolution;
+}
+
 /** True when a note this many semitones above another has a whole
     multiple (from 2 to 8) of its period. */
 bool onPeriodMultiple(double semitones, int from = 2) noexcept
@@ -718,6 +725,9 @@ bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n, double ri
     const double r = fr > 0.0 && !onHarmonic(fr, f) && !onHarmonic(f, fr) ? fr : 0.0;
     double own = 0.0;
     double shared = 0.0;
+    // Within a bin of the window a partial of the ringing note and one of
+    // the lower note are one peak: it is not the lower note's own.
+    const double bin = rate / n;
 
     // A pick's thump or the body's resonance sits near the fundamentals; a
     // lower note that sounds also has partials between the sounding note's
@@ -729,7 +739,7 @@ bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n, double ri
 
         if (std::abs(ratio - std::round(ratio)) < 0.1)
             shared = std::max(shared, e);
-        else if (ratio > 1.0 && !(r > 0.0 && onHarmonic(h * f, r)))
+        else if (ratio > 1.0 && !(r > 0.0 && onOrNearHarmonic(h * f, r, bin)))
             own = std::max(own, e);
     }
 

@@ -1211,6 +1211,42 @@ TEST_F(ModelPlayerTest, NoteReadAnOctaveLowWithoutItsOwnPartialsKeepsItsOctave)
     EXPECT_NEAR(test::semitonesBetween(lastTracked, 110.0), 0.0, 0.3);
 }
 
+TEST_F(ModelPlayerTest, LowerNoteIsNotHeardInTheRingingNotesPartialsBesideItsOwn)
+{
+    // A note picked under a ringing one, and read an octave below itself: a
+    // partial of the ringing note a few hertz off one of that lower note's
+    // is the ringing note's, not a sign that the lower note sounds.
+    struct Case
+    {
+        const char* what;
+        int ringing;
+        int sounding;
+        int lower;
+        bool lowerPlayed;
+    };
+
+    const Case cases[] = {
+        {"E2 under E3 picked over G3", 55, 52, 40, false},
+        {"A2 under A3 picked over C4", 60, 57, 45, false},
+        {"E2 played under E3 picked over G3", 55, 52, 40, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        std::vector<double> input(static_cast<std::size_t>(0.6 * fs), 0.0);
+        addString(input, c.ringing, 0.0, 0.6, 0.3);
+        addString(input, c.sounding, 0.3, 0.6, 0.3);
+
+        if (c.lowerPlayed)
+            addString(input, c.lower, 0.3, 0.6, 0.3);
+
+        process(input);
+        EXPECT_EQ(player.lowerNoteSounds(c.lower, c.sounding, ModelPlayer::octaveCheckSize, c.ringing), c.lowerPlayed)
+            << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
 {
     useBank(sineBank(28, 100, 3));
