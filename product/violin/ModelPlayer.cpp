@@ -154,6 +154,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     periodNote = -1.0;
     ringingNote = -1.0;
     thirdPeriodFrom = -1.0;
+    loweredFrom = -1.0;
     replacedNote = -1.0;
     periodHeldCount = 0;
 }
@@ -861,6 +862,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     ownOctaveRun = -1;
     replacedNote = -1.0;
     thirdPeriodFrom = -1.0;
+    loweredFrom = -1.0;
     previousDeviation = 0.0;
     bendTarget = 0.0;
 }
@@ -1203,6 +1205,34 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
     return true;
 }
 
+bool ModelPlayer::confirmsLoweredStart(double p, double c) noexcept
+{
+    if (loweredFrom < 0.0 || notePending || currentNote < 0.0)
+        return false;
+
+    if (sinceNote >= loweredStartWindow * sampleRate || loweredFrom != currentNote - shift + 12.0)
+    {
+        loweredFrom = -1.0;
+        return false;
+    }
+
+    if (c < loweredStartConfidence || std::abs(p - loweredFrom) >= 0.3)
+    {
+        loweredCount = 0;
+        return false;
+    }
+
+    if (++loweredCount < loweredStartEstimates)
+        return false;
+
+    // The odd harmonics of half the note that the check found were the
+    // note's own, blurred in the short window after the pick.
+    changeNote(nearestInt(p), p, true);
+    ownOctaveRun = 1;
+    readBelowOwnOctave = false;
+    return true;
+}
+
 bool ModelPlayer::waitsAsSameNote(double p) noexcept
 {
     const double fromSounding = p - (currentNote - shift);
@@ -1223,7 +1253,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double fs = sampleRate;
     countOwnOctave(p, c);
 
-    if (confirmsThirdPeriod(p, c))
+    if (confirmsThirdPeriod(p, c) || confirmsLoweredStart(p, c))
         return;
 
     // The previous note ringing under a new pick lowers the confidence of
@@ -1396,6 +1426,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         replacedNote = currentNote >= 0.0 && o != currentNote - shift ? currentNote - shift : -1.0;
         thirdPeriodFrom = farBelow && std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
         thirdPeriodCount = 0;
+        loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;
+        loweredCount = 0;
 
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);

@@ -726,6 +726,32 @@ std::vector<double> harmonicTone(double seconds, double f, const std::function<d
     return out;
 }
 
+TEST_F(ModelPlayerTest, NoteStartedAnOctaveBelowItsConfidentEstimatesSoonMovesToThem)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A low note rising over 10 ms out of silence: the octave check, on the
+    // short window after the pick, finds the odd harmonics of half the note
+    // and starts it an octave low, while every confident estimate reads the
+    // note itself.
+    const int notes[] = {50, 52, 55};
+
+    for (int note : notes)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double f = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+        const auto tone =
+            harmonicTone(0.3, f, [](int, double t) { return 0.3 * std::min(1.0, t / 0.01) * std::exp(-t / 1.0); });
+
+        const double started = secondsUntilPlayed(tone, 0.0, note);
+        EXPECT_GT(started, 0.0) << note;
+        EXPECT_LT(started, 0.035) << note;
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), note) << note;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, f), 0.0, 0.1) << note;
+    }
+}
+
 TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsTheNewNote)
 {
     useBank(sineBank(28, 100, 3));
