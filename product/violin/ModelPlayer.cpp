@@ -319,7 +319,9 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         {
             trackNote(p, c, sinceOnset > 0.006 * fs);
 
-            if (currentNote >= 0.0 && !notePending && c >= 0.8)
+            // A pick read on the sounding note is still that note while it
+            // waits, and the tracked frequency follows it as before.
+            if (currentNote >= 0.0 && (!notePending || waitedAsSameNote) && c >= 0.8)
             {
                 const double played = currentNote - shift;
                 const double k = nearestInt((played - p) / 12.0);
@@ -1251,6 +1253,7 @@ bool ModelPlayer::waitsAsSameNote(double p) noexcept
 void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
+    waitedAsSameNote = false;
     countOwnOctave(p, c);
 
     if (confirmsThirdPeriod(p, c) || confirmsLoweredStart(p, c))
@@ -1353,7 +1356,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     if (notePending && late)
     {
         if (waitsAsSameNote(p))
+        {
+            waitedAsSameNote = true;
             return;
+        }
 
         // A re-pick of the sounding note keeps its octave: its partials were
         // already there, so the energies that came with the pick say nothing

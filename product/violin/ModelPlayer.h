@@ -413,6 +413,8 @@ private:
     double thirdPeriodFrom = -1.0; ///< the note started as read far below the sounding one, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency
 
+    bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
+
     double loweredFrom = -1.0; ///< the estimate a start was put an octave below, until confirmed
     int loweredCount = 0;      ///< confident estimates in a row on it
 
