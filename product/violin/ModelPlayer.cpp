@@ -162,6 +162,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     ringingNote = -1.0;
     pairedRinging = -1.0;
     thirdPeriodFrom = -1.0;
+    loweredFrom = -1.0;
     replacedNote = -1.0;
     periodHeldCount = 0;
 }
@@ -328,7 +329,9 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         {
             trackNote(p, c, sinceOnset > 0.006 * fs);
 
-            if (currentNote >= 0.0 && !notePending && c >= 0.8)
+            // A pick read on the sounding note is still that note while it
+            // waits, and the tracked frequency follows it as before.
+            if (currentNote >= 0.0 && (!notePending || waitedAsSameNote) && c >= 0.8)
             {
                 const double played = currentNote - shift;
                 const double k = nearestInt((played - p) / 12.0);
@@ -874,6 +877,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     ownOctaveRun = -1;
     replacedNote = -1.0;
     thirdPeriodFrom = -1.0;
+    loweredFrom = -1.0;
     previousDeviation = 0.0;
     bendTarget = 0.0;
 }
@@ -1265,6 +1269,34 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
     return true;
 }
 
+bool ModelPlayer::confirmsLoweredStart(double p, double c) noexcept
+{
+    if (loweredFrom < 0.0 || notePending || currentNote < 0.0)
+        return false;
+
+    if (sinceNote >= loweredStartWindow * sampleRate || loweredFrom != currentNote - shift + 12.0)
+    {
+        loweredFrom = -1.0;
+        return false;
+    }
+
+    if (c < loweredStartConfidence || std::abs(p - loweredFrom) >= 0.3)
+    {
+        loweredCount = 0;
+        return false;
+    }
+
+    if (++loweredCount < loweredStartEstimates)
+        return false;
+
+    // The odd harmonics of half the note that the check found were the
+    // note's own, blurred in the short window after the pick.
+    changeNote(nearestInt(p), p, true);
+    ownOctaveRun = 1;
+    readBelowOwnOctave = false;
+    return true;
+}
+
 bool ModelPlayer::waitsAsSameNote(double p) noexcept
 {
     const double fromSounding = p - (currentNote - shift);
@@ -1283,9 +1315,10 @@ bool ModelPlayer::waitsAsSameNote(double p) noexcept
 void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
+    waitedAsSameNote = false;
     countOwnOctave(p, c);
 
-    if (confirmsThirdPeriod(p, c))
+    if (confirmsThirdPeriod(p, c) || confirmsLoweredStart(p, c))
         return;
 
     // The previous note ringing under a new pick lowers the confidence of
@@ -1385,7 +1418,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     if (notePending && late)
     {
         if (waitsAsSameNote(p))
+        {
+            waitedAsSameNote = true;
             return;
+        }
 
         // A re-pick of the sounding note keeps its octave: its partials were
         // already there, so the energies that came with the pick say nothing
@@ -1463,6 +1499,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         thirdPeriodFrom = farBelow && std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
         thirdPeriodCount = 0;
+        loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;
+        loweredCount = 0;
 
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);

@@ -82,6 +82,12 @@ public:
     static constexpr double thirdPeriodWindow = 0.03;
     static constexpr double thirdPeriodConfidence = 0.9;
     static constexpr int thirdPeriodEstimates = 2;
+    /** How soon after a start the octave check put an octave below its
+        estimate, how confident and how many estimates in a row on that
+        estimate move it back there. */
+    static constexpr double loweredStartWindow = 0.03;
+    static constexpr double loweredStartConfidence = 0.9;
+    static constexpr int loweredStartEstimates = 2;
 
     struct Layer
     {
@@ -313,6 +319,12 @@ private:
         read on three times its period. True when it moved. */
     bool confirmsThirdPeriod(double p, double c) noexcept;
 
+    /** Moves a note the octave check started an octave below its estimate,
+        with no note sounding, back to that estimate when, soon after its
+        start, confident estimates keep reading it there. True when it
+        moved. */
+    bool confirmsLoweredStart(double p, double c) noexcept;
+
     BankLoader loader;
     PitchDetector detector;
 
@@ -408,6 +420,11 @@ private:
 
     double thirdPeriodFrom = -1.0; ///< the note started as read far below the sounding one, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency
+
+    bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
+
+    double loweredFrom = -1.0; ///< the estimate a start was put an octave below, until confirmed
+    int loweredCount = 0;      ///< confident estimates in a row on it
 
     bool bendFollowing = false;
     double bendTarget = 0.0;

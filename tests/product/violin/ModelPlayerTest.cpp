@@ -726,6 +726,81 @@ std::vector<double> harmonicTone(double seconds, double f, const std::function<d
     return out;
 }
 
+TEST_F(ModelPlayerTest, NoteStartedAnOctaveBelowItsConfidentEstimatesSoonMovesToThem)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A low note rising over 10 ms out of silence: the octave check, on the
+    // short window after the pick, finds the odd harmonics of half the note
+    // and starts it an octave low, while every confident estimate reads the
+    // note itself.
+    const int notes[] = {50, 52, 55};
+
+    for (int note : notes)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double f = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+        const auto tone =
+            harmonicTone(0.3, f, [](int, double t) { return 0.3 * std::min(1.0, t / 0.01) * std::exp(-t / 1.0); });
+
+        const double started = secondsUntilPlayed(tone, 0.0, note);
+        EXPECT_GT(started, 0.0) << note;
+        EXPECT_LT(started, 0.035) << note;
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), note) << note;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, f), 0.0, 0.1) << note;
+    }
+}
+
+TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteIsFollowedWhileItWaits)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 slowly bent up and held there, then picked again unbent: the
+    // tracked frequency leaves the bend for A3 as soon as the estimates read
+    // it, while the same note still waits after the pick.
+    const double bends[] = {1.0, 2.0}; // semitones
+
+    for (double bend : bends)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(
+            fs, 0.8,
+            [bend](double t) { return 220.0 * std::pow(2.0, std::clamp((t - 0.3) / 0.3, 0.0, 1.0) * bend / 12.0); },
+            0.3, 0.5, 0.1);
+        const auto repick = test::pluckedTone(fs, 0.3, 220.0, 0.3, 1.5, 0.9);
+        input.resize(repick.size(), 0.0);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+            input[i] += repick[i];
+
+        double t = 0.0;
+        double bentBefore = 0.0;
+        double waiting = 0.0; ///< semitones off A3 in the last block of the wait
+        bool otherNote = false;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const double fromA3 = test::semitonesBetween(lastTracked, 220.0);
+
+                    if (t < 0.9)
+                        bentBefore = fromA3;
+                    else if (player.isNotePending())
+                        waiting = fromA3;
+
+                    otherNote = otherNote || (t > 0.2 && player.getCurrentNote() - player.getShift() != 57.0);
+                });
+
+        EXPECT_GT(bentBefore, 0.8 * bend) << bend;
+        EXPECT_FALSE(otherNote) << bend;
+        EXPECT_LT(std::abs(waiting), 0.5 * bend) << bend;
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << bend;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, 220.0), 0.0, 0.1) << bend;
+    }
+}
+
 TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsTheNewNote)
 {
     useBank(sineBank(28, 100, 3));
