@@ -1284,6 +1284,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         startUnderRinging = true;
     }
+    else if (ringingCount >= ringingRun && notePending && late)
+    {
+        // A confident estimate that completes the run starts the note as a
+        // less confident one would.
+        ringingCount = 0;
+        startUnderRinging = true;
+    }
 
     if (!startUnderRinging)
     {

@@ -787,6 +787,7 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
         {"a confident one third", {{59.0, 0.6}, {59.1, 0.7}, {59.05, 0.9}, {59.1, 0.7}}, 59.0},
         {"a confident one second", {{59.0, 0.6}, {59.1, 0.9}, {59.05, 0.7}, {59.1, 0.7}}, 59.0},
         {"three less confident", {{59.0, 0.6}, {59.1, 0.7}, {59.05, 0.7}}, -1.0},
+        {"a confident one last", {{59.0, 0.6}, {59.1, 0.7}, {59.05, 0.75}, {59.1, 0.9}}, 59.0},
         {"a confident one elsewhere", {{59.0, 0.6}, {59.1, 0.7}, {62.0, 0.9}, {59.1, 0.7}}, -1.0},
         {"an octave below", {{45.0, 0.6}, {45.1, 0.7}, {45.05, 0.75}, {45.1, 0.7}}, 45.0},
         {"on the ringing note", {{57.0, 0.6}, {57.1, 0.7}, {57.05, 0.75}, {57.1, 0.7}}, -1.0},
