@@ -1359,7 +1359,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         if (currentNote >= 0.0 && sinceOnset < lowerNoteWait * fs &&
             (onSubharmonic(p - (currentNote - shift)) || (farBelow && onSubharmonic(belowSounding))))
+        {
+            // The run stays complete: its next close estimate after the
+            // wait starts the note.
+            if (startUnderRinging)
+                ringingCount = ringingRun - 1;
+
             return;
+        }
 
         // A strum's bass was read before the strings that joined it pulled
         // the estimates to the period they share an octave or two below.

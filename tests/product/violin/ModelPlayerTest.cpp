@@ -1930,5 +1930,50 @@ TEST_F(ModelPlayerTest, NextNoteOfAScaleUnderTheRingingOneKeepsItsOctave)
     EXPECT_EQ(raised, 0);
 }
 
+TEST_F(ModelPlayerTest, PickAnOctaveBelowTheRingingNoteStartsOnceAThumpWouldBeOver)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked an octave below the fading one, its pick noisy: its first
+    // run of close, less confident estimates comes while a re-pick's thump
+    // could still be read there. The next estimate on it after that starts
+    // the note, not a whole new run.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< Hz, picked 0.5 s before, fading
+        double picked;  ///< Hz
+        int note;
+    };
+
+    const Case cases[] = {
+        {"A2 under a fading A3", 220.0, 110.0, 45},
+        {"D3 under a fading D4", 293.66, 146.83, 50},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 1.0, c.ringing, 0.1, 0.3, 0.0);
+        const auto picked = test::pluckedTone(fs, 0.5, c.picked, 0.3, 1.5, 0.5);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            input[i] += picked[i];
+            noise = noise * 1664525u + 1013904223u;
+            const double u = static_cast<double>(i) / fs - 0.5;
+
+            if (u >= 0.0)
+                input[i] += 0.5 * std::exp(-u / 0.02) * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        const double started = secondsUntilPlayed(input, 0.5, c.note);
+        ASSERT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, 0.025) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
