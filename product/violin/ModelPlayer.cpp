@@ -552,6 +552,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
 
     sinceNote = 0.0;
     currentNote = n;
+    onItselfRun = 0;
 
     if (bank == nullptr)
     {
@@ -899,6 +900,9 @@ bool ModelPlayer::movedAway(double p) noexcept
     if (keepsOwnOctave(away))
         away = 0.0;
 
+    if (partialOfHeldNote(p - base))
+        away = 0.0;
+
     if (away != 0.0)
     {
         awayCount = away == awayOffset ? awayCount + 1 : 1;
@@ -1170,6 +1174,15 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
     return readBelowOwnOctave && (onOctavesAbove(offset) || std::abs(offset - 7.02) < 0.5);
 }
 
+bool ModelPlayer::partialOfHeldNote(double offset) const noexcept
+{
+    // A held note read on itself that the estimates then put on three times
+    // its frequency, with no rise of the level, is read on its own third
+    // partial: nothing was picked.
+    return onItselfRun >= awayChangeEstimates && std::abs(offset - thirdPeriod) < 0.5 &&
+           softRiseAge >= softRiseWindow * sampleRate;
+}
+
 bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
 {
     if (thirdPeriodFrom < 0.0 || notePending || currentNote < 0.0)
@@ -1265,6 +1278,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     if (c < 0.86)
     {
         stableCount = 0;
+
+        if (onItselfRun < awayChangeEstimates)
+            onItselfRun = 0;
 
         // A held note's less confident estimates count towards moving it too:
         // a note ringing under the next one keeps them low.
@@ -1443,6 +1459,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double base = currentNote - shift;
     const double r = 12.0 * nearestInt((p - base) / 12.0);
 
+    // Read on itself by confident estimates in a row, latched until the note
+    // changes.
+    if (onItselfRun < awayChangeEstimates)
+        onItselfRun = std::abs(p - base) < 0.5 ? onItselfRun + 1 : 0;
+
     if (movedAway(p))
         return;
 
@@ -1519,6 +1540,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         legatoCount = 0;
 
     if (legatoCount >= 6 && strumOctaveAbove(G - base))
+        legatoCount = 0;
+
+    if (legatoCount >= 6 && partialOfHeldNote(G - base))
         legatoCount = 0;
 
     // The note glides to the estimate unless that lies off the note the

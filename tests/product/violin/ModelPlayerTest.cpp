@@ -1975,5 +1975,57 @@ TEST_F(ModelPlayerTest, PickAnOctaveBelowTheRingingNoteStartsOnceAThumpWouldBeOv
     }
 }
 
+TEST_F(ModelPlayerTest, HeldNoteWhoseThirdPartialOutlastsTheOthersKeepsItsNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Held for 0.3 s, then every partial but the third dies away within
+    // `fade` seconds: the detector reads three times the note's frequency,
+    // and nothing was picked.
+    struct Case
+    {
+        const char* what;
+        double f; ///< Hz
+        int note;
+        double fade; ///< seconds
+    };
+
+    const Case cases[] = {
+        {"A3, the others gone in 30 ms", 220.0, 57, 0.03},
+        {"C#4, the others gone in 80 ms", 277.18, 61, 0.08},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const auto input = harmonicTone(0.7, c.f,
+                                        [&](int h, double t)
+                                        {
+                                            const double held = 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5);
+                                            const double fading = std::clamp((0.3 + c.fade - t) / c.fade, 0.0, 1.0);
+                                            return h == 3 ? 3.0 * held : held * fading;
+                                        });
+        double t = 0.0;
+        int played = 0;
+        int elsewhere = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < 0.2)
+                        return;
+
+                    ++played;
+                    elsewhere += player.getCurrentNote() - player.getShift() != c.note ? 1 : 0;
+                });
+
+        ASSERT_GT(played, 0) << c.what;
+        EXPECT_EQ(elsewhere, 0) << c.what;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, c.f), 0.0, 0.5) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
