@@ -826,7 +826,9 @@ double ModelPlayer::checkOctave(double p) noexcept
     double even = 0.0;
     double odd = 0.0;
 
-    for (int h = 1; h <= 8 && h * g < 3000.0; ++h)
+    // From above the estimate's own frequency: a pick's thump and the spread
+    // of the fundamental in the short window sit at and below it.
+    for (int h = 3; h <= 8 && h * g < 3000.0; ++h)
     {
         const double e = newEnergy(h * g);
 

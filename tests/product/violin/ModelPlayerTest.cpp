@@ -2027,5 +2027,59 @@ TEST_F(ModelPlayerTest, HeldNoteWhoseThirdPartialOutlastsTheOthersKeepsItsNote)
     }
 }
 
+TEST_F(ModelPlayerTest, OctaveCheckAfterSilenceLowersOnlyANoteWithItsOwnOddPartials)
+{
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // A note picked after silence, checked 20 ms after its onset as read on
+    // the estimate `read`: a thump at half its frequency does not make it the
+    // octave below; a note an octave below read high, with odd partials of
+    // its own, is lowered.
+    struct Case
+    {
+        const char* what;
+        double f;     ///< Hz of the tone
+        double odd;   ///< amplitude of its odd partials (1 = as the even ones)
+        double thump; ///< amplitude of a 10 ms thump at half of f
+        double read;  ///< estimate checked
+        double expected;
+    };
+
+    const Case cases[] = {
+        {"A3 with a thump at A2", 220.0, 1.0, 0.2, 57.0, 57.0},
+        {"A3 with a stronger thump at A2", 220.0, 1.0, 0.4, 57.0, 57.0},
+        {"A2 read as A3", 110.0, 0.5, 0.0, 57.0, 45.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.3 * fs), 0.0);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+            const double attack = std::min(1.0, t / 0.002);
+
+            for (int h = 1; h <= 8; ++h)
+                input[i] += attack * 0.3 * (h % 2 == 1 ? c.odd : 1.0) / h * std::sin(twoPi * h * c.f * t);
+
+            input[i] += attack * c.thump * std::exp(-t / 0.01) * std::sin(twoPi * c.f / 2.0 * t);
+        }
+
+        double left = 0.0, right = 0.0;
+        std::size_t i = 0;
+
+        for (; i < input.size() && player.getOnsetDetector().getHoldOff() <= 0.0; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const std::size_t end = i + static_cast<std::size_t>(0.02 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        EXPECT_EQ(player.checkOctave(c.read), c.expected) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
