@@ -565,6 +565,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
 
     sinceNote = 0.0;
     currentNote = n;
+    onItselfRun = 0;
 
     if (bank == nullptr)
     {
@@ -841,7 +842,9 @@ double ModelPlayer::checkOctave(double p) noexcept
     double even = 0.0;
     double odd = 0.0;
 
-    for (int h = 1; h <= 8 && h * g < 3000.0; ++h)
+    // From above the estimate's own frequency: a pick's thump and the spread
+    // of the fundamental in the short window sit at and below it.
+    for (int h = 3; h <= 8 && h * g < 3000.0; ++h)
     {
         const double e = newEnergy(h * g);
 
@@ -914,6 +917,9 @@ bool ModelPlayer::movedAway(double p) noexcept
         away = 0.0;
 
     if (keepsOwnOctave(away))
+        away = 0.0;
+
+    if (partialOfHeldNote(p - base))
         away = 0.0;
 
     if (away != 0.0)
@@ -1236,6 +1242,15 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
     return readBelowOwnOctave && (onOctavesAbove(offset) || std::abs(offset - 7.02) < 0.5);
 }
 
+bool ModelPlayer::partialOfHeldNote(double offset) const noexcept
+{
+    // A held note read on itself that the estimates then put on three times
+    // its frequency, with no rise of the level, is read on its own third
+    // partial: nothing was picked.
+    return onItselfRun >= awayChangeEstimates && std::abs(offset - thirdPeriod) < 0.5 &&
+           softRiseAge >= softRiseWindow * sampleRate;
+}
+
 bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
 {
     if (thirdPeriodFrom < 0.0 || notePending || currentNote < 0.0)
@@ -1361,6 +1376,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         stableCount = 0;
 
+        if (onItselfRun < awayChangeEstimates)
+            onItselfRun = 0;
+
         // A held note's less confident estimates count towards moving it too:
         // a note ringing under the next one keeps them low.
         if (!notePending && currentNote >= 0.0 && c >= ringingConfidence)
@@ -1377,6 +1395,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (!late)
             return;
 
+        startUnderRinging = true;
+    }
+    else if (ringingCount >= ringingRun && notePending && late)
+    {
+        // A confident estimate that completes the run starts the note as a
+        // less confident one would.
+        ringingCount = 0;
         startUnderRinging = true;
     }
 
@@ -1450,7 +1475,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         if (currentNote >= 0.0 && sinceOnset < lowerNoteWait * fs &&
             (onSubharmonic(p - (currentNote - shift)) || (farBelow && onSubharmonic(belowSounding))))
+        {
+            // The run stays complete: its next close estimate after the
+            // wait starts the note.
+            if (startUnderRinging)
+                ringingCount = ringingRun - 1;
+
             return;
+        }
 
         // A strum's bass was read before the strings that joined it pulled
         // the estimates to the period they share an octave or two below.
@@ -1534,6 +1566,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double base = currentNote - shift;
     const double r = 12.0 * nearestInt((p - base) / 12.0);
 
+    // Read on itself by confident estimates in a row, latched until the note
+    // changes.
+    if (onItselfRun < awayChangeEstimates)
+        onItselfRun = std::abs(p - base) < 0.5 ? onItselfRun + 1 : 0;
+
     if (movedAway(p))
         return;
 
@@ -1610,6 +1647,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         legatoCount = 0;
 
     if (legatoCount >= 6 && strumOctaveAbove(G - base))
+        legatoCount = 0;
+
+    if (legatoCount >= 6 && partialOfHeldNote(G - base))
         legatoCount = 0;
 
     // The note glides to the estimate unless that lies off the note the

@@ -325,6 +325,11 @@ private:
         moved. */
     bool confirmsLoweredStart(double p, double c) noexcept;
 
+    /** True when a held note that the estimates read on itself for
+        awayChangeEstimates in a row is now read on three times its frequency
+        (offset semitones) with no smaller rise since: its own partial. */
+    bool partialOfHeldNote(double offset) const noexcept;
+
     BankLoader loader;
     PitchDetector detector;
 
@@ -420,6 +425,7 @@ private:
 
     double thirdPeriodFrom = -1.0; ///< the note started as read far below the sounding one, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency
+    int onItselfRun = 0;           ///< estimates in a row on the held note, latched at awayChangeEstimates
 
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
 

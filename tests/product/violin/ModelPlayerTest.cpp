@@ -862,6 +862,7 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
         {"a confident one third", {{59.0, 0.6}, {59.1, 0.7}, {59.05, 0.9}, {59.1, 0.7}}, 59.0},
         {"a confident one second", {{59.0, 0.6}, {59.1, 0.9}, {59.05, 0.7}, {59.1, 0.7}}, 59.0},
         {"three less confident", {{59.0, 0.6}, {59.1, 0.7}, {59.05, 0.7}}, -1.0},
+        {"a confident one last", {{59.0, 0.6}, {59.1, 0.7}, {59.05, 0.75}, {59.1, 0.9}}, 59.0},
         {"a confident one elsewhere", {{59.0, 0.6}, {59.1, 0.7}, {62.0, 0.9}, {59.1, 0.7}}, -1.0},
         {"an octave below", {{45.0, 0.6}, {45.1, 0.7}, {45.05, 0.75}, {45.1, 0.7}}, 45.0},
         {"on the ringing note", {{57.0, 0.6}, {57.1, 0.7}, {57.05, 0.75}, {57.1, 0.7}}, -1.0},
@@ -2087,6 +2088,157 @@ TEST_F(ModelPlayerTest, NoteUnderAnAsLoudRingingOneBesideItIsTrackedOnItself)
                 });
 
         EXPECT_GE(onNote, blocks * 3 / 4) << c.what << ": " << onNote << " of " << blocks;
+    }
+}
+
+TEST_F(ModelPlayerTest, PickAnOctaveBelowTheRingingNoteStartsOnceAThumpWouldBeOver)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked an octave below the fading one, its pick noisy: its first
+    // run of close, less confident estimates comes while a re-pick's thump
+    // could still be read there. The next estimate on it after that starts
+    // the note, not a whole new run.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< Hz, picked 0.5 s before, fading
+        double picked;  ///< Hz
+        int note;
+    };
+
+    const Case cases[] = {
+        {"A2 under a fading A3", 220.0, 110.0, 45},
+        {"D3 under a fading D4", 293.66, 146.83, 50},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 1.0, c.ringing, 0.1, 0.3, 0.0);
+        const auto picked = test::pluckedTone(fs, 0.5, c.picked, 0.3, 1.5, 0.5);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            input[i] += picked[i];
+            noise = noise * 1664525u + 1013904223u;
+            const double u = static_cast<double>(i) / fs - 0.5;
+
+            if (u >= 0.0)
+                input[i] += 0.5 * std::exp(-u / 0.02) * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        const double started = secondsUntilPlayed(input, 0.5, c.note);
+        ASSERT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, 0.025) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, HeldNoteWhoseThirdPartialOutlastsTheOthersKeepsItsNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Held for 0.3 s, then every partial but the third dies away within
+    // `fade` seconds: the detector reads three times the note's frequency,
+    // and nothing was picked.
+    struct Case
+    {
+        const char* what;
+        double f; ///< Hz
+        int note;
+        double fade; ///< seconds
+    };
+
+    const Case cases[] = {
+        {"A3, the others gone in 30 ms", 220.0, 57, 0.03},
+        {"C#4, the others gone in 80 ms", 277.18, 61, 0.08},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const auto input = harmonicTone(0.7, c.f,
+                                        [&](int h, double t)
+                                        {
+                                            const double held = 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5);
+                                            const double fading = std::clamp((0.3 + c.fade - t) / c.fade, 0.0, 1.0);
+                                            return h == 3 ? 3.0 * held : held * fading;
+                                        });
+        double t = 0.0;
+        int played = 0;
+        int elsewhere = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < 0.2)
+                        return;
+
+                    ++played;
+                    elsewhere += player.getCurrentNote() - player.getShift() != c.note ? 1 : 0;
+                });
+
+        ASSERT_GT(played, 0) << c.what;
+        EXPECT_EQ(elsewhere, 0) << c.what;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, c.f), 0.0, 0.5) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, OctaveCheckAfterSilenceLowersOnlyANoteWithItsOwnOddPartials)
+{
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // A note picked after silence, checked 20 ms after its onset as read on
+    // the estimate `read`: a thump at half its frequency does not make it the
+    // octave below; a note an octave below read high, with odd partials of
+    // its own, is lowered.
+    struct Case
+    {
+        const char* what;
+        double f;     ///< Hz of the tone
+        double odd;   ///< amplitude of its odd partials (1 = as the even ones)
+        double thump; ///< amplitude of a 10 ms thump at half of f
+        double read;  ///< estimate checked
+        double expected;
+    };
+
+    const Case cases[] = {
+        {"A3 with a thump at A2", 220.0, 1.0, 0.2, 57.0, 57.0},
+        {"A3 with a stronger thump at A2", 220.0, 1.0, 0.4, 57.0, 57.0},
+        {"A2 read as A3", 110.0, 0.5, 0.0, 57.0, 45.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.3 * fs), 0.0);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+            const double attack = std::min(1.0, t / 0.002);
+
+            for (int h = 1; h <= 8; ++h)
+                input[i] += attack * 0.3 * (h % 2 == 1 ? c.odd : 1.0) / h * std::sin(twoPi * h * c.f * t);
+
+            input[i] += attack * c.thump * std::exp(-t / 0.01) * std::sin(twoPi * c.f / 2.0 * t);
+        }
+
+        double left = 0.0, right = 0.0;
+        std::size_t i = 0;
+
+        for (; i < input.size() && player.getOnsetDetector().getHoldOff() <= 0.0; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const std::size_t end = i + static_cast<std::size_t>(0.02 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        EXPECT_EQ(player.checkOctave(c.read), c.expected) << c.what;
     }
 }
 
