@@ -1203,6 +1203,15 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
     return true;
 }
 
+bool ModelPlayer::ringingReadInRun(double p, double c) const noexcept
+{
+    // More of them than the run has estimates, and the sounding note still
+    // holds the frame.
+    const double fromSounding = p - (currentNote - shift);
+    return notePending && currentNote >= 0.0 && ringingSkipped < ringingCount && c < 0.86 &&
+           std::abs(fromSounding) < 0.7;
+}
+
 bool ModelPlayer::waitsAsSameNote(double p) noexcept
 {
     const double fromSounding = p - (currentNote - shift);
@@ -1249,9 +1258,15 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     notePickRun(p, awayFromSounding);
 
     // After a pick, a confident estimate inside such a run counts towards it
-    // as well: it must not start the run over.
-    if (c < 0.86 || underRinging || uncertain)
+    // as well: it must not start the run over. Nor must the ringing note's
+    // own readings between the run's estimates.
+    if (ringingReadInRun(p, c))
     {
+        ++ringingSkipped;
+    }
+    else if (c < 0.86 || underRinging || uncertain)
+    {
+        ringingSkipped = 0;
         ringingCount = underRinging || afterSoftRise || uncertain
                            ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1)
                            : 0;
@@ -1259,6 +1274,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     }
     else
     {
+        ringingSkipped = 0;
         ringingCount = 0;
     }
 

@@ -172,6 +172,13 @@ public:
         fundamental before it, the sign of a note an octave above. */
     bool pickedOctaveAbove(double p) noexcept;
 
+    /** True when the less confident estimate p (confidence c) after a
+        pick reads the sounding note while a run of close estimates away
+        from it is under way, and such readings in a row are still fewer
+        than the run's estimates: the note rings under the picked one, so it
+        neither counts towards that run nor starts it over. */
+    bool ringingReadInRun(double p, double c) const noexcept;
+
     /** True while estimate p, read on the sounding note within 30 ms of the
         pick, waits: the same note is not restarted yet. A pick that brought
         the octave above (pickedOctaveAbove) does not wait. */
@@ -372,7 +379,8 @@ private:
     double awayOffset = 0.0; ///< semitones from the note
     int awayCount = 0;       ///< consecutive estimates that far off the note
     double ringingEstimate = -1.0;
-    int ringingCount = 0; ///< close estimates of a pick under a ringing note
+    int ringingCount = 0;   ///< close estimates of a pick under a ringing note
+    int ringingSkipped = 0; ///< readings of that note in a row inside such a run
     double previousDeviation = 0.0;
     int ownOctaveRun = -1;           ///< first estimates of a picked note that read it, -1 once one did not
     double ownOctaveDb = 0.0;        ///< level when they had all read it

@@ -775,6 +775,8 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
     // less confident ones is part of the run, not the start of a new one; a
     // run an octave below the ringing note starts that note too (the noise
     // gives it partials of its own), one on it or an octave above it does not.
+    // Readings of the ringing note inside the run neither count nor break it
+    // while they are fewer than the run's own.
     struct Case
     {
         const char* what;
@@ -791,6 +793,12 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
         {"an octave below", {{45.0, 0.6}, {45.1, 0.7}, {45.05, 0.75}, {45.1, 0.7}}, 45.0},
         {"on the ringing note", {{57.0, 0.6}, {57.1, 0.7}, {57.05, 0.75}, {57.1, 0.7}}, -1.0},
         {"an octave above", {{69.0, 0.6}, {69.1, 0.7}, {69.05, 0.75}, {69.1, 0.7}}, -1.0},
+        {"the ringing note read inside it",
+         {{59.0, 0.6}, {59.1, 0.7}, {57.0, 0.6}, {57.05, 0.65}, {59.05, 0.7}, {59.1, 0.7}},
+         59.0},
+        {"the ringing note read more often than it",
+         {{59.0, 0.6}, {59.1, 0.7}, {57.0, 0.6}, {57.05, 0.65}, {57.1, 0.6}, {59.05, 0.7}, {59.1, 0.7}},
+         -1.0},
     };
 
     for (const auto& c : cases)
