@@ -861,6 +861,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     ownOctaveRun = -1;
     replacedNote = -1.0;
     thirdPeriodFrom = -1.0;
+    refusedBelow = -1.0;
     previousDeviation = 0.0;
     bendTarget = 0.0;
 }
@@ -1212,6 +1213,11 @@ bool ModelPlayer::ringingReadInRun(double p, double c) const noexcept
            std::abs(fromSounding) < 0.7;
 }
 
+bool ModelPlayer::readsRefusedOctave(double p) const noexcept
+{
+    return refusedBelow >= 0.0 && std::abs(p - refusedBelow) < 0.7 && inSameStrum();
+}
+
 bool ModelPlayer::waitsAsSameNote(double p) noexcept
 {
     const double fromSounding = p - (currentNote - shift);
@@ -1348,14 +1354,28 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         // sounding note's partials can sit on the odd harmonics of half the
         // new note's frequency.
         const bool repick = currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7;
+        // Read on the octave below that the check found for the sounding
+        // note's start, within its strum, it is the strum's bass.
+        const bool strumBass = readsRefusedOctave(p);
         double m;
+        double refused = -1.0;
 
         if (repick)
+        {
             m = !inSameStrum() && pickedOctaveAbove(p) ? p + 12.0 : p;
+        }
         else if (nextInRun(p))
+        {
             m = p;
+        }
         else
-            m = currentNote >= 0.0 ? std::max(p, checkOctave(p)) : checkOctave(p);
+        {
+            const double checked = checkOctave(p);
+            m = currentNote >= 0.0 ? std::max(p, checked) : checked;
+
+            if (checked < m)
+                refused = checked;
+        }
 
         // An octave or more below the sounding note without partials of its
         // own is a re-pick of that note read low (its thump, a body
@@ -1366,7 +1386,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const double belowSounding = m - (currentNote - shift);
         const bool farBelow = currentNote >= 0.0 && belowSounding <= -octaveBelow;
 
-        if (currentNote >= 0.0 && sinceOnset < lowerNoteWait * fs &&
+        if (currentNote >= 0.0 && !strumBass && sinceOnset < lowerNoteWait * fs &&
             (onSubharmonic(p - (currentNote - shift)) || (farBelow && onSubharmonic(belowSounding))))
             return;
 
@@ -1384,7 +1404,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         // One or two octaves below a note that this strum started, or that
         // held against such readings before it, is the period the strum's
         // strings share: the sounding note is picked again.
-        const bool strumBelow = currentNote >= 0.0 && belowSameStrum(m);
+        const bool strumBelow = currentNote >= 0.0 && !strumBass && belowSameStrum(m);
 
         if (strumBelow)
             m = currentNote - shift;
@@ -1416,6 +1436,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);
         keepsOctaveBelow = underRun > 0.0 || strumBelow;
+        refusedBelow = refused;
         pickToStart = sinceOnset;
         heldAgainst = -1.0;
         heldAgainstCount = 0;

@@ -179,6 +179,13 @@ public:
         neither counts towards that run nor starts it over. */
     bool ringingReadInRun(double p, double c) const noexcept;
 
+    /** True when estimate p, after a pick of the strum that started the
+        sounding note, lies on the octave below that the check found for
+        that note's start and the start refused (under the note sounding
+        then it only raised the estimate): it is the strum's bass, not a
+        pick's thump nor the period the strum's strings share. */
+    bool readsRefusedOctave(double p) const noexcept;
+
     /** True while estimate p, read on the sounding note within 30 ms of the
         pick, waits: the same note is not restarted yet. A pick that brought
         the octave above (pickedOctaveAbove) does not wait. */
@@ -387,6 +394,7 @@ private:
     bool readBelowOwnOctave = false; ///< estimates put that note on a multiple of its period since
     bool raisedOverSounding = false; ///< the note started an octave above the sounding one
     bool keepsOctaveBelow = false;   ///< the note was raised to the pick's first run
+    double refusedBelow = -1.0;      ///< the octave below the check found for the note's start, -1 for none
     double pickRun = -1.0;           ///< estimate that completed the pick's first run
     double pickRunEstimate = -1.0;   ///< last estimate of that run so far
     int pickRunCount = 0;            ///< close estimates in that run so far

@@ -846,6 +846,77 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
     }
 }
 
+TEST_F(ModelPlayerTest, StrumStartedOnItsOctaveStringTakesTheLowerOctaveTheCheckFound)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // E2 rings; a strum's pick (a burst of noise, which the octave check
+    // takes for partials of the octave below) is read on its octave string
+    // A3, which starts: under a sounding note the check only raises the
+    // estimate. The strum's later strings bring another rise, and a run read
+    // right after it on the octave the check found is the strum's bass; one
+    // on another octave below is the pick's thump.
+    struct Case
+    {
+        const char* what;
+        double run;  ///< semitones of the run after the second rise
+        double note; ///< played after it
+    };
+
+    const Case cases[] = {
+        {"on the octave the check found", 45.0, 45.0},
+        {"two octaves below", 33.0, 57.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 1.0, 82.41, 0.15, 1.5, 0.0);
+        const auto pick = static_cast<std::size_t>(0.6 * fs);
+        const auto strings = pick + static_cast<std::size_t>(0.078 * fs);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = pick; i < input.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[i] += (i < strings ? 0.6 : 1.8) * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 40.0) << c.what;
+
+        double left = 0.0, right = 0.0;
+        std::size_t i = pick;
+
+        for (; i < input.size() && !player.isNotePending(); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const std::size_t end = i + static_cast<std::size_t>(0.025 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        ASSERT_TRUE(player.isNotePending()) << c.what;
+        player.trackNote(57.0, 0.9, true);
+        player.trackNote(57.05, 0.9, true);
+        ASSERT_FALSE(player.isNotePending()) << c.what;
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        for (; i < input.size() && !player.isNotePending(); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        ASSERT_LT(i, strings + static_cast<std::size_t>(0.005 * fs)) << c.what;
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        for (const std::size_t end = i + static_cast<std::size_t>(0.012 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const double offset : {0.0, 0.1, 0.05, 0.1})
+            player.trackNote(c.run + offset, 0.6, true);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, PickedNoteStartsSoonAfterThePick)
 {
     useBank(sineBank(28, 100, 3));
