@@ -289,9 +289,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         recentCount = 0;
         noteStart = detector.getWriteIndex();
         notePending = true;
-        pickRun = heardRunCount >= ringingRun ? heardRunEstimate : -1.0;
+        pickRun = heardBeforePick();
         pickRunCount = 0;
         heardRunCount = 0;
+        heardRun = -1.0;
     }
 
     sinceOnset += 1.0;
@@ -1052,8 +1053,10 @@ bool ModelPlayer::nextInRun(double p) const noexcept
 bool ModelPlayer::pickAtSoftRise() noexcept
 {
     notePending = true;
-    pickRun = -1.0;
+    pickRun = heardBeforePick();
     pickRunCount = 0;
+    heardRunCount = 0;
+    heardRun = -1.0;
     sinceOnset = softRiseAge;
     noteStart = softRiseIndex;
     softRiseAge = std::numeric_limits<double>::infinity();
@@ -1065,6 +1068,7 @@ void ModelPlayer::noteHeardRun(double p, double c, bool awayFromSounding) noexce
     if (notePending || currentNote < 0.0)
     {
         heardRunCount = 0;
+        heardRun = -1.0;
         return;
     }
 
@@ -1074,6 +1078,18 @@ void ModelPlayer::noteHeardRun(double p, double c, bool awayFromSounding) noexce
 
     if (!onRun)
         heardRunEstimate = p;
+
+    if (heardRunCount >= ringingRun && heardBeforePick() < 0.0)
+    {
+        heardRun = heardRunEstimate;
+        heardRunAge = sinceNote;
+    }
+}
+
+double ModelPlayer::heardBeforePick() const noexcept
+{
+    const double age = sinceNote - heardRunAge;
+    return heardRun > 0.0 && age >= 0.0 && age < softRiseWindow * sampleRate ? heardRun : -1.0;
 }
 
 void ModelPlayer::notePickRun(double p, bool awayFromSounding) noexcept

@@ -146,6 +146,11 @@ public:
         for one, whose pick is reported only when the other strings join. */
     void noteHeardRun(double p, double c, bool awayFromSounding) noexcept;
 
+    /** The run noteHeardRun counted to ringingRun, kept for softRiseWindow
+        under the same note whatever is read after it (the strings that join
+        the bass before their rise reports the pick), else -1. */
+    double heardBeforePick() const noexcept;
+
     /** Semitones (12 or 24) by which estimate p lies below the pick's first
         run, else 0: a start read there is the period that run's note shares
         with the strings that joined it. */
@@ -403,6 +408,8 @@ private:
     int heldAgainstCount = 0;                                     ///< those in a row, latched at awayChangeEstimates
     double heardRunEstimate = -1.0; ///< first estimate of a run heard while a note sounds, before a pick
     int heardRunCount = 0;          ///< close estimates in that run so far
+    double heardRun = -1.0;         ///< the first such run that was long enough, -1 for none
+    double heardRunAge = 0.0;       ///< sinceNote when it was
     double softRiseAge = std::numeric_limits<double>::infinity(); ///< samples since a smaller rise
     int softRiseIndex = 0;                                        ///< write index of the rings at that rise
     bool softRising = false;                                      ///< the levels are above the smaller rise

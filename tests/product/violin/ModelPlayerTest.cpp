@@ -917,6 +917,61 @@ TEST_F(ModelPlayerTest, StrumStartedOnItsOctaveStringTakesTheLowerOctaveTheCheck
     }
 }
 
+TEST_F(ModelPlayerTest, StrumBassHeardBeforeItsPickKeepsItsOctaveWhateverIsReadBetween)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings; a strum's bass D3 is read on its own before the pick (a burst
+    // of noise, loud enough for the level rule or only a smaller rise) is
+    // heard, then the strings that join it are read (its octave string, the
+    // period they share), and after the pick the estimates sit on that
+    // period an octave below the bass.
+    struct Case
+    {
+        const char* what;
+        double burst;               ///< amplitude of the noise
+        std::vector<double> before; ///< less confident estimates up to the pick
+        double note;                ///< played after two confident ones on D2
+    };
+
+    const Case cases[] = {
+        {"bass heard, then its strings", 0.6, {50.0, 50.1, 50.05, 50.1, 62.0, 38.0}, 50.0},
+        {"bass heard, then its strings, a smaller rise", 0.15, {50.0, 50.1, 50.05, 50.1, 62.0, 38.0}, 50.0},
+        {"only its strings heard", 0.6, {62.0, 38.0, 62.05, 38.05}, 38.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.7, 220.0, 0.15, 1.5, 0.0);
+        const auto pick = static_cast<std::size_t>(0.6 * fs);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = pick; i < input.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[i] += c.burst * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        for (const double p : c.before)
+            player.trackNote(p, 0.6, true);
+
+        double left = 0.0, right = 0.0;
+
+        for (std::size_t i = pick; i < pick + static_cast<std::size_t>(0.026 * fs); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        player.trackNote(38.0, 0.9, true);
+        player.trackNote(38.05, 0.9, true);
+        EXPECT_FALSE(player.isNotePending()) << c.what;
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, PickedNoteStartsSoonAfterThePick)
 {
     useBank(sineBank(28, 100, 3));
