@@ -299,9 +299,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         recentCount = 0;
         noteStart = detector.getWriteIndex();
         notePending = true;
-        pickRun = heardRunCount >= ringingRun ? heardRunEstimate : -1.0;
+        pickRun = heardBeforePick();
         pickRunCount = 0;
         heardRunCount = 0;
+        heardRun = -1.0;
     }
 
     sinceOnset += 1.0;
@@ -881,6 +882,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     replacedNote = -1.0;
     thirdPeriodFrom = -1.0;
     loweredFrom = -1.0;
+    refusedBelow = -1.0;
     previousDeviation = 0.0;
     bendTarget = 0.0;
 }
@@ -1123,8 +1125,10 @@ bool ModelPlayer::nextInRun(double p) const noexcept
 bool ModelPlayer::pickAtSoftRise() noexcept
 {
     notePending = true;
-    pickRun = -1.0;
+    pickRun = heardBeforePick();
     pickRunCount = 0;
+    heardRunCount = 0;
+    heardRun = -1.0;
     sinceOnset = softRiseAge;
     noteStart = softRiseIndex;
     softRiseAge = std::numeric_limits<double>::infinity();
@@ -1136,6 +1140,7 @@ void ModelPlayer::noteHeardRun(double p, double c, bool awayFromSounding) noexce
     if (notePending || currentNote < 0.0)
     {
         heardRunCount = 0;
+        heardRun = -1.0;
         return;
     }
 
@@ -1145,6 +1150,18 @@ void ModelPlayer::noteHeardRun(double p, double c, bool awayFromSounding) noexce
 
     if (!onRun)
         heardRunEstimate = p;
+
+    if (heardRunCount >= ringingRun && heardBeforePick() < 0.0)
+    {
+        heardRun = heardRunEstimate;
+        heardRunAge = sinceNote;
+    }
+}
+
+double ModelPlayer::heardBeforePick() const noexcept
+{
+    const double age = sinceNote - heardRunAge;
+    return heardRun > 0.0 && age >= 0.0 && age < softRiseWindow * sampleRate ? heardRun : -1.0;
 }
 
 void ModelPlayer::notePickRun(double p, bool awayFromSounding) noexcept
@@ -1312,6 +1329,20 @@ bool ModelPlayer::confirmsLoweredStart(double p, double c) noexcept
     return true;
 }
 
+bool ModelPlayer::ringingReadInRun(double p, double c) const noexcept
+{
+    // More of them than the run has estimates, and the sounding note still
+    // holds the frame.
+    const double fromSounding = p - (currentNote - shift);
+    return notePending && currentNote >= 0.0 && ringingSkipped < ringingCount && c < 0.86 &&
+           std::abs(fromSounding) < 0.7;
+}
+
+bool ModelPlayer::readsRefusedOctave(double p) const noexcept
+{
+    return refusedBelow >= 0.0 && std::abs(p - refusedBelow) < 0.7 && inSameStrum();
+}
+
 bool ModelPlayer::waitsAsSameNote(double p) noexcept
 {
     const double fromSounding = p - (currentNote - shift);
@@ -1359,9 +1390,15 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     notePickRun(p, awayFromSounding);
 
     // After a pick, a confident estimate inside such a run counts towards it
-    // as well: it must not start the run over.
-    if (c < 0.86 || underRinging || uncertain)
+    // as well: it must not start the run over. Nor must the ringing note's
+    // own readings between the run's estimates.
+    if (ringingReadInRun(p, c))
     {
+        ++ringingSkipped;
+    }
+    else if (c < 0.86 || underRinging || uncertain)
+    {
+        ringingSkipped = 0;
         ringingCount = underRinging || afterSoftRise || uncertain
                            ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1)
                            : 0;
@@ -1369,6 +1406,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     }
     else
     {
+        ringingSkipped = 0;
         ringingCount = 0;
     }
 
@@ -1455,14 +1493,28 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         // sounding note's partials can sit on the odd harmonics of half the
         // new note's frequency.
         const bool repick = currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7;
+        // Read on the octave below that the check found for the sounding
+        // note's start, within its strum, it is the strum's bass.
+        const bool strumBass = readsRefusedOctave(p);
         double m;
+        double refused = -1.0;
 
         if (repick)
+        {
             m = !inSameStrum() && pickedOctaveAbove(p) ? p + 12.0 : p;
+        }
         else if (nextInRun(p))
+        {
             m = p;
+        }
         else
-            m = currentNote >= 0.0 ? std::max(p, checkOctave(p)) : checkOctave(p);
+        {
+            const double checked = checkOctave(p);
+            m = currentNote >= 0.0 ? std::max(p, checked) : checked;
+
+            if (checked < m)
+                refused = checked;
+        }
 
         // An octave or more below the sounding note without partials of its
         // own is a re-pick of that note read low (its thump, a body
@@ -1473,7 +1525,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const double belowSounding = m - (currentNote - shift);
         const bool farBelow = currentNote >= 0.0 && belowSounding <= -octaveBelow;
 
-        if (currentNote >= 0.0 && sinceOnset < lowerNoteWait * fs &&
+        if (currentNote >= 0.0 && !strumBass && sinceOnset < lowerNoteWait * fs &&
             (onSubharmonic(p - (currentNote - shift)) || (farBelow && onSubharmonic(belowSounding))))
         {
             // The run stays complete: its next close estimate after the
@@ -1498,7 +1550,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         // One or two octaves below a note that this strum started, or that
         // held against such readings before it, is the period the strum's
         // strings share: the sounding note is picked again.
-        const bool strumBelow = currentNote >= 0.0 && belowSameStrum(m);
+        const bool strumBelow = currentNote >= 0.0 && !strumBass && belowSameStrum(m);
 
         if (strumBelow)
             m = currentNote - shift;
@@ -1537,6 +1589,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);
         keepsOctaveBelow = underRun > 0.0 || strumBelow;
+        refusedBelow = refused;
         pickToStart = sinceOnset;
         heldAgainst = -1.0;
         heldAgainstCount = 0;

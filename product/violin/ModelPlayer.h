@@ -152,6 +152,11 @@ public:
         for one, whose pick is reported only when the other strings join. */
     void noteHeardRun(double p, double c, bool awayFromSounding) noexcept;
 
+    /** The run noteHeardRun counted to ringingRun, kept for softRiseWindow
+        under the same note whatever is read after it (the strings that join
+        the bass before their rise reports the pick), else -1. */
+    double heardBeforePick() const noexcept;
+
     /** Semitones (12 or 24) by which estimate p lies below the pick's first
         run, else 0: a start read there is the period that run's note shares
         with the strings that joined it. */
@@ -177,6 +182,20 @@ public:
         with the pick lies on p's even harmonics only and outweighs p's own
         fundamental before it, the sign of a note an octave above. */
     bool pickedOctaveAbove(double p) noexcept;
+
+    /** True when the less confident estimate p (confidence c) after a
+        pick reads the sounding note while a run of close estimates away
+        from it is under way, and such readings in a row are still fewer
+        than the run's estimates: the note rings under the picked one, so it
+        neither counts towards that run nor starts it over. */
+    bool ringingReadInRun(double p, double c) const noexcept;
+
+    /** True when estimate p, after a pick of the strum that started the
+        sounding note, lies on the octave below that the check found for
+        that note's start and the start refused (under the note sounding
+        then it only raised the estimate): it is the strum's bass, not a
+        pick's thump nor the period the strum's strings share. */
+    bool readsRefusedOctave(double p) const noexcept;
 
     /** True while estimate p, read on the sounding note within 30 ms of the
         pick, waits: the same note is not restarted yet. A pick that brought
@@ -396,13 +415,15 @@ private:
     double awayOffset = 0.0; ///< semitones from the note
     int awayCount = 0;       ///< consecutive estimates that far off the note
     double ringingEstimate = -1.0;
-    int ringingCount = 0; ///< close estimates of a pick under a ringing note
+    int ringingCount = 0;   ///< close estimates of a pick under a ringing note
+    int ringingSkipped = 0; ///< readings of that note in a row inside such a run
     double previousDeviation = 0.0;
     int ownOctaveRun = -1;           ///< first estimates of a picked note that read it, -1 once one did not
     double ownOctaveDb = 0.0;        ///< level when they had all read it
     bool readBelowOwnOctave = false; ///< estimates put that note on a multiple of its period since
     bool raisedOverSounding = false; ///< the note started an octave above the sounding one
     bool keepsOctaveBelow = false;   ///< the note was raised to the pick's first run
+    double refusedBelow = -1.0;      ///< the octave below the check found for the note's start, -1 for none
     double pickRun = -1.0;           ///< estimate that completed the pick's first run
     double pickRunEstimate = -1.0;   ///< last estimate of that run so far
     int pickRunCount = 0;            ///< close estimates in that run so far
@@ -411,6 +432,8 @@ private:
     int heldAgainstCount = 0;                                     ///< those in a row, latched at awayChangeEstimates
     double heardRunEstimate = -1.0; ///< first estimate of a run heard while a note sounds, before a pick
     int heardRunCount = 0;          ///< close estimates in that run so far
+    double heardRun = -1.0;         ///< the first such run that was long enough, -1 for none
+    double heardRunAge = 0.0;       ///< sinceNote when it was
     double softRiseAge = std::numeric_limits<double>::infinity(); ///< samples since a smaller rise
     int softRiseIndex = 0;                                        ///< write index of the rings at that rise
     bool softRising = false;                                      ///< the levels are above the smaller rise

@@ -850,6 +850,8 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
     // less confident ones is part of the run, not the start of a new one; a
     // run an octave below the ringing note starts that note too (the noise
     // gives it partials of its own), one on it or an octave above it does not.
+    // Readings of the ringing note inside the run neither count nor break it
+    // while they are fewer than the run's own.
     struct Case
     {
         const char* what;
@@ -867,6 +869,12 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
         {"an octave below", {{45.0, 0.6}, {45.1, 0.7}, {45.05, 0.75}, {45.1, 0.7}}, 45.0},
         {"on the ringing note", {{57.0, 0.6}, {57.1, 0.7}, {57.05, 0.75}, {57.1, 0.7}}, -1.0},
         {"an octave above", {{69.0, 0.6}, {69.1, 0.7}, {69.05, 0.75}, {69.1, 0.7}}, -1.0},
+        {"the ringing note read inside it",
+         {{59.0, 0.6}, {59.1, 0.7}, {57.0, 0.6}, {57.05, 0.65}, {59.05, 0.7}, {59.1, 0.7}},
+         59.0},
+        {"the ringing note read more often than it",
+         {{59.0, 0.6}, {59.1, 0.7}, {57.0, 0.6}, {57.05, 0.65}, {57.1, 0.6}, {59.05, 0.7}, {59.1, 0.7}},
+         -1.0},
     };
 
     for (const auto& c : cases)
@@ -911,6 +919,132 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
             EXPECT_FALSE(player.isNotePending()) << c.what;
             EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
         }
+    }
+}
+
+TEST_F(ModelPlayerTest, StrumStartedOnItsOctaveStringTakesTheLowerOctaveTheCheckFound)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // E2 rings; a strum's pick (a burst of noise, which the octave check
+    // takes for partials of the octave below) is read on its octave string
+    // A3, which starts: under a sounding note the check only raises the
+    // estimate. The strum's later strings bring another rise, and a run read
+    // right after it on the octave the check found is the strum's bass; one
+    // on another octave below is the pick's thump.
+    struct Case
+    {
+        const char* what;
+        double run;  ///< semitones of the run after the second rise
+        double note; ///< played after it
+    };
+
+    const Case cases[] = {
+        {"on the octave the check found", 45.0, 45.0},
+        {"two octaves below", 33.0, 57.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 1.0, 82.41, 0.15, 1.5, 0.0);
+        const auto pick = static_cast<std::size_t>(0.6 * fs);
+        const auto strings = pick + static_cast<std::size_t>(0.078 * fs);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = pick; i < input.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[i] += (i < strings ? 0.6 : 1.8) * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 40.0) << c.what;
+
+        double left = 0.0, right = 0.0;
+        std::size_t i = pick;
+
+        for (; i < input.size() && !player.isNotePending(); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const std::size_t end = i + static_cast<std::size_t>(0.025 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        ASSERT_TRUE(player.isNotePending()) << c.what;
+        player.trackNote(57.0, 0.9, true);
+        player.trackNote(57.05, 0.9, true);
+        ASSERT_FALSE(player.isNotePending()) << c.what;
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        for (; i < input.size() && !player.isNotePending(); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        ASSERT_LT(i, strings + static_cast<std::size_t>(0.005 * fs)) << c.what;
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        for (const std::size_t end = i + static_cast<std::size_t>(0.012 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const double offset : {0.0, 0.1, 0.05, 0.1})
+            player.trackNote(c.run + offset, 0.6, true);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, StrumBassHeardBeforeItsPickKeepsItsOctaveWhateverIsReadBetween)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings; a strum's bass D3 is read on its own before the pick (a burst
+    // of noise, loud enough for the level rule or only a smaller rise) is
+    // heard, then the strings that join it are read (its octave string, the
+    // period they share), and after the pick the estimates sit on that
+    // period an octave below the bass.
+    struct Case
+    {
+        const char* what;
+        double burst;               ///< amplitude of the noise
+        std::vector<double> before; ///< less confident estimates up to the pick
+        double note;                ///< played after two confident ones on D2
+    };
+
+    const Case cases[] = {
+        {"bass heard, then its strings", 0.6, {50.0, 50.1, 50.05, 50.1, 62.0, 38.0}, 50.0},
+        {"bass heard, then its strings, a smaller rise", 0.15, {50.0, 50.1, 50.05, 50.1, 62.0, 38.0}, 50.0},
+        {"only its strings heard", 0.6, {62.0, 38.0, 62.05, 38.05}, 38.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.7, 220.0, 0.15, 1.5, 0.0);
+        const auto pick = static_cast<std::size_t>(0.6 * fs);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = pick; i < input.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[i] += c.burst * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        for (const double p : c.before)
+            player.trackNote(p, 0.6, true);
+
+        double left = 0.0, right = 0.0;
+
+        for (std::size_t i = pick; i < pick + static_cast<std::size_t>(0.026 * fs); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        player.trackNote(38.0, 0.9, true);
+        player.trackNote(38.05, 0.9, true);
+        EXPECT_FALSE(player.isNotePending()) << c.what;
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
     }
 }
 
