@@ -109,8 +109,11 @@ void expectSameSound(const juce::AudioBuffer<float>& restored, const Original& o
     ASSERT_TRUE(check.finite) << what;
     EXPECT_GT(check.rms, silenceRms) << what;
     // a setting that did not reach the engine differs by far more than the
-    // rounding of a value restored by another road (below -300 dB)
-    EXPECT_LT(differenceRms(restored, original.audio), 1.0e-15)
+    // rounding of a value restored by another road: a smoother that glided to
+    // its target settles up to a few hundred ulps from it, one set straight
+    // at it before prepare sits on it, so a few samples may differ in their
+    // last bit (about -250 dB)
+    EXPECT_LT(differenceRms(restored, original.audio), 1.0e-10)
         << what << ": restored at " << juce::Decibels::gainToDecibels(check.rms) << " dB RMS, the original at "
         << juce::Decibels::gainToDecibels(checkAudio(original.audio).rms) << " dB";
 }
