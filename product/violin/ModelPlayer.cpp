@@ -1329,6 +1329,25 @@ bool ModelPlayer::confirmsLoweredStart(double p, double c) noexcept
     return true;
 }
 
+bool ModelPlayer::confirmsRefusedOctave(double p, double c) noexcept
+{
+    if (refusedBelow < 0.0 || notePending || currentNote < 0.0 || c < ringingConfidence ||
+        ownOctaveRun >= awayChangeEstimates || std::abs(p - refusedBelow) >= 0.5)
+        return false;
+
+    // The note that sounded at the start, still ringing, is read there too.
+    if (ringingNote >= 0.0 && std::abs(refusedBelow - ringingNote) < 0.7)
+        return false;
+
+    // The check and the estimates agree on the lower octave: the sounding
+    // note's partials did not fake it.
+    if (++refusedCount < awayChangeEstimates)
+        return false;
+
+    changeNote(nearestInt(p), p, true);
+    return true;
+}
+
 bool ModelPlayer::ringingReadInRun(double p, double c) const noexcept
 {
     // More of them than the run has estimates, and the sounding note still
@@ -1364,7 +1383,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     waitedAsSameNote = false;
     countOwnOctave(p, c);
 
-    if (confirmsThirdPeriod(p, c) || confirmsLoweredStart(p, c))
+    if (confirmsThirdPeriod(p, c) || confirmsLoweredStart(p, c) || confirmsRefusedOctave(p, c))
         return;
 
     // The previous note ringing under a new pick lowers the confidence of
@@ -1590,6 +1609,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         noteOn(nearestInt(shift + o), false);
         keepsOctaveBelow = underRun > 0.0 || strumBelow;
         refusedBelow = refused;
+        refusedCount = 0;
         pickToStart = sinceOnset;
         heldAgainst = -1.0;
         heldAgainstCount = 0;

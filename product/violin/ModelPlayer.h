@@ -344,6 +344,13 @@ private:
         moved. */
     bool confirmsLoweredStart(double p, double c) noexcept;
 
+    /** Moves a note whose start refused the octave below that the check
+        found (another note sounded then) down to it once awayChangeEstimates
+        estimates have read it there, unless that octave is the note that
+        sounded or the note's own first estimates all read it. True when it
+        moved. */
+    bool confirmsRefusedOctave(double p, double c) noexcept;
+
     /** True when a held note that the estimates read on itself for
         awayChangeEstimates in a row is now read on three times its frequency
         (offset semitones) with no smaller rise since: its own partial. */
@@ -424,6 +431,7 @@ private:
     bool raisedOverSounding = false; ///< the note started an octave above the sounding one
     bool keepsOctaveBelow = false;   ///< the note was raised to the pick's first run
     double refusedBelow = -1.0;      ///< the octave below the check found for the note's start, -1 for none
+    int refusedCount = 0;            ///< estimates on that octave since the start
     double pickRun = -1.0;           ///< estimate that completed the pick's first run
     double pickRunEstimate = -1.0;   ///< last estimate of that run so far
     int pickRunCount = 0;            ///< close estimates in that run so far

@@ -993,6 +993,74 @@ TEST_F(ModelPlayerTest, StrumStartedOnItsOctaveStringTakesTheLowerOctaveTheCheck
     }
 }
 
+TEST_F(ModelPlayerTest, StrumStartedOnItsOctaveStringMovesToTheLowerOctaveTheCheckFoundOnceReadThere)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note rings; a strum's pick (a burst of noise, which the octave check
+    // takes for partials of the octave below) is read on its octave string
+    // A3, which starts: under a sounding note the check only raises the
+    // estimate. No other pick follows, and the estimates then read the
+    // strum's bass A2 between readings of A3: the note moves there, unless A2
+    // is the note that rang, or the first estimates all read A3.
+    struct Case
+    {
+        const char* what;
+        double ringing;                ///< Hz
+        std::vector<double> estimates; ///< semitones, less confident, after the start
+        double note;                   ///< played after them
+    };
+
+    const std::vector<double> between = {45.0, 57.1,  44.9, 45.1, 57.0, 57.2, 45.0, 44.95,
+                                         57.1, 45.05, 45.0, 57.0, 45.1, 44.9, 57.1};
+    std::vector<double> itselfFirst(8, 57.05);
+    itselfFirst.insert(itselfFirst.end(), between.begin(), between.end());
+
+    const Case cases[] = {
+        {"the bass read between its readings", 82.41, between, 45.0},
+        {"the ringing note read there", 110.0, between, 57.0},
+        {"read on itself first", 82.41, itselfFirst, 57.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.7, c.ringing, 0.15, 1.5, 0.0);
+        const auto pick = static_cast<std::size_t>(0.6 * fs);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = pick; i < input.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[i] += 0.6 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+        ASSERT_GE(player.getCurrentNote(), 0.0) << c.what;
+
+        double left = 0.0, right = 0.0;
+        std::size_t i = pick;
+
+        for (; i < input.size() && !player.isNotePending(); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const std::size_t end = i + static_cast<std::size_t>(0.025 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        ASSERT_TRUE(player.isNotePending()) << c.what;
+        player.trackNote(57.0, 0.9, true);
+        player.trackNote(57.05, 0.9, true);
+        ASSERT_FALSE(player.isNotePending()) << c.what;
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        for (const double p : c.estimates)
+            player.trackNote(p, 0.6, true);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, StrumBassHeardBeforeItsPickKeepsItsOctaveWhateverIsReadBetween)
 {
     useBank(sineBank(28, 100, 3));
