@@ -921,7 +921,7 @@ bool ModelPlayer::movedAway(double p) noexcept
     if (keepsOwnOctave(away))
         away = 0.0;
 
-    if (partialOfHeldNote(p - base))
+    if (partialOfHeldNote(p - base) || upperPartialOfHeldNote(p - base))
         away = 0.0;
 
     if (away != 0.0)
@@ -1265,6 +1265,14 @@ bool ModelPlayer::partialOfHeldNote(double offset) const noexcept
     // its frequency, with no rise of the level, is read on its own third
     // partial: nothing was picked.
     return onItselfRun >= awayChangeEstimates && std::abs(offset - thirdPeriod) < 0.5 &&
+           softRiseAge >= softRiseWindow * sampleRate;
+}
+
+bool ModelPlayer::upperPartialOfHeldNote(double offset) const noexcept
+{
+    // The same for its fifth to eighth partials, where a held note's tone
+    // thins out to one partial as it dies away.
+    return onItselfRun >= awayChangeEstimates && offset > 0.0 && onPeriodMultiple(offset, 5) &&
            softRiseAge >= softRiseWindow * sampleRate;
 }
 
@@ -1722,7 +1730,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     if (legatoCount >= 6 && strumOctaveAbove(G - base))
         legatoCount = 0;
 
-    if (legatoCount >= 6 && partialOfHeldNote(G - base))
+    if (legatoCount >= 6 && (partialOfHeldNote(G - base) || upperPartialOfHeldNote(G - base)))
         legatoCount = 0;
 
     // The note glides to the estimate unless that lies off the note the

@@ -356,6 +356,10 @@ private:
         (offset semitones) with no smaller rise since: its own partial. */
     bool partialOfHeldNote(double offset) const noexcept;
 
+    /** The same for the fifth to eighth partials (offset semitones above
+        the held note on one of them). */
+    bool upperPartialOfHeldNote(double offset) const noexcept;
+
     BankLoader loader;
     PitchDetector detector;
 

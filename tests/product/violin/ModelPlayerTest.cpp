@@ -2390,6 +2390,58 @@ TEST_F(ModelPlayerTest, HeldNoteWhoseThirdPartialOutlastsTheOthersKeepsItsNote)
     }
 }
 
+TEST_F(ModelPlayerTest, HeldNoteLeftOnOneUpperPartialKeepsItsNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Held for 0.3 s, then every partial but one high one dies away within
+    // 40 ms: the detector reads that partial, and nothing was picked.
+    struct Case
+    {
+        const char* what;
+        double f; ///< Hz
+        int note;
+        int partial;
+    };
+
+    const Case cases[] = {
+        {"E3 on its sixth", 164.81, 52, 6},
+        {"A2 on its fifth", 110.0, 45, 5},
+        {"D3 on its seventh", 146.83, 50, 7},
+        {"A2 on its eighth", 110.0, 45, 8},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const auto input = harmonicTone(0.7, c.f,
+                                        [&](int h, double t)
+                                        {
+                                            const double held = 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5);
+                                            const double fading = std::clamp((0.34 - t) / 0.04, 0.0, 1.0);
+                                            return h == c.partial ? h * held : held * fading;
+                                        });
+        double t = 0.0;
+        int played = 0;
+        int elsewhere = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < 0.2)
+                        return;
+
+                    ++played;
+                    elsewhere += player.getCurrentNote() - player.getShift() != c.note ? 1 : 0;
+                });
+
+        ASSERT_GT(played, 0) << c.what;
+        EXPECT_EQ(elsewhere, 0) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, OctaveCheckAfterSilenceLowersOnlyANoteWithItsOwnOddPartials)
 {
     constexpr double twoPi = 2.0 * 3.14159265358979323846;
