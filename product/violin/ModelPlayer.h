@@ -84,7 +84,8 @@ public:
     static constexpr int thirdPeriodEstimates = 2;
     /** How soon after a start the octave check put an octave below its
         estimate, how confident and how many estimates in a row on that
-        estimate move it back there. */
+        estimate move it back there (and a start as read to the octave
+        below). */
     static constexpr double loweredStartWindow = 0.03;
     static constexpr double loweredStartConfidence = 0.9;
     static constexpr int loweredStartEstimates = 2;
@@ -344,6 +345,12 @@ private:
         moved. */
     bool confirmsLoweredStart(double p, double c) noexcept;
 
+    /** Moves a note started as read to the octave below when, soon after its
+        start, confident estimates read it there (off the ringing note's
+        octaves): the start was read on the new note's second partial. True
+        when it moved. */
+    bool confirmsOctaveBelowStart(double p, double c) noexcept;
+
     /** True when a held note that the estimates read on itself for
         awayChangeEstimates in a row is now read on three times its frequency
         (offset semitones) with no smaller rise since: its own partial. */
@@ -454,6 +461,8 @@ private:
 
     double loweredFrom = -1.0; ///< the estimate a start was put an octave below, until confirmed
     int loweredCount = 0;      ///< confident estimates in a row on it
+    double readAbove = -1.0;   ///< a start as read, until read an octave below or too old
+    int belowCount = 0;        ///< confident estimates in a row an octave below it
 
     bool bendFollowing = false;
     double bendTarget = 0.0;

@@ -851,7 +851,9 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
     // run an octave below the ringing note starts that note too (the noise
     // gives it partials of its own), one on it or an octave above it does not.
     // Readings of the ringing note inside the run neither count nor break it
-    // while they are fewer than the run's own.
+    // while they are fewer than the run's own. A note started on its octave
+    // above moves down once two confident estimates read it there, unless
+    // that is the ringing note or the note was read on itself for a run.
     struct Case
     {
         const char* what;
@@ -875,6 +877,30 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
         {"the ringing note read more often than it",
          {{59.0, 0.6}, {59.1, 0.7}, {57.0, 0.6}, {57.05, 0.65}, {57.1, 0.6}, {59.05, 0.7}, {59.1, 0.7}},
          -1.0},
+        {"started an octave above, two confident below",
+         {{71.0, 0.9}, {71.05, 0.92}, {59.0, 0.95}, {59.02, 0.95}},
+         59.0},
+        {"started an octave above, one confident below", {{71.0, 0.9}, {71.05, 0.92}, {59.0, 0.95}}, 71.0},
+        {"started an octave above, two less confident below",
+         {{71.0, 0.9}, {71.05, 0.92}, {59.0, 0.8}, {59.02, 0.8}},
+         71.0},
+        {"started an octave above the ringing note, two on it",
+         {{69.0, 0.9}, {69.05, 0.92}, {57.0, 0.95}, {57.02, 0.95}},
+         69.0},
+        {"started an octave above and read there for a run, two below",
+         {{71.0, 0.9},
+          {71.05, 0.92},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {59.0, 0.95},
+          {59.02, 0.95}},
+         71.0},
     };
 
     for (const auto& c : cases)
