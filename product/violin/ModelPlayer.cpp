@@ -166,6 +166,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     readAbove = -1.0;
     replacedNote = -1.0;
     periodHeldCount = 0;
+    heldAfterRise = false;
 }
 
 void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept
@@ -255,6 +256,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         softRiseIndex = detector.getWriteIndex();
         riseValley = ratio;
         periodRise = false;
+        heldAfterRise = false;
     }
 
     softRising = softRisen;
@@ -322,6 +324,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             softRiseAge = 0.0;
             softRiseIndex = detector.getWriteIndex();
             periodRise = true;
+            heldAfterRise = false;
         }
 
         readWithoutRinging(p, c);
@@ -1105,7 +1108,13 @@ bool ModelPlayer::periodGaveWay() noexcept
     else if (!held || gaveWay)
         periodHeldCount = 0;
 
-    return gaveWay && softRiseAge >= softRiseWindow * sampleRate;
+    // A rise the period came to hold after was that period's own note (a
+    // pick's rise fires again as it settles): it does not hide the next
+    // note's pick.
+    if (!held && periodHeldCount >= periodHeldEstimates)
+        heldAfterRise = softRiseAge < softRiseWindow * sampleRate;
+
+    return gaveWay && (softRiseAge >= softRiseWindow * sampleRate || heldAfterRise);
 }
 
 bool ModelPlayer::riseCanStart(double fromSounding) const noexcept

@@ -304,8 +304,8 @@ private:
 
     /** True when the frame stops repeating at the sounding note's period
         after it held it (see periodHeld), outside the window of a smaller
-        rise: on a compressed sound the next pick of a run may show only
-        so. */
+        rise unless the period came to hold after that rise: on a
+        compressed sound the next pick of a run may show only so. */
     bool periodGaveWay() noexcept;
 
     /** Whether the last smaller rise can start a note this many semitones
@@ -452,6 +452,7 @@ private:
     double periodNote = -1.0;    ///< the note whose period is watched
     double pairedRinging = -1.0; ///< the older of two ringing notes read between them
     int periodHeldCount = 0;     ///< estimates the sounding period held since it last gave way
+    bool heldAfterRise = false;  ///< the period came to hold after the last smaller rise
 
     double thirdPeriodFrom = -1.0; ///< the note started as read far below the sounding one, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency

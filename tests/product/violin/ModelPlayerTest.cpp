@@ -1263,6 +1263,60 @@ TEST_F(ModelPlayerTest, FastRunWhoseLevelNeverMovesReachesItsNotes)
     EXPECT_LT(reached[reached.size() / 2], 0.045);
 }
 
+TEST_F(ModelPlayerTest, NextNoteSeenOnlyInThePeriodIsPickedAfterARiseOfTheNoteBefore)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Through heavy distortion a note is picked after silence and its level
+    // rises once more as it settles; the next note fades in while it fades
+    // out and the clipping holds the level, so only the period shows it, as
+    // the window of that second rise ends.
+    struct Case
+    {
+        const char* what;
+        int first;
+        int second;
+        double bump; ///< seconds after the first note's pick, of the second rise
+        double next; ///< seconds after the first note's pick
+    };
+
+    const Case cases[] = {{"G3 then B3", 55, 59, 0.022, 0.055},
+                          {"E4 then C4", 64, 60, 0.022, 0.06},
+                          {"A3 then C4", 57, 60, 0.018, 0.055}};
+    auto frequency = [](int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double at = 0.2;
+        const double fade = 0.02;
+        std::vector<double> input(static_cast<std::size_t>(0.6 * fs), 0.0);
+        const auto first =
+            harmonicTone(c.next + fade, frequency(c.first),
+                         [&c, fade](int, double t) { return 0.3 * std::min(1.0, (c.next + fade - t) / fade); });
+        const auto second =
+            harmonicTone(0.3, frequency(c.second), [fade](int, double t) { return 0.3 * std::min(1.0, t / fade); });
+
+        for (std::size_t i = 0; i < first.size(); ++i)
+            input[static_cast<std::size_t>(at * fs) + i] += first[i];
+
+        for (std::size_t i = 0; i < second.size(); ++i)
+            input[static_cast<std::size_t>((at + c.next) * fs) + i] += second[i];
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs - at;
+            const double gain = t > c.bump && t < c.bump + 0.005 ? 3.0 : 1.0;
+            input[i] = gain * std::tanh(8.0 * input[i]) / 4.0;
+        }
+
+        const double started = secondsUntilPlayed(input, at + c.next, c.second);
+        EXPECT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, 0.036) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteKeepsItsOctave)
 {
     useBank(sineBank(28, 100, 3));
