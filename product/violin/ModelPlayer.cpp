@@ -163,8 +163,10 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     pairedRinging = -1.0;
     thirdPeriodFrom = -1.0;
     loweredFrom = -1.0;
+    readAbove = -1.0;
     replacedNote = -1.0;
     periodHeldCount = 0;
+    heldAfterRise = false;
 }
 
 void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept
@@ -254,6 +256,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         softRiseIndex = detector.getWriteIndex();
         riseValley = ratio;
         periodRise = false;
+        heldAfterRise = false;
     }
 
     softRising = softRisen;
@@ -321,6 +324,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             softRiseAge = 0.0;
             softRiseIndex = detector.getWriteIndex();
             periodRise = true;
+            heldAfterRise = false;
         }
 
         readWithoutRinging(p, c);
@@ -882,6 +886,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     replacedNote = -1.0;
     thirdPeriodFrom = -1.0;
     loweredFrom = -1.0;
+    readAbove = -1.0;
     refusedBelow = -1.0;
     previousDeviation = 0.0;
     bendTarget = 0.0;
@@ -1103,7 +1108,13 @@ bool ModelPlayer::periodGaveWay() noexcept
     else if (!held || gaveWay)
         periodHeldCount = 0;
 
-    return gaveWay && softRiseAge >= softRiseWindow * sampleRate;
+    // A rise the period came to hold after was that period's own note (a
+    // pick's rise fires again as it settles): it does not hide the next
+    // note's pick.
+    if (!held && periodHeldCount >= periodHeldEstimates)
+        heldAfterRise = softRiseAge < softRiseWindow * sampleRate;
+
+    return gaveWay && (softRiseAge >= softRiseWindow * sampleRate || heldAfterRise);
 }
 
 bool ModelPlayer::riseCanStart(double fromSounding) const noexcept
@@ -1356,6 +1367,40 @@ bool ModelPlayer::confirmsRefusedOctave(double p, double c) noexcept
     return true;
 }
 
+bool ModelPlayer::confirmsOctaveBelowStart(double p, double c) noexcept
+{
+    if (readAbove < 0.0 || notePending || currentNote < 0.0)
+        return false;
+
+    if (sinceNote >= loweredStartWindow * sampleRate || readAbove != currentNote - shift)
+    {
+        readAbove = -1.0;
+        return false;
+    }
+
+    const double fromRinging = p - ringingNote;
+
+    if (c < loweredStartConfidence || std::abs(p - (readAbove - 12.0)) >= 0.3 ||
+        (ringingNote >= 0.0 && std::abs(fromRinging - 12.0 * nearestInt(fromRinging / 12.0)) < 0.7))
+    {
+        belowCount = 0;
+        return false;
+    }
+
+    // Read on itself from its start for a run of estimates, or without
+    // partials of its own below, it keeps its octave.
+    if (++belowCount < loweredStartEstimates || ownOctaveRun >= awayChangeEstimates ||
+        !lowerNoteSounds(nearestInt(p), readAbove, octaveCheckSize, replacedNote))
+        return false;
+
+    // The pick's first frames gave the new note's second partial more weight
+    // than its fundamental.
+    changeNote(nearestInt(p), p, true);
+    ownOctaveRun = 1;
+    readBelowOwnOctave = false;
+    return true;
+}
+
 bool ModelPlayer::ringingReadInRun(double p, double c) const noexcept
 {
     // More of them than the run has estimates, and the sounding note still
@@ -1391,7 +1436,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     waitedAsSameNote = false;
     countOwnOctave(p, c);
 
-    if (confirmsThirdPeriod(p, c) || confirmsLoweredStart(p, c) || confirmsRefusedOctave(p, c))
+    if (confirmsThirdPeriod(p, c) || confirmsLoweredStart(p, c) || confirmsOctaveBelowStart(p, c) ||
+        confirmsRefusedOctave(p, c))
         return;
 
     // The previous note ringing under a new pick lowers the confidence of
@@ -1612,6 +1658,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         thirdPeriodCount = 0;
         loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;
         loweredCount = 0;
+        readAbove = std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
+        belowCount = 0;
 
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);

@@ -84,7 +84,8 @@ public:
     static constexpr int thirdPeriodEstimates = 2;
     /** How soon after a start the octave check put an octave below its
         estimate, how confident and how many estimates in a row on that
-        estimate move it back there. */
+        estimate move it back there (and a start as read to the octave
+        below). */
     static constexpr double loweredStartWindow = 0.03;
     static constexpr double loweredStartConfidence = 0.9;
     static constexpr int loweredStartEstimates = 2;
@@ -303,8 +304,8 @@ private:
 
     /** True when the frame stops repeating at the sounding note's period
         after it held it (see periodHeld), outside the window of a smaller
-        rise: on a compressed sound the next pick of a run may show only
-        so. */
+        rise unless the period came to hold after that rise: on a
+        compressed sound the next pick of a run may show only so. */
     bool periodGaveWay() noexcept;
 
     /** Whether the last smaller rise can start a note this many semitones
@@ -350,6 +351,12 @@ private:
         sounded or the note's own first estimates all read it. True when it
         moved. */
     bool confirmsRefusedOctave(double p, double c) noexcept;
+
+    /** Moves a note started as read to the octave below when, soon after its
+        start, confident estimates read it there (off the ringing note's
+        octaves): the start was read on the new note's second partial. True
+        when it moved. */
+    bool confirmsOctaveBelowStart(double p, double c) noexcept;
 
     /** True when a held note that the estimates read on itself for
         awayChangeEstimates in a row is now read on three times its frequency
@@ -457,6 +464,7 @@ private:
     double periodNote = -1.0;    ///< the note whose period is watched
     double pairedRinging = -1.0; ///< the older of two ringing notes read between them
     int periodHeldCount = 0;     ///< estimates the sounding period held since it last gave way
+    bool heldAfterRise = false;  ///< the period came to hold after the last smaller rise
 
     double thirdPeriodFrom = -1.0; ///< the note started as read far below the sounding one, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency
@@ -466,6 +474,8 @@ private:
 
     double loweredFrom = -1.0; ///< the estimate a start was put an octave below, until confirmed
     int loweredCount = 0;      ///< confident estimates in a row on it
+    double readAbove = -1.0;   ///< a start as read, until read an octave below or too old
+    int belowCount = 0;        ///< confident estimates in a row an octave below it
 
     bool bendFollowing = false;
     double bendTarget = 0.0;

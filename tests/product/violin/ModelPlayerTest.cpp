@@ -851,7 +851,9 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
     // run an octave below the ringing note starts that note too (the noise
     // gives it partials of its own), one on it or an octave above it does not.
     // Readings of the ringing note inside the run neither count nor break it
-    // while they are fewer than the run's own.
+    // while they are fewer than the run's own. A note started on its octave
+    // above moves down once two confident estimates read it there, unless
+    // that is the ringing note or the note was read on itself for a run.
     struct Case
     {
         const char* what;
@@ -875,6 +877,30 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
         {"the ringing note read more often than it",
          {{59.0, 0.6}, {59.1, 0.7}, {57.0, 0.6}, {57.05, 0.65}, {57.1, 0.6}, {59.05, 0.7}, {59.1, 0.7}},
          -1.0},
+        {"started an octave above, two confident below",
+         {{71.0, 0.9}, {71.05, 0.92}, {59.0, 0.95}, {59.02, 0.95}},
+         59.0},
+        {"started an octave above, one confident below", {{71.0, 0.9}, {71.05, 0.92}, {59.0, 0.95}}, 71.0},
+        {"started an octave above, two less confident below",
+         {{71.0, 0.9}, {71.05, 0.92}, {59.0, 0.8}, {59.02, 0.8}},
+         71.0},
+        {"started an octave above the ringing note, two on it",
+         {{69.0, 0.9}, {69.05, 0.92}, {57.0, 0.95}, {57.02, 0.95}},
+         69.0},
+        {"started an octave above and read there for a run, two below",
+         {{71.0, 0.9},
+          {71.05, 0.92},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {71.0, 0.95},
+          {59.0, 0.95},
+          {59.02, 0.95}},
+         71.0},
     };
 
     for (const auto& c : cases)
@@ -1303,6 +1329,60 @@ TEST_F(ModelPlayerTest, FastRunWhoseLevelNeverMovesReachesItsNotes)
 
     std::sort(reached.begin(), reached.end());
     EXPECT_LT(reached[reached.size() / 2], 0.045);
+}
+
+TEST_F(ModelPlayerTest, NextNoteSeenOnlyInThePeriodIsPickedAfterARiseOfTheNoteBefore)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Through heavy distortion a note is picked after silence and its level
+    // rises once more as it settles; the next note fades in while it fades
+    // out and the clipping holds the level, so only the period shows it, as
+    // the window of that second rise ends.
+    struct Case
+    {
+        const char* what;
+        int first;
+        int second;
+        double bump; ///< seconds after the first note's pick, of the second rise
+        double next; ///< seconds after the first note's pick
+    };
+
+    const Case cases[] = {{"G3 then B3", 55, 59, 0.022, 0.055},
+                          {"E4 then C4", 64, 60, 0.022, 0.06},
+                          {"A3 then C4", 57, 60, 0.018, 0.055}};
+    auto frequency = [](int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double at = 0.2;
+        const double fade = 0.02;
+        std::vector<double> input(static_cast<std::size_t>(0.6 * fs), 0.0);
+        const auto first =
+            harmonicTone(c.next + fade, frequency(c.first),
+                         [&c, fade](int, double t) { return 0.3 * std::min(1.0, (c.next + fade - t) / fade); });
+        const auto second =
+            harmonicTone(0.3, frequency(c.second), [fade](int, double t) { return 0.3 * std::min(1.0, t / fade); });
+
+        for (std::size_t i = 0; i < first.size(); ++i)
+            input[static_cast<std::size_t>(at * fs) + i] += first[i];
+
+        for (std::size_t i = 0; i < second.size(); ++i)
+            input[static_cast<std::size_t>((at + c.next) * fs) + i] += second[i];
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs - at;
+            const double gain = t > c.bump && t < c.bump + 0.005 ? 3.0 : 1.0;
+            input[i] = gain * std::tanh(8.0 * input[i]) / 4.0;
+        }
+
+        const double started = secondsUntilPlayed(input, at + c.next, c.second);
+        EXPECT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, 0.036) << c.what;
+    }
 }
 
 TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteKeepsItsOctave)
