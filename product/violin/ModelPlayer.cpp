@@ -1287,6 +1287,13 @@ bool ModelPlayer::upperPartialOfHeldNote(double offset) const noexcept
            softRiseAge >= softRiseWindow * sampleRate;
 }
 
+void ModelPlayer::moveToOwnOctave(double p) noexcept
+{
+    changeNote(nearestInt(p), p, true);
+    ownOctaveRun = 1;
+    readBelowOwnOctave = false;
+}
+
 bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
 {
     if (thirdPeriodFrom < 0.0 || notePending || currentNote < 0.0)
@@ -1314,9 +1321,7 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
 
     // From here it is a note read on its own octave, as if it had started
     // there.
-    changeNote(nearestInt(p), p, true);
-    ownOctaveRun = 1;
-    readBelowOwnOctave = false;
+    moveToOwnOctave(p);
     return true;
 }
 
@@ -1342,9 +1347,7 @@ bool ModelPlayer::confirmsLoweredStart(double p, double c) noexcept
 
     // The odd harmonics of half the note that the check found were the
     // note's own, blurred in the short window after the pick.
-    changeNote(nearestInt(p), p, true);
-    ownOctaveRun = 1;
-    readBelowOwnOctave = false;
+    moveToOwnOctave(p);
     return true;
 }
 
@@ -1395,9 +1398,7 @@ bool ModelPlayer::confirmsOctaveBelowStart(double p, double c) noexcept
 
     // The pick's first frames gave the new note's second partial more weight
     // than its fundamental.
-    changeNote(nearestInt(p), p, true);
-    ownOctaveRun = 1;
-    readBelowOwnOctave = false;
+    moveToOwnOctave(p);
     return true;
 }
 

@@ -333,6 +333,10 @@ private:
         below it, or an octave or two above it once it was read below. */
     bool keepsOwnOctave(double offset) noexcept;
 
+    /** A correction of the start to the note the estimates p read, counted
+        as read on its own octave from there. */
+    void moveToOwnOctave(double p) noexcept;
+
     /** Moves a note started as read far below the sounding one to three
         times its frequency when, soon after its start, confident estimates
         read it there (off the sounding note's octaves): the new note was
