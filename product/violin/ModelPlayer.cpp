@@ -999,17 +999,26 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
     // notes or at a multiple of their periods, it is the two together. Read
     // on the sounding note after a pick, it is that note unless most of the
     // frame is something else (a re-pick of it, or the other strings of a
-    // chord around it, leave less).
+    // chord around it, leave less) or another note is read clearly without
+    // it.
     const bool between = p <= 0.0 || (fromSounding * (q - p) > 0.0 && std::abs(fromSounding) >= 0.4);
     const bool multiple = fromSounding <= -octaveBelow;
-    const bool onSounding =
-        notePending && std::abs(fromSounding) < 0.7 && detector.getOtherEnergyRatio() >= newEnergyRatio;
+    const bool onSounding = notePending && std::abs(fromSounding) < 0.7 &&
+                            (detector.getOtherEnergyRatio() >= newEnergyRatio || readsClearlyWithoutRinging(other));
 
     if (!between && !multiple && !onSounding)
         return;
 
     p = q;
     c = other;
+}
+
+bool ModelPlayer::readsClearlyWithoutRinging(double other) const noexcept
+{
+    // A re-pick of the sounding note leaves its pick's noise and the note's
+    // change of tone, not another note as clear as one sounding alone; a
+    // quieter note under a louder one leaves little of the frame's energy.
+    return other >= clearWithoutRingingConfidence;
 }
 
 void ModelPlayer::readPastRinging(double& p, double& c) noexcept

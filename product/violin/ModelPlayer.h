@@ -65,6 +65,9 @@ public:
     /** Of the frame's energy, the least left without the sounding note for
         a plain estimate on that note to give way (a re-pick leaves less). */
     static constexpr double newEnergyRatio = 0.8;
+    /** The confidence of the estimate without the sounding note from which
+        it reads a new note whatever share of the frame is left. */
+    static constexpr double clearWithoutRingingConfidence = 0.95;
     /** Semitones the second reading may lie from the sounding note when the
         plain estimate is the common period of the two. */
     static constexpr double commonPeriodStep = 11.3;
@@ -296,6 +299,11 @@ private:
         a pair was found: p and c become the estimate without that note when
         it reads a note a tone from it, beyond p. */
     void readPastRinging(double& p, double& c) noexcept;
+    /** True when the estimate without the sounding note, of confidence
+        other, reads another note as clearly as one sounding alone: read on
+        the sounding note after a pick, the plain estimate is that note
+        ringing over a quieter new one. */
+    bool readsClearlyWithoutRinging(double other) const noexcept;
 
     /** True when the note low lies on a whole multiple of the period of
         both the note and the one picked before it (which may still ring). */
