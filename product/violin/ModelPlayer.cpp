@@ -1004,7 +1004,7 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
     const bool between = p <= 0.0 || (fromSounding * (q - p) > 0.0 && std::abs(fromSounding) >= 0.4);
     const bool multiple = fromSounding <= -octaveBelow;
     const bool onSounding = notePending && std::abs(fromSounding) < 0.7 &&
-                            (detector.getOtherEnergyRatio() >= newEnergyRatio || readsClearlyWithoutRinging(other));
+                            (detector.getOtherEnergyRatio() >= newEnergyRatio || readsClearlyWithoutRinging(q, other));
 
     if (!between && !multiple && !onSounding)
         return;
@@ -1013,12 +1013,13 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
     c = other;
 }
 
-bool ModelPlayer::readsClearlyWithoutRinging(double other) const noexcept
+bool ModelPlayer::readsClearlyWithoutRinging(double q, double other) const noexcept
 {
     // A re-pick of the sounding note leaves its pick's noise and the note's
     // change of tone, not another note as clear as one sounding alone; a
     // quieter note under a louder one leaves little of the frame's energy.
-    return other >= clearWithoutRingingConfidence;
+    // The note the sounding one replaced, still ringing, is read so too.
+    return other >= clearWithoutRingingConfidence && !(ringingNote >= 0.0 && std::abs(q - ringingNote) < 0.5);
 }
 
 void ModelPlayer::readPastRinging(double& p, double& c) noexcept

@@ -299,11 +299,12 @@ private:
         a pair was found: p and c become the estimate without that note when
         it reads a note a tone from it, beyond p. */
     void readPastRinging(double& p, double& c) noexcept;
-    /** True when the estimate without the sounding note, of confidence
-        other, reads another note as clearly as one sounding alone: read on
-        the sounding note after a pick, the plain estimate is that note
-        ringing over a quieter new one. */
-    bool readsClearlyWithoutRinging(double other) const noexcept;
+    /** True when the estimate without the sounding note, q of confidence
+        other, reads another note (not the one the sounding note replaced)
+        as clearly as one sounding alone: read on the sounding note after a
+        pick, the plain estimate is that note ringing over a quieter new
+        one. */
+    bool readsClearlyWithoutRinging(double q, double other) const noexcept;
 
     /** True when the note low lies on a whole multiple of the period of
         both the note and the one picked before it (which may still ring). */
