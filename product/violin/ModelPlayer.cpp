@@ -161,6 +161,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     periodNote = -1.0;
     ringingNote = -1.0;
     pairedRinging = -1.0;
+    ringsOver = -1.0;
     thirdPeriodFrom = -1.0;
     loweredFrom = -1.0;
     replacedNote = -1.0;
@@ -288,6 +289,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             currentVoice = -1;
             currentNote = -1.0;
             pairedRinging = -1.0;
+            ringsOver = -1.0;
         }
     }
 
@@ -323,6 +325,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             periodRise = true;
         }
 
+        readClearlyWithout = false;
         readWithoutRinging(p, c);
         readPastRinging(p, c);
 
@@ -882,6 +885,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     replacedNote = -1.0;
     thirdPeriodFrom = -1.0;
     loweredFrom = -1.0;
+    ringsOver = -1.0;
     refusedBelow = -1.0;
     previousDeviation = 0.0;
     bendTarget = 0.0;
@@ -922,6 +926,9 @@ bool ModelPlayer::movedAway(double p) noexcept
         away = 0.0;
 
     if (partialOfHeldNote(p - base))
+        away = 0.0;
+
+    if (ringsOverHeldNote(p))
         away = 0.0;
 
     if (away != 0.0)
@@ -1009,8 +1016,16 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
     if (!between && !multiple && !onSounding)
         return;
 
+    readClearlyWithout = onSounding && detector.getOtherEnergyRatio() < newEnergyRatio;
     p = q;
     c = other;
+}
+
+bool ModelPlayer::ringsOverHeldNote(double p) const noexcept
+{
+    // That note, or its octave, read over the quieter held one.
+    const double d = p - ringsOver;
+    return ringsOver >= 0.0 && std::abs(d - 12.0 * nearestInt(d / 12.0)) < 0.5;
 }
 
 bool ModelPlayer::readsClearlyWithoutRinging(double q, double other) const noexcept
@@ -1394,7 +1409,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // level rule missed (see below for two confident estimates).
     const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
-                               std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding);
+                               std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) && !ringsOverHeldNote(p);
     bool startUnderRinging = false;
     noteHeardRun(p, c, awayFromSounding);
     notePickRun(p, awayFromSounding);
@@ -1483,7 +1498,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const double fromHeld = p - (currentNote - shift);
 
         if (std::abs(fromHeld - 12.0 * nearestInt(fromHeld / 12.0)) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3 &&
-            riseCanStart(fromHeld))
+            riseCanStart(fromHeld) && !ringsOverHeldNote(p))
             late = pickAtSoftRise();
     }
 
@@ -1594,6 +1609,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         thirdPeriodFrom = farBelow && std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
         thirdPeriodCount = 0;
         loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;
+        ringsOver = readClearlyWithout && currentNote >= 0.0 ? currentNote - shift : -1.0;
         loweredCount = 0;
 
         shift = foldIntoRange(o);
@@ -1713,6 +1729,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         legatoCount = 0;
 
     if (legatoCount >= 6 && partialOfHeldNote(G - base))
+        legatoCount = 0;
+
+    if (legatoCount >= 6 && ringsOverHeldNote(G))
         legatoCount = 0;
 
     // The note glides to the estimate unless that lies off the note the

@@ -357,6 +357,11 @@ private:
         awayChangeEstimates in a row is now read on three times its frequency
         (offset semitones) with no smaller rise since: its own partial. */
     bool partialOfHeldNote(double offset) const noexcept;
+    /** True when estimate p reads the louder note the held one was read
+        clearly without at its start (readsClearlyWithoutRinging), or its
+        octave: that note rings on over it, so its readings neither move the
+        held note nor take a smaller rise for a pick of it. */
+    bool ringsOverHeldNote(double p) const noexcept;
 
     BankLoader loader;
     PitchDetector detector;
@@ -461,8 +466,10 @@ private:
 
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
 
-    double loweredFrom = -1.0; ///< the estimate a start was put an octave below, until confirmed
-    int loweredCount = 0;      ///< confident estimates in a row on it
+    double loweredFrom = -1.0;       ///< the estimate a start was put an octave below, until confirmed
+    int loweredCount = 0;            ///< confident estimates in a row on it
+    bool readClearlyWithout = false; ///< the estimate was read clearly without the sounding note
+    double ringsOver = -1.0;         ///< the note the held one was so read without at its start, -1 for none
 
     bool bendFollowing = false;
     double bendTarget = 0.0;

@@ -2384,6 +2384,8 @@ TEST_F(ModelPlayerTest, NotePickedUnderALouderRingingOneStartsWhenReadClearlyWit
     // one a few semitones above: the estimates stay on the ringing note, and
     // without it the new note is read as clearly as a single one, though
     // most of the frame's energy is the ringing note's.
+    // The ringing note read on after the start neither moves the new note
+    // back to it nor picks it again.
     struct Case
     {
         const char* what;
@@ -2437,6 +2439,7 @@ TEST_F(ModelPlayerTest, NotePickedUnderALouderRingingOneStartsWhenReadClearlyWit
 
         EXPECT_GT(started, 0.0) << c.what;
         EXPECT_LT(started, 0.04) << c.what << ": " << started;
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.picked) << c.what;
     }
 }
 
