@@ -161,6 +161,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     periodNote = -1.0;
     ringingNote = -1.0;
     pairedRinging = -1.0;
+    ringsOver = -1.0;
     thirdPeriodFrom = -1.0;
     loweredFrom = -1.0;
     readAbove = -1.0;
@@ -291,6 +292,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             currentVoice = -1;
             currentNote = -1.0;
             pairedRinging = -1.0;
+            ringsOver = -1.0;
         }
     }
 
@@ -327,6 +329,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             heldAfterRise = false;
         }
 
+        readClearlyWithout = false;
         readWithoutRinging(p, c);
         readPastRinging(p, c);
 
@@ -887,6 +890,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     thirdPeriodFrom = -1.0;
     loweredFrom = -1.0;
     readAbove = -1.0;
+    ringsOver = -1.0;
     refusedBelow = -1.0;
     previousDeviation = 0.0;
     bendTarget = 0.0;
@@ -927,6 +931,9 @@ bool ModelPlayer::movedAway(double p) noexcept
         away = 0.0;
 
     if (partialOfHeldNote(p - base) || upperPartialOfHeldNote(p - base))
+        away = 0.0;
+
+    if (ringsOverHeldNote(p))
         away = 0.0;
 
     if (away != 0.0)
@@ -1004,17 +1011,35 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
     // notes or at a multiple of their periods, it is the two together. Read
     // on the sounding note after a pick, it is that note unless most of the
     // frame is something else (a re-pick of it, or the other strings of a
-    // chord around it, leave less).
+    // chord around it, leave less) or another note is read clearly without
+    // it.
     const bool between = p <= 0.0 || (fromSounding * (q - p) > 0.0 && std::abs(fromSounding) >= 0.4);
     const bool multiple = fromSounding <= -octaveBelow;
-    const bool onSounding =
-        notePending && std::abs(fromSounding) < 0.7 && detector.getOtherEnergyRatio() >= newEnergyRatio;
+    const bool onSounding = notePending && std::abs(fromSounding) < 0.7 &&
+                            (detector.getOtherEnergyRatio() >= newEnergyRatio || readsClearlyWithoutRinging(q, other));
 
     if (!between && !multiple && !onSounding)
         return;
 
+    readClearlyWithout = onSounding && detector.getOtherEnergyRatio() < newEnergyRatio;
     p = q;
     c = other;
+}
+
+bool ModelPlayer::ringsOverHeldNote(double p) const noexcept
+{
+    // That note, or its octave, read over the quieter held one.
+    const double d = p - ringsOver;
+    return ringsOver >= 0.0 && std::abs(d - 12.0 * nearestInt(d / 12.0)) < 0.5;
+}
+
+bool ModelPlayer::readsClearlyWithoutRinging(double q, double other) const noexcept
+{
+    // A re-pick of the sounding note leaves its pick's noise and the note's
+    // change of tone, not another note as clear as one sounding alone; a
+    // quieter note under a louder one leaves little of the frame's energy.
+    // The note the sounding one replaced, still ringing, is read so too.
+    return other >= clearWithoutRingingConfidence && !(ringingNote >= 0.0 && std::abs(q - ringingNote) < 0.5);
 }
 
 void ModelPlayer::readPastRinging(double& p, double& c) noexcept
@@ -1458,7 +1483,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // level rule missed (see below for two confident estimates).
     const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
-                               std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding);
+                               std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) && !ringsOverHeldNote(p);
     bool startUnderRinging = false;
     noteHeardRun(p, c, awayFromSounding);
     notePickRun(p, awayFromSounding);
@@ -1547,7 +1572,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const double fromHeld = p - (currentNote - shift);
 
         if (std::abs(fromHeld - 12.0 * nearestInt(fromHeld / 12.0)) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3 &&
-            riseCanStart(fromHeld))
+            riseCanStart(fromHeld) && !ringsOverHeldNote(p))
             late = pickAtSoftRise();
     }
 
@@ -1658,6 +1683,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         thirdPeriodFrom = farBelow && std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
         thirdPeriodCount = 0;
         loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;
+        ringsOver = readClearlyWithout && currentNote >= 0.0 ? currentNote - shift : -1.0;
         loweredCount = 0;
         readAbove = std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
         belowCount = 0;
@@ -1780,6 +1806,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         legatoCount = 0;
 
     if (legatoCount >= 6 && (partialOfHeldNote(G - base) || upperPartialOfHeldNote(G - base)))
+        legatoCount = 0;
+
+    if (legatoCount >= 6 && ringsOverHeldNote(G))
         legatoCount = 0;
 
     // The note glides to the estimate unless that lies off the note the

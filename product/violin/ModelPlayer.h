@@ -65,6 +65,9 @@ public:
     /** Of the frame's energy, the least left without the sounding note for
         a plain estimate on that note to give way (a re-pick leaves less). */
     static constexpr double newEnergyRatio = 0.8;
+    /** The confidence of the estimate without the sounding note from which
+        it reads a new note whatever share of the frame is left. */
+    static constexpr double clearWithoutRingingConfidence = 0.95;
     /** Semitones the second reading may lie from the sounding note when the
         plain estimate is the common period of the two. */
     static constexpr double commonPeriodStep = 11.3;
@@ -297,6 +300,12 @@ private:
         a pair was found: p and c become the estimate without that note when
         it reads a note a tone from it, beyond p. */
     void readPastRinging(double& p, double& c) noexcept;
+    /** True when the estimate without the sounding note, q of confidence
+        other, reads another note (not the one the sounding note replaced)
+        as clearly as one sounding alone: read on the sounding note after a
+        pick, the plain estimate is that note ringing over a quieter new
+        one. */
+    bool readsClearlyWithoutRinging(double q, double other) const noexcept;
 
     /** True when the note low lies on a whole multiple of the period of
         both the note and the one picked before it (which may still ring). */
@@ -366,6 +375,11 @@ private:
         awayChangeEstimates in a row is now read on three times its frequency
         (offset semitones) with no smaller rise since: its own partial. */
     bool partialOfHeldNote(double offset) const noexcept;
+    /** True when estimate p reads the louder note the held one was read
+        clearly without at its start (readsClearlyWithoutRinging), or its
+        octave: that note rings on over it, so its readings neither move the
+        held note nor take a smaller rise for a pick of it. */
+    bool ringsOverHeldNote(double p) const noexcept;
 
     /** The same for the fifth to eighth partials (offset semitones above
         the held note on one of them). */
@@ -476,10 +490,12 @@ private:
 
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
 
-    double loweredFrom = -1.0; ///< the estimate a start was put an octave below, until confirmed
-    int loweredCount = 0;      ///< confident estimates in a row on it
-    double readAbove = -1.0;   ///< a start as read, until read an octave below or too old
-    int belowCount = 0;        ///< confident estimates in a row an octave below it
+    double loweredFrom = -1.0;       ///< the estimate a start was put an octave below, until confirmed
+    int loweredCount = 0;            ///< confident estimates in a row on it
+    double readAbove = -1.0;         ///< a start as read, until read an octave below or too old
+    int belowCount = 0;              ///< confident estimates in a row an octave below it
+    bool readClearlyWithout = false; ///< the estimate was read clearly without the sounding note
+    double ringsOver = -1.0;         ///< the note the held one was so read without at its start, -1 for none
 
     bool bendFollowing = false;
     double bendTarget = 0.0;

@@ -2576,5 +2576,72 @@ TEST_F(ModelPlayerTest, OctaveCheckAfterSilenceLowersOnlyANoteWithItsOwnOddParti
     }
 }
 
+TEST_F(ModelPlayerTest, NotePickedUnderALouderRingingOneStartsWhenReadClearlyWithoutIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A quieter note with a weak fundamental picked under a louder, darker
+    // one a few semitones above: the estimates stay on the ringing note, and
+    // without it the new note is read as clearly as a single one, though
+    // most of the frame's energy is the ringing note's.
+    // The ringing note read on after the start neither moves the new note
+    // back to it nor picks it again.
+    struct Case
+    {
+        const char* what;
+        int ringing;
+        int picked;
+        double amplitude;   ///< of the picked note's harmonics, against 0.15 for the ringing one's fundamental
+        double fundamental; ///< the picked note's fundamental, relative to its other harmonics
+    };
+
+    const Case cases[] = {
+        {"E4 under G4", 67, 64, 0.065, 0.3},
+        {"E4 under G4, a weaker fundamental", 67, 64, 0.07, 0.2},
+        {"D4 under F4", 65, 62, 0.065, 0.3},
+        {"C4 under E4", 64, 60, 0.065, 0.3},
+    };
+
+    auto hz = [](int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input =
+            harmonicTone(0.8, hz(c.ringing),
+                         [](int h, double t) { return 0.15 / h * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        const auto picked = harmonicTone(
+            0.45, hz(c.picked),
+            [&](int h, double t)
+            { return (h == 1 ? c.fundamental : 1.0) * c.amplitude * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        std::uint32_t noise = 12345;
+        const auto pick = static_cast<std::size_t>(0.35 * fs);
+
+        // The new note with its pick's click.
+        for (std::size_t i = 0; i < picked.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[pick + i] += picked[i] + 0.5 * std::exp(-static_cast<double>(i) / fs / 0.005) *
+                                               (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        double t = 0.0;
+        double started = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (started < 0.0 && t > 0.35 && player.getCurrentNote() - player.getShift() == c.picked)
+                        started = t - 0.35;
+                });
+
+        EXPECT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, 0.04) << c.what << ": " << started;
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.picked) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
