@@ -2643,5 +2643,89 @@ TEST_F(ModelPlayerTest, NotePickedUnderALouderRingingOneStartsWhenReadClearlyWit
     }
 }
 
+TEST_F(ModelPlayerTest, NoteRepickedOverTheOneItReplacedStillRingingKeepsItsNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note, then a louder one a few semitones above picked over it while
+    // it rings, then that one picked again: without the sounding note the
+    // estimates read the older one, still ringing, as clearly as a single
+    // note, and that is no new note.
+    struct Case
+    {
+        const char* what;
+        int older;
+        int sounding;
+        double olderAmplitude; ///< against 0.2, then 0.3 once picked again, for the sounding note
+    };
+
+    const Case cases[] = {
+        {"E3 over D3", 50, 52, 0.1},
+        {"A3 over a louder G3", 55, 57, 0.15},
+        {"G3 over E3", 52, 55, 0.1},
+    };
+
+    auto hz = [](int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); };
+    constexpr double picked = 0.35;
+    constexpr double repicked = 0.7;
+    constexpr double length = 1.1;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = harmonicTone(length, hz(c.older),
+                                  [&](int, double t)
+                                  { return c.olderAmplitude * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+
+        // The sounding note, damped within 5 ms by its second pick.
+        const double until = repicked - picked + 0.005;
+        const auto first = harmonicTone(until, hz(c.sounding),
+                                        [&](int, double t)
+                                        {
+                                            const double damped = std::clamp((until - t) / 0.005, 0.0, 1.0);
+                                            return 0.2 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5) * damped;
+                                        });
+        const auto second =
+            harmonicTone(length - repicked, hz(c.sounding),
+                         [](int, double t) { return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+
+        for (std::size_t i = 0; i < first.size(); ++i)
+            input[static_cast<std::size_t>(picked * fs) + i] += first[i];
+
+        // The second pick with its click.
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = 0; i < second.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[static_cast<std::size_t>(repicked * fs) + i] +=
+                second[i] + 0.5 * std::exp(-static_cast<double>(i) / fs / 0.005) *
+                                (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        double t = 0.0;
+        bool repickHeard = false;
+        int played = 0;
+        int elsewhere = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    repickHeard = repickHeard || (t > repicked && player.isNotePending());
+
+                    if (t < picked + 0.1)
+                        return;
+
+                    ++played;
+                    elsewhere += player.getCurrentNote() - player.getShift() != c.sounding ? 1 : 0;
+                });
+
+        ASSERT_GT(played, 0) << c.what;
+        EXPECT_TRUE(repickHeard) << c.what;
+        EXPECT_EQ(elsewhere, 0) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
