@@ -2643,6 +2643,79 @@ TEST_F(ModelPlayerTest, NotePickedUnderALouderRingingOneStartsWhenReadClearlyWit
     }
 }
 
+TEST_F(ModelPlayerTest, LouderNotePickedAgainOverTheQuieterOneStartedUnderItPlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A quieter note started under a louder ringing one (read clearly
+    // without it), then the louder note picked again: that pick plays it.
+    struct Case
+    {
+        const char* what;
+        int ringing;
+        int picked;
+    };
+
+    const Case cases[] = {
+        {"G4 again over E4", 67, 64},
+        {"F4 again over D4", 65, 62},
+    };
+
+    auto hz = [](int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input =
+            harmonicTone(1.2, hz(c.ringing),
+                         [](int h, double t) { return 0.15 / h * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        const auto picked =
+            harmonicTone(0.85, hz(c.picked),
+                         [](int h, double t)
+                         { return (h == 1 ? 0.3 : 1.0) * 0.065 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        const auto again =
+            harmonicTone(0.4, hz(c.ringing),
+                         [](int h, double t) { return 0.3 / h * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        std::uint32_t noise = 12345;
+
+        // Each pick with its click.
+        auto add = [&](const std::vector<double>& note, double at)
+        {
+            const auto from = static_cast<std::size_t>(at * fs);
+
+            for (std::size_t i = 0; i < note.size() && from + i < input.size(); ++i)
+            {
+                noise = noise * 1664525u + 1013904223u;
+                input[from + i] += note[i] + 0.5 * std::exp(-static_cast<double>(i) / fs / 0.005) *
+                                                 (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+            }
+        };
+
+        add(picked, 0.35);
+        add(again, 0.8);
+        double t = 0.0;
+        bool startedUnder = false;
+        double againAt = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const double played = player.getCurrentNote() - player.getShift();
+
+                    if (t > 0.35 && t < 0.8 && played == c.picked)
+                        startedUnder = true;
+
+                    if (againAt < 0.0 && t > 0.8 && played == c.ringing)
+                        againAt = t - 0.8;
+                });
+
+        EXPECT_TRUE(startedUnder) << c.what;
+        EXPECT_GT(againAt, 0.0) << c.what;
+        EXPECT_LT(againAt, 0.06) << c.what << ": " << againAt;
+    }
+}
+
 TEST_F(ModelPlayerTest, NoteRepickedOverTheOneItReplacedStillRingingKeepsItsNote)
 {
     useBank(sineBank(28, 100, 3));
