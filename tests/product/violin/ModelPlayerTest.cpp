@@ -43,6 +43,26 @@ void addString(std::vector<double>& input, int key, double from, double until, d
         input[i] += tone[i];
 }
 
+/** The frequency of a key in Hz. */
+double keyHz(int key)
+{
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+/** Adds note to input from `at` seconds on with its pick's click (noise
+    fading over 5 ms, from the generator state noise). */
+void addPicked(std::vector<double>& input, const std::vector<double>& note, double at, std::uint32_t& noise)
+{
+    const auto from = static_cast<std::size_t>(at * fs);
+
+    for (std::size_t i = 0; i < note.size() && from + i < input.size(); ++i)
+    {
+        noise = noise * 1664525u + 1013904223u;
+        input[from + i] += note[i] + 0.5 * std::exp(-static_cast<double>(i) / fs / 0.005) *
+                                         (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+    }
+}
+
 /** Whether the detector reads a third of the frequency hz (three times its
     period) with at least this confidence. */
 bool readsAThirdOf(const PitchDetector& d, double hz, double confidence)
@@ -2342,8 +2362,6 @@ TEST_F(ModelPlayerTest, NoteUnderAnAsLoudRingingOneBesideItIsTrackedOnItself)
         {"D4 over E4", 64, 62},
     };
 
-    auto hz = [](int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); };
-
     for (const auto& c : cases)
     {
         player.prepare(fs);
@@ -2364,7 +2382,7 @@ TEST_F(ModelPlayerTest, NoteUnderAnAsLoudRingingOneBesideItIsTrackedOnItself)
 
                     ++blocks;
                     onNote += player.getCurrentNote() - player.getShift() == c.picked &&
-                                      std::abs(test::semitonesBetween(lastTracked, hz(c.picked))) < 0.5
+                                      std::abs(test::semitonesBetween(lastTracked, keyHz(c.picked))) < 0.5
                                   ? 1
                                   : 0;
                 });
@@ -2602,29 +2620,19 @@ TEST_F(ModelPlayerTest, NotePickedUnderALouderRingingOneStartsWhenReadClearlyWit
         {"C4 under E4", 64, 60, 0.065, 0.3},
     };
 
-    auto hz = [](int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); };
-
     for (const auto& c : cases)
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
         auto input =
-            harmonicTone(0.8, hz(c.ringing),
+            harmonicTone(0.8, keyHz(c.ringing),
                          [](int h, double t) { return 0.15 / h * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
         const auto picked = harmonicTone(
-            0.45, hz(c.picked),
+            0.45, keyHz(c.picked),
             [&](int h, double t)
             { return (h == 1 ? c.fundamental : 1.0) * c.amplitude * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
         std::uint32_t noise = 12345;
-        const auto pick = static_cast<std::size_t>(0.35 * fs);
-
-        // The new note with its pick's click.
-        for (std::size_t i = 0; i < picked.size(); ++i)
-        {
-            noise = noise * 1664525u + 1013904223u;
-            input[pick + i] += picked[i] + 0.5 * std::exp(-static_cast<double>(i) / fs / 0.005) *
-                                               (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
-        }
+        addPicked(input, picked, 0.35, noise);
 
         double t = 0.0;
         double started = -1.0;
@@ -2661,39 +2669,23 @@ TEST_F(ModelPlayerTest, LouderNotePickedAgainOverTheQuieterOneStartedUnderItPlay
         {"F4 again over D4", 65, 62},
     };
 
-    auto hz = [](int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); };
-
     for (const auto& c : cases)
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
         auto input =
-            harmonicTone(1.2, hz(c.ringing),
+            harmonicTone(1.2, keyHz(c.ringing),
                          [](int h, double t) { return 0.15 / h * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
         const auto picked =
-            harmonicTone(0.85, hz(c.picked),
+            harmonicTone(0.85, keyHz(c.picked),
                          [](int h, double t)
                          { return (h == 1 ? 0.3 : 1.0) * 0.065 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
         const auto again =
-            harmonicTone(0.4, hz(c.ringing),
+            harmonicTone(0.4, keyHz(c.ringing),
                          [](int h, double t) { return 0.3 / h * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
         std::uint32_t noise = 12345;
-
-        // Each pick with its click.
-        auto add = [&](const std::vector<double>& note, double at)
-        {
-            const auto from = static_cast<std::size_t>(at * fs);
-
-            for (std::size_t i = 0; i < note.size() && from + i < input.size(); ++i)
-            {
-                noise = noise * 1664525u + 1013904223u;
-                input[from + i] += note[i] + 0.5 * std::exp(-static_cast<double>(i) / fs / 0.005) *
-                                                 (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
-            }
-        };
-
-        add(picked, 0.35);
-        add(again, 0.8);
+        addPicked(input, picked, 0.35, noise);
+        addPicked(input, again, 0.8, noise);
         double t = 0.0;
         bool startedUnder = false;
         double againAt = -1.0;
@@ -2738,7 +2730,6 @@ TEST_F(ModelPlayerTest, NoteRepickedOverTheOneItReplacedStillRingingKeepsItsNote
         {"G3 over E3", 52, 55, 0.1},
     };
 
-    auto hz = [](int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); };
     constexpr double picked = 0.35;
     constexpr double repicked = 0.7;
     constexpr double length = 1.1;
@@ -2747,20 +2738,20 @@ TEST_F(ModelPlayerTest, NoteRepickedOverTheOneItReplacedStillRingingKeepsItsNote
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
-        auto input = harmonicTone(length, hz(c.older),
+        auto input = harmonicTone(length, keyHz(c.older),
                                   [&](int, double t)
                                   { return c.olderAmplitude * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
 
         // The sounding note, damped within 5 ms by its second pick.
         const double until = repicked - picked + 0.005;
-        const auto first = harmonicTone(until, hz(c.sounding),
+        const auto first = harmonicTone(until, keyHz(c.sounding),
                                         [&](int, double t)
                                         {
                                             const double damped = std::clamp((until - t) / 0.005, 0.0, 1.0);
                                             return 0.2 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5) * damped;
                                         });
         const auto second =
-            harmonicTone(length - repicked, hz(c.sounding),
+            harmonicTone(length - repicked, keyHz(c.sounding),
                          [](int, double t) { return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
 
         for (std::size_t i = 0; i < first.size(); ++i)
@@ -2768,14 +2759,7 @@ TEST_F(ModelPlayerTest, NoteRepickedOverTheOneItReplacedStillRingingKeepsItsNote
 
         // The second pick with its click.
         std::uint32_t noise = 12345;
-
-        for (std::size_t i = 0; i < second.size(); ++i)
-        {
-            noise = noise * 1664525u + 1013904223u;
-            input[static_cast<std::size_t>(repicked * fs) + i] +=
-                second[i] + 0.5 * std::exp(-static_cast<double>(i) / fs / 0.005) *
-                                (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
-        }
+        addPicked(input, second, repicked, noise);
 
         double t = 0.0;
         bool repickHeard = false;
