@@ -2436,24 +2436,29 @@ TEST_F(ModelPlayerTest, PickAnOctaveBelowTheRingingNoteStartsOnceAThumpWouldBeOv
     }
 }
 
-TEST_F(ModelPlayerTest, HeldNoteWhoseThirdPartialOutlastsTheOthersKeepsItsNote)
+TEST_F(ModelPlayerTest, HeldNoteLeftOnOneOfItsPartialsKeepsItsNote)
 {
     useBank(sineBank(28, 100, 3));
 
-    // Held for 0.3 s, then every partial but the third dies away within
-    // `fade` seconds: the detector reads three times the note's frequency,
-    // and nothing was picked.
+    // Held for 0.3 s, then every partial but one dies away within `fade`
+    // seconds: the detector reads that partial, and nothing was picked.
     struct Case
     {
         const char* what;
         double f; ///< Hz
         int note;
-        double fade; ///< seconds
+        int partial;
+        double fade;  ///< seconds
+        bool tracked; ///< the tracked frequency stays on the note too (a partial off its octaves is followed as a bend)
     };
 
     const Case cases[] = {
-        {"A3, the others gone in 30 ms", 220.0, 57, 0.03},
-        {"C#4, the others gone in 80 ms", 277.18, 61, 0.08},
+        {"A3 on its third, the others gone in 30 ms", 220.0, 57, 3, 0.03, true},
+        {"C#4 on its third, the others gone in 80 ms", 277.18, 61, 3, 0.08, true},
+        {"E3 on its sixth", 164.81, 52, 6, 0.04, false},
+        {"A2 on its fifth", 110.0, 45, 5, 0.04, false},
+        {"D3 on its seventh", 146.83, 50, 7, 0.04, false},
+        {"A2 on its eighth", 110.0, 45, 8, 0.04, false},
     };
 
     for (const auto& c : cases)
@@ -2465,59 +2470,6 @@ TEST_F(ModelPlayerTest, HeldNoteWhoseThirdPartialOutlastsTheOthersKeepsItsNote)
                                         {
                                             const double held = 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5);
                                             const double fading = std::clamp((0.3 + c.fade - t) / c.fade, 0.0, 1.0);
-                                            return h == 3 ? 3.0 * held : held * fading;
-                                        });
-        double t = 0.0;
-        int played = 0;
-        int elsewhere = 0;
-        process(input,
-                [&]
-                {
-                    t += 256.0 / fs;
-
-                    if (t < 0.2)
-                        return;
-
-                    ++played;
-                    elsewhere += player.getCurrentNote() - player.getShift() != c.note ? 1 : 0;
-                });
-
-        ASSERT_GT(played, 0) << c.what;
-        EXPECT_EQ(elsewhere, 0) << c.what;
-        EXPECT_NEAR(test::semitonesBetween(lastTracked, c.f), 0.0, 0.5) << c.what;
-    }
-}
-
-TEST_F(ModelPlayerTest, HeldNoteLeftOnOneUpperPartialKeepsItsNote)
-{
-    useBank(sineBank(28, 100, 3));
-
-    // Held for 0.3 s, then every partial but one high one dies away within
-    // 40 ms: the detector reads that partial, and nothing was picked.
-    struct Case
-    {
-        const char* what;
-        double f; ///< Hz
-        int note;
-        int partial;
-    };
-
-    const Case cases[] = {
-        {"E3 on its sixth", 164.81, 52, 6},
-        {"A2 on its fifth", 110.0, 45, 5},
-        {"D3 on its seventh", 146.83, 50, 7},
-        {"A2 on its eighth", 110.0, 45, 8},
-    };
-
-    for (const auto& c : cases)
-    {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        const auto input = harmonicTone(0.7, c.f,
-                                        [&](int h, double t)
-                                        {
-                                            const double held = 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5);
-                                            const double fading = std::clamp((0.34 - t) / 0.04, 0.0, 1.0);
                                             return h == c.partial ? h * held : held * fading;
                                         });
         double t = 0.0;
@@ -2537,6 +2489,10 @@ TEST_F(ModelPlayerTest, HeldNoteLeftOnOneUpperPartialKeepsItsNote)
 
         ASSERT_GT(played, 0) << c.what;
         EXPECT_EQ(elsewhere, 0) << c.what;
+        if (c.tracked)
+        {
+            EXPECT_NEAR(test::semitonesBetween(lastTracked, c.f), 0.0, 0.5) << c.what;
+        }
     }
 }
 
