@@ -31,6 +31,17 @@ double noteToFrequency(double note) noexcept
     return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
 }
 
+double frequencyToNote(double f) noexcept
+{
+    return 12.0 * std::log2(f / 440.0) + 69.0;
+}
+
+/** Semitones from a whole number of octaves (0 to 6). */
+double fromOctaves(double semitones) noexcept
+{
+    return std::abs(semitones - 12.0 * nearestInt(semitones / 12.0));
+}
+
 /** True when a note this many semitones (below 0) from another lies on that
     note's period taken two, three or four times. */
 bool onSubharmonic(double semitones) noexcept
@@ -318,7 +329,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     {
         const double frequency = detector.getFrequency();
         double c = detector.getConfidence();
-        double p = frequency > 0.0 ? 12.0 * std::log2(frequency / 440.0) + 69.0 : -1.0;
+        double p = frequency > 0.0 ? frequencyToNote(frequency) : -1.0;
         confidenceDisplay = c;
 
         if (periodGaveWay())
@@ -930,7 +941,7 @@ bool ModelPlayer::movedAway(double p) noexcept
     if (keepsOwnOctave(away))
         away = 0.0;
 
-    if (partialOfHeldNote(p - base) || upperPartialOfHeldNote(p - base))
+    if (partialOfHeldNote(p - base))
         away = 0.0;
 
     if (ringsOverHeldNote(p))
@@ -987,7 +998,7 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
     if (other < withoutRingingConfidence || f <= 0.0)
         return;
 
-    const double q = 12.0 * std::log2(f / 440.0) + 69.0;
+    const double q = frequencyToNote(f);
     const double step = q - sounding;
 
     // On a whole multiple of both the sounding note's period and that of the
@@ -1030,7 +1041,7 @@ bool ModelPlayer::ringsOverHeldNote(double p) const noexcept
 {
     // That note, or its octave, read over the quieter held one.
     const double d = p - ringsOver;
-    return ringsOver >= 0.0 && std::abs(d - 12.0 * nearestInt(d / 12.0)) < 0.5;
+    return ringsOver >= 0.0 && fromOctaves(d) < 0.5;
 }
 
 bool ModelPlayer::readsClearlyWithoutRinging(double q, double other) const noexcept
@@ -1077,7 +1088,7 @@ void ModelPlayer::readPastRinging(double& p, double& c) noexcept
     // that note's period.
     for (int k = 1; k <= 4; ++k)
     {
-        const double q = 12.0 * std::log2(k * f / 440.0) + 69.0;
+        const double q = frequencyToNote(k * f);
         const double step = q - ringing;
 
         if (step * fromRinging > 0.0 && std::abs(std::abs(step) - 2.0) < 0.3 &&
@@ -1099,8 +1110,8 @@ bool ModelPlayer::onCommonPeriod(double low, double note) const noexcept
     // octave.)
     const double between = ringingNote - note;
 
-    return ringingNote >= 0.0 && std::abs(between - 12.0 * nearestInt(between / 12.0)) >= 0.7 &&
-           onPeriodMultiple(note - low, 3) && onPeriodMultiple(ringingNote - low, 3);
+    return ringingNote >= 0.0 && fromOctaves(between) >= 0.7 && onPeriodMultiple(note - low, 3) &&
+           onPeriodMultiple(ringingNote - low, 3);
 }
 
 bool ModelPlayer::periodGaveWay() noexcept
@@ -1298,18 +1309,16 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
 bool ModelPlayer::partialOfHeldNote(double offset) const noexcept
 {
     // A held note read on itself that the estimates then put on three times
-    // its frequency, with no rise of the level, is read on its own third
-    // partial: nothing was picked.
-    return onItselfRun >= awayChangeEstimates && std::abs(offset - thirdPeriod) < 0.5 &&
-           softRiseAge >= softRiseWindow * sampleRate;
+    // its frequency, or on its fifth to eighth partial (its tone thins out
+    // to one partial as it dies away), with no rise of the level, is read
+    // on its own partial: nothing was picked.
+    return onItselfRun >= awayChangeEstimates && softRiseAge >= softRiseWindow * sampleRate &&
+           (std::abs(offset - thirdPeriod) < 0.5 || (offset > 0.0 && onPeriodMultiple(offset, 5)));
 }
 
-bool ModelPlayer::upperPartialOfHeldNote(double offset) const noexcept
+bool ModelPlayer::onRingingNoteOctaves(double p) const noexcept
 {
-    // The same for its fifth to eighth partials, where a held note's tone
-    // thins out to one partial as it dies away.
-    return onItselfRun >= awayChangeEstimates && offset > 0.0 && onPeriodMultiple(offset, 5) &&
-           softRiseAge >= softRiseWindow * sampleRate;
+    return ringingNote >= 0.0 && fromOctaves(p - ringingNote) < 0.7;
 }
 
 void ModelPlayer::moveToOwnOctave(double p) noexcept
@@ -1330,11 +1339,8 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
         return false;
     }
 
-    const double fromRinging = p - ringingNote;
-
     if (c < thirdPeriodConfidence || std::abs(p - thirdPeriodFrom - thirdPeriod) >= 0.5 ||
-        std::abs(p - nearestInt(p)) >= 0.3 ||
-        (ringingNote >= 0.0 && std::abs(fromRinging - 12.0 * nearestInt(fromRinging / 12.0)) < 0.7))
+        std::abs(p - nearestInt(p)) >= 0.3 || onRingingNoteOctaves(p))
     {
         thirdPeriodCount = 0;
         return false;
@@ -1406,10 +1412,7 @@ bool ModelPlayer::confirmsOctaveBelowStart(double p, double c) noexcept
         return false;
     }
 
-    const double fromRinging = p - ringingNote;
-
-    if (c < loweredStartConfidence || std::abs(p - (readAbove - 12.0)) >= 0.3 ||
-        (ringingNote >= 0.0 && std::abs(fromRinging - 12.0 * nearestInt(fromRinging / 12.0)) < 0.7))
+    if (c < loweredStartConfidence || std::abs(p - (readAbove - 12.0)) >= 0.3 || onRingingNoteOctaves(p))
     {
         belowCount = 0;
         return false;
@@ -1473,7 +1476,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // below it counts too: whether that lower note really sounds, the start
     // checks on its partials.
     const double fromSounding = p - (currentNote - shift);
-    const bool awayFromSounding = std::abs(fromSounding - 12.0 * nearestInt(fromSounding / 12.0)) >= 0.7;
+    const bool awayFromSounding = fromOctaves(fromSounding) >= 0.7;
     const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence &&
                               (awayFromSounding || onOctaveBelow(fromSounding));
     // Nothing sounds and the estimates after a pick stay less confident.
@@ -1571,8 +1574,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         const double fromHeld = p - (currentNote - shift);
 
-        if (std::abs(fromHeld - 12.0 * nearestInt(fromHeld / 12.0)) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3 &&
-            riseCanStart(fromHeld) && !ringsOverHeldNote(p))
+        if (fromOctaves(fromHeld) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromHeld) &&
+            !ringsOverHeldNote(p))
             late = pickAtSoftRise();
     }
 
@@ -1805,7 +1808,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     if (legatoCount >= 6 && strumOctaveAbove(G - base))
         legatoCount = 0;
 
-    if (legatoCount >= 6 && (partialOfHeldNote(G - base) || upperPartialOfHeldNote(G - base)))
+    if (legatoCount >= 6 && partialOfHeldNote(G - base))
         legatoCount = 0;
 
     if (legatoCount >= 6 && ringsOverHeldNote(G))

@@ -372,18 +372,19 @@ private:
     bool confirmsOctaveBelowStart(double p, double c) noexcept;
 
     /** True when a held note that the estimates read on itself for
-        awayChangeEstimates in a row is now read on three times its frequency
-        (offset semitones) with no smaller rise since: its own partial. */
+        awayChangeEstimates in a row is now read on its third or on one of
+        its fifth to eighth partials (offset semitones above it) with no
+        smaller rise since. */
     bool partialOfHeldNote(double offset) const noexcept;
+
+    /** True when estimate p lies on the note that sounded at the current
+        note's pick or on one of its octaves. */
+    bool onRingingNoteOctaves(double p) const noexcept;
     /** True when estimate p reads the louder note the held one was read
         clearly without at its start (readsClearlyWithoutRinging), or its
         octave: that note rings on over it, so its readings neither move the
         held note nor take a smaller rise for a pick of it. */
     bool ringsOverHeldNote(double p) const noexcept;
-
-    /** The same for the fifth to eighth partials (offset semitones above
-        the held note on one of them). */
-    bool upperPartialOfHeldNote(double offset) const noexcept;
 
     BankLoader loader;
     PitchDetector detector;
