@@ -176,6 +176,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     thirdPeriodFrom = -1.0;
     loweredFrom = -1.0;
     readAbove = -1.0;
+    borderStart = -1.0;
     replacedNote = -1.0;
     periodHeldCount = 0;
     heldAfterRise = false;
@@ -1430,6 +1431,29 @@ bool ModelPlayer::confirmsOctaveBelowStart(double p, double c) noexcept
     return true;
 }
 
+bool ModelPlayer::confirmsOtherSideOfBorder(double p) noexcept
+{
+    if (borderStart < 0.0)
+        return false;
+
+    const double start = borderStart;
+    borderStart = -1.0;
+    const double held = currentNote - shift;
+
+    if (notePending || currentNote < 0.0 || nearestInt(start) != held)
+        return false;
+
+    // Only the estimate right after the start decides, and only for the
+    // semitone across the border from the held one.
+    const double other = held + (start > held ? 1.0 : -1.0);
+
+    if (std::abs(p - other) >= 0.3)
+        return false;
+
+    moveToOwnOctave(p);
+    return true;
+}
+
 bool ModelPlayer::ringingReadInRun(double p, double c) const noexcept
 {
     // More of them than the run has estimates, and the sounding note still
@@ -1466,7 +1490,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     countOwnOctave(p, c);
 
     if (confirmsThirdPeriod(p, c) || confirmsLoweredStart(p, c) || confirmsOctaveBelowStart(p, c) ||
-        confirmsRefusedOctave(p, c))
+        confirmsRefusedOctave(p, c) || confirmsOtherSideOfBorder(p))
         return;
 
     // The previous note ringing under a new pick lowers the confidence of
@@ -1690,6 +1714,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         loweredCount = 0;
         readAbove = std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
         belowCount = 0;
+        borderStart = startUnderRinging && readAbove >= 0.0 && std::abs(p - o) > borderStep ? p : -1.0;
 
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);

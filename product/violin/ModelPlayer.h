@@ -46,6 +46,9 @@ public:
         ringingRun close estimates of at least ringingConfidence starts one
         (the mixed partials of a strum keep every estimate less confident). */
     static constexpr double uncertainStartTime = 0.012;
+    /** Semitones from the nearest semitone beyond which a run's estimate
+        lies on the border between two notes. */
+    static constexpr double borderStep = 0.45;
     /** A rise of the fast onset level over the slow one by this much (4.5
         dB) waits this many seconds for a change of note, which makes it a
         pick. */
@@ -371,6 +374,13 @@ private:
         when it moved. */
     bool confirmsOctaveBelowStart(double p, double c) noexcept;
 
+    /** Moves a note that a run of close estimates started on an estimate
+        near the border between two semitones (see borderStep) to the other
+        one when the next estimate reads that one: each of the run's
+        estimates lies within half a semitone of the one before, so it can
+        drift across the border. True when it moved. */
+    bool confirmsOtherSideOfBorder(double p) noexcept;
+
     /** True when a held note that the estimates read on itself for
         awayChangeEstimates in a row is now read on its third or on one of
         its fifth to eighth partials (offset semitones above it) with no
@@ -495,6 +505,7 @@ private:
     int loweredCount = 0;            ///< confident estimates in a row on it
     double readAbove = -1.0;         ///< a start as read, until read an octave below or too old
     int belowCount = 0;              ///< confident estimates in a row an octave below it
+    double borderStart = -1.0;       ///< a run's start on the border, until the next estimate
     bool readClearlyWithout = false; ///< the estimate was read clearly without the sounding note
     double ringsOver = -1.0;         ///< the note the held one was so read without at its start, -1 for none
 

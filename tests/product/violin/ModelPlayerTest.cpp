@@ -873,7 +873,10 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
     // Readings of the ringing note inside the run neither count nor break it
     // while they are fewer than the run's own. A note started on its octave
     // above moves down once two confident estimates read it there, unless
-    // that is the ringing note or the note was read on itself for a run.
+    // that is the ringing note or the note was read on itself for a run. A
+    // run that drifts onto the border between two semitones starts on the
+    // one it ends nearer; the next estimate, read on the other, moves it
+    // there.
     struct Case
     {
         const char* what;
@@ -897,6 +900,12 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
         {"the ringing note read more often than it",
          {{59.0, 0.6}, {59.1, 0.7}, {57.0, 0.6}, {57.05, 0.65}, {57.1, 0.6}, {59.05, 0.7}, {59.1, 0.7}},
          -1.0},
+        {"drifting onto the border, then read beyond it",
+         {{59.3, 0.6}, {59.05, 0.7}, {58.8, 0.7}, {58.52, 0.7}, {58.03, 0.45}},
+         58.0},
+        {"drifting onto the border, then read back",
+         {{59.3, 0.6}, {59.05, 0.7}, {58.8, 0.7}, {58.52, 0.7}, {58.9, 0.45}},
+         59.0},
         {"started an octave above, two confident below",
          {{71.0, 0.9}, {71.05, 0.92}, {59.0, 0.95}, {59.02, 0.95}},
          59.0},
