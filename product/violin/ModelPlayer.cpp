@@ -907,6 +907,19 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     bendTarget = 0.0;
 }
 
+bool ModelPlayer::wholeToneInAttack(int semitones) const noexcept
+{
+    if (std::abs(semitones) != 2 || sinceNote >= attackTime * sampleRate)
+        return false;
+
+    // No bend is followed in the attack time, so a note held a whole tone
+    // off the estimates there is the next note of a run, not a bend of it;
+    // towards the note still ringing from its pick, they read the two
+    // together.
+    const double toRinging = ringingNote - (currentNote - shift);
+    return ringingNote < 0.0 || semitones * toRinging < 0.0 || std::abs(semitones) > std::abs(toRinging) + 0.5;
+}
+
 bool ModelPlayer::movedAway(double p) noexcept
 {
     const double base = currentNote - shift;
@@ -921,7 +934,7 @@ bool ModelPlayer::movedAway(double p) noexcept
 
     if (std::abs(r) == 12.0 && std::abs(p - base - r) < 0.5)
         away = r;
-    else if (!bendFollowing && std::abs(other) > 2 && std::abs(p - nearestInt(p)) < 0.3)
+    else if (!bendFollowing && (std::abs(other) > 2 || wholeToneInAttack(other)) && std::abs(p - nearestInt(p)) < 0.3)
         away = other;
 
     // A run of readings below that would have moved the note, latched.

@@ -24,8 +24,8 @@ public:
     static constexpr int numVoices = 6;
     static constexpr int octaveCheckSize = 768;
     /** Consecutive estimates (of at least ringingConfidence) an octave off
-        the note, or on a note more than two semitones away, that move it
-        there. */
+        the note, or on a note more than two semitones away (two within
+        attackTime of its start), that move it there. */
     static constexpr int awayChangeEstimates = 8;
     /** While the previous note rings, this many close estimates of at least
         this confidence start a picked note. */
@@ -288,6 +288,12 @@ private:
     /** Counts the estimate p towards a note it keeps sitting on away from
         the held one; true when the note moved there. */
     bool movedAway(double p) noexcept;
+
+    /** True when a reading this many semitones from the held note lies a
+        whole tone from it within attackTime of its start, not towards the
+        note that sounded at its pick: it counts as away from the note like
+        one further off. */
+    bool wholeToneInAttack(int semitones) const noexcept;
 
     /** Right after a pick under a sounding note: p and c become the
         detector's estimate without that note when it is the better reading

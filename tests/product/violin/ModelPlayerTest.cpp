@@ -654,6 +654,25 @@ TEST_F(ModelPlayerTest, HammerOnBecomesALegatoNoteChange)
     EXPECT_NEAR(lastTracked, 220.0 * std::pow(2.0, 3.0 / 12.0), 1.0);
 }
 
+TEST_F(ModelPlayerTest, HammerOnAToneUpRightAfterThePickMovesTheNoteSoon)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3, then a whole tone up without a new pick while A3 is still in its
+    // attack, as in a fast run: the played note follows within a few
+    // estimates.
+    for (const double at : {0.04, 0.045})
+    {
+        SCOPED_TRACE(testing::Message() << "hammer at " << at);
+        player.prepare(fs);
+        process(std::vector<double>(static_cast<std::size_t>(0.2 * fs), 0.0));
+        auto hammer = [at](double t) { return t < at ? keyHz(57) : keyHz(59); };
+        const double moved = secondsUntilPlayed(test::pluckedTone(fs, 0.3, hammer, 0.3, 3.0), 0.1 + at, 59.0);
+        ASSERT_GT(moved, 0.0);
+        EXPECT_LT(moved, 0.035);
+    }
+}
+
 TEST_F(ModelPlayerTest, NoteHeldOffItsEstimatesMovesSoonAndWithoutAGlide)
 {
     useBank(sineBank(28, 100, 3));
