@@ -1369,6 +1369,34 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
     return true;
 }
 
+bool ModelPlayer::confirmsRunStepAfterLowStart(double p, double c) noexcept
+{
+    if (thirdPeriodFrom < 0.0 || notePending || currentNote < 0.0 || ringingNote < 0.0 ||
+        sinceNote >= thirdPeriodWindow * sampleRate || thirdPeriodFrom != currentNote - shift ||
+        !onSubharmonic(thirdPeriodFrom - ringingNote))
+        return false;
+
+    // The next note of a run, a step from the note it replaced, read soon
+    // after a start on a multiple of that note's period: the start was that
+    // note's period, read as the new one came in.
+    const double step = std::abs(p - ringingNote);
+
+    if (c < ringingConfidence || step < 0.7 || step > maximumRunStep || std::abs(p - nearestInt(p)) >= 0.3)
+    {
+        runStepCount = 0;
+        return false;
+    }
+
+    runStepCount = runStepCount > 0 && nearestInt(p) == nearestInt(runStepEstimate) ? runStepCount + 1 : 1;
+    runStepEstimate = p;
+
+    if (runStepCount < thirdPeriodEstimates)
+        return false;
+
+    moveToOwnOctave(p);
+    return true;
+}
+
 bool ModelPlayer::confirmsLoweredStart(double p, double c) noexcept
 {
     if (loweredFrom < 0.0 || notePending || currentNote < 0.0)
@@ -1478,8 +1506,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     waitedAsSameNote = false;
     countOwnOctave(p, c);
 
-    if (confirmsThirdPeriod(p, c) || confirmsLoweredStart(p, c) || confirmsOctaveBelowStart(p, c) ||
-        confirmsRefusedOctave(p, c))
+    if (confirmsThirdPeriod(p, c) || confirmsRunStepAfterLowStart(p, c) || confirmsLoweredStart(p, c) ||
+        confirmsOctaveBelowStart(p, c) || confirmsRefusedOctave(p, c))
         return;
 
     // The previous note ringing under a new pick lowers the confidence of
@@ -1698,6 +1726,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         thirdPeriodFrom = farBelow && std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
         thirdPeriodCount = 0;
+        runStepCount = 0;
         loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;
         ringsOver = readClearlyWithout && currentNote >= 0.0 ? currentNote - shift : -1.0;
         loweredCount = 0;

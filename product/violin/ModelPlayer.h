@@ -358,6 +358,14 @@ private:
         read on three times its period. True when it moved. */
     bool confirmsThirdPeriod(double p, double c) noexcept;
 
+    /** Moves a note started as read far below the sounding one, on a whole
+        multiple of that note's period, to the note estimates of at least
+        ringingConfidence read soon after its start a run's step (0.7 to
+        maximumRunStep semitones) from the note it replaced: the start was
+        that note's period, read as the next note of a run came in. True
+        when it moved. */
+    bool confirmsRunStepAfterLowStart(double p, double c) noexcept;
+
     /** Moves a note the octave check started an octave below its estimate,
         with no note sounding, back to that estimate when, soon after its
         start, confident estimates keep reading it there. True when it
@@ -493,6 +501,8 @@ private:
 
     double thirdPeriodFrom = -1.0; ///< the note started as read far below the sounding one, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency
+    int runStepCount = 0;          ///< estimates in a row a run's step from the note it replaced
+    double runStepEstimate = -1.0; ///< the last of them
     int onItselfRun = 0;           ///< estimates in a row on the held note, latched at awayChangeEstimates
 
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick

@@ -1958,6 +1958,76 @@ TEST_F(ModelPlayerTest, NoteStartedOnThreeTimesItsPeriodUnderARingingNoteSoonMov
     }
 }
 
+TEST_F(ModelPlayerTest, RunNoteStartedOnThreeTimesThePeriodOfTheNoteBeforeSoonMovesToItself)
+{
+    useBank(sineBank(28, 100, 3));
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // C4 for 70 ms, then D4 picked with a thump on F2 (a third of C4's
+    // frequency) that outlasts the wait for a thump: the note starts on F2,
+    // and D4, rising in, is read less confidently soon after. Such readings
+    // a step from C4 move the note there.
+    const double at = 0.27;
+    const double decays[] = {0.015, 0.018, 0.02}; ///< seconds, of the thump
+
+    for (const double decay : decays)
+    {
+        SCOPED_TRACE(testing::Message() << "thump decay " << decay);
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.5 * fs), 0.0);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+
+            if (t >= 0.2)
+            {
+                const double u = t - 0.2;
+                const double level = std::min(1.0, u / 0.002) * 0.3 * (t < at ? 1.0 : std::exp(-(t - at) / 0.01));
+
+                for (int h = 1; h <= 4; ++h)
+                    input[i] += level / h * std::sin(twoPi * h * keyHz(60) * u);
+            }
+
+            if (t >= at)
+            {
+                const double u = t - at;
+                const double pick = std::min(1.0, u / 0.03) * 0.3;
+                const double thump = std::min(1.0, u / 0.002) * 0.6 * std::exp(-u / decay);
+
+                for (int h = 1; h <= 4; ++h)
+                    input[i] += (pick * std::sin(twoPi * h * keyHz(62) * u) +
+                                 thump * std::sin(twoPi * h * keyHz(60) / 3.0 * u)) /
+                                h;
+            }
+        }
+
+        double t = 0.0;
+        bool playedLow = false;
+        double started = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const double played = player.getCurrentNote() - player.getShift();
+
+                    if (t < at)
+                        return;
+
+                    playedLow = playedLow || played == 41.0;
+
+                    if (started < 0.0 && played == 62.0)
+                        started = t - at;
+                });
+
+        // The fixture does what it is for: the note starts on F2.
+        EXPECT_TRUE(playedLow);
+        EXPECT_GT(started, 0.0);
+        EXPECT_LT(started, 0.047);
+    }
+}
+
 TEST_F(ModelPlayerTest, StrummedChordSoonPlaysItsBassOrAChordToneAboveIt)
 {
     useBank(sineBank(28, 100, 3));
