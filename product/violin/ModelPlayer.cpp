@@ -1376,10 +1376,12 @@ bool ModelPlayer::confirmsRunStepAfterLowStart(double p, double c) noexcept
         !onSubharmonic(thirdPeriodFrom - ringingNote))
         return false;
 
-    // The next note of a run, a step from the note it replaced, read soon
-    // after a start on a multiple of that note's period: the start was that
-    // note's period, read as the new one came in.
-    const double step = std::abs(p - ringingNote);
+    // The next note of a run, a step from the note it replaced (or read an
+    // octave or two from it), soon after a start on a multiple of that
+    // note's period: the start was that note's period, read as the new one
+    // came in. The readings of the run lie on one octave.
+    const double q = p + 12.0 * nearestInt((ringingNote - p) / 12.0);
+    const double step = std::abs(q - ringingNote);
 
     if (c < ringingConfidence || step < 0.7 || step > maximumRunStep || std::abs(p - nearestInt(p)) >= 0.3)
     {
@@ -1393,7 +1395,7 @@ bool ModelPlayer::confirmsRunStepAfterLowStart(double p, double c) noexcept
     if (runStepCount < thirdPeriodEstimates)
         return false;
 
-    moveToOwnOctave(p);
+    moveToOwnOctave(q);
     return true;
 }
 

@@ -361,7 +361,8 @@ private:
     /** Moves a note started as read far below the sounding one, on a whole
         multiple of that note's period, to the note estimates of at least
         ringingConfidence read soon after its start a run's step (0.7 to
-        maximumRunStep semitones) from the note it replaced: the start was
+        maximumRunStep semitones) from the note it replaced, or whole octaves
+        from such a note (taken on the octave of that step): the start was
         that note's period, read as the next note of a run came in. True
         when it moved. */
     bool confirmsRunStepAfterLowStart(double p, double c) noexcept;

@@ -1965,14 +1965,21 @@ TEST_F(ModelPlayerTest, RunNoteStartedOnThreeTimesThePeriodOfTheNoteBeforeSoonMo
 
     // C4 for 70 ms, then D4 picked with a thump on F2 (a third of C4's
     // frequency) that outlasts the wait for a thump: the note starts on F2,
-    // and D4, rising in, is read less confidently soon after. Such readings
-    // a step from C4 move the note there.
-    const double at = 0.27;
-    const double decays[] = {0.015, 0.018, 0.02}; ///< seconds, of the thump
-
-    for (const double decay : decays)
+    // and D4, rising in, is read less confidently soon after, on itself or,
+    // with a strong sub-octave (as distortion leaves), on D3. Such readings
+    // a step from C4, or an octave below one, move the note there.
+    struct Case
     {
-        SCOPED_TRACE(testing::Message() << "thump decay " << decay);
+        double decay;     ///< seconds, of the thump
+        double subOctave; ///< D3's level over D4's
+    };
+
+    const Case cases[] = {{0.018, 0.0}, {0.02, 0.0}, {0.015, 1.0}, {0.018, 1.0}, {0.02, 1.0}};
+    const double at = 0.27;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "thump decay " << c.decay << ", sub-octave " << c.subOctave);
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
         std::vector<double> input(static_cast<std::size_t>(0.5 * fs), 0.0);
@@ -1994,12 +2001,14 @@ TEST_F(ModelPlayerTest, RunNoteStartedOnThreeTimesThePeriodOfTheNoteBeforeSoonMo
             {
                 const double u = t - at;
                 const double pick = std::min(1.0, u / 0.03) * 0.3;
-                const double thump = std::min(1.0, u / 0.002) * 0.6 * std::exp(-u / decay);
+                const double thump = std::min(1.0, u / 0.002) * 0.6 * std::exp(-u / c.decay);
 
                 for (int h = 1; h <= 4; ++h)
                     input[i] += (pick * std::sin(twoPi * h * keyHz(62) * u) +
                                  thump * std::sin(twoPi * h * keyHz(60) / 3.0 * u)) /
                                 h;
+
+                input[i] += c.subOctave * pick * std::sin(twoPi * keyHz(50) * u);
             }
         }
 
