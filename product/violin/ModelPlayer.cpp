@@ -908,6 +908,19 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     bendTarget = 0.0;
 }
 
+bool ModelPlayer::wholeToneInAttack(int semitones) const noexcept
+{
+    if (std::abs(semitones) != 2 || sinceNote >= attackTime * sampleRate)
+        return false;
+
+    // No bend is followed in the attack time, so a note held a whole tone
+    // off the estimates there is the next note of a run, not a bend of it;
+    // towards the note still ringing from its pick, they read the two
+    // together.
+    const double toRinging = ringingNote - (currentNote - shift);
+    return ringingNote < 0.0 || semitones * toRinging < 0.0 || std::abs(semitones) > std::abs(toRinging) + 0.5;
+}
+
 bool ModelPlayer::movedAway(double p) noexcept
 {
     const double base = currentNote - shift;
@@ -922,7 +935,7 @@ bool ModelPlayer::movedAway(double p) noexcept
 
     if (std::abs(r) == 12.0 && std::abs(p - base - r) < 0.5)
         away = r;
-    else if (!bendFollowing && std::abs(other) > 2 && std::abs(p - nearestInt(p)) < 0.3)
+    else if (!bendFollowing && (std::abs(other) > 2 || wholeToneInAttack(other)) && std::abs(p - nearestInt(p)) < 0.3)
         away = other;
 
     // A run of readings below that would have moved the note, latched.
@@ -1357,6 +1370,36 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
     return true;
 }
 
+bool ModelPlayer::confirmsRunStepAfterLowStart(double p, double c) noexcept
+{
+    if (thirdPeriodFrom < 0.0 || notePending || currentNote < 0.0 || ringingNote < 0.0 ||
+        sinceNote >= thirdPeriodWindow * sampleRate || thirdPeriodFrom != currentNote - shift ||
+        !onSubharmonic(thirdPeriodFrom - ringingNote))
+        return false;
+
+    // The next note of a run, a step from the note it replaced (or read an
+    // octave or two from it), soon after a start on a multiple of that
+    // note's period: the start was that note's period, read as the new one
+    // came in. The readings of the run lie on one octave.
+    const double q = p + 12.0 * nearestInt((ringingNote - p) / 12.0);
+    const double step = std::abs(q - ringingNote);
+
+    if (c < ringingConfidence || step < 0.7 || step > maximumRunStep || std::abs(p - nearestInt(p)) >= 0.3)
+    {
+        runStepCount = 0;
+        return false;
+    }
+
+    runStepCount = runStepCount > 0 && nearestInt(p) == nearestInt(runStepEstimate) ? runStepCount + 1 : 1;
+    runStepEstimate = p;
+
+    if (runStepCount < thirdPeriodEstimates)
+        return false;
+
+    moveToOwnOctave(q);
+    return true;
+}
+
 bool ModelPlayer::confirmsLoweredStart(double p, double c) noexcept
 {
     if (loweredFrom < 0.0 || notePending || currentNote < 0.0)
@@ -1489,8 +1532,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     waitedAsSameNote = false;
     countOwnOctave(p, c);
 
-    if (confirmsThirdPeriod(p, c) || confirmsLoweredStart(p, c) || confirmsOctaveBelowStart(p, c) ||
-        confirmsRefusedOctave(p, c) || confirmsOtherSideOfBorder(p))
+    if (confirmsThirdPeriod(p, c) || confirmsRunStepAfterLowStart(p, c) || confirmsLoweredStart(p, c) ||
+        confirmsOctaveBelowStart(p, c) || confirmsRefusedOctave(p, c) || confirmsOtherSideOfBorder(p))
         return;
 
     // The previous note ringing under a new pick lowers the confidence of
@@ -1709,6 +1752,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         thirdPeriodFrom = farBelow && std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
         thirdPeriodCount = 0;
+        runStepCount = 0;
         loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;
         ringsOver = readClearlyWithout && currentNote >= 0.0 ? currentNote - shift : -1.0;
         loweredCount = 0;

@@ -24,8 +24,8 @@ public:
     static constexpr int numVoices = 6;
     static constexpr int octaveCheckSize = 768;
     /** Consecutive estimates (of at least ringingConfidence) an octave off
-        the note, or on a note more than two semitones away, that move it
-        there. */
+        the note, or on a note more than two semitones away (two within
+        attackTime of its start), that move it there. */
     static constexpr int awayChangeEstimates = 8;
     /** While the previous note rings, this many close estimates of at least
         this confidence start a picked note. */
@@ -292,6 +292,12 @@ private:
         the held one; true when the note moved there. */
     bool movedAway(double p) noexcept;
 
+    /** True when a reading this many semitones from the held note lies a
+        whole tone from it within attackTime of its start, not towards the
+        note that sounded at its pick: it counts as away from the note like
+        one further off. */
+    bool wholeToneInAttack(int semitones) const noexcept;
+
     /** Right after a pick under a sounding note: p and c become the
         detector's estimate without that note when it is the better reading
         of the next note (see withoutRingingConfidence). */
@@ -354,6 +360,15 @@ private:
         read it there (off the sounding note's octaves): the new note was
         read on three times its period. True when it moved. */
     bool confirmsThirdPeriod(double p, double c) noexcept;
+
+    /** Moves a note started as read far below the sounding one, on a whole
+        multiple of that note's period, to the note estimates of at least
+        ringingConfidence read soon after its start a run's step (0.7 to
+        maximumRunStep semitones) from the note it replaced, or whole octaves
+        from such a note (taken on the octave of that step): the start was
+        that note's period, read as the next note of a run came in. True
+        when it moved. */
+    bool confirmsRunStepAfterLowStart(double p, double c) noexcept;
 
     /** Moves a note the octave check started an octave below its estimate,
         with no note sounding, back to that estimate when, soon after its
@@ -497,6 +512,8 @@ private:
 
     double thirdPeriodFrom = -1.0; ///< the note started as read far below the sounding one, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency
+    int runStepCount = 0;          ///< estimates in a row a run's step from the note it replaced
+    double runStepEstimate = -1.0; ///< the last of them
     int onItselfRun = 0;           ///< estimates in a row on the held note, latched at awayChangeEstimates
 
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick

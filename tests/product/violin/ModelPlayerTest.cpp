@@ -654,6 +654,25 @@ TEST_F(ModelPlayerTest, HammerOnBecomesALegatoNoteChange)
     EXPECT_NEAR(lastTracked, 220.0 * std::pow(2.0, 3.0 / 12.0), 1.0);
 }
 
+TEST_F(ModelPlayerTest, HammerOnAToneUpRightAfterThePickMovesTheNoteSoon)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3, then a whole tone up without a new pick while A3 is still in its
+    // attack, as in a fast run: the played note follows within a few
+    // estimates.
+    for (const double at : {0.04, 0.045})
+    {
+        SCOPED_TRACE(testing::Message() << "hammer at " << at);
+        player.prepare(fs);
+        process(std::vector<double>(static_cast<std::size_t>(0.2 * fs), 0.0));
+        auto hammer = [at](double t) { return t < at ? keyHz(57) : keyHz(59); };
+        const double moved = secondsUntilPlayed(test::pluckedTone(fs, 0.3, hammer, 0.3, 3.0), 0.1 + at, 59.0);
+        ASSERT_GT(moved, 0.0);
+        EXPECT_LT(moved, 0.035);
+    }
+}
+
 TEST_F(ModelPlayerTest, NoteHeldOffItsEstimatesMovesSoonAndWithoutAGlide)
 {
     useBank(sineBank(28, 100, 3));
@@ -1945,6 +1964,85 @@ TEST_F(ModelPlayerTest, NoteStartedOnThreeTimesItsPeriodUnderARingingNoteSoonMov
         EXPECT_GT(started, 0.0) << c.what;
         EXPECT_LT(started, 0.058) << c.what;
         EXPECT_EQ(wrongAtTheEnd, 0) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, RunNoteStartedOnThreeTimesThePeriodOfTheNoteBeforeSoonMovesToItself)
+{
+    useBank(sineBank(28, 100, 3));
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // C4 for 70 ms, then D4 picked with a thump on F2 (a third of C4's
+    // frequency) that outlasts the wait for a thump: the note starts on F2,
+    // and D4, rising in, is read less confidently soon after, on itself or,
+    // with a strong sub-octave (as distortion leaves), on D3. Such readings
+    // a step from C4, or an octave below one, move the note there.
+    struct Case
+    {
+        double decay;     ///< seconds, of the thump
+        double subOctave; ///< D3's level over D4's
+    };
+
+    const Case cases[] = {{0.018, 0.0}, {0.02, 0.0}, {0.015, 1.0}, {0.018, 1.0}, {0.02, 1.0}};
+    const double at = 0.27;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "thump decay " << c.decay << ", sub-octave " << c.subOctave);
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.5 * fs), 0.0);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+
+            if (t >= 0.2)
+            {
+                const double u = t - 0.2;
+                const double level = std::min(1.0, u / 0.002) * 0.3 * (t < at ? 1.0 : std::exp(-(t - at) / 0.01));
+
+                for (int h = 1; h <= 4; ++h)
+                    input[i] += level / h * std::sin(twoPi * h * keyHz(60) * u);
+            }
+
+            if (t >= at)
+            {
+                const double u = t - at;
+                const double pick = std::min(1.0, u / 0.03) * 0.3;
+                const double thump = std::min(1.0, u / 0.002) * 0.6 * std::exp(-u / c.decay);
+
+                for (int h = 1; h <= 4; ++h)
+                    input[i] += (pick * std::sin(twoPi * h * keyHz(62) * u) +
+                                 thump * std::sin(twoPi * h * keyHz(60) / 3.0 * u)) /
+                                h;
+
+                input[i] += c.subOctave * pick * std::sin(twoPi * keyHz(50) * u);
+            }
+        }
+
+        double t = 0.0;
+        bool playedLow = false;
+        double started = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const double played = player.getCurrentNote() - player.getShift();
+
+                    if (t < at)
+                        return;
+
+                    playedLow = playedLow || played == 41.0;
+
+                    if (started < 0.0 && played == 62.0)
+                        started = t - at;
+                });
+
+        // The fixture does what it is for: the note starts on F2.
+        EXPECT_TRUE(playedLow);
+        EXPECT_GT(started, 0.0);
+        EXPECT_LT(started, 0.047);
     }
 }
 
