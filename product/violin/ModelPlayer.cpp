@@ -806,6 +806,13 @@ bool ModelPlayer::pickedOctaveAbove(double p) noexcept
            even >= octaveAboveRatio * Goertzel::magnitude(beforeOnset.data(), n, f0, rate);
 }
 
+bool ModelPlayer::resolvesPartials(double note) const noexcept
+{
+    // the main lobe of a Hann window spans two bins either side
+    const double n = std::min(static_cast<double>(octaveCheckSize), sinceOnset / detector.getDecimation());
+    return n * noteToFrequency(note) > 2.0 * detector.getAnalysisRate();
+}
+
 double ModelPlayer::checkOctave(double p) noexcept
 {
     const int n = fillOctaveWindows();
@@ -1511,6 +1518,18 @@ bool ModelPlayer::readsRefusedOctave(double p) const noexcept
     return refusedBelow >= 0.0 && std::abs(p - refusedBelow) < 0.7 && inSameStrum();
 }
 
+bool ModelPlayer::lowerRunSounds(double m) noexcept
+{
+    const double sounding = currentNote - shift;
+    return m - sounding <= -octaveBelow && resolvesPartials(nearestInt(m)) &&
+           lowerNoteSounds(nearestInt(m), sounding, static_cast<int>(sinceOnset / detector.getDecimation()));
+}
+
+bool ModelPlayer::runBeforeUncertainStart(double c, bool late) const noexcept
+{
+    return notePending && late && currentNote < 0.0 && c >= ringingConfidence;
+}
+
 bool ModelPlayer::waitsAsSameNote(double p) noexcept
 {
     const double fromSounding = p - (currentNote - shift);
@@ -1549,6 +1568,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // Nothing sounds and the estimates after a pick stay less confident.
     const bool uncertain =
         notePending && currentNote < 0.0 && c >= ringingConfidence && sinceOnset > uncertainStartTime * fs;
+    // Its run may be under way before then.
+    const bool uncertainEarly = !uncertain && runBeforeUncertainStart(c, late);
     // The same run on another semitone after a smaller rise is the pick the
     // level rule missed (see below for two confident estimates).
     const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
@@ -1565,10 +1586,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         ++ringingSkipped;
     }
-    else if (c < 0.86 || underRinging || uncertain)
+    else if (c < 0.86 || underRinging || uncertain || uncertainEarly)
     {
         ringingSkipped = 0;
-        ringingCount = underRinging || afterSoftRise || uncertain
+        ringingCount = underRinging || afterSoftRise || uncertain || uncertainEarly
                            ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1)
                            : 0;
         ringingEstimate = p;
@@ -1594,6 +1615,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (ringingCount < ringingRun)
             return;
 
+        // The run stays complete: its next close estimate after
+        // uncertainStartTime starts the note.
+        if (uncertainEarly)
+        {
+            ringingCount = ringingRun - 1;
+            return;
+        }
+
         ringingCount = 0;
 
         if (!notePending)
@@ -1604,7 +1633,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         startUnderRinging = true;
     }
-    else if (ringingCount >= ringingRun && notePending && late)
+    else if (ringingCount >= ringingRun && notePending && late && !uncertainEarly)
     {
         // A confident estimate that completes the run starts the note as a
         // less confident one would.
@@ -1678,7 +1707,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         }
         else
         {
-            const double checked = checkOctave(p);
+            double checked = checkOctave(p);
+
+            // Soon after the pick, the window of a less confident run's start
+            // may not part the odd partials of half the note from its own.
+            if (currentNote < 0.0 && startUnderRinging && checked < p && !resolvesPartials(p - 12.0))
+                checked = p;
+
             m = currentNote >= 0.0 ? std::max(p, checked) : checked;
 
             if (checked < m)
@@ -1690,12 +1725,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         // resonance): the sounding note is picked again. Right after a
         // re-pick the thump is read with high confidence on a whole multiple
         // of the sounding note's period; such a reading (as read, or as the
-        // octave check left it) waits until a thump would be over.
+        // octave check left it) waits until a thump would be over, unless a
+        // less confident run there already shows the lower note's partials.
         const double belowSounding = m - (currentNote - shift);
         const bool farBelow = currentNote >= 0.0 && belowSounding <= -octaveBelow;
 
         if (currentNote >= 0.0 && !strumBass && sinceOnset < lowerNoteWait * fs &&
-            (onSubharmonic(p - (currentNote - shift)) || (farBelow && onSubharmonic(belowSounding))))
+            (onSubharmonic(p - (currentNote - shift)) || (farBelow && onSubharmonic(belowSounding))) &&
+            !(startUnderRinging && c < 0.86 && lowerRunSounds(m)))
         {
             // The run stays complete: its next close estimate after the
             // wait starts the note.

@@ -185,6 +185,10 @@ public:
         semitones away too: one or two octaves above, they are its strings. */
     bool strumOctaveAbove(double offset) const noexcept;
 
+    /** True when the octave check's window since the pick tells apart the
+        partials of note, which are that note's frequency apart. */
+    bool resolvesPartials(double note) const noexcept;
+
     /** For a re-pick of the sounding note p: true when the energy that came
         with the pick lies on p's even harmonics only and outweighs p's own
         fundamental before it, the sign of a note an octave above. */
@@ -203,6 +207,19 @@ public:
         then it only raised the estimate): it is the strum's bass, not a
         pick's thump nor the period the strum's strings share. */
     bool readsRefusedOctave(double p) const noexcept;
+
+    /** True when the start m, an octave or more below the sounding note,
+        already shows partials of its own (lowerNoteSounds) on a window since
+        the pick long enough to part them from the sounding note's: a run of
+        less confident estimates there is the lower note, not a pick's
+        thump, and need not wait. */
+    bool lowerRunSounds(double m) noexcept;
+
+    /** True when an estimate of confidence c, more than 6 ms after a pick
+        with no note sounding, counts towards the run that starts a note
+        after uncertainStartTime: a run under way before then starts it
+        with its first close estimate after. */
+    bool runBeforeUncertainStart(double c, bool late) const noexcept;
 
     /** True while estimate p, read on the sounding note within 30 ms of the
         pick, waits: the same note is not restarted yet. A pick that brought
