@@ -341,6 +341,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         }
 
         readClearlyWithout = false;
+        readWithoutSounding = false;
         readWithoutRinging(p, c);
         readPastRinging(p, c);
 
@@ -1033,6 +1034,7 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
         return;
 
     readClearlyWithout = onSounding && detector.getOtherEnergyRatio() < newEnergyRatio;
+    readWithoutSounding = true;
     p = q;
     c = other;
 }
@@ -1316,6 +1318,15 @@ bool ModelPlayer::partialOfHeldNote(double offset) const noexcept
            (std::abs(offset - thirdPeriod) < 0.5 || (offset > 0.0 && onPeriodMultiple(offset, 5)));
 }
 
+bool ModelPlayer::ringingNoteBeats(double p) const noexcept
+{
+    // Two ringing notes beat: their sum swings the level while the period
+    // holds, and without the sounding note the other one (or its octave,
+    // where its second partial outlasts it) is read as before. A rise seen
+    // in the period changed the frame.
+    return readWithoutSounding && !periodRise && ringingNote >= 0.0 && fromOctaves(p - ringingNote) < 0.5;
+}
+
 bool ModelPlayer::onRingingNoteOctaves(double p) const noexcept
 {
     return ringingNote >= 0.0 && fromOctaves(p - ringingNote) < 0.7;
@@ -1486,7 +1497,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // level rule missed (see below for two confident estimates).
     const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
-                               std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) && !ringsOverHeldNote(p);
+                               std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) &&
+                               !ringsOverHeldNote(p) && !ringingNoteBeats(p);
     bool startUnderRinging = false;
     noteHeardRun(p, c, awayFromSounding);
     notePickRun(p, awayFromSounding);
@@ -1576,7 +1588,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         if (fromOctaves(fromHeld) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromHeld) &&
             !ringsOverHeldNote(p))
-            late = pickAtSoftRise();
+        {
+            // Read on the note ringing under the sounding one, the rise is
+            // the two beating: it starts no note after it.
+            if (ringingNoteBeats(p))
+                softRiseAge = std::numeric_limits<double>::infinity();
+            else
+                late = pickAtSoftRise();
+        }
     }
 
     // A new note after a pick.

@@ -377,6 +377,12 @@ private:
         smaller rise since. */
     bool partialOfHeldNote(double offset) const noexcept;
 
+    /** True when estimate p was read without the sounding note and lies on
+        the note that sounded at its pick or one of its octaves, after a
+        smaller rise of the level (not of the period): that note rings on,
+        and the rise is the two beating, not a pick of it. */
+    bool ringingNoteBeats(double p) const noexcept;
+
     /** True when estimate p lies on the note that sounded at the current
         note's pick or on one of its octaves. */
     bool onRingingNoteOctaves(double p) const noexcept;
@@ -491,12 +497,13 @@ private:
 
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
 
-    double loweredFrom = -1.0;       ///< the estimate a start was put an octave below, until confirmed
-    int loweredCount = 0;            ///< confident estimates in a row on it
-    double readAbove = -1.0;         ///< a start as read, until read an octave below or too old
-    int belowCount = 0;              ///< confident estimates in a row an octave below it
-    bool readClearlyWithout = false; ///< the estimate was read clearly without the sounding note
-    double ringsOver = -1.0;         ///< the note the held one was so read without at its start, -1 for none
+    double loweredFrom = -1.0;        ///< the estimate a start was put an octave below, until confirmed
+    int loweredCount = 0;             ///< confident estimates in a row on it
+    double readAbove = -1.0;          ///< a start as read, until read an octave below or too old
+    int belowCount = 0;               ///< confident estimates in a row an octave below it
+    bool readClearlyWithout = false;  ///< the estimate was read clearly without the sounding note
+    bool readWithoutSounding = false; ///< the estimate was read without the sounding note
+    double ringsOver = -1.0;          ///< the note the held one was so read without at its start, -1 for none
 
     bool bendFollowing = false;
     double bendTarget = 0.0;
