@@ -1039,6 +1039,13 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
     c = other;
 }
 
+double ModelPlayer::readClearlyBesideSounding() noexcept
+{
+    detector.analyseWithout(noteToFrequency(currentNote - shift));
+    const double f = detector.getOtherFrequency();
+    return f > 0.0 && detector.getOtherConfidence() >= withoutRingingConfidence ? frequencyToNote(f) : -1.0;
+}
+
 bool ModelPlayer::ringsOverHeldNote(double p) const noexcept
 {
     // That note, or its octave, read over the quieter held one.
@@ -1664,9 +1671,19 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (underRun > 0.0)
             m = std::max(m, p + underRun);
 
-        if (farBelow && !lowerNoteSounds(nearestInt(m), currentNote - shift,
-                                         static_cast<int>(sinceOnset / detector.getDecimation())))
-            m = currentNote - shift;
+        if (farBelow)
+        {
+            // The partials of the note read clearly without the sounding one
+            // are not the lower note's either. Without partials of its own,
+            // the lower note is the period that note above the sounding one
+            // shares with it: that note was picked, unless it is the one
+            // still ringing.
+            const double without = readClearlyBesideSounding();
+
+            if (!lowerNoteSounds(nearestInt(m), currentNote - shift,
+                                 static_cast<int>(sinceOnset / detector.getDecimation()), without))
+                m = without > currentNote - shift && !onRingingNoteOctaves(without) ? without : currentNote - shift;
+        }
 
         // One or two octaves below a note that this strum started, or that
         // held against such readings before it, is the period the strum's

@@ -211,7 +211,8 @@ public:
         energy at the note's harmonics that are not the sounding note's,
         above the sounding note's fundamental, of at least ownPartialRatio
         times the shared ones'. Partials on the harmonics of ringing (a note
-        still ringing under the sounding one, or -1) are not counted. */
+        still ringing under the sounding one or one read without it, or -1)
+        are not counted. */
     bool lowerNoteSounds(double note, double sounding, int n, double ringing = -1.0) noexcept;
 
     /** Equal-power weights of the soft, medium and strong layers for a
@@ -386,6 +387,10 @@ private:
     /** True when estimate p lies on the note that sounded at the current
         note's pick or on one of its octaves. */
     bool onRingingNoteOctaves(double p) const noexcept;
+
+    /** The note the detector reads without the sounding one, of at least
+        withoutRingingConfidence, else -1. */
+    double readClearlyBesideSounding() noexcept;
     /** True when estimate p reads the louder note the held one was read
         clearly without at its start (readsClearlyWithoutRinging), or its
         octave: that note rings on over it, so its readings neither move the
