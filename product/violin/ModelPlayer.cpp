@@ -342,6 +342,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         }
 
         readClearlyWithout = false;
+        readWithoutSounding = false;
         readWithoutRinging(p, c);
         readPastRinging(p, c);
 
@@ -1054,8 +1055,16 @@ void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
         return;
 
     readClearlyWithout = onSounding && detector.getOtherEnergyRatio() < newEnergyRatio;
+    readWithoutSounding = true;
     p = q;
     c = other;
+}
+
+double ModelPlayer::readClearlyBesideSounding() noexcept
+{
+    detector.analyseWithout(noteToFrequency(currentNote - shift));
+    const double f = detector.getOtherFrequency();
+    return f > 0.0 && detector.getOtherConfidence() >= withoutRingingConfidence ? frequencyToNote(f) : -1.0;
 }
 
 bool ModelPlayer::ringsOverHeldNote(double p) const noexcept
@@ -1337,6 +1346,15 @@ bool ModelPlayer::partialOfHeldNote(double offset) const noexcept
            (std::abs(offset - thirdPeriod) < 0.5 || (offset > 0.0 && onPeriodMultiple(offset, 5)));
 }
 
+bool ModelPlayer::ringingNoteBeats(double p) const noexcept
+{
+    // Two ringing notes beat: their sum swings the level while the period
+    // holds, and without the sounding note the other one (or its octave,
+    // where its second partial outlasts it) is read as before. A rise seen
+    // in the period changed the frame.
+    return readWithoutSounding && !periodRise && ringingNote >= 0.0 && fromOctaves(p - ringingNote) < 0.5;
+}
+
 bool ModelPlayer::onRingingNoteOctaves(double p) const noexcept
 {
     return ringingNote >= 0.0 && fromOctaves(p - ringingNote) < 0.7;
@@ -1574,7 +1592,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // level rule missed (see below for two confident estimates).
     const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
-                               std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) && !ringsOverHeldNote(p);
+                               std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) &&
+                               !ringsOverHeldNote(p) && !ringingNoteBeats(p);
     bool startUnderRinging = false;
     noteHeardRun(p, c, awayFromSounding);
     notePickRun(p, awayFromSounding);
@@ -1672,7 +1691,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         if (fromOctaves(fromHeld) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromHeld) &&
             !ringsOverHeldNote(p))
-            late = pickAtSoftRise();
+        {
+            // Read on the note ringing under the sounding one, the rise is
+            // the two beating: it starts no note after it.
+            if (ringingNoteBeats(p))
+                softRiseAge = std::numeric_limits<double>::infinity();
+            else
+                late = pickAtSoftRise();
+        }
     }
 
     // A new note after a pick.
@@ -1749,9 +1775,19 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (underRun > 0.0)
             m = std::max(m, p + underRun);
 
-        if (farBelow && !lowerNoteSounds(nearestInt(m), currentNote - shift,
-                                         static_cast<int>(sinceOnset / detector.getDecimation())))
-            m = currentNote - shift;
+        if (farBelow)
+        {
+            // The partials of the note read clearly without the sounding one
+            // are not the lower note's either. Without partials of its own,
+            // the lower note is the period that note above the sounding one
+            // shares with it: that note was picked, unless it is the one
+            // still ringing.
+            const double without = readClearlyBesideSounding();
+
+            if (!lowerNoteSounds(nearestInt(m), currentNote - shift,
+                                 static_cast<int>(sinceOnset / detector.getDecimation()), without))
+                m = without > currentNote - shift && !onRingingNoteOctaves(without) ? without : currentNote - shift;
+        }
 
         // One or two octaves below a note that this strum started, or that
         // held against such readings before it, is the period the strum's

@@ -231,7 +231,8 @@ public:
         energy at the note's harmonics that are not the sounding note's,
         above the sounding note's fundamental, of at least ownPartialRatio
         times the shared ones'. Partials on the harmonics of ringing (a note
-        still ringing under the sounding one, or -1) are not counted. */
+        still ringing under the sounding one or one read without it, or -1)
+        are not counted. */
     bool lowerNoteSounds(double note, double sounding, int n, double ringing = -1.0) noexcept;
 
     /** Equal-power weights of the soft, medium and strong layers for a
@@ -419,9 +420,19 @@ private:
         smaller rise since. */
     bool partialOfHeldNote(double offset) const noexcept;
 
+    /** True when estimate p was read without the sounding note and lies on
+        the note that sounded at its pick or one of its octaves, after a
+        smaller rise of the level (not of the period): that note rings on,
+        and the rise is the two beating, not a pick of it. */
+    bool ringingNoteBeats(double p) const noexcept;
+
     /** True when estimate p lies on the note that sounded at the current
         note's pick or on one of its octaves. */
     bool onRingingNoteOctaves(double p) const noexcept;
+
+    /** The note the detector reads without the sounding one, of at least
+        withoutRingingConfidence, else -1. */
+    double readClearlyBesideSounding() noexcept;
     /** True when estimate p reads the louder note the held one was read
         clearly without at its start (readsClearlyWithoutRinging), or its
         octave: that note rings on over it, so its readings neither move the
@@ -535,13 +546,14 @@ private:
 
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
 
-    double loweredFrom = -1.0;       ///< the estimate a start was put an octave below, until confirmed
-    int loweredCount = 0;            ///< confident estimates in a row on it
-    double readAbove = -1.0;         ///< a start as read, until read an octave below or too old
-    int belowCount = 0;              ///< confident estimates in a row an octave below it
-    double borderStart = -1.0;       ///< a run's start on the border, until the next estimate
-    bool readClearlyWithout = false; ///< the estimate was read clearly without the sounding note
-    double ringsOver = -1.0;         ///< the note the held one was so read without at its start, -1 for none
+    double loweredFrom = -1.0;        ///< the estimate a start was put an octave below, until confirmed
+    int loweredCount = 0;             ///< confident estimates in a row on it
+    double readAbove = -1.0;          ///< a start as read, until read an octave below or too old
+    int belowCount = 0;               ///< confident estimates in a row an octave below it
+    double borderStart = -1.0;        ///< a run's start on the border, until the next estimate
+    bool readClearlyWithout = false;  ///< the estimate was read clearly without the sounding note
+    bool readWithoutSounding = false; ///< the estimate was read without the sounding note
+    double ringsOver = -1.0;          ///< the note the held one was so read without at its start, -1 for none
 
     bool bendFollowing = false;
     double bendTarget = 0.0;

@@ -2953,5 +2953,131 @@ TEST_F(ModelPlayerTest, NoteRepickedOverTheOneItReplacedStillRingingKeepsItsNote
     }
 }
 
+TEST_F(ModelPlayerTest, NotePickedUnderARingingOneKeepsItsNoteWhileTheTwoBeat)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked a few semitones under a ringing one, both
+    // ringing on: their sum swings the level as they beat, with no change of
+    // spectrum, and the older note, read without the sounding one, is no
+    // new pick of it.
+    struct Case
+    {
+        const char* what;
+        int ringing;
+        int picked;
+        double amplitude; ///< of the picked note, against 0.15 for the ringing one
+        double beat;      ///< Hz of the ringing note's swing
+    };
+
+    const Case cases[] = {
+        {"E3 under G3", 55, 52, 0.2, 40.0},           {"D3 under F3, a slower beat", 53, 50, 0.2, 20.0},
+        {"A3 under C4", 60, 57, 0.2, 30.0},           {"F#3 under A3, a slower beat", 57, 54, 0.2, 20.0},
+        {"C3 under E3, quieter", 52, 48, 0.15, 30.0}, {"G3 under B3, quieter", 59, 55, 0.15, 30.0},
+    };
+
+    constexpr double pickedAt = 0.35;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = harmonicTone(
+            1.2, keyHz(c.ringing),
+            [&](int, double t)
+            {
+                const double swing =
+                    t < pickedAt ? 1.0 : 1.0 + 0.2 * std::sin(2.0 * 3.14159265358979323846 * c.beat * (t - pickedAt));
+                return 0.15 * swing * std::min(1.0, t / 0.002) * std::exp(-t / 1.5);
+            });
+        const auto picked =
+            harmonicTone(1.2 - pickedAt, keyHz(c.picked),
+                         [&](int, double t) { return c.amplitude * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        std::uint32_t noise = 12345;
+        addPicked(input, picked, pickedAt, noise);
+
+        double t = 0.0;
+        int played = 0;
+        int elsewhere = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < pickedAt + 0.06)
+                        return;
+
+                    ++played;
+                    elsewhere += player.getCurrentNote() - player.getShift() != c.picked ? 1 : 0;
+                });
+
+        ASSERT_GT(played, 0) << c.what;
+        EXPECT_EQ(elsewhere, 0) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, NotePickedOverARingingOneReadAnOctaveBelowThatOneStartsAsReadWithoutIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // G3 picked over a ringing D3 that resonates faintly an octave below:
+    // the estimates read D2, and in the short window after the pick G3's
+    // partials lie close enough to D2's odd ones to pass for them. Without
+    // D3 the estimate reads G3 clearly; that is the note picked.
+    struct Case
+    {
+        const char* what;
+        double below;     ///< level of the ringing note's octave below, against 0.15 for the note
+        double amplitude; ///< of the picked note
+    };
+
+    const Case cases[] = {
+        {"a faint octave below", 0.03, 0.1},
+        {"a stronger octave below", 0.04, 0.1},
+        {"a louder G3", 0.04, 0.12},
+    };
+
+    constexpr double pickedAt = 0.35;
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = harmonicTone(1.0, keyHz(50),
+                                  [](int, double t) { return 0.15 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+            input[i] += c.below * std::min(1.0, t / 0.002) * std::exp(-t / 1.5) * std::sin(twoPi * keyHz(38) * t);
+        }
+
+        const auto picked =
+            harmonicTone(1.0 - pickedAt, keyHz(55),
+                         [&](int, double t) { return c.amplitude * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        std::uint32_t noise = 12345;
+        addPicked(input, picked, pickedAt, noise);
+
+        double t = 0.0;
+        int played = 0;
+        int elsewhere = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < pickedAt + 0.06 || t > pickedAt + 0.3)
+                        return;
+
+                    ++played;
+                    elsewhere += player.getCurrentNote() - player.getShift() != 55.0 ? 1 : 0;
+                });
+
+        ASSERT_GT(played, 0) << c.what;
+        EXPECT_EQ(elsewhere, 0) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
