@@ -345,6 +345,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readWithoutSounding = false;
         readWithoutRinging(p, c);
         readPastRinging(p, c);
+        readPastRingingPair(p, c);
 
         if (p > 0.0)
         {
@@ -1127,6 +1128,41 @@ void ModelPlayer::readPastRinging(double& p, double& c) noexcept
             p = q;
             c = other;
             pairedRinging = ringing;
+            return;
+        }
+    }
+}
+
+void ModelPlayer::readPastRingingPair(double& p, double& c) noexcept
+{
+    if (!notePending || currentNote < 0.0 || ringingNote < 0.0 || p <= 0.0)
+        return;
+
+    const double sounding = currentNote - shift;
+    const double fromSounding = p - sounding;
+    const double older = std::abs(ringingNote - sounding);
+
+    if (std::abs(fromSounding) < 0.3 || std::abs(fromSounding) > 0.7 || older < 0.7 || older > maximumRunStep)
+        return;
+
+    detector.analyseWithoutBoth(noteToFrequency(sounding), noteToFrequency(ringingNote));
+    const double f = detector.getOtherFrequency();
+    const double other = detector.getOtherConfidence();
+
+    if (other < pairedDipConfidence || f <= 0.0)
+        return;
+
+    // The deepest dip may lie at a whole multiple of the new note's period.
+    for (int k = 1; k <= 4; ++k)
+    {
+        const double q = frequencyToNote(k * f);
+        const double step = q - sounding;
+
+        if (step * fromSounding > 0.0 && std::abs(std::abs(step) - 1.0) < 0.3 &&
+            std::abs(fromSounding) < std::abs(step) - 0.2)
+        {
+            p = q;
+            c = other;
             return;
         }
     }

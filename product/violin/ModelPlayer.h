@@ -81,6 +81,10 @@ public:
     static constexpr double periodHeld = 0.2;
     static constexpr double periodLost = 0.5;
     static constexpr int periodHeldEstimates = 5;
+    /** The least confidence of the deepest dip without two ringing notes
+        that reads a note picked a semitone from the sounding one (see
+        readPastRingingPair). */
+    static constexpr double pairedDipConfidence = 0.6;
     /** Three times a frequency, in semitones; how soon after a start as read
         far below the sounding note, how confident and how many estimates in
         a row there move it. */
@@ -327,6 +331,13 @@ private:
         a pair was found: p and c become the estimate without that note when
         it reads a note a tone from it, beyond p. */
     void readPastRinging(double& p, double& c) noexcept;
+    /** After a pick under the sounding note, with the note that sounded at
+        its pick still ringing too: a p 0.3 to 0.7 semitones from the
+        sounding note becomes the estimate without both when that reads the
+        semitone beside it, beyond p. Three notes that close pull the
+        estimates to a point between them, and without the sounding note
+        alone the new one is no clearer than the older note left. */
+    void readPastRingingPair(double& p, double& c) noexcept;
     /** True when the estimate without the sounding note, q of confidence
         other, reads another note (not the one the sounding note replaced)
         as clearly as one sounding alone: read on the sounding note after a

@@ -167,6 +167,7 @@ void PitchDetector::prepare(double fs)
     frame.assign(static_cast<std::size_t>(window + maximumLag + lagBlock), 0.0);
     wideVectors = hasWideVectors();
     cancelled.assign(frame.size(), 0.0);
+    cancelledOnce.assign(static_cast<std::size_t>(window + 2 * maximumLag + 2), 0.0);
     cancelledSums.assign(sums.size(), 0.0);
     cancelledDifference.assign(difference.size(), 0.0);
     // The dyad test looks at the unpadded frame only.
@@ -443,6 +444,75 @@ void PitchDetector::analyseWithout(double ringingFrequency) noexcept
 
     const double* d = cancelledDifference.data();
     const int best = firstDip(cancelledSums.data(), cancelledDifference.data());
+
+    if (best < 0)
+        return;
+
+    otherFrequency = analysisRate / interpolatedLag(d, best);
+    otherConfidence = std::clamp(1.0 - d[best], 0.0, 1.0);
+}
+
+void PitchDetector::analyseWithoutBoth(double ringingFrequency, double olderFrequency) noexcept
+{
+    otherFrequency = 0.0;
+    otherConfidence = 0.0;
+    otherEnergyRatio = 0.0;
+
+    if (!(ringingFrequency > 0.0) || !(olderFrequency > 0.0))
+        return;
+
+    const double first = analysisRate / ringingFrequency;
+    const double second = analysisRate / olderFrequency;
+
+    if (!(first >= 2.0 && first <= maximumLag && second >= 2.0 && second <= maximumLag))
+        return;
+
+    const int L = maximumLag;
+    const int N = L + window;
+    const int wholeFirst = static_cast<int>(first);
+    const double partFirst = first - wholeFirst;
+    const int wholeSecond = static_cast<int>(second);
+    const double partSecond = second - wholeSecond;
+    auto ringAt = [this](int j)
+    { return static_cast<double>(pitchRing[static_cast<std::size_t>((writeIndex - 1 - j) & ringMask)]); };
+
+    // Each sample less the one a period of the first note back, over the
+    // frame and a period of the second beyond it; then the same with the
+    // second note's period.
+    const int once = N + wholeSecond + 2;
+
+    for (int j = 0; j < once; ++j)
+        cancelledOnce[static_cast<std::size_t>(j)] =
+            ringAt(j) - ((1.0 - partFirst) * ringAt(j + wholeFirst) + partFirst * ringAt(j + wholeFirst + 1));
+
+    double energy = 0.0;
+    double original = 0.0;
+
+    for (int j = 0; j < N; ++j)
+    {
+        const auto k = static_cast<std::size_t>(j);
+        const double back = (1.0 - partSecond) * cancelledOnce[k + static_cast<std::size_t>(wholeSecond)] +
+                            partSecond * cancelledOnce[k + static_cast<std::size_t>(wholeSecond) + 1];
+        const double v = cancelledOnce[k] - back;
+        cancelled[k] = v;
+        energy += v * v;
+        original += ringAt(j) * ringAt(j);
+    }
+
+    if (energy < 1e-9)
+        return;
+
+    otherEnergyRatio = energy / original;
+    squaredDifferencesOf(cancelled.data(), cancelledSums.data());
+    double* d = cancelledDifference.data();
+    int best = firstDip(cancelledSums.data(), d);
+
+    if (best < 0)
+    {
+        for (int tau = minimumLag + 1; tau < L; ++tau)
+            if (d[tau] <= d[tau - 1] && d[tau] <= d[tau + 1] && (best < 0 || d[tau] < d[best]))
+                best = tau;
+    }
 
     if (best < 0)
         return;

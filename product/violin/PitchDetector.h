@@ -69,6 +69,13 @@ public:
         ringing note has died away. Sets the other frequency and confidence
         (0 when no dip reaches the threshold). */
     void analyseWithout(double ringingFrequency) noexcept;
+    /** The same with two ringing notes taken out, one after the other: a
+        note picked a semitone from the sounding one while the note before
+        that still rings. The dips of the three notes' periods merge, and
+        with one of them left the new note shows at none; without both its
+        period is the deepest dip, though it may not reach the threshold.
+        Sets the other frequency and confidence from that dip. */
+    void analyseWithoutBoth(double ringingFrequency, double olderFrequency) noexcept;
     double getOtherFrequency() const noexcept { return otherFrequency; }
     double getOtherConfidence() const noexcept { return otherConfidence; }
     /** The energy of the frame without the ringing note over the frame's. */
@@ -147,7 +154,8 @@ private:
     Biquad lowpassB;
     Biquad antiAlias;
 
-    std::vector<double> cancelled; ///< the frame without the ringing note, padded like frame
+    std::vector<double> cancelled;     ///< the frame without the ringing note, padded like frame
+    std::vector<double> cancelledOnce; ///< without the first of two ringing notes, a period longer
     std::vector<double> cancelledSums;
     std::vector<double> cancelledDifference;
 

@@ -3079,5 +3079,49 @@ TEST_F(ModelPlayerTest, NotePickedOverARingingOneReadAnOctaveBelowThatOneStartsA
     }
 }
 
+TEST_F(ModelPlayerTest, NotePickedASemitoneFromTheSoundingOneWithTheNoteBeforeStillRingingIsReachedSoon)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // D3, E3, then F3, each ringing on under the next and the new one no
+    // louder than the two before: the estimates of F3 lie between it and
+    // E3, and without E3 alone they read D3.
+    struct Case
+    {
+        const char* what;
+        double second; ///< amplitude of E3
+        double third;  ///< amplitude of F3
+    };
+
+    const Case cases[] = {
+        {"quieter F3", 0.3, 0.2},
+        {"louder E3", 0.45, 0.3},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+        std::uint32_t noise = 1;
+        addPicked(input, test::pluckedTone(fs, 1.2, keyHz(50), 0.3, 1.5, 0.0), 0.0, noise);
+        addPicked(input, test::pluckedTone(fs, 0.85, keyHz(52), c.second, 1.5, 0.0), 0.35, noise);
+        addPicked(input, test::pluckedTone(fs, 0.5, keyHz(53), c.third, 1.5, 0.0), 0.7, noise);
+        double t = 0.0;
+        double reached = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t > 0.7 && reached < 0.0 && std::abs(test::semitonesBetween(lastTracked, keyHz(53))) < 0.5)
+                        reached = t - 0.7;
+                });
+
+        EXPECT_GT(reached, 0.0) << c.what;
+        EXPECT_LT(reached, 0.1) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel

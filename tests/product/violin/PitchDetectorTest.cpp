@@ -403,6 +403,81 @@ TEST(PitchDetector, NotePickedUnderARingingOneIsReadWithThatOneTakenOut)
     }
 }
 
+TEST(PitchDetector, NotePickedASemitoneFromARingingPairIsReadWithBothTakenOut)
+{
+    // Two notes of a scale still ring as loud as the next one, a semitone
+    // from the later of them: their dips merge with the new note's, and
+    // without the later one alone the older is read. Without both the new
+    // note's period is the deepest dip, taken whether or not it reaches the
+    // threshold.
+    struct Case
+    {
+        const char* what;
+        double older;   ///< Hz
+        double ringing; ///< Hz
+        double picked;  ///< Hz
+    };
+
+    const Case cases[] = {
+        {"D3 E3 F3", 146.83, 164.81, 174.61},
+        {"E3 F#3 G3", 164.81, 185.0, 196.0},
+        {"G3 F#3 F3", 196.0, 185.0, 174.61},
+        {"A3 B3 C4", 220.0, 246.94, 261.63},
+    };
+
+    constexpr double fs = 48000.0;
+
+    for (const auto& c : cases)
+    {
+        const auto older = test::pluckedTone(fs, 0.75, c.older, 0.3, 1.5, 0.0);
+        const auto ringing = test::pluckedTone(fs, 0.4, c.ringing, 0.3, 1.5, 0.35);
+        const auto picked = test::pluckedTone(fs, 0.2, c.picked, 0.2, 1.5, 0.55);
+        PitchDetector fast, reference;
+        reference.setReferenceKernels(true);
+        int estimates = 0;
+        int read = 0;
+
+        for (std::size_t i = 0; i < picked.size(); ++i)
+        {
+            const double x = older[i] + ringing[i] + picked[i];
+            fast.process(x);
+            reference.process(x);
+
+            if (!fast.hasNewEstimate() || i < static_cast<std::size_t>(0.58 * fs))
+                continue;
+
+            fast.analyseWithoutBoth(c.ringing, c.older);
+            reference.analyseWithoutBoth(c.ringing, c.older);
+            ASSERT_EQ(fast.getOtherFrequency(), reference.getOtherFrequency()) << c.what;
+            ASSERT_EQ(fast.getOtherConfidence(), reference.getOtherConfidence()) << c.what;
+
+            ++estimates;
+
+            if (fast.getOtherConfidence() >= 0.6 &&
+                std::abs(test::semitonesBetween(fast.getOtherFrequency(), c.picked)) < 0.3)
+                ++read;
+        }
+
+        ASSERT_GT(estimates, 30) << c.what;
+        EXPECT_EQ(read, estimates) << c.what;
+    }
+
+    // A frequency missing or outside the lags reads nothing.
+    PitchDetector d;
+
+    for (const double x : test::pluckedTone(fs, 0.1, 220.0))
+        d.process(x);
+
+    for (const double f : {0.0, -1.0, 20.0, 1e6})
+    {
+        d.analyseWithoutBoth(f, 196.0);
+        EXPECT_EQ(d.getOtherConfidence(), 0.0) << f;
+        d.analyseWithoutBoth(196.0, f);
+        EXPECT_EQ(d.getOtherConfidence(), 0.0) << f;
+        EXPECT_EQ(d.getOtherFrequency(), 0.0) << f;
+    }
+}
+
 TEST(PitchDetector, LowNotesWithStrongUpperHarmonicsKeepTheirPitch)
 {
     // Fourth, fifth and seventh harmonics present: a single note, not a dyad.
