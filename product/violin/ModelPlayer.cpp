@@ -174,6 +174,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     pairedRinging = -1.0;
     ringsOver = -1.0;
     thirdPeriodFrom = -1.0;
+    runStepCount = 0;
     loweredFrom = -1.0;
     readAbove = -1.0;
     borderStart = -1.0;
