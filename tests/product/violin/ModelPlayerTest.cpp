@@ -2573,18 +2573,23 @@ double secondsToStart(ModelPlayer& player, const std::vector<double>& input, dou
     return -1.0;
 }
 
-TEST_F(ModelPlayerTest, PickAnOctaveBelowTheRingingNoteWithPartialsOfItsOwnStartsBeforeAThumpWouldBeOver)
+TEST_F(ModelPlayerTest, LessConfidentRunStartsSoonOnItsOwnOctave)
 {
     useBank(sineBank(28, 100, 3));
 
-    // A note picked an octave below the fading one, its run of less confident
-    // estimates there complete some 14 ms after the pick: once the window
-    // parts its partials from the ringing note's, its own ones show it is no
-    // thump. An A2 under an A3 is not parted that soon and waits.
+    // Picked after silence, the estimates on the note stay less confident
+    // for some 16 ms: their run, under way before it may start the note,
+    // starts it with the first close estimate after, and the octave check's
+    // window, too short yet to part the partials of half the note's
+    // frequency, does not put it an octave below. Picked an octave below a
+    // fading note, the run there is complete some 14 ms after the pick: once
+    // the window parts its partials from the ringing note's, its own ones
+    // show it is no thump. An A2 under an A3 is not parted that soon and
+    // waits.
     struct Case
     {
         const char* what;
-        double ringing; ///< Hz, fading
+        double ringing; ///< Hz, fading; 0 for silence
         double picked;  ///< Hz, picked at 0.5 s
         int note;
         double before; ///< seconds from the pick within which the note starts
@@ -2592,6 +2597,8 @@ TEST_F(ModelPlayerTest, PickAnOctaveBelowTheRingingNoteWithPartialsOfItsOwnStart
     };
 
     const Case cases[] = {
+        {"A3 after silence", 0.0, 220.0, 57, 0.016, 0.0},
+        {"E3 after silence", 0.0, 164.81, 52, 0.016, 0.0},
         {"E3 under a fading E4", 329.63, 164.81, 52, 0.018, 0.0},
         {"D3 under a fading D4", 293.66, 146.83, 50, 0.018, 0.0},
         {"A2 under a fading A3", 220.0, 110.0, 45, 0.026, 0.02},
@@ -2601,7 +2608,8 @@ TEST_F(ModelPlayerTest, PickAnOctaveBelowTheRingingNoteWithPartialsOfItsOwnStart
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
-        auto input = test::pluckedTone(fs, 0.8, c.ringing, 0.2, 0.3, 0.0);
+        auto input = c.ringing > 0.0 ? test::pluckedTone(fs, 0.8, c.ringing, 0.2, 0.3, 0.0)
+                                     : std::vector<double>(static_cast<std::size_t>(0.8 * fs), 0.0);
         std::uint32_t noise = 12345;
         addPicked(input, test::pluckedTone(fs, 0.3, c.picked, 0.3, 1.5, 0.0), 0.5, noise);
         double first = -1.0;
@@ -2609,42 +2617,6 @@ TEST_F(ModelPlayerTest, PickAnOctaveBelowTheRingingNoteWithPartialsOfItsOwnStart
         ASSERT_GT(started, 0.0) << c.what;
         EXPECT_LT(started, c.before) << c.what;
         EXPECT_GE(started, c.after) << c.what;
-        EXPECT_EQ(first, c.note) << c.what;
-    }
-}
-
-TEST_F(ModelPlayerTest, NoteAfterSilenceReadLessConfidentlyStartsSoonOnItsOwnOctave)
-{
-    useBank(sineBank(28, 100, 3));
-
-    // Picked after silence, the estimates on the note stay less confident
-    // for some 16 ms: their run, under way before it may start the note,
-    // starts it with the first close estimate after. The octave check's
-    // window then is too short to part the partials of half the note's
-    // frequency, so it does not put the note an octave below.
-    struct Case
-    {
-        const char* what;
-        double f; ///< Hz
-        int note;
-    };
-
-    const Case cases[] = {
-        {"A3", 220.0, 57},
-        {"E3", 164.81, 52},
-    };
-
-    for (const auto& c : cases)
-    {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>(0.8 * fs), 0.0);
-        std::uint32_t noise = 12345;
-        addPicked(input, test::pluckedTone(fs, 0.3, c.f, 0.3, 1.5, 0.0), 0.5, noise);
-        double first = -1.0;
-        const double started = secondsToStart(player, input, 0.5, c.note, first);
-        ASSERT_GT(started, 0.0) << c.what;
-        EXPECT_LT(started, 0.016) << c.what;
         EXPECT_EQ(first, c.note) << c.what;
     }
 }
