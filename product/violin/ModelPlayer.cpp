@@ -1289,11 +1289,18 @@ void ModelPlayer::notePickRun(double p, bool awayFromSounding) noexcept
         return;
     }
 
-    pickRunCount = pickRunCount > 0 && std::abs(p - pickRunEstimate) < 0.5 ? pickRunCount + 1 : 1;
+    const bool close = std::abs(p - pickRunEstimate) < 0.5 || settlesFromSharpStart(p);
+    pickRunCount = pickRunCount > 0 && close ? pickRunCount + 1 : 1;
     pickRunEstimate = p;
 
     if (pickRunCount >= ringingRun)
         pickRun = p;
+}
+
+bool ModelPlayer::settlesFromSharpStart(double p) const noexcept
+{
+    const double fall = pickRunEstimate - p;
+    return pickRunCount == 1 && sinceOnset <= 0.006 * sampleRate && fall > 0.0 && fall < 1.0;
 }
 
 double ModelPlayer::belowPickRun(double p) const noexcept

@@ -173,6 +173,11 @@ public:
         with the strings that joined it. */
     double belowPickRun(double p) const noexcept;
 
+    /** True when estimate p, the second of the pick's first run, lies up to
+        a semitone below the first within attackTime of the pick: a pick
+        starts sharp, so the run's first step may be that long. */
+    bool settlesFromSharpStart(double p) const noexcept;
+
     /** True when a start m one or two octaves below the sounding note is
         the period shared by the strings of the strum that note belongs to
         (inSameStrum), or the note kept its octave against the same reading

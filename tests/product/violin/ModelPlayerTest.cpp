@@ -2257,6 +2257,83 @@ TEST_F(ModelPlayerTest, StrumBassKeepsItsOctaveWhenItsOctaveStringOutringsIt)
     }
 }
 
+TEST_F(ModelPlayerTest, StrumBassReadSharpAtItsPickKeepsItsOctaveAgainstTheSharedPeriodBelow)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings; a G major is strummed (a burst of noise for the pick). Its
+    // bass is read alone for the pick's first few ms, then the strings that
+    // join it pull the estimates to the period they share an octave below.
+    // A pick starts sharp: the bass's first reading may lie most of a
+    // semitone above the next ones and still belong to its run; later on,
+    // such a step is another note.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> first; ///< the bass's readings
+        double at;                                    ///< seconds after the onset they come
+        double note;                                  ///< played once the shared period is read
+    };
+
+    const std::vector<std::pair<double, double>> sharedPeriod = {{42.65, 0.55}, {42.75, 0.61}, {42.82, 0.59},
+                                                                 {42.83, 0.69}, {42.79, 0.7},  {42.76, 0.72}};
+
+    const Case cases[] = {
+        {"read on the bass from the start", {{55.2, 0.44}, {55.14, 0.4}, {55.3, 0.45}, {55.33, 0.49}}, 0.0, 55.0},
+        {"settling from a sharp first reading", {{55.94, 0.44}, {55.14, 0.4}, {55.3, 0.45}, {55.33, 0.49}}, 0.0, 55.0},
+        {"rising from a flat first reading", {{54.34, 0.44}, {55.14, 0.4}, {55.3, 0.45}, {55.33, 0.49}}, 0.0, 43.0},
+        {"settling from a sharp reading after the pick's first ms",
+         {{55.94, 0.44}, {55.14, 0.4}, {55.3, 0.45}, {55.33, 0.49}},
+         0.008,
+         43.0},
+        {"falling a semitone to the next", {{56.2, 0.44}, {55.14, 0.4}, {55.3, 0.45}, {55.33, 0.49}}, 0.0, 43.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.7, keyHz(57), 0.15, 1.5, 0.0);
+        const auto pick = static_cast<std::size_t>(0.6 * fs);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = pick; i < input.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[i] += 0.6 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        double left = 0.0, right = 0.0;
+        std::size_t i = pick;
+
+        for (; i < input.size() && !player.isNotePending(); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        const std::size_t onset = i;
+
+        for (const std::size_t end = i + static_cast<std::size_t>(c.at * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const auto& [p, confidence] : c.first)
+            player.trackNote(p, confidence, false);
+
+        // Up to 25 ms after the pick's onset, no further.
+        for (const std::size_t end = onset + static_cast<std::size_t>(0.025 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        ASSERT_TRUE(player.isNotePending()) << c.what;
+
+        for (const auto& [p, confidence] : sharedPeriod)
+            player.trackNote(p, confidence, true);
+
+        EXPECT_FALSE(player.isNotePending()) << c.what;
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, StrumWhoseBassIsHeardBeforeALateOnsetKeepsThatBass)
 {
     useBank(sineBank(28, 100, 3));
