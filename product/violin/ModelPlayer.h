@@ -174,8 +174,9 @@ public:
     double belowPickRun(double p) const noexcept;
 
     /** True when estimate p, the second of the pick's first run, lies up to
-        a semitone below the first within attackTime of the pick: a pick
-        starts sharp, so the run's first step may be that long. */
+        a semitone below the first within 6 ms of the pick (before estimates
+        are late): a pick starts sharp, so the run's first step may be that
+        long. */
     bool settlesFromSharpStart(double p) const noexcept;
 
     /** True when a start m one or two octaves below the sounding note is
