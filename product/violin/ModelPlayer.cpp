@@ -259,6 +259,8 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     const bool valleyRise = valleyRisen && !valleyRising;
     valleyRising = valleyRisen;
 
+    const double sincePickRise = picked ? pickRiseLead(softRisen) : 0.0;
+
     if (picked)
     {
         softRiseAge = std::numeric_limits<double>::infinity();
@@ -312,10 +314,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     if (picked && gateOpen)
     {
         peakDb = levelDb;
-        sinceOnset = 0.0;
+        sinceOnset = sincePickRise;
         stableCount = 0;
         recentCount = 0;
-        noteStart = detector.getWriteIndex();
+        noteStart = sincePickRise > 0.0 ? softRiseIndex : detector.getWriteIndex();
         notePending = true;
         pickRun = heardBeforePick();
         pickRunCount = 0;
@@ -1234,6 +1236,16 @@ bool ModelPlayer::nextInRun(double p) const noexcept
     // note fades the new note's odd harmonics seem to have gained nothing.
     const double step = std::abs(p - (currentNote - shift));
     return currentNote >= 0.0 && step >= 0.7 && step <= maximumRunStep;
+}
+
+double ModelPlayer::pickRiseLead(bool softRisen) const noexcept
+{
+    // Under a ringing note the ratio can climb for some ms from the smaller
+    // rise to the pick's threshold, and the estimates change from that rise
+    // on. A quick rise reports in time; a note already pending restarts at
+    // the pick as before.
+    const bool oneRise = softRisen && softRising && !periodRise && !notePending;
+    return oneRise && softRiseAge >= slowRiseLead * sampleRate && softRiseAge < 0.006 * sampleRate ? softRiseAge : 0.0;
 }
 
 bool ModelPlayer::pickAtSoftRise() noexcept

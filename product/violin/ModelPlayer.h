@@ -54,6 +54,11 @@ public:
         pick. */
     static constexpr double softRiseRatio = 1.6788040181225603;
     static constexpr double softRiseWindow = 0.06;
+    /** A pick whose level ratio crossed softRiseRatio at least this many
+        seconds (and less than 6 ms) before it, staying above since, is timed
+        from that crossing: a note picked under a ringing one can climb that
+        slowly, while a quicker rise reports in time. */
+    static constexpr double slowRiseLead = 0.004;
     /** Seconds after a note starts in which its pitch settles (a hard or
         muted pick starts sharp): no bend is followed yet, so a note that
         settles on the semitone beside it moves there. */
@@ -370,6 +375,12 @@ private:
         from it (0.7 to maximumRunStep semitones): it starts as read, since
         the octave check cannot tell its harmonics from the sounding note's. */
     bool nextInRun(double p) const noexcept;
+
+    /** Samples from the smaller rise to a pick reported now, when the ratio
+        stayed above softRiseRatio since, the rise came slowRiseLead to 6 ms
+        before and no note is pending: the pick is timed from that rise.
+        Else 0. */
+    double pickRiseLead(bool softRisen) const noexcept;
 
     /** Takes the last smaller rise as a pick: the note is pending from it
         on. True when more than 6 ms have passed since. */

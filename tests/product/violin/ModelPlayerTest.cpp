@@ -3172,5 +3172,48 @@ TEST_F(ModelPlayerTest, NotePickedASemitoneFromTheSoundingOneWithTheNoteBeforeSt
     }
 }
 
+TEST_F(ModelPlayerTest, NoteSwellingInUnderARingingOneIsTimedFromTheStartOfItsRise)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked softly under a ringing one swells in: the level ratio
+    // climbs for some ms from the smaller rise to the pick's threshold, and
+    // the estimates move to the new note from that rise on.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< Hz, picked at 0, fading
+        double ringingAmplitude;
+        double picked; ///< Hz, from 0.5 s on, without a click
+        double swell;  ///< seconds its amplitude rises linearly for
+        int note;
+        double before; ///< seconds from the pick within which the note starts
+    };
+
+    const Case cases[] = {
+        {"E3 under a fading E4", 329.63, 0.3, 164.81, 0.02, 52, 0.03},
+        {"D3 under a fading D4", 293.66, 0.5, 146.83, 0.015, 50, 0.031},
+        {"A3 under a fading B3", 246.94, 0.3, 220.0, 0.04, 57, 0.022},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.8, c.ringing, c.ringingAmplitude, 0.3, 0.0);
+        const auto picked = test::pluckedTone(fs, 0.3, c.picked, 0.3, 1.5, 0.0);
+        const auto at = static_cast<std::size_t>(0.5 * fs);
+
+        for (std::size_t i = 0; i < picked.size(); ++i)
+            input[at + i] += picked[i] * std::min(1.0, static_cast<double>(i) / fs / c.swell);
+
+        double first = -1.0;
+        const double started = secondsToStart(player, input, 0.5, c.note, first);
+        ASSERT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, c.before) << c.what;
+        EXPECT_EQ(first, c.note) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
