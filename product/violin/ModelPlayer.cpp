@@ -175,6 +175,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     ringsOver = -1.0;
     thirdPeriodFrom = -1.0;
     runStepCount = 0;
+    lowStart = -1.0;
     loweredFrom = -1.0;
     readAbove = -1.0;
     borderStart = -1.0;
@@ -912,6 +913,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     ownOctaveRun = -1;
     replacedNote = -1.0;
     thirdPeriodFrom = -1.0;
+    lowStart = -1.0;
     loweredFrom = -1.0;
     readAbove = -1.0;
     ringsOver = -1.0;
@@ -1578,6 +1580,42 @@ bool ModelPlayer::confirmsOtherSideOfBorder(double p) noexcept
     return true;
 }
 
+bool ModelPlayer::confirmsRunAfterLowStart(double p, double c) noexcept
+{
+    if (lowStart < 0.0 || notePending || currentNote < 0.0)
+        return false;
+
+    if (sinceNote >= attackTime * sampleRate || lowStart != currentNote - shift)
+    {
+        lowStart = -1.0;
+        return false;
+    }
+
+    // A shared period lies below the notes that share it. Readings there,
+    // on the start's octaves or its third partial, or on the note that rang
+    // at the pick neither count nor break the run.
+    const double fromStart = p - lowStart;
+
+    if (fromStart < 0.7 || fromOctaves(fromStart) < 0.7 || std::abs(fromStart - thirdPeriod) < 0.7 ||
+        onRingingNoteOctaves(p))
+        return false;
+
+    if (c < ringingConfidence)
+    {
+        lowStartRunCount = 0;
+        return false;
+    }
+
+    lowStartRunCount = lowStartRunCount > 0 && std::abs(p - lowStartRunEstimate) < 0.5 ? lowStartRunCount + 1 : 1;
+    lowStartRunEstimate = p;
+
+    if (lowStartRunCount < ringingRun)
+        return false;
+
+    moveToOwnOctave(p);
+    return true;
+}
+
 bool ModelPlayer::ringingReadInRun(double p, double c) const noexcept
 {
     // More of them than the run has estimates, and the sounding note still
@@ -1626,7 +1664,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     countOwnOctave(p, c);
 
     if (confirmsThirdPeriod(p, c) || confirmsRunStepAfterLowStart(p, c) || confirmsLoweredStart(p, c) ||
-        confirmsOctaveBelowStart(p, c) || confirmsRefusedOctave(p, c) || confirmsOtherSideOfBorder(p))
+        confirmsOctaveBelowStart(p, c) || confirmsRefusedOctave(p, c) || confirmsOtherSideOfBorder(p) ||
+        confirmsRunAfterLowStart(p, c))
         return;
 
     // The previous note ringing under a new pick lowers the confidence of
@@ -1881,6 +1920,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         thirdPeriodFrom = farBelow && std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
         thirdPeriodCount = 0;
+        lowStart = thirdPeriodFrom;
+        lowStartRunCount = 0;
         runStepCount = 0;
         loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;
         ringsOver = readClearlyWithout && currentNote >= 0.0 ? currentNote - shift : -1.0;

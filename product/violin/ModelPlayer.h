@@ -442,6 +442,13 @@ private:
         drift across the border. True when it moved. */
     bool confirmsOtherSideOfBorder(double p) noexcept;
 
+    /** Moves a note started as read far below the sounding one to the note
+        a run of ringingRun close estimates of at least ringingConfidence
+        reads above it within attackTime of its start, off its octaves, its
+        third partial and the note that rang at its pick: the start was the
+        period the strum's strings share. True when it moved. */
+    bool confirmsRunAfterLowStart(double p, double c) noexcept;
+
     /** True when a held note that the estimates read on itself for
         awayChangeEstimates in a row is now read on its third or on one of
         its fifth to eighth partials (offset semitones above it) with no
@@ -571,6 +578,10 @@ private:
     int runStepCount = 0;          ///< estimates in a row a run's step from the note it replaced
     double runStepEstimate = -1.0; ///< the last of them
     int onItselfRun = 0;           ///< estimates in a row on the held note, latched at awayChangeEstimates
+
+    double lowStart = -1.0;            ///< that start again, while a run above it can still move it
+    int lowStartRunCount = 0;          ///< close estimates in a row above it
+    double lowStartRunEstimate = -1.0; ///< the last of them
 
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
 

@@ -996,6 +996,81 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
     }
 }
 
+TEST_F(ModelPlayerTest, StrumStartedOnThePeriodItsStringsShareMovesToARunAboveIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings; a strum's pick (a burst of noise) is read on F2, far below
+    // it, which starts as read. Its readings go on between those of another
+    // note, so no two of those come in a row. A run of close, less confident
+    // estimates soon after, on a note above that start, off its octaves and
+    // off the ringing note's, is the strum's note: the start was the period
+    // its strings share, and the note moves there. The start's readings
+    // inside the run neither count nor break it. A run below the start, on
+    // the ringing note's octave, too short or too unsure moves nothing.
+    struct Case
+    {
+        const char* what;
+        double run;        ///< semitones of the run after the start
+        double confidence; ///< of its estimates
+        int estimates;     ///< in the run, each after a reading of the start
+        double note;       ///< played after the last one
+    };
+
+    const Case cases[] = {
+        {"a fifth above", 48.0, 0.6, 4, 48.0},
+        {"below the start", 36.0, 0.6, 4, 41.0},
+        {"on the ringing note's octave", 45.0, 0.6, 4, 41.0},
+        {"three estimates", 48.0, 0.6, 3, 41.0},
+        {"less confident than a run", 48.0, 0.45, 4, 41.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.7, 220.0, 0.15, 1.5, 0.0);
+        const auto pick = static_cast<std::size_t>(0.6 * fs);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = pick; i < input.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[i] += 0.6 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        double left = 0.0, right = 0.0;
+        std::size_t i = pick;
+
+        for (; i < input.size() && !player.isNotePending(); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const std::size_t end = i + static_cast<std::size_t>(0.025 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        ASSERT_TRUE(player.isNotePending()) << c.what;
+
+        for (const double offset : {0.0, 0.1, 0.05, 0.1})
+            player.trackNote(41.0 + offset, 0.6, true);
+
+        ASSERT_FALSE(player.isNotePending()) << c.what;
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 41.0) << c.what;
+
+        const double offsets[] = {0.0, 0.1, 0.05, 0.1};
+
+        for (int k = 0; k < c.estimates; ++k)
+        {
+            player.trackNote(41.05, 0.6, true);
+            player.trackNote(c.run + offsets[k], c.confidence, true);
+        }
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, StrumStartedOnItsOctaveStringTakesTheLowerOctaveTheCheckFound)
 {
     useBank(sineBank(28, 100, 3));
