@@ -182,6 +182,9 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     replacedNote = -1.0;
     periodHeldCount = 0;
     heldAfterRise = false;
+    fallRatio = 1.0;
+    fallAge = 0.0;
+    dampedAtPick = false;
 }
 
 void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept
@@ -232,7 +235,7 @@ void ModelPlayer::processBlock(const double* mono, double* left, double* right, 
     for (int i = 0; i < n; ++i)
         processSample(mono[i], left[i], right[i], static_cast<std::size_t>(i));
 
-    displayedNote = currentNote >= 0.0 ? currentNote : -1.0;
+    displayedNote = getCurrentNote();
 }
 
 QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLeft, double& outRight,
@@ -259,6 +262,17 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     const bool valleyRisen = riseValley > 1.0 && ratio > softRiseRatio * riseValley;
     const bool valleyRise = valleyRisen && !valleyRising;
     valleyRising = valleyRisen;
+
+    // The lowest ratio lately, of the sounding note once its pick is over.
+    if (ratio < fallRatio || fallAge > dampedWindow * fs || sinceNote < dampedWindow * fs)
+    {
+        fallRatio = ratio;
+        fallAge = 0.0;
+    }
+    else
+    {
+        fallAge += 1.0;
+    }
 
     const double sincePickRise = picked ? pickRiseLead(softRisen) : 0.0;
 
@@ -309,8 +323,14 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             currentNote = -1.0;
             pairedRinging = -1.0;
             ringsOver = -1.0;
+            dampedAtPick = false;
         }
     }
+
+    // The level back over the slow one after the sounding note was damped
+    // is a pick, and that note does not play on.
+    if (gateOpen && ratio > 1.0 && dampedBeforeRise())
+        releaseDampedNote();
 
     if (picked && gateOpen)
     {
@@ -592,6 +612,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     sinceNote = 0.0;
     currentNote = n;
     onItselfRun = 0;
+    dampedAtPick = false;
 
     if (bank == nullptr)
     {
@@ -1171,6 +1192,30 @@ void ModelPlayer::readPastRingingPair(double& p, double& c) noexcept
             return;
         }
     }
+}
+
+bool ModelPlayer::dampedBeforeRise() const noexcept
+{
+    return currentNote >= 0.0 && !dampedAtPick && sinceNote >= dampedWindow * sampleRate && fallRatio <= dampedFall;
+}
+
+void ModelPlayer::releaseDampedNote() noexcept
+{
+    releaseAll();
+    dampedAtPick = true;
+
+    if (notePending)
+        return;
+
+    notePending = true;
+    sinceOnset = 0.0;
+    stableCount = 0;
+    recentCount = 0;
+    noteStart = detector.getWriteIndex();
+    pickRun = heardBeforePick();
+    pickRunCount = 0;
+    heardRunCount = 0;
+    heardRun = -1.0;
 }
 
 bool ModelPlayer::onCommonPeriod(double low, double note) const noexcept

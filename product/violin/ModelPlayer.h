@@ -104,6 +104,12 @@ public:
     static constexpr double loweredStartWindow = 0.03;
     static constexpr double loweredStartConfidence = 0.9;
     static constexpr int loweredStartEstimates = 2;
+    /** The fast onset level at this share of the slow one (12 dB below)
+        within this many seconds before it rises over the slow one again:
+        the sounding note was damped, not held (a held note, even one
+        fading out, keeps the two levels close). */
+    static constexpr double dampedFall = 0.25;
+    static constexpr double dampedWindow = 0.04;
 
     struct Layer
     {
@@ -296,7 +302,9 @@ public:
     int getLoadedIndex() const noexcept { return loader.getLoadedIndex(); }
 
     // Tracking state, for inspection.
-    double getCurrentNote() const noexcept { return currentNote; }
+    /** The note played, -1 for none (also from a pick after the sounding
+        note was damped until the next note starts). */
+    double getCurrentNote() const noexcept { return dampedAtPick ? -1.0 : currentNote; }
     int getCurrentVoice() const noexcept { return currentVoice; }
     const Voice& getVoice(int index) const noexcept { return voices[static_cast<std::size_t>(index)]; }
     double getShift() const noexcept { return shift; }
@@ -355,6 +363,18 @@ private:
         pick, the plain estimate is that note ringing over a quieter new
         one. */
     bool readsClearlyWithoutRinging(double q, double other) const noexcept;
+
+    /** True when a note sounds, started over dampedWindow ago, and the
+        fast onset level fell to dampedFall of the slow one within that
+        window: the string was damped. */
+    bool dampedBeforeRise() const noexcept;
+
+    /** The level rising again after the sounding note was damped
+        (dampedBeforeRise) is a pick: that note's voice is released and no
+        note is played until the next one starts. The tracking still takes
+        the damped note for the one ringing under the pick, for its tail
+        does. */
+    void releaseDampedNote() noexcept;
 
     /** True when the note low lies on a whole multiple of the period of
         both the note and the one picked before it (which may still ring). */
@@ -572,6 +592,9 @@ private:
     double pairedRinging = -1.0; ///< the older of two ringing notes read between them
     int periodHeldCount = 0;     ///< estimates the sounding period held since it last gave way
     bool heldAfterRise = false;  ///< the period came to hold after the last smaller rise
+    double fallRatio = 1.0;      ///< lowest fast/slow ratio within dampedWindow, since the note's first dampedWindow
+    double fallAge = 0.0;        ///< samples since it
+    bool dampedAtPick = false;   ///< releaseDampedNote released the sounding note, until the next start
 
     double thirdPeriodFrom = -1.0; ///< the note started as read far below the sounding one, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency

@@ -3290,5 +3290,88 @@ TEST_F(ModelPlayerTest, NoteSwellingInUnderARingingOneIsTimedFromTheStartOfItsRi
     }
 }
 
+TEST_F(ModelPlayerTest, PickAfterADampedNotePlaysNoNoteUntilTheNextStarts)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note played, then damped to a faint tail (or held on), and another
+    // picked 0.2 s later. While the new note's estimates come in, a damped
+    // note must not play on (under the next note an octave below it, it is
+    // an octave off); a held one plays until the next note starts.
+    struct Case
+    {
+        const char* what;
+        int sounding;
+        int next;
+        bool damped;
+    };
+
+    const Case cases[] = {
+        {"D3 after a damped D4", 62, 50, true},        {"E3 after a damped E4", 64, 52, true},
+        {"A3 after a damped D3", 50, 57, true},        {"D4 a fifth above a held G3", 55, 62, false},
+        {"A3 a fifth above a held D3", 50, 57, false},
+    };
+
+    constexpr double played = 0.1;
+    constexpr double damping = 0.45;
+    constexpr double picked = 0.65;
+    constexpr double length = 1.0;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(length * fs), 0.0);
+        const auto first = harmonicTone(length - played, keyHz(c.sounding),
+                                        [&](int, double t)
+                                        {
+                                            // damped over 10 ms to a tail 30 dB down
+                                            const double d = std::clamp((played + t - damping) / 0.01, 0.0, 1.0);
+                                            const double fall = c.damped ? 1.0 - 0.97 * d : 1.0;
+                                            return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5) * fall;
+                                        });
+
+        for (std::size_t i = 0; i < first.size(); ++i)
+            input[static_cast<std::size_t>(played * fs) + i] += first[i];
+
+        const auto second =
+            harmonicTone(length - picked, keyHz(c.next),
+                         [](int, double t) { return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        std::uint32_t noise = 4242;
+        addPicked(input, second, picked, noise);
+
+        double t = 0.0;
+        bool pending = false;
+        bool started = false;
+        int sounding = 0;
+        int none = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    pending = pending || (t > picked && player.isNotePending());
+                    started = started || (t > picked && player.getCurrentNote() - player.getShift() == c.next);
+
+                    if (!pending || started)
+                        return;
+
+                    sounding += player.getCurrentNote() - player.getShift() == c.sounding ? 1 : 0;
+                    none += player.getCurrentNote() < 0.0 ? 1 : 0;
+                });
+
+        ASSERT_TRUE(pending) << c.what;
+        EXPECT_TRUE(started) << c.what;
+
+        if (c.damped)
+        {
+            EXPECT_EQ(sounding, 0) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(none, 0) << c.what;
+        }
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
