@@ -99,6 +99,40 @@ protected:
         ASSERT_NE(held, nullptr);
     }
 
+    /** A note of f Hz ringing from the start, with a burst of noise (a
+        strum's pick) from pickAt on. */
+    std::vector<double> ringingUnderNoisePick(double f)
+    {
+        auto input = test::pluckedTone(fs, 0.7, f, 0.15, 1.5, 0.0);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = static_cast<std::size_t>(pickAt * fs); i < input.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[i] += 0.6 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        return input;
+    }
+
+    /** Runs the input from pickAt sample by sample until the pick is
+        pending, then 25 ms more; returns the next sample. */
+    std::size_t runPastPick(const std::vector<double>& input)
+    {
+        double left = 0.0, right = 0.0;
+        std::size_t i = static_cast<std::size_t>(pickAt * fs);
+
+        for (; i < input.size() && !player.isNotePending(); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const std::size_t end = i + static_cast<std::size_t>(0.025 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        return i;
+    }
+
+    static constexpr double pickAt = 0.6; ///< seconds
+
     /** Runs the input through the player in blocks of 256; onBlock runs
         after each block. Returns the left output. */
     std::vector<double> process(const std::vector<double>& input, const std::function<void()>& onBlock = {})
@@ -955,28 +989,13 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
-        auto input = test::pluckedTone(fs, 0.7, 220.0, 0.15, 1.5, 0.0);
-        const auto pick = static_cast<std::size_t>(0.6 * fs);
-        std::uint32_t noise = 12345;
-
-        for (std::size_t i = pick; i < input.size(); ++i)
-        {
-            noise = noise * 1664525u + 1013904223u;
-            input[i] += 0.6 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
-        }
-
+        const auto input = ringingUnderNoisePick(220.0);
+        const auto pick = static_cast<std::size_t>(pickAt * fs);
         process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
         ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
 
         // Up to 25 ms after the pick's onset, no further.
-        double left = 0.0, right = 0.0;
-        std::size_t i = pick;
-
-        for (; i < input.size() && !player.isNotePending(); ++i)
-            player.processBlock(&input[i], &left, &right, 1);
-
-        for (const std::size_t end = i + static_cast<std::size_t>(0.025 * fs); i < end; ++i)
-            player.processBlock(&input[i], &left, &right, 1);
+        runPastPick(input);
 
         ASSERT_TRUE(player.isNotePending()) << c.what;
         ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
@@ -1029,27 +1048,13 @@ TEST_F(ModelPlayerTest, StrumStartedOnThePeriodItsStringsShareMovesToARunAboveIt
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
-        auto input = test::pluckedTone(fs, 0.7, 220.0, 0.15, 1.5, 0.0);
-        const auto pick = static_cast<std::size_t>(0.6 * fs);
-        std::uint32_t noise = 12345;
-
-        for (std::size_t i = pick; i < input.size(); ++i)
-        {
-            noise = noise * 1664525u + 1013904223u;
-            input[i] += 0.6 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
-        }
-
+        const auto input = ringingUnderNoisePick(220.0);
+        const auto pick = static_cast<std::size_t>(pickAt * fs);
         process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
         ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
 
-        double left = 0.0, right = 0.0;
-        std::size_t i = pick;
-
-        for (; i < input.size() && !player.isNotePending(); ++i)
-            player.processBlock(&input[i], &left, &right, 1);
-
-        for (const std::size_t end = i + static_cast<std::size_t>(0.025 * fs); i < end; ++i)
-            player.processBlock(&input[i], &left, &right, 1);
+        // Up to 25 ms after the pick's onset, no further.
+        runPastPick(input);
 
         ASSERT_TRUE(player.isNotePending()) << c.what;
 
@@ -1175,27 +1180,13 @@ TEST_F(ModelPlayerTest, StrumStartedOnItsOctaveStringMovesToTheLowerOctaveTheChe
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
-        auto input = test::pluckedTone(fs, 0.7, c.ringing, 0.15, 1.5, 0.0);
-        const auto pick = static_cast<std::size_t>(0.6 * fs);
-        std::uint32_t noise = 12345;
-
-        for (std::size_t i = pick; i < input.size(); ++i)
-        {
-            noise = noise * 1664525u + 1013904223u;
-            input[i] += 0.6 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
-        }
-
+        const auto input = ringingUnderNoisePick(c.ringing);
+        const auto pick = static_cast<std::size_t>(pickAt * fs);
         process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
         ASSERT_GE(player.getCurrentNote(), 0.0) << c.what;
 
-        double left = 0.0, right = 0.0;
-        std::size_t i = pick;
-
-        for (; i < input.size() && !player.isNotePending(); ++i)
-            player.processBlock(&input[i], &left, &right, 1);
-
-        for (const std::size_t end = i + static_cast<std::size_t>(0.025 * fs); i < end; ++i)
-            player.processBlock(&input[i], &left, &right, 1);
+        // Up to 25 ms after the pick's onset, no further.
+        runPastPick(input);
 
         ASSERT_TRUE(player.isNotePending()) << c.what;
         player.trackNote(57.0, 0.9, true);
