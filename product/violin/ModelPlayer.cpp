@@ -1670,6 +1670,28 @@ bool ModelPlayer::ringingReadInRun(double p, double c) const noexcept
            std::abs(fromSounding) < 0.7;
 }
 
+int ModelPlayer::runLeadBelowFloor(double p, double c, bool below) noexcept
+{
+    // A lower note taking over the frame reads more clearly with every
+    // estimate; one read on at the same confidence (the period a note picked
+    // a fifth above shares with the ringing one) leads into no run.
+    const bool leads = below && notePending && currentNote >= 0.0;
+    const bool close = leadCount != 0 && std::abs(p - leadEstimate) < 0.5;
+    const bool rises = close && leadCount > 0 && c > leadConfidence;
+    const int lead = leads && rises && c >= ringingConfidence ? leadCount : 0;
+
+    if (!leads || c >= ringingConfidence)
+        leadCount = 0;
+    else if (!close)
+        leadCount = 1;
+    else
+        leadCount = rises ? std::min(leadCount + 1, ringingRun - 2) : -1;
+
+    leadEstimate = p;
+    leadConfidence = c;
+    return lead;
+}
+
 bool ModelPlayer::readsRefusedOctave(double p) const noexcept
 {
     return refusedBelow >= 0.0 && std::abs(p - refusedBelow) < 0.7 && inSameStrum();
@@ -1734,6 +1756,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
                                std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) &&
                                !ringsOverHeldNote(p) && !ringingNoteBeats(p);
+    const int lead = runLeadBelowFloor(p, c, late && onOctaveBelow(fromSounding));
     bool startUnderRinging = false;
     noteHeardRun(p, c, awayFromSounding);
     notePickRun(p, awayFromSounding);
@@ -1749,7 +1772,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         ringingSkipped = 0;
         ringingCount = underRinging || afterSoftRise || uncertain || uncertainEarly
-                           ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1)
+                           ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1 + lead)
                            : 0;
         ringingEstimate = p;
     }

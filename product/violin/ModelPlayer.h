@@ -221,6 +221,13 @@ public:
         than the run's estimates: the note rings under the picked one, so it
         neither counts towards that run nor starts it over. */
     bool ringingReadInRun(double p, double c) const noexcept;
+    /** Counts the close estimates below ringingConfidence, each more
+        confident than the one before from the first, that lead into a run
+        an octave below the sounding note after a pick (the ringing note
+        keeps the lower one's first readings under the floor); returns how
+        many of them (up to ringingRun - 2) the run starting on p takes in,
+        else 0. */
+    int runLeadBelowFloor(double p, double c, bool below) noexcept;
 
     /** True when estimate p, after a pick of the strum that started the
         sounding note, lies on the octave below that the check found for
@@ -560,8 +567,11 @@ private:
     double awayOffset = 0.0; ///< semitones from the note
     int awayCount = 0;       ///< consecutive estimates that far off the note
     double ringingEstimate = -1.0;
-    int ringingCount = 0;   ///< close estimates of a pick under a ringing note
-    int ringingSkipped = 0; ///< readings of that note in a row inside such a run
+    int ringingCount = 0;        ///< close estimates of a pick under a ringing note
+    int ringingSkipped = 0;      ///< readings of that note in a row inside such a run
+    double leadEstimate = -1.0;  ///< last estimate under the floor leading into such a run
+    double leadConfidence = 0.0; ///< its confidence
+    int leadCount = 0;           ///< close estimates under the floor in a row so far, -1 once one did not rise
     double previousDeviation = 0.0;
     int ownOctaveRun = -1;           ///< first estimates of a picked note that read it, -1 once one did not
     double ownOctaveDb = 0.0;        ///< level when they had all read it
