@@ -1692,6 +1692,11 @@ int ModelPlayer::runLeadBelowFloor(double p, double c, bool below) noexcept
     return lead;
 }
 
+bool ModelPlayer::continuesSoftRiseRun(bool withoutSounding) const noexcept
+{
+    return withoutSounding && softRiseAge > 0.006 * sampleRate && softRiseAge < softRiseWindow * sampleRate;
+}
+
 bool ModelPlayer::readsRefusedOctave(double p) const noexcept
 {
     return refusedBelow >= 0.0 && std::abs(p - refusedBelow) < 0.7 && inSameStrum();
@@ -1763,12 +1768,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
     // After a pick, a confident estimate inside such a run counts towards it
     // as well: it must not start the run over. Nor must the ringing note's
-    // own readings between the run's estimates.
+    // own readings between the run's estimates. After a smaller rise, one
+    // read without the sounding note counts so too.
     if (ringingReadInRun(p, c))
     {
         ++ringingSkipped;
     }
-    else if (c < 0.86 || underRinging || uncertain || uncertainEarly)
+    else if (c < 0.86 || underRinging || (afterSoftRise && continuesSoftRiseRun(readWithoutSounding)) || uncertain ||
+             uncertainEarly)
     {
         ringingSkipped = 0;
         ringingCount = underRinging || afterSoftRise || uncertain || uncertainEarly

@@ -229,6 +229,12 @@ public:
         else 0. */
     int runLeadBelowFloor(double p, double c, bool below) noexcept;
 
+    /** True when a confident estimate of a run after a smaller rise was read
+        with the sounding note taken out (withoutSounding), past the rise's
+        first 6 ms: that reading is the run's note alone, so it counts
+        towards the run rather than starting it over. */
+    bool continuesSoftRiseRun(bool withoutSounding) const noexcept;
+
     /** True when estimate p, after a pick of the strum that started the
         sounding note, lies on the octave below that the check found for
         that note's start and the start refused (under the note sounding

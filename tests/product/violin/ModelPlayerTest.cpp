@@ -3418,5 +3418,50 @@ TEST_F(ModelPlayerTest, PickAfterADampedNotePlaysNoNoteUntilTheNextStarts)
     }
 }
 
+TEST_F(ModelPlayerTest, ReadingWithoutTheSoundingNoteContinuesTheRunAfterASmallerRise)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings; a strum too soft for the level rule (a quiet burst of noise)
+    // brings only a smaller rise. A confident estimate read with A3 taken
+    // out, in the run that follows, is the new note alone and counts towards
+    // that run; in the rise's first 6 ms (as after a pick), read plainly, or
+    // once the rise is past, it does not.
+    struct Case
+    {
+        const char* what;
+        double after;         ///< seconds after the burst
+        bool withoutSounding; ///< read with the sounding note taken out
+        bool continues;
+    };
+
+    const Case cases[] = {
+        {"read without the sounding note", 0.02, true, true},
+        {"in the rise's first 6 ms", 0.008, true, false},
+        {"read plainly", 0.02, false, false},
+        {"past the rise", 0.2, true, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.7, 220.0, 0.15, 1.5, 0.0);
+        const auto pick = static_cast<std::size_t>(pickAt * fs);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = pick; i < input.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[i] += 0.15 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        const auto end = pick + static_cast<std::size_t>(c.after * fs);
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(end)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+        EXPECT_EQ(player.continuesSoftRiseRun(c.withoutSounding), c.continues) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
