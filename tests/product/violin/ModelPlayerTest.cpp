@@ -930,6 +930,13 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
     // run that drifts onto the border between two semitones starts on the
     // one it ends nearer; the next estimate, read on the other, moves it
     // there.
+    // The ringing note at full level keeps the first estimates of a note
+    // picked an octave below it under ringingConfidence (as read on a steel
+    // string: 0.41, 0.48, then 0.58, 0.66): up to two such estimates, each
+    // more confident than the one before, lead into the run. The period a
+    // note picked a fifth above shares with the ringing one is read on at
+    // about the same confidence and leads into nothing; nor do readings away
+    // from the octave below.
     struct Case
     {
         const char* what;
@@ -983,57 +990,6 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
           {59.0, 0.95},
           {59.02, 0.95}},
          71.0},
-    };
-
-    for (const auto& c : cases)
-    {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        const auto input = ringingUnderNoisePick(220.0);
-        const auto pick = static_cast<std::size_t>(pickAt * fs);
-        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
-        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
-
-        // Up to 25 ms after the pick's onset, no further.
-        runPastPick(input);
-
-        ASSERT_TRUE(player.isNotePending()) << c.what;
-        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
-
-        for (const auto& [p, confidence] : c.estimates)
-            player.trackNote(p, confidence, true);
-
-        if (c.note < 0.0)
-        {
-            EXPECT_TRUE(player.isNotePending()) << c.what;
-        }
-        else
-        {
-            EXPECT_FALSE(player.isNotePending()) << c.what;
-            EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
-        }
-    }
-}
-
-TEST_F(ModelPlayerTest, PickAnOctaveBelowARingingNoteCountsItsFirstRisingReadingsUnderTheFloor)
-{
-    useBank(sineBank(28, 100, 3));
-
-    // A3 rings at full level and keeps the first estimates of a note picked
-    // an octave below it under ringingConfidence (as read on a steel string:
-    // 0.41, 0.48, then 0.58, 0.66). Up to two such estimates, each more
-    // confident than the one before, lead into the run. The period a note
-    // picked a fifth above shares with the ringing one is read on at about
-    // the same confidence and leads into nothing; nor do readings away from
-    // the octave below.
-    struct Case
-    {
-        const char* what;
-        std::vector<std::pair<double, double>> estimates; ///< semitones, confidence
-        double note;                                      ///< played after the last one, -1 for still pending
-    };
-
-    const Case cases[] = {
         {"two rising under the floor", {{45.0, 0.41}, {45.1, 0.48}, {45.05, 0.58}, {45.1, 0.66}}, 45.0},
         {"one under the floor", {{45.0, 0.49}, {45.1, 0.55}, {45.05, 0.6}, {45.1, 0.62}}, 45.0},
         {"three rising under the floor, one over", {{45.0, 0.3}, {45.1, 0.35}, {45.05, 0.4}, {45.1, 0.55}}, -1.0},
@@ -1051,8 +1007,12 @@ TEST_F(ModelPlayerTest, PickAnOctaveBelowARingingNoteCountsItsFirstRisingReading
         const auto pick = static_cast<std::size_t>(pickAt * fs);
         process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
         ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        // Up to 25 ms after the pick's onset, no further.
         runPastPick(input);
+
         ASSERT_TRUE(player.isNotePending()) << c.what;
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
 
         for (const auto& [p, confidence] : c.estimates)
             player.trackNote(p, confidence, true);
