@@ -1143,19 +1143,13 @@ void ModelPlayer::readPastRinging(double& p, double& c) noexcept
 
     // The first dip under the threshold may lie at a whole multiple of
     // that note's period.
-    for (int k = 1; k <= 4; ++k)
-    {
-        const double q = frequencyToNote(k * f);
-        const double step = q - ringing;
+    const double q = stepBeyond(f, ringing, fromRinging, 2.0);
 
-        if (step * fromRinging > 0.0 && std::abs(std::abs(step) - 2.0) < 0.3 &&
-            std::abs(fromRinging) < std::abs(step) - 0.2)
-        {
-            p = q;
-            c = other;
-            pairedRinging = ringing;
-            return;
-        }
+    if (q >= 0.0)
+    {
+        p = q;
+        c = other;
+        pairedRinging = ringing;
     }
 }
 
@@ -1179,19 +1173,27 @@ void ModelPlayer::readPastRingingPair(double& p, double& c) noexcept
         return;
 
     // The deepest dip may lie at a whole multiple of the new note's period.
+    const double q = stepBeyond(f, sounding, fromSounding, 1.0);
+
+    if (q >= 0.0)
+    {
+        p = q;
+        c = other;
+    }
+}
+
+double ModelPlayer::stepBeyond(double f, double from, double offset, double interval) const noexcept
+{
     for (int k = 1; k <= 4; ++k)
     {
         const double q = frequencyToNote(k * f);
-        const double step = q - sounding;
+        const double step = q - from;
 
-        if (step * fromSounding > 0.0 && std::abs(std::abs(step) - 1.0) < 0.3 &&
-            std::abs(fromSounding) < std::abs(step) - 0.2)
-        {
-            p = q;
-            c = other;
-            return;
-        }
+        if (step * offset > 0.0 && std::abs(std::abs(step) - interval) < 0.3 && std::abs(offset) < std::abs(step) - 0.2)
+            return q;
     }
+
+    return -1.0;
 }
 
 bool ModelPlayer::dampedBeforeRise() const noexcept

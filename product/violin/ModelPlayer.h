@@ -370,6 +370,11 @@ private:
         estimates to a point between them, and without the sounding note
         alone the new one is no clearer than the older note left. */
     void readPastRingingPair(double& p, double& c) noexcept;
+
+    /** The note of f, or of 2 to 4 times f, that lies interval semitones
+        (within 0.3) from the note from, on the side of an estimate offset
+        semitones from it and beyond that estimate; -1 for none. */
+    double stepBeyond(double f, double from, double offset, double interval) const noexcept;
     /** True when the estimate without the sounding note, q of confidence
         other, reads another note (not the one the sounding note replaced)
         as clearly as one sounding alone: read on the sounding note after a

@@ -436,20 +436,7 @@ void PitchDetector::analyseWithout(double ringingFrequency) noexcept
         energy += v * v;
     }
 
-    if (energy < 1e-9)
-        return;
-
-    otherEnergyRatio = energy / original;
-    squaredDifferencesOf(cancelled.data(), cancelledSums.data());
-
-    const double* d = cancelledDifference.data();
-    const int best = firstDip(cancelledSums.data(), cancelledDifference.data());
-
-    if (best < 0)
-        return;
-
-    otherFrequency = analysisRate / interpolatedLag(d, best);
-    otherConfidence = std::clamp(1.0 - d[best], 0.0, 1.0);
+    readCancelled(energy, original, false);
 }
 
 void PitchDetector::analyseWithoutBoth(double ringingFrequency, double olderFrequency) noexcept
@@ -499,6 +486,11 @@ void PitchDetector::analyseWithoutBoth(double ringingFrequency, double olderFreq
         original += ringAt(j) * ringAt(j);
     }
 
+    readCancelled(energy, original, true);
+}
+
+void PitchDetector::readCancelled(double energy, double original, bool deepestWithoutDip) noexcept
+{
     if (energy < 1e-9)
         return;
 
@@ -507,9 +499,9 @@ void PitchDetector::analyseWithoutBoth(double ringingFrequency, double olderFreq
     double* d = cancelledDifference.data();
     int best = firstDip(cancelledSums.data(), d);
 
-    if (best < 0)
+    if (best < 0 && deepestWithoutDip)
     {
-        for (int tau = minimumLag + 1; tau < L; ++tau)
+        for (int tau = minimumLag + 1; tau < maximumLag; ++tau)
             if (d[tau] <= d[tau - 1] && d[tau] <= d[tau + 1] && (best < 0 || d[tau] < d[best]))
                 best = tau;
     }

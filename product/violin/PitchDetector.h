@@ -116,6 +116,12 @@ private:
         and returns the first dip below the threshold, -1 for none. */
     int firstDip(const double* s, double* d) const noexcept;
 
+    /** Reads the frame left in `cancelled` (energy its energy, original the
+        frame's) into the other frequency, confidence and energy ratio: its
+        first dip below the threshold, or with deepestWithoutDip and none
+        there, its deepest dip. */
+    void readCancelled(double energy, double original, bool deepestWithoutDip) noexcept;
+
     /** 3 or 4 when the lag best is the common period of two notes and the
         stronger one repeats 3 or 4 times in it; 1 for a single note. */
     int dominantToneDivisor(int best) noexcept;

@@ -133,6 +133,28 @@ protected:
 
     static constexpr double pickAt = 0.6; ///< seconds
 
+    /** Runs the input in blocks of 256 and counts the blocks that end from
+        `from` to `to` seconds; adds to `off` those in which the played note
+        is not `note`. */
+    int blocksPlayed(const std::vector<double>& input, double from, double to, double note, int& off)
+    {
+        double t = 0.0;
+        int played = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < from || t > to)
+                        return;
+
+                    ++played;
+                    off += player.getCurrentNote() - player.getShift() != note ? 1 : 0;
+                });
+
+        return played;
+    }
+
     /** Runs the input through the player in blocks of 256; onBlock runs
         after each block. Returns the left output. */
     std::vector<double> process(const std::vector<double>& input, const std::function<void()>& onBlock = {})
@@ -2814,20 +2836,8 @@ TEST_F(ModelPlayerTest, HeldNoteLeftOnOneOfItsPartialsKeepsItsNote)
                                             const double fading = std::clamp((0.3 + c.fade - t) / c.fade, 0.0, 1.0);
                                             return h == c.partial ? h * held : held * fading;
                                         });
-        double t = 0.0;
-        int played = 0;
         int elsewhere = 0;
-        process(input,
-                [&]
-                {
-                    t += 256.0 / fs;
-
-                    if (t < 0.2)
-                        return;
-
-                    ++played;
-                    elsewhere += player.getCurrentNote() - player.getShift() != c.note ? 1 : 0;
-                });
+        const int played = blocksPlayed(input, 0.2, std::numeric_limits<double>::infinity(), c.note, elsewhere);
 
         ASSERT_GT(played, 0) << c.what;
         EXPECT_EQ(elsewhere, 0) << c.what;
@@ -3125,20 +3135,9 @@ TEST_F(ModelPlayerTest, NotePickedUnderARingingOneKeepsItsNoteWhileTheTwoBeat)
         std::uint32_t noise = 12345;
         addPicked(input, picked, pickedAt, noise);
 
-        double t = 0.0;
-        int played = 0;
         int elsewhere = 0;
-        process(input,
-                [&]
-                {
-                    t += 256.0 / fs;
-
-                    if (t < pickedAt + 0.06)
-                        return;
-
-                    ++played;
-                    elsewhere += player.getCurrentNote() - player.getShift() != c.picked ? 1 : 0;
-                });
+        const int played =
+            blocksPlayed(input, pickedAt + 0.06, std::numeric_limits<double>::infinity(), c.picked, elsewhere);
 
         ASSERT_GT(played, 0) << c.what;
         EXPECT_EQ(elsewhere, 0) << c.what;
@@ -3188,20 +3187,8 @@ TEST_F(ModelPlayerTest, NotePickedOverARingingOneReadAnOctaveBelowThatOneStartsA
         std::uint32_t noise = 12345;
         addPicked(input, picked, pickedAt, noise);
 
-        double t = 0.0;
-        int played = 0;
         int elsewhere = 0;
-        process(input,
-                [&]
-                {
-                    t += 256.0 / fs;
-
-                    if (t < pickedAt + 0.06 || t > pickedAt + 0.3)
-                        return;
-
-                    ++played;
-                    elsewhere += player.getCurrentNote() - player.getShift() != 55.0 ? 1 : 0;
-                });
+        const int played = blocksPlayed(input, pickedAt + 0.06, pickedAt + 0.3, 55.0, elsewhere);
 
         ASSERT_GT(played, 0) << c.what;
         EXPECT_EQ(elsewhere, 0) << c.what;
