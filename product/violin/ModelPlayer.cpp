@@ -373,7 +373,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
 
         if (p > 0.0)
         {
-            trackNote(p, c, sinceOnset > 0.006 * fs);
+            trackNote(p, c, sinceOnset > lateEstimateTime * fs);
 
             // A pick read on the sounding note is still that note while it
             // waits, and the tracked frequency follows it as before.
@@ -1294,7 +1294,9 @@ double ModelPlayer::pickRiseLead(bool softRisen) const noexcept
     // on. A quick rise reports in time; a note already pending restarts at
     // the pick as before.
     const bool oneRise = softRisen && softRising && !periodRise && !notePending;
-    return oneRise && softRiseAge >= slowRiseLead * sampleRate && softRiseAge < 0.006 * sampleRate ? softRiseAge : 0.0;
+    return oneRise && softRiseAge >= slowRiseLead * sampleRate && softRiseAge < lateEstimateTime * sampleRate
+               ? softRiseAge
+               : 0.0;
 }
 
 bool ModelPlayer::pickAtSoftRise() noexcept
@@ -1307,7 +1309,7 @@ bool ModelPlayer::pickAtSoftRise() noexcept
     sinceOnset = softRiseAge;
     noteStart = softRiseIndex;
     softRiseAge = std::numeric_limits<double>::infinity();
-    return sinceOnset > 0.006 * sampleRate;
+    return sinceOnset > lateEstimateTime * sampleRate;
 }
 
 void ModelPlayer::noteHeardRun(double p, double c, bool awayFromSounding) noexcept
@@ -1361,7 +1363,7 @@ void ModelPlayer::notePickRun(double p, bool awayFromSounding) noexcept
 bool ModelPlayer::settlesFromSharpStart(double p) const noexcept
 {
     const double fall = pickRunEstimate - p;
-    return pickRunCount == 1 && sinceOnset <= 0.006 * sampleRate && fall > 0.0 && fall < 1.0;
+    return pickRunCount == 1 && sinceOnset <= lateEstimateTime * sampleRate && fall > 0.0 && fall < 1.0;
 }
 
 double ModelPlayer::belowPickRun(double p) const noexcept
@@ -1696,7 +1698,7 @@ int ModelPlayer::runLeadBelowFloor(double p, double c, bool below) noexcept
 
 bool ModelPlayer::continuesSoftRiseRun(bool withoutSounding) const noexcept
 {
-    return withoutSounding && softRiseAge > 0.006 * sampleRate && softRiseAge < softRiseWindow * sampleRate;
+    return withoutSounding && softRiseAge > lateEstimateTime * sampleRate && softRiseAge < softRiseWindow * sampleRate;
 }
 
 bool ModelPlayer::readsRefusedOctave(double p) const noexcept

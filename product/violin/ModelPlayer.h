@@ -42,6 +42,9 @@ public:
         on a whole multiple of its period, starts: a pick's thump is read
         there with high confidence before. */
     static constexpr double lowerNoteWait = 0.02;
+    /** Seconds after a pick from which its estimates are late: the pick's
+        own noise has left the frame. */
+    static constexpr double lateEstimateTime = 0.006;
     /** Seconds after a pick with no note sounding from which a run of
         ringingRun close estimates of at least ringingConfidence starts one
         (the mixed partials of a strum keep every estimate less confident). */
@@ -55,7 +58,7 @@ public:
     static constexpr double softRiseRatio = 1.6788040181225603;
     static constexpr double softRiseWindow = 0.06;
     /** A pick whose level ratio crossed softRiseRatio at least this many
-        seconds (and less than 6 ms) before it, staying above since, is timed
+        seconds (and less than lateEstimateTime) before it, staying above since, is timed
         from that crossing: a note picked under a ringing one can climb that
         slowly, while a quicker rise reports in time. */
     static constexpr double slowRiseLead = 0.004;
@@ -157,7 +160,7 @@ public:
     void noteOn(int note, bool legato) noexcept;
 
     /** Note tracker: one pitch estimate p (semitones) with its confidence c;
-        late = more than 6 ms have passed since the onset. */
+        late = more than lateEstimateTime has passed since the onset. */
     void trackNote(double p, double c, bool late) noexcept;
 
     /** p moved by the octave the harmonic energies that came with the note
@@ -185,7 +188,7 @@ public:
     double belowPickRun(double p) const noexcept;
 
     /** True when estimate p, the second of the pick's first run, lies up to
-        a semitone below the first within 6 ms of the pick (before estimates
+        a semitone below the first within lateEstimateTime of the pick (before estimates
         are late): a pick starts sharp, so the run's first step may be that
         long. */
     bool settlesFromSharpStart(double p) const noexcept;
@@ -231,7 +234,7 @@ public:
 
     /** True when a confident estimate of a run after a smaller rise was read
         with the sounding note taken out (withoutSounding), past the rise's
-        first 6 ms: that reading is the run's note alone, so it counts
+        first lateEstimateTime: that reading is the run's note alone, so it counts
         towards the run rather than starting it over. */
     bool continuesSoftRiseRun(bool withoutSounding) const noexcept;
 
@@ -249,7 +252,7 @@ public:
         thump, and need not wait. */
     bool lowerRunSounds(double m) noexcept;
 
-    /** True when an estimate of confidence c, more than 6 ms after a pick
+    /** True when an estimate of confidence c, more than lateEstimateTime after a pick
         with no note sounding, counts towards the run that starts a note
         after uncertainStartTime: a run under way before then starts it
         with its first close estimate after. */
@@ -415,13 +418,13 @@ private:
     bool nextInRun(double p) const noexcept;
 
     /** Samples from the smaller rise to a pick reported now, when the ratio
-        stayed above softRiseRatio since, the rise came slowRiseLead to 6 ms
+        stayed above softRiseRatio since, the rise came slowRiseLead to lateEstimateTime
         before and no note is pending: the pick is timed from that rise.
         Else 0. */
     double pickRiseLead(bool softRisen) const noexcept;
 
     /** Takes the last smaller rise as a pick: the note is pending from it
-        on. True when more than 6 ms have passed since. */
+        on. True when more than lateEstimateTime has passed since. */
     bool pickAtSoftRise() noexcept;
 
     /** Counts the estimate p (confidence c) towards the picked note's own
