@@ -730,12 +730,16 @@ double ModelPlayer::foldIntoRange(double o) const noexcept
     return b - o;
 }
 
+double ModelPlayer::analysedSinceOnset() const noexcept
+{
+    return std::min(static_cast<double>(octaveCheckSize), sinceOnset / detector.getDecimation());
+}
+
 int ModelPlayer::fillOctaveWindows() noexcept
 {
     // Limited before the conversion: the count can outgrow an int on a gate
     // that stays open for days.
-    const int n =
-        static_cast<int>(std::min(static_cast<double>(octaveCheckSize), sinceOnset / detector.getDecimation()));
+    const int n = static_cast<int>(analysedSinceOnset());
 
     if (n < 240)
         return n;
@@ -836,8 +840,7 @@ bool ModelPlayer::pickedOctaveAbove(double p) noexcept
 bool ModelPlayer::resolvesPartials(double note) const noexcept
 {
     // the main lobe of a Hann window spans two bins either side
-    const double n = std::min(static_cast<double>(octaveCheckSize), sinceOnset / detector.getDecimation());
-    return n * noteToFrequency(note) > 2.0 * detector.getAnalysisRate();
+    return analysedSinceOnset() * noteToFrequency(note) > 2.0 * detector.getAnalysisRate();
 }
 
 double ModelPlayer::checkOctave(double p) noexcept
@@ -1710,7 +1713,7 @@ bool ModelPlayer::lowerRunSounds(double m) noexcept
 {
     const double sounding = currentNote - shift;
     return m - sounding <= -octaveBelow && resolvesPartials(nearestInt(m)) &&
-           lowerNoteSounds(nearestInt(m), sounding, static_cast<int>(sinceOnset / detector.getDecimation()));
+           lowerNoteSounds(nearestInt(m), sounding, static_cast<int>(analysedSinceOnset()));
 }
 
 bool ModelPlayer::runBeforeUncertainStart(double c, bool late) const noexcept
@@ -1958,8 +1961,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             // still ringing.
             const double without = readClearlyBesideSounding();
 
-            if (!lowerNoteSounds(nearestInt(m), currentNote - shift,
-                                 static_cast<int>(sinceOnset / detector.getDecimation()), without))
+            if (!lowerNoteSounds(nearestInt(m), currentNote - shift, static_cast<int>(analysedSinceOnset()), without))
                 m = without > currentNote - shift && !onRingingNoteOctaves(without) ? without : currentNote - shift;
         }
 

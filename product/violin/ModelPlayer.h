@@ -339,6 +339,8 @@ private:
 
     /** Fills the octave-check windows before the note start and before now
         (Hann-weighted); returns their length, below 240 when too short. */
+    /** Analysis samples since the onset, at most octaveCheckSize. */
+    double analysedSinceOnset() const noexcept;
     int fillOctaveWindows() noexcept;
 
     /** A legato change to a played note, the tracked frequency gliding to
