@@ -126,6 +126,21 @@ OSCConnectionData::Ptr description(const juce::String& json)
     return new OSCConnectionData(juce::JSON::parse(json));
 }
 
+// Another test can take a free port between finding it and binding it: then
+// the manager connects on a new one, a few times over.
+bool connectOnAFreePort(GlobalRoutingManager& manager, int& port, const std::function<juce::String(int)>& json)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        port = freePort();
+
+        if (manager.connectToOSC(description(json(port))))
+            return true;
+    }
+
+    return false;
+}
+
 struct Fixture
 {
     explicit Fixture(juce::String extra = {})
@@ -139,9 +154,9 @@ struct Fixture
             targets[c->id].values.clear();
         }
 
-        connected = manager->connectToOSC(
-            description("{\"SourcePort\": " + juce::String(port) +
-                        ", \"Parameters\": {\"/note\": {\"MinValue\": 0, \"MaxValue\": 127}}" + extra + "}"));
+        const juce::String parameters = ", \"Parameters\": {\"/note\": {\"MinValue\": 0, \"MaxValue\": 127}}";
+        connected = connectOnAFreePort(
+            *manager, port, [&](int p) { return "{\"SourcePort\": " + juce::String(p) + parameters + extra + "}"; });
         out.connect("127.0.0.1", port);
     }
 
@@ -164,7 +179,7 @@ struct Fixture
     Errors errors;
     std::map<juce::String, Target> targets;
     GlobalRoutingManager::Ptr manager{new GlobalRoutingManager()};
-    int port = freePort();
+    int port = 0;
     bool connected = false;
     juce::OSCSender out;
 };
@@ -439,9 +454,9 @@ TEST(GlobalRoutingOSC, LibloMessagesReachTheirCablesAndABusyPortConnectsNothing)
     ASSERT_NE(manager->getOSCReceiver(), nullptr);
     EXPECT_FALSE(manager->getOSCReceiver()->isConnected());
 
-    const int port = freePort();
-    ASSERT_TRUE(
-        manager->connectToOSC(description("{\"Domain\": \"/dom\", \"SourcePort\": " + juce::String(port) + "}")));
+    int port = 0;
+    ASSERT_TRUE(connectOnAFreePort(
+        *manager, port, [](int p) { return "{\"Domain\": \"/dom\", \"SourcePort\": " + juce::String(p) + "}"; }));
 
     struct Case
     {
