@@ -1546,7 +1546,7 @@ bool ModelPlayer::confirmsLoweredStart(double p, double c) noexcept
         return false;
     }
 
-    if (c < loweredStartConfidence || std::abs(p - loweredFrom) >= 0.3)
+    if (c < loweredStartConfidence || !readsLoweredNote(p))
     {
         loweredCount = 0;
         return false;
@@ -1559,6 +1559,15 @@ bool ModelPlayer::confirmsLoweredStart(double p, double c) noexcept
     // note's own, blurred in the short window after the pick.
     moveToOwnOctave(p);
     return true;
+}
+
+bool ModelPlayer::readsLoweredNote(double p) const noexcept
+{
+    if (std::abs(p - loweredFrom) < 0.3)
+        return true;
+
+    const double lean = loweredRead - loweredFrom;
+    return std::abs(lean) >= 0.3 && std::abs(p - (loweredFrom + (lean > 0.0 ? 1.0 : -1.0))) < 0.3;
 }
 
 bool ModelPlayer::confirmsRefusedOctave(double p, double c) noexcept
@@ -2005,6 +2014,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         lowStartRunCount = 0;
         runStepCount = 0;
         loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;
+        loweredRead = p;
         ringsOver = readClearlyWithout && currentNote >= 0.0 ? currentNote - shift : -1.0;
         loweredCount = 0;
         readAbove = std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;

@@ -465,6 +465,12 @@ private:
         moved. */
     bool confirmsLoweredStart(double p, double c) noexcept;
 
+    /** Whether an estimate reads the note a start was put an octave below:
+        its semitone, or, for a start read between two semitones (a
+        distorted attack reads flat or sharp), the other semitone that
+        reading lies towards. */
+    bool readsLoweredNote(double p) const noexcept;
+
     /** Moves a note whose start refused the octave below that the check
         found (another note sounded then) down to it once awayChangeEstimates
         estimates have read it there, unless that octave is the note that
@@ -635,6 +641,7 @@ private:
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
 
     double loweredFrom = -1.0;        ///< the estimate a start was put an octave below, until confirmed
+    double loweredRead = -1.0;        ///< that estimate as read
     int loweredCount = 0;             ///< confident estimates in a row on it
     double readAbove = -1.0;          ///< a start as read, until read an octave below or too old
     int belowCount = 0;               ///< confident estimates in a row an octave below it

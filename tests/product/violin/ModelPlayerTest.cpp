@@ -847,6 +847,68 @@ TEST_F(ModelPlayerTest, NoteStartedAnOctaveBelowItsConfidentEstimatesSoonMovesTo
     }
 }
 
+TEST_F(ModelPlayerTest, StartTheCheckLoweredMovesBackOnceConfidentEstimatesReadItsNote)
+{
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // After silence, a tone with odd partials an octave below its estimates
+    // starts where the octave check puts it, an octave below the start's
+    // reading. Two confident estimates on the note of that reading move it
+    // back: for a reading between two semitones (a distorted attack reads
+    // flat or sharp), on the semitone it leans towards as well.
+    struct Case
+    {
+        const char* what;
+        double start;    ///< the two estimates that start the note
+        double settled;  ///< the confident estimates after it
+        double expected; ///< note played after them
+    };
+
+    const Case cases[] = {
+        {"read on its semitone, settles there", 57.05, 57.0, 57.0},
+        {"read on its semitone, a semitone up", 57.05, 58.0, 45.0},
+        {"read flat, settles a semitone up", 56.42, 57.0, 57.0},
+        {"read flat, settles on the semitone read", 56.42, 56.0, 56.0},
+        {"read flat, a semitone down", 56.42, 55.0, 44.0},
+        {"read sharp, settles a semitone down", 57.6, 57.0, 57.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.3 * fs), 0.0);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+            const double attack = std::min(1.0, t / 0.002);
+
+            for (int h = 1; h <= 8; ++h)
+                input[i] += attack * 0.3 * (h % 2 == 1 ? 0.5 : 1.0) / h * std::sin(twoPi * h * 110.0 * t);
+        }
+
+        double left = 0.0, right = 0.0;
+        std::size_t i = 0;
+
+        for (; i < input.size() && player.getOnsetDetector().getHoldOff() <= 0.0; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const std::size_t end = i + static_cast<std::size_t>(0.012 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        ASSERT_TRUE(player.isNotePending()) << c.what;
+        player.trackNote(c.start, 0.9, true);
+        player.trackNote(c.start, 0.9, true);
+        ASSERT_FALSE(player.isNotePending()) << c.what;
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), std::round(c.start) - 12.0) << c.what;
+
+        player.trackNote(c.settled, 0.95, true);
+        player.trackNote(c.settled, 0.95, true);
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.expected) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteIsFollowedWhileItWaits)
 {
     useBank(sineBank(28, 100, 3));
