@@ -1708,6 +1708,30 @@ int ModelPlayer::runLeadBelowFloor(double p, double c, bool below) noexcept
     return lead;
 }
 
+int ModelPlayer::countRisingBelow(double p, double c, bool below) noexcept
+{
+    if (!below || !notePending || currentNote < 0.0)
+        risingCount = 0;
+    else if (risingCount > 0 && std::abs(p - risingEstimate) < 0.5 && c > risingConfidence)
+        ++risingCount;
+    else
+        risingCount = 1;
+
+    risingEstimate = p;
+    risingConfidence = c;
+    return risingCount;
+}
+
+bool ModelPlayer::shortRunBelowStarts(int count, int rising, double p) noexcept
+{
+    // A lower note taking over from the ringing one reads more clearly with
+    // every estimate from its first on, and the run takes in all of them; a
+    // shared period or a thump there reads on at about one confidence, and a
+    // note kept under the floor for longer than the run takes in has its
+    // whole run to go.
+    return count == ringingRun - 1 && rising == count && lowerRunSounds(p);
+}
+
 bool ModelPlayer::continuesSoftRiseRun(bool withoutSounding) const noexcept
 {
     return withoutSounding && softRiseAge > lateEstimateTime * sampleRate && softRiseAge < softRiseWindow * sampleRate;
@@ -1778,6 +1802,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                                std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) &&
                                !ringsOverHeldNote(p) && !ringingNoteBeats(p);
     const int lead = runLeadBelowFloor(p, c, late && onOctaveBelow(fromSounding));
+    const int rising = countRisingBelow(p, c, late && onOctaveBelow(fromSounding));
     bool startUnderRinging = false;
     noteHeardRun(p, c, awayFromSounding);
     notePickRun(p, awayFromSounding);
@@ -1817,7 +1842,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (!notePending && currentNote >= 0.0 && c >= ringingConfidence)
             movedAway(p);
 
-        if (ringingCount < ringingRun)
+        if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)))
             return;
 
         // The run stays complete: its next close estimate after

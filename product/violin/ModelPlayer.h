@@ -232,6 +232,18 @@ public:
         else 0. */
     int runLeadBelowFloor(double p, double c, bool below) noexcept;
 
+    /** Counts the close estimates an octave below the sounding note after a
+        pick (below), each more confident than the one before, and returns
+        how many there are in a row up to p (confidence c). */
+    int countRisingBelow(double p, double c, bool below) noexcept;
+
+    /** True when a run an octave below the sounding note one estimate short
+        of ringingRun (count, on p) starts the note already: its estimates,
+        and no earlier one (rising close estimates there in a row), each rose
+        in confidence over the one before, and it shows the lower note's own
+        partials. */
+    bool shortRunBelowStarts(int count, int rising, double p) noexcept;
+
     /** True when a confident estimate of a run after a smaller rise was read
         with the sounding note taken out (withoutSounding), past the rise's
         first lateEstimateTime: that reading is the run's note alone, so it counts
@@ -589,11 +601,14 @@ private:
     double awayOffset = 0.0; ///< semitones from the note
     int awayCount = 0;       ///< consecutive estimates that far off the note
     double ringingEstimate = -1.0;
-    int ringingCount = 0;        ///< close estimates of a pick under a ringing note
-    int ringingSkipped = 0;      ///< readings of that note in a row inside such a run
-    double leadEstimate = -1.0;  ///< last estimate under the floor leading into such a run
-    double leadConfidence = 0.0; ///< its confidence
-    int leadCount = 0;           ///< close estimates under the floor in a row so far, -1 once one did not rise
+    int ringingCount = 0;          ///< close estimates of a pick under a ringing note
+    int ringingSkipped = 0;        ///< readings of that note in a row inside such a run
+    double leadEstimate = -1.0;    ///< last estimate under the floor leading into such a run
+    double leadConfidence = 0.0;   ///< its confidence
+    int leadCount = 0;             ///< close estimates under the floor in a row so far, -1 once one did not rise
+    double risingEstimate = -1.0;  ///< last estimate of a run an octave below the sounding note
+    double risingConfidence = 0.0; ///< its confidence
+    int risingCount = 0;           ///< close estimates there in a row, each more confident than the one before
     double previousDeviation = 0.0;
     int ownOctaveRun = -1;           ///< first estimates of a picked note that read it, -1 once one did not
     double ownOctaveDb = 0.0;        ///< level when they had all read it

@@ -1020,7 +1020,10 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
     // more confident than the one before, lead into the run. The period a
     // note picked a fifth above shares with the ringing one is read on at
     // about the same confidence and leads into nothing; nor do readings away
-    // from the octave below.
+    // from the octave below. A run there whose estimates, led in or not,
+    // each read more confidently than the one before from its first on
+    // starts one estimate sooner; one that does not rise, or that rose for
+    // longer than the lead takes in, has its whole run to go.
     struct Case
     {
         const char* what;
@@ -1081,6 +1084,10 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
          {{45.0, 0.46}, {45.1, 0.455}, {45.05, 0.47}, {45.1, 0.56}, {45.05, 0.62}},
          -1.0},
         {"away from the octave below", {{59.0, 0.41}, {59.1, 0.48}, {59.05, 0.58}, {59.1, 0.66}}, -1.0},
+        {"two rising under the floor, then one over", {{45.0, 0.41}, {45.1, 0.48}, {45.05, 0.58}}, 45.0},
+        {"one under the floor, then two over, rising", {{45.0, 0.49}, {45.1, 0.55}, {45.05, 0.6}}, 45.0},
+        {"three over the floor, rising", {{45.0, 0.55}, {45.1, 0.6}, {45.05, 0.65}}, 45.0},
+        {"three over the floor, not rising", {{45.0, 0.6}, {45.1, 0.7}, {45.05, 0.65}}, -1.0},
     };
 
     for (const auto& c : cases)
@@ -1111,6 +1118,32 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
             EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
         }
     }
+}
+
+TEST_F(ModelPlayerTest, RisingRunAnOctaveBelowARePickedNoteHasItsWholeRunToGo)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings and is picked again: nothing came with the pick on A2's own
+    // partials. Three rising estimates on A2 do not start it early.
+    player.prepare(fs);
+    process(std::vector<double>(4800, 0.0));
+    auto input = test::pluckedTone(fs, 0.7, 220.0, 0.15, 1.5, 0.0);
+    const auto again = test::pluckedTone(fs, 0.7 - pickAt, 220.0, 0.3, 1.5, 0.0);
+
+    for (std::size_t i = 0; i < again.size(); ++i)
+        input[static_cast<std::size_t>(pickAt * fs) + i] += again[i];
+
+    const auto pick = static_cast<std::size_t>(pickAt * fs);
+    process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+    ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0);
+    runPastPick(input);
+    ASSERT_TRUE(player.isNotePending());
+
+    for (const auto& [p, confidence] : {std::pair{45.0, 0.55}, std::pair{45.1, 0.6}, std::pair{45.05, 0.65}})
+        player.trackNote(p, confidence, true);
+
+    EXPECT_TRUE(player.isNotePending());
 }
 
 TEST_F(ModelPlayerTest, StrumStartedOnThePeriodItsStringsShareMovesToARunAboveIt)
