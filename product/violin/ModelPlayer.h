@@ -72,6 +72,14 @@ public:
         semitones from the sounding note, stands for a plain estimate that
         the ringing note explains. */
     static constexpr double withoutRingingConfidence = 0.8;
+    /** Least confidence of a reading of the newest samples without the
+        sounding note an octave below it (see recentRunBelow). */
+    static constexpr double recentBelowConfidence = 0.6;
+    /** Below this ratio of the energy without the sounding note to that with
+        it, over the samples of that reading, the sounding note still holds
+        much of them (the lower note alone would about double it: cancelling
+        doubles its odd partials and takes out its even ones). */
+    static constexpr double ringingHoldsRatio = 1.5;
     static constexpr double maximumRunStep = 4.0;
     /** Of the frame's energy, the least left without the sounding note for
         a plain estimate on that note to give way (a re-pick leaves less). */
@@ -231,6 +239,17 @@ public:
         many of them (up to ringingRun - 2) the run starting on p takes in,
         else 0. */
     int runLeadBelowFloor(double p, double c, bool below) noexcept;
+    /** True when the estimate p (of confidence c) an octave below the
+        sounding note after a pick is the second in a row that the newest
+        samples, read without the sounding note, show there with at least
+        recentBelowConfidence and more clearly than the frame (while the
+        sounding note still holds those samples, see ringingHoldsRatio), and
+        is more confident than the estimate before: that note has taken over
+        the newest part of the frame while the sounding one still holds the
+        rest. The mean of the two readings
+        is left in recentBelowMean. Reads only with below set (p lies an
+        octave below the sounding note and is late). */
+    bool recentRunBelow(double p, double c, bool below) noexcept;
 
     /** True when a confident estimate of a run after a smaller rise was read
         with the sounding note taken out (withoutSounding), past the rise's
@@ -583,11 +602,15 @@ private:
     double awayOffset = 0.0; ///< semitones from the note
     int awayCount = 0;       ///< consecutive estimates that far off the note
     double ringingEstimate = -1.0;
-    int ringingCount = 0;        ///< close estimates of a pick under a ringing note
-    int ringingSkipped = 0;      ///< readings of that note in a row inside such a run
-    double leadEstimate = -1.0;  ///< last estimate under the floor leading into such a run
-    double leadConfidence = 0.0; ///< its confidence
-    int leadCount = 0;           ///< close estimates under the floor in a row so far, -1 once one did not rise
+    int ringingCount = 0;          ///< close estimates of a pick under a ringing note
+    int ringingSkipped = 0;        ///< readings of that note in a row inside such a run
+    double leadEstimate = -1.0;    ///< last estimate under the floor leading into such a run
+    double leadConfidence = 0.0;   ///< its confidence
+    int leadCount = 0;             ///< close estimates under the floor in a row so far, -1 once one did not rise
+    double recentBelow = -1.0;     ///< last reading of recentRunBelow, -1 for none
+    int recentBelowCount = 0;      ///< its close readings in a row
+    double recentBelowMean = -1.0; ///< the mean of its last two readings when close
+    double recentBelowLast = 0.0;  ///< confidence of the estimate before
     double previousDeviation = 0.0;
     int ownOctaveRun = -1;           ///< first estimates of a picked note that read it, -1 once one did not
     double ownOctaveDb = 0.0;        ///< level when they had all read it
