@@ -1732,6 +1732,30 @@ bool ModelPlayer::shortRunBelowStarts(int count, int rising, double p) noexcept
     return count == ringingRun - 1 && rising == count && lowerRunSounds(p);
 }
 
+bool ModelPlayer::recentRunBelow(double p, double c, bool below) noexcept
+{
+    double q = -1.0;
+
+    if (below && notePending && currentNote >= 0.0)
+    {
+        detector.analyseRecentWithout(std::exp(logFrequency));
+        const double f = detector.getRecentFrequency();
+
+        if (f > 0.0 && detector.getRecentConfidence() >= recentBelowConfidence && detector.getRecentConfidence() > c &&
+            detector.getRecentEnergyRatio() < ringingHoldsRatio && std::abs(frequencyToNote(f) - p) < 0.7)
+            q = frequencyToNote(f);
+    }
+
+    const bool close = q > 0.0 && recentBelowCount > 0 && std::abs(q - recentBelow) < 0.5;
+    recentBelowCount = q < 0.0 ? 0 : close ? recentBelowCount + 1 : 1;
+    recentBelowMean = close ? 0.5 * (q + recentBelow) : q;
+    recentBelow = q;
+    // A thump fades; the lower note reads more clearly with every estimate.
+    const bool rises = c > recentBelowLast;
+    recentBelowLast = c;
+    return recentBelowCount >= 2 && rises;
+}
+
 bool ModelPlayer::continuesSoftRiseRun(bool withoutSounding) const noexcept
 {
     return withoutSounding && softRiseAge > lateEstimateTime * sampleRate && softRiseAge < softRiseWindow * sampleRate;
@@ -1803,6 +1827,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                                !ringsOverHeldNote(p) && !ringingNoteBeats(p);
     const int lead = runLeadBelowFloor(p, c, late && onOctaveBelow(fromSounding));
     const int rising = countRisingBelow(p, c, late && onOctaveBelow(fromSounding));
+    const bool recentBelowRun = recentRunBelow(p, c, late && onOctaveBelow(fromSounding));
     bool startUnderRinging = false;
     noteHeardRun(p, c, awayFromSounding);
     notePickRun(p, awayFromSounding);
@@ -1828,6 +1853,17 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         ringingSkipped = 0;
         ringingCount = 0;
+    }
+
+    // The newest samples already hold the lower note alone: the run is
+    // complete, on those samples' readings (the ringing note still pulls the
+    // frame's estimate towards it).
+    const bool recentRun = underRinging && recentBelowRun;
+
+    if (recentRun)
+    {
+        ringingCount = std::max(ringingCount, ringingRun);
+        p = recentBelowMean;
     }
 
     if (c < 0.86)
@@ -1963,13 +1999,15 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         // re-pick the thump is read with high confidence on a whole multiple
         // of the sounding note's period; such a reading (as read, or as the
         // octave check left it) waits until a thump would be over, unless a
-        // less confident run there already shows the lower note's partials.
+        // less confident run there already shows the lower note's partials
+        // or the newest samples show the lower note alone, more clearly with
+        // every estimate.
         const double belowSounding = m - (currentNote - shift);
         const bool farBelow = currentNote >= 0.0 && belowSounding <= -octaveBelow;
 
         if (currentNote >= 0.0 && !strumBass && sinceOnset < lowerNoteWait * fs &&
             (onSubharmonic(p - (currentNote - shift)) || (farBelow && onSubharmonic(belowSounding))) &&
-            !(startUnderRinging && c < 0.86 && lowerRunSounds(m)))
+            !(startUnderRinging && ((c < 0.86 && lowerRunSounds(m)) || recentRun)))
         {
             // The run stays complete: its next close estimate after the
             // wait starts the note.

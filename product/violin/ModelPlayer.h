@@ -72,6 +72,14 @@ public:
         semitones from the sounding note, stands for a plain estimate that
         the ringing note explains. */
     static constexpr double withoutRingingConfidence = 0.8;
+    /** Least confidence of a reading of the newest samples without the
+        sounding note an octave below it (see recentRunBelow). */
+    static constexpr double recentBelowConfidence = 0.6;
+    /** Below this ratio of the energy without the sounding note to that with
+        it, over the samples of that reading, the sounding note still holds
+        much of them (the lower note alone would about double it: cancelling
+        doubles its odd partials and takes out its even ones). */
+    static constexpr double ringingHoldsRatio = 1.5;
     static constexpr double maximumRunStep = 4.0;
     /** Of the frame's energy, the least left without the sounding note for
         a plain estimate on that note to give way (a re-pick leaves less). */
@@ -231,6 +239,17 @@ public:
         many of them (up to ringingRun - 2) the run starting on p takes in,
         else 0. */
     int runLeadBelowFloor(double p, double c, bool below) noexcept;
+    /** True when the estimate p (of confidence c) an octave below the
+        sounding note after a pick is the second in a row that the newest
+        samples, read without the sounding note, show there with at least
+        recentBelowConfidence and more clearly than the frame (while the
+        sounding note still holds those samples, see ringingHoldsRatio), and
+        is more confident than the estimate before: that note has taken over
+        the newest part of the frame while the sounding one still holds the
+        rest. The mean of the two readings
+        is left in recentBelowMean. Reads only with below set (p lies an
+        octave below the sounding note and is late). */
+    bool recentRunBelow(double p, double c, bool below) noexcept;
 
     /** Counts the close estimates an octave below the sounding note after a
         pick (below), each more confident than the one before, and returns
@@ -609,6 +628,10 @@ private:
     double risingEstimate = -1.0;  ///< last estimate of a run an octave below the sounding note
     double risingConfidence = 0.0; ///< its confidence
     int risingCount = 0;           ///< close estimates there in a row, each more confident than the one before
+    double recentBelow = -1.0;     ///< last reading of recentRunBelow, -1 for none
+    int recentBelowCount = 0;      ///< its close readings in a row
+    double recentBelowMean = -1.0; ///< the mean of its last two readings when close
+    double recentBelowLast = 0.0;  ///< confidence of the estimate before
     double previousDeviation = 0.0;
     int ownOctaveRun = -1;           ///< first estimates of a picked note that read it, -1 once one did not
     double ownOctaveDb = 0.0;        ///< level when they had all read it

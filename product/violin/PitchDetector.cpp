@@ -170,6 +170,8 @@ void PitchDetector::prepare(double fs)
     cancelledOnce.assign(static_cast<std::size_t>(window + 2 * maximumLag + 2), 0.0);
     cancelledSums.assign(sums.size(), 0.0);
     cancelledDifference.assign(difference.size(), 0.0);
+    recentCancelled.assign(static_cast<std::size_t>(window + maximumLag), 0.0);
+    recentDifference.assign(difference.size(), 0.0);
     // The dyad test looks at the unpadded frame only.
     windowed.assign(static_cast<std::size_t>(window + maximumLag), 0.0);
     hann.assign(windowed.size(), 0.0);
@@ -487,6 +489,84 @@ void PitchDetector::analyseWithoutBoth(double ringingFrequency, double olderFreq
     }
 
     readCancelled(energy, original, true);
+}
+
+void PitchDetector::analyseRecentWithout(double ringingFrequency) noexcept
+{
+    recentFrequency = 0.0;
+    recentConfidence = 0.0;
+    recentEnergyRatio = 0.0;
+
+    if (!(ringingFrequency > 0.0))
+        return;
+
+    const double period = analysisRate / ringingFrequency;
+
+    if (!(period >= minimumLag && period <= window))
+        return;
+
+    const int whole = static_cast<int>(period);
+    const double part = period - whole;
+    const int L = maximumLag;
+    const int W = whole;
+    auto ringAt = [this](int j)
+    { return static_cast<double>(pitchRing[static_cast<std::size_t>((writeIndex - 1 - j) & ringMask)]); };
+    double* r = recentCancelled.data();
+
+    double energy = 0.0;
+    double original = 0.0;
+
+    for (int j = 0; j < W + L; ++j)
+    {
+        r[j] = ringAt(j) - ((1.0 - part) * ringAt(j + whole) + part * ringAt(j + whole + 1));
+        energy += r[j] * r[j];
+        original += ringAt(j) * ringAt(j);
+    }
+
+    recentEnergyRatio = original > 0.0 ? energy / original : 0.0;
+
+    double* d = recentDifference.data();
+    d[0] = 1.0;
+    double total = 0.0;
+    int best = -1;
+
+    for (int tau = 1; tau <= L; ++tau)
+    {
+        double s = 0.0;
+
+        for (int j = 0; j < W; ++j)
+        {
+            const double e = r[j] - r[j + tau];
+            s += e * e;
+        }
+
+        total += s;
+        d[tau] = total > 0.0 ? tau * s / total : 1.0;
+    }
+
+    // The note an octave below repeats at twice the ringing note's period
+    // (its odd partials are what the cancelling leaves). A note a fifth
+    // above the ringing one repeats there too, three of its own periods: a
+    // dip at its period as well is that note.
+    const int lo = static_cast<int>(std::ceil(2.0 * period * octaveBelowSpan[0]));
+    const int hi = std::min(L - 1, static_cast<int>(2.0 * period * octaveBelowSpan[1]));
+
+    for (int tau = lo; tau <= hi; ++tau)
+        if (best < 0 || d[tau] < d[best])
+            best = tau;
+
+    if (best < 0 || d[best] >= recentThreshold)
+        return;
+
+    const int fifthFrom = std::max(minimumLag, static_cast<int>(std::ceil(2.0 * period / 3.0 * octaveBelowSpan[0])));
+    const int fifthTo = static_cast<int>(2.0 * period / 3.0 * octaveBelowSpan[1]);
+
+    for (int tau = fifthFrom; tau <= fifthTo; ++tau)
+        if (d[tau] < recentThreshold)
+            return;
+
+    recentFrequency = analysisRate / interpolatedLag(d, best);
+    recentConfidence = std::clamp(1.0 - d[best], 0.0, 1.0);
 }
 
 void PitchDetector::readCancelled(double energy, double original, bool deepestWithoutDip) noexcept

@@ -76,6 +76,19 @@ public:
         period is the deepest dip, though it may not reach the threshold.
         Sets the other frequency and confidence from that dip. */
     void analyseWithoutBoth(double ringingFrequency, double olderFrequency) noexcept;
+    /** The estimate without the ringing note over only the newest period
+        of that note (compared with older samples at every lag): the note an
+        octave below it, just picked, read before it fills the whole frame.
+        Sets the recent frequency and confidence from the deepest dip around
+        twice the ringing period when it is below recentThreshold and the
+        lags around two thirds of that period (a note a fifth above the
+        ringing one) do not dip below it too (0 otherwise). */
+    void analyseRecentWithout(double ringingFrequency) noexcept;
+    double getRecentFrequency() const noexcept { return recentFrequency; }
+    double getRecentConfidence() const noexcept { return recentConfidence; }
+    /** The energy without the ringing note over that with it, over the
+        newest period and the lags of the recent estimate. */
+    double getRecentEnergyRatio() const noexcept { return recentEnergyRatio; }
     double getOtherFrequency() const noexcept { return otherFrequency; }
     double getOtherConfidence() const noexcept { return otherConfidence; }
     /** The energy of the frame without the ringing note over the frame's. */
@@ -132,6 +145,12 @@ private:
     /** With no dip under the threshold, a dip at a whole fraction of the
         deepest lag that is at most this much shallower is taken. */
     static constexpr double nearlyAsDeep = 0.1;
+    /** A dip of the recent estimate deeper than this is read: over so short
+        a window the dips stay shallower than over the frame. */
+    static constexpr double recentThreshold = 0.4;
+    /** The lags of the recent estimate around twice the ringing period, a
+        little over half a semitone either way. */
+    static constexpr double octaveBelowSpan[2] = {0.96, 1.04};
     static constexpr double dyadDipLimit = 0.8;
     static constexpr double dyadGapRatio = 0.02;
 
@@ -164,12 +183,17 @@ private:
     std::vector<double> cancelledOnce; ///< without the first of two ringing notes, a period longer
     std::vector<double> cancelledSums;
     std::vector<double> cancelledDifference;
+    std::vector<double> recentCancelled; ///< the newest period and the lags, without the ringing note
+    std::vector<double> recentDifference;
 
     double frequency = 0.0;
     double confidence = 0.0;
     double otherFrequency = 0.0;
     double otherConfidence = 0.0;
     double otherEnergyRatio = 0.0;
+    double recentFrequency = 0.0;
+    double recentConfidence = 0.0;
+    double recentEnergyRatio = 0.0;
     bool newEstimate = false;
 };
 

@@ -2895,6 +2895,51 @@ TEST_F(ModelPlayerTest, LessConfidentRunStartsSoonOnItsOwnOctave)
     }
 }
 
+TEST_F(ModelPlayerTest, PickAnOctaveBelowARingingNoteStartsOnceTheNewestSamplesReadItWithoutThatNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked an octave below one that rings on at about its level:
+    // the frame's estimates stay on the ringing note's multiples while the
+    // newest samples, read without it, already show the lower note alone,
+    // more clearly than the frame. Two such readings in a row start it
+    // before a thump would be over. A note picked a fifth above the ringing
+    // one shares twice its period as well, but repeats at its own period
+    // there too: it starts on itself.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< Hz, picked at 0 s
+        double ringingLevel;
+        double picked; ///< Hz, picked at 0.5 s
+        double pickedLevel;
+        int note;
+        double before; ///< seconds from the pick within which the note starts
+    };
+
+    const Case cases[] = {
+        {"D3 under a ringing D4", 293.66, 0.35, 146.83, 0.3, 50, 0.018},
+        {"D3 under a louder ringing D4", 293.66, 0.3, 146.83, 0.25, 50, 0.018},
+        {"E3 under a ringing E4", 329.63, 0.35, 164.81, 0.3, 52, 0.018},
+        {"E3 under a louder ringing E4", 329.63, 0.3, 164.81, 0.25, 52, 0.018},
+        {"E4 over a ringing A3", 220.0, 0.35, 329.63, 0.3, 64, 0.04},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.8, c.ringing, c.ringingLevel, 1.5, 0.0);
+        std::uint32_t noise = 12345;
+        addPicked(input, test::pluckedTone(fs, 0.3, c.picked, c.pickedLevel, 1.5, 0.0), 0.5, noise);
+        double first = -1.0;
+        const double started = secondsToStart(player, input, 0.5, c.note, first);
+        ASSERT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, c.before) << c.what;
+        EXPECT_EQ(first, c.note) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, HeldNoteLeftOnOneOfItsPartialsKeepsItsNote)
 {
     useBank(sineBank(28, 100, 3));
