@@ -246,9 +246,9 @@ public:
         sounding note still holds those samples, see ringingHoldsRatio), and
         is more confident than the estimate before: that note has taken over
         the newest part of the frame while the sounding one still holds the
-        rest. The mean of the two readings
-        is left in recentBelowMean. Reads only with below set (p lies an
-        octave below the sounding note and is late). */
+        rest. The mean of the two readings is left in recentBelowMean.
+        Reads only with below set (p lies an octave below the sounding note
+        and is late). */
     bool recentRunBelow(double p, double c, bool below) noexcept;
 
     /** Counts the close estimates an octave below the sounding note after a
