@@ -146,6 +146,17 @@ double interpolatedLag(const double* d, int best) noexcept
     return std::abs(denominator) > 1e-12 ? best + 0.5 * (a - c) / denominator : best;
 }
 
+/** The sum of squares of the n values from x. */
+double energyOf(const double* x, int n) noexcept
+{
+    double energy = 0.0;
+
+    for (int j = 0; j < n; ++j)
+        energy += x[j] * x[j];
+
+    return energy;
+}
+
 } // namespace
 
 PitchDetector::PitchDetector()
@@ -170,8 +181,6 @@ void PitchDetector::prepare(double fs)
     cancelledOnce.assign(static_cast<std::size_t>(window + 2 * maximumLag + 2), 0.0);
     cancelledSums.assign(sums.size(), 0.0);
     cancelledDifference.assign(difference.size(), 0.0);
-    recentCancelled.assign(static_cast<std::size_t>(window + maximumLag), 0.0);
-    recentDifference.assign(difference.size(), 0.0);
     // The dyad test looks at the unpadded frame only.
     windowed.assign(static_cast<std::size_t>(window + maximumLag), 0.0);
     hann.assign(windowed.size(), 0.0);
@@ -194,14 +203,14 @@ void PitchDetector::prepare(double fs)
     newEstimate = false;
 }
 
-void PitchDetector::squaredDifferencesOf(const double* f, double* d) const noexcept
+void PitchDetector::squaredDifferencesOf(const double* f, double* d, int w) const noexcept
 {
     if (!referenceKernels)
     {
         if (wideVectors)
-            squaredDifferencesWide(f, window, maximumLag, d);
+            squaredDifferencesWide(f, w, maximumLag, d);
         else
-            squaredDifferencesBlocked(f, window, maximumLag, d);
+            squaredDifferencesBlocked(f, w, maximumLag, d);
 
         return;
     }
@@ -210,7 +219,7 @@ void PitchDetector::squaredDifferencesOf(const double* f, double* d) const noexc
     {
         double s = 0.0;
 
-        for (int j = 0; j < window; ++j)
+        for (int j = 0; j < w; ++j)
         {
             const double diff = f[j] - f[j + tau];
             s += diff * diff;
@@ -220,17 +229,22 @@ void PitchDetector::squaredDifferencesOf(const double* f, double* d) const noexc
     }
 }
 
-int PitchDetector::firstDip(const double* s, double* d) const noexcept
+void PitchDetector::normalisedDifference(const double* s, double* d) const noexcept
 {
-    const int L = maximumLag;
     d[0] = 1.0;
     double total = 0.0;
 
-    for (int tau = 1; tau <= L; ++tau)
+    for (int tau = 1; tau <= maximumLag; ++tau)
     {
         total += s[tau];
         d[tau] = total > 0.0 ? tau * s[tau] / total : 1.0;
     }
+}
+
+int PitchDetector::firstDip(const double* s, double* d) const noexcept
+{
+    const int L = maximumLag;
+    normalisedDifference(s, d);
 
     for (int tau = minimumLag; tau < L; ++tau)
     {
@@ -276,7 +290,7 @@ void PitchDetector::analyse() noexcept
         return;
     }
 
-    squaredDifferencesOf(frame.data(), sums.data());
+    squaredDifferencesOf(frame.data(), sums.data(), window);
 
     double* d = difference.data();
     int best = firstDip(sums.data(), d);
@@ -404,6 +418,32 @@ int PitchDetector::dominantToneDivisor(int best) noexcept
     return missing < dyadGapRatio * notes ? divisor : 1;
 }
 
+double PitchDetector::ringAt(int j) const noexcept
+{
+    return static_cast<double>(pitchRing[static_cast<std::size_t>((writeIndex - 1 - j) & ringMask)]);
+}
+
+double PitchDetector::ringEnergy(int n) const noexcept
+{
+    double energy = 0.0;
+
+    for (int j = 0; j < n; ++j)
+        energy += ringAt(j) * ringAt(j);
+
+    return energy;
+}
+
+void PitchDetector::cancelPeriod(double period, int n, double* out) const noexcept
+{
+    // The ringing note repeats a period later: subtracting the sample a
+    // period back (read between samples) leaves what came with the pick.
+    const int whole = static_cast<int>(period);
+    const double part = period - whole;
+
+    for (int j = 0; j < n; ++j)
+        out[j] = ringAt(j) - ((1.0 - part) * ringAt(j + whole) + part * ringAt(j + whole + 1));
+}
+
 void PitchDetector::analyseWithout(double ringingFrequency) noexcept
 {
     otherFrequency = 0.0;
@@ -417,28 +457,10 @@ void PitchDetector::analyseWithout(double ringingFrequency) noexcept
     if (!(period >= 2.0 && period <= maximumLag))
         return;
 
-    // The ringing note repeats a period later: subtracting the sample a
-    // period back (read between samples) leaves what came with the pick.
-    const int whole = static_cast<int>(period);
-    const double part = period - whole;
-    const int L = maximumLag;
-    const int N = L + window;
-    auto ringAt = [this](int j)
-    { return static_cast<double>(pitchRing[static_cast<std::size_t>((writeIndex - 1 - j) & ringMask)]); };
-    double energy = 0.0;
-    double original = 0.0;
+    const int N = maximumLag + window;
     otherEnergyRatio = 0.0;
-
-    for (int j = 0; j < N; ++j)
-    {
-        original += ringAt(j) * ringAt(j);
-        const double back = (1.0 - part) * ringAt(j + whole) + part * ringAt(j + whole + 1);
-        const double v = ringAt(j) - back;
-        cancelled[static_cast<std::size_t>(j)] = v;
-        energy += v * v;
-    }
-
-    readCancelled(energy, original, false);
+    cancelPeriod(period, N, cancelled.data());
+    readCancelled(energyOf(cancelled.data(), N), ringEnergy(N), false);
 }
 
 void PitchDetector::analyseWithoutBoth(double ringingFrequency, double olderFrequency) noexcept
@@ -456,39 +478,23 @@ void PitchDetector::analyseWithoutBoth(double ringingFrequency, double olderFreq
     if (!(first >= 2.0 && first <= maximumLag && second >= 2.0 && second <= maximumLag))
         return;
 
-    const int L = maximumLag;
-    const int N = L + window;
-    const int wholeFirst = static_cast<int>(first);
-    const double partFirst = first - wholeFirst;
+    const int N = maximumLag + window;
     const int wholeSecond = static_cast<int>(second);
     const double partSecond = second - wholeSecond;
-    auto ringAt = [this](int j)
-    { return static_cast<double>(pitchRing[static_cast<std::size_t>((writeIndex - 1 - j) & ringMask)]); };
 
-    // Each sample less the one a period of the first note back, over the
-    // frame and a period of the second beyond it; then the same with the
-    // second note's period.
-    const int once = N + wholeSecond + 2;
-
-    for (int j = 0; j < once; ++j)
-        cancelledOnce[static_cast<std::size_t>(j)] =
-            ringAt(j) - ((1.0 - partFirst) * ringAt(j + wholeFirst) + partFirst * ringAt(j + wholeFirst + 1));
-
-    double energy = 0.0;
-    double original = 0.0;
+    // Without the first note over the frame and a period of the second
+    // beyond it; then the same with the second note's period.
+    cancelPeriod(first, N + wholeSecond + 2, cancelledOnce.data());
 
     for (int j = 0; j < N; ++j)
     {
         const auto k = static_cast<std::size_t>(j);
         const double back = (1.0 - partSecond) * cancelledOnce[k + static_cast<std::size_t>(wholeSecond)] +
                             partSecond * cancelledOnce[k + static_cast<std::size_t>(wholeSecond) + 1];
-        const double v = cancelledOnce[k] - back;
-        cancelled[k] = v;
-        energy += v * v;
-        original += ringAt(j) * ringAt(j);
+        cancelled[k] = cancelledOnce[k] - back;
     }
 
-    readCancelled(energy, original, true);
+    readCancelled(energyOf(cancelled.data(), N), ringEnergy(N), true);
 }
 
 void PitchDetector::analyseRecentWithout(double ringingFrequency) noexcept
@@ -505,44 +511,18 @@ void PitchDetector::analyseRecentWithout(double ringingFrequency) noexcept
     if (!(period >= minimumLag && period <= window))
         return;
 
-    const int whole = static_cast<int>(period);
-    const double part = period - whole;
+    // The newest period, compared with the samples up to the maximum lag
+    // before it; the scratch buffers of the other readings hold it.
     const int L = maximumLag;
-    const int W = whole;
-    auto ringAt = [this](int j)
-    { return static_cast<double>(pitchRing[static_cast<std::size_t>((writeIndex - 1 - j) & ringMask)]); };
-    double* r = recentCancelled.data();
+    const int W = static_cast<int>(period);
+    double* r = cancelled.data();
+    cancelPeriod(period, W + L, r);
+    const double original = ringEnergy(W + L);
+    recentEnergyRatio = original > 0.0 ? energyOf(r, W + L) / original : 0.0;
 
-    double energy = 0.0;
-    double original = 0.0;
-
-    for (int j = 0; j < W + L; ++j)
-    {
-        r[j] = ringAt(j) - ((1.0 - part) * ringAt(j + whole) + part * ringAt(j + whole + 1));
-        energy += r[j] * r[j];
-        original += ringAt(j) * ringAt(j);
-    }
-
-    recentEnergyRatio = original > 0.0 ? energy / original : 0.0;
-
-    double* d = recentDifference.data();
-    d[0] = 1.0;
-    double total = 0.0;
-    int best = -1;
-
-    for (int tau = 1; tau <= L; ++tau)
-    {
-        double s = 0.0;
-
-        for (int j = 0; j < W; ++j)
-        {
-            const double e = r[j] - r[j + tau];
-            s += e * e;
-        }
-
-        total += s;
-        d[tau] = total > 0.0 ? tau * s / total : 1.0;
-    }
+    double* d = cancelledDifference.data();
+    squaredDifferencesOf(r, cancelledSums.data(), W);
+    normalisedDifference(cancelledSums.data(), d);
 
     // The note an octave below repeats at twice the ringing note's period
     // (its odd partials are what the cancelling leaves). A note a fifth
@@ -550,6 +530,7 @@ void PitchDetector::analyseRecentWithout(double ringingFrequency) noexcept
     // dip at its period as well is that note.
     const int lo = static_cast<int>(std::ceil(2.0 * period * octaveBelowSpan[0]));
     const int hi = std::min(L - 1, static_cast<int>(2.0 * period * octaveBelowSpan[1]));
+    int best = -1;
 
     for (int tau = lo; tau <= hi; ++tau)
         if (best < 0 || d[tau] < d[best])
@@ -575,7 +556,7 @@ void PitchDetector::readCancelled(double energy, double original, bool deepestWi
         return;
 
     otherEnergyRatio = energy / original;
-    squaredDifferencesOf(cancelled.data(), cancelledSums.data());
+    squaredDifferencesOf(cancelled.data(), cancelledSums.data(), window);
     double* d = cancelledDifference.data();
     int best = firstDip(cancelledSums.data(), d);
 

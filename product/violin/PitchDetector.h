@@ -120,14 +120,27 @@ public:
     const std::vector<double>& getDifference() const noexcept { return difference; }
 
 private:
-    /** Sums of squared differences d[tau] = sum over j < window of
+    /** Sums of squared differences d[tau] = sum over j < w of
         (f[j] - f[j + tau])^2 for tau 1..maximumLag, over the frame f (or one
-        of its layout), with the kernels selected. */
-    void squaredDifferencesOf(const double* f, double* d) const noexcept;
+        of its layout, padded as it is), with the kernels selected. */
+    void squaredDifferencesOf(const double* f, double* d, int w) const noexcept;
 
-    /** Fills d with the cumulative-mean normalised difference of the sums s
-        and returns the first dip below the threshold, -1 for none. */
+    /** Fills d with the cumulative-mean normalised difference of the sums s. */
+    void normalisedDifference(const double* s, double* d) const noexcept;
+
+    /** Fills d as normalisedDifference does and returns the first dip below
+        the threshold, -1 for none. */
     int firstDip(const double* s, double* d) const noexcept;
+
+    /** The pitch ring's sample j + 1 steps back. */
+    double ringAt(int j) const noexcept;
+
+    /** The energy of the newest n samples of the pitch ring. */
+    double ringEnergy(int n) const noexcept;
+
+    /** The newest n samples of the pitch ring, each less the one a period
+        back (read between samples), into out. */
+    void cancelPeriod(double period, int n, double* out) const noexcept;
 
     /** Reads the frame left in `cancelled` (energy its energy, original the
         frame's) into the other frequency, confidence and energy ratio: its
@@ -183,8 +196,6 @@ private:
     std::vector<double> cancelledOnce; ///< without the first of two ringing notes, a period longer
     std::vector<double> cancelledSums;
     std::vector<double> cancelledDifference;
-    std::vector<double> recentCancelled; ///< the newest period and the lags, without the ringing note
-    std::vector<double> recentDifference;
 
     double frequency = 0.0;
     double confidence = 0.0;
