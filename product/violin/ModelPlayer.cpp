@@ -1692,8 +1692,8 @@ int ModelPlayer::runLeadBelowFloor(double p, double c, bool below) noexcept
     // estimate; one read on at the same confidence (the period a note picked
     // a fifth above shares with the ringing one) leads into no run.
     const bool leads = below && notePending && currentNote >= 0.0;
-    const bool close = leadCount != 0 && std::abs(p - leadEstimate) < 0.5;
-    const bool rises = close && leadCount > 0 && c > leadConfidence;
+    const bool close = leadCount != 0 && std::abs(p - estimateBefore) < 0.5;
+    const bool rises = close && leadCount > 0 && c > confidenceBefore;
     const int lead = leads && rises && c >= ringingConfidence ? leadCount : 0;
 
     if (!leads || c >= ringingConfidence)
@@ -1703,8 +1703,6 @@ int ModelPlayer::runLeadBelowFloor(double p, double c, bool below) noexcept
     else
         leadCount = rises ? std::min(leadCount + 1, ringingRun - 2) : -1;
 
-    leadEstimate = p;
-    leadConfidence = c;
     return lead;
 }
 
@@ -1712,13 +1710,11 @@ int ModelPlayer::countRisingBelow(double p, double c, bool below) noexcept
 {
     if (!below || !notePending || currentNote < 0.0)
         risingCount = 0;
-    else if (risingCount > 0 && std::abs(p - risingEstimate) < 0.5 && c > risingConfidence)
+    else if (risingCount > 0 && std::abs(p - estimateBefore) < 0.5 && c > confidenceBefore)
         ++risingCount;
     else
         risingCount = 1;
 
-    risingEstimate = p;
-    risingConfidence = c;
     return risingCount;
 }
 
@@ -1751,9 +1747,7 @@ bool ModelPlayer::recentRunBelow(double p, double c, bool below) noexcept
     recentBelowMean = close ? 0.5 * (q + recentBelow) : q;
     recentBelow = q;
     // A thump fades; the lower note reads more clearly with every estimate.
-    const bool rises = c > recentBelowLast;
-    recentBelowLast = c;
-    return recentBelowCount >= 2 && rises;
+    return recentBelowCount >= 2 && c > confidenceBefore;
 }
 
 bool ModelPlayer::continuesSoftRiseRun(bool withoutSounding) const noexcept
@@ -1825,9 +1819,12 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
                                std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) &&
                                !ringsOverHeldNote(p) && !ringingNoteBeats(p);
-    const int lead = runLeadBelowFloor(p, c, late && onOctaveBelow(fromSounding));
-    const int rising = countRisingBelow(p, c, late && onOctaveBelow(fromSounding));
-    const bool recentBelowRun = recentRunBelow(p, c, late && onOctaveBelow(fromSounding));
+    const bool octaveUnder = late && onOctaveBelow(fromSounding);
+    const int lead = runLeadBelowFloor(p, c, octaveUnder);
+    const int rising = countRisingBelow(p, c, octaveUnder);
+    const bool recentBelowRun = recentRunBelow(p, c, octaveUnder);
+    estimateBefore = p;
+    confidenceBefore = c;
     bool startUnderRinging = false;
     noteHeardRun(p, c, awayFromSounding);
     notePickRun(p, awayFromSounding);
