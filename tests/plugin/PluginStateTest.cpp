@@ -129,6 +129,26 @@ void PrintTo(const StoredValueCase& c, std::ostream* os)
 
 class PluginStoredValue : public PluginState, public ::testing::WithParamInterface<StoredValueCase>
 {
+protected:
+    // The instances of a process share the settings file, which keeps the
+    // MIDI channels an instance restored: each run starts and ends without it.
+    void SetUp() override
+    {
+        removeSettingsFile();
+        PluginState::SetUp();
+    }
+
+    void TearDown() override
+    {
+        PluginState::TearDown();
+        removeSettingsFile();
+    }
+
+    static void removeSettingsFile()
+    {
+        const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+        PluginHost::getModelFolderForHome(home).getChildFile("GeneralSettings.xml").deleteFile();
+    }
 };
 
 TEST_P(PluginStoredValue, RestoredValueIsSavedAgain)
