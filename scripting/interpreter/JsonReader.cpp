@@ -5,7 +5,9 @@
 #include "scripting/interpreter/VarGraph.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace runa
 {
@@ -80,17 +82,24 @@ private:
 class Reader
 {
 public:
-    Reader(const char* text, size_t size) : start(text), end(text + size), p(text) {}
+    /** A reader that lets containers nest at most maximumDepth deep. */
+    Reader(const char* text, size_t size, size_t maximumDepth)
+        : start(text), end(text + size), p(text), depthLimit(maximumDepth)
+    {
+    }
 
     juce::var parseObjectOrArray()
     {
         skipWhitespace();
 
-        if (*p == '{')
-            return ++p, parseObject();
-
-        if (*p == '[')
-            return ++p, parseArray();
+        if (*p == '{' || *p == '[')
+        {
+            juce::var root;
+            const bool isObject = *p++ == '{';
+            openContainer(isObject, [&root](const juce::var& v) { root = v; });
+            readContainers(root);
+            return root;
+        }
 
         if (*p != 0)
             fail("Expected '{' or '['", p);
@@ -342,17 +351,12 @@ private:
         return juce::Identifier(juce::String::fromUTF8(buffer.data(), static_cast<int>(buffer.size())));
     }
 
-    juce::var parseAny()
+    /** A value other than a container; p is past its first byte c, which
+        lies at originalLocation. */
+    juce::var parseScalar(char c, const char* originalLocation)
     {
-        skipWhitespace();
-        const auto* originalLocation = p;
-
-        switch (*p++)
+        switch (c)
         {
-        case '{':
-            return parseObject();
-        case '[':
-            return parseArray();
         case '"':
             return parseString('"');
         case '\'':
@@ -436,114 +440,168 @@ private:
         return (magnitude >> 31) != 0 ? juce::var(corrected) : juce::var(static_cast<int>(corrected));
     }
 
-    /** Reads a container into the value, checking the stack first: nesting
-        is bounded by the stack alone. What a failed read leaves behind is let
-        go of without recursion, since the values read before the error may
-        nest as deep as the stack allowed. */
-    template <typename ReadFunction>
-    juce::var readContainer(juce::var container, ReadFunction&& read)
+    /** One container being read: its elements or properties, and where its
+        text starts (after the bracket), where an end of text inside it is
+        reported. */
+    struct OpenContainer
     {
-        if (!StackGuard::hasRoom())
+        juce::Array<juce::var>* items = nullptr;
+        juce::NamedValueSet* properties = nullptr;
+        const char* contentStart = nullptr;
+        bool afterValue = false; ///< a value was read: a comma or the close comes next
+    };
+
+    /** Makes a container after its opening bracket, hands it to whoever holds
+        it (before it is filled, so that everything read hangs from the root)
+        and opens it. */
+    template <typename AttachFunction>
+    void openContainer(bool isObject, AttachFunction&& attach)
+    {
+        if (open.size() >= depthLimit)
             fail(StackGuard::errorMessage, p);
 
+        OpenContainer c;
+        c.contentStart = p;
+
+        if (isObject)
+        {
+            auto* o = new juce::DynamicObject();
+            attach(juce::var(o));
+            c.properties = &o->getProperties();
+        }
+        else
+        {
+            juce::var array(juce::Array<juce::var>{});
+            attach(array);
+            c.items = array.getArray();
+        }
+
+        open.push_back(c);
+    }
+
+    /** A value of an open container: a scalar is handed over at once, a
+        container is opened. */
+    template <typename AttachFunction>
+    void readValue(AttachFunction&& attach)
+    {
+        skipWhitespace();
+        const auto* originalLocation = p;
+        const auto c = *p++;
+
+        if (c == '{' || c == '[')
+            openContainer(c == '{', attach);
+        else
+            attach(parseScalar(c, originalLocation));
+    }
+
+    /** Reads the open containers to the end of the outermost, with a list
+        of them instead of recursion: nesting is bounded by the limit alone.
+        What a failed read leaves behind is let go of without recursion. */
+    void readContainers(juce::var& root)
+    {
         try
         {
-            read(container);
+            while (!open.empty())
+            {
+                if (open.back().properties != nullptr)
+                    readObjectStep();
+                else
+                    readArrayStep();
+            }
         }
         catch (...)
         {
-            VarGraph::release(container);
+            open.clear();
+            VarGraph::release(root);
             throw;
         }
-
-        return container;
     }
 
-    juce::var parseObject()
+    void readObjectStep()
     {
-        return readContainer(juce::var(new juce::DynamicObject()),
-                             [this](juce::var& v) { readObject(v.getDynamicObject()->getProperties()); });
-    }
+        auto& o = open.back();
 
-    juce::var parseArray()
-    {
-        return readContainer(juce::var(juce::Array<juce::var>{}), [this](juce::var& v) { readArray(*v.getArray()); });
-    }
-
-    void readObject(juce::NamedValueSet& properties)
-    {
-        const auto* startOfObject = p;
-
-        for (;;)
+        if (o.afterValue)
         {
             skipWhitespace();
-            const auto* errorLocation = p;
-            const auto c = *p;
-
-            if (c == 0)
-                fail("Unexpected EOF in object declaration", startOfObject);
-
-            ++p;
-
-            if (c == '}')
-                break;
-
-            if (c != '"')
-                fail("Expected a property name in double-quotes", errorLocation);
-
-            const auto name = parseName();
-            skipWhitespace();
-
-            if (*p != ':')
-                fail("Expected ':'", p);
-
-            ++p;
-
-            // no comparison with a value of the same name before: that recurses
-            VarGraph::assign(properties, name, parseAny());
-            skipWhitespace();
+            o.afterValue = false;
 
             if (matchIf(','))
-                continue;
+                return;
 
             if (matchIf('}'))
-                break;
+                return open.pop_back();
 
             fail("Expected ',' or '}'", p);
         }
+
+        skipWhitespace();
+        const auto* errorLocation = p;
+        const auto c = *p;
+
+        if (c == 0)
+            fail("Unexpected EOF in object declaration", o.contentStart);
+
+        ++p;
+
+        if (c == '}')
+            return open.pop_back();
+
+        if (c != '"')
+            fail("Expected a property name in double-quotes", errorLocation);
+
+        const auto name = parseName();
+        skipWhitespace();
+
+        if (*p != ':')
+            fail("Expected ':'", p);
+
+        ++p;
+        o.afterValue = true;
+
+        // no comparison with a value of the same name before: that recurses
+        auto* properties = o.properties;
+        readValue([properties, &name](const juce::var& v) { VarGraph::assign(*properties, name, v); });
     }
 
-    void readArray(juce::Array<juce::var>& items)
+    void readArrayStep()
     {
-        const auto* startOfArray = p;
+        auto& a = open.back();
 
-        for (;;)
+        if (a.afterValue)
         {
             skipWhitespace();
-
-            if (matchIf(']'))
-                break;
-
-            if (*p == 0)
-                fail("Unexpected EOF in array declaration", startOfArray);
-
-            items.add(parseAny());
-            skipWhitespace();
+            a.afterValue = false;
 
             if (matchIf(','))
-                continue;
+                return;
 
             if (matchIf(']'))
-                break;
+                return open.pop_back();
 
             fail("Expected ',' or ']'", p);
         }
+
+        skipWhitespace();
+
+        if (matchIf(']'))
+            return open.pop_back();
+
+        if (*p == 0)
+            fail("Unexpected EOF in array declaration", a.contentStart);
+
+        a.afterValue = true;
+        auto* items = a.items;
+        readValue([items](const juce::var& v) { items->add(v); });
     }
 
     const char* start;
     const char* end;
     const char* p;
     NameCache names;
+
+    const size_t depthLimit;
+    std::vector<OpenContainer> open;
 };
 
 /** "line:column: error: message", counted in characters as the toolkit does. */
@@ -566,15 +624,25 @@ static juce::String describe(const char* text, const ReadError& e)
 }
 } // namespace json_reader_helpers
 
-juce::Result JsonReader::parse(const juce::String& text, juce::var& result)
+juce::Result JsonReader::parse(const juce::String& text, juce::var& result, Nesting nesting)
 {
     using namespace json_reader_helpers;
 
     const auto* bytes = text.toRawUTF8();
 
+    // what the rest of the stack holds, beyond the guard's margin
+    auto maximumDepth = std::numeric_limits<size_t>::max();
+
+    if (nesting == Nesting::boundedByStack)
+    {
+        const auto remaining = StackGuard::getRemainingBytes();
+        maximumDepth =
+            remaining > StackGuard::safetyMargin ? (remaining - StackGuard::safetyMargin) / stackBytesPerLevel : 0;
+    }
+
     try
     {
-        Reader reader(bytes, std::strlen(bytes));
+        Reader reader(bytes, std::strlen(bytes), maximumDepth);
         result = reader.parseObjectOrArray();
     }
     catch (const ReadError& e)

@@ -14,15 +14,30 @@ namespace runa
     Where the toolkit's reader would make broken text it refuses instead:
     a text holding a broken UTF-8 sequence or a lone surrogate escape, and a
     minus sign without a digit after it, are errors; an escaped surrogate
-    pair gives its one character. Nesting is bounded only by the calling
-    thread's stack: a text nested deeper than it holds fails with "Stack
+    pair gives its one character.
+
+    The reader itself does not recurse. By default a text nests at most as
+    deep as the rest of the calling thread's stack would hold for walking the
+    value recursively (the toolkit's var operations, a level counted as
+    stackBytesPerLevel bytes): a text nested deeper fails with "Stack
     overflow". Callers that keep what they read in structures that recurse
-    (value trees, the toolkit's var operations) bound it before they read. */
+    (value trees) bound it tighter before they read; callers whose values are
+    only walked without recursion (the interpreter's) read any depth. */
 struct JsonReader
 {
+    /** How deep parse() lets containers nest. */
+    enum class Nesting
+    {
+        boundedByStack, ///< as deep as the calling thread's stack holds
+        unbounded       ///< as deep as the memory holds
+    };
+
+    /** Stack a level of nesting is counted with for the stack's bound. */
+    static constexpr size_t stackBytesPerLevel = 256;
+
     /** Reads the object or array the text starts with into result (void for
         a text of white space only). */
-    static juce::Result parse(const juce::String& text, juce::var& result);
+    static juce::Result parse(const juce::String& text, juce::var& result, Nesting nesting = Nesting::boundedByStack);
 
     /** True when brackets and braces outside quoted texts nest deeper than
         the limit: the bound callers check before they read. */

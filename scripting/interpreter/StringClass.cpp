@@ -246,7 +246,8 @@ static juce::var parseAsJSON(const Args& a)
     const auto text = thisText(a);
     juce::var result;
 
-    if (JsonReader::parse(text, result).failed())
+    // Values read here are walked without recursion, however deep.
+    if (JsonReader::parse(text, result, JsonReader::Nesting::unbounded).failed())
         return {};
 
     return result;

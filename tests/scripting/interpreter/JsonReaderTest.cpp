@@ -1,5 +1,8 @@
 #include "scripting/interpreter/JsonReader.h"
 
+#include "scripting/interpreter/VarGraph.h"
+#include "tests/scripting/interpreter/ScriptEngineFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace runa
@@ -133,6 +136,35 @@ TEST(JsonReader, RefusesWhatWouldMakeBrokenText)
             EXPECT_EQ(v[0].toString(), juce::String::fromUTF8(c.first)) << c.text;
         }
     }
+}
+
+TEST(JsonReader, NestsAsDeepAsTheStackHoldsUnlessAskedForAnyDepth)
+{
+    const int depth = 30000;
+    const auto text = juce::String::repeatedString("[", depth) + juce::String::repeatedString("]", depth);
+    juce::String bounded, unbounded, unclosed;
+    int levels = 0;
+
+    testing_helpers::runWithStack(
+        512 * 1024,
+        [&]
+        {
+            juce::var v;
+            bounded = JsonReader::parse(text, v).getErrorMessage();
+            unbounded = JsonReader::parse(text, v, JsonReader::Nesting::unbounded).getErrorMessage();
+
+            for (const auto* x = &v; x->size() == 1; x = &(*x)[0])
+                ++levels;
+
+            VarGraph::release(v);
+            unclosed =
+                JsonReader::parse(text.dropLastCharacters(1), v, JsonReader::Nesting::unbounded).getErrorMessage();
+        });
+
+    EXPECT_TRUE(bounded.endsWith(": error: Stack overflow")) << bounded;
+    EXPECT_EQ(unbounded, "");
+    EXPECT_EQ(levels, depth - 1);
+    EXPECT_EQ(unclosed, "1:" + juce::String(2 * depth) + ": error: Expected ',' or ']'");
 }
 
 } // namespace

@@ -200,20 +200,7 @@ TEST(RunaJavascriptEngineAbort, ListenersAreToldOnceOnAbortAndOnDestruction)
     EXPECT_EQ(onDestruction.numCalls, 1);
 }
 
-/** Runs the function on a thread with a stack of the given size. */
-void runWithStack(size_t stackBytes, std::function<void()> body)
-{
-    struct Runner : public juce::Thread
-    {
-        Runner(size_t size, std::function<void()> f) : juce::Thread("Stack test", size), function(std::move(f)) {}
-        void run() override { function(); }
-        std::function<void()> function;
-    };
-
-    Runner runner(stackBytes * testing_helpers::sanitizerStackFactor, std::move(body));
-    runner.startThread();
-    runner.waitForThreadToExit(-1);
-}
+using testing_helpers::runWithStack;
 
 TEST(RunaJavascriptEngineStack, RecursionGoesAsDeepAsTheStackAllows)
 {
@@ -251,8 +238,32 @@ TEST(RunaJavascriptEngineStack, RecursionGoesAsDeepAsTheStackAllows)
         EXPECT_EQ(endlessError, "Stack overflow") << c.stackBytes;
         EXPECT_EQ(inlineError, "Stack overflow") << c.stackBytes;
         EXPECT_EQ(callbackError, "Stack overflow") << c.stackBytes;
-        EXPECT_TRUE(deepJson.isVoid()) << "JSON deeper than the stack is not read: " << c.stackBytes;
+        EXPECT_TRUE(deepJson.isVoid()) << "unclosed JSON is not read: " << c.stackBytes;
     }
+}
+
+TEST(RunaJavascriptEngineStack, JsonWrittenOnASmallStackReadsBackThere)
+{
+    // 2,000 levels: written, copied and compared on this stack, so read too
+    juce::String written, readBack, comparison, clone;
+
+    runWithStack(512 * 1024,
+                 [&]
+                 {
+                     RunaJavascriptEngine engine;
+                     engine.runCode("var v = 1; for (var i = 0; i < 1000; i++) v = [{a: v}];"
+                                    "var text = JSON.stringify(v); var back = text.parseAsJSON();");
+                     written = engine.evaluateExpression("text.length").toString();
+                     readBack = engine.evaluateExpression("JSON.stringify(back).length").toString();
+                     comparison = engine.evaluateExpression("JSON.stringify(back) == text").toString();
+                     clone = engine.evaluateExpression("JSON.stringify(back.clone()) == text").toString();
+                     engine.runCode("v = 0; back = 0;");
+                 });
+
+    EXPECT_GT(written.getIntValue(), 2000);
+    EXPECT_EQ(readBack, written);
+    EXPECT_EQ(comparison, "1");
+    EXPECT_EQ(clone, "1");
 }
 
 TEST(RunaJavascriptEngineStack, TheMainThreadsStackEndsWhereTheSystemSaysIt)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace runa
 {
@@ -25,6 +26,22 @@ constexpr size_t sanitizerStackFactor = 1;
 #else
 constexpr size_t sanitizerStackFactor = 1;
 #endif
+
+/** Runs the function on a thread with a stack of the given size (times the
+    sanitizer factor) and waits for it. */
+inline void runWithStack(size_t stackBytes, std::function<void()> body)
+{
+    struct Runner : public juce::Thread
+    {
+        Runner(size_t size, std::function<void()> f) : juce::Thread("Stack test", size), function(std::move(f)) {}
+        void run() override { function(); }
+        std::function<void()> function;
+    };
+
+    Runner runner(stackBytes * sanitizerStackFactor, std::move(body));
+    runner.startThread();
+    runner.waitForThreadToExit(-1);
+}
 
 /** An engine with a few native helpers scripts of the tests call:
     makeBuffer(n), nan(), dropLast(array). */

@@ -129,7 +129,7 @@ TEST_F(StringMethodsTest, CharacterReadsOutsideTheTextGiveNothing)
     }
 }
 
-TEST_F(StringMethodsTest, JsonNestingIsBoundedByTheStackAlone)
+TEST_F(StringMethodsTest, JsonIsReadAtAnyDepth)
 {
     // what stringify writes reads back, however deep
     run("var v = 1; for (var i = 0; i < 600; i++) v = [{a: v, b: 2}];"
@@ -137,9 +137,19 @@ TEST_F(StringMethodsTest, JsonNestingIsBoundedByTheStackAlone)
     EXPECT_TRUE(eval("back").isArray());
     EXPECT_TRUE(static_cast<bool>(eval("JSON.stringify(back) == text")));
 
-    // deeper than the stack holds gives void instead of a crash
-    run("var deep = '" + juce::String::repeatedString("[{\"a\": [1], \"b\":", 200000) + "';");
-    EXPECT_TRUE(eval("deep.parseAsJSON()").isVoid());
+    // deeper than a stack would hold for reading it recursively (the value
+    // stays in the script, which lets go of it without recursion)
+    const int depth = 100000;
+    run("var deep = '" + juce::String::repeatedString("[", depth) + juce::String::repeatedString("]", depth) +
+        "';"
+        "var read = deep.parseAsJSON(); var levels = 0;"
+        "for (var x = read; x.length == 1; x = x[0]) levels++; x = 0; read = 0;");
+    EXPECT_EQ(static_cast<int>(eval("levels")), depth - 1);
+
+    // void is for text that is no JSON, at any depth
+    EXPECT_TRUE(eval("deep.substring(0, deep.length - 1).parseAsJSON()").isVoid());
+    run("var open = '" + juce::String::repeatedString("[{\"a\": [1], \"b\":", 50000) + "';");
+    EXPECT_TRUE(eval("open.parseAsJSON()").isVoid());
 
     // Brackets inside quoted texts are no nesting.
     run("var quoted = '[\"" + juce::String::repeatedString("[", 2000) + "\"]';");
