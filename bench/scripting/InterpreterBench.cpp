@@ -1,15 +1,17 @@
 // The RunaScript interpreter against JUCE's JavaScript engine and duktape on
 // the same source texts: each iteration compiles and runs the whole program.
 // The programs use only what all three languages share (no built-in methods:
-// the array is sorted with indexing and loops). A parse-only case measures
-// the parser on a large generated script, another what making the
-// identifiers of names costs.
+// the array is sorted with indexing and loops); two programs of many function
+// definitions show how the cost grows with their number. Parse-only cases
+// measure the parser on a large generated script and on those programs,
+// another what making the identifiers of names costs.
 
 #include "bench/scripting/ScriptPeers.h"
 #include "core/util/IdentifierCache.h"
 #include "scripting/interpreter/BlockStatement.h"
 #include "scripting/parser/Parser.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -74,11 +76,30 @@ for (var i = 0; i < 20000; i++)
 )",
                             "result"};
 
+/** A program of one-line function definitions that begins with the first
+    of them: its parse time grows with the number of definitions alone. */
+std::string makeFunctionDefinitions(int count)
+{
+    std::string code;
+
+    for (int i = 0; i < count; ++i)
+        code += "function f" + std::to_string(i) + "(a) { return a + " + std::to_string(i) + "; }\n";
+
+    return code + "var result = f" + std::to_string(count - 1) + "(1);\n";
+}
+
+const std::string functionDefinitionsText10k = makeFunctionDefinitions(10000);
+const std::string functionDefinitionsText20k = makeFunctionDefinitions(20000);
+const Program functionDefinitions10k{functionDefinitionsText10k.c_str(), "result"};
+const Program functionDefinitions20k{functionDefinitionsText20k.c_str(), "result"};
+
 RUNA_SCRIPT_PEERS_BENCH(fib)
 RUNA_SCRIPT_PEERS_BENCH(nestedLoops)
 RUNA_SCRIPT_PEERS_BENCH(stringBuilding)
 RUNA_SCRIPT_PEERS_BENCH(arraySort)
 RUNA_SCRIPT_PEERS_BENCH(propertyReads)
+RUNA_SCRIPT_PEERS_BENCH(functionDefinitions10k)
+RUNA_SCRIPT_PEERS_BENCH(functionDefinitions20k)
 
 //==============================================================================
 // Parsing alone: a script of many functions, namespaces and declarations.
@@ -126,6 +147,23 @@ void BM_ParseLargeScript(benchmark::State& state)
 }
 
 BENCHMARK(BM_ParseLargeScript)->Arg(200)->Unit(benchmark::kMillisecond);
+
+/** Parsing alone of the programs of one-line function definitions. */
+void BM_ParseFunctionDefinitions(benchmark::State& state)
+{
+    const auto code = juce::String(makeFunctionDefinitions(static_cast<int>(state.range(0))));
+
+    for (auto _ : state)
+    {
+        runa::RunaJavascriptEngine::RootObject::Ptr root(new runa::RunaJavascriptEngine::RootObject());
+        auto block = runa::RunaJavascriptEngine::RootObject::Parser::parseProgram(*root, code, {}, true);
+        benchmark::DoNotOptimize(block.get());
+    }
+
+    state.SetBytesProcessed(state.iterations() * code.getNumBytesAsUTF8());
+}
+
+BENCHMARK(BM_ParseFunctionDefinitions)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_UglifyLargeScript(benchmark::State& state)
 {

@@ -125,7 +125,12 @@ void RootObject::UnqualifiedName::store(const EvaluationScope& scope, const juce
 
     if (scope.root != nullptr)
     {
-        if (auto* v = findIn(scope.root->getProperties()))
+        auto& rootProperties = scope.root->getProperties();
+
+        // code at the root has searched the root's properties already
+        const bool rootSearched = scope.parent == nullptr && scope.scope.get() == scope.root.get();
+
+        if (auto* v = rootSearched ? nullptr : findIn(rootProperties))
         {
             VarGraph::replace(*v, newValue);
             return;

@@ -175,6 +175,10 @@ private:
     ExpPtr makeLiteral(const juce::var& value) const;
     void setUpFor(RootObject& root);
 
+    /** The callback name of the text, found at the first function value. */
+    mutable juce::String callbackNameOfText;
+    mutable bool callbackNameKnown = false;
+
     /** Include names met by the pre-parse pass of this parse, shared with
         nested parsers, so a file included twice is declared once. */
     std::shared_ptr<juce::StringArray> preParsedIncludes;

@@ -512,7 +512,14 @@ ScriptRoot::ExpPtr ScriptParser::readSuffixes(ExpPtr e)
 
 void ScriptParser::startFunctionObject(FunctionObject& f) const
 {
-    f.location = {location.getCallbackName(true), location.getCharIndex()};
+    // the same for every function value of the text
+    if (!callbackNameKnown)
+    {
+        callbackNameOfText = location.getCallbackName(true);
+        callbackNameKnown = true;
+    }
+
+    f.location = {callbackNameOfText, location.getCharIndex()};
     f.definingRoot = rootData;
     f.definingNamespace = currentNamespace;
 }

@@ -1,5 +1,7 @@
 #include "scripting/parser/SourcePosition.h"
 
+#include <cstring>
+
 namespace runa
 {
 
@@ -39,7 +41,20 @@ void RunaJavascriptEngine::RootObject::SourcePosition::getLineAndColumn(int& lin
 juce::String RunaJavascriptEngine::RootObject::SourcePosition::getCallbackName(bool returnFileName) const
 {
     if (program.startsWith("function"))
-        return program.fromFirstOccurrenceOf("function ", false, false).upToFirstOccurrenceOf("(", false, false);
+    {
+        // Only the name is copied: the program may be long, and a parse asks
+        // once per function value.
+        const auto* text = program.toRawUTF8();
+        const auto* name = std::strstr(text, "function ");
+
+        if (name == nullptr)
+            return {};
+
+        name += std::strlen("function ");
+        const auto* bracket = std::strchr(name, '(');
+        const auto* end = bracket != nullptr ? bracket : name + std::strlen(name);
+        return juce::String(juce::CharPointer_UTF8(name), juce::CharPointer_UTF8(end));
+    }
 
     if (externalFile.isEmpty())
         return "onInit";

@@ -298,10 +298,12 @@ TEST(SourcePosition, CallbackName)
         const char* name;
     };
 
-    for (auto c : {Case{"function onNoteOn()\n{}", "", true, "onNoteOn"}, Case{"var x = 1;", "", true, "onInit"},
-                   Case{"var x = 1;", "C:\\Scripts\\sub\\Lib.js", true, "Lib.js"},
-                   Case{"var x = 1;", "Scripts/Lib.js", true, "Lib.js"}, Case{"var x;", "Lib.js", true, "Lib.js"},
-                   Case{"var x;", "Scripts/Lib.js", false, ""}})
+    for (auto c :
+         {Case{"function onNoteOn()\n{}", "", true, "onNoteOn"}, Case{"function onNoteOn", "", true, "onNoteOn"},
+          Case{"function\tf(a) {}", "", true, ""}, Case{"functions = 1; function g(a) {}", "", true, "g"},
+          Case{"var x = 1;", "", true, "onInit"}, Case{"var x = 1;", "C:\\Scripts\\sub\\Lib.js", true, "Lib.js"},
+          Case{"var x = 1;", "Scripts/Lib.js", true, "Lib.js"}, Case{"var x;", "Lib.js", true, "Lib.js"},
+          Case{"var x;", "Scripts/Lib.js", false, ""}})
     {
         Root::SourcePosition position(c.program, c.file);
         EXPECT_EQ(position.getCallbackName(c.withFile), c.name) << c.program << " / " << c.file;
