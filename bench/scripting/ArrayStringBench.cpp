@@ -77,12 +77,43 @@ for (var j = 0; j < text.length; j++)
 )",
                             "result"};
 
+// Five-character pieces cut along a text of 409,600 characters: each cut
+// costs the same wherever it lies.
+const Program substringPieces{R"(
+var text = "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz01";
+for (var d = 0; d < 12; d++)
+    text = text + text;
+var result = 0;
+for (var j = 0; j < 40000; j++)
+{
+    var piece = text.substring(j * 10, j * 10 + 5);
+    result = (result * 31 + piece.charCodeAt(4) + piece.length) % 1000003;
+}
+)",
+                              "result"};
+
+// The same along a text with longer characters, which indices count as one.
+const Program substringPiecesWide{R"(
+var text = "aé€bcdefghijklmnopqrstuvwxyz0123456789ä€ghijklmnopqrstuvwxyz0123456789abcdefghijklmnöpqrstuvwxyz0123";
+for (var d = 0; d < 12; d++)
+    text = text + text;
+var result = 0;
+for (var j = 0; j < 40000; j++)
+{
+    var piece = text.substring(j * 10, j * 10 + 5);
+    result = (result * 31 + piece.charCodeAt(4) + piece.length + text.substring(j * 10 + 2, j * 10 + 3).charCodeAt(0)) % 1000003;
+}
+)",
+                                  "result"};
+
 RUNA_SCRIPT_PEERS_BENCH(sortWithComparator)
 RUNA_SCRIPT_PEERS_BENCH(sortPairsByKey)
 RUNA_SCRIPT_PEERS_BENCH(splitJoin)
 RUNA_SCRIPT_PEERS_BENCH(replaceInTexts)
 RUNA_SCRIPT_PEERS_BENCH(appendPieces)
 RUNA_SCRIPT_PEERS_BENCH(characterLoop)
+RUNA_SCRIPT_PEERS_BENCH(substringPieces)
+RUNA_SCRIPT_PEERS_BENCH(substringPiecesWide)
 
 } // namespace
 

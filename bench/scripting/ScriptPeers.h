@@ -2,7 +2,8 @@
 
 // Runs one source text per iteration in RunaScript, JUCE's JavaScript engine
 // and duktape, and labels each run with the value of the program's check
-// expression, so that the three results can be compared.
+// expression, so that the three results can be compared. Source texts are
+// UTF-8.
 
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 
@@ -27,7 +28,7 @@ inline void BM_RunaScript(benchmark::State& state, const Program& program)
 
     for (auto _ : state)
     {
-        auto r = engine.runCode(program.code);
+        auto r = engine.runCode(juce::String::fromUTF8(program.code));
 
         if (r.failed())
         {
@@ -46,7 +47,7 @@ inline void BM_JuceJavascript(benchmark::State& state, const Program& program)
 
     for (auto _ : state)
     {
-        auto r = engine.execute(program.code);
+        auto r = engine.execute(juce::String::fromUTF8(program.code));
 
         if (r.failed())
         {

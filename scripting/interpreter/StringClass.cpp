@@ -65,12 +65,12 @@ static bool isValidCodePoint(int code)
 //==============================================================================
 static juce::var substring(const Args& a)
 {
-    return thisText(a).substring(numberArgument(a, 0), numberArgument(a, 1));
+    return TextIndex::substring(a.thisObject, numberArgument(a, 0), numberArgument(a, 1));
 }
 
 static juce::var indexOf(const Args& a)
 {
-    return thisText(a).indexOf(textArgument(a, 0));
+    return TextIndex::indexOf(a.thisObject, textArgument(a, 0));
 }
 
 static juce::var charAt(const Args& a)
@@ -217,7 +217,7 @@ static juce::var splitCamelCase(const Args& a)
 
 static juce::var lastIndexOf(const Args& a)
 {
-    return thisText(a).lastIndexOf(textArgument(a, 0));
+    return TextIndex::lastIndexOf(a.thisObject, textArgument(a, 0));
 }
 
 static juce::var toLowerCase(const Args& a)

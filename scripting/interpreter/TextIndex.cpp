@@ -2,8 +2,10 @@
 
 #include "scripting/interpreter/VarKind.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace runa
@@ -100,6 +102,44 @@ struct Entry
         cursorByte = static_cast<int>(p.getAddress() - bytes);
         return cursorByte;
     }
+
+    /** The index of the character that starts at a byte offset: counted
+        from the nearest position known before it. */
+    int charIndexOf(int byteOffset)
+    {
+        if (oneBytePerChar)
+            return byteOffset;
+
+        if (positions.empty())
+            positions.push_back(0);
+
+        const auto after = std::upper_bound(positions.begin(), positions.end(), byteOffset);
+        const auto known = static_cast<int>(after - positions.begin()) - 1;
+        int fromChar = known * positionStride, fromByte = positions[static_cast<size_t>(known)];
+
+        if (cursorByte <= byteOffset && cursorByte > fromByte)
+        {
+            fromChar = cursorChar;
+            fromByte = cursorByte;
+        }
+
+        juce::CharPointer_UTF8 p(bytes + fromByte);
+
+        while (p.getAddress() < bytes + byteOffset)
+        {
+            ++p;
+            ++fromChar;
+
+            if (fromChar % positionStride == 0 && fromChar / positionStride == static_cast<int>(positions.size()))
+                positions.push_back(static_cast<int>(p.getAddress() - bytes));
+        }
+
+        cursorChar = fromChar;
+        cursorByte = static_cast<int>(p.getAddress() - bytes);
+        return fromChar;
+    }
+
+    std::string_view view() const noexcept { return {bytes, static_cast<size_t>(numBytes)}; }
 };
 
 struct Cache
@@ -191,6 +231,58 @@ juce::juce_wchar TextIndex::characterAt(const juce::var& value, int index)
 
     const auto text = value.toString();
     return juce::isPositiveAndBelow(index, text.length()) ? text[index] : 0;
+}
+
+juce::String TextIndex::substring(const juce::var& value, int start, int end)
+{
+    auto* e = text_index_helpers::entryOf(value);
+
+    if (e == nullptr)
+        return value.toString().substring(start, end);
+
+    start = juce::jmax(0, start);
+    const int numChars = e->countChars();
+
+    if (end <= start || start >= numChars)
+        return {};
+
+    end = juce::jmin(end, numChars);
+
+    if (start == 0 && end == numChars)
+        return e->text;
+
+    const auto* first = e->bytes + e->byteOffsetOf(start);
+    const auto* last = e->bytes + e->byteOffsetOf(end);
+    return juce::String(juce::CharPointer_UTF8(first), juce::CharPointer_UTF8(last));
+}
+
+int TextIndex::indexOf(const juce::var& value, const juce::String& piece)
+{
+    auto* e = text_index_helpers::entryOf(value);
+
+    if (e == nullptr)
+        return value.toString().indexOf(piece);
+
+    if (piece.isEmpty())
+        return 0;
+
+    // In UTF-8 the first byte match is the first character match.
+    const auto found = e->view().find(piece.toRawUTF8());
+    return found == std::string_view::npos ? -1 : e->charIndexOf(static_cast<int>(found));
+}
+
+int TextIndex::lastIndexOf(const juce::var& value, const juce::String& piece)
+{
+    auto* e = text_index_helpers::entryOf(value);
+
+    if (e == nullptr)
+        return value.toString().lastIndexOf(piece);
+
+    if (piece.isEmpty())
+        return -1;
+
+    const auto found = e->view().rfind(piece.toRawUTF8());
+    return found == std::string_view::npos ? -1 : e->charIndexOf(static_cast<int>(found));
 }
 
 void TextIndex::append(juce::String& text, const juce::String& piece)

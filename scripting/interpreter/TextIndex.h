@@ -12,11 +12,12 @@ namespace runa
     an index by walking the bytes from the start. For a long text each thread
     keeps what it measured (byte and character counts, whether every
     character is one byte, positions along the text), so that a loop reading
-    a text character by character, or asking its length each time, costs the
-    same per step whatever the text's length: an index into a text of one-byte
-    characters is its byte offset, and an index into any other text is found
-    from the nearest position met before. The results are the toolkit's own
-    (String::length, String::operator[]).
+    a text character by character, cutting pieces along it or asking its
+    length each time costs the same per step whatever the text's length: an
+    index into a text of one-byte characters is its byte offset, and an index
+    into any other text (or the index of a byte offset) is found from the
+    nearest position met before. The results are the toolkit's own
+    (String::length, operator[], substring, indexOf, lastIndexOf).
 
     A kept text is held by reference, so its storage can neither change nor be
     given to another text while it is kept; a few texts are kept per thread,
@@ -32,6 +33,19 @@ public:
     /** The code point at the character index of the value's text, or 0 for an
         index outside it. */
     static juce::juce_wchar characterAt(const juce::var& value, int index);
+
+    /** The characters from start up to (not including) end of the value's
+        text, as String::substring(start, end) gives them. */
+    static juce::String substring(const juce::var& value, int start, int end);
+
+    /** The character index of the first occurrence of the piece in the
+        value's text, as String::indexOf gives it (0 for an empty piece, -1
+        when absent). */
+    static int indexOf(const juce::var& value, const juce::String& piece);
+
+    /** The character index of the last occurrence, as String::lastIndexOf
+        gives it (-1 for an empty piece or when absent). */
+    static int lastIndexOf(const juce::var& value, const juce::String& piece);
 
     /** Appends the piece. When the caller's text is the only holder of its
         storage (this index's own reference aside), the piece is written in

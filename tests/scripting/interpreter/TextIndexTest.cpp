@@ -57,6 +57,50 @@ TEST(TextIndex, LengthsAndCharactersAreTheToolkitsInAnyOrderOfReading)
     EXPECT_EQ(TextIndex::characterAt(juce::var(12345), 1), '2');
 }
 
+TEST(TextIndex, PiecesAndSearchesAreTheToolkitsInAnyOrder)
+{
+    const auto wide = utf8("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xbb ");
+    const juce::String texts[] = {
+        "short text",
+        juce::String::repeatedString("plain ascii text ", 40),
+        juce::String::repeatedString(wide, 90),
+        utf8("\xc3\xa9") + juce::String::repeatedString("x", 300) + wide,
+    };
+
+    const juce::String pieces[] = {"", "x", "text", " ", wide, utf8("\xe2\x82\xac\xf0\x9f\x8e\xbb"), "absent"};
+    std::mt19937 random(11);
+
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE(text.substring(0, 20));
+        const juce::var value(text);
+        const int n = text.length();
+        auto index = [&] { return static_cast<int>(random() % static_cast<unsigned>(n + 8)) - 4; };
+
+        for (int i = 0; i < 400; ++i)
+        {
+            // cuts forward along the text, then anywhere, past both ends too
+            const int start = i < 100 ? i * n / 100 : index();
+            const int end = i < 100 ? start + 5 : index();
+            ASSERT_EQ(TextIndex::substring(value, start, end), text.substring(start, end)) << start << ", " << end;
+        }
+
+        for (const auto& piece : pieces)
+        {
+            ASSERT_EQ(TextIndex::lastIndexOf(value, piece), text.lastIndexOf(piece)) << piece;
+            ASSERT_EQ(TextIndex::indexOf(value, piece), text.indexOf(piece)) << piece;
+        }
+
+        EXPECT_EQ(TextIndex::substring(value, -3, n + 5), text) << "the whole text";
+
+        TextIndex::clear();
+    }
+
+    EXPECT_EQ(TextIndex::substring(juce::var(12345), 1, 3), "23") << "other values as their text";
+    EXPECT_EQ(TextIndex::indexOf(juce::var(12345), "34"), 2);
+    EXPECT_EQ(TextIndex::lastIndexOf(juce::var(12121), "1"), 4);
+}
+
 TEST(TextIndex, AppendsGrowTheStorageGeometricallyAndLeaveOtherHoldersAlone)
 {
     juce::String text("start");
