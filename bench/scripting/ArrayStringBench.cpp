@@ -77,6 +77,15 @@ for (var j = 0; j < text.length; j++)
 )",
                             "result"};
 
+// Appends written as a plain assignment whose sum starts with the target.
+const Program appendRows{R"(
+var s = "";
+for (var i = 0; i < 40000; i++)
+    s = s + i + ",row\n";
+var result = s.length;
+)",
+                         "result"};
+
 // Five-character pieces cut along a text of 409,600 characters: each cut
 // costs the same wherever it lies.
 const Program substringPieces{R"(
@@ -106,14 +115,41 @@ for (var j = 0; j < 40000; j++)
 )",
                                   "result"};
 
+// A flood fill of a 300 x 300 grid through a queue: one method call on an
+// array per cell reached.
+const Program floodFill{R"(
+var w = 300;
+var h = 300;
+var grid = [];
+for (var i = 0; i < w * h; i++)
+    grid.push((i * 7919) % 11 == 0 ? 1 : 0);
+grid[0] = 2;
+var queue = [0];
+var head = 0;
+while (head < queue.length)
+{
+    var p = queue[head];
+    head++;
+    var x = p % w;
+    if (x > 0 && grid[p - 1] == 0) { grid[p - 1] = 2; queue.push(p - 1); }
+    if (x < w - 1 && grid[p + 1] == 0) { grid[p + 1] = 2; queue.push(p + 1); }
+    if (p >= w && grid[p - w] == 0) { grid[p - w] = 2; queue.push(p - w); }
+    if (p < w * h - w && grid[p + w] == 0) { grid[p + w] = 2; queue.push(p + w); }
+}
+var result = queue.length;
+)",
+                        "result"};
+
 RUNA_SCRIPT_PEERS_BENCH(sortWithComparator)
 RUNA_SCRIPT_PEERS_BENCH(sortPairsByKey)
 RUNA_SCRIPT_PEERS_BENCH(splitJoin)
 RUNA_SCRIPT_PEERS_BENCH(replaceInTexts)
 RUNA_SCRIPT_PEERS_BENCH(appendPieces)
 RUNA_SCRIPT_PEERS_BENCH(characterLoop)
+RUNA_SCRIPT_PEERS_BENCH(appendRows)
 RUNA_SCRIPT_PEERS_BENCH(substringPieces)
 RUNA_SCRIPT_PEERS_BENCH(substringPiecesWide)
+RUNA_SCRIPT_PEERS_BENCH(floodFill)
 
 } // namespace
 

@@ -6,7 +6,9 @@
 #include "scripting/interpreter/VarGraph.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace runa
@@ -578,9 +580,23 @@ RootObject::ArrayClass::~ArrayClass() = default;
 
 RootObject::ArrayClass::CallbackMethod RootObject::ArrayClass::findCallbackMethod(const juce::Identifier& name) noexcept
 {
-    for (const auto& entry : array_class_helpers::callbackMethods)
-        if (name.toString() == entry.name)
-            return entry.handler;
+    using array_class_helpers::callbackMethods;
+    constexpr auto numMethods = std::size(callbackMethods);
+
+    // compared as identifiers: by their pooled texts' addresses
+    static const auto names = []
+    {
+        std::array<juce::Identifier, numMethods> ids;
+
+        for (size_t i = 0; i < numMethods; ++i)
+            ids[i] = callbackMethods[i].name;
+
+        return ids;
+    }();
+
+    for (size_t i = 0; i < numMethods; ++i)
+        if (names[i] == name)
+            return callbackMethods[i].handler;
 
     return nullptr;
 }

@@ -25,6 +25,85 @@ static const juce::Identifier& lengthId()
     static const juce::Identifier id("length");
     return id;
 }
+
+/** True when both expressions name the same variable (or a member of the
+    same variable), so that reading one reads what a store into the other
+    writes, and neither runs script code when read. */
+static bool nameSameStorage(const RootObject::Expression& a, const RootObject::Expression& b)
+{
+    if (auto* x = dynamic_cast<const RootObject::UnqualifiedName*>(&a))
+    {
+        auto* y = dynamic_cast<const RootObject::UnqualifiedName*>(&b);
+        static const juce::Identifier thisId("this");
+        return y != nullptr && x->name == y->name && x->name != thisId;
+    }
+
+    if (auto* x = dynamic_cast<const RootObject::RegisterName*>(&a))
+    {
+        auto* y = dynamic_cast<const RootObject::RegisterName*>(&b);
+        return y != nullptr && x->data != nullptr && x->data == y->data;
+    }
+
+    if (auto* x = dynamic_cast<const RootObject::LocalReference*>(&a))
+    {
+        auto* y = dynamic_cast<const RootObject::LocalReference*>(&b);
+        return y != nullptr && x->parentFunction == y->parentFunction && x->name == y->name;
+    }
+
+    if (auto* x = dynamic_cast<const RootObject::CallbackLocalReference*>(&a))
+    {
+        auto* y = dynamic_cast<const RootObject::CallbackLocalReference*>(&b);
+        return y != nullptr && x->parentCallback == y->parentCallback && x->name == y->name;
+    }
+
+    if (auto* x = dynamic_cast<const RootObject::DotOperator*>(&a))
+    {
+        auto* y = dynamic_cast<const RootObject::DotOperator*>(&b);
+        return y != nullptr && x->child == y->child && nameSameStorage(*x->parent, *y->parent);
+    }
+
+    return false;
+}
+
+/** The text a stored target holds followed by the tail, stored through the
+    target and given as the new value. The target lets go of its text while
+    the tail is written, so that the text's storage can grow in place
+    (TextIndex::append); the tail is evaluated before, while the target
+    still holds its old value. */
+template <typename TailFunction>
+static juce::var appendToStoredText(const RootObject::Expression& node, const RootObject::Expression& target,
+                                    const RootObject::EvaluationScope& scope, const juce::var& stored,
+                                    TailFunction&& evaluateTail)
+{
+    node.checkStack();
+
+    // The text as it was before the tail runs, which may change it.
+    auto text = stored.toString();
+    const juce::String tail = evaluateTail();
+    bool letGo = false;
+
+    if (auto* now = target.storageOf(scope); now != nullptr && VarKind::textOf(*now) == text.toRawUTF8())
+    {
+        target.store(scope, juce::var());
+        letGo = true;
+    }
+
+    try
+    {
+        TextIndex::append(text, tail);
+    }
+    catch (const std::bad_alloc&)
+    {
+        if (letGo)
+            target.store(scope, text);
+
+        node.throwError(MemoryGuard::errorMessage);
+    }
+
+    juce::var value(text);
+    target.store(scope, value);
+    return value;
+}
 } // namespace dot_operator_helpers
 
 RootObject::DotOperator::DotOperator(const SourcePosition& position, ExpPtr objectExpression,
@@ -348,13 +427,71 @@ bool RootObject::ArraySubscript::replaceChild(StatementPtr& newChild, Statement*
 RootObject::Assignment::Assignment(const SourcePosition& position, ExpPtr destination, ExpPtr source) noexcept
     : Expression(position), target(std::move(destination)), newValue(std::move(source))
 {
+    const Expression* leftmost = newValue.get();
+    int depth = 0;
+
+    while (auto* addition = dynamic_cast<const AdditionOp*>(leftmost))
+    {
+        leftmost = addition->lhs.get();
+        ++depth;
+    }
+
+    if (depth > 0 && depth <= maximumAppendDepth && target != nullptr &&
+        dot_operator_helpers::nameSameStorage(*leftmost, *target))
+    {
+        appendSource = leftmost;
+        appendDepth = depth;
+    }
 }
 
 juce::var RootObject::Assignment::evaluate(const EvaluationScope& scope) const
 {
+    if (appendSource != nullptr && targetHeldText.load(std::memory_order_relaxed))
+        if (auto* stored = target->storageOf(scope); stored != nullptr && VarKind::isString(*stored))
+            if (auto value = appendText(scope, *stored); !value.isVoid())
+                return value;
+
     auto value = newValue->evaluate(scope);
     target->store(scope, value);
+
+    if (appendSource != nullptr && VarKind::isString(value))
+        targetHeldText.store(true, std::memory_order_relaxed);
+
     return value;
+}
+
+juce::var RootObject::Assignment::appendText(const EvaluationScope& scope, const juce::var& stored) const
+{
+    // The chain as it was read (the tree may have been changed since),
+    // outermost first.
+    const AdditionOp* additions[maximumAppendDepth];
+    const Expression* e = newValue.get();
+
+    for (int i = 0; i < appendDepth; ++i)
+    {
+        additions[i] = dynamic_cast<const AdditionOp*>(e);
+
+        if (additions[i] == nullptr)
+            return {};
+
+        e = additions[i]->lhs.get();
+    }
+
+    if (e != appendSource)
+        return {};
+
+    // A text on the left makes every sum of the chain a text: the pieces are
+    // the right operands from the innermost out, each as its text.
+    return dot_operator_helpers::appendToStoredText(*this, *target, scope, stored,
+                                                    [&]
+                                                    {
+                                                        juce::String tail;
+
+                                                        for (int i = appendDepth; --i >= 0;)
+                                                            tail += additions[i]->rhs->evaluate(scope).toString();
+
+                                                        return tail;
+                                                    });
 }
 
 RootObject::Statement* RootObject::Assignment::childAt(int index) const
@@ -405,34 +542,8 @@ juce::var RootObject::SelfAssignment::appendText(const EvaluationScope& scope) c
         return value;
     }
 
-    checkStack();
-
-    // The text as it was before the right side runs, which may change it.
-    auto text = stored->toString();
-    const auto piece = append->rhs->evaluate(scope);
-    bool letGo = false;
-
-    if (auto* now = target->storageOf(scope); now != nullptr && VarKind::textOf(*now) == text.toRawUTF8())
-    {
-        target->store(scope, juce::var());
-        letGo = true;
-    }
-
-    try
-    {
-        TextIndex::append(text, piece.toString());
-    }
-    catch (const std::bad_alloc&)
-    {
-        if (letGo)
-            target->store(scope, text);
-
-        throwError(MemoryGuard::errorMessage);
-    }
-
-    juce::var value(text);
-    target->store(scope, value);
-    return value;
+    return dot_operator_helpers::appendToStoredText(*this, *target, scope, *stored,
+                                                    [&] { return append->rhs->evaluate(scope).toString(); });
 }
 
 RootObject::Statement* RootObject::SelfAssignment::childAt(int index) const

@@ -65,7 +65,8 @@ private:
     mutable juce::SpinLock cacheLock;
 };
 
-/** target = value. */
+/** target = value. A sum whose leftmost operand names the target (s = s +
+    a + b) appends to a text the target holds in place, as "+=" does. */
 struct RunaJavascriptEngine::RootObject::Assignment : public Expression
 {
     Assignment(const SourcePosition& position, ExpPtr destination, ExpPtr source) noexcept;
@@ -75,6 +76,22 @@ struct RunaJavascriptEngine::RootObject::Assignment : public Expression
     bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
 
     ExpPtr target, newValue;
+
+private:
+    /** Appends the right operands of the sum to the stored text and gives
+        the new value; void when the tree is no longer as it was read. */
+    juce::var appendText(const EvaluationScope& scope, const juce::var& stored) const;
+
+    /** Longer sums are evaluated as they are. */
+    static constexpr int maximumAppendDepth = 16;
+
+    /** The leftmost operand of the sum when it names the target, or null;
+        the number of additions above it. */
+    const Expression* appendSource = nullptr;
+    int appendDepth = 0;
+
+    /** Set once the target held a text: later runs try the append first. */
+    mutable std::atomic<bool> targetHeldText{false};
 };
 
 /** target op= value and prefix ++/--: the new-value expression (an operator
@@ -96,9 +113,8 @@ protected:
     const AdditionOp* append = nullptr;
 
 private:
-    /** Appends the right side to the text the stored target holds. The
-        variable lets go of the text while the piece is written, so that the
-        text's storage can grow in place (TextIndex::append). */
+    /** Appends the right side to the text the stored target holds, in
+        place when the target holds the only reference. */
     juce::var appendText(const EvaluationScope& scope) const;
 
     /** Set once the target held a text: later runs try the append first. */

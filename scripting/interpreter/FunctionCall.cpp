@@ -5,6 +5,7 @@
 #include "scripting/interpreter/DebugInformation.h"
 #include "scripting/interpreter/DotOperator.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
+#include "scripting/interpreter/NameSlotCache.h"
 #include "scripting/interpreter/UnqualifiedName.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
@@ -86,6 +87,31 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(ArgumentValues)
 };
+
+/** A class object of the root that gives values their methods ("String",
+    "Array", "Object"): its name is made once, and the root's properties are
+    searched from where it was found last. */
+class MethodHolder
+{
+public:
+    explicit MethodHolder(const char* holderName) : name(holderName) {}
+
+    /** The method of the name the holder has, or null. */
+    const juce::var* findMethod(RootObject& root, const juce::Identifier& methodName) const
+    {
+        if (auto* holder = slot.find(root.getProperties(), name))
+            if (auto* o = holder->getDynamicObject())
+                return o->getProperties().getVarPointer(methodName);
+
+        return nullptr;
+    }
+
+private:
+    const juce::Identifier name;
+    NameSlotCache slot;
+};
+
+static const MethodHolder stringMethods("String"), arrayMethods("Array"), objectMethods("Object");
 
 /** The number of values of a set, without the call. */
 static int sizeOf(const juce::NamedValueSet& values) noexcept
@@ -331,33 +357,19 @@ juce::var RootObject::FunctionCall::findFunction(const EvaluationScope& scope, c
             return {};
     }
 
-    auto findInRootObject = [&](const char* objectName, juce::var& result)
+    if (auto* root = scope.root.get())
     {
-        if (scope.root == nullptr)
-            return false;
+        if (target.isString())
+            if (auto* method = stringMethods.findMethod(*root, functionName))
+                return *method;
 
-        if (auto* holder = scope.root->getProperty(objectName).getDynamicObject())
-        {
-            if (auto* v = holder->getProperties().getVarPointer(functionName))
-            {
-                result = *v;
-                return true;
-            }
-        }
+        if (target.isArray())
+            if (auto* method = arrayMethods.findMethod(*root, functionName))
+                return *method;
 
-        return false;
-    };
-
-    juce::var result;
-
-    if (target.isString() && findInRootObject("String", result))
-        return result;
-
-    if (target.isArray() && findInRootObject("Array", result))
-        return result;
-
-    if (findInRootObject("Object", result))
-        return result;
+        if (auto* method = objectMethods.findMethod(*root, functionName))
+            return *method;
+    }
 
     caller.throwError("Unknown function '" + functionName.toString() + "'");
 }

@@ -138,7 +138,8 @@ void RootObject::UnqualifiedName::store(const EvaluationScope& scope, const juce
 
         if (allowUnqualifiedDefinition)
         {
-            VarGraph::assign(scope.root->getProperties(), name, newValue);
+            // a new name: added without searching for it again
+            rootProperties.set(name, newValue);
             return;
         }
     }
@@ -151,15 +152,20 @@ RootObject::LocalReference::LocalReference(const SourcePosition& position, Inlin
                                            const juce::Identifier& n) noexcept
     : Expression(position), parentFunction(owner), name(n)
 {
+    mayHaveStorage = true;
 }
 
-juce::var RootObject::LocalReference::evaluate(const EvaluationScope&) const
+juce::var RootObject::LocalReference::evaluate(const EvaluationScope& scope) const
 {
-    if (parentFunction != nullptr)
-        if (auto* v = parentFunction->getLocals().getVarPointer(name))
-            return *v;
+    if (auto* v = findStorage(scope))
+        return *v;
 
     return {};
+}
+
+const juce::var* RootObject::LocalReference::findStorage(const EvaluationScope&) const
+{
+    return parentFunction != nullptr ? parentFunction->getLocals().getVarPointer(name) : nullptr;
 }
 
 void RootObject::LocalReference::store(const EvaluationScope&, const juce::var& newValue) const
@@ -173,15 +179,20 @@ RootObject::CallbackLocalReference::CallbackLocalReference(const SourcePosition&
                                                            const juce::Identifier& n) noexcept
     : Expression(position), parentCallback(owner), name(n)
 {
+    mayHaveStorage = true;
 }
 
-juce::var RootObject::CallbackLocalReference::evaluate(const EvaluationScope&) const
+juce::var RootObject::CallbackLocalReference::evaluate(const EvaluationScope& scope) const
 {
-    if (parentCallback != nullptr)
-        if (auto* v = parentCallback->localProperties.getVarPointer(name))
-            return *v;
+    if (auto* v = findStorage(scope))
+        return *v;
 
     return {};
+}
+
+const juce::var* RootObject::CallbackLocalReference::findStorage(const EvaluationScope&) const
+{
+    return parentCallback != nullptr ? parentCallback->localProperties.getVarPointer(name) : nullptr;
 }
 
 void RootObject::CallbackLocalReference::store(const EvaluationScope&, const juce::var& newValue) const

@@ -75,6 +75,7 @@ struct RunaJavascriptEngine::RootObject::LocalReference : public Expression
     LocalReference(const SourcePosition& position, InlineFunction::Object* owner, const juce::Identifier& n) noexcept;
 
     juce::var evaluate(const EvaluationScope& scope) const override;
+    const juce::var* findStorage(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
     juce::Identifier referencedName() const override { return name; }
 
@@ -88,6 +89,7 @@ struct RunaJavascriptEngine::RootObject::CallbackLocalReference : public Express
     CallbackLocalReference(const SourcePosition& position, Callback* owner, const juce::Identifier& n) noexcept;
 
     juce::var evaluate(const EvaluationScope& scope) const override;
+    const juce::var* findStorage(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
     juce::Identifier referencedName() const override { return name; }
 

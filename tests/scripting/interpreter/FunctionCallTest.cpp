@@ -146,6 +146,19 @@ TEST_F(CallTest, LookupFailures)
     EXPECT_TRUE(errorOf("var x = 5; x();").startsWith("This expression is not a function!"));
 }
 
+TEST_F(CallTest, MethodsOfValuesComeFromTheRootsClassObjectsAsTheyAreNow)
+{
+    run("String.shout = function() { return this.toUpperCase() + '!'; };"
+        "Object.twice = function() { return [this, this]; };");
+    EXPECT_EQ(eval("'hi'.shout()").toString(), "HI!");
+    EXPECT_EQ(eval("[1].twice().length").toString(), "2");
+
+    // a class object the script replaced is the one searched from then on
+    run("Array = {size: function() { return 7; }};");
+    EXPECT_EQ(eval("[1, 2].size()").toString(), "7");
+    EXPECT_TRUE(errorOf("[1].push(2);").startsWith("Unknown function 'push'"));
+}
+
 TEST_F(CallTest, MethodsAreFoundAlongPrototypeChainsOfAnyLength)
 {
     // a chain of any length is followed to its end

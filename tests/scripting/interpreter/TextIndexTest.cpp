@@ -170,5 +170,86 @@ TEST_F(TextTest, CompoundAppendsKeepTheLanguagesMeaning)
     EXPECT_EQ(eval("k").toString(), "const");
 }
 
+TEST_F(TextTest, PlainAppendsKeepTheLanguagesMeaning)
+{
+    struct Case
+    {
+        const char* script;
+        const char* expression;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {"var s = ''; for (var i = 0; i < 3000; i++) s = s + 'piece' + i % 10;", "s.length + ':' + s.substring(0, 12)",
+         "18000:piece0piece1"},
+        {"var s = 'abc'; var t = s; s = s + 'd'; t = t + 'e';", "s + t", "abcdabce"},
+        // the pieces see the target as it was; a piece that changes it changes nothing
+        {"var s = 'abc'; function f() { s = 'zzz'; return '!'; } s = s + f() + s;", "s", "abc!zzz"},
+        {"var s = 'x'; s = s + s; s = s + s + s;", "s", "xxxxxx"},
+        {"var s = 'a'; s = s + 1 + 2; var t = 5; t = t + 1 + 'b';", "s + ':' + t", "a12:6b"},
+        {"var s = 'a'; s = s + (1 + 2);", "s", "a3"},
+        {"var s = 'a'; var o = {}; s = s + undefined + o.missing;", "s", "aundefined"},
+        {"var s = 'a'; var t = ''; t = s + 'b';", "s + ':' + t", "a:ab"},
+        {"var s = 'a'; for (var i = 0; i < 3; i++) s = s + i; s = 1; s = s + 1; var n = s; s = 'z'; s = s + 1;",
+         "n + ':' + s", "2:z1"},
+        {"var o = {s: ''}; for (var i = 0; i < 100; i++) o.s = o.s + 'ab';", "o.s.length", "200"},
+        {"inline function build(n) { local r = ''; local i = 0; while (i < n) { r = r + i + ','; i++; } return r; }",
+         "build(4)", "0,1,2,3,"},
+        {"reg rs = ''; for (var i = 0; i < 3; i++) rs = rs + i;", "rs", "012"},
+        {"var s = 'z'; for (var i = 0; i < 100; i++) s = s + '\\u00e9'; var c = s.charCodeAt(100);",
+         "s.length + ':' + c", "101:233"},
+    };
+
+    for (const auto& c : cases)
+    {
+        run(c.script);
+        EXPECT_EQ(eval(c.expression).toString(), c.expected) << c.script;
+    }
+
+    // a piece that fails leaves the target as it was
+    run("var kept = 'keep';");
+    EXPECT_TRUE(errorOf("kept = kept + 'x' + missingFunction();").isNotEmpty());
+    EXPECT_EQ(eval("kept").toString(), "keep");
+}
+
+TEST_F(TextTest, AppendsToTheTargetWriteInPlace)
+{
+    // The text a call sees after each append: an append that copies the
+    // text makes a new one every time, one in place only when it grows.
+    std::vector<const char*> seen;
+    engine.getRoot()->setMethod("note",
+                                [&seen](const juce::var::NativeFunctionArgs& a) -> juce::var
+                                {
+                                    seen.push_back(a.numArguments > 0 ? a.arguments[0].toString().toRawUTF8()
+                                                                      : nullptr);
+                                    return juce::var::undefined();
+                                });
+
+    const char* const scripts[] = {
+        "var s = ''; for (var i = 0; i < 2000; i++) { s = s + 'piece' + i; note(s); }",
+        "var t = ''; for (var i = 0; i < 2000; i++) { t += 'piece' + i; note(t); }",
+        "reg r = ''; for (var i = 0; i < 2000; i++) { r = r + 'piece'; note(r); }",
+        "var o = {s: ''}; for (var i = 0; i < 2000; i++) { o.s = o.s + 'piece'; note(o.s); }",
+        "inline function fill() { local l = ''; local i = 0; while (i < 2000) { l = l + 'piece' + i; note(l); "
+        "i++; } } fill();",
+        "inline function fillMore() { local l = ''; local i = 0; while (i < 2000) { l += 'piece'; note(l); i++; } } "
+        "fillMore();",
+    };
+
+    for (const auto* script : scripts)
+    {
+        seen.clear();
+        run(script);
+        ASSERT_EQ(seen.size(), 2000u) << script;
+
+        int changes = 0;
+
+        for (size_t i = 1; i < seen.size(); ++i)
+            changes += seen[i] != seen[i - 1] ? 1 : 0;
+
+        EXPECT_LT(changes, 40) << script;
+    }
+}
+
 } // namespace
 } // namespace runa
