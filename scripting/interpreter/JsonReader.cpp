@@ -517,23 +517,28 @@ private:
         }
     }
 
+    /** After a value of the innermost container: a comma goes on to the
+        next one, the closing bracket closes the container. */
+    void readAfterValue(char closingBracket, const char* expected)
+    {
+        skipWhitespace();
+        open.back().afterValue = false;
+
+        if (matchIf(','))
+            return;
+
+        if (matchIf(closingBracket))
+            return open.pop_back();
+
+        fail(expected, p);
+    }
+
     void readObjectStep()
     {
         auto& o = open.back();
 
         if (o.afterValue)
-        {
-            skipWhitespace();
-            o.afterValue = false;
-
-            if (matchIf(','))
-                return;
-
-            if (matchIf('}'))
-                return open.pop_back();
-
-            fail("Expected ',' or '}'", p);
-        }
+            return readAfterValue('}', "Expected ',' or '}'");
 
         skipWhitespace();
         const auto* errorLocation = p;
@@ -569,18 +574,7 @@ private:
         auto& a = open.back();
 
         if (a.afterValue)
-        {
-            skipWhitespace();
-            a.afterValue = false;
-
-            if (matchIf(','))
-                return;
-
-            if (matchIf(']'))
-                return open.pop_back();
-
-            fail("Expected ',' or ']'", p);
-        }
+            return readAfterValue(']', "Expected ',' or ']'");
 
         skipWhitespace();
 

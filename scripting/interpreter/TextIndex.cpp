@@ -87,19 +87,7 @@ struct Entry
             fromByte = positions[static_cast<size_t>(known)];
         }
 
-        juce::CharPointer_UTF8 p(bytes + fromByte);
-
-        while (fromChar < index)
-        {
-            ++p;
-            ++fromChar;
-
-            if (fromChar % positionStride == 0 && fromChar / positionStride == static_cast<int>(positions.size()))
-                positions.push_back(static_cast<int>(p.getAddress() - bytes));
-        }
-
-        cursorChar = index;
-        cursorByte = static_cast<int>(p.getAddress() - bytes);
+        walk(fromChar, fromByte, [index](int c, const char*) { return c < index; });
         return cursorByte;
     }
 
@@ -123,9 +111,21 @@ struct Entry
             fromByte = cursorByte;
         }
 
+        const auto* target = bytes + byteOffset;
+        walk(fromChar, fromByte, [target](int, const char* at) { return at < target; });
+        return cursorChar;
+    }
+
+    /** Steps along the characters from a known one while the condition
+        holds for the index and address reached, keeping every stride's
+        position met for the first time, and leaves the cursor where it
+        stops. */
+    template <typename Condition>
+    void walk(int fromChar, int fromByte, Condition goesOn)
+    {
         juce::CharPointer_UTF8 p(bytes + fromByte);
 
-        while (p.getAddress() < bytes + byteOffset)
+        while (goesOn(fromChar, p.getAddress()))
         {
             ++p;
             ++fromChar;
@@ -136,7 +136,6 @@ struct Entry
 
         cursorChar = fromChar;
         cursorByte = static_cast<int>(p.getAddress() - bytes);
-        return fromChar;
     }
 
     std::string_view view() const noexcept { return {bytes, static_cast<size_t>(numBytes)}; }
