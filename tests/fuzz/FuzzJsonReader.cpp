@@ -4,6 +4,7 @@
 
 #include "core/util/Utf8.h"
 #include "scripting/interpreter/JsonReader.h"
+#include "scripting/interpreter/VarGraph.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzText.h"
 
@@ -45,20 +46,22 @@ void checkTexts(const juce::var& value)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The reader recurses per level; its callers bound the nesting first.
-    int depth = 0;
+    // Read at any depth, as scripts read it, and bounded by the stack, as
+    // the other callers read it; the values are let go of without recursion.
+    const auto text = fuzztext::toText(data, size);
 
-    for (std::size_t i = 0; i < size; ++i)
-        if ((data[i] == '[' || data[i] == '{') && ++depth > 256)
-            return 0;
+    for (const auto nesting : {runa::JsonReader::Nesting::unbounded, runa::JsonReader::Nesting::boundedByStack})
+    {
+        juce::var result;
+        const auto r = runa::JsonReader::parse(text, result, nesting);
 
-    juce::var result;
-    const auto r = runa::JsonReader::parse(fuzztext::toText(data, size), result);
+        if (r.failed())
+            FUZZ_CHECK(r.getErrorMessage().containsIgnoreCase(": error: ") && result.isVoid());
+        else
+            checkTexts(result);
 
-    if (r.failed())
-        FUZZ_CHECK(r.getErrorMessage().containsIgnoreCase(": error: ") && result.isVoid());
-    else
-        checkTexts(result);
+        runa::VarGraph::release(result);
+    }
 
     return 0;
 }
