@@ -111,7 +111,16 @@ private:
     NameSlotCache slot;
 };
 
-static const MethodHolder stringMethods("String"), arrayMethods("Array"), objectMethods("Object");
+struct MethodHolders
+{
+    MethodHolder string{"String"}, array{"Array"}, object{"Object"};
+};
+
+static const MethodHolders& methodHolders()
+{
+    static const MethodHolders holders;
+    return holders;
+}
 
 /** The number of values of a set, without the call. */
 static int sizeOf(const juce::NamedValueSet& values) noexcept
@@ -359,15 +368,17 @@ juce::var RootObject::FunctionCall::findFunction(const EvaluationScope& scope, c
 
     if (auto* root = scope.root.get())
     {
+        const auto& holders = methodHolders();
+
         if (target.isString())
-            if (auto* method = stringMethods.findMethod(*root, functionName))
+            if (auto* method = holders.string.findMethod(*root, functionName))
                 return *method;
 
         if (target.isArray())
-            if (auto* method = arrayMethods.findMethod(*root, functionName))
+            if (auto* method = holders.array.findMethod(*root, functionName))
                 return *method;
 
-        if (auto* method = objectMethods.findMethod(*root, functionName))
+        if (auto* method = holders.object.findMethod(*root, functionName))
             return *method;
     }
 
