@@ -7,6 +7,7 @@
 #include "frontend/plugin/FrontendFactory.h"
 #include "frontend/plugin/FrontendProcessor.h"
 #include "frontend/plugin/FrontendProcessorEditor.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
@@ -595,12 +596,18 @@ protected:
             "var results = [];\n"
             "wv.bindCallback(\"mix\", function(args) { return args[0] * 10 + args[1]; });\n"
             "wv.bindCallback(\"done\", function(args) { results.push(args[0]); return 0; });\n"
-            "wv.bindCallback(\"boom\", function(args) { throw \"no\"; });\n");
+            "wv.bindCallback(\"boom\", function(args) { return args.noSuchMethod(); });\n");
 
         std::atomic<int> state{0};
-        ui->compileScript([&](const JavascriptProcessor::SnippetResult& r) { state = r.r.wasOk() ? 1 : 2; });
+        juce::String error;
+        ui->compileScript(
+            [&](const JavascriptProcessor::SnippetResult& r)
+            {
+                error = r.r.getErrorMessage();
+                state = r.r.wasOk() ? 1 : 2;
+            });
         test::runMessageLoopUntil([&] { return state.load() != 0; });
-        ASSERT_EQ(state.load(), 1);
+        ASSERT_EQ(state.load(), 1) << error;
     }
 
     void TearDown() override
