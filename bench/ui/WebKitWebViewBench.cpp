@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fstream>
 #include <sstream>
 
@@ -178,6 +179,13 @@ BENCHMARK(BoundCallRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->I
 
 int main(int argc, char** argv)
 {
+    // Xvfb has no window manager: its missing atoms must not end the program
+    using Handler = int (*)(void*, void*);
+
+    if (auto* lib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
+        if (auto* set = reinterpret_cast<Handler (*)(Handler)>(::dlsym(lib, "XSetErrorHandler")))
+            set([](void*, void*) { return 0; });
+
     juce::ScopedJuceInitialiser_GUI gui;
     return runa::BenchMain::run(argc, argv);
 }

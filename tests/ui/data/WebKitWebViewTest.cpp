@@ -374,7 +374,8 @@ TEST_F(WebKitWebViewTest, DestroyingTheViewLeavesNothingRunning)
         if (when == When::answeringARequest || when == When::insideABoundCall)
             EXPECT_GE(children.size(), 2u) << "the web processes were there";
 
-        EXPECT_EQ(countThreadsNamed("Web View I/O"), 0);
+        // the view's thread ends the program and itself soon after
+        EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 0; }, 5000));
 
         if (pid != 0)
             EXPECT_FALSE(isAlive(pid));
@@ -694,7 +695,7 @@ TEST_F(WebKitEditorTest, OpeningAndClosingTheEditorFiftyTimesLeavesNothingBehind
         editor = nullptr;
     }
 
-    EXPECT_EQ(countThreadsNamed("Web View I/O"), 0);
+    EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 0; }, 5000));
 
     for (auto pid : programs)
         EXPECT_FALSE(isAlive(pid));

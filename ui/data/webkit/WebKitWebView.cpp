@@ -73,7 +73,7 @@ struct WebKitWebView::Channel : public std::enable_shared_from_this<Channel>
         pthread_setname_np(pthread_self(), "Web View I/O");
 
         // started here: the program ends with this thread (its parent-death signal)
-        if (process.start(arguments, true))
+        if (!stop && process.start(arguments, true))
         {
             pid = static_cast<int>(process.getProcessId());
             exchange();
@@ -249,7 +249,8 @@ WebKitWebView::WebKitWebView(const Options& options, const juce::File& hostProgr
     if (options.debugMode)
         arguments.add("--inspector");
 
-    channel->thread = std::thread([c = channel.get(), arguments] { c->run(arguments); });
+    // the thread holds the channel until it has ended and reaped the program
+    channel->thread = std::thread([c = channel, arguments] { c->run(arguments); });
 
     // the root loads once the caller has bound its functions and added its scripts
     if (fetchResource)
@@ -266,10 +267,11 @@ WebKitWebView::WebKitWebView(const Options& options, const juce::File& hostProgr
 
 WebKitWebView::~WebKitWebView()
 {
+    // the thread kills and reaps the program by itself: the message thread does not wait for it
     channel->owner = nullptr;
     channel->stop = true;
     channel->wakeUp();
-    channel->thread.join();
+    channel->thread.detach();
     window = nullptr;
 }
 

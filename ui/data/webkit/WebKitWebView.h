@@ -12,7 +12,8 @@ namespace runa
 /** The web view of WebKitGTK. Each view runs the host program (runa_webview_host: GTK and WebKit in a
     process of their own, ended with the view) and embeds its window through XEmbed. Commands go to the
     program and its requests come back through the view's "Web View I/O" thread; resources and bound
-    functions are answered on the message thread, which never waits for the program or the page. When the
+    functions are answered on the message thread, which never waits for the program or the page (a closed
+    view's thread ends the program and reaps it by itself, within a few milliseconds). When the
     program cannot start, breaks its messages or ends, the view is an empty window and its operations have
     no effect. Created, used and deleted on the message thread. */
 class WebKitWebView : public NativeWebView
