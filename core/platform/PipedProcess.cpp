@@ -9,11 +9,30 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace runa
 {
+
+namespace piped_process_cpp
+{
+
+// whether the handle can be read or written (or has ended) within the time
+bool waitUntilReady(int handle, short events, int timeoutMs)
+{
+    pollfd p{handle, events, 0};
+    int ready = 0;
+
+    do
+        ready = ::poll(&p, 1, timeoutMs);
+    while (ready < 0 && errno == EINTR);
+
+    return ready > 0;
+}
+
+} // namespace piped_process_cpp
 
 PipedProcess::~PipedProcess()
 {
@@ -22,9 +41,11 @@ PipedProcess::~PipedProcess()
 
     if (readHandle >= 0)
         ::close(readHandle);
+
+    closeInput();
 }
 
-bool PipedProcess::start(const juce::StringArray& arguments)
+bool PipedProcess::start(const juce::StringArray& arguments, bool withInput)
 {
     if (arguments.isEmpty() || pid != 0)
         return false;
@@ -56,7 +77,18 @@ bool PipedProcess::start(const juce::StringArray& arguments)
     if (::pipe2(outputPipe, O_CLOEXEC) != 0)
         return false;
 
-    const int nullInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // a socket rather than a pipe: writes to a program that ended fail
+    // with MSG_NOSIGNAL instead of raising SIGPIPE in the host
+    int inputSocket[2] = {-1, -1};
+
+    if (withInput && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputSocket) != 0)
+    {
+        ::close(outputPipe[0]);
+        ::close(outputPipe[1]);
+        return false;
+    }
+
+    const int childInput = withInput ? inputSocket[1] : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t child = ::_Fork();
 
     if (child < 0)
@@ -64,8 +96,11 @@ bool PipedProcess::start(const juce::StringArray& arguments)
         ::close(outputPipe[0]);
         ::close(outputPipe[1]);
 
-        if (nullInput >= 0)
-            ::close(nullInput);
+        if (childInput >= 0)
+            ::close(childInput);
+
+        if (inputSocket[0] >= 0)
+            ::close(inputSocket[0]);
 
         return false;
     }
@@ -74,8 +109,8 @@ bool PipedProcess::start(const juce::StringArray& arguments)
     {
         ::sigprocmask(SIG_SETMASK, &emptyMask, nullptr);
 
-        if (nullInput >= 0)
-            ::dup2(nullInput, STDIN_FILENO);
+        if (childInput >= 0)
+            ::dup2(childInput, STDIN_FILENO);
 
         ::dup2(outputPipe[1], STDOUT_FILENO);
         ::dup2(outputPipe[1], STDERR_FILENO);
@@ -88,13 +123,48 @@ bool PipedProcess::start(const juce::StringArray& arguments)
 
     ::close(outputPipe[1]);
 
-    if (nullInput >= 0)
-        ::close(nullInput);
+    if (childInput >= 0)
+        ::close(childInput);
 
     const std::lock_guard<std::mutex> sl(lock);
     pid = child;
     readHandle = outputPipe[0];
+    writeHandle = inputSocket[0];
     return true;
+}
+
+int PipedProcess::write(const void* source, int numBytes, int timeoutMs)
+{
+    if (writeHandle < 0 || numBytes <= 0)
+        return -1;
+
+    if (!piped_process_cpp::waitUntilReady(writeHandle, POLLOUT, timeoutMs))
+        return 0;
+
+    ssize_t sent = 0;
+
+    do
+        sent = ::send(writeHandle, source, static_cast<size_t>(numBytes), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (sent < 0 && errno == EINTR);
+
+    if (sent < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+
+    return static_cast<int>(sent);
+}
+
+pid_t PipedProcess::getProcessId()
+{
+    const std::lock_guard<std::mutex> sl(lock);
+    return pid;
+}
+
+void PipedProcess::closeInput()
+{
+    if (writeHandle >= 0)
+        ::close(writeHandle);
+
+    writeHandle = -1;
 }
 
 int PipedProcess::read(void* dest, int numBytes, int timeoutMs)
@@ -102,14 +172,7 @@ int PipedProcess::read(void* dest, int numBytes, int timeoutMs)
     if (readHandle < 0 || numBytes <= 0)
         return -1;
 
-    pollfd p{readHandle, POLLIN, 0};
-    int ready = 0;
-
-    do
-        ready = ::poll(&p, 1, timeoutMs);
-    while (ready < 0 && errno == EINTR);
-
-    if (ready <= 0)
+    if (!piped_process_cpp::waitUntilReady(readHandle, POLLIN, timeoutMs))
         return 0;
 
     ssize_t got = 0;

@@ -16,6 +16,7 @@
 #include "resources/presets/UserPresetHelpers.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
+#include "ui/data/webkit/WebKitWebView.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
 #include "weavenet/hardcoded/HardcodedSwappableEffect.h"
 
@@ -221,7 +222,8 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
     // the master effect "QO Engine" restores as a hardcoded module only once
     // its type is known; the core's dialogs take the framework's alert look,
     // or the scripted one while a script registers it; controllers make the
-    // framework's look; dialog help buttons show markdown
+    // framework's look; dialog help buttons show markdown; web views run
+    // WebKitGTK's host program from beside the module
     static std::once_flag processWideSetUp;
     std::call_once(
         processWideSetUp,
@@ -238,6 +240,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
             installErrorBoxService();
             MainController::setGlobalLookAndFeelFactory([](MainController&)
                                                         { return std::make_unique<GlobalRunaLookAndFeel>(); });
+            WebKitWebView::install(WebKitWebView::findHostProgram());
         });
 
     // expanded once per process; each instance builds its modules from a copy of its own

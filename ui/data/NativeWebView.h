@@ -10,8 +10,9 @@
 namespace runa
 {
 
-/** The platform web view a WebViewWrapper hosts. The build's backend is a placeholder: an empty window and
-    operations without effect; a backend is installed with setFactory(). */
+/** The platform web view a WebViewWrapper hosts. Without an installed backend (or when it makes no view) it
+    is a placeholder: an empty window and operations without effect. The plug-in installs the WebKitGTK one
+    (ui/data/webkit/WebKitWebView) with setFactory(). */
 class NativeWebView
 {
 public:

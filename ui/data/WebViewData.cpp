@@ -1,5 +1,8 @@
 #include "ui/data/WebViewData.h"
 
+#include "scripting/interpreter/JsonReader.h"
+#include "scripting/interpreter/ObjectClass.h"
+#include "scripting/interpreter/VarGraph.h"
 #include "ui/data/WebViewWrapper.h"
 
 #include <filesystem>
@@ -32,16 +35,27 @@ bool isContainedPath(const juce::String& relativePath)
 
 std::optional<juce::var> WebViewData::CallbackItem::invoke(const juce::String& argumentArrayJson) const
 {
-    if (!function)
+    // the arguments come from the page: read with a bound depth, and only an array
+    juce::var args;
+
+    if (!function || JsonReader::nestsDeeperThan(argumentArrayJson, maxNesting) ||
+        JsonReader::parse(argumentArrayJson, args).failed() || !args.isArray())
         return std::nullopt;
 
-    const auto result = function(juce::JSON::parse(argumentArrayJson));
+    const auto result = function(args);
 
     if (result.isString() || result.isDouble() || result.isInt() || result.isInt64())
         return result;
 
-    // only an object or an array converts; true or nothing rejects the page's promise
-    const auto parsed = juce::JSON::parse(juce::JSON::toString(result, true, 15));
+    // only an object or an array converts; true or nothing rejects the page's promise, and so does a value
+    // that holds itself, nests too deep or is too large to send
+    juce::String text;
+    juce::var parsed;
+
+    if (RunaJavascriptEngine::RootObject::ObjectClass::containsItself(result) ||
+        !VarGraph::toJSON(result, false, maxResultBytes, text) || JsonReader::nestsDeeperThan(text, maxNesting) ||
+        JsonReader::parse(text, parsed).failed())
+        return std::nullopt;
 
     if (parsed.isArray() || parsed.getDynamicObject() != nullptr)
         return parsed;

@@ -38,9 +38,13 @@ public:
         juce::String name;
         std::function<juce::var(const juce::var& args)> function;
 
-        /** Runs the function with the parsed argument array. The result is a string, a number or the parsed
-            JSON of an object or array; nullopt (the page's promise is rejected) for anything else. */
+        /** Runs the function with the parsed argument array (nullopt without running it for text that is
+            no array or nests deeper than maxNesting). The result is a string, a number or the parsed JSON of
+            an object or array; nullopt (the page's promise is rejected) for anything else. */
         std::optional<juce::var> invoke(const juce::String& argumentArrayJson) const;
+
+        static constexpr int maxNesting = 64;
+        static constexpr std::size_t maxResultBytes = std::size_t(16) << 20;
     };
 
     explicit WebViewData(const juce::File& projectRoot);
