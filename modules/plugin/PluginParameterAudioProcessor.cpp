@@ -231,6 +231,13 @@ void PluginParameterAudioProcessor::applyPendingHostChanges()
     forEachScriptedParameter([](ScriptedParameter& p) { p.applyPendingHostChange(); });
 }
 
+bool PluginParameterAudioProcessor::hasPendingHostChanges()
+{
+    bool pending = false;
+    forEachScriptedParameter([&pending](ScriptedParameter& p) { pending = pending || p.hasPendingHostChange(); });
+    return pending;
+}
+
 void PluginParameterAudioProcessor::discardPendingParameterChanges()
 {
     forEachScriptedParameter([](ScriptedParameter& p) { p.discardPendingChanges(); });

@@ -107,6 +107,9 @@ public:
         /** Applies a host change still waiting for the message thread. */
         virtual void applyPendingHostChange() = 0;
 
+        /** Whether a host change waits for the message thread. */
+        virtual bool hasPendingHostChange() const noexcept = 0;
+
         /** Drops waiting host changes and host notifications: a restored
             state supersedes them. */
         virtual void discardPendingChanges() = 0;
@@ -138,6 +141,9 @@ public:
     /** Applies the host changes that still wait for the message thread, so
         that a saved state holds what the host set last. */
     void applyPendingHostChanges();
+
+    /** Whether a host change waits for the message thread. */
+    bool hasPendingHostChanges();
 
     /** Drops the host changes and notifications that wait: called when a
         state is restored, whose values win. */

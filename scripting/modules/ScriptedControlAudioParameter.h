@@ -139,6 +139,8 @@ public:
     /** Applies a pending host change now, on the calling thread. */
     void applyPendingHostChange() override;
 
+    bool hasPendingHostChange() const noexcept override { return hostValuePending.load(); }
+
     void discardPendingChanges() override;
     void stopHostNotifications() override;
 
