@@ -438,23 +438,13 @@ void FrontendProcessor::applyHostChangesBeforeOfflineBlock()
         return;
 
     // Offline, the block may wait for the script lock. A holder of it may
-    // itself wait for audio (a voice kill), so the wait is tried in steps and
-    // given up after a while: the change then comes with a later block.
-    auto& scriptLock = getJavascriptThreadPool().getScriptLock();
-
+    // itself wait for audio (a voice kill), so the lock is tried in steps
+    // and the wait given up after a while: the change then comes with a
+    // later block.
     for (int attempt = 0; attempt < OfflineScriptLockAttempts; ++attempt)
     {
-        if (scriptLock.tryEnter())
-        {
-            {
-                // the control callbacks' own script locks count as held
-                const ScopedLockOwner owner(getKillStateHandler(), LockHelpers::Type::ScriptLock);
-                applyPendingHostChanges();
-            }
-
-            scriptLock.exit();
+        if (tryApplyPendingHostChanges())
             return;
-        }
 
         juce::Thread::sleep(1);
     }

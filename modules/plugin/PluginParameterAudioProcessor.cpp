@@ -238,6 +238,13 @@ bool PluginParameterAudioProcessor::hasPendingHostChanges()
     return pending;
 }
 
+bool PluginParameterAudioProcessor::tryApplyPendingHostChanges()
+{
+    bool applied = true;
+    forEachScriptedParameter([&applied](ScriptedParameter& p) { applied = p.tryApplyPendingHostChange() && applied; });
+    return applied;
+}
+
 void PluginParameterAudioProcessor::discardPendingParameterChanges()
 {
     forEachScriptedParameter([](ScriptedParameter& p) { p.discardPendingChanges(); });

@@ -141,6 +141,11 @@ public:
 
     bool hasPendingHostChange() const noexcept override { return hostValuePending.load(); }
 
+    /** Takes this parameter's lock, then tries the script lock once (the
+        order of the message thread's poll, whose control callbacks take the
+        script lock inside this parameter's lock). */
+    bool tryApplyPendingHostChange() override;
+
     void discardPendingChanges() override;
     void stopHostNotifications() override;
 
