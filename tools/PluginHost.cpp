@@ -404,6 +404,7 @@ bool PluginHost::render(juce::AudioBuffer<float>& audio, const RenderOptions& op
         {
             std::size_t next = 0;
             std::size_t pattern = 0;
+            const auto start = std::chrono::steady_clock::now();
 
             for (juce::int64 position = 0; position < total;)
             {
@@ -425,6 +426,10 @@ bool PluginHost::render(juce::AudioBuffer<float>& audio, const RenderOptions& op
 
                 processBlock(audio, static_cast<int>(position), n);
                 position += n;
+
+                if (options.realTime)
+                    std::this_thread::sleep_until(
+                        start + std::chrono::microseconds(static_cast<juce::int64>(position * 1.0e6 / preparedRate)));
             }
 
             finished.store(true);

@@ -54,6 +54,10 @@ public:
 
         /** In ascending order of atSample. */
         std::vector<MessageAction> messageActions;
+
+        /** Blocks no faster than the clock, as a device drives them (a slower
+            plug-in runs as fast as it can). */
+        bool realTime = false;
     };
 
     /** The transport the plug-in sees: a fixed tempo in 4/4, playing from

@@ -61,7 +61,8 @@ void printUsage()
                 "  --state-roundtrip save the state halfway through and restore it while audio runs; then\n"
                 "                    move every parameter from its default, render, restore the state into\n"
                 "                    a new instance and check that it renders the same audio\n"
-                "  --editor-png      open the editor (needs an X display, e.g. xvfb-run) and write a PNG of it\n"
+                "  --editor-png      after the render, open the editor (needs an X display, e.g. xvfb-run) and\n"
+                "                    write a PNG of it\n"
                 "  --info            print what the host sees of the plug-in and stop\n");
 }
 
@@ -385,10 +386,6 @@ int run(const Options& options)
     if (options.infoOnly)
         return 0;
 
-    if (options.editorPng.isNotEmpty())
-        if (const int result = writeEditorPng(host, cwd.getChildFile(options.editorPng)); result != 0)
-            return result;
-
     juce::AudioBuffer<float> audio;
     double rate = options.rate;
     const auto outputFile = cwd.getChildFile(options.output);
@@ -449,6 +446,12 @@ int run(const Options& options)
                     static_cast<int>(saved.getSize()), saved == afterRestore ? "the same" : "different");
 
     const auto level = measure(audio);
+
+    // the editor as a user sees it after playing: the banks loaded, the meters at the tail
+    if (options.editorPng.isNotEmpty())
+        if (const int result = writeEditorPng(host, cwd.getChildFile(options.editorPng)); result != 0)
+            return result;
+
     host.unload();
 
     if (!runa::RenderFiles::writeWav(outputFile, audio, rate, error))

@@ -29,16 +29,24 @@ void AsyncValueTreePropertyListener::AsyncHandler::handleAsyncUpdate()
 }
 
 //==============================================================================
-AsyncValueTreePropertyListener::AsyncValueTreePropertyListener(juce::ValueTree s, UpdateDispatcher* d)
-    : state(s), dispatcher(d), asyncHandler(*this, d)
+AsyncValueTreePropertyListener::AsyncValueTreePropertyListener(juce::ValueTree s, UpdateDispatcher* d,
+                                                               juce::CriticalSection* l)
+    : state(s), dispatcher(d), attachLock(l), asyncHandler(*this, d)
 {
     pendingChanges.ensureStorageAllocated(ReservedChanges);
+
+    const juce::CriticalSection unlocked;
+    const juce::ScopedLock sl(attachLock != nullptr ? *attachLock : unlocked);
     state.addListener(this);
 }
 
 AsyncValueTreePropertyListener::~AsyncValueTreePropertyListener()
 {
-    state.removeListener(this);
+    {
+        const juce::CriticalSection unlocked;
+        const juce::ScopedLock sl(attachLock != nullptr ? *attachLock : unlocked);
+        state.removeListener(this);
+    }
 
     const juce::ScopedLock sl(lock);
     pendingChanges.clear();

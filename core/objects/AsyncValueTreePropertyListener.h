@@ -16,7 +16,12 @@ class AsyncValueTreePropertyListener : public juce::ValueTree::Listener
 public:
     static constexpr int ReservedChanges = 1024;
 
-    AsyncValueTreePropertyListener(juce::ValueTree state, UpdateDispatcher* dispatcher);
+    /** The attach lock, when given, is held while the listener is added to
+        and removed from the tree: the lock a thread that changes the tree
+        from elsewhere holds (the script lock for script interfaces), since
+        the tree's listener lists are walked by the changing thread. */
+    AsyncValueTreePropertyListener(juce::ValueTree state, UpdateDispatcher* dispatcher,
+                                   juce::CriticalSection* attachLock = nullptr);
     ~AsyncValueTreePropertyListener() override;
 
     /** Records the change (once per tree and property) and triggers the
@@ -53,6 +58,7 @@ private:
 
     juce::ValueTree state;
     juce::WeakReference<UpdateDispatcher> dispatcher;
+    juce::CriticalSection* attachLock = nullptr;
     AsyncHandler asyncHandler;
     juce::CriticalSection lock;
     juce::Array<PendingChange> pendingChanges;

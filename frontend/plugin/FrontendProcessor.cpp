@@ -41,6 +41,13 @@ const juce::Identifier& idControlData()
 
 constexpr int SuspendDelayMs = 500;
 
+/** Tries of the script lock, a millisecond apart, before an offline block
+    goes on without the host's latest changes. */
+constexpr int OfflineScriptLockAttempts = 2000;
+
+/** How soon a suspend change that had to wait for a compile is tried again. */
+constexpr int SuspendRetryMs = 50;
+
 /** A numeric property; a missing or non-numeric one gives the default. */
 int readInt(const juce::ValueTree& v, const char* name, int defaultValue)
 {
@@ -89,8 +96,9 @@ FrontendProcessor::SuspendUpdater::~SuspendUpdater()
 
 void FrontendProcessor::SuspendUpdater::timerCallback()
 {
-    parent.updateSuspendState();
+    // the update may start the timer again
     stopTimer();
+    parent.updateSuspendState();
 }
 
 //==============================================================================
@@ -416,7 +424,30 @@ void FrontendProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 
 void FrontendProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    if (isNonRealtime())
+        applyHostChangesBeforeOfflineBlock();
+
     getHostBlockRenderer().processHostBlock(buffer, midiMessages);
+}
+
+void FrontendProcessor::applyHostChangesBeforeOfflineBlock()
+{
+    using namespace frontend_processor_cpp_helpers;
+
+    if (!hasPendingHostChanges())
+        return;
+
+    // Offline, the block may wait for the script lock. A holder of it may
+    // itself wait for audio (a voice kill), so the lock is tried in steps
+    // and the wait given up after a while: the change then comes with a
+    // later block.
+    for (int attempt = 0; attempt < OfflineScriptLockAttempts; ++attempt)
+    {
+        if (tryApplyPendingHostChanges())
+            return;
+
+        juce::Thread::sleep(1);
+    }
 }
 
 void FrontendProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -710,10 +741,16 @@ void FrontendProcessor::updateSuspendState()
     {
         LockHelpers::SafeLock sl(this, LockHelpers::Type::IteratorLock);
 
-        if (sl.isRefused())
+        // A compile on another thread builds the component lists the walk
+        // reads; it holds the compile lock for writing meanwhile. Tried once
+        // inside the iterator lock, so a compile that waits for that lock
+        // never waits for this walk.
+        const ReadWriteSpinLock::ScopedTryReadLock notCompiling(getJavascriptThreadPool().getDrawLock());
+
+        if (sl.isRefused() || !notCompiling.isLocked())
         {
             // leave both sides as they are and apply the mark from the timer
-            suspendUpdater->startTimer(frontend_processor_cpp_helpers::SuspendDelayMs);
+            suspendUpdater->startTimer(frontend_processor_cpp_helpers::SuspendRetryMs);
             return;
         }
 

@@ -161,6 +161,11 @@ protected:
     const std::atomic<double>* getGlobalTempoSetting() const override { return &globalBPM; }
 
 private:
+    /** In an offline render, the host's changes that wait for the message
+        thread reach the interface, and through its callbacks the engine,
+        before the block, on the audio thread. */
+    void applyHostChangesBeforeOfflineBlock();
+
     /** Suspends or resumes the interface timers as the suspend mark says;
         nothing when they already are in that state. */
     void updateSuspendState();

@@ -231,6 +231,20 @@ void PluginParameterAudioProcessor::applyPendingHostChanges()
     forEachScriptedParameter([](ScriptedParameter& p) { p.applyPendingHostChange(); });
 }
 
+bool PluginParameterAudioProcessor::hasPendingHostChanges()
+{
+    bool pending = false;
+    forEachScriptedParameter([&pending](ScriptedParameter& p) { pending = pending || p.hasPendingHostChange(); });
+    return pending;
+}
+
+bool PluginParameterAudioProcessor::tryApplyPendingHostChanges()
+{
+    bool applied = true;
+    forEachScriptedParameter([&applied](ScriptedParameter& p) { applied = p.tryApplyPendingHostChange() && applied; });
+    return applied;
+}
+
 void PluginParameterAudioProcessor::discardPendingParameterChanges()
 {
     forEachScriptedParameter([](ScriptedParameter& p) { p.discardPendingChanges(); });

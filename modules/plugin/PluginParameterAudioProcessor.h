@@ -107,6 +107,13 @@ public:
         /** Applies a host change still waiting for the message thread. */
         virtual void applyPendingHostChange() = 0;
 
+        /** Whether a host change waits for the message thread. */
+        virtual bool hasPendingHostChange() const noexcept = 0;
+
+        /** Applies a waiting host change on the calling thread when the
+            script lock can be had at once; false when the change still waits. */
+        virtual bool tryApplyPendingHostChange() = 0;
+
         /** Drops waiting host changes and host notifications: a restored
             state supersedes them. */
         virtual void discardPendingChanges() = 0;
@@ -138,6 +145,13 @@ public:
     /** Applies the host changes that still wait for the message thread, so
         that a saved state holds what the host set last. */
     void applyPendingHostChanges();
+
+    /** Whether a host change waits for the message thread. */
+    bool hasPendingHostChanges();
+
+    /** Applies the waiting host changes whose script lock can be had at
+        once; true when none waits any more. */
+    bool tryApplyPendingHostChanges();
 
     /** Drops the host changes and notifications that wait: called when a
         state is restored, whose values win. */

@@ -1,6 +1,7 @@
 #include "resources/pools/LazyImagePixelData.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -39,7 +40,10 @@ juce::Image LazyImagePixelData::createImageOverPermanentBytes(juce::Image::Pixel
 namespace
 {
 
-/** The process's workers that decode pictures ahead of their first draw. */
+/** The process's workers that decode pictures ahead of their first draw.
+    They start with the first pictures and then wait for more on a condition
+    until the process ends, where they are joined: a worker that had ended on
+    its own would stay unjoined until then. */
 class LazyImageAheadDecoder
 {
 public:
@@ -56,64 +60,67 @@ public:
             queue.clear();
         }
 
+        wake.notify_all();
+
         for (auto& t : workers)
             t.join();
     }
 
     void add(std::vector<Item> items, Decode decode)
     {
-        const std::lock_guard<std::mutex> sl(lock);
-
-        if (stopping || items.empty())
-            return;
-
-        // workers that have all returned are joined before new ones start
-        if (running == 0)
         {
-            for (auto& t : workers)
-                t.join();
+            const std::lock_guard<std::mutex> sl(lock);
 
-            workers.clear();
+            if (stopping || items.empty())
+                return;
+
+            for (auto& item : items)
+                queue.push_back({std::move(item), decode});
+
+            // as many workers as pictures wait, up to the limit
+            while (workers.size() < maxWorkers && workers.size() < queue.size() + busy)
+                workers.emplace_back([this] { work(); });
         }
 
-        for (auto& item : items)
-            queue.push_back(std::move(item));
-
-        while (running < maxWorkers && running < queue.size())
-        {
-            ++running;
-            workers.emplace_back([this, decode] { work(decode); });
-        }
+        wake.notify_all();
     }
 
 private:
-    void work(Decode decode)
+    struct Job
     {
+        Item item;
+        Decode decode = nullptr;
+    };
+
+    void work()
+    {
+        std::unique_lock<std::mutex> sl(lock);
+
         for (;;)
         {
-            Item item;
+            wake.wait(sl, [this] { return stopping || !queue.empty(); });
 
-            {
-                const std::lock_guard<std::mutex> sl(lock);
+            if (stopping)
+                return;
 
-                if (stopping || queue.empty())
-                {
-                    --running;
-                    return;
-                }
+            auto job = std::move(queue.front());
+            queue.pop_front();
+            ++busy;
+            sl.unlock();
 
-                item = std::move(queue.front());
-                queue.pop_front();
-            }
+            job.decode(*job.item);
+            job.item = nullptr;
 
-            decode(*item);
+            sl.lock();
+            --busy;
         }
     }
 
     std::mutex lock;
-    std::deque<Item> queue;
+    std::condition_variable wake;
+    std::deque<Job> queue;
     std::vector<std::thread> workers;
-    std::size_t running = 0;
+    std::size_t busy = 0;
     bool stopping = false;
 };
 

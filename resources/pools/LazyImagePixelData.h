@@ -40,8 +40,8 @@ public:
 
     /** Decodes the lazy, undecoded pictures among these on worker threads of the process, so that a first draw
         finds them ready; other images are left alone. A reader that comes while a picture is being decoded waits
-        for it instead of decoding it again. The workers end when nothing is left, and the process waits for
-        them at its end. */
+        for it instead of decoding it again. The workers wait for more when nothing is left, and the process
+        ends and joins them at its end. */
     static void decodeAhead(const juce::Array<juce::Image>& images);
 
 private:

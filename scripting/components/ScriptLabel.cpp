@@ -45,7 +45,7 @@ ScriptingApi::Content::ScriptLabel::ScriptLabel(ProcessorWithScriptingContent* p
 
     applyTypeDeactivations();
     initPropertyFromTreeOrDefault(ScriptComponent::text);
-    setValueUnchecked("internal");
+    setValueUnchecked(getPropertyValueAt(ScriptComponent::text));
 
     addFunction(RUNA_API_NAME("setEditable"), script_label_cpp::setEditable);
 }
@@ -66,7 +66,8 @@ void ScriptingApi::Content::ScriptLabel::applyTypeDeactivations()
 
 juce::var ScriptingApi::Content::ScriptLabel::getValue() const
 {
-    return getPropertyValueAt(ScriptComponent::text);
+    // the guarded copy: the message thread reads it while a script sets the text
+    return ScriptComponent::getValue();
 }
 
 void ScriptingApi::Content::ScriptLabel::setValue(const juce::var& newValue)
@@ -75,6 +76,7 @@ void ScriptingApi::Content::ScriptLabel::setValue(const juce::var& newValue)
         return;
 
     setPropertyValueAt(ScriptComponent::text, newValue, false);
+    setValueUnchecked(newValue);
     triggerAsyncUpdate();
 }
 

@@ -28,7 +28,9 @@ public:
     juce::Identifier getObjectName() const override { return "ScriptLabel"; }
     ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
 
-    /** The text property; strings only, anything else is ignored. */
+    /** The text property; strings only, anything else is ignored. The text
+        is also kept as the component's value under the value lock, which
+        getValue() reads: the message thread asks for it while scripts set it. */
     juce::var getValue() const override;
     void setValue(const juce::var& newValue) override;
     void resetValueToDefault() override { setValue(juce::String()); }

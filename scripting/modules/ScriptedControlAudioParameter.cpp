@@ -1,5 +1,7 @@
 #include "scripting/modules/ScriptedControlAudioParameter.h"
 
+#include "frontend/KillStateHandler.h"
+#include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "frontend/UserPresetHandler.h"
 #include "modules/core/Processor.h"
@@ -7,6 +9,7 @@
 #include "scripting/components/ScriptComboBox.h"
 #include "scripting/components/ScriptPanel.h"
 #include "scripting/components/ScriptSlider.h"
+#include "scripting/objects/JavascriptThreadPool.h"
 
 #include <juce_events/juce_events.h>
 
@@ -463,6 +466,34 @@ void ScriptedControlAudioParameter::applyPendingHostChange()
         hostValuePending.store(false);
         applyHostValue(value);
     }
+}
+
+bool ScriptedControlAudioParameter::tryApplyPendingHostChange()
+{
+    const juce::ScopedLock sl(updateLock);
+
+    if (stopped.load() || !bound.load() || !hostValuePending.load())
+        return true;
+
+    auto* mc = dynamic_cast<MainController*>(owner);
+
+    if (mc == nullptr)
+        return false;
+
+    const juce::ScopedTryLock scriptLock(mc->getJavascriptThreadPool().getScriptLock());
+
+    if (!scriptLock.isLocked())
+        return false;
+
+    // the control callback's own script lock counts as held
+    auto& ksh = mc->getKillStateHandler();
+    ksh.setLockOwner(LockHelpers::Type::ScriptLock, ksh.getCurrentThread());
+    const juce::ScopeGuard released{[&ksh] { ksh.setLockOwner(LockHelpers::Type::ScriptLock, ThreadRole::Free); }};
+
+    const auto value = pendingHostValue.load();
+    hostValuePending.store(false);
+    applyHostValue(value);
+    return true;
 }
 
 void ScriptedControlAudioParameter::handleAsyncUpdate()

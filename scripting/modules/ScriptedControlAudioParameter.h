@@ -139,6 +139,13 @@ public:
     /** Applies a pending host change now, on the calling thread. */
     void applyPendingHostChange() override;
 
+    bool hasPendingHostChange() const noexcept override { return hostValuePending.load(); }
+
+    /** Takes this parameter's lock, then tries the script lock once (the
+        order of the message thread's poll, whose control callbacks take the
+        script lock inside this parameter's lock). */
+    bool tryApplyPendingHostChange() override;
+
     void discardPendingChanges() override;
     void stopHostNotifications() override;
 

@@ -948,12 +948,24 @@ void JavascriptProcessor::runCompileFollowUp(const SnippetResult& r)
 {
     auto* mc = getScriptMainController();
 
-    if (mc == nullptr || scriptEngine == nullptr)
     {
-        sendRebuildMessage();
-        return;
+        // The next queued compile may already rebuild the engine and the
+        // watched files on the script thread; it sends a follow-up of its own.
+        const ReadWriteSpinLock::ScopedTryReadLock notCompiling(getCompileLock());
+
+        if (notCompiling.isLocked() && mc != nullptr && scriptEngine != nullptr)
+            watchIncludedFiles(r);
     }
 
+    if (mc != nullptr)
+        mc->sendScriptCompileMessage(this);
+
+    sendRebuildMessage();
+}
+
+void JavascriptProcessor::watchIncludedFiles(const SnippetResult& r)
+{
+    auto* mc = getScriptMainController();
     clearWatchedFiles();
 
     const auto scriptsFolder = js_processor_cpp::getScriptsFolder(mc);
@@ -981,9 +993,6 @@ void JavascriptProcessor::runCompileFollowUp(const SnippetResult& r)
             if (w->getFile().getFileName() == fileName)
                 w->setResult(r.r);
     }
-
-    mc->sendScriptCompileMessage(this);
-    sendRebuildMessage();
 }
 
 } // namespace runa

@@ -267,7 +267,12 @@ protected:
 
 private:
     void setupInterpreter();
+
+    /** On the message thread after a compile: watches the files the compile
+        included and tells the listeners; the watch is left to the next
+        compile's follow-up when that compile already runs. */
     void runCompileFollowUp(const SnippetResult& r);
+    void watchIncludedFiles(const SnippetResult& r);
 
     bool callStackEnabled = false;
     bool compiledOk = false;

@@ -10,6 +10,7 @@
 #include "scripting/components/ScriptSlider.h"
 #include "scripting/graphics/ScriptShader.h"
 #include "scripting/objects/JavascriptProcessor.h"
+#include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/wrappers/ComponentDragInfo.h"
 #include "ui/frontend/MacroControlledObject.h"
@@ -102,7 +103,10 @@ ScriptContentComponent::ScriptContentComponent(ProcessorWithScriptingContent* p)
           p != nullptr && p->getScriptingContent() != nullptr ? p->getScriptingContent()->getContentProperties()
                                                               : juce::ValueTree(),
           p != nullptr && p->getScriptingContent() != nullptr ? p->getScriptingContent()->getUpdateDispatcher()
-                                                              : nullptr),
+                                                              : nullptr,
+          p != nullptr && p->getMainController() != nullptr
+              ? &p->getMainController()->getJavascriptThreadPool().getScriptLock()
+              : nullptr),
       processor(p), processorRef(dynamic_cast<Processor*>(p))
 {
     if (auto* proc = processorRef.get())

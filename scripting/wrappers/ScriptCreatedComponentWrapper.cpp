@@ -32,6 +32,15 @@ juce::ValueTree treeOf(ScriptCreatedComponentWrapper::ScriptComponent* sc)
     return sc != nullptr ? sc->getPropertyValueTree() : juce::ValueTree();
 }
 
+/** The script lock of the interface's controller: scripts change the
+    component trees under it, so listeners attach and detach under it too. */
+juce::CriticalSection* scriptLockOf(ScriptContentComponent* c)
+{
+    auto* p = c != nullptr ? c->getScriptProcessor() : nullptr;
+    auto* mc = p != nullptr ? p->getMainController() : nullptr;
+    return mc != nullptr ? &mc->getJavascriptThreadPool().getScriptLock() : nullptr;
+}
+
 UpdateDispatcher* dispatcherOf(ScriptContentComponent* c)
 {
     auto* content = c != nullptr ? c->getContent() : nullptr;
@@ -71,15 +80,17 @@ juce::var makeKeyPressObject(const juce::KeyPress& key)
 
 //==============================================================================
 ScriptCreatedComponentWrapper::ScriptCreatedComponentWrapper(ScriptContentComponent* c, int i)
-    : AsyncValueTreePropertyListener(wrapper_cpp::treeOf(wrapper_cpp::componentAt(c, i)), wrapper_cpp::dispatcherOf(c)),
+    : AsyncValueTreePropertyListener(wrapper_cpp::treeOf(wrapper_cpp::componentAt(c, i)), wrapper_cpp::dispatcherOf(c),
+                                     wrapper_cpp::scriptLockOf(c)),
       contentComponent(c), scriptComponent(wrapper_cpp::componentAt(c, i)), index(i)
 {
     registerAtComponent(false);
 }
 
 ScriptCreatedComponentWrapper::ScriptCreatedComponentWrapper(ScriptContentComponent* c, ScriptComponent* sc)
-    : AsyncValueTreePropertyListener(wrapper_cpp::treeOf(sc), wrapper_cpp::dispatcherOf(c)), contentComponent(c),
-      scriptComponent(sc), index(-1)
+    : AsyncValueTreePropertyListener(wrapper_cpp::treeOf(sc), wrapper_cpp::dispatcherOf(c),
+                                     wrapper_cpp::scriptLockOf(c)),
+      contentComponent(c), scriptComponent(sc), index(-1)
 {
     registerAtComponent(true);
 }

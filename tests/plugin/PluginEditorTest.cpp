@@ -1,5 +1,7 @@
 #include "tests/plugin/PluginTestSupport.h"
 
+#include <cstdlib>
+
 namespace runa::plugintest
 {
 namespace
@@ -147,6 +149,100 @@ TEST_F(PluginEditor, AnEditorOpenedAfterTheInterfaceSleptShowsWhatAnAwakeOneShow
             differing += afterSleep.getPixelAt(x, y) != awake.getPixelAt(x, y) ? 1 : 0;
 
     EXPECT_EQ(differing, 0);
+}
+
+/** Seconds of audio the automation run plays: RUNA_EDITOR_AUTOMATION_SECONDS,
+    4 by default (the sanitizer runs play a minute). */
+double automationSeconds()
+{
+    const char* text = std::getenv("RUNA_EDITOR_AUTOMATION_SECONDS");
+    const double seconds = text != nullptr ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? std::min(seconds, 600.0) : 4.0;
+}
+
+/** Where the automation puts a parameter at a time: continuous ones sweep at
+    rates of their own, stepped ones step every block, the instrument moves
+    to the next of the nineteen every second. */
+float automatedValue(const juce::AudioProcessorParameter& p, size_t index, bool isInstrument, double seconds,
+                     juce::int64 blockNumber)
+{
+    const int steps = p.getNumSteps();
+
+    if (isInstrument)
+        return static_cast<float>(static_cast<juce::int64>(seconds) % 19) / 18.0f;
+
+    if (p.isDiscrete() && steps >= 2)
+        return static_cast<float>((blockNumber + static_cast<juce::int64>(index)) % steps) /
+               static_cast<float>(steps - 1);
+
+    const double rate = 0.37 + 0.23 * static_cast<double>(index);
+    return static_cast<float>(0.5 + 0.5 * std::sin(juce::MathConstants<double>::twoPi * rate * seconds));
+}
+
+// A DAW automating every parameter while the editor paints: before each block
+// the audio thread moves every host parameter while the message thread runs
+// the editor's timers, the control callbacks' label texts and the scripted
+// drawing of the knobs and menus.
+TEST_F(PluginEditor, EveryParameterMovesAtBlockRateWithTheEditorOpen)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+
+    // banks to switch between while the instrument moves
+    writeTestBank("viola");
+    writeTestBank("cello");
+
+    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
+    ASSERT_TRUE(host.openEditor(error)) << error;
+    PluginHost::runMessageLoop(300);
+
+    std::vector<juce::AudioProcessorParameter*> moved;
+    size_t instrument = 0;
+
+    for (const auto& p : host.getParameters())
+    {
+        if (!p.automatable || p.bypass)
+            continue;
+
+        if (p.name == "Instrument")
+            instrument = moved.size();
+
+        moved.push_back(host.getParameter(p.index));
+    }
+
+    ASSERT_GE(moved.size(), 28u);
+    ASSERT_EQ(moved[instrument]->getName(64), "Instrument");
+
+    const auto phrase = phraseOpening(rate, 8.0);
+    juce::AudioBuffer<float> audio(2, static_cast<int>(automationSeconds() * rate));
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample(c, i, phrase.getSample(c, i % phrase.getNumSamples()));
+
+    PluginHost::RenderOptions options;
+    options.blockSizes = {block};
+    options.realTime = true;
+    options.beforeBlock = [&](juce::int64 position, int)
+    {
+        const double seconds = static_cast<double>(position) / rate;
+
+        for (size_t i = 0; i < moved.size(); ++i)
+            moved[i]->setValue(automatedValue(*moved[i], i, i == instrument, seconds, position / block));
+    };
+
+    ASSERT_TRUE(host.render(audio, options, error)) << error;
+    PluginHost::runMessageLoop(300);
+
+    const auto result = checkAudio(audio);
+    EXPECT_TRUE(result.finite) << "first bad sample " << result.firstBadSample;
+    EXPECT_LE(result.peak, outputBound);
+    EXPECT_GT(result.rms, silenceRms);
+
+    // the editor still paints
+    juce::Image image;
+    EXPECT_TRUE(host.captureEditor(image, error)) << error;
+    host.closeEditor();
 }
 
 /** A window of one colour, so a capture can be checked pixel by pixel. */

@@ -178,6 +178,39 @@ TEST_F(PluginInterface, InterfaceDataRoundTripsWhileAudioRuns)
     EXPECT_NEAR(host.getParameter(0)->getValue(), 0.25f, 1.0e-6f);
 }
 
+// An offline bounce right after the host set its parameters, with no
+// message-loop time between: the interface's callbacks bring the changes to
+// the engine before the first block, so the render equals one that let the
+// message loop run first.
+TEST_F(PluginInterface, AnOfflineRenderRightAfterSettingParametersHearsThem)
+{
+    const auto renderAfterSetting = [](int messageLoopMs, juce::AudioBuffer<float>& audio)
+    {
+        PluginHost fresh;
+        juce::String e;
+        ASSERT_TRUE(fresh.load(PluginHost::getBuiltBundle(), e)) << e;
+        ASSERT_TRUE(fresh.prepare(rate, block, e)) << e;
+        fresh.getInstance().setNonRealtime(true);
+
+        // the bank loads and the interface settles before the host sets anything
+        PluginHost::runMessageLoop(1000);
+
+        // every setting but the instrument, whose bank would load on its own time
+        fresh.moveParametersAway({27});
+        PluginHost::runMessageLoop(messageLoopMs);
+
+        ASSERT_TRUE(fresh.render(audio, {{block}, {}, {}}, e)) << e;
+    };
+
+    auto atOnce = phraseOpening(rate, 1.5);
+    auto afterMessages = atOnce;
+    renderAfterSetting(0, atOnce);
+    renderAfterSetting(300, afterMessages);
+
+    EXPECT_EQ(differenceRms(atOnce, afterMessages), 0.0);
+    EXPECT_GT(checkAudio(atOnce).rms, silenceRms);
+}
+
 /** A mouse and keyboard for one window: the events go straight to the
     window under the point in that window's own tree, so other windows that
     parallel tests open on the same display do not catch them. */

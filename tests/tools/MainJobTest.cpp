@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
 
@@ -73,6 +74,21 @@ Render readRender(const juce::File& file)
     return r;
 }
 
+/** The violin bank the main job makes once, where it makes it. */
+juce::File demoBanks(const juce::File& build)
+{
+    const auto banks = build.getChildFile("demo-banks");
+
+    if (!banks.getChildFile("violin.qob").existsAsFile())
+    {
+        const auto bank = runProgram({build.getChildFile("tools/runa_demo_bank_maker").getFullPathName(),
+                                      banks.getFullPathName(), "--only", "violin"});
+        EXPECT_EQ(bank.exitCode, 0) << bank.output;
+    }
+
+    return banks;
+}
+
 TEST(MainJob, RunsToTheEndAsTheReadmeRunsIt)
 {
     const juce::File build(RUNA_BUILD_DIR);
@@ -82,15 +98,8 @@ TEST(MainJob, RunsToTheEndAsTheReadmeRunsIt)
     ASSERT_EQ(demo.exitCode, 0) << demo.output;
     EXPECT_TRUE(demo.output.contains("RunaScript:")) << "the demonstration ran to its last step";
 
-    // the bank the main job makes once, where it makes it
-    const auto banks = build.getChildFile("demo-banks");
-
-    if (!banks.getChildFile("violin.qob").existsAsFile())
-    {
-        const auto bank = runProgram({tools.getChildFile("runa_demo_bank_maker").getFullPathName(),
-                                      banks.getFullPathName(), "--only", "violin"});
-        ASSERT_EQ(bank.exitCode, 0) << bank.output;
-    }
+    const auto banks = demoBanks(build);
+    ASSERT_TRUE(banks.getChildFile("violin.qob").existsAsFile());
 
     // the renders go into this test's folder, not over the main job's own
     const auto out = juce::File::getCurrentWorkingDirectory().getChildFile("main-job");
@@ -121,6 +130,55 @@ TEST(MainJob, RunsToTheEndAsTheReadmeRunsIt)
         EXPECT_TRUE(r.finite) << file.getFileName();
         EXPECT_GT(r.rms, 1.0e-3) << file.getFileName() << " is silent";
     }
+}
+
+// The host's picture of the editor shows what a user sees once the banks
+// have loaded: the bank state "READY" in its green, not "NOT FOUND".
+TEST(MainJob, TheEditorPictureShowsTheLoadedBank)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+
+    const juce::File build(RUNA_BUILD_DIR);
+    const auto banks = demoBanks(build);
+    ASSERT_TRUE(banks.getChildFile("violin.qob").existsAsFile());
+
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile("editor-picture");
+    ASSERT_TRUE(out.createDirectory());
+    const auto png = out.getChildFile("editor.png");
+    png.deleteFile();
+
+    const auto run =
+        runProgram({build.getChildFile("tools/quarnorvel_host").getFullPathName(), "--phrase", "--tail", "0.2",
+                    "--banks", banks.getFullPathName(), "--output", out.getChildFile("render.wav").getFullPathName(),
+                    "--editor-png", png.getFullPathName()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const auto image = juce::ImageFileFormat::loadFrom(png);
+    ASSERT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 1280, 760));
+
+    // the bank state's label, right-aligned at (1040, 16, 220, 24)
+    const auto ready = juce::Colour(0xff7fbf6a);
+    const auto notFound = juce::Colour(0xff9c8f78);
+    int readyPixels = 0, notFoundPixels = 0;
+
+    const auto near = [](juce::Colour a, juce::Colour b)
+    {
+        return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
+                   std::abs(a.getBlue() - b.getBlue()) <
+               24;
+    };
+
+    for (int y = 16; y < 40; ++y)
+        for (int x = 1040; x < 1260; ++x)
+        {
+            const auto c = image.getPixelAt(x, y);
+            readyPixels += near(c, ready) ? 1 : 0;
+            notFoundPixels += near(c, notFound) ? 1 : 0;
+        }
+
+    EXPECT_GT(readyPixels, 40) << "the bank state shows in the colour of READY";
+    EXPECT_LT(notFoundPixels, readyPixels);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "scripting/api/Synth.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 
+#include <atomic>
 #include <thread>
 
 namespace runa
@@ -298,48 +299,89 @@ TEST_F(CompileTest, ErrorsNameTheirSnippetAndValuesSurviveRecompiles)
     EXPECT_FLOAT_EQ(processor->getComponentValue(0), 0.7f) << "kept across the recompile";
 }
 
+/** Blocks rendered on a thread of their own while the test runs, so compiles
+    go to the script thread and their follow-ups to the message thread. */
+class RenderingAudio
+{
+public:
+    explicit RenderingAudio(test::MasterChainController& c) : mc(c)
+    {
+        mc.prepareToPlay(44100.0, 256);
+        audio = std::thread(
+            [this]()
+            {
+                auto& ksh = mc.getKillStateHandler();
+                ksh.registerAudioThread();
+                juce::AudioBuffer<float> buffer(2, 256);
+
+                while (running.load())
+                {
+                    ksh.stepKillState();
+                    mc.renderBlock(buffer);
+                    juce::Thread::sleep(1);
+                }
+
+                ksh.unregisterAudioThread();
+            });
+
+        while (!mc.getKillStateHandler().isActive())
+            juce::Thread::sleep(1);
+    }
+
+    ~RenderingAudio()
+    {
+        running = false;
+        audio.join();
+    }
+
+private:
+    test::MasterChainController& mc;
+    std::atomic<bool> running{true};
+    std::thread audio;
+};
+
 TEST_F(CompileTest, ACompileWhileAudioRendersRunsOnTheScriptThread)
 {
     ASSERT_TRUE(compile("const var K = Content.addKnob('K', 0, 0);").r.wasOk());
     processor->setComponentValue(0, 0.6f);
 
-    mc.prepareToPlay(44100.0, 256);
-    std::atomic<bool> running{true};
-
-    std::thread audio(
-        [&]()
-        {
-            auto& ksh = mc.getKillStateHandler();
-            ksh.registerAudioThread();
-            juce::AudioBuffer<float> buffer(2, 256);
-
-            while (running.load())
-            {
-                ksh.stepKillState();
-                mc.renderBlock(buffer);
-                juce::Thread::sleep(1);
-            }
-
-            ksh.unregisterAudioThread();
-        });
-
-    while (!mc.getKillStateHandler().isActive())
-        juce::Thread::sleep(1);
-
     std::atomic<bool> done{false};
-    processor->getSnippet(0)->replaceText(
-        "const var K = Content.addKnob('K', 0, 0); const var T = Engine.getBufferSize();");
-    processor->compileScript([&](const JavascriptProcessor::SnippetResult& r) { done = r.r.wasOk(); });
 
-    for (int i = 0; i < 200 && !done.load(); ++i)
-        runMessageLoop(10);
+    {
+        RenderingAudio audio(mc);
+        processor->getSnippet(0)->replaceText(
+            "const var K = Content.addKnob('K', 0, 0); const var T = Engine.getBufferSize();");
+        processor->compileScript([&](const JavascriptProcessor::SnippetResult& r) { done = r.r.wasOk(); });
 
-    running = false;
-    audio.join();
+        for (int i = 0; i < 200 && !done.load(); ++i)
+            runMessageLoop(10);
+    }
 
     EXPECT_TRUE(done.load()) << "the follow-up reached the message thread";
     EXPECT_TRUE(processor->isCompiledOk());
     EXPECT_FLOAT_EQ(processor->getComponentValue(0), 0.6f);
+}
+
+// The follow-up of the first compile runs on the message thread while the
+// second rebuilds the engine on the script thread (a ThreadSanitizer run shows
+// a race there); each still reaches its caller.
+TEST_F(CompileTest, CompilesQueuedBackToBackEachReachTheMessageThread)
+{
+    ASSERT_TRUE(compile("const var K = Content.addKnob('K', 0, 0);").r.wasOk());
+    std::atomic<int> done{0};
+
+    {
+        RenderingAudio audio(mc);
+
+        for (int round = 0; round < 20; ++round)
+            processor->compileScript([&](const JavascriptProcessor::SnippetResult& r) { done += r.r.wasOk() ? 1 : 0; });
+
+        for (int i = 0; i < 500 && done.load() < 20; ++i)
+            runMessageLoop(10);
+    }
+
+    EXPECT_EQ(done.load(), 20);
+    EXPECT_TRUE(processor->isCompiledOk());
 }
 
 TEST_F(CompileTest, FrontInterfaceFlagLastsOneCompile)
