@@ -590,5 +590,61 @@ TEST_F(ScriptedLookAndFeelTest, AScriptStyledTableListAndSliderPackPicture)
     table.setLookAndFeel(nullptr);
 }
 
+// The macro badge goes to the script with its area, macro index and colours;
+// -1 and a look without the function draw the default badge.
+TEST_F(ScriptedLookAndFeelTest, TheNumberTagDrawsThroughTheScript)
+{
+    NumberTag tag(3.0f, 14.0f, juce::Colour(0xff90ffb1));
+    tag.setSize(48, 32);
+    tag.setColour(0xff123535, juce::Colour(0xff204060));
+    tag.setColour(0xff123536, juce::Colour(0xffffcc00));
+    tag.setLookAndFeel(laf.get());
+
+    auto draw = [&](int number)
+    {
+        tag.setNumber(number);
+        juce::Image img(juce::Image::ARGB, 48, 32, true);
+        juce::Graphics g(img);
+        tag.paintEntireComponent(g, false);
+        return img;
+    };
+
+    const auto byDefault = draw(3);
+    EXPECT_EQ(byDefault.getPixelAt(2, 16).getAlpha(), 0) << "the default badge sits in the top-right corner";
+    EXPECT_GT(byDefault.getPixelAt(43, 5).getAlpha(), 0);
+
+    value("laf.registerFunction('drawNumberTag', function(g, obj) {"
+          "  calls++; lastObj = obj;"
+          "  g.setColour(obj.bgColour); g.fillRect(obj.area);"
+          "  g.setColour(obj.textColour); g.setFont('Lato Bold', 20.0);"
+          "  g.drawAlignedText('M' + (obj.macroIndex + 1), obj.area, 'centred');"
+          "})");
+
+    const auto scripted = draw(3);
+    writePicture(scripted, "scripted_number_tag.png");
+    ASSERT_EQ(calls(), 1);
+    EXPECT_EQ(scripted.getPixelAt(2, 2), juce::Colour(0xff204060));
+    EXPECT_FALSE(imagesNear(scripted, byDefault));
+
+    auto* obj = value("lastObj").getDynamicObject();
+    ASSERT_NE(obj, nullptr);
+    juce::StringArray keys;
+
+    for (const auto& p : obj->getProperties())
+        keys.add(p.name.toString());
+
+    EXPECT_EQ(keys.joinIntoString(","), "area,macroIndex,bgColour,itemColour1,itemColour2,textColour");
+    EXPECT_EQ(juce::JSON::toString(obj->getProperty("area"), true), "[0.0, 0.0, 48.0, 32.0]");
+    EXPECT_EQ(static_cast<int>(obj->getProperty("macroIndex")), 2);
+    EXPECT_EQ(static_cast<int>(obj->getProperty("itemColour1")), 0);
+
+    // -1 always draws the default, which shows nothing for it
+    const auto none = draw(-1);
+    EXPECT_EQ(calls(), 1);
+    EXPECT_EQ(coveredArea(none), juce::Rectangle<int>());
+
+    tag.setLookAndFeel(nullptr);
+}
+
 } // namespace
 } // namespace runa
