@@ -221,7 +221,8 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
     // the master effect "QO Engine" restores as a hardcoded module only once
     // its type is known; the core's dialogs take the framework's alert look,
     // or the scripted one while a script registers it; controllers make the
-    // framework's look; dialog help buttons show markdown
+    // framework's look, and the scripted one while a script registers a
+    // global look; dialog help buttons show markdown
     static std::once_flag processWideSetUp;
     std::call_once(
         processWideSetUp,
@@ -238,6 +239,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
             installErrorBoxService();
             MainController::setGlobalLookAndFeelFactory([](MainController&)
                                                         { return std::make_unique<GlobalRunaLookAndFeel>(); });
+            MainController::setScriptLookAndFeelFactory(ScriptingObjects::ScriptedLookAndFeel::createGlobalLookAndFeel);
         });
 
     // expanded once per process; each instance builds its modules from a copy of its own

@@ -1,5 +1,7 @@
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
+#include "core/gui/DialogServices.h"
+#include "core/gui/DialogWindowWithBackgroundThread.h"
 #include "frontend/LockHelpers.h"
 #include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "scripting/objects/JavascriptThreadPool.h"
@@ -7,6 +9,7 @@
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"
 #include "ui/floating_tiles/FloatingTile.h"
+#include "ui/frontend/RuSlider.h"
 
 #include <atomic>
 #include <thread>
@@ -644,6 +647,115 @@ TEST_F(ScriptedLookAndFeelTest, TheNumberTagDrawsThroughTheScript)
     EXPECT_EQ(coveredArea(none), juce::Rectangle<int>());
 
     tag.setLookAndFeel(nullptr);
+}
+
+// A script's global look becomes the framework-wide look: module-bound
+// controls and dialogs draw through it, and go back to the framework's look
+// once it is gone.
+class GlobalScriptLookTest : public test::ScriptModuleTest
+{
+protected:
+    struct Dialog : public DialogWindowWithBackgroundThread
+    {
+        Dialog() : DialogWindowWithBackgroundThread("Install") { addStandardControls(); }
+        void runWork() override {}
+        void workFinished() override {}
+    };
+
+    void SetUp() override
+    {
+        if (!DialogServices::hasLookAndFeelFactory())
+        {
+            DialogServices::setLookAndFeelFactory(SLAF::createAlertWindowLookAndFeel);
+            installedDialogLook = true;
+        }
+
+        knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+        knob.setSize(80, 80);
+        knob.connectToProcessor(&mc.getChain(), ModulatorSynth::Gain, "Gain");
+    }
+
+    void TearDown() override
+    {
+        mc.setCurrentScriptLookAndFeel(nullptr);
+
+        if (installedDialogLook)
+            DialogServices::setLookAndFeelFactory({});
+    }
+
+    juce::Image paintKnob() { return knob.createComponentSnapshot(knob.getLocalBounds(), true, 1.0f); }
+
+    /** The OK button of a new dialog, drawn with the dialog's look. */
+    juce::Image paintDialogButton()
+    {
+        Dialog d;
+        juce::Button* ok = nullptr;
+
+        for (auto* c : d.getChildren())
+            if (auto* b = dynamic_cast<juce::Button*>(c); b != nullptr && b->getName() == "OK")
+                ok = b;
+
+        EXPECT_NE(ok, nullptr);
+        return ok != nullptr ? ok->createComponentSnapshot(ok->getLocalBounds(), true, 1.0f) : juce::Image();
+    }
+
+    RuSlider knob{"Gain"};
+    bool installedDialogLook = false;
+};
+
+TEST_F(GlobalScriptLookTest, KnobsAndDialogsDrawThroughTheScriptUntilItGoes)
+{
+    EXPECT_EQ(dynamic_cast<SLAF::Laf*>(&knob.getLookAndFeel()), nullptr);
+    EXPECT_EQ(&knob.getLookAndFeel(), &mc.getGlobalLookAndFeel());
+    const auto plainKnob = paintKnob();
+    const auto plainButton = paintDialogButton();
+
+    const auto r = compile("const var g = Engine.createGlobalScriptLookAndFeel();"
+                           "g.registerFunction('drawRotarySlider', function(gr, obj) {"
+                           "  gr.fillAll(0xFF1E4D5C); gr.setColour(0xFFFFC857);"
+                           "  gr.fillEllipse([10, 10, obj.area[2] - 20, obj.area[3] - 20]);"
+                           "  gr.setColour(0xFF1E4D5C); gr.setFont('Lato Bold', 14.0);"
+                           "  gr.drawAlignedText(obj.text, obj.area, 'centred');"
+                           "});"
+                           "g.registerFunction('drawDialogButton', function(gr, obj) {"
+                           "  gr.fillAll(0xFF8C2F39); gr.setColour(0xFFFFFFFF);"
+                           "  gr.drawAlignedText(obj.text, obj.area, 'centred');"
+                           "});"
+                           "g.registerFunction('drawNumberTag', function(gr, obj) {"
+                           "  gr.setColour(0xFFFFFFFF); gr.fillEllipse([obj.area[2] - 20, 2, 18, 18]);"
+                           "  gr.setColour(0xFF8C2F39); gr.setFont('Lato Bold', 12.0);"
+                           "  gr.drawAlignedText('' + (obj.macroIndex + 1), [obj.area[2] - 20, 2, 18, 18], 'centred');"
+                           "});");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+    ASSERT_TRUE(loopUntil([&] { return mc.isGlobalLookAndFeelScripted(); }));
+
+    auto* scripted = dynamic_cast<SLAF::Laf*>(&knob.getLookAndFeel());
+    ASSERT_NE(scripted, nullptr) << "the knob took the new framework-wide look";
+    EXPECT_EQ(&knob.getLookAndFeel(), &mc.getGlobalLookAndFeel());
+    EXPECT_NE(scripted->getScriptedLookAndFeel(), nullptr);
+
+    knob.showMacroIndex(0);
+    runMessageLoop(30);
+    const auto knobImage = paintKnob();
+    writePicture(knobImage, "script_looked_knob.png");
+    EXPECT_EQ(knobImage.getPixelAt(3, 40), juce::Colour(0xFF1E4D5C));
+    EXPECT_EQ(knobImage.getPixelAt(25, 40), juce::Colour(0xFFFFC857));
+
+    const auto button = paintDialogButton();
+    writePicture(button, "script_looked_dialog_button.png");
+    EXPECT_EQ(button.getPixelAt(2, 2), juce::Colour(0xFF8C2F39));
+
+    // gone from another thread: the swap waits for the message thread
+    std::thread([this] { mc.setCurrentScriptLookAndFeel(nullptr); }).join();
+    EXPECT_TRUE(mc.isGlobalLookAndFeelScripted());
+    ASSERT_TRUE(loopUntil([&] { return !mc.isGlobalLookAndFeelScripted(); }));
+
+    EXPECT_EQ(dynamic_cast<SLAF::Laf*>(&knob.getLookAndFeel()), nullptr);
+    EXPECT_NE(dynamic_cast<GlobalRunaLookAndFeel*>(&knob.getLookAndFeel()), nullptr);
+    knob.hideMacroIndex();
+    EXPECT_TRUE(imagesNear(paintKnob(), plainKnob));
+    EXPECT_TRUE(imagesNear(paintDialogButton(), plainButton));
 }
 
 } // namespace
