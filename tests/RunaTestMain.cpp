@@ -9,6 +9,7 @@
 #include "editors/graph/GraphEditorSetup.h"
 #include "frontend/MainController.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "ui/frontend/JSONEditor.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
 #endif
 
@@ -138,13 +139,15 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
 #if defined(RUNA_TEST_LINKS_FRAMEWORK)
         // the process set-up of the plug-in: nodes get their editor components,
-        // controllers the framework's look (or a script's global one)
+        // controllers the framework's look (or a script's global one), the
+        // debugger's value rows their JSON editors
         weavenet::GraphEditorSetup::install();
         mcl::FullEditor::installCreator();
         runa::MainController::setGlobalLookAndFeelFactory([](runa::MainController&)
                                                           { return std::make_unique<runa::GlobalRunaLookAndFeel>(); });
         runa::MainController::setScriptLookAndFeelFactory(
             runa::ScriptingObjects::ScriptedLookAndFeel::createGlobalLookAndFeel);
+        runa::JSONEditor::installAsValuePopup();
 #endif
         result = RUN_ALL_TESTS();
     }

@@ -16,6 +16,7 @@
 #include "resources/presets/UserPresetHelpers.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
+#include "ui/frontend/JSONEditor.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
 #include "weavenet/hardcoded/HardcodedSwappableEffect.h"
 
@@ -222,7 +223,8 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
     // its type is known; the core's dialogs take the framework's alert look,
     // or the scripted one while a script registers it; controllers make the
     // framework's look, and the scripted one while a script registers a
-    // global look; dialog help buttons show markdown
+    // global look; dialog help buttons show markdown; the debugger's value
+    // rows open JSON editors
     static std::once_flag processWideSetUp;
     std::call_once(
         processWideSetUp,
@@ -240,6 +242,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
             MainController::setGlobalLookAndFeelFactory([](MainController&)
                                                         { return std::make_unique<GlobalRunaLookAndFeel>(); });
             MainController::setScriptLookAndFeelFactory(ScriptingObjects::ScriptedLookAndFeel::createGlobalLookAndFeel);
+            JSONEditor::installAsValuePopup();
         });
 
     // expanded once per process; each instance builds its modules from a copy of its own
