@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #if defined(RUNA_TEST_LINKS_FRAMEWORK)
+#include "css/TableStyle.h"
 #include "editors/code/FullEditor.h"
 #include "editors/graph/GraphEditorSetup.h"
 #include "frontend/MainController.h"
@@ -140,7 +141,7 @@ int main(int argc, char** argv)
 #if defined(RUNA_TEST_LINKS_FRAMEWORK)
         // the process set-up of the plug-in: nodes get their editor components,
         // controllers the framework's look (or a script's global one), the
-        // debugger's value rows their JSON editors
+        // debugger's value rows their JSON editors, the tables their sheets
         weavenet::GraphEditorSetup::install();
         mcl::FullEditor::installCreator();
         runa::MainController::setGlobalLookAndFeelFactory([](runa::MainController&)
@@ -148,6 +149,7 @@ int main(int argc, char** argv)
         runa::MainController::setScriptLookAndFeelFactory(
             runa::ScriptingObjects::ScriptedLookAndFeel::createGlobalLookAndFeel);
         runa::JSONEditor::installAsValuePopup();
+        runa::simple_css::TableStyle::install();
 #endif
         result = RUN_ALL_TESTS();
     }

@@ -4,6 +4,7 @@
 #include "core/gui/DialogServices.h"
 #include "core/platform/Platform.h"
 #include "core/util/PermanentMemoryInputStream.h"
+#include "css/TableStyle.h"
 #include "editors/code/FullEditor.h"
 #include "editors/css/Editor.h"
 #include "editors/graph/GraphEditorSetup.h"
@@ -224,7 +225,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
     // or the scripted one while a script registers it; controllers make the
     // framework's look, and the scripted one while a script registers a
     // global look; dialog help buttons show markdown; the debugger's value
-    // rows open JSON editors
+    // rows open JSON editors; the MIDI-learn and macro tables take style sheets
     static std::once_flag processWideSetUp;
     std::call_once(
         processWideSetUp,
@@ -243,6 +244,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
                                                         { return std::make_unique<GlobalRunaLookAndFeel>(); });
             MainController::setScriptLookAndFeelFactory(ScriptingObjects::ScriptedLookAndFeel::createGlobalLookAndFeel);
             JSONEditor::installAsValuePopup();
+            simple_css::TableStyle::install();
         });
 
     // expanded once per process; each instance builds its modules from a copy of its own
