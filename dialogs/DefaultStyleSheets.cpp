@@ -247,6 +247,11 @@ progress::after { background: #eee; }
 .help-popup::before { background: #888; }
 .modal-bg { background: rgba(200, 200, 200, 0.8); }
 .modal-popup { background: #aaa; border: 1px solid #888; box-shadow: unset; }
+th { background: linear-gradient(to bottom, #b4b4b4, #aaaaaa); }
+td { color: #333; border-color: #aaa; }
+td:checked { color: #111; }
+tr:hover { background: #c2c2c6; }
+tr:focus, tr:checked { background: #b6b6ba; }
 )";
 
 } // namespace

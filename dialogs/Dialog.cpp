@@ -10,6 +10,7 @@
 #include "dialogs/Dom.h"
 #include "dialogs/Element.h"
 #include "dialogs/Factory.h"
+#include "dialogs/MarkdownText.h"
 #include "dialogs/PropertyIds.h"
 #include "dialogs/UndoableVarAction.h"
 #include "resources/dialogs/DialogUtilities.h"
@@ -784,21 +785,15 @@ void Dialog::cancel()
         return;
     }
 
-    auto page = Factory().create(newListPage());
+    auto page = PageInfo::createInfo<factory::List>();
 
     for (const auto& [id, value] : factory::List::getStaticDefaultProperties())
         (*page)[id] = value;
 
-    (*page)[PropertyIds::Text] = layout.closeMessage;
-    page->setCustomCheckFunction(finish);
-
-    // a list without a fold bar shows no title: the message is its text
-    auto* message = new juce::DynamicObject();
-    message->setProperty(PropertyIds::Type, "MarkdownText");
-    message->setProperty(PropertyIds::Text, layout.closeMessage);
-
-    if (auto child = Factory().create(juce::var(message)))
-        page->childInfos.add(child);
+    auto message = PageInfo::createInfo<factory::MarkdownText>();
+    (*message)[PropertyIds::Text] = layout.closeMessage;
+    message->setCustomCheckFunction(finish);
+    page->childInfos.add(message);
 
     showModalPage(true, page);
 }

@@ -59,6 +59,21 @@ public:
         /** This info or the first child info (depth first) with that "ID". */
         PageInfo& getChildRecursive(const juce::String& id);
 
+        /** A new info of the element type T (Button, Choice, CodeEditor,
+            ColourChooser, List, MarkdownText, TextInput): its data holds only
+            "Type", its creator makes a T. For parts built in code rather than
+            from a document. */
+        template <typename T>
+        static Ptr createInfo()
+        {
+            Ptr info = new PageInfo();
+            auto* o = new juce::DynamicObject();
+            o->setProperty("Type", T::getStaticId().toString());
+            info->data = juce::var(o);
+            info->creator = [](Dialog& d, int w, const juce::var& obj) -> PageBase* { return new T(d, w, obj); };
+            return info;
+        }
+
         /** Appends a child of the type built by f, with the properties set. */
         PageInfo& addChild(const juce::String& type, CreateFunction f,
                            const std::vector<std::pair<juce::Identifier, juce::var>>& properties = {});

@@ -621,6 +621,12 @@ juce::Button* Button::createButton(Button& owner, const juce::var& obj)
     return new juce::ToggleButton();
 }
 
+const juce::Identifier& Button::getStaticId()
+{
+    static const juce::Identifier id("Button");
+    return id;
+}
+
 Button::Button(Dialog& d, int width, const juce::var& obj)
     : LabelledComponent(d, width, obj, createButton(*this, obj)), button(getComponent<juce::Button>())
 {
@@ -812,6 +818,12 @@ juce::Result Button::checkGlobalState(const juce::var&)
 
 //==============================================================================
 
+const juce::Identifier& Choice::getStaticId()
+{
+    static const juce::Identifier id("Choice");
+    return id;
+}
+
 Choice::Choice(Dialog& d, int width, const juce::var& obj)
     : LabelledComponent(d, width, obj, new SubmenuComboBox()), combobox(getComponent<SubmenuComboBox>())
 {
@@ -906,6 +918,12 @@ juce::Result Choice::checkGlobalState(const juce::var&)
 }
 
 //==============================================================================
+
+const juce::Identifier& ColourChooser::getStaticId()
+{
+    static const juce::Identifier id("ColourChooser");
+    return id;
+}
 
 ColourChooser::ColourChooser(Dialog& d, int width, const juce::var& obj)
     : LabelledComponent(

@@ -181,6 +181,7 @@ public:
     Button(Dialog& d, int width, const juce::var& obj);
     ~Button() override;
 
+    static const juce::Identifier& getStaticId();
     DefaultProperties getDefaultProperties() const override;
 
     static juce::Button* createButton(Button& owner, const juce::var& obj);
@@ -209,6 +210,7 @@ class Choice : public LabelledComponent
 public:
     Choice(Dialog& d, int width, const juce::var& obj);
 
+    static const juce::Identifier& getStaticId();
     DefaultProperties getDefaultProperties() const override;
 
     juce::Result loadFromInfoObject(const juce::var& obj) override;
@@ -233,6 +235,7 @@ public:
     ColourChooser(Dialog& d, int width, const juce::var& obj);
     ~ColourChooser() override;
 
+    static const juce::Identifier& getStaticId();
     DefaultProperties getDefaultProperties() const override;
 
     juce::Result loadFromInfoObject(const juce::var&) override { return juce::Result::ok(); }

@@ -92,6 +92,12 @@ juce::Image AssetImageProvider::getImage(const MarkdownLink& link, float width)
 
 //==============================================================================
 
+const juce::Identifier& MarkdownText::getStaticId()
+{
+    static const juce::Identifier id("MarkdownText");
+    return id;
+}
+
 MarkdownText::MarkdownText(Dialog& d, int w, const juce::var& obj)
     : PageBase(d, w, obj), width(w), display(std::make_unique<SimpleMarkdownDisplay>())
 {

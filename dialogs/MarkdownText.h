@@ -38,6 +38,7 @@ public:
     MarkdownText(Dialog& d, int width, const juce::var& obj);
     ~MarkdownText() override;
 
+    static const juce::Identifier& getStaticId();
     DefaultProperties getDefaultProperties() const override;
 
     /** Replaces "$" + name by the text of the global state value of that

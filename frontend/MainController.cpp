@@ -92,6 +92,7 @@ MainController::MainController()
     hostInfo->setProperty(maincontroller_detail::getIsPlayingId(), false);
     hostInfo->setProperty(maincontroller_detail::getPpqPositionId(), 0.0);
 
+    globalLookSwap = std::make_unique<GlobalLookSwap>(*this);
     pluginBypassHandler = std::make_unique<PluginBypassHandler>(this);
     pluginBypassHandler->start();
     codeHandler = std::make_unique<CodeHandler>(*this);
@@ -154,8 +155,10 @@ MainController::~MainController()
     // no script job runs while the services go
     javascriptThreadPool->clearAllJobs(true);
 
-    // the global scripted look takes the thread pool's lock as it goes
-    setCurrentScriptLookAndFeel(nullptr);
+    // the global scripted look takes the thread pool's lock as it goes; the
+    // framework-wide look is not replaced any more
+    globalLookSwap->cancelPendingUpdate();
+    GlobalScriptCompileBroadcaster::setCurrentScriptLookAndFeel(nullptr);
 
     MainController* expected = this;
     maincontroller_detail::currentController.compare_exchange_strong(expected, nullptr);
@@ -1614,11 +1617,85 @@ MainController::GlobalLookAndFeelFactory& lookAndFeelFactory()
     static MainController::GlobalLookAndFeelFactory f;
     return f;
 }
+
+MainController::GlobalLookAndFeelFactory& scriptLookAndFeelFactory()
+{
+    static MainController::GlobalLookAndFeelFactory f;
+    return f;
+}
 } // namespace maincontroller_detail
 
-void MainController::setGlobalLookAndFeelFactory(GlobalLookAndFeelFactory f)
+MainController::GlobalLookAndFeelFactory MainController::setGlobalLookAndFeelFactory(GlobalLookAndFeelFactory f)
 {
-    maincontroller_detail::lookAndFeelFactory() = std::move(f);
+    return std::exchange(maincontroller_detail::lookAndFeelFactory(), std::move(f));
+}
+
+MainController::GlobalLookAndFeelFactory MainController::setScriptLookAndFeelFactory(GlobalLookAndFeelFactory f)
+{
+    return std::exchange(maincontroller_detail::scriptLookAndFeelFactory(), std::move(f));
+}
+
+void MainController::setCurrentScriptLookAndFeel(juce::ReferenceCountedObject* newLookAndFeel)
+{
+    GlobalScriptCompileBroadcaster::setCurrentScriptLookAndFeel(newLookAndFeel);
+
+    const bool scripted = newLookAndFeel != nullptr;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        globalLookSwap->cancelPendingUpdate();
+        replaceGlobalLookAndFeel(scripted);
+        return;
+    }
+
+    // scripts register their look on the script thread, presets reset it on
+    // the loading thread: the components' look changes on the message thread
+    globalLookSwap->scripted.store(scripted);
+    globalLookSwap->triggerAsyncUpdate();
+}
+
+void MainController::replaceGlobalLookAndFeel(bool scripted)
+{
+    if (!scripted && !globalLookIsScripted)
+        return;
+
+    std::unique_ptr<juce::LookAndFeel> next;
+
+    if (auto& f =
+            scripted ? maincontroller_detail::scriptLookAndFeelFactory() : maincontroller_detail::lookAndFeelFactory())
+        next = f(*this);
+
+    if (next == nullptr)
+    {
+        // without the script layer's factory the look stays what it is
+        if (scripted)
+            return;
+
+        next = std::make_unique<juce::LookAndFeel_V4>();
+    }
+
+    auto old = std::move(globalLookAndFeel);
+    globalLookAndFeel = std::move(next);
+    globalLookIsScripted = scripted;
+
+    globalLookUsers.removeIf([](const juce::Component::SafePointer<juce::Component>& c) { return c == nullptr; });
+
+    for (auto& c : globalLookUsers)
+        if (old == nullptr || &c->getLookAndFeel() == old.get())
+            c->setLookAndFeel(globalLookAndFeel.get());
+}
+
+void MainController::applyGlobalLookAndFeel(juce::Component& c)
+{
+    c.setLookAndFeel(&getGlobalLookAndFeel());
+
+    globalLookUsers.removeIf([](const juce::Component::SafePointer<juce::Component>& p) { return p == nullptr; });
+
+    for (auto& p : globalLookUsers)
+        if (p == &c)
+            return;
+
+    globalLookUsers.add(&c);
 }
 
 juce::LookAndFeel& MainController::getGlobalLookAndFeel()
@@ -1637,7 +1714,7 @@ juce::LookAndFeel& MainController::getGlobalLookAndFeel()
 
 void MainController::styleComboBox(juce::ComboBox& box)
 {
-    box.setLookAndFeel(&getGlobalLookAndFeel());
+    applyGlobalLookAndFeel(box);
     setPopupColoursRecursively(box, false);
 }
 

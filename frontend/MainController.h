@@ -673,11 +673,32 @@ public:
         controllers make JUCE's own look. */
     using GlobalLookAndFeelFactory = std::function<std::unique_ptr<juce::LookAndFeel>(MainController&)>;
 
-    /** An empty function restores JUCE's own look for controllers made later. */
-    static void setGlobalLookAndFeelFactory(GlobalLookAndFeelFactory f);
+    /** An empty function restores JUCE's own look for controllers made later.
+        Returns the factory installed before. */
+    static GlobalLookAndFeelFactory setGlobalLookAndFeelFactory(GlobalLookAndFeelFactory f);
+
+    /** Makes the framework-wide look that draws through the controller's
+        current script look-and-feel; the script layer installs it once at
+        start-up. Returns the factory installed before. */
+    static GlobalLookAndFeelFactory setScriptLookAndFeelFactory(GlobalLookAndFeelFactory f);
 
     /** The framework-wide look-and-feel, made on first use; message thread only. */
     juce::LookAndFeel& getGlobalLookAndFeel();
+
+    /** Whether the framework-wide look is the script look (made by the
+        script factory). Message thread. */
+    bool isGlobalLookAndFeelScripted() const noexcept { return globalLookIsScripted; }
+
+    /** Gives the component the framework-wide look-and-feel; when a script
+        look-and-feel replaces that look (or goes), the component takes the
+        new one. Message thread. */
+    void applyGlobalLookAndFeel(juce::Component& c);
+
+    /** Stores the script look-and-feel (null forgets it) and replaces the
+        framework-wide look: with an object by a new script look, with null,
+        when the look is a script one, by a new framework look. The
+        replacement runs on the message thread, posted there from others. */
+    void setCurrentScriptLookAndFeel(juce::ReferenceCountedObject* newLookAndFeel) override;
 
     /** Gives the box the framework-wide look-and-feel and the framework's
         popup colours (the colour ids 0xff123532 to 0xff123536). */
@@ -838,6 +859,25 @@ private:
     juce::UndoManager secondaryUndoManager;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<juce::LookAndFeel> globalLookAndFeel;
+    bool globalLookIsScripted = false;
+    juce::Array<juce::Component::SafePointer<juce::Component>> globalLookUsers;
+
+    /** Replaces the framework-wide look (message thread); the components
+        that took the old one take the new one before it goes. */
+    void replaceGlobalLookAndFeel(bool scripted);
+
+    /** Carries a replacement asked for on another thread to the message thread. */
+    struct GlobalLookSwap : public juce::AsyncUpdater
+    {
+        explicit GlobalLookSwap(MainController& c) : mc(c) {}
+        ~GlobalLookSwap() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { mc.replaceGlobalLookAndFeel(scripted.load()); }
+
+        MainController& mc;
+        std::atomic<bool> scripted{false};
+    };
+
+    std::unique_ptr<GlobalLookSwap> globalLookSwap;
     juce::Component::SafePointer<juce::Component> lastActiveEditor;
     LambdaBroadcaster<float> codeFontSizeBroadcaster;
     std::atomic<float> codeFontSize{17.0f};

@@ -5,8 +5,13 @@
 #include <juce_events/juce_events.h>
 
 #if defined(RUNA_TEST_LINKS_FRAMEWORK)
+#include "css/TableStyle.h"
 #include "editors/code/FullEditor.h"
 #include "editors/graph/GraphEditorSetup.h"
+#include "frontend/MainController.h"
+#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "ui/frontend/JSONEditor.h"
+#include "ui/laf/GlobalRunaLookAndFeel.h"
 #endif
 
 #include <dlfcn.h>
@@ -134,9 +139,17 @@ int main(int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
 #if defined(RUNA_TEST_LINKS_FRAMEWORK)
-        // the process set-up of the plug-in: nodes get their editor components
+        // the process set-up of the plug-in: nodes get their editor components,
+        // controllers the framework's look (or a script's global one), the
+        // debugger's value rows their JSON editors, the tables their sheets
         weavenet::GraphEditorSetup::install();
         mcl::FullEditor::installCreator();
+        runa::MainController::setGlobalLookAndFeelFactory([](runa::MainController&)
+                                                          { return std::make_unique<runa::GlobalRunaLookAndFeel>(); });
+        runa::MainController::setScriptLookAndFeelFactory(
+            runa::ScriptingObjects::ScriptedLookAndFeel::createGlobalLookAndFeel);
+        runa::JSONEditor::installAsValuePopup();
+        runa::simple_css::TableStyle::install();
 #endif
         result = RUN_ALL_TESTS();
     }

@@ -1,5 +1,6 @@
 #include "editors/code/CssLanguageManager.h"
 
+#include "editors/code/SimpleDocumentTokenProvider.h"
 #include "editors/code/TextDocument.h"
 #include "editors/code/TextEditor.h"
 
@@ -242,6 +243,9 @@ void LanguageManager::addTokenProviders(mcl::TokenCollection* collection)
     if (collection == nullptr)
         return;
 
+    if (document != nullptr)
+        collection->addTokenProvider(new mcl::SimpleDocumentTokenProvider(*document));
+
     collection->addTokenProvider(new CssTokens());
 
     if (!collection->useBackgroundThread)
@@ -253,6 +257,9 @@ void LanguageManager::addTokenProviders(mcl::TokenCollection* collection)
 
 void LanguageManager::setupEditor(mcl::TextEditor& editor)
 {
+    if (document == nullptr)
+        document = &editor.getCodeDocument();
+
     if (editor.getTokenCollection() != nullptr)
     {
         addTokenProviders(editor.getTokenCollection());

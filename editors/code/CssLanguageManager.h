@@ -54,10 +54,12 @@ public:
     juce::Identifier languageId() const override { return "CSS"; }
     void formatBookmarkTitle(juce::String&) override {}
 
-    /** Adds the keyword tokens; a collection without its own thread is rebuilt here. */
+    /** Adds the served document's words and the keyword tokens; a collection
+        without its own thread is rebuilt here. */
     void addTokenProviders(mcl::TokenCollection* collection);
 
-    /** Gives the editor a "CSS" token collection when it has none. */
+    /** Gives the editor a "CSS" token collection when it has none; without a
+        served document the editor's own is served. */
     void setupEditor(mcl::TextEditor& editor);
 
     void registerTokenProviders(mcl::TokenCollection* collection) override { addTokenProviders(collection); }

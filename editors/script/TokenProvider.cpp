@@ -186,8 +186,10 @@ TP::ApiToken::ApiToken(const juce::Identifier& classId, const juce::ValueTree& m
     colour = juce::Colour(0xff66aacc);
 }
 
-TP::ObjectMethodToken::ObjectMethodToken(const juce::ValueTree& m, DebugInformationBase::Ptr objectInfo)
-    : TokenWithDot(createMethodCallCode(m, objectInfo->nameText()), objectInfo->nameText()),
+TP::ObjectMethodToken::ObjectMethodToken(const juce::ValueTree& m, DebugInformationBase::Ptr objectInfo,
+                                         const juce::String& objectName)
+    : TokenWithDot(createMethodCallCode(m, objectName.isNotEmpty() ? objectName : objectInfo->nameText()),
+                   objectName.isNotEmpty() ? objectName : objectInfo->nameText()),
       link(scriptApiLink(m.getParent().getType().toString(), m.getProperty("name").toString())), method(m),
       info(std::move(objectInfo))
 {
@@ -207,12 +209,9 @@ juce::Array<juce::Range<int>> TP::ObjectMethodToken::getParameterRanges(const ju
 }
 
 TP::DebugInformationToken::DebugInformationToken(DebugInformationBase::Ptr i, const juce::ValueTree& tree,
-                                                 juce::Colour c, const DebugInformationBase::Ptr& parent)
-    : TokenWithDot(parent != nullptr
-                       ? DebugInformationBase::resolveParentPlaceholder(i->insertionText(), parent->nameText())
-                       : i->insertionText(),
-                   parent != nullptr ? parent->nameText() : juce::String()),
-      info(std::move(i)), apiTree(tree)
+                                                 juce::Colour c, const juce::String& text,
+                                                 const juce::String& dotPrefix)
+    : TokenWithDot(text, dotPrefix), info(std::move(i)), apiTree(tree)
 {
     priority = 110;
     colour = c;
@@ -484,7 +483,7 @@ void TP::addTokens(mcl::TokenCollection::List& tokens)
                 providerBase->getTypeColourAndLetter(info->kind(), c, letter);
 
             if (info->insertionText().isNotEmpty())
-                tokens.add(new DebugInformationToken(info, apiTree, c, nullptr));
+                tokens.add(new DebugInformationToken(info, apiTree, c, info->insertionText(), {}));
 
             const auto typeText = info->typeText();
 
@@ -504,11 +503,11 @@ void TP::addTokens(mcl::TokenCollection::List& tokens)
             else
             {
                 path.clear();
-                addObjectTokens(tokens, info, apiTree, true);
+                addObjectTokens(tokens, info, info->nameText(), apiTree, true);
             }
 
             path.clear();
-            addChildTokens(tokens, info, c, apiTree, true);
+            addChildTokens(tokens, info, info->nameText(), c, apiTree, true);
         }
     }
 
@@ -561,8 +560,17 @@ void TP::addIncludeFileTokens(mcl::TokenCollection::List& tokens, const juce::Fi
     }
 }
 
+juce::String TP::resolveChildText(const juce::String& childText, const juce::String& parentRawName,
+                                  const juce::String& parentName)
+{
+    if (parentRawName.isNotEmpty() && parentRawName != parentName && childText.startsWith(parentRawName))
+        return parentName + childText.substring(parentRawName.length());
+
+    return DebugInformationBase::resolveParentPlaceholder(childText, parentName);
+}
+
 bool TP::addObjectTokens(mcl::TokenCollection::List& tokens, const DebugInformationBase::Ptr& info,
-                         const juce::ValueTree& apiTree, bool allowRecursion, int depth)
+                         const juce::String& name, const juce::ValueTree& apiTree, bool allowRecursion, int depth)
 {
     if (info == nullptr || depth >= maximumScriptTokenDepth)
         return false;
@@ -570,8 +578,8 @@ bool TP::addObjectTokens(mcl::TokenCollection::List& tokens, const DebugInformat
     auto* object = info->debugObject();
 
     if (dynamic_cast<ScriptingObjects::ScriptedLookAndFeel*>(object) != nullptr)
-        for (const auto& name : ScriptingObjects::ScriptedLookAndFeel::getAllFunctionNames())
-            tokens.add(new LookAndFeelToken(info->nameText(), name));
+        for (const auto& functionName : ScriptingObjects::ScriptedLookAndFeel::getAllFunctionNames())
+            tokens.add(new LookAndFeelToken(name, functionName));
 
     const auto className = info->dataTypeText();
 
@@ -588,7 +596,7 @@ bool TP::addObjectTokens(mcl::TokenCollection::List& tokens, const DebugInformat
         if (shouldStop())
             return false;
 
-        tokens.add(new ObjectMethodToken(method, info));
+        tokens.add(new ObjectMethodToken(method, info, name));
     }
 
     if (auto* api = dynamic_cast<ApiClass*>(object))
@@ -604,23 +612,25 @@ bool TP::addObjectTokens(mcl::TokenCollection::List& tokens, const DebugInformat
             {
                 const auto constantName = names[i];
                 const juce::var holder(value);
+                const auto constantText = name + "." + constantName;
                 auto constantInfo = std::make_shared<LambdaValueInformation>(
-                    [holder] { return holder; }, juce::Identifier(info->insertionText() + "." + constantName),
-                    juce::Identifier(), 2, object->debugLocation(), juce::String());
+                    [holder] { return holder; }, juce::Identifier(constantText), juce::Identifier(), 2,
+                    object->debugLocation(), juce::String());
 
-                tokens.add(new DebugInformationToken(constantInfo, apiTree, juce::Colours::white, info));
-                addChildTokens(tokens, constantInfo, juce::Colours::white, apiTree, false, depth + 1);
+                tokens.add(new DebugInformationToken(constantInfo, apiTree, juce::Colours::white, constantText, name));
+                addChildTokens(tokens, constantInfo, constantText, juce::Colours::white, apiTree, false, depth + 1);
             }
             else
-                tokens.add(new ObjectConstantToken(info->nameText(), names[i].toString(), value));
+                tokens.add(new ObjectConstantToken(name, names[i].toString(), value));
         }
     }
 
     return true;
 }
 
-void TP::addChildTokens(mcl::TokenCollection::List& tokens, const DebugInformationBase::Ptr& info, juce::Colour colour,
-                        const juce::ValueTree& apiTree, bool allowRecursion, int depth)
+void TP::addChildTokens(mcl::TokenCollection::List& tokens, const DebugInformationBase::Ptr& info,
+                        const juce::String& name, juce::Colour colour, const juce::ValueTree& apiTree,
+                        bool allowRecursion, int depth)
 {
     if (info == nullptr || depth >= maximumScriptTokenDepth || !info->offersChildrenForCompletion())
         return;
@@ -635,6 +645,7 @@ void TP::addChildTokens(mcl::TokenCollection::List& tokens, const DebugInformati
     auto* p = processor.get();
     auto* providerBase = p != nullptr ? p->getProviderBase() : nullptr;
     const bool underColours = info->nameText() == "Colours";
+    const auto rawName = info->nameText();
 
     for (int i = 0; i < info->childCount(); ++i)
     {
@@ -661,7 +672,8 @@ void TP::addChildTokens(mcl::TokenCollection::List& tokens, const DebugInformati
         // rows without a text to insert give no completion
         if (child->insertionText().isNotEmpty())
         {
-            auto* token = new DebugInformationToken(child, apiTree, c, info);
+            const auto text = resolveChildText(child->insertionText(), rawName, name);
+            auto* token = new DebugInformationToken(child, apiTree, c, text, name);
 
             if (underColours)
                 token->priority = 60;
@@ -669,8 +681,11 @@ void TP::addChildTokens(mcl::TokenCollection::List& tokens, const DebugInformati
             tokens.add(token);
         }
 
-        if (!addObjectTokens(tokens, child, apiTree, allowRecursion, depth + 1))
-            addChildTokens(tokens, child, c, apiTree, allowRecursion, depth + 1);
+        // an object in a namespace member is typed through the namespace
+        const auto childName = resolveChildText(child->nameText(), rawName, name);
+
+        if (!addObjectTokens(tokens, child, childName, apiTree, allowRecursion, depth + 1))
+            addChildTokens(tokens, child, childName, c, apiTree, allowRecursion, depth + 1);
     }
 
     path.pop_back();

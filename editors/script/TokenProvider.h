@@ -79,12 +79,21 @@ public:
     /** The method call code for a variable, with callback arguments written out. */
     static juce::String createMethodCallCode(const juce::ValueTree& method, const juce::String& variableName);
 
-    /** The object's look-and-feel, method and constant tokens; false when its class is unknown. */
+    /** The object's look-and-feel, method and constant tokens, written after
+        the name the object is typed as; false when its class is unknown. */
     bool addObjectTokens(mcl::TokenCollection::List& tokens, const DebugInformationBase::Ptr& info,
-                         const juce::ValueTree& apiTree, bool allowRecursion, int depth = 0);
+                         const juce::String& name, const juce::ValueTree& apiTree, bool allowRecursion, int depth = 0);
 
-    void addChildTokens(mcl::TokenCollection::List& tokens, const DebugInformationBase::Ptr& info, juce::Colour colour,
-                        const juce::ValueTree& apiTree, bool allowRecursion, int depth = 0);
+    /** The tokens of the row's children, the row being typed as name; the
+        children's parent placeholders are written out from it. */
+    void addChildTokens(mcl::TokenCollection::List& tokens, const DebugInformationBase::Ptr& info,
+                        const juce::String& name, juce::Colour colour, const juce::ValueTree& apiTree,
+                        bool allowRecursion, int depth = 0);
+
+    /** How a child row's text is typed: the parent's raw name at its start,
+        or the parent placeholder, becomes the parent's typed name. */
+    static juce::String resolveChildText(const juce::String& childText, const juce::String& parentRawName,
+                                         const juce::String& parentName);
 
     /** Include statements for the script files of the folder and its
         sub-folders, except hidden and included ones and those of processor
@@ -130,7 +139,9 @@ private:
 class RunaJavascriptEngine::TokenProvider::ObjectMethodToken : public TokenWithDot
 {
 public:
-    ObjectMethodToken(const juce::ValueTree& method, DebugInformationBase::Ptr objectInfo);
+    /** The call written after the name (the row's own name when empty). */
+    ObjectMethodToken(const juce::ValueTree& method, DebugInformationBase::Ptr objectInfo,
+                      const juce::String& objectName = {});
     juce::Array<juce::Range<int>> getParameterRanges(const juce::String& input) const override;
     MarkdownLink getHelpLink() const override { return link; }
 
@@ -143,8 +154,9 @@ private:
 class RunaJavascriptEngine::TokenProvider::DebugInformationToken : public TokenWithDot
 {
 public:
+    /** The row typed as text, after the parent typed as dotPrefix (empty at the top). */
     DebugInformationToken(DebugInformationBase::Ptr info, const juce::ValueTree& apiTree, juce::Colour colour,
-                          const DebugInformationBase::Ptr& parent);
+                          const juce::String& text, const juce::String& dotPrefix);
     MarkdownLink getHelpLink() const override { return link; }
 
 private:

@@ -4,6 +4,7 @@
 #include "core/gui/DialogServices.h"
 #include "core/platform/Platform.h"
 #include "core/util/PermanentMemoryInputStream.h"
+#include "css/TableStyle.h"
 #include "editors/code/FullEditor.h"
 #include "editors/css/Editor.h"
 #include "editors/graph/GraphEditorSetup.h"
@@ -17,6 +18,7 @@
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "ui/data/webkit/WebKitWebView.h"
+#include "ui/frontend/JSONEditor.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
 #include "weavenet/hardcoded/HardcodedSwappableEffect.h"
 
@@ -222,8 +224,10 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
     // the master effect "QO Engine" restores as a hardcoded module only once
     // its type is known; the core's dialogs take the framework's alert look,
     // or the scripted one while a script registers it; controllers make the
-    // framework's look; dialog help buttons show markdown; web views run
-    // WebKitGTK's host program from beside the module
+    // framework's look, and the scripted one while a script registers a
+    // global look; dialog help buttons show markdown; the debugger's value
+    // rows open JSON editors; the MIDI-learn and macro tables take style
+    // sheets; web views run WebKitGTK's host program from beside the module
     static std::once_flag processWideSetUp;
     std::call_once(
         processWideSetUp,
@@ -240,6 +244,9 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
             installErrorBoxService();
             MainController::setGlobalLookAndFeelFactory([](MainController&)
                                                         { return std::make_unique<GlobalRunaLookAndFeel>(); });
+            MainController::setScriptLookAndFeelFactory(ScriptingObjects::ScriptedLookAndFeel::createGlobalLookAndFeel);
+            JSONEditor::installAsValuePopup();
+            simple_css::TableStyle::install();
             WebKitWebView::install(WebKitWebView::findHostProgram());
         });
 

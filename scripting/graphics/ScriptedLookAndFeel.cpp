@@ -109,6 +109,11 @@ juce::LookAndFeel* ScriptingObjects::ScriptedLookAndFeel::createAlertWindowLookA
     return new AlertWindowLookAndFeel();
 }
 
+std::unique_ptr<juce::LookAndFeel> ScriptingObjects::ScriptedLookAndFeel::createGlobalLookAndFeel(MainController& mc)
+{
+    return std::make_unique<Laf>(&mc);
+}
+
 ReadWriteSpinLock* ScriptingObjects::ScriptedLookAndFeel::getCompileLock() const
 {
     auto* mc = const_cast<ScriptedLookAndFeel*>(this)->getMainController();

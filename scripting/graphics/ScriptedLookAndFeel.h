@@ -89,6 +89,10 @@ public:
         look-and-feel, else the plain alert look. */
     static juce::LookAndFeel* createAlertWindowLookAndFeel(MainController* mc);
 
+    /** The controller's framework-wide look while a script look-and-feel is
+        registered on it: a Laf (MainController::setScriptLookAndFeelFactory). */
+    static std::unique_ptr<juce::LookAndFeel> createGlobalLookAndFeel(MainController& mc);
+
 private:
     struct GraphicsEntry
     {

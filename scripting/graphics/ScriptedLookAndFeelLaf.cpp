@@ -1610,4 +1610,23 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::drawBlackNote(CustomKeyboardSta
                                                  noteFillColour);
 }
 
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawNumberTag(juce::Graphics& g, juce::Component& c,
+                                                               juce::Colour& colour, juce::Rectangle<int> area,
+                                                               int offset, int size, int number)
+{
+    // asked without a name test: any owner gets the call unless the number is -1
+    if (auto* owner = getScriptedLookAndFeel(); owner != nullptr && number != -1)
+    {
+        auto obj = scripted_laf_draw_cpp::newObject();
+        obj->setProperty("area", scripted_laf_draw_cpp::area(area));
+        obj->setProperty("macroIndex", number - 1);
+        scripted_laf_draw_cpp::putControlColours(*obj, c);
+
+        if (owner->callWithGraphics(g, "drawNumberTag", juce::var(obj.get()), nullptr))
+            return;
+    }
+
+    NumberTag::LookAndFeelMethods::drawNumberTag(g, c, colour, area, offset, size, number);
+}
+
 } // namespace runa

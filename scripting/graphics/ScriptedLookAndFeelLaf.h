@@ -16,6 +16,7 @@
 #include "ui/frontend/CustomKeyboard.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
 #include "ui/laf/PresetBrowserLookAndFeelMethods.h"
+#include "ui/widgets/NumberTag.h"
 
 namespace runa
 {
@@ -37,6 +38,7 @@ class ScriptingObjects::ScriptedLookAndFeel::Laf : public GlobalRunaLookAndFeel,
                                                    public MessageWithIcon::LookAndFeelMethods,
                                                    public PresetBrowserLookAndFeelMethods,
                                                    public RunaAudioThumbnail::LookAndFeelMethods,
+                                                   public NumberTag::LookAndFeelMethods,
                                                    public AhdsrGraph::LookAndFeelMethods,
                                                    public CustomKeyboardLookAndFeelBase
 {
@@ -177,6 +179,12 @@ public:
                        const juce::Colour& textColour) override;
     void drawBlackNote(CustomKeyboardState* state, juce::Component* c, int midiNoteNumber, juce::Graphics& g, int x,
                        int y, int w, int h, bool isDown, bool isOver, const juce::Colour& noteFillColour) override;
+
+    /** The macro badge: "area", "macroIndex" (the number - 1) and the four
+        colours of the tag; with an owner every number but -1 goes to the
+        script, which draws it when it registered "drawNumberTag". */
+    void drawNumberTag(juce::Graphics& g, juce::Component& c, juce::Colour& colour, juce::Rectangle<int> area,
+                       int offset, int size, int number) override;
 
     /** The component's colour as a non-negative 64-bit number, 0 when unset. */
     static void putComponentColour(juce::DynamicObject& obj, const juce::Identifier& key, const juce::Component& c,

@@ -1,7 +1,12 @@
 #include "scripting/interpreter/DebugInformation.h"
 
+#include "frontend/MainController.h"
 #include "modules/dsp/VariantBuffer.h"
+#include "scripting/components/ScriptComponent.h"
 #include "scripting/interpreter/ApiProviderBase.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "scripting/objects/ScriptComponentEditBroadcaster.h"
+#include "ui/floating_tiles/PanelWithProcessorConnection.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -374,40 +379,124 @@ juce::AttributedString DebugInformation::helpText() const
     return {};
 }
 
-juce::Component* DebugInformation::makePopup(const juce::MouseEvent& e, juce::Component* c)
+namespace debug_information_cpp
 {
-    return DebugInformationBase::makePopup(e, c);
+
+DebugInformation::ValuePopupCreator& valuePopupCreator()
+{
+    static DebugInformation::ValuePopupCreator f;
+    return f;
 }
 
-juce::var DebugInformation::makeDisplayCopy(const juce::var& value)
+constexpr int MaxDisplayDepth = 64;
+
+/** The copy of one value; ancestors are the containers above it. */
+juce::var displayCopy(const juce::var& value, juce::Array<const void*>& ancestors)
 {
     if (auto* b = dynamic_cast<juce::VariantBuffer*>(value.getObject()))
         return b->toDebugString();
 
-    if (auto* o = value.getDynamicObject(); o != nullptr && asDebugableObject(value) == nullptr)
-    {
-        auto copy = new juce::DynamicObject();
-
-        for (const auto& nv : o->getProperties())
-            copy->setProperty(nv.name, makeDisplayCopy(nv.value));
-
-        return juce::var(copy);
-    }
-
-    if (auto* a = value.getArray())
-    {
-        juce::Array<juce::var> copy;
-
-        for (const auto& element : *a)
-            copy.add(makeDisplayCopy(element));
-
-        return copy;
-    }
-
-    if (auto* d = asDebugableObject(value))
+    if (auto* d = DebugInformation::asDebugableObject(value))
         return d->debugNameText() + ": " + d->debugValueText();
 
-    return value;
+    auto* o = value.getDynamicObject();
+    auto* a = value.getArray();
+    const void* container = o != nullptr ? static_cast<const void*>(o) : static_cast<const void*>(a);
+
+    if (container == nullptr)
+        return value;
+
+    if (ancestors.contains(container))
+        return "(circular reference)";
+
+    if (ancestors.size() >= MaxDisplayDepth)
+        return "(...)";
+
+    ancestors.add(container);
+    juce::var copy;
+
+    if (o != nullptr)
+    {
+        auto* c = new juce::DynamicObject();
+        copy = juce::var(c);
+
+        for (const auto& nv : o->getProperties())
+            c->setProperty(nv.name, displayCopy(nv.value, ancestors));
+    }
+    else
+    {
+        juce::Array<juce::var> elements;
+
+        for (const auto& element : *a)
+            elements.add(displayCopy(element, ancestors));
+
+        copy = juce::var(std::move(elements));
+    }
+
+    ancestors.removeLast();
+    return copy;
+}
+
+} // namespace debug_information_cpp
+
+juce::Component* DebugInformation::makePopup(const juce::MouseEvent& e, juce::Component* c)
+{
+    if (auto* popup = DebugInformationBase::makePopup(e, c))
+        return popup;
+
+    const auto value = currentValue();
+
+    if (dynamic_cast<juce::VariantBuffer*>(value.getObject()) != nullptr || !(value.isObject() || value.isArray()))
+        return nullptr;
+
+    const auto copy = makeDisplayCopy(value);
+    return makeValuePopup(copy, (copy.isArray() ? "Show Array: " : "Show Object: ") + nameText());
+}
+
+void DebugInformation::handleDoubleClick(const juce::MouseEvent&, juce::Component* c)
+{
+    for (auto* p = c; p != nullptr; p = p->getParentComponent())
+        if (dynamic_cast<PanelWithProcessorConnection*>(p) != nullptr)
+            return;
+
+    auto* sc = dynamic_cast<ScriptingApi::Content::ScriptComponent*>(debugObject());
+    auto* sp = sc != nullptr ? sc->getScriptProcessor() : nullptr;
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    if (auto* b = mc != nullptr ? mc->getScriptComponentEditBroadcaster() : nullptr)
+    {
+        b->deselectAll(false);
+        b->selectComponent(sc, true);
+    }
+}
+
+juce::var DebugInformation::makeDisplayCopy(const juce::var& value)
+{
+    juce::Array<const void*> ancestors;
+    return debug_information_cpp::displayCopy(value, ancestors);
+}
+
+juce::Component* DebugInformation::makeValuePopup(const juce::var& value, const juce::String& name)
+{
+    auto& f = debug_information_cpp::valuePopupCreator();
+
+    if (!f)
+        return nullptr;
+
+    auto* popup = f(value);
+
+    if (popup != nullptr)
+    {
+        popup->setName(name);
+        popup->setSize(500, 500);
+    }
+
+    return popup;
+}
+
+DebugInformation::ValuePopupCreator DebugInformation::setValuePopupCreator(ValuePopupCreator f)
+{
+    return std::exchange(debug_information_cpp::valuePopupCreator(), std::move(f));
 }
 
 //==============================================================================

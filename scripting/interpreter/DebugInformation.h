@@ -140,15 +140,33 @@ public:
     juce::String insertionText() const override { return nameText(); }
     juce::AttributedString helpText() const override;
 
-    /** The object's popup, else nothing: value popups need a JSON editor. */
+    /** The object's popup; else, for an object or array value (no buffer),
+        a 500 x 500 JSON editor on its display copy named "Show Array: " or
+        "Show Object: " + the row's name; else null. */
     juce::Component* makePopup(const juce::MouseEvent& e, juce::Component* c) override;
+
+    /** Inside a module-bound panel nothing; elsewhere a row of a script
+        component makes it the only selected component of its controller's
+        interface editor. */
+    void handleDoubleClick(const juce::MouseEvent& e, juce::Component* c) override;
 
     virtual juce::var currentValue() const { return {}; }
 
     /** What a popup shows of a value: buffers as their description,
         debuggable objects as "name: value", objects and arrays copied
-        member by member. */
+        member by member (a container met again inside itself reads
+        "(circular reference)", one nested deeper than 64 levels "(...)"). */
     static juce::var makeDisplayCopy(const juce::var& value);
+
+    /** The 500 x 500 JSON editor on the value, named name; null while no
+        editor is installed. */
+    static juce::Component* makeValuePopup(const juce::var& value, const juce::String& name);
+
+    /** Makes the read-only JSON editor of a value: the interface layer has
+        it and installs it once (JSONEditor::installAsValuePopup()). Returns
+        the one installed before. */
+    using ValuePopupCreator = std::function<juce::Component*(const juce::var&)>;
+    static ValuePopupCreator setValuePopupCreator(ValuePopupCreator f);
 
     /** "Register", "Variables", "Constant", "InlineFunction", "Globals",
         "Callback", "ExternalFunction", "Namespace"; empty for other codes. */

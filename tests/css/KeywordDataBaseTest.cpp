@@ -178,6 +178,23 @@ TEST(CssLanguageTest, ColourSchemeAndCompletionTokens)
     collection->useBackgroundThread = false;
     manager.addTokenProviders(collection.get());
     EXPECT_EQ(collection->getTokens().size(), 196);
+
+    // the words typed into the served document complete too
+    juce::CodeDocument doc;
+    doc.replaceAllContent(".sidePanel { color: red; }\n#fancyHeader { width: 10px; }");
+    LanguageManager served(&doc);
+    mcl::TokenCollection::Ptr withWords = new mcl::TokenCollection("CSS");
+    withWords->useBackgroundThread = false;
+    served.addTokenProviders(withWords.get());
+
+    juce::StringArray texts;
+
+    for (auto* token : withWords->getTokens())
+        texts.add(token->text);
+
+    EXPECT_TRUE(texts.contains("sidePanel"));
+    EXPECT_TRUE(texts.contains("fancyHeader"));
+    EXPECT_TRUE(texts.contains("button")) << "the keywords stay";
 }
 
 } // namespace

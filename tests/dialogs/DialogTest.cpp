@@ -9,6 +9,7 @@
 #include "dialogs/Factory.h"
 #include "dialogs/HtmlElement.h"
 #include "dialogs/LabelledComponent.h"
+#include "dialogs/MarkdownText.h"
 #include "dialogs/PropertyIds.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "tests/RenderedImage.h"
@@ -370,19 +371,18 @@ TEST_F(DialogTest, CancelWithConfirmationAsksFirst)
     EXPECT_TRUE(d->isModalPageShown());
     EXPECT_EQ(onFinish.size(), 0);
 
-    // a list of the default list properties titled with the message, which it shows
+    // a list of the default list properties holding the message as markdown
     auto* content = d->getModalContent();
     ASSERT_NE(dynamic_cast<factory::List*>(content), nullptr);
-    EXPECT_EQ(content->getInfoObject()["Text"].toString(), "Really?");
+    EXPECT_EQ(content->getInfoObject()["Text"].toString(), "Title");
     EXPECT_FALSE(static_cast<bool>(content->getInfoObject()["Foldable"]));
     runa::test::renderOnBlack(*d, "multipage_close_confirmation.png");
     bool shown = false;
     callRecursive<juce::Component>(content,
                                    [&](juce::Component* c)
                                    {
-                                       if (auto* md = dynamic_cast<Dialog::PageBase*>(c))
-                                           shown |=
-                                               md->getInfoObject()["Text"].toString() == "Really?" && md != content;
+                                       if (auto* md = dynamic_cast<factory::MarkdownText*>(c))
+                                           shown |= md->getInfoObject()["Text"].toString() == "Really?";
                                        return false;
                                    });
     EXPECT_TRUE(shown);

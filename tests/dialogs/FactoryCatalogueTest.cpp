@@ -1,10 +1,12 @@
 #include "dialogs/Factory.h"
 
 #include "dialogs/BackgroundTask.h"
+#include "dialogs/CodeEditor.h"
 #include "dialogs/Constants.h"
 #include "dialogs/Container.h"
 #include "dialogs/DownloadTask.h"
 #include "dialogs/LabelledComponent.h"
+#include "dialogs/MarkdownText.h"
 #include "tests/RenderedImage.h"
 #include "tests/dialogs/DialogFixture.h"
 
@@ -362,6 +364,41 @@ TEST_F(FactoryCatalogueTest, APlaceholderShowsItsRegisteredContentOrNamesItsType
     }
 
     runa::test::renderOnBlack(*dialog, "multipage_placeholder.png");
+}
+
+// Infos made in code carry only their type and build exactly that class.
+TEST_F(FactoryCatalogueTest, InfosMadeInCodeBuildTheirType)
+{
+    makePage("[]");
+
+    using Info = Dialog::PageInfo;
+    using Check = std::function<bool(Dialog::PageBase*)>;
+
+    auto is = [](auto* typed)
+    { return Check([](Dialog::PageBase* p) { return dynamic_cast<decltype(typed)>(p) != nullptr; }); };
+
+    const std::tuple<const char*, Info::Ptr, Check> cases[] = {
+        {"Button", Info::createInfo<factory::Button>(), is((factory::Button*)nullptr)},
+        {"Choice", Info::createInfo<factory::Choice>(), is((factory::Choice*)nullptr)},
+        {"CodeEditor", Info::createInfo<factory::CodeEditor>(), is((factory::CodeEditor*)nullptr)},
+        {"ColourChooser", Info::createInfo<factory::ColourChooser>(), is((factory::ColourChooser*)nullptr)},
+        {"List", Info::createInfo<factory::List>(), is((factory::List*)nullptr)},
+        {"MarkdownText", Info::createInfo<factory::MarkdownText>(), is((factory::MarkdownText*)nullptr)},
+        {"TextInput", Info::createInfo<factory::TextInput>(), is((factory::TextInput*)nullptr)}};
+
+    for (const auto& [type, info, isType] : cases)
+    {
+        SCOPED_TRACE(type);
+        ASSERT_NE(info, nullptr);
+        auto* data = info->data.getDynamicObject();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->getProperties().size(), 1);
+        EXPECT_EQ(info->data["Type"].toString(), type);
+        EXPECT_EQ(info->data["Type"].toString(), Factory().create(info->data)->data["Type"].toString());
+
+        std::unique_ptr<Dialog::PageBase> element(info->create(*dialog, 300));
+        EXPECT_TRUE(isType(element.get()));
+    }
 }
 
 } // namespace runa::multipage::test

@@ -1,5 +1,6 @@
 #include "dialogs/Table.h"
 
+#include "tests/RenderedImage.h"
 #include "tests/dialogs/DialogFixture.h"
 
 namespace runa::multipage
@@ -204,6 +205,41 @@ TEST_F(TableTest, ACellClickTakesOneSelectionStep)
         click(row, mods);
         EXPECT_EQ(selected(), expected) << "row " << row;
     }
+}
+
+// The bright template's tables read: header captions and cells stand out
+// from what they are drawn on.
+TEST_F(TableTest, TheBrightTemplatesTableIsReadable)
+{
+    makePage(
+        R"([{"Type": "Table", "ID": "t", "Columns": "name:Instrument\nname:Bank", "Items": "Violin | 1\nCello | 2"}])",
+        "{}", "Bright");
+    auto* t = find<Table>("t");
+    ASSERT_NE(t, nullptr);
+    test::runMessages(30);
+
+    const auto img = runa::test::renderOnBlack(*dialog, "multipage_bright_table.png");
+    const auto area = dialog->getLocalArea(&t->listBox, t->listBox.getLocalBounds());
+
+    // the largest brightness step from the background inside the first
+    // column of a band (its edges and the column lines left out)
+    const int firstColumn = t->listBox.getHeader().getColumnWidth(1);
+
+    auto contrast = [&](int top, int bottom)
+    {
+        const auto base = img.getPixelAt(area.getX() + 4, (top + bottom) / 2).getPerceivedBrightness();
+        float most = 0.0f;
+
+        for (int y = top + 3; y < bottom - 3; ++y)
+            for (int x = area.getX() + 6; x < area.getX() + firstColumn - 6; ++x)
+                most = juce::jmax(most, std::abs(img.getPixelAt(x, y).getPerceivedBrightness() - base));
+
+        return most;
+    };
+
+    const int headerBottom = area.getY() + t->listBox.getHeaderHeight();
+    EXPECT_GT(contrast(area.getY(), headerBottom), 0.35f) << "the captions";
+    EXPECT_GT(contrast(headerBottom, headerBottom + t->listBox.getRowHeight()), 0.35f) << "the first row";
 }
 
 } // namespace

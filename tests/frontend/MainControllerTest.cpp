@@ -773,7 +773,7 @@ TEST(MainController, StyledComboBoxesTakeTheInstalledLookAndThePopupColours)
 
     int made = 0;
     MainController plain;
-    MainController::setGlobalLookAndFeelFactory(
+    auto installed = MainController::setGlobalLookAndFeelFactory(
         [&made](MainController&)
         {
             ++made;
@@ -809,6 +809,7 @@ TEST(MainController, StyledComboBoxesTakeTheInstalledLookAndThePopupColours)
     MainController::setGlobalLookAndFeelFactory({});
     EXPECT_EQ(dynamic_cast<InstalledLook*>(&plain.getGlobalLookAndFeel()), nullptr)
         << "without a factory JUCE's own look";
+    MainController::setGlobalLookAndFeelFactory(std::move(installed));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/floating_tiles/TableFloatingTileBase.h"
 
 #include "resources/dialogs/DialogUtilities.h"
+#include "ui/floating_tiles/TableStyleSheets.h"
 #include "ui/laf/TableHeaderLookAndFeel.h"
 
 namespace runa
@@ -169,6 +170,16 @@ TableFloatingTileBase::~TableFloatingTileBase()
 {
     table.getHeader().setLookAndFeel(nullptr);
     table.setModel(nullptr);
+    styleSheetLaf = nullptr;
+    headerLaf = nullptr;
+}
+
+TableStyleSheets* TableFloatingTileBase::getStyleSheets()
+{
+    if (styleSheets == nullptr)
+        styleSheets = TableStyleSheets::makeFor(*this);
+
+    return styleSheets.get();
 }
 
 void TableFloatingTileBase::initTable()
@@ -230,8 +241,44 @@ void TableFloatingTileBase::refreshContent()
     repaint();
 }
 
-void TableFloatingTileBase::paintRowBackground(juce::Graphics& g, int, int width, int height, bool selected)
+namespace table_floating_tile_base_cpp
 {
+
+constexpr int hoverState = 8, activeState = 16, focusState = 32;
+
+juce::Rectangle<float> cellArea(int width, int height)
+{
+    return {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
+}
+
+} // namespace table_floating_tile_base_cpp
+
+void TableFloatingTileBase::paint(juce::Graphics& g)
+{
+    auto* css = styleSheetLaf != nullptr ? getStyleSheets() : nullptr;
+
+    if (css != nullptr && css->hasSheet("table"))
+        css->drawBackground(g, "table", this, -1, getLocalBounds().toFloat(), css->getPseudoState(*this));
+}
+
+void TableFloatingTileBase::paintRowBackground(juce::Graphics& g, int row, int width, int height, bool selected)
+{
+    using namespace table_floating_tile_base_cpp;
+
+    if (auto* css = getStyleSheets(); css != nullptr && css->hasSheet("tr"))
+    {
+        int state = 0;
+
+        if (auto* rc = table.getComponentForRowNumber(row); rc != nullptr && rc->isMouseOver(true))
+            state = rc->isMouseButtonDown(true) ? hoverState + activeState : hoverState;
+
+        if (selected)
+            state += focusState;
+
+        css->drawBackground(g, "tr", &table, row, cellArea(width, height), state);
+        return;
+    }
+
     if (selected)
     {
         g.setColour(juce::Colour(0x33ffffff));
@@ -239,15 +286,36 @@ void TableFloatingTileBase::paintRowBackground(juce::Graphics& g, int, int width
     }
 }
 
-void TableFloatingTileBase::paintCell(juce::Graphics& g, int row, int columnId, int width, int height, bool)
+void TableFloatingTileBase::paintCell(juce::Graphics& g, int row, int columnId, int width, int height, bool selected)
 {
+    using namespace table_floating_tile_base_cpp;
+
+    const auto text = getCellText(row, columnId);
+
+    if (auto* css = getStyleSheets(); css != nullptr && css->hasSheet("td"))
+    {
+        const auto state = css->getPseudoState(*this) + (selected ? focusState : 0);
+        css->drawBackground(g, "td", this, -1, cellArea(width, height), state);
+        css->drawText(g, "td", this, -1, cellArea(width, height), text, state);
+        return;
+    }
+
     g.setColour(textColourValue);
     g.setFont(font);
-    g.drawText(getCellText(row, columnId), 2, 0, width - 4, height, juce::Justification::centredLeft, true);
+    g.drawText(text, 2, 0, width - 4, height, juce::Justification::centredLeft, true);
 }
 
 juce::Component* TableFloatingTileBase::refreshComponentForCell(int row, int columnId, bool, juce::Component* existing)
 {
+    auto* css = getStyleSheets();
+
+    // the style-sheet look comes with the first cell inside a styled tree
+    if (css != nullptr && styleSheetLaf == nullptr)
+    {
+        styleSheetLaf = css->createLookAndFeel();
+        table.getHeader().setLookAndFeel(css->hasSheet("th") ? styleSheetLaf.get() : headerLaf.get());
+    }
+
     if (columnId == MinColumn || columnId == MaxColumn)
     {
         auto* cell = dynamic_cast<ValueSliderColumn*>(existing);
@@ -256,6 +324,14 @@ juce::Component* TableFloatingTileBase::refreshComponentForCell(int row, int col
         {
             delete existing;
             cell = new ValueSliderColumn(*this);
+
+            if (css != nullptr && css->hasSheet(".range-slider"))
+            {
+                css->addClass(cell->slider, ".range-slider");
+                cell->slider.setLookAndFeel(styleSheetLaf.get());
+                cell->slider.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+                cell->slider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+            }
         }
 
         cell->refresh(row, columnId);
@@ -271,6 +347,9 @@ juce::Component* TableFloatingTileBase::refreshComponentForCell(int row, int col
             delete existing;
             cell = new InvertedButton(*this);
         }
+
+        if (styleSheetLaf != nullptr && css->hasSheet("button"))
+            cell->button.setLookAndFeel(styleSheetLaf.get());
 
         cell->refresh(row);
         return cell;
@@ -290,7 +369,75 @@ void TableFloatingTileBase::deleteKeyPressed(int lastRowSelected)
 
 void TableFloatingTileBase::resized()
 {
-    table.setBounds(getLocalBounds());
+    auto* css = getStyleSheets();
+
+    if (css == nullptr)
+    {
+        table.setBounds(getLocalBounds());
+        return;
+    }
+
+    auto& header = table.getHeader();
+
+    // a fixed column: its width, minimum and maximum are the width
+    auto fixColumn = [&header](int visibleIndex, int width)
+    {
+        const auto id = header.getColumnIdOfIndex(visibleIndex, true);
+
+        if (id == 0 || width <= 0 || header.getColumnWidth(id) == width)
+            return;
+
+        const auto name = header.getColumnName(id);
+        const auto flags =
+            id == IndexColumn ? juce::TableHeaderComponent::visible : juce::TableHeaderComponent::defaultFlags;
+        header.removeColumn(id);
+        header.addColumn(name, id, width, width, width, flags, visibleIndex);
+    };
+
+    auto textWidth = [css](const char* selector, const juce::String& text)
+    { return juce::roundToInt(css->getTextBounds(selector, text).getWidth()); };
+
+    int firstWidth = 0;
+
+    if (css->hasSheet("th"))
+    {
+        css->watch(header);
+        header.repaint();
+        firstWidth = textWidth("th", header.getColumnName(header.getColumnIdOfIndex(0, true)));
+
+        for (int i = 2; i < header.getNumColumns(true); ++i)
+            fixColumn(i, textWidth("th", header.getColumnName(header.getColumnIdOfIndex(i, true))));
+    }
+
+    if (css->hasSheet("td"))
+    {
+        table.setRowHeight(juce::jmax(1, juce::roundToInt(css->getTextBounds("td", "M").getHeight())));
+
+        const auto firstId = header.getColumnIdOfIndex(0, true);
+        int w = firstWidth;
+
+        for (int r = 0; r < cachedRowCount; ++r)
+            w = juce::jmax(w, textWidth("td", getCellText(r, firstId)));
+
+        fixColumn(0, w);
+    }
+
+    const juce::Rectangle<float> widthArea(0.0f, 0.0f, static_cast<float>(getWidth()), 10.0f);
+
+    if (css->hasSheet("button"))
+        fixColumn(2, juce::roundToInt(css->getWidth("button", widthArea)));
+
+    if (css->hasSheet(".range-slider"))
+    {
+        const auto w = juce::roundToInt(css->getWidth(".range-slider", widthArea));
+        fixColumn(3, w);
+        fixColumn(4, w);
+    }
+
+    if (css->hasSheet("table"))
+        table.setBounds(css->getContentArea("table", getLocalBounds().toFloat()).toNearestInt());
+    else
+        table.setBounds(getLocalBounds());
 }
 
 } // namespace runa

@@ -13,11 +13,16 @@ namespace runa
 {
 
 class TableHeaderLookAndFeel;
+class TableStyleSheets;
 
 /** A table of parameter assignments: source, parameter, an Inverted/Normal
     toggle and range sliders for the minimum and maximum. The derived class
     answers everything about the rows; a row past the end reads as empty
-    and ignores edits. */
+    and ignores edits.
+
+    Inside a styled tree (a CSS root) the rows, cells, header, toggles,
+    sliders and the panel itself are drawn and laid out from the tree's
+    "tr", "td", "th", "button", ".range-slider" and "table" sheets. */
 class TableFloatingTileBase : public FloatingTileContent, public juce::Component, public juce::TableListBoxModel
 {
 public:
@@ -108,6 +113,15 @@ public:
         their data changes. */
     void refreshContent();
 
+    /** The sheets of the styled tree around the panel, found at first use
+        inside one; null outside. */
+    TableStyleSheets* getStyleSheets();
+
+    /** The style-sheet look, made when the first cell component is asked
+        for inside a styled tree; null before. */
+    juce::LookAndFeel* getStyleSheetLookAndFeel() const noexcept { return styleSheetLaf.get(); }
+
+    void paint(juce::Graphics& g) override;
     void paintRowBackground(juce::Graphics& g, int row, int width, int height, bool selected) override;
     void paintCell(juce::Graphics& g, int row, int columnId, int width, int height, bool selected) override;
     juce::Component* refreshComponentForCell(int row, int columnId, bool selected, juce::Component* existing) override;
@@ -127,6 +141,8 @@ private:
     juce::TableListBox table;
     juce::Font font;
     std::unique_ptr<TableHeaderLookAndFeel> headerLaf;
+    std::unique_ptr<TableStyleSheets> styleSheets;
+    std::unique_ptr<juce::LookAndFeel> styleSheetLaf;
 };
 
 } // namespace runa

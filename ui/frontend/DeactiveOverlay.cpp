@@ -1,9 +1,12 @@
 #include "ui/frontend/DeactiveOverlay.h"
 
+#include "core/gui/ModalBaseWindow.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
+#include "frontend/dialogs/SampleDataImporter.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/files/ProjectSampleArchiveContext.h"
 #include "ui/raster/ImageNeighbourhoodPasses.h"
 
 namespace runa
@@ -318,10 +321,41 @@ void DeactiveOverlay::buttonClicked(juce::Button* b)
     }
 }
 
+namespace deactive_overlay_cpp
+{
+
+struct ContextHolder
+{
+    std::unique_ptr<SampleArchiveContext> projectContext;
+};
+
+/** The import dialog with the project context it works through, which goes
+    after the dialog. */
+class ProjectSampleImporter : private ContextHolder, public SampleDataImporter
+{
+public:
+    ProjectSampleImporter(ModalBaseWindow* window, MainController* mc)
+        : ContextHolder{std::make_unique<ProjectSampleArchiveContext>(mc)}, SampleDataImporter(window, *projectContext)
+    {
+    }
+};
+
+} // namespace deactive_overlay_cpp
+
 void DeactiveOverlay::installSamples()
 {
-    if (sampleInstaller)
-        sampleInstaller();
+    // the import dialog of the editor the overlay covers, shown over it
+    auto* window = findParentComponentOfClass<ModalBaseWindow>();
+
+    if (window == nullptr)
+        return;
+
+    auto* controller = window->getMainController() != nullptr ? window->getMainController() : mc;
+    auto* importer = new deactive_overlay_cpp::ProjectSampleImporter(window, controller);
+    importer->showInModalWindow(this, 300);
+
+    if (!importer->isShownInWindow())
+        delete importer;
 }
 
 void DeactiveOverlay::chooseSampleFolder()

@@ -72,10 +72,6 @@ public:
     using Notifier = std::function<void(const juce::String&)>;
     void setNotifier(Notifier n) { notifier = std::move(n); }
 
-    /** What "Install Samples" opens; the owner that can show the sample
-        archive dialog sets it. */
-    void setSampleInstaller(std::function<void()> f) { sampleInstaller = std::move(f); }
-
     juce::TextButton& getInstallButton() noexcept { return installButton; }
     juce::TextButton& getChooseFolderButton() noexcept { return chooseFolderButton; }
     juce::TextButton& getDismissButton() noexcept { return ignoreButton; }
@@ -93,6 +89,9 @@ public:
 private:
     void refreshLabel();
     void chooseSampleFolder();
+
+    /** Opens the sample-archive import dialog over the nearest enclosing
+        modal window (the plug-in editor); nothing without one. */
     void installSamples();
     OverlayMessageBroadcaster* getBroadcaster() const noexcept;
 
@@ -108,7 +107,6 @@ private:
 
     FolderChooser folderChooser;
     Notifier notifier;
-    std::function<void()> sampleInstaller;
 
     JUCE_DECLARE_NON_COPYABLE(DeactiveOverlay)
 };

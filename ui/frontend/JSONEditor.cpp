@@ -1,6 +1,7 @@
 #include "ui/frontend/JSONEditor.h"
 
 #include "resources/dialogs/DialogUtilities.h"
+#include "scripting/interpreter/DebugInformation.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/FloatingTilePopup.h"
 #include "ui/widgets/JavascriptTokeniser.h"
@@ -22,6 +23,12 @@ JSONEditor::JSONEditor(const juce::var& value)
 {
     init(juce::JSON::toString(value, false, 8));
     setEditable(false);
+}
+
+void JSONEditor::installAsValuePopup()
+{
+    DebugInformation::setValuePopupCreator([](const juce::var& value) -> juce::Component*
+                                           { return new JSONEditor(value); });
 }
 
 JSONEditor::JSONEditor(const juce::String& text, std::unique_ptr<juce::CodeTokeniser> t)

@@ -29,6 +29,10 @@ public:
 
     ~JSONEditor() override;
 
+    /** Makes the debugger's value popups read-only JSON editors
+        (DebugInformation::setValuePopupCreator); once at start-up. */
+    static void installAsValuePopup();
+
     void setEditable(bool shouldBeEditable);
     void setCallback(Callback f, bool shouldCloseAfterApply);
     void setParseFunction(ParseFunction f, bool shouldCloseAfterApply);

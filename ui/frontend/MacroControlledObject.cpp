@@ -264,6 +264,18 @@ void MacroControlledObject::hideMacroIndex()
     shownMacroIndex = -1;
 }
 
+void MacroControlledObject::installGlobalLookAndFeel(juce::Component& c)
+{
+    if (auto* p = processor.get())
+        if (auto* mc = p->getMainController())
+        {
+            mc->applyGlobalLookAndFeel(c);
+            return;
+        }
+
+    c.setLookAndFeel(&globalLookAndFeel.get());
+}
+
 void MacroControlledObject::resizeNumberTag()
 {
     if (auto* c = dynamic_cast<juce::Component*>(this))

@@ -172,8 +172,10 @@ protected:
     /** The tag over the whole control; the controls call it when resized. */
     void resizeNumberTag();
 
-    /** The look the controls install when connected. */
-    juce::LookAndFeel* getGlobalLookAndFeel() noexcept { return &globalLookAndFeel.get(); }
+    /** Gives the control the main controller's framework-wide look (it
+        follows a script's global look from then on); without a controller
+        the framework's own look. Controls call it when connected. */
+    void installGlobalLookAndFeel(juce::Component& c);
 
 private:
     struct AttributeWatcher;

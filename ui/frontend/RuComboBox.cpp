@@ -42,7 +42,7 @@ RuComboBox::~RuComboBox()
 void RuComboBox::connectToProcessor(Processor* p, int parameterIndex, const juce::String& name)
 {
     MacroControlledObject::connectToProcessor(p, parameterIndex, name);
-    setLookAndFeel(getGlobalLookAndFeel());
+    installGlobalLookAndFeel(*this);
     setPopupColoursRecursively(*this, false);
 }
 

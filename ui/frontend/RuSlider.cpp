@@ -230,7 +230,7 @@ void RuSlider::connectToProcessor(Processor* p, int parameterIndex, const juce::
     MacroControlledObject::connectToProcessor(p, parameterIndex, name);
 
     if (ownedLookAndFeel == nullptr)
-        setLookAndFeel(getGlobalLookAndFeel());
+        installGlobalLookAndFeel(*this);
 
     setPopupColoursRecursively(*this, false);
 

@@ -55,7 +55,7 @@ void RuToggleButton::connectToProcessor(Processor* p, int parameterIndex, const 
     MacroControlledObject::connectToProcessor(p, parameterIndex, name);
 
     if (ownedLookAndFeel == nullptr)
-        setLookAndFeel(getGlobalLookAndFeel());
+        installGlobalLookAndFeel(*this);
 
     setPopupColoursRecursively(*this, false);
 }

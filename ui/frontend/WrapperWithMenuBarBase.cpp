@@ -9,11 +9,17 @@ WrapperWithMenuBarBase::WrapperWithMenuBarBase(juce::Component* content)
 {
     viewport.setNewContent(content, nullptr);
     addAndMakeVisible(viewport);
+    viewport.addZoomListener(this);
+    viewport.setMaxZoomFactor(1.5f);
+    viewport.contentFunction = [this](juce::Component*) { rebuildMenuBar(); };
     startTimer(100);
 }
 
 WrapperWithMenuBarBase::~WrapperWithMenuBarBase()
 {
+    viewport.contentFunction = {};
+    viewport.removeZoomListener(this);
+
     if (bookmarkBox != nullptr)
         bookmarkBox->setLookAndFeel(nullptr);
 

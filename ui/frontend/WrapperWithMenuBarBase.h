@@ -13,8 +13,12 @@ namespace runa
 
 /** The frame of a graphical editor: a 24 px bar of action buttons, spacers,
     components and an optional bookmark selector above a viewport holding the
-    content. Subclasses fill the bar and say what a bookmark means. */
-class WrapperWithMenuBarBase : public juce::Component, public juce::ComboBox::Listener, public juce::Timer
+    content (zoomed up to 1.5). Subclasses fill the bar and say what a
+    bookmark means; every content change of the viewport rebuilds the bar. */
+class WrapperWithMenuBarBase : public juce::Component,
+                               public juce::ComboBox::Listener,
+                               public ZoomableViewport::ZoomListener,
+                               public juce::Timer
 {
 public:
     static constexpr int barHeight = 24;
@@ -58,6 +62,7 @@ public:
     juce::Component* getMenuItem(int index) const { return menuItems[index]; }
 
     void comboBoxChanged(juce::ComboBox* c) override;
+    void zoomChanged(float) override {}
     void timerCallback() override;
     void resized() override;
     void paint(juce::Graphics& g) override;

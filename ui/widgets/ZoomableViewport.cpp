@@ -748,7 +748,13 @@ void ZoomableViewport::setCurrentModalWindow(juce::Component* c, juce::Rectangle
         h.setBackground(snapshot);
     }
 
-    h.grabKeyboardFocus();
+    // the keys go to what the popup shows: its content when it takes them,
+    // else the content's first control that does, else the holder
+    if (auto* shown = h.getContent())
+        shown->grabKeyboardFocus();
+    else
+        h.grabKeyboardFocus();
+
     dark.setRuler(target, h.getBoundsInParent());
     dark.setVisible(true);
 }

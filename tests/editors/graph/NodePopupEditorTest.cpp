@@ -229,6 +229,40 @@ TEST_F(NodePopupEditorTest, AChosenItemClosesTheModalWindowAndAMissedOneKeepsIt)
     EXPECT_EQ(popup.get(), nullptr);
 }
 
+// A popup shown by the viewport has the keys, not the frame around it.
+TEST_F(NodePopupEditorTest, ShownInTheViewportItTakesTheKeys)
+{
+    runa::test::ScriptedDialogPresenter presenter;
+    RecordingNodeComponent nc(makeGain());
+    auto* canvas = new juce::Component();
+    canvas->setSize(800, 600);
+    runa::ZoomableViewport vp(canvas);
+    vp.setSize(800, 600);
+    vp.addToDesktop(0);
+    vp.setVisible(true);
+    runMessages();
+
+    juce::WeakReference<NodePopupEditor> popup(new NodePopupEditor(&nc));
+    vp.setCurrentModalWindow(popup.get(), {10, 10, 100, 100});
+    runMessages();
+    ASSERT_NE(popup.get(), nullptr);
+    EXPECT_TRUE(popup->hasKeyboardFocus(false));
+
+    auto* peer = vp.getPeer();
+    ASSERT_NE(peer, nullptr);
+    presenter.menuAnswer = 0;
+    peer->handleKeyPress(juce::KeyPress('w', {}, 'w'));
+    runMessages();
+    ASSERT_EQ(presenter.menus.size(), 1u);
+    EXPECT_EQ(presenter.menus.back()[0], "Move into container");
+
+    // a popup without controls of its own: the frame takes the keys
+    auto* plain = new juce::Component("Plain");
+    plain->setSize(100, 50);
+    vp.setCurrentModalWindow(plain, {});
+    EXPECT_TRUE(vp.getCurrentModalWindow()->hasKeyboardFocus(false));
+}
+
 } // namespace
 } // namespace test
 } // namespace weavenet

@@ -219,7 +219,8 @@ TEST_F(TokenProviderTest, CompletionsForTypedTextOnACompiledScript)
 {
     compile("const var Knob1 = Content.addKnob(\"Knob1\", 0, 0);\n"
             "var counter = 12;\n"
-            "namespace Foo { reg level = 3; const var bar = 2; inline function twice(x) { return x * 2; } }\n");
+            "namespace Foo { reg level = 3; const var bar = 2; inline function twice(x) { return x * 2; }\n"
+            "                const var knob = Content.addKnob(\"Knob2\", 0, 50); }\n");
 
     TP provider(processor);
     mcl::TokenCollection::List tokens;
@@ -234,15 +235,18 @@ TEST_F(TokenProviderTest, CompletionsForTypedTextOnACompiledScript)
         const char* firstRange; // the first parameter range of the inserted text, or empty
     };
 
-    const Case cases[] = {{"Knob1.", "setV", "Knob1.setValue(double value)", "setValue(double value)", "double value"},
-                          {"Knob1.", "getV", "Knob1.getValue()", "getValue()", ""},
-                          {"Console.", "pr", "Console.print(var debug)", "print(var debug)", "var debug"},
-                          {"g.", "fill", "g.fillAll(var colour)", "fillAll(var colour)", "var colour"},
-                          {"", "coun", "counter", "counter", ""},
-                          {"", "whi", "while", "while", ""},
-                          {"Foo.", "lev", "Foo.level", "level", ""},
-                          {"Foo.", "ba", "Foo.bar", "bar", ""},
-                          {"Foo.", "tw", "Foo.twice(x)", "twice(x)", "x"}};
+    const Case cases[] = {
+        {"Knob1.", "setV", "Knob1.setValue(double value)", "setValue(double value)", "double value"},
+        {"Knob1.", "getV", "Knob1.getValue()", "getValue()", ""},
+        {"Console.", "pr", "Console.print(var debug)", "print(var debug)", "var debug"},
+        {"g.", "fill", "g.fillAll(var colour)", "fillAll(var colour)", "var colour"},
+        {"", "coun", "counter", "counter", ""},
+        {"", "whi", "while", "while", ""},
+        {"Foo.", "lev", "Foo.level", "level", ""},
+        {"Foo.", "ba", "Foo.bar", "bar", ""},
+        {"Foo.", "tw", "Foo.twice(x)", "twice(x)", "x"},
+        // the methods of an object in a namespace member
+        {"Foo.knob.", "setV", "Foo.knob.setValue(double value)", "setValue(double value)", "double value"}};
 
     for (const auto& c : cases)
     {

@@ -4,11 +4,16 @@
 #include "editors/watch/ScriptWatchTable.h"
 
 #include "scripting/api/ScriptBroadcasterDisplay.h"
+#include "scripting/components/ScriptComponent.h"
 #include "scripting/objects/JavascriptThreadPool.h"
+#include "scripting/objects/ScriptComponentEditBroadcaster.h"
 #include "scripting/objects/fixobj/StackViewer.h"
 #include "tests/RenderedImage.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/scripting/api/ScriptCodeFixture.h"
+#include "tests/ui/floating_tiles/ProbeBoundPanel.h"
+#include "ui/floating_tiles/FloatingTile.h"
+#include "ui/frontend/JSONEditor.h"
 
 #include <atomic>
 #include <memory>
@@ -701,6 +706,83 @@ TEST_F(WatchTableTest, RecompilingWhileTheTableAndTwoViewsRefresh)
     EXPECT_EQ(viewer.getObject(), dynamic_cast<DebugableObjectBase*>(constant("stack").getObject()));
     EXPECT_EQ(viewer.getNumRows(), 3);
     EXPECT_NE(node("bc"), nullptr);
+}
+
+// Object and array values open their JSON in a popup; a double click on a
+// script component's row selects it in the interface editor, but not from
+// inside a module-bound panel.
+TEST_F(WatchTableTest, ValueRowsShowTheirJSONAndSelectTheirComponent)
+{
+    compileWatched(juce::String(watchedScript) + "const var list = [1, 2, {a: 3}];"
+                                                 "const var knob = Content.addKnob('Knob1', 0, 0);"
+                                                 "const var other = Content.addKnob('Knob2', 0, 50);");
+    table.rebuildLines();
+    runMessageLoop(20);
+
+    test::ScriptedDialogPresenter presenter;
+    presenter.menuAnswer = Table::ViewInPopup;
+    std::unique_ptr<juce::Component> shown;
+    table.setPopupFunction([&](Table&, juce::Point<int>, juce::Component* c) { shown.reset(c); });
+
+    const struct
+    {
+        const char *row, *name, *contains;
+    } cases[] = {{"list", "Show Array: list", "\"a\": 3"},
+                 {"self", "Show Object: self", "\"me\": \"(circular reference)\""}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.row);
+        const int row = rowOf(c.row);
+        ASSERT_GE(row, 0);
+        shown = nullptr;
+        table.showContextMenu(row, eventOnRow(row));
+        auto* editor = dynamic_cast<JSONEditor*>(shown.get());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->getName(), c.name);
+        EXPECT_EQ(editor->getBounds().getWidth(), 500);
+        EXPECT_EQ(editor->getBounds().getHeight(), 500);
+        EXPECT_TRUE(editor->getDocument().getAllContent().contains(c.contains))
+            << editor->getDocument().getAllContent();
+    }
+
+    // a plain number has nothing to show
+    shown = nullptr;
+    table.showContextMenu(rowOf("k"), eventOnRow(rowOf("k")));
+    EXPECT_EQ(shown, nullptr);
+
+    auto* broadcaster = mc.getScriptComponentEditBroadcaster();
+    ASSERT_NE(broadcaster, nullptr);
+    auto* knob = dynamic_cast<ScriptingApi::Content::ScriptComponent*>(constant("knob").getObject());
+    ASSERT_NE(knob, nullptr);
+
+    auto doubleClickOn = [&](const juce::String& name)
+    {
+        table.getTable().selectRow(rowOf(name));
+        table.mouseDoubleClick(eventOnRow(rowOf(name)));
+    };
+
+    // inside a module-bound panel nothing is selected
+    {
+        FloatingTile tile(&mc, nullptr, {});
+        auto* panel = new test::ProbeBoundPanel(&tile);
+        tile.setNewContent(panel);
+        panel->addAndMakeVisible(table);
+        doubleClickOn("knob");
+        EXPECT_EQ(broadcaster->getNumSelected(), 0);
+        panel->removeChildComponent(&table);
+    }
+
+    auto* other = dynamic_cast<ScriptingApi::Content::ScriptComponent*>(constant("other").getObject());
+    ASSERT_NE(other, nullptr);
+    broadcaster->selectComponent(other, false);
+    doubleClickOn("knob");
+    ASSERT_EQ(broadcaster->getNumSelected(), 1);
+    EXPECT_EQ(broadcaster->firstSelected(), knob);
+
+    // a row of a plain value changes no selection
+    doubleClickOn("k");
+    EXPECT_EQ(broadcaster->getNumSelected(), 1);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
+#include "core/gui/DialogServices.h"
+#include "core/gui/DialogWindowWithBackgroundThread.h"
 #include "frontend/LockHelpers.h"
 #include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "scripting/objects/JavascriptThreadPool.h"
@@ -7,6 +9,7 @@
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"
 #include "ui/floating_tiles/FloatingTile.h"
+#include "ui/frontend/RuSlider.h"
 
 #include <atomic>
 #include <thread>
@@ -588,6 +591,171 @@ TEST_F(ScriptedLookAndFeelTest, AScriptStyledTableListAndSliderPackPicture)
         << "the pack background shows under its first slider";
 
     table.setLookAndFeel(nullptr);
+}
+
+// The macro badge goes to the script with its area, macro index and colours;
+// -1 and a look without the function draw the default badge.
+TEST_F(ScriptedLookAndFeelTest, TheNumberTagDrawsThroughTheScript)
+{
+    NumberTag tag(3.0f, 14.0f, juce::Colour(0xff90ffb1));
+    tag.setSize(48, 32);
+    tag.setColour(0xff123535, juce::Colour(0xff204060));
+    tag.setColour(0xff123536, juce::Colour(0xffffcc00));
+    tag.setLookAndFeel(laf.get());
+
+    auto draw = [&](int number)
+    {
+        tag.setNumber(number);
+        juce::Image img(juce::Image::ARGB, 48, 32, true);
+        juce::Graphics g(img);
+        tag.paintEntireComponent(g, false);
+        return img;
+    };
+
+    const auto byDefault = draw(3);
+    EXPECT_EQ(byDefault.getPixelAt(2, 16).getAlpha(), 0) << "the default badge sits in the top-right corner";
+    EXPECT_GT(byDefault.getPixelAt(43, 5).getAlpha(), 0);
+
+    value("laf.registerFunction('drawNumberTag', function(g, obj) {"
+          "  calls++; lastObj = obj;"
+          "  g.setColour(obj.bgColour); g.fillRect(obj.area);"
+          "  g.setColour(obj.textColour); g.setFont('Lato Bold', 20.0);"
+          "  g.drawAlignedText('M' + (obj.macroIndex + 1), obj.area, 'centred');"
+          "})");
+
+    const auto scripted = draw(3);
+    writePicture(scripted, "scripted_number_tag.png");
+    ASSERT_EQ(calls(), 1);
+    EXPECT_EQ(scripted.getPixelAt(2, 2), juce::Colour(0xff204060));
+    EXPECT_FALSE(imagesNear(scripted, byDefault));
+
+    auto* obj = value("lastObj").getDynamicObject();
+    ASSERT_NE(obj, nullptr);
+    juce::StringArray keys;
+
+    for (const auto& p : obj->getProperties())
+        keys.add(p.name.toString());
+
+    EXPECT_EQ(keys.joinIntoString(","), "area,macroIndex,bgColour,itemColour1,itemColour2,textColour");
+    EXPECT_EQ(juce::JSON::toString(obj->getProperty("area"), true), "[0.0, 0.0, 48.0, 32.0]");
+    EXPECT_EQ(static_cast<int>(obj->getProperty("macroIndex")), 2);
+    EXPECT_EQ(static_cast<int>(obj->getProperty("itemColour1")), 0);
+
+    // -1 always draws the default, which shows nothing for it
+    const auto none = draw(-1);
+    EXPECT_EQ(calls(), 1);
+    EXPECT_EQ(coveredArea(none), juce::Rectangle<int>());
+
+    tag.setLookAndFeel(nullptr);
+}
+
+// A script's global look becomes the framework-wide look: module-bound
+// controls and dialogs draw through it, and go back to the framework's look
+// once it is gone.
+class GlobalScriptLookTest : public test::ScriptModuleTest
+{
+protected:
+    struct Dialog : public DialogWindowWithBackgroundThread
+    {
+        Dialog() : DialogWindowWithBackgroundThread("Install") { addStandardControls(); }
+        void runWork() override {}
+        void workFinished() override {}
+    };
+
+    void SetUp() override
+    {
+        if (!DialogServices::hasLookAndFeelFactory())
+        {
+            DialogServices::setLookAndFeelFactory(SLAF::createAlertWindowLookAndFeel);
+            installedDialogLook = true;
+        }
+
+        knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+        knob.setSize(80, 80);
+        knob.connectToProcessor(&mc.getChain(), ModulatorSynth::Gain, "Gain");
+    }
+
+    void TearDown() override
+    {
+        mc.setCurrentScriptLookAndFeel(nullptr);
+
+        if (installedDialogLook)
+            DialogServices::setLookAndFeelFactory({});
+    }
+
+    juce::Image paintKnob() { return knob.createComponentSnapshot(knob.getLocalBounds(), true, 1.0f); }
+
+    /** The OK button of a new dialog, drawn with the dialog's look. */
+    juce::Image paintDialogButton()
+    {
+        Dialog d;
+        juce::Button* ok = nullptr;
+
+        for (auto* c : d.getChildren())
+            if (auto* b = dynamic_cast<juce::Button*>(c); b != nullptr && b->getName() == "OK")
+                ok = b;
+
+        EXPECT_NE(ok, nullptr);
+        return ok != nullptr ? ok->createComponentSnapshot(ok->getLocalBounds(), true, 1.0f) : juce::Image();
+    }
+
+    RuSlider knob{"Gain"};
+    bool installedDialogLook = false;
+};
+
+TEST_F(GlobalScriptLookTest, KnobsAndDialogsDrawThroughTheScriptUntilItGoes)
+{
+    EXPECT_EQ(dynamic_cast<SLAF::Laf*>(&knob.getLookAndFeel()), nullptr);
+    EXPECT_EQ(&knob.getLookAndFeel(), &mc.getGlobalLookAndFeel());
+    const auto plainKnob = paintKnob();
+    const auto plainButton = paintDialogButton();
+
+    const auto r = compile("const var g = Engine.createGlobalScriptLookAndFeel();"
+                           "g.registerFunction('drawRotarySlider', function(gr, obj) {"
+                           "  gr.fillAll(0xFF1E4D5C); gr.setColour(0xFFFFC857);"
+                           "  gr.fillEllipse([10, 10, obj.area[2] - 20, obj.area[3] - 20]);"
+                           "  gr.setColour(0xFF1E4D5C); gr.setFont('Lato Bold', 14.0);"
+                           "  gr.drawAlignedText(obj.text, obj.area, 'centred');"
+                           "});"
+                           "g.registerFunction('drawDialogButton', function(gr, obj) {"
+                           "  gr.fillAll(0xFF8C2F39); gr.setColour(0xFFFFFFFF);"
+                           "  gr.drawAlignedText(obj.text, obj.area, 'centred');"
+                           "});"
+                           "g.registerFunction('drawNumberTag', function(gr, obj) {"
+                           "  gr.setColour(0xFFFFFFFF); gr.fillEllipse([obj.area[2] - 20, 2, 18, 18]);"
+                           "  gr.setColour(0xFF8C2F39); gr.setFont('Lato Bold', 12.0);"
+                           "  gr.drawAlignedText('' + (obj.macroIndex + 1), [obj.area[2] - 20, 2, 18, 18], 'centred');"
+                           "});");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+    ASSERT_TRUE(loopUntil([&] { return mc.isGlobalLookAndFeelScripted(); }));
+
+    auto* scripted = dynamic_cast<SLAF::Laf*>(&knob.getLookAndFeel());
+    ASSERT_NE(scripted, nullptr) << "the knob took the new framework-wide look";
+    EXPECT_EQ(&knob.getLookAndFeel(), &mc.getGlobalLookAndFeel());
+    EXPECT_NE(scripted->getScriptedLookAndFeel(), nullptr);
+
+    knob.showMacroIndex(0);
+    runMessageLoop(30);
+    const auto knobImage = paintKnob();
+    writePicture(knobImage, "script_looked_knob.png");
+    EXPECT_EQ(knobImage.getPixelAt(3, 40), juce::Colour(0xFF1E4D5C));
+    EXPECT_EQ(knobImage.getPixelAt(25, 40), juce::Colour(0xFFFFC857));
+
+    const auto button = paintDialogButton();
+    writePicture(button, "script_looked_dialog_button.png");
+    EXPECT_EQ(button.getPixelAt(2, 2), juce::Colour(0xFF8C2F39));
+
+    // gone from another thread: the swap waits for the message thread
+    std::thread([this] { mc.setCurrentScriptLookAndFeel(nullptr); }).join();
+    EXPECT_TRUE(mc.isGlobalLookAndFeelScripted());
+    ASSERT_TRUE(loopUntil([&] { return !mc.isGlobalLookAndFeelScripted(); }));
+
+    EXPECT_EQ(dynamic_cast<SLAF::Laf*>(&knob.getLookAndFeel()), nullptr);
+    EXPECT_NE(dynamic_cast<GlobalRunaLookAndFeel*>(&knob.getLookAndFeel()), nullptr);
+    knob.hideMacroIndex();
+    EXPECT_TRUE(imagesNear(paintKnob(), plainKnob));
+    EXPECT_TRUE(imagesNear(paintDialogButton(), plainButton));
 }
 
 } // namespace

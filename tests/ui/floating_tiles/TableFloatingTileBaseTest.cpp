@@ -1,11 +1,14 @@
 #include "ui/floating_tiles/TableFloatingTileBase.h"
 
+#include "css/ComponentSelectors.h"
 #include "frontend/MacroSettings.h"
 #include "frontend/MidiControllerAutomationHandler.h"
 #include "modules/midi/MidiProcessorChain.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
+#include "tests/css/StyledRoot.h"
 #include "tests/modules/synth/TestMasterChain.h"
+#include "tests/ui/laf/LookPictures.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/FrontendMacroPanel.h"
 #include "ui/floating_tiles/MidiLearnPanel.h"
@@ -261,6 +264,68 @@ TEST(ValueToTextConverter, TextsOfTheRangeSliders)
 
     ValueToTextConverter plain;
     EXPECT_DOUBLE_EQ(plain.getValueForText("0.25"), 0.25);
+}
+
+// Inside a styled tree the table draws from the tree's sheets: the panel
+// from "table", the header from "th", rows and cells from "tr" and "td",
+// toggles and sliders through the style-sheet look.
+TEST(MidiLearnPanel, StyleSheetsDrawTheTableInsideAStyledTree)
+{
+    simple_css::test::StyledRoot root(R"(
+        table { background: #1c2630; padding: 8px; }
+        th { background: #3a6ea5; color: #ffffff; font-size: 14px; padding: 4px 8px; }
+        tr { background: #26323d; }
+        tr:focus { background: #8a5a18; }
+        td { color: #f3e6c8; font-size: 14px; padding: 5px 8px; }
+        button { background: #44525e; color: #ffffff; width: 76px; border-radius: 3px; }
+        .range-slider { background: #30404c; color: #ffffff; width: 88px; }
+    )");
+    root.setSize(520, 160);
+
+    TableFixture f(MidiLearnPanel::getPanelId());
+    f.tile.setBounds(root.getLocalBounds());
+    root.addAndMakeVisible(f.tile);
+    f.table()->setBounds(f.tile.getLocalBounds());
+
+    f.learn(0, 74, Range(0.0, 1.0));
+    f.learn(1, 20, Range(0.0, 1.0));
+    f.refresh();
+
+    auto* t = f.table();
+    ASSERT_NE(t->getStyleSheets(), nullptr);
+    ASSERT_NE(t->getStyleSheetLookAndFeel(), nullptr) << "made with the first cell";
+    EXPECT_EQ(&t->getTable().getHeader().getLookAndFeel(), t->getStyleSheetLookAndFeel());
+
+    t->resized();
+    auto& header = t->getTable().getHeader();
+    EXPECT_EQ(header.getColumnWidth(TableFloatingTileBase::InvertedColumn), 76);
+    EXPECT_EQ(header.getColumnWidth(TableFloatingTileBase::MinColumn), 88);
+    EXPECT_EQ(header.getColumnWidth(TableFloatingTileBase::MaxColumn), 88);
+    EXPECT_EQ(t->getTable().getBounds(), t->getLocalBounds().reduced(8));
+
+    t->getTable().selectRow(1);
+    f.refresh();
+
+    auto* toggle = f.cell<TableFloatingTileBase::InvertedButton>(3, 0);
+    auto* slider = f.cell<TableFloatingTileBase::ValueSliderColumn>(4, 0);
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(&toggle->button.getLookAndFeel(), t->getStyleSheetLookAndFeel());
+    EXPECT_EQ(&slider->slider.getLookAndFeel(), t->getStyleSheetLookAndFeel());
+    EXPECT_TRUE(simple_css::getClassSelectors(slider->slider).contains(simple_css::Selector(".range-slider")));
+
+    const auto img = root.createComponentSnapshot(root.getLocalBounds(), true, 1.0f);
+    writePicture(img, "styled_midi_learn_table.png");
+
+    const auto tableArea = t->getTable().getBoundsInParent();
+    const int headerHeight = t->getTable().getHeaderHeight();
+    const int rowHeight = t->getTable().getRowHeight();
+    const int x = tableArea.getX() + 3;
+    EXPECT_EQ(img.getPixelAt(2, 2), juce::Colour(0xff1c2630)) << "the panel, outside the table's padding";
+    EXPECT_EQ(img.getPixelAt(x, tableArea.getY() + 2), juce::Colour(0xff3a6ea5)) << "the header";
+    EXPECT_EQ(img.getPixelAt(x, tableArea.getY() + headerHeight + 2), juce::Colour(0xff26323d)) << "row 0";
+    EXPECT_EQ(img.getPixelAt(x, tableArea.getY() + headerHeight + rowHeight + 2), juce::Colour(0xff8a5a18))
+        << "the selected row";
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "ui/frontend/DeactiveOverlay.h"
 
+#include "core/gui/ModalBaseWindow.h"
 #include "frontend/SampleManager.h"
+#include "frontend/dialogs/SampleDataImporter.h"
 #include "resources/files/FrontendHandler.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/synth/TestMasterChain.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 
 #include "tests/ui/frontend/SnapshotOutput.h"
 
@@ -270,6 +273,56 @@ TEST_F(DeactiveOverlayTest, UnregistersWhenDeleted)
     // a delivery after that reaches nobody and nothing breaks
     broadcaster().sendOverlayMessage(Overlay::CustomInformation, "late");
     test::runMessageLoopFor(20);
+}
+
+// "Install Samples" opens the archive import dialog over the editor around
+// the overlay; the dialog asks for the archive and the folder first.
+TEST_F(DeactiveOverlayTest, InstallSamplesOpensTheImportDialogOverTheEditor)
+{
+    struct Editor : public juce::Component, public ModalBaseWindow
+    {
+        explicit Editor(MainController* c) : controller(c) {}
+        MainController* getMainControllerToUse() override { return controller; }
+        MainController* controller;
+    };
+
+    const auto archive = folder.getChildFile("Resources.rr1");
+    const auto target = folder.getChildFile("Samples");
+    ASSERT_TRUE(archive.replaceWithText("x"));
+    ASSERT_TRUE(target.createDirectory());
+
+    test::ScriptedDialogPresenter presenter;
+    presenter.chosenFiles = {archive, target};
+
+    Editor editor(mc.get());
+    editor.setSize(600, 400);
+    DeactiveOverlay o(mc.get());
+    editor.addAndMakeVisible(o);
+    o.setBounds(editor.getLocalBounds());
+    send(o, Overlay::SamplesNotInstalled, {});
+
+    o.buttonClicked(&o.getInstallButton());
+    ASSERT_TRUE(editor.hasModalComponent());
+    auto* importer = dynamic_cast<SampleDataImporter*>(editor.getModalComponent());
+    ASSERT_NE(importer, nullptr);
+    EXPECT_TRUE(importer->isShownInWindow());
+    EXPECT_EQ(importer->getName(), "Install Sample Archive");
+    EXPECT_EQ(importer->getArchive(), archive);
+    EXPECT_EQ(importer->getSampleFolder(), target);
+
+    ASSERT_EQ(presenter.choosers.size(), 2u);
+    EXPECT_EQ(presenter.choosers[0].title, "Choose the Sample Archive");
+    EXPECT_EQ(presenter.choosers[0].wildcard, "*.rr1");
+    EXPECT_EQ(presenter.choosers[1].kind, DialogPresenter::ChooserKind::Folder);
+    ASSERT_EQ(presenter.windows.size(), 2u);
+    EXPECT_EQ(presenter.windows[1].title, "Choose the Sample location folder");
+
+    editor.removeModalComponent();
+
+    // outside an editor there is nothing to show it over
+    DeactiveOverlay alone(mc.get());
+    alone.buttonClicked(&alone.getInstallButton());
+    EXPECT_EQ(presenter.choosers.size(), 2u);
 }
 
 } // namespace

@@ -15,6 +15,7 @@ struct TestWrapper : public WrapperWithMenuBarBase
 
     void fillMenuBar() override
     {
+        ++fills;
         appendSpacer(50);
         appendSpacer(500);
         appendSpacer(30);
@@ -25,8 +26,12 @@ struct TestWrapper : public WrapperWithMenuBarBase
     void applyBookmark(const juce::StringArray& ids) override { applied = ids; }
     juce::ValueTree getBookmarksRoot() const override { return bookmarks; }
 
+    void zoomChanged(float z) override { zooms.add(z); }
+
     juce::ValueTree bookmarks;
     juce::StringArray applied;
+    juce::Array<float> zooms;
+    int fills = 0;
 };
 
 TEST(WrapperWithMenuBarBaseTest, BarLayoutAndBookmarks)
@@ -62,6 +67,28 @@ TEST(WrapperWithMenuBarBaseTest, BarLayoutAndBookmarks)
 
     box->setSelectedItemIndex(0, juce::sendNotificationSync);
     EXPECT_EQ(w.applied, juce::StringArray({"a", "b", "c"}));
+}
+
+// The wrapper hears the zoom, caps it at 1.5 and rebuilds its bar for every new content.
+TEST(WrapperWithMenuBarBaseTest, FollowsTheViewportsZoomAndContent)
+{
+    TestWrapper w;
+    w.setSize(400, 300);
+    EXPECT_EQ(w.fills, 0) << "the bar stays empty until the first content change";
+    EXPECT_EQ(w.getNumMenuItems(), 0);
+
+    w.getViewport().setZoomFactor(3.0f, {});
+    ASSERT_EQ(w.zooms.size(), 1);
+    EXPECT_FLOAT_EQ(w.zooms[0], 1.5f);
+    EXPECT_FLOAT_EQ(w.getViewport().getZoomFactor(), 1.5f);
+
+    auto* next = new juce::Component();
+    next->setSize(100, 100);
+    w.getViewport().setNewContent(next, nullptr);
+    test::runMessageLoopUntil([&] { return w.fills > 0; }, 3000);
+    EXPECT_EQ(w.fills, 1);
+    EXPECT_EQ(w.getViewport().getContentComponent(), next);
+    EXPECT_EQ(w.getNumMenuItems(), 4);
 }
 
 } // namespace
