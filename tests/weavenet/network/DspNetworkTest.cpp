@@ -1,3 +1,4 @@
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "weavenet/containers/ChainNode.h"
 #include "weavenet/kolt/VoiceResetter.h"
@@ -470,6 +471,34 @@ TEST_F(DspNetworkTest, UnbuildableRootOrIdOnlyEntryGivesAnEmptyUsableNetwork)
     holder->restoreNetworks(state);
     ASSERT_EQ(holder->getNumNetworks(), 1);
     EXPECT_EQ(holder->getActiveNetwork()->getRootNode(), nullptr);
+}
+
+TEST_F(DspNetworkTest, AChildThatCannotBeBuiltIsReportedAfterTheLoadAndItsSiblingsLoad)
+{
+    runa::test::ScriptedDialogPresenter dialogs;
+    auto tree = network("net", node("container.chain", "net",
+                                    {node("test.doubler", "a"), node("nothing.here", "x"), node("test.doubler", "b")}));
+    auto* n = make(tree);
+
+    EXPECT_NE(n->getNodeWithId("a"), nullptr);
+    EXPECT_NE(n->getNodeWithId("b"), nullptr);
+    EXPECT_EQ(n->getNodeWithId("x"), nullptr);
+    EXPECT_TRUE(dialogs.windows.empty()) << "no window while the network loads";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_EQ(dialogs.windows.size(), 1u);
+    EXPECT_EQ(dialogs.windows[0].title, "Error");
+    EXPECT_EQ(dialogs.windows[0].iconType, static_cast<int>(runa::MessageIconType::Error));
+    EXPECT_TRUE(dialogs.windows[0].bodyText.contains("Error at node"));
+    EXPECT_TRUE(dialogs.windows[0].bodyText.contains("net"));
+    EXPECT_TRUE(dialogs.windows[0].bodyText.contains("Can't create node with factory path"));
+    EXPECT_TRUE(dialogs.windows[0].bodyText.contains("nothing.here"));
+
+    // a load on another thread shows no window
+    std::thread other([&] { TestHolder(false).getOrCreate(tree.createCopy()); });
+    other.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(dialogs.windows.size(), 1u);
 }
 
 //==============================================================================

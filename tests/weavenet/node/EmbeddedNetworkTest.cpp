@@ -232,18 +232,32 @@ TEST_F(EmbeddedNetworkTest, DataGivenBeforeTheNetworkReachesItsCompiledCounterpa
     e.id = "rec";
     e.monoCreator = [](OpaqueNode* n) { runa::test::fillOpaqueNode<runa::test::GainNode>(n); };
     compiled->addEntry(e);
+    e.id = "rec2";
+    compiled->addEntry(e);
 
-    auto* n = make(network("rec", node("container.chain", "rec")));
-    ASSERT_TRUE(n->getProjectNodeHolder().init(compiled, false));
-    auto* gain = static_cast<runa::test::GainNode*>(n->getProjectNodeHolder().compiledNode.getObjectPtr());
+    auto makeRecorder = [&](const juce::String& id)
+    {
+        auto* n = make(network(id, node("container.chain", id)));
+        EXPECT_TRUE(n->getProjectNodeHolder().init(compiled, false));
+        return n;
+    };
 
+    auto recorded = [](DspNetwork* n)
+    { return static_cast<runa::test::GainNode*>(n->getProjectNodeHolder().compiledNode.getObjectPtr())->data[0].obj; };
+
+    auto* n = makeRecorder("rec");
     obj->setNetwork(n);
-    EXPECT_EQ(obj->getNumPendingData(), 0);
-    EXPECT_EQ(gain->data[0].obj, &first);
+    EXPECT_EQ(recorded(n), &first);
 
     o.setExternalData(kolt::ExternalData(&second, 0), 0);
-    EXPECT_EQ(gain->data[0].obj, &second);
-    EXPECT_EQ(obj->getNumPendingData(), 0);
+    EXPECT_EQ(recorded(n), &second);
+    EXPECT_EQ(obj->getNumPendingData(), 1) << "one entry per slot, the latest";
+
+    // a replacing network gets the data of the slots too
+    auto* replacement = makeRecorder("rec2");
+    ASSERT_NE(replacement, n);
+    obj->setNetwork(replacement);
+    EXPECT_EQ(recorded(replacement), &second);
 
     o.destroyObject();
     EXPECT_EQ(o.getObjectPtr(), nullptr);
