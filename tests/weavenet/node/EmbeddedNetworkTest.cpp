@@ -1,5 +1,6 @@
 #include "core/compression/DictionaryProviderBase.h"
 #include "core/compression/ZCompressor.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/hardcoded/HardcodedTestNodes.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "tests/weavenet/node/InterpretedTestTemplates.h"
@@ -121,6 +122,7 @@ TEST_F(EmbeddedNetworkTest, EntryBecomesANodeThatExposesAllRootParametersAndMove
 
 TEST_F(EmbeddedNetworkTest, ModulationEntriesBecomeModulationNodesAndBrokenDataNoNode)
 {
+    runa::test::ScriptedDialogPresenter dialogs;
     auto* n = make(network(
         "outer", node("container.chain", "outer", {node("project.inner_mod", "m"), node("project.broken", "b")})));
 
@@ -130,6 +132,8 @@ TEST_F(EmbeddedNetworkTest, ModulationEntriesBecomeModulationNodesAndBrokenDataN
     EXPECT_EQ(m->getNumParameters(), NumRootParameters);
 
     EXPECT_EQ(n->getNodeWithId("b"), nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(dialogs.windows.size(), 1u) << "the broken entry is reported";
 }
 
 TEST_F(EmbeddedNetworkTest, ProcessesThroughTheInnerGraphAndPreparesAgainForANewChannelCount)
