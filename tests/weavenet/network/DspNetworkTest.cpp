@@ -1,3 +1,4 @@
+#include "tests/ProductFonts.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "weavenet/containers/ChainNode.h"
@@ -880,19 +881,12 @@ namespace test
 namespace
 {
 
-/** Node boxes measured in Lato Bold, so widths do not depend on the
-    machine's fonts. */
+/** Node boxes measured in the framework's global bold typeface, Lato Bold,
+    so widths do not depend on the machine's fonts. */
 class NodeBoxTest : public NetworkTest
 {
 protected:
-    NodeBoxTest()
-    {
-        juce::MemoryBlock mb;
-        juce::File("/usr/share/fonts/truetype/lato/Lato-Bold.ttf").loadFileAsData(mb);
-        NodeBase::setEditorTypeface(juce::Typeface::createSystemTypefaceFor(mb.getData(), mb.getSize()));
-    }
-
-    ~NodeBoxTest() override { NodeBase::setEditorTypeface(nullptr); }
+    void SetUp() override { ASSERT_TRUE(runa::test::makeGlobalTypefaces()); }
 };
 
 TEST_F(NodeBoxTest, TitleFoldingAndErrorsShapeTheBox)
@@ -909,6 +903,14 @@ TEST_F(NodeBoxTest, TitleFoldingAndErrorsShapeTheBox)
     const int longWidth = longNode->getBoundsToDisplay(box).getWidth();
     EXPECT_GT(longWidth, 128 + 96);
     EXPECT_EQ(longWidth, static_cast<int>(NodeBase::getEditorTextWidth("a_node_with_a_rather_long_title") + 96.0f));
+
+    // the title is measured in the global bold typeface
+    juce::MemoryBlock lato;
+    ASSERT_TRUE(juce::File(runa::test::boldFontFile).loadFileAsData(lato));
+    const juce::Font latoBold(juce::Typeface::createSystemTypefaceFor(lato.getData(), lato.getSize()));
+    EXPECT_EQ(
+        longWidth,
+        static_cast<int>(latoBold.withHeight(14.0f).getStringWidthFloat("a_node_with_a_rather_long_title") + 96.0f));
 
     longNode->getValueTree().setProperty(Name, "x", nullptr);
     EXPECT_EQ(longNode->getBoundsToDisplay(box).getWidth(), 128) << "the name is the title when it is set";
