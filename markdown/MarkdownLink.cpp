@@ -8,20 +8,6 @@
 namespace runa
 {
 
-namespace markdownlink_detail
-{
-
-bool hasPictureExtension(const juce::String& text)
-{
-    for (auto* ext : {".jpg", ".JPG", ".gif", ".GIF", ".png", ".PNG"})
-        if (text.endsWith(ext))
-            return true;
-
-    return false;
-}
-
-} // namespace markdownlink_detail
-
 MarkdownLink::MarkdownLink(const juce::File& rootFolder, const juce::String& text) : root(rootFolder), sourceText(text)
 {
     if (text.isEmpty())
@@ -63,7 +49,7 @@ MarkdownLink::MarkdownLink(const juce::File& rootFolder, const juce::String& tex
 
     const bool hasRoot = root.isDirectory();
 
-    if (sourceText.contains(".svg") || markdownlink_detail::hasPictureExtension(url))
+    if (sourceText.contains(".svg") || hasPictureExtension(url))
     {
         type = sourceText.contains(".svg") ? SVGImage : Image;
 
@@ -92,6 +78,12 @@ MarkdownLink::MarkdownLink(const juce::File& rootFolder, const juce::String& tex
     }
 }
 
+MarkdownLink::MarkdownLink(const juce::String& text, Type typeToUse) : MarkdownLink(juce::File(), text)
+{
+    if (typeToUse != KeepDetectedType)
+        type = typeToUse;
+}
+
 juce::String MarkdownLink::toString(Format format, const juce::File& rootFolder) const
 {
     switch (format)
@@ -113,10 +105,10 @@ juce::String MarkdownLink::toString(Format format, const juce::File& rootFolder)
         text = text.replace("\r\n", "\n");
 
         if (format == Format::FileContentWithoutHeader)
-            return text.contains("---\n") ? text.fromLastOccurrenceOf("---\n", false, false) : text;
+            return stripPageHeader(text);
 
         if (format == Format::FileHeader)
-            return text.contains("---") ? text.upToLastOccurrenceOf("---\n", true, true) : juce::String();
+            return extractPageHeader(text);
 
         return text;
     }
@@ -228,6 +220,114 @@ MarkdownLink MarkdownLink::withPayload(const juce::String& text) const
     return copy;
 }
 
+MarkdownLink MarkdownLink::withExtraText(const juce::String& newExtraText) const
+{
+    auto copy = *this;
+    copy.extraString = newExtraText.startsWithChar(':') ? newExtraText.substring(1) : newExtraText;
+    return copy;
+}
+
+MarkdownLink MarkdownLink::withRootFolder(const juce::File& newRoot, bool reparse) const
+{
+    if (reparse)
+        return MarkdownLink(newRoot, toString(Format::Full)).withPayload(payload);
+
+    auto copy = *this;
+    copy.root = newRoot;
+    return copy;
+}
+
+MarkdownLink MarkdownLink::makeChildLink(const juce::String& name, bool asAnchor) const
+{
+    return MarkdownLink(root, url + anchor + (asAnchor ? "#" : "/") + name);
+}
+
+MarkdownLink MarkdownLink::makeParentLink() const
+{
+    if (type == MarkdownFile && anchor.isNotEmpty())
+        return MarkdownLink(root, url);
+
+    if (type != MarkdownFile && type != Folder)
+        return {};
+
+    const auto folder = file.getParentDirectory();
+    return MarkdownLink(root, folder == root ? juce::String("/") : folder.getRelativePathFrom(root));
+}
+
+bool MarkdownLink::resolvePendingType(const juce::File& newRoot)
+{
+    if (type != UnresolvedFileOrFolder)
+        return true;
+
+    const auto base = newRoot.isDirectory() ? newRoot : root;
+    const auto name = toString(Format::LastPathPart);
+    juce::File candidate;
+
+    if (const auto readme = readmeOfFolder(base, name); readme.existsAsFile())
+        candidate = readme;
+    else if (const auto page = locateFile(base, name, LocateMode::PageMode); page.existsAsFile())
+        candidate = page;
+
+    file = candidate;
+
+    if (!candidate.existsAsFile())
+        return false;
+
+    type = isReadmeFile(candidate) ? Folder : MarkdownFile;
+    return true;
+}
+
+juce::String MarkdownLink::getLinkTypeName() const
+{
+    static const char* names[] = {"invalid", "rootless", "fileOrFolder", "file",  "folder",
+                                  "anchor",  "web",      "icon",         "image", "svg"};
+
+    return juce::isPositiveAndBelow(static_cast<int>(type), static_cast<int>(numTypes)) ? names[type] : juce::String();
+}
+
+bool MarkdownLink::isPictureOrWeb() const noexcept
+{
+    return type == WebContent || type == Icon || type == Image || type == SVGImage;
+}
+
+bool MarkdownLink::isInside(const MarkdownLink& other) const
+{
+    return (other.type == Folder || other.type == UnresolvedFileOrFolder) && url.startsWith(other.url);
+}
+
+bool MarkdownLink::targetExists() const
+{
+    switch (type)
+    {
+    case MarkdownFile:
+    case Folder:
+    case Image:
+    case SVGImage:
+        return getFile(FileType::MarkdownFile).existsAsFile();
+    case SimpleAnchor:
+    case WebContent:
+    case Icon:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MarkdownLink::targetExists(const juce::File& rootFolder) const
+{
+    if (type == WebContent || type == Icon)
+        return false;
+
+    return getFile(FileType::MarkdownFile, rootFolder).existsAsFile();
+}
+
+MarkdownPageHeader MarkdownLink::readPageHeader(const juce::File& rootFolder) const
+{
+    MarkdownParser p(toString(Format::FileHeader, rootFolder));
+    p.parse();
+    return p.getHeader();
+}
+
 juce::String MarkdownLink::cleanPath(const juce::String& text)
 {
     return text.replaceCharacter('\\', '/').trimCharactersAtStart("01234567890 ").removeCharacters("()[]");
@@ -268,6 +368,85 @@ juce::File MarkdownLink::locateFile(const juce::File& rootFolder, const juce::St
     return f.isAChildOf(rootFolder) ? f : juce::File();
 }
 
+juce::File MarkdownLink::readmeOfFolder(const juce::File& rootFolder, const juce::String& path)
+{
+    const auto f = locateFile(rootFolder, path, LocateMode::FolderMode);
+    return f.isDirectory() ? f.getChildFile("Readme.md") : juce::File();
+}
+
+juce::File MarkdownLink::pageOrReadme(const juce::File& rootFolder, const juce::String& path)
+{
+    if (const auto readme = readmeOfFolder(rootFolder, path); readme.existsAsFile())
+        return readme;
+
+    if (const auto page = locateFile(rootFolder, path, LocateMode::PageMode); page.existsAsFile())
+        return page;
+
+    return {};
+}
+
+bool MarkdownLink::isReadmeFile(const juce::File& f)
+{
+    return f.getFileNameWithoutExtension().toLowerCase() == "readme";
+}
+
+bool MarkdownLink::hasPictureExtension(const juce::String& text)
+{
+    for (auto* ext : {".jpg", ".JPG", ".gif", ".GIF", ".png", ".PNG"})
+        if (text.endsWith(ext))
+            return true;
+
+    return false;
+}
+
+double MarkdownLink::parseSizeText(const juce::String& text)
+{
+    if (text.containsChar('%'))
+        return text.upToFirstOccurrenceOf("%", false, false).getDoubleValue() / -100.0;
+
+    if (text.contains("px"))
+        return text.upToFirstOccurrenceOf("px", false, false).getDoubleValue();
+
+    return text.getDoubleValue();
+}
+
+juce::String MarkdownLink::lastPathPart(const juce::String& text)
+{
+    return withoutAnchor(text.fromLastOccurrenceOf("/", false, false));
+}
+
+juce::String MarkdownLink::joinLinkPath(const juce::String& parent, const juce::String& child, bool asAnchor)
+{
+    return withoutAnchor(parent) + (asAnchor ? "#" : "/") + sanitizeUrl(child);
+}
+
+juce::String MarkdownLink::stripPageHeader(const juce::String& text)
+{
+    return text.contains("---\n") ? text.fromLastOccurrenceOf("---\n", false, false) : text;
+}
+
+juce::String MarkdownLink::extractPageHeader(const juce::String& text)
+{
+    return text.contains("---") ? text.upToLastOccurrenceOf("---\n", true, true) : juce::String();
+}
+
+juce::String MarkdownLink::valueAsCodeText(const juce::var& value)
+{
+    juce::String s;
+
+    // an array counts as an object too
+    if (value.isArray())
+        s = "`[]`";
+    else if (value.isObject())
+        s = "`{}`";
+    else if (value.isBool())
+        s = static_cast<bool>(value) ? "`true`" : "`false`";
+    else
+        s = value.toString();
+
+    return s.isEmpty() ? s + "`\"\"`" : s;
+}
+
 juce::String MarkdownLink::prettifyName(const juce::String& text)
 {
     juce::String result;
@@ -288,23 +467,10 @@ juce::String MarkdownLink::prettifyName(const juce::String& text)
 juce::String MarkdownLink::getTitle() const
 {
     if (root.isDirectory())
-    {
-        const auto f = locateFile(root, url, LocateMode::PageMode);
-        juce::MemoryBlock bytes;
-        juce::String text;
+        if (auto keyword = readPageHeader(root).getTitleKeyword(); keyword.isNotEmpty())
+            return keyword;
 
-        if (f.existsAsFile() && f.loadFileAsData(bytes) && Utf8::toText(bytes.getData(), bytes.getSize(), text) &&
-            text.startsWith("---"))
-        {
-            MarkdownParser p;
-            p.setNewText(text.upToLastOccurrenceOf("---", true, false) + "\n");
-
-            if (auto keyword = p.getHeader().getFirstValue("keywords"); keyword.isNotEmpty())
-                return keyword;
-        }
-    }
-
-    return prettifyName(getLastPathPart());
+    return getPrettyName();
 }
 
 } // namespace runa

@@ -17,8 +17,10 @@ namespace runa
 namespace test
 {
 
-/** Loads font files into the controller's registry under their ids. */
-inline bool loadFontFiles(MainController& mc, std::initializer_list<std::pair<const char*, const char*>> files)
+using FontFiles = std::initializer_list<std::pair<const char*, const char*>>;
+
+/** The "CustomFonts" tree of font files under their ids; invalid when a file is missing. */
+inline juce::ValueTree createFontTree(FontFiles files)
 {
     juce::ValueTree fonts("CustomFonts");
 
@@ -27,7 +29,7 @@ inline bool loadFontFiles(MainController& mc, std::initializer_list<std::pair<co
         juce::MemoryBlock data;
 
         if (!juce::File(path).loadFileAsData(data))
-            return false;
+            return {};
 
         juce::ValueTree font("Font");
         font.setProperty("Name", "{PROJECT_FOLDER}" + juce::File(path).getFileName(), nullptr);
@@ -36,6 +38,17 @@ inline bool loadFontFiles(MainController& mc, std::initializer_list<std::pair<co
         font.setProperty("Data", juce::var(data), nullptr);
         fonts.appendChild(font, nullptr);
     }
+
+    return fonts;
+}
+
+/** Loads font files into the controller's registry under their ids. */
+inline bool loadFontFiles(MainController& mc, FontFiles files)
+{
+    const auto fonts = createFontTree(files);
+
+    if (!fonts.isValid())
+        return false;
 
     mc.restoreCustomFontValueTree(fonts);
 
@@ -62,6 +75,20 @@ inline bool makeGlobalTypefaces(MainController& mc)
 {
     return loadFontFiles(mc, {{codeFontFile, "Consolas"}, {boldFontFile, "Lato Bold"}, {regularFontFile, "Lato"}}) &&
            GlobalTypefaces::makeOnce(mc.getFontRegistry());
+}
+
+/** The same without a controller, from a registry of their own. */
+inline bool makeGlobalTypefaces()
+{
+    const auto fonts =
+        createFontTree({{codeFontFile, "Consolas"}, {boldFontFile, "Lato Bold"}, {regularFontFile, "Lato"}});
+
+    if (!fonts.isValid())
+        return false;
+
+    CustomFontRegistry registry;
+    registry.restore(fonts);
+    return GlobalTypefaces::makeOnce(registry);
 }
 
 } // namespace test

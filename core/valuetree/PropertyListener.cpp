@@ -90,7 +90,8 @@ void PropertyListener::valueTreePropertyChanged(juce::ValueTree& t, const juce::
     {
         const juce::ScopedLock sl(asyncLock);
 
-        if (t.hasProperty(id) && t[id] == lastValue)
+        // of the same type: false or 0 is no repeat of the undefined start
+        if (t.hasProperty(id) && t[id].equalsWithSameType(lastValue))
             return;
 
         lastValue = t[id];

@@ -10,8 +10,8 @@ namespace runa::valuetree
 /** Watches listed properties (all when the list is empty) of one tree and
     reports their current values as soon as the callback is set.
 
-    A change whose new value equals the last reported value is ignored; one
-    stored value serves all watched properties. Coalesced mode delivers one
+    A change whose new value equals the last reported value (of the same
+    type) is ignored; one stored value serves all watched properties. Coalesced mode delivers one
     call with the identifier "Coallescated".
 */
 class PropertyListener : public Base
@@ -39,7 +39,7 @@ private:
     juce::ValueTree tree;
     juce::Array<juce::Identifier> ids;
     juce::Array<juce::Identifier> pending;
-    juce::var lastValue;
+    juce::var lastValue = juce::var::undefined();
 };
 
 } // namespace runa::valuetree

@@ -267,7 +267,7 @@ void ContainerComponent::ParameterComponent::paint(juce::Graphics& g)
     if (knobs.isEmpty())
     {
         g.setColour(juce::Colours::white.withAlpha(0.3f));
-        g.setFont(juce::Font("Lato", 14.0f, juce::Font::bold));
+        g.setFont(NodeBase::getEditorFont(14.0f));
         g.drawText("No parameters", getLocalBounds(), juce::Justification::centred);
     }
 }

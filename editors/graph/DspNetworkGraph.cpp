@@ -2,11 +2,15 @@
 
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
 #include "editors/graph/DspNetworkGraphHelpers.h"
+#include "editors/graph/WrapperWithMenuBar.h"
 #include "resources/dialogs/DialogUtilities.h"
+#include "ui/floating_tiles/FloatingTile.h"
+#include "ui/frontend/JSONEditor.h"
 #include "ui/widgets/ZoomableViewport.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/DynamicListEditor.h"
 #include "weavenet/node/ModulationSourceNode.h"
+#include "weavenet/node/NetworkEditorGlue.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
@@ -370,6 +374,46 @@ void DspNetworkGraph::rebuildBreadcrumbs()
         addAndMakeVisible(b);
         first = false;
     }
+}
+
+void DspNetworkGraph::toggleProbeMode()
+{
+    probeSelectionEnabled = !probeSelectionEnabled;
+
+    auto* tile = findParentComponentOfClass<runa::FloatingTile>();
+    auto* rootTile = tile != nullptr ? tile->getRootFloatingTile() : nullptr;
+
+    if (!probeSelectionEnabled && rootTile != nullptr && !rootTile->isPopupShown())
+    {
+        auto* editor = new runa::JSONEditor(NetworkEditorGlue::createParameterListText(*network), nullptr);
+        editor->setName("Edit Parameter List");
+        editor->setSize(600, 400);
+        editor->setEditable(true);
+        editor->setParseFunction(
+            [](const juce::String& text, juce::var& data)
+            {
+                auto [value, result] = NetworkEditorGlue::parseParameterList(text);
+                data = value;
+                return result;
+            },
+            false);
+        editor->setCallback(
+            [safe = juce::WeakReference<DspNetwork>(network.get())](const juce::var& data)
+            {
+                if (auto* n = safe.get())
+                    NetworkEditorGlue::applyParameterList(*n, data);
+            },
+            false);
+
+        juce::Component* anchor = this;
+
+        if (auto* wrapper = findParentComponentOfClass<WrapperWithMenuBar>())
+            anchor = &wrapper->getViewport();
+
+        rootTile->showComponentAsPopup(editor, anchor, anchor->getLocalBounds().getCentre());
+    }
+
+    repaint();
 }
 
 void DspNetworkGraph::resizeNodes()

@@ -45,6 +45,27 @@ public:
         static bool toggleLock(DspNetworkGraph& g);
         static bool setRandomColour(DspNetworkGraph& g);
         static bool swapOrientation(DspNetworkGraph& g);
+
+        /** With a selection whose first node hosts a network that can be
+            frozen: every selected node's "Frozen" becomes the opposite of
+            that network's state (undoable). Without one: the canvas's
+            network switches, when it can. */
+        static bool toggleFreeze(DspNetworkGraph& g);
+
+        /** Whether the network the button acts on (the first selected
+            node's, else the canvas's) can be frozen, or is frozen. */
+        static bool canFreeze(DspNetworkGraph& g);
+        static bool isFrozen(DspNetworkGraph& g);
+
+        /** The only selected node's tree as JSON in an editor of the
+            viewport; every applied edit replaces the node's tree (undoable).
+            False unless exactly one node is selected. */
+        static bool editJson(DspNetworkGraph& g);
+
+        /** Replaces a node that hosts a network by a copy of that network's
+            root tree with ids unique in the outer network (undoable, on the
+            message thread), then selects the copy. False without one. */
+        static bool explodeNetwork(NodeBase* n);
         static bool copyToClipboard(DspNetworkGraph& g);
         static bool editNodeProperty(DspNetworkGraph& g);
         static bool showKeyboardPopup(DspNetworkGraph& g);
@@ -62,9 +83,9 @@ public:
         static juce::Rectangle<int> getSelectionZoomArea(DspNetworkGraph& g);
 
         /** Copies the node tree that the first element of an array describes
-            (as a node object) into the first selected node, with undo.
-            Anything else, or an element without properties, changes nothing. */
-        static bool applyToFirstSelected(DspNetwork& n, const juce::var& value);
+            (as a node object) into the node, with undo. Anything else, or an
+            element without properties, changes nothing. */
+        static bool applyToNode(NodeBase* n, const juce::var& value);
 
         /** Zooms the viewport to the fit area and lays the nodes out again. */
         static bool fitToContent(DspNetworkGraph& g);
@@ -154,6 +175,11 @@ public:
 
     void rebuildNodes();
     void resizeNodes();
+
+    /** Switches the probe mode. Leaving it opens "Edit Parameter List" with
+        the probed parameters in the root tile's popup (unless that shows
+        one): applied text runs as a script whose "data" sets the values. */
+    void toggleProbeMode();
     void setCurrentRootNode(NodeBase* newRoot, bool useUndoManager, bool animate);
     void updateDragging(juce::Point<int> position, bool copyNode);
     void finishDrag();

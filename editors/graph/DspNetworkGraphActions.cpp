@@ -5,6 +5,7 @@
 #include "editors/graph/KeyboardPopup.h"
 #include "editors/graph/PropertyEditor.h"
 #include "resources/dialogs/DialogUtilities.h"
+#include "ui/frontend/JSONEditor.h"
 #include "ui/widgets/ZoomableViewport.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
@@ -199,12 +200,12 @@ bool DspNetworkGraph::Actions::resetZoom(DspNetworkGraph& g)
     return true;
 }
 
-bool DspNetworkGraph::Actions::applyToFirstSelected(DspNetwork& n, const juce::var& value)
+bool DspNetworkGraph::Actions::applyToNode(NodeBase* n, const juce::var& value)
 {
     auto* list = value.getArray();
-    auto* first = n.getSelection().getNumSelected() > 0 ? n.getSelection().getSelectedItem(0).get() : nullptr;
+    auto* network = n != nullptr ? n->getRootNetwork() : nullptr;
 
-    if (list == nullptr || first == nullptr || list->isEmpty())
+    if (list == nullptr || network == nullptr || list->isEmpty())
         return false;
 
     // an element that is no object would empty the node
@@ -213,7 +214,7 @@ bool DspNetworkGraph::Actions::applyToFirstSelected(DspNetwork& n, const juce::v
     if (!tree.isValid() || tree.getNumProperties() == 0)
         return false;
 
-    first->getValueTree().copyPropertiesAndChildrenFrom(tree, n.getUndoManager());
+    n->getValueTree().copyPropertiesAndChildrenFrom(tree, network->getUndoManager());
     return true;
 }
 
@@ -282,8 +283,7 @@ bool DspNetworkGraph::Actions::toggleCables(DspNetworkGraph& g)
 
 bool DspNetworkGraph::Actions::toggleProbe(DspNetworkGraph& g)
 {
-    g.probeSelectionEnabled = !g.probeSelectionEnabled;
-    g.repaint();
+    g.toggleProbeMode();
     return true;
 }
 
@@ -376,6 +376,132 @@ bool DspNetworkGraph::Actions::swapOrientation(DspNetworkGraph& g)
             break;
         }
     }
+
+    return true;
+}
+
+bool DspNetworkGraph::Actions::toggleFreeze(DspNetworkGraph& g)
+{
+    const auto list = dsp_network_graph_cpp::getSelection(g);
+
+    if (!list.isEmpty())
+    {
+        if (auto* e = list.getFirst()->getEmbeddedNetwork(); e != nullptr && e->hasCompiledCounterpart())
+        {
+            const bool f = e->isFrozen();
+
+            for (auto* n : list)
+                n->setTreeProperty(PropertyIds::Frozen, !f);
+        }
+    }
+    else if (g.network->hasCompiledCounterpart())
+    {
+        g.network->setUseFrozenNode(!g.network->isFrozen());
+    }
+
+    g.repaint();
+    return true;
+}
+
+namespace dsp_network_graph_cpp
+{
+
+DspNetwork* freezeTarget(DspNetworkGraph& g)
+{
+    const auto& items = g.network->getSelection().getItemArray();
+
+    if (items.isEmpty())
+        return g.network.get();
+
+    auto* first = items.getFirst().get();
+    return first != nullptr ? first->getEmbeddedNetwork() : nullptr;
+}
+
+} // namespace dsp_network_graph_cpp
+
+bool DspNetworkGraph::Actions::canFreeze(DspNetworkGraph& g)
+{
+    auto* e = dsp_network_graph_cpp::freezeTarget(g);
+    return e != nullptr && e->hasCompiledCounterpart();
+}
+
+bool DspNetworkGraph::Actions::isFrozen(DspNetworkGraph& g)
+{
+    auto* e = dsp_network_graph_cpp::freezeTarget(g);
+    return e != nullptr && e->isFrozen();
+}
+
+bool DspNetworkGraph::Actions::editJson(DspNetworkGraph& g)
+{
+    const auto list = dsp_network_graph_cpp::getSelection(g);
+
+    if (list.size() != 1)
+        return false;
+
+    auto* n = list.getFirst();
+    auto* editor = new runa::JSONEditor(juce::var(juce::Array<juce::var>{runa::networkTreeToVar(n->getValueTree())}));
+    editor->setName("Editing JSON");
+    editor->setSize(400, 400);
+    editor->setEditable(true);
+    editor->setCallback([safe = juce::WeakReference<NodeBase>(n)](const juce::var& v) { applyToNode(safe.get(), v); },
+                        false);
+
+    juce::Component* origin = g.getComponent(n);
+
+    if (origin == nullptr)
+        origin = &g;
+
+    if (auto* vp = dsp_network_graph_cpp::findViewport(g))
+        vp->setCurrentModalWindow(editor, vp->getLocalArea(origin, origin->getLocalBounds()));
+    else
+        delete editor;
+
+    return true;
+}
+
+bool DspNetworkGraph::Actions::explodeNetwork(NodeBase* n)
+{
+    auto* e = n != nullptr ? n->getEmbeddedNetwork() : nullptr;
+    auto* network = n != nullptr ? n->getRootNetwork() : nullptr;
+    auto* parent = n != nullptr ? dynamic_cast<NodeContainer*>(n->getParentNode()) : nullptr;
+
+    if (e == nullptr || network == nullptr || parent == nullptr || e->getRootNode() == nullptr)
+        return false;
+
+    juce::Array<DspNetwork::IdChange> changes;
+    auto copy = network->copyTreeWithUniqueIds(e->getRootNode()->getValueTree().createCopy(), changes, true);
+    juce::WeakReference<NodeBase> newNode = network->createFromValueTree(parent->isPolyphonicContainer(), copy, true);
+
+    if (newNode == nullptr)
+        return false;
+
+    juce::MessageManager::callAsync(
+        [safeNode = juce::WeakReference<NodeBase>(n), newNode, copy]() mutable
+        {
+            auto* old = safeNode.get();
+            auto* net = old != nullptr ? old->getRootNetwork() : nullptr;
+            auto tree = old != nullptr ? old->getValueTree() : juce::ValueTree();
+            auto p = tree.getParent();
+
+            if (net == nullptr || newNode == nullptr || !p.isValid())
+                return;
+
+            auto* um = net->getUndoManager();
+            const auto index = p.indexOf(tree);
+            p.removeChild(index, um);
+            p.addChild(copy, index, um);
+
+            juce::MessageManager::callAsync(
+                [newNode]
+                {
+                    if (auto* made = newNode.get())
+                        if (auto* rn = made->getRootNetwork())
+                        {
+                            rn->getSelection().deselectAll();
+                            rn->addToSelection(made, 0);
+                        }
+                });
+        });
 
     return true;
 }

@@ -3,6 +3,7 @@
 #include "editors/graph/DspNetworkGraph.h"
 #include "editors/graph/DspNetworkPathFactory.h"
 #include "editors/graph/NodeComponentFactory.h"
+#include "resources/dialogs/DialogUtilities.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/node/ModulationSourceBaseComponent.h"
 #include "weavenet/node/ModulationSourceNode.h"
@@ -18,7 +19,7 @@ namespace locked_container_extra_component_cpp
 
 juce::Font textFont()
 {
-    return juce::Font("Lato", 13.0f, juce::Font::plain);
+    return runa::getCurrentRegularFont(13.0f);
 }
 
 } // namespace locked_container_extra_component_cpp

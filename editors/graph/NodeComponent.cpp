@@ -610,6 +610,9 @@ void NodeComponent::handlePopupMenuResult(int menuId)
     case 6:
         DspNetworkGraph::Actions::showPropertyEditor(*this);
         break;
+    case 7:
+        DspNetworkGraph::Actions::explodeNetwork(node.get());
+        break;
     default:
         break;
     }

@@ -142,7 +142,7 @@ bool NodePopupEditor::keyPressed(const juce::KeyPress& k)
 void NodePopupEditor::paint(juce::Graphics& g)
 {
     g.setColour(juce::Colours::white.withAlpha(0.8f));
-    g.setFont(juce::Font(14.0f, juce::Font::bold));
+    g.setFont(NodeBase::getEditorFont(14.0f));
     g.drawText("DSP Network Properties", captionArea, juce::Justification::centred, true);
 }
 

@@ -70,7 +70,7 @@ void ParameterPopup::paint(juce::Graphics& g)
         return;
 
     g.setColour(juce::Colours::white.withAlpha(0.3f));
-    g.setFont(juce::Font("Lato", 14.0f, juce::Font::bold));
+    g.setFont(NodeBase::getEditorFont(14.0f));
     g.drawText("No parameters available", getLocalBounds(), juce::Justification::centred);
 }
 

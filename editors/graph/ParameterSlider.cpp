@@ -752,7 +752,7 @@ constexpr int timerInterval = 30;
 
 juce::Font boldFont()
 {
-    return juce::Font("Lato", 14.0f, juce::Font::bold);
+    return NodeBase::getEditorFont(14.0f);
 }
 
 /** A range from the bounds of another; interval 0, skew 1. */

@@ -1,5 +1,6 @@
 #include "editors/graph/RingBufferPropertyEditor.h"
 
+#include "resources/dialogs/DialogUtilities.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/frontend/JSONEditor.h"
 #include "weavenet/node/NodeBase.h"
@@ -16,7 +17,7 @@ namespace pimpl
 
 RingBufferPropertyEditor::Item::Item(data::pimpl::dynamic_base* s, const juce::Identifier& i,
                                      const juce::StringArray& choices, const juce::String& value)
-    : font("Lato", 13.0f, juce::Font::plain), id(i), slot(s)
+    : font(runa::getCurrentRegularFont(13.0f)), id(i), slot(s)
 {
     addAndMakeVisible(box);
     box.addListener(this);

@@ -30,17 +30,6 @@ bool hasError(DspNetworkGraph& g)
     return g.network->getErrorHandler().getNumErrors() > 0;
 }
 
-bool firstIsFrozen(DspNetworkGraph& g, bool askCanFreeze)
-{
-    auto* n = firstSelected(g);
-    DspNetwork* e = n != nullptr ? n->getEmbeddedNetwork() : g.network.get();
-
-    if (e == nullptr)
-        return false;
-
-    return askCanFreeze ? e->hasCompiledCounterpart() : e->isFrozen();
-}
-
 } // namespace wrapper_with_menu_bar_cpp
 
 DspNetworkGraph::ActionButton::ActionButton(DspNetworkGraph& g, const juce::String& id) : juce::Button(id), graph(&g)
@@ -279,11 +268,8 @@ void DspNetworkGraph::WrapperWithMenuBar::appendActionButton(const juce::String&
          Actions::toggleSignalDisplay,
          [](DspNetworkGraph& graph) { return graph.network->isSignalDisplayEnabled(); },
          {}},
-        {"export",
-         "Export the node and all references KOLT files as snippet",
-         {},
-         [](DspNetworkGraph& graph) { return firstIsFrozen(graph, false); },
-         [](DspNetworkGraph& graph) { return firstIsFrozen(graph, true); }},
+        {"export", "Export the node and all references KOLT files as snippet", Actions::toggleFreeze, Actions::isFrozen,
+         Actions::canFreeze},
         {"parameters",
          "Show all parameters in a popup",
          [](DspNetworkGraph& graph)

@@ -5,6 +5,7 @@
 
 #include "frontend/MainController.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzNoWindows.h"
 #include "tests/fuzz/FuzzValueTree.h"
 #include "tests/weavenet/hardcoded/HardcodedTestNodes.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
@@ -16,6 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzzwindows::install();
     const auto tree = fuzztree::readTree(data, size);
 
     if (!tree.isValid())

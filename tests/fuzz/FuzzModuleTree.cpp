@@ -7,6 +7,7 @@
 #include "core/events/RunaEvent.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzNoWindows.h"
 #include "tests/fuzz/FuzzValueTree.h"
 #include "tests/modules/synth/TestMasterChain.h"
 
@@ -17,6 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzzwindows::install();
     const auto tree = fuzztree::readTree(data, size);
 
     if (!tree.isValid())

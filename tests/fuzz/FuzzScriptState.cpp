@@ -8,6 +8,7 @@
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzNoWindows.h"
 #include "tests/fuzz/FuzzText.h"
 #include "tests/fuzz/FuzzValueTree.h"
 #include "tests/modules/synth/TestMasterChain.h"
@@ -37,6 +38,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzzwindows::install();
     auto tree = fuzztree::readTree(data, size);
 
     if (!tree.isValid())

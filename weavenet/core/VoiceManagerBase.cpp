@@ -4,6 +4,7 @@
 #include "ui/laf/WeavenetComboBoxLookAndFeel.h"
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/kolt/VoiceResetter.h"
+#include "weavenet/node/NodeBase.h"
 
 namespace weavenet
 {
@@ -127,7 +128,7 @@ void voice_manager_base::editor::paint(juce::Graphics& g)
         alpha += 0.2f;
 
     g.setColour(juce::Colours::white.withAlpha(alpha));
-    g.setFont(juce::Font("Lato", 14.0f, juce::Font::bold));
+    g.setFont(NodeBase::getEditorFont(14.0f));
     g.drawText(getText(), area, juce::Justification::centred, true);
 }
 

@@ -5,6 +5,7 @@
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "modules/dsp/VariantBuffer.h"
+#include "resources/dialogs/DialogUtilities.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/containers/SplitNode.h"
@@ -88,6 +89,17 @@ struct Wrapper
 bool isUndefined(const juce::var& v)
 {
     return v.isVoid() || v.isUndefined();
+}
+
+/** The alert of a child that cannot be built. It is posted: the load may run
+    under the network or audio lock, which a modal window must not hold. */
+void reportUnbuiltChild(const juce::String& parentId, const juce::String& factoryPath)
+{
+    const auto message =
+        "Error at node `" + parentId + "`:  \n> Can't create node with factory path `" + factoryPath + "`";
+
+    juce::MessageManager::callAsync(
+        [message] { runa::showMessageWithIcon("Error", message, static_cast<int>(runa::MessageIconType::Error)); });
 }
 
 } // namespace dsp_network_cpp
@@ -492,10 +504,7 @@ NodeBase* DspNetwork::createFromValueTree(bool createPolyIfAvailable, juce::Valu
         if (child == nullptr)
         {
             if (juce::MessageManager::existsAndIsCurrentThread())
-            {
-                DBG("Error at node `" + id + "`:  \n> Can't create node with factory path `" +
-                    c[PropertyIds::FactoryPath].toString() + "`");
-            }
+                dsp_network_cpp::reportUnbuiltChild(id, c[PropertyIds::FactoryPath].toString());
 
             continue;
         }

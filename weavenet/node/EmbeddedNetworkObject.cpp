@@ -105,10 +105,23 @@ bool EmbeddedNetworkObject::handleModulation(double& value)
 
 void EmbeddedNetworkObject::setExternalData(const kolt::ExternalData& d, int index)
 {
+    // the latest data of each slot is kept for a network set later
+    bool replaced = false;
+
+    for (auto& p : pending)
+    {
+        if (p.second == index && p.first.dataType == d.dataType)
+        {
+            p.first = d;
+            replaced = true;
+        }
+    }
+
+    if (!replaced)
+        pending.add({d, index});
+
     if (network != nullptr)
         network->setExternalDataForCompiledNode(d, index);
-    else
-        pending.add({d, index});
 }
 
 void EmbeddedNetworkObject::setNetwork(DspNetwork* n)
@@ -126,8 +139,6 @@ void EmbeddedNetworkObject::setNetwork(DspNetwork* n)
         runa::ReadWriteSpinLock::ScopedWriteLock sl(p.first.obj->getDataLock());
         network->setExternalDataForCompiledNode(p.first, p.second);
     }
-
-    pending.clear();
 }
 
 void EmbeddedNetworkObject::setParameter(int index, double value)

@@ -33,12 +33,12 @@ public:
     void handleRunaEvent(runa::RunaEvent& e);
     bool handleModulation(double& value);
 
-    /** Goes to the compiled counterpart once there is a network, else waits
-        in the pending list until setNetwork(). */
+    /** Kept as the latest data of its slot (type and index), and handed to
+        the compiled counterpart once there is a network. */
     void setExternalData(const kolt::ExternalData& d, int index);
 
-    /** Stores the network and hands it the pending data, each under its data
-        object's write lock. */
+    /** Stores the network and hands it the data kept so far, each under its
+        data object's write lock; the list stays for a network set later. */
     void setNetwork(DspNetwork* n);
     DspNetwork* getNetwork() const noexcept { return network.get(); }
 

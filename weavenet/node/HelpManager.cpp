@@ -1,6 +1,5 @@
 #include "weavenet/node/HelpManager.h"
 
-#include "frontend/GlobalTypefaces.h"
 #include "frontend/MainController.h"
 #include "markdown/MarkdownRenderer.h"
 #include "markdown/ProjectDocDatabaseHolder.h"
@@ -67,10 +66,7 @@ juce::Path HelpManager::createPath(const juce::String&)
 
 juce::Font HelpManager::getWidthFont()
 {
-    if (auto tf = runa::GlobalTypefaces::globalBoldTypeface())
-        return juce::Font(tf).withHeight(14.0f);
-
-    return juce::Font("Lato", 14.0f, juce::Font::bold);
+    return NodeBase::getEditorFont(14.0f);
 }
 
 juce::Rectangle<float> HelpManager::getHelpSize() const

@@ -199,7 +199,7 @@ MacroPropertyEditor::Content::Content(MacroPropertyEditor& e) : parent(e)
     searchBox.setName("Search");
     searchBox.setColour(juce::TextEditor::backgroundColourId, juce::Colours::white.withAlpha(0.2f));
     searchBox.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0xff90ffb1));
-    searchBox.setFont(juce::Font("Lato", 13.0f, juce::Font::plain));
+    searchBox.setFont(runa::getCurrentRegularFont(13.0f));
     searchBox.setSelectAllWhenFocused(true);
     addAndMakeVisible(searchBox);
 }
@@ -207,7 +207,7 @@ MacroPropertyEditor::Content::Content(MacroPropertyEditor& e) : parent(e)
 void MacroPropertyEditor::Content::paint(juce::Graphics& g)
 {
     g.setColour(juce::Colours::white);
-    g.setFont(juce::Font("Lato", 15.0f, juce::Font::bold));
+    g.setFont(NodeBase::getEditorFont(15.0f));
     const int x = juce::jmin(16, getWidth());
     g.drawText("Connections", juce::Rectangle<int>(x, 5, getWidth() - x, 30), juce::Justification::centred);
 

@@ -6,6 +6,7 @@
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/node/MacroPropertyEditor.h"
 #include "weavenet/node/ModulationSourceNode.h"
+#include "weavenet/node/NodeBase.h"
 #include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/PropertyIds.h"
 
@@ -426,7 +427,7 @@ bool ModulationSourceBaseComponent::shouldDrawText(float reducedWidth, float tex
 
 juce::Font ModulationSourceBaseComponent::getHintFont()
 {
-    return juce::Font("Lato", 14.0f, juce::Font::bold);
+    return NodeBase::getEditorFont(14.0f);
 }
 
 juce::Colour ModulationSourceBaseComponent::getBaseColour() const

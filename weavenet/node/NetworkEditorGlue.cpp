@@ -113,11 +113,9 @@ juce::String NetworkEditorGlue::createParameterListText(DspNetwork& network)
 {
     auto* object = new juce::DynamicObject();
 
-    for (auto& weak : network.getNodeList(false))
-        if (auto* n = weak.get())
-            for (int i = 0; i < n->getNumParameters(); ++i)
-                if (auto* p = n->getParameterFromIndex(i))
-                    object->setProperty(n->getId() + "." + p->getId(), p->getValue());
+    for (auto* p : network.getListOfProbedParameters())
+        if (auto* n = p->getParentNode())
+            object->setProperty(n->getId() + "." + p->getId(), p->getValue());
 
     return "// Set the properties of this object to the parameter values\nvar data = " +
            juce::JSON::toString(juce::var(object)) + ";";

@@ -44,8 +44,8 @@ struct NetworkEditorGlue
         that node and parameter id that lies outside the container. */
     static juce::Array<juce::ValueTree> findOutsideConnections(NodeBase& container);
 
-    /** The popup text of "Edit Parameter List": every parameter of every node
-        as "nodeId.parameterId": value. */
+    /** The popup text of "Edit Parameter List": every probed parameter as
+        "nodeId.parameterId": value. */
     static juce::String createParameterListText(DspNetwork& network);
 
     /** Runs the edited "Edit Parameter List" text in a script engine of its

@@ -1,5 +1,6 @@
 #include "weavenet/node/NodeBase.h"
 
+#include "resources/dialogs/DialogUtilities.h"
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
@@ -803,28 +804,9 @@ juce::String NodeBase::getDisplayName() const
     return name.isNotEmpty() ? name : getId();
 }
 
-namespace node_base_cpp
-{
-
-juce::Typeface::Ptr& editorTypeface()
-{
-    static juce::Typeface::Ptr t;
-    return t;
-}
-
-} // namespace node_base_cpp
-
-void NodeBase::setEditorTypeface(juce::Typeface::Ptr t)
-{
-    node_base_cpp::editorTypeface() = t;
-}
-
 juce::Font NodeBase::getEditorFont(float height)
 {
-    if (auto t = node_base_cpp::editorTypeface())
-        return juce::Font(t).withHeight(height);
-
-    return juce::Font(height, juce::Font::bold);
+    return runa::getCurrentBoldFont(height);
 }
 
 float NodeBase::getEditorTextWidth(const juce::String& text, float height)

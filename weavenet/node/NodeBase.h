@@ -283,10 +283,11 @@ public:
     /** The display name: "Name" when not empty, else "ID". */
     juce::String getDisplayName() const;
 
-    /** Width of a text in the editor's title font of that height: the
-        typeface set with setEditorTypeface(), else the default bold font. */
+    /** Width of a text in the editor's font of that height. */
     static float getEditorTextWidth(const juce::String& text, float height = 14.0f);
-    static void setEditorTypeface(juce::Typeface::Ptr t);
+
+    /** The graph editor's text font: the framework's global bold typeface
+        (runa::getCurrentBoldFont). */
     static juce::Font getEditorFont(float height = 14.0f);
 
     const PrepareSpecs& getLastSpecs() const noexcept { return lastSpecs; }

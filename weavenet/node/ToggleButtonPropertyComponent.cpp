@@ -73,7 +73,7 @@ ColourSelectorPropertyComponent::ColourComp::ColourComp()
     label.setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     label.setColour(juce::Label::outlineColourId, juce::Colours::transparentBlack);
     label.setColour(juce::Label::outlineWhenEditingColourId, juce::Colour(0xff90ffb1));
-    label.setFont(juce::Font("Lato", 14.0f, juce::Font::bold));
+    label.setFont(NodeBase::getEditorFont(14.0f));
     label.setEditable(true, false, false);
     label.addListener(this);
     addAndMakeVisible(label);
@@ -333,7 +333,7 @@ void SliderWithLimit::SliderWithLimitSetter::Laf::drawLinearSlider(juce::Graphic
 juce::Label* SliderWithLimit::SliderWithLimitSetter::Laf::createSliderTextBox(juce::Slider& s)
 {
     auto* l = juce::LookAndFeel_V3::createSliderTextBox(s);
-    l->setFont(juce::Font("Lato", 14.0f, juce::Font::bold));
+    l->setFont(NodeBase::getEditorFont(14.0f));
     return l;
 }
 

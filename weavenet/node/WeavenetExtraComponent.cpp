@@ -11,6 +11,11 @@ NodeBase* ExtraComponentHelpers::findNode(const juce::Component* c)
     return NodeComponentInterface::findNodeOf(c);
 }
 
+juce::Font ExtraComponentHelpers::getBoldFont(float height)
+{
+    return NodeBase::getEditorFont(height);
+}
+
 bool ExtraComponentHelpers::isInsideNodeComponent(const juce::Component* c)
 {
     for (auto* p = c != nullptr ? c->getParentComponent() : nullptr; p != nullptr; p = p->getParentComponent())

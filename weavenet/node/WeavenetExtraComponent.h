@@ -30,8 +30,8 @@ public:
     /** The size of one device pixel in c's coordinates. */
     static float getDevicePixel(const juce::Component* c);
 
-    /** The framework's bold text face. */
-    static juce::Font getBoldFont(float height) { return juce::Font("Lato", height, juce::Font::bold); }
+    /** The graph editor's bold text (NodeBase::getEditorFont). */
+    static juce::Font getBoldFont(float height);
 
     /** The path's dashed outline (dash and gap 4 d, width 2 d), filled. */
     static void fillDashed(juce::Graphics& g, const juce::Path& p, float d);

@@ -78,6 +78,25 @@ TEST(PropertyListener, SynchronousChangesSkipRepeatsOfTheLastValue)
     EXPECT_TRUE(log.calls[2].second.isVoid());
 }
 
+TEST(PropertyListener, AFirstChangeToFalseOrZeroIsReported)
+{
+    juce::ValueTree t("T");
+    t.setProperty(a, true, nullptr);
+    t.setProperty(b, 1, nullptr);
+
+    for (const auto& [id, value] : {std::pair<juce::Identifier, juce::var>{a, false}, {b, 0}})
+    {
+        PropertyListener l;
+        PropertyLog log;
+        l.setCallback(t, {id}, AsyncMode::Synchronously, log.callback());
+        log.calls.clear();
+
+        t.setProperty(id, value, nullptr);
+        ASSERT_EQ(log.calls.size(), 1u) << id.toString();
+        EXPECT_TRUE(log.calls[0].second.equalsWithSameType(value)) << id.toString();
+    }
+}
+
 TEST(PropertyListener, ChildChangesReachOnlyTheRecursiveListener)
 {
     juce::ValueTree root("Root"), child("Child");

@@ -8,6 +8,7 @@
 #include "editors/graph/WrapperWithMenuBar.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
+#include "tests/weavenet/hardcoded/HardcodedTestNodes.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "ui/widgets/ZoomableViewport.h"
 #include "weavenet/containers/CloneNode.h"
@@ -396,6 +397,68 @@ TEST_F(GraphToolbarTest, StateFunctionsReadTheirFlags)
     ASSERT_NE(addButton, nullptr);
     EXPECT_TRUE(addButton->isActive()) << "add needs no selection";
     EXPECT_TRUE(addButton->actionFunction(*graph)) << "add always reports success";
+}
+
+TEST_F(GraphToolbarTest, ExportFreezesTheSelectionsNestedNetworkWithUndoOrTheShownNetwork)
+{
+    auto* n = makeChain();
+    EXPECT_EQ(DspNetworkGraph::WrapperWithMenuBar(new DspNetworkGraph(n)).findButton("export"), nullptr)
+        << "a network that cannot be frozen has no export button";
+
+    auto compiled = std::make_shared<dll::StaticLibraryHostFactory>();
+
+    for (auto* id : {"net", "emb"})
+    {
+        dll::StaticLibraryHostFactory::Entry e;
+        e.id = id;
+        e.monoCreator = [](OpaqueNode* o) { runa::test::fillOpaqueNode<runa::test::GainNode>(o); };
+        compiled->addEntry(e);
+    }
+
+    ASSERT_TRUE(n->getProjectNodeHolder().init(compiled, false));
+    auto* embedded = holder->addEmbeddedNetwork(n, network("emb", node("container.chain", "emb")), nullptr);
+    ASSERT_TRUE(embedded->getProjectNodeHolder().init(compiled, false));
+    auto* g1 = n->getNodeWithId("g1");
+    g1->setEmbeddedNetwork(embedded);
+    ASSERT_TRUE(embedded->isFrozen()) << "a node's nested network starts frozen";
+
+    DspNetworkGraph::WrapperWithMenuBar wrapper(new DspNetworkGraph(n));
+    auto* exportButton = wrapper.findButton("export");
+    ASSERT_NE(exportButton, nullptr);
+    EXPECT_EQ(wrapper.getMenuItem(0), exportButton);
+    EXPECT_EQ(exportButton->getTooltip(), "Export the node and all references KOLT files as snippet");
+
+    // nothing selected: the shown network switches, outside the history
+    n->getUndoManager()->clearUndoHistory();
+    EXPECT_TRUE(exportButton->isActive());
+    EXPECT_FALSE(exportButton->isToggled());
+    exportButton->runAction();
+    EXPECT_TRUE(n->isFrozen());
+    EXPECT_TRUE(exportButton->isToggled());
+    EXPECT_FALSE(n->getUndoManager()->canUndo());
+    exportButton->runAction();
+    EXPECT_FALSE(n->isFrozen());
+
+    // a node with a nested network: its "Frozen" switches it, with undo
+    n->addToSelection(g1, 0);
+    EXPECT_TRUE(exportButton->isActive());
+    EXPECT_TRUE(exportButton->isToggled());
+    n->getUndoManager()->beginNewTransaction();
+    exportButton->runAction();
+    EXPECT_FALSE(embedded->isFrozen());
+    EXPECT_FALSE(static_cast<bool>(g1->getValueTree()[Frozen]));
+    EXPECT_FALSE(exportButton->isToggled());
+    EXPECT_FALSE(n->isFrozen()) << "the shown network stays as it is";
+    n->getUndoManager()->undo();
+    EXPECT_TRUE(embedded->isFrozen());
+
+    // a node without one cannot be frozen
+    n->addToSelection(n->getNodeWithId("g2"), 0);
+    EXPECT_FALSE(exportButton->isActive());
+    EXPECT_FALSE(exportButton->isToggled());
+    exportButton->runAction();
+    EXPECT_TRUE(embedded->isFrozen());
+    EXPECT_FALSE(n->isFrozen());
 }
 
 TEST_F(GraphToolbarTest, BreadcrumbsShowTheNodeAndKeepTheRootOnAParameterClick)

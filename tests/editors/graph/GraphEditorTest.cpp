@@ -10,7 +10,9 @@
 #include "editors/graph/NodePopupEditor.h"
 #include "editors/graph/SerialNodeComponent.h"
 #include "editors/graph/WrapperWithMenuBar.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "ui/frontend/JSONEditor.h"
 #include "ui/laf/PopupLookAndFeel.h"
 #include "ui/widgets/ZoomableViewport.h"
 #include "weavenet/node/HelpManager.h"
@@ -556,6 +558,7 @@ TEST_F(GraphEditorActionsTest, PasteTakesTheSnippetAfterTheMarkerWithNewIds)
 
 TEST_F(GraphEditorActionsTest, TextThatDoesNotDecodeOrCreatePastesNothing)
 {
+    runa::test::ScriptedDialogPresenter dialogs;
     auto* n = makeChain();
     auto* root = n->getRootNode();
 
@@ -584,9 +587,15 @@ TEST_F(GraphEditorActionsTest, TextThatDoesNotDecodeOrCreatePastesNothing)
         EXPECT_TRUE(n->getValueTree().isEquivalentTo(before)) << text.substring(0, 40);
         EXPECT_EQ(allIds(*n), idsBefore) << "no node is left behind: " << text.substring(0, 40);
     }
+
+    // the child that cannot be built is reported once the paste is done
+    runMessages();
+    ASSERT_EQ(dialogs.windows.size(), 1u);
+    EXPECT_EQ(dialogs.windows[0].title, "Error");
+    EXPECT_TRUE(dialogs.windows[0].bodyText.contains("nowhere.nothing"));
 }
 
-TEST_F(GraphEditorActionsTest, AnAppliedValueReplacesTheFirstSelectedNodeWithUndo)
+TEST_F(GraphEditorActionsTest, AnAppliedValueReplacesTheNodeWithUndo)
 {
     auto* n = makeChain();
     auto* g1 = n->getNodeWithId("g1");
@@ -600,21 +609,115 @@ TEST_F(GraphEditorActionsTest, AnAppliedValueReplacesTheFirstSelectedNodeWithUnd
     const juce::var ignored[] = {juce::var(), juce::var(juce::Array<juce::var>()), juce::var(object.get()),
                                  juce::var(juce::Array<juce::var>{5})};
 
-    EXPECT_FALSE(DspNetworkGraph::Actions::applyToFirstSelected(*n, juce::Array<juce::var>{object.get()}))
-        << "nothing selected";
-    n->addToSelection(g1, 0);
+    EXPECT_FALSE(DspNetworkGraph::Actions::applyToNode(nullptr, juce::Array<juce::var>{object.get()}));
 
     for (const auto& v : ignored)
     {
-        EXPECT_FALSE(DspNetworkGraph::Actions::applyToFirstSelected(*n, v)) << juce::JSON::toString(v);
+        EXPECT_FALSE(DspNetworkGraph::Actions::applyToNode(g1, v)) << juce::JSON::toString(v);
         EXPECT_TRUE(g1->getValueTree().isEquivalentTo(before)) << juce::JSON::toString(v);
     }
 
     n->getUndoManager()->beginNewTransaction();
-    ASSERT_TRUE(DspNetworkGraph::Actions::applyToFirstSelected(*n, juce::Array<juce::var>{object.get()}));
+    ASSERT_TRUE(DspNetworkGraph::Actions::applyToNode(g1, juce::Array<juce::var>{object.get()}));
     EXPECT_EQ(g1->getValueTree()[PropertyIds::Comment].toString(), "applied");
     n->getUndoManager()->undo();
     EXPECT_TRUE(g1->getValueTree().isEquivalentTo(before));
+}
+
+TEST_F(GraphEditorActionsTest, TheJsonEditorOfTheOnlySelectedNodeWritesEveryAppliedEditBack)
+{
+    auto* n = makeChain();
+    auto* g1 = n->getNodeWithId("g1");
+    runa::ZoomableViewport viewport(new DspNetworkGraph(n));
+    viewport.setSize(1000, 800);
+    auto& graph = *dynamic_cast<DspNetworkGraph*>(viewport.getContentComponent());
+    runMessages();
+
+    EXPECT_FALSE(DspNetworkGraph::Actions::editJson(graph)) << "nothing selected";
+    n->addToSelection(g1, 0);
+    n->addToSelection(n->getNodeWithId("g2"), juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE(DspNetworkGraph::Actions::editJson(graph)) << "two selected";
+    EXPECT_EQ(viewport.getCurrentModalWindow(), nullptr);
+
+    n->addToSelection(g1, 0);
+    ASSERT_TRUE(DspNetworkGraph::Actions::editJson(graph));
+    ASSERT_NE(viewport.getCurrentModalWindow(), nullptr);
+    auto* editor = dynamic_cast<runa::JSONEditor*>(viewport.getCurrentModalWindow()->getContent());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getName(), "Editing JSON");
+    EXPECT_EQ(editor->getWidth(), 400);
+    EXPECT_EQ(editor->getHeight(), 400);
+    EXPECT_FALSE(editor->getCodeEditor().isReadOnly());
+
+    auto shown = juce::JSON::parse(editor->getDocument().getAllContent());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0][PropertyIds::ID].toString(), "g1");
+
+    // each apply writes, and each is undone by itself; a later selection does not redirect it
+    const auto before = g1->getValueTree().createCopy();
+    n->getSelection().deselectAll();
+
+    for (auto* comment : {"first", "second"})
+    {
+        shown[0].getDynamicObject()->setProperty(PropertyIds::Comment, comment);
+        editor->getDocument().replaceAllContent(juce::JSON::toString(shown));
+        n->getUndoManager()->beginNewTransaction();
+        ASSERT_TRUE(editor->apply());
+        EXPECT_EQ(g1->getValueTree()[PropertyIds::Comment].toString(), comment);
+    }
+
+    n->getUndoManager()->undo();
+    EXPECT_EQ(g1->getValueTree()[PropertyIds::Comment].toString(), "first");
+    n->getUndoManager()->undo();
+    EXPECT_TRUE(g1->getValueTree().isEquivalentTo(before));
+    viewport.setCurrentModalWindow(nullptr, {});
+}
+
+TEST_F(GraphEditorActionsTest, ExplodingANestedNetworkPutsACopyWithUniqueIdsInItsPlace)
+{
+    auto* n = makeChain();
+    auto* g1 = n->getNodeWithId("g1");
+    EXPECT_FALSE(DspNetworkGraph::Actions::explodeNetwork(g1)) << "no nested network";
+    EXPECT_FALSE(DspNetworkGraph::Actions::explodeNetwork(nullptr));
+
+    auto inner = network("emb", node("container.chain", "emb", {node("test.gain", "g2"), node("test.gain", "x")}));
+    auto* embedded = holder->addEmbeddedNetwork(n, inner, nullptr);
+    g1->setEmbeddedNetwork(embedded);
+
+    const auto nodes = n->getRootNode()->getValueTree().getChildWithName(PropertyIds::Nodes);
+    const auto before = nodes.createCopy();
+    n->getUndoManager()->beginNewTransaction();
+    ASSERT_TRUE(DspNetworkGraph::Actions::explodeNetwork(g1));
+    EXPECT_TRUE(nodes.isEquivalentTo(before)) << "the tree is replaced later, on the message thread";
+
+    runMessages();
+    ASSERT_EQ(nodes.getNumChildren(), before.getNumChildren());
+    const auto copy = nodes.getChild(0);
+    EXPECT_EQ(copy[PropertyIds::ID].toString(), "emb");
+    const auto children = copy.getChildWithName(PropertyIds::Nodes);
+    ASSERT_EQ(children.getNumChildren(), 2);
+    EXPECT_NE(children.getChild(0)[PropertyIds::ID].toString(), "g2") << "g2 is taken in the outer network";
+    EXPECT_EQ(children.getChild(1)[PropertyIds::ID].toString(), "x");
+    EXPECT_TRUE(inner.getChild(0).getChildWithName(PropertyIds::Nodes).getChild(0)[PropertyIds::ID] == "g2")
+        << "the nested network keeps its tree";
+
+    auto* made = n->getNodeWithId("emb");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getParentNode(), n->getRootNode());
+    ASSERT_EQ(n->getSelection().getNumSelected(), 1);
+    EXPECT_EQ(n->getSelection().getSelectedItem(0).get(), made);
+
+    n->getUndoManager()->undo();
+    EXPECT_TRUE(nodes.isEquivalentTo(before));
+
+    // the wrap menu's "Explode DSP Network" of the node's component does the same
+    DspNetworkGraph graph(n);
+    runMessages();
+    auto* nc = graph.getComponent(g1);
+    ASSERT_NE(nc, nullptr);
+    nc->handlePopupMenuResult(7);
+    runMessages();
+    EXPECT_EQ(nodes.getChild(0).getChildWithName(PropertyIds::Nodes).getNumChildren(), 2);
 }
 
 TEST_F(GraphEditorActionsTest, ThePrepareSettingsCheckRecordsTheFirstMismatch)

@@ -5,7 +5,10 @@
 #include "scripting/modules/JavascriptMasterEffect.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
 #include "ui/floating_tiles/FloatingTile.h"
+#include "ui/floating_tiles/FloatingTilePopup.h"
+#include "ui/frontend/JSONEditor.h"
 #include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
 
 namespace runa
@@ -107,6 +110,58 @@ TEST_F(GraphPanelTest, LayoutNamingTheGraphShowsTheScriptsNetwork)
 
     auto empty = makeTile("DspNetworkGraph", 3);
     EXPECT_EQ(findChild<DspNetworkGraph::WrapperWithMenuBar>(empty.get()), nullptr) << "index past the networks";
+}
+
+TEST_F(GraphPanelTest, LeavingTheProbeModeEditsTheProbedParametersInTheTilesPopup)
+{
+    auto tile = makeTile("DspNetworkGraph");
+    auto* wrapper = findChild<DspNetworkGraph::WrapperWithMenuBar>(tile.get());
+    ASSERT_NE(wrapper, nullptr);
+    auto* probe = wrapper->findButton("probe");
+    ASSERT_NE(probe, nullptr);
+
+    probe->runAction();
+    EXPECT_TRUE(wrapper->getGraph()->probeSelectionEnabled);
+    EXPECT_FALSE(tile->isPopupShown()) << "entering the probe mode opens nothing";
+
+    auto* gain = network->getNodeWithId("g1")->getParameterFromName("Gain");
+    gain->setProbed(true);
+    probe->runAction();
+    ASSERT_TRUE(tile->isPopupShown());
+    auto* editor = findChild<JSONEditor>(tile->getCurrentPopup());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getName(), "Edit Parameter List");
+    EXPECT_EQ(editor->getWidth(), 600);
+    EXPECT_EQ(editor->getHeight(), 400);
+    EXPECT_FALSE(editor->getCodeEditor().isReadOnly());
+
+    const auto text = editor->getDocument().getAllContent();
+    EXPECT_TRUE(text.startsWith("// Set the properties of this object to the parameter values\nvar data = "));
+    EXPECT_TRUE(text.contains("g1.Gain"));
+    EXPECT_FALSE(text.contains("g2.Gain")) << "only the probed parameters";
+
+    // a popup already shown stays the only one
+    probe->runAction();
+    probe->runAction();
+    EXPECT_EQ(findChild<JSONEditor>(tile->getCurrentPopup()), editor);
+
+    juce::String error;
+    editor->showError = [&error](const juce::String& m) { error = m; };
+    const auto before = static_cast<double>(gain->getTreeData()[ids::Value]);
+
+    editor->getDocument().replaceAllContent("var data = { \"g1.Gain\": ");
+    EXPECT_TRUE(editor->apply());
+    EXPECT_TRUE(error.isNotEmpty()) << "broken text is reported";
+    EXPECT_DOUBLE_EQ(static_cast<double>(gain->getTreeData()[ids::Value]), before);
+
+    editor->getDocument().replaceAllContent("var data = {};\ndata[\"g1.Gain\"] = 0.5;");
+    network->getUndoManager()->beginNewTransaction();
+    EXPECT_TRUE(editor->apply());
+    EXPECT_DOUBLE_EQ(static_cast<double>(gain->getTreeData()[ids::Value]), 0.5);
+    network->getUndoManager()->undo();
+    EXPECT_DOUBLE_EQ(static_cast<double>(gain->getTreeData()[ids::Value]), before);
+
+    tile->showComponentAsPopup(nullptr, nullptr, {});
 }
 
 TEST_F(GraphPanelTest, EditsOnTheCanvasUndoToTheFirstTree)

@@ -1,3 +1,5 @@
+#include "tests/ProductFonts.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "weavenet/containers/ChainNode.h"
 #include "weavenet/kolt/VoiceResetter.h"
@@ -472,6 +474,34 @@ TEST_F(DspNetworkTest, UnbuildableRootOrIdOnlyEntryGivesAnEmptyUsableNetwork)
     EXPECT_EQ(holder->getActiveNetwork()->getRootNode(), nullptr);
 }
 
+TEST_F(DspNetworkTest, AChildThatCannotBeBuiltIsReportedAfterTheLoadAndItsSiblingsLoad)
+{
+    runa::test::ScriptedDialogPresenter dialogs;
+    auto tree = network("net", node("container.chain", "net",
+                                    {node("test.doubler", "a"), node("nothing.here", "x"), node("test.doubler", "b")}));
+    auto* n = make(tree);
+
+    EXPECT_NE(n->getNodeWithId("a"), nullptr);
+    EXPECT_NE(n->getNodeWithId("b"), nullptr);
+    EXPECT_EQ(n->getNodeWithId("x"), nullptr);
+    EXPECT_TRUE(dialogs.windows.empty()) << "no window while the network loads";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_EQ(dialogs.windows.size(), 1u);
+    EXPECT_EQ(dialogs.windows[0].title, "Error");
+    EXPECT_EQ(dialogs.windows[0].iconType, static_cast<int>(runa::MessageIconType::Error));
+    EXPECT_TRUE(dialogs.windows[0].bodyText.contains("Error at node"));
+    EXPECT_TRUE(dialogs.windows[0].bodyText.contains("net"));
+    EXPECT_TRUE(dialogs.windows[0].bodyText.contains("Can't create node with factory path"));
+    EXPECT_TRUE(dialogs.windows[0].bodyText.contains("nothing.here"));
+
+    // a load on another thread shows no window
+    std::thread other([&] { TestHolder(false).getOrCreate(tree.createCopy()); });
+    other.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(dialogs.windows.size(), 1u);
+}
+
 //==============================================================================
 
 TEST_F(DspNetworkTest, ErrorTexts)
@@ -851,19 +881,12 @@ namespace test
 namespace
 {
 
-/** Node boxes measured in Lato Bold, so widths do not depend on the
-    machine's fonts. */
+/** Node boxes measured in the framework's global bold typeface, Lato Bold,
+    so widths do not depend on the machine's fonts. */
 class NodeBoxTest : public NetworkTest
 {
 protected:
-    NodeBoxTest()
-    {
-        juce::MemoryBlock mb;
-        juce::File("/usr/share/fonts/truetype/lato/Lato-Bold.ttf").loadFileAsData(mb);
-        NodeBase::setEditorTypeface(juce::Typeface::createSystemTypefaceFor(mb.getData(), mb.getSize()));
-    }
-
-    ~NodeBoxTest() override { NodeBase::setEditorTypeface(nullptr); }
+    void SetUp() override { ASSERT_TRUE(runa::test::makeGlobalTypefaces()); }
 };
 
 TEST_F(NodeBoxTest, TitleFoldingAndErrorsShapeTheBox)
@@ -880,6 +903,14 @@ TEST_F(NodeBoxTest, TitleFoldingAndErrorsShapeTheBox)
     const int longWidth = longNode->getBoundsToDisplay(box).getWidth();
     EXPECT_GT(longWidth, 128 + 96);
     EXPECT_EQ(longWidth, static_cast<int>(NodeBase::getEditorTextWidth("a_node_with_a_rather_long_title") + 96.0f));
+
+    // the title is measured in the global bold typeface
+    juce::MemoryBlock lato;
+    ASSERT_TRUE(juce::File(runa::test::boldFontFile).loadFileAsData(lato));
+    const juce::Font latoBold(juce::Typeface::createSystemTypefaceFor(lato.getData(), lato.getSize()));
+    EXPECT_EQ(
+        longWidth,
+        static_cast<int>(latoBold.withHeight(14.0f).getStringWidthFloat("a_node_with_a_rather_long_title") + 96.0f));
 
     longNode->getValueTree().setProperty(Name, "x", nullptr);
     EXPECT_EQ(longNode->getBoundsToDisplay(box).getWidth(), 128) << "the name is the title when it is set";

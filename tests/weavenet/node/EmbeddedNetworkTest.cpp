@@ -1,5 +1,6 @@
 #include "core/compression/DictionaryProviderBase.h"
 #include "core/compression/ZCompressor.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/hardcoded/HardcodedTestNodes.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "tests/weavenet/node/InterpretedTestTemplates.h"
@@ -121,6 +122,7 @@ TEST_F(EmbeddedNetworkTest, EntryBecomesANodeThatExposesAllRootParametersAndMove
 
 TEST_F(EmbeddedNetworkTest, ModulationEntriesBecomeModulationNodesAndBrokenDataNoNode)
 {
+    runa::test::ScriptedDialogPresenter dialogs;
     auto* n = make(network(
         "outer", node("container.chain", "outer", {node("project.inner_mod", "m"), node("project.broken", "b")})));
 
@@ -130,6 +132,8 @@ TEST_F(EmbeddedNetworkTest, ModulationEntriesBecomeModulationNodesAndBrokenDataN
     EXPECT_EQ(m->getNumParameters(), NumRootParameters);
 
     EXPECT_EQ(n->getNodeWithId("b"), nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(dialogs.windows.size(), 1u) << "the broken entry is reported";
 }
 
 TEST_F(EmbeddedNetworkTest, ProcessesThroughTheInnerGraphAndPreparesAgainForANewChannelCount)
@@ -232,18 +236,32 @@ TEST_F(EmbeddedNetworkTest, DataGivenBeforeTheNetworkReachesItsCompiledCounterpa
     e.id = "rec";
     e.monoCreator = [](OpaqueNode* n) { runa::test::fillOpaqueNode<runa::test::GainNode>(n); };
     compiled->addEntry(e);
+    e.id = "rec2";
+    compiled->addEntry(e);
 
-    auto* n = make(network("rec", node("container.chain", "rec")));
-    ASSERT_TRUE(n->getProjectNodeHolder().init(compiled, false));
-    auto* gain = static_cast<runa::test::GainNode*>(n->getProjectNodeHolder().compiledNode.getObjectPtr());
+    auto makeRecorder = [&](const juce::String& id)
+    {
+        auto* n = make(network(id, node("container.chain", id)));
+        EXPECT_TRUE(n->getProjectNodeHolder().init(compiled, false));
+        return n;
+    };
 
+    auto recorded = [](DspNetwork* n)
+    { return static_cast<runa::test::GainNode*>(n->getProjectNodeHolder().compiledNode.getObjectPtr())->data[0].obj; };
+
+    auto* n = makeRecorder("rec");
     obj->setNetwork(n);
-    EXPECT_EQ(obj->getNumPendingData(), 0);
-    EXPECT_EQ(gain->data[0].obj, &first);
+    EXPECT_EQ(recorded(n), &first);
 
     o.setExternalData(kolt::ExternalData(&second, 0), 0);
-    EXPECT_EQ(gain->data[0].obj, &second);
-    EXPECT_EQ(obj->getNumPendingData(), 0);
+    EXPECT_EQ(recorded(n), &second);
+    EXPECT_EQ(obj->getNumPendingData(), 1) << "one entry per slot, the latest";
+
+    // a replacing network gets the data of the slots too
+    auto* replacement = makeRecorder("rec2");
+    ASSERT_NE(replacement, n);
+    obj->setNetwork(replacement);
+    EXPECT_EQ(recorded(replacement), &second);
 
     o.destroyObject();
     EXPECT_EQ(o.getObjectPtr(), nullptr);

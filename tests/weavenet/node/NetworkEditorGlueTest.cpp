@@ -113,6 +113,9 @@ TEST_F(NetworkEditorGlueTest, TheParameterListTextAndLocatingANode)
     auto* n = make(
         network("net", node("container.chain", "net", {node("container.chain", "inner", {node("test.gain", "g")})})));
     n->getNodeWithId("g")->getParameterFromName("Gain")->setValueAsync(0.25);
+    EXPECT_FALSE(NetworkEditorGlue::createParameterListText(*n).contains("g.Gain"))
+        << "only probed parameters are listed";
+    n->getNodeWithId("g")->getParameterFromName("Gain")->setProbed(true);
 
     const auto text = NetworkEditorGlue::createParameterListText(*n);
     const juce::String intro = "// Set the properties of this object to the parameter values\nvar data = ";
@@ -136,6 +139,7 @@ TEST_F(NetworkEditorGlueTest, TheEditedParameterListIsParsedAndApplied)
     n->setEnableUndoManager(true);
 
     // the list the popup shows comes back unchanged
+    n->getNodeWithId("g")->getParameterFromName("Gain")->setProbed(true);
     const auto [same, ok] = NetworkEditorGlue::parseParameterList(NetworkEditorGlue::createParameterListText(*n));
     ASSERT_TRUE(ok.wasOk()) << ok.getErrorMessage();
     EXPECT_TRUE(same.hasProperty("g.Gain"));

@@ -115,7 +115,7 @@ juce::AttributedString SpecNode::Comp::createText() const
     if (n == nullptr)
         return text;
 
-    const auto labelFont = juce::Font("Lato", 14.0f, juce::Font::bold);
+    const auto labelFont = NodeBase::getEditorFont(14.0f);
     const juce::Font valueFont("Consolas", 14.0f, juce::Font::plain);
     const auto labelColour = juce::Colours::white.withAlpha(0.6f);
     const auto valueColour = juce::Colours::white.withAlpha(0.9f);
