@@ -6,7 +6,7 @@
 // detector can read an octave low, and strummed chords; two to four play
 // fingerpicked arpeggios over ringing strings, chord melody (the melody on
 // top of a strummed voicing), quiet notes right after loud ones and notes
-// up to G#6, natural harmonics among them. For every phrase and
+// up to G#6, the pitches of natural harmonics among them. For every phrase and
 // guitar it writes NAME.mid, NAME.wav (48 kHz stereo float) and NAME.truth,
 // the notes as they sound:
 //
@@ -54,8 +54,7 @@ struct Guitar
 };
 
 const Guitar nylon{"nylon", 24}, steel{"steel", 25}, jazz{"jazz", 26}, clean{"clean", 27}, palmMuted{"palm", 28},
-    overdriven{"overdriven", 29}, distortion{"distortion", 30}, harmonics{"harmonics", 31}, ukulele{"ukulele", 24, 8},
-    funk{"funk", 28, 8};
+    overdriven{"overdriven", 29}, distortion{"distortion", 30}, ukulele{"ukulele", 24, 8}, funk{"funk", 28, 8};
 
 const std::vector<Guitar> fiveGuitars = {nylon, steel, jazz, clean, overdriven};
 
@@ -444,15 +443,18 @@ std::vector<Phrase> phrases()
         set.push_back(p);
     }
 
-    // High notes: a line from C6 to G#6 and back, and natural harmonics (the
-    // harmonics program) up to G#6.
+    // High notes: a line from C6 to G#6 and back, and the notes natural
+    // harmonics sound (12th, 7th, 5th and 4th fret, up to G#6). The General
+    // MIDI harmonics program is not used: its samples do not sound at their
+    // keys (key 76 sounds E6, keys 83 to 90 sound E6 as well).
     {
         Phrase p{"high", {}, {nylon, steel, clean}};
         append(p.notes, overlappingLine(0.5, 0.35, 0.05, {84, 86, 88, 89, 91, 92, 91, 89, 88, 86, 88, 92, 90, 88}, 90));
         set.push_back(p);
 
-        Phrase h{"high", {}, {harmonics}};
+        Phrase h{"high", {}, {jazz, overdriven}};
         append(h.notes, overlappingLine(0.5, 0.45, 0.15, {76, 83, 88, 71, 79, 86, 91, 92, 88, 81, 76, 90, 85, 92}, 95));
+
         set.push_back(h);
     }
 
