@@ -77,6 +77,7 @@ struct Note
     std::vector<BendPoint> bends;
     int channel = 1;      ///< MIDI channel, 1 or 2 (both play the guitar)
     int expression = 127; ///< controller 11, sent before the note
+    bool damped = false;  ///< its channel's sound is cut at its release
 };
 
 struct Phrase
@@ -410,8 +411,8 @@ std::vector<Phrase> phrases()
         set.push_back(p);
     }
 
-    // A quiet note right after a loud one: the loud note damped as the quiet
-    // one is picked, or ringing on 0.3 s under it.
+    // A quiet note right after a loud one: the loud note damped (its sound
+    // cut) as the quiet one is picked, or ringing on 0.3 s under it.
     {
         Phrase p{"quiet", {}, {nylon, steel, clean}};
         double t = 0.5;
@@ -433,7 +434,8 @@ std::vector<Phrase> phrases()
 
         for (const auto& pr : pairs)
         {
-            p.notes.push_back({t, t + 0.5 + (pr.ringing ? 0.3 : 0.0), pr.loud, 110, {}, 1, expression(pr.loudDb)});
+            p.notes.push_back(
+                {t, t + 0.5 + (pr.ringing ? 0.3 : 0.0), pr.loud, 110, {}, 1, expression(pr.loudDb), !pr.ringing});
             p.notes.push_back({t + 0.5, t + 1.1, pr.quiet, 90, {}, 2, expression(pr.quietDb)});
             p.line.push_back({t, t + 0.5, pr.loud, 110, {}});
             p.line.push_back({t + 0.5, t + 1.1, pr.quiet, 90, {}});
@@ -521,6 +523,9 @@ bool writeMidi(const Guitar& guitar, const std::vector<Note>& notes, const juce:
         track.addEvent(juce::MidiMessage::noteOn(n.channel, n.key, static_cast<juce::uint8>(n.velocity)),
                        n.start * ticksPerSecond);
         track.addEvent(juce::MidiMessage::noteOff(n.channel, n.key), n.end * ticksPerSecond - 1.0);
+
+        if (n.damped)
+            track.addEvent(juce::MidiMessage::allSoundOff(n.channel), n.end * ticksPerSecond - 1.0);
         end = std::max(end, n.end + 1.5);
 
         if (!n.bends.empty())
