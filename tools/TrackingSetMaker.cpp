@@ -3,7 +3,10 @@
 // Five guitars play overlapping notes, re-picks, slides and bends, low E notes
 // and a run at 100 ms a note; two or three others each play fast runs (60 to
 // 75 ms a note), same-note tremolo, palm-muted riffs, a scale whose notes the
-// detector can read an octave low, and strummed chords. For every phrase and
+// detector can read an octave low, and strummed chords; two to four play
+// fingerpicked arpeggios over ringing strings, chord melody (the melody on
+// top of a strummed voicing), quiet notes right after loud ones and notes
+// up to G#6, the pitches of natural harmonics among them. For every phrase and
 // guitar it writes NAME.mid, NAME.wav (48 kHz stereo float) and NAME.truth,
 // the notes as they sound:
 //
@@ -72,6 +75,9 @@ struct Note
     int key;
     int velocity;
     std::vector<BendPoint> bends;
+    int channel = 1;      ///< MIDI channel, 1 or 2 (both play the guitar)
+    int expression = 127; ///< controller 11, sent before the note
+    bool damped = false;  ///< its channel's sound is cut at its release
 };
 
 struct Phrase
@@ -299,6 +305,161 @@ std::vector<Phrase> phrases()
         set.push_back(p);
     }
 
+    // Fingerpicked arpeggios: the bass on the beat and the treble notes after
+    // it, every note ringing until the bar ends (the bass the whole bar), so
+    // each new note sounds over the earlier ones.
+    {
+        Phrase p{"arpeggio", {}, {nylon, steel, jazz, clean}};
+        double t = 0.5;
+        const std::vector<std::vector<int>> bars = {{45, 52, 57, 60, 64, 60, 57, 52}, {48, 55, 60, 64, 67, 64, 60, 55},
+                                                    {43, 50, 55, 59, 62, 59, 55, 50}, {40, 47, 52, 56, 59, 64, 59, 56},
+                                                    {45, 57, 52, 60, 57, 64, 60, 69}, {50, 57, 62, 65, 69, 65, 62, 57}};
+
+        for (std::size_t b = 0; b < bars.size(); ++b)
+        {
+            const double step = b % 2 == 0 ? 0.18 : 0.15;
+            const double bar = step * static_cast<double>(bars[b].size());
+
+            for (std::size_t i = 0; i < bars[b].size(); ++i)
+                p.notes.push_back({t + step * static_cast<double>(i),
+                                   t + bar - 0.01,
+                                   bars[b][i],
+                                   i == 0 ? 95 : 75 + static_cast<int>(i % 3) * 8,
+                                   {}});
+
+            t += bar;
+        }
+
+        set.push_back(p);
+    }
+
+    // Chord melody: voicings of three to five notes strummed low to high in
+    // 60 to 80 ms, the melody on top and louder, single melody notes between
+    // while the chord rings; the true note is the melody from its own string.
+    {
+        Phrase p{"chordmelody", {}, {nylon, steel, jazz, clean}};
+
+        struct Event
+        {
+            double time;
+            std::vector<int> keys; ///< low to high; the last is the melody
+            double strum;          ///< seconds from the first string to the last
+        };
+
+        const Event events[] = {{0.5, {48, 55, 64, 67}, 0.07},
+                                {1.2, {69}, 0.0},
+                                {1.55, {67}, 0.0},
+                                {1.9, {45, 52, 60, 64, 69}, 0.08},
+                                {2.6, {71}, 0.0},
+                                {2.95, {72}, 0.0},
+                                {3.3, {41, 57, 64, 69}, 0.06},
+                                {4.0, {67}, 0.0},
+                                {4.35, {65}, 0.0},
+                                {4.7, {43, 53, 59, 67}, 0.075},
+                                {5.4, {62, 64}, 0.0},
+                                {5.75, {48, 52, 55, 60, 72}, 0.08},
+                                {6.45, {71}, 0.0},
+                                {6.8, {69}, 0.0},
+                                {7.15, {50, 57, 60, 65}, 0.065},
+                                {7.85, {64}, 0.0},
+                                {8.2, {43, 50, 59, 65, 67}, 0.07},
+                                {8.9, {48, 55, 64, 72}, 0.06}};
+        const std::size_t count = sizeof events / sizeof events[0];
+
+        for (std::size_t e = 0; e < count; ++e)
+        {
+            const auto& ev = events[e];
+            const double next = e + 1 < count ? events[e + 1].time : ev.time + 1.0;
+            const std::size_t n = ev.keys.size();
+
+            if (n > 2)
+            {
+                // The chord rings until the next chord.
+                double end = ev.time + 1.0;
+
+                for (std::size_t f = e + 1; f < count; ++f)
+                    if (events[f].keys.size() > 2)
+                    {
+                        end = events[f].time - 0.02;
+                        break;
+                    }
+
+                for (std::size_t k = 0; k < n; ++k)
+                {
+                    const double at = ev.time + ev.strum * static_cast<double>(k) / static_cast<double>(n - 1);
+                    const bool top = k + 1 == n;
+                    p.notes.push_back(
+                        {at, top ? next - 0.01 : end, ev.keys[k], top ? 105 : 62 + 4 * static_cast<int>(k % 2), {}});
+                }
+
+                p.line.push_back({ev.time + ev.strum, next, ev.keys.back(), 105, {}});
+            }
+            else
+            {
+                // A single melody note (two in a row when two are given).
+                const double half = (next - ev.time) / static_cast<double>(n);
+
+                for (std::size_t k = 0; k < n; ++k)
+                {
+                    const double at = ev.time + half * static_cast<double>(k);
+                    p.notes.push_back({at, at + half - 0.01, ev.keys[k], 100, {}});
+                    p.line.push_back({at, at + half, ev.keys[k], 100, {}});
+                }
+            }
+        }
+
+        set.push_back(p);
+    }
+
+    // A quiet note right after a loud one: the loud note damped (its sound
+    // cut) as the quiet one is picked, or ringing on 0.3 s under it.
+    {
+        Phrase p{"quiet", {}, {nylon, steel, clean}};
+        double t = 0.5;
+
+        struct Pair
+        {
+            int loud, quiet;
+            double loudDb, quietDb; ///< controller-11 attenuation of each note
+            bool ringing;
+        };
+
+        const Pair pairs[] = {{57, 60, -4, -22, false}, {64, 62, -8, -30, true},  {52, 59, -2, -34, false},
+                              {60, 67, -6, -20, true},  {55, 57, -3, -38, false}, {62, 55, -9, -26, true},
+                              {59, 64, -1, -28, false}, {50, 62, -5, -36, true},  {64, 65, -7, -24, false},
+                              {57, 52, -4, -32, true}};
+
+        // Controller 11 attenuates by about 40 log10(value / 127) dB.
+        auto expression = [](double db) { return static_cast<int>(std::lround(127.0 * std::pow(10.0, db / 40.0))); };
+
+        for (const auto& pr : pairs)
+        {
+            p.notes.push_back(
+                {t, t + 0.5 + (pr.ringing ? 0.3 : 0.0), pr.loud, 110, {}, 1, expression(pr.loudDb), !pr.ringing});
+            p.notes.push_back({t + 0.5, t + 1.1, pr.quiet, 90, {}, 2, expression(pr.quietDb)});
+            p.line.push_back({t, t + 0.5, pr.loud, 110, {}});
+            p.line.push_back({t + 0.5, t + 1.1, pr.quiet, 90, {}});
+            t += 1.3;
+        }
+
+        set.push_back(p);
+    }
+
+    // High notes: a line from C6 to G#6 and back, and the notes natural
+    // harmonics sound (12th, 7th, 5th and 4th fret, up to G#6). The General
+    // MIDI harmonics program is not used: its samples do not sound at their
+    // keys (key 76 sounds E6, keys 83 to 90 sound E6 as well).
+    {
+        Phrase p{"high", {}, {nylon, steel, clean}};
+        append(p.notes, overlappingLine(0.5, 0.35, 0.05, {84, 86, 88, 89, 91, 92, 91, 89, 88, 86, 88, 92, 90, 88}, 90));
+        set.push_back(p);
+
+        Phrase h{"high", {}, {jazz, overdriven}};
+        append(h.notes, overlappingLine(0.5, 0.45, 0.15, {76, 83, 88, 71, 79, 86, 91, 92, 88, 81, 76, 90, 85, 92}, 95));
+
+        set.push_back(h);
+    }
+
     return set;
 }
 
@@ -332,17 +493,22 @@ bool writeMidi(const Guitar& guitar, const std::vector<Note>& notes, const juce:
 
     juce::MidiMessageSequence track;
     track.addEvent(juce::MidiMessage::tempoMetaEvent(500000), 0.0);
-    if (guitar.bank != 0)
-        track.addEvent(juce::MidiMessage::controllerEvent(1, 0, guitar.bank), 0.0);
+    const bool second = std::any_of(notes.begin(), notes.end(), [](const Note& n) { return n.channel == 2; });
 
-    track.addEvent(juce::MidiMessage::programChange(1, guitar.program), 0.0);
+    for (int channel = 1; channel <= (second ? 2 : 1); ++channel)
+    {
+        if (guitar.bank != 0)
+            track.addEvent(juce::MidiMessage::controllerEvent(channel, 0, guitar.bank), 0.0);
 
-    // Pitch-bend range: registered parameter 0.
-    track.addEvent(juce::MidiMessage::controllerEvent(1, 101, 0), 0.0);
-    track.addEvent(juce::MidiMessage::controllerEvent(1, 100, 0), 0.0);
-    track.addEvent(juce::MidiMessage::controllerEvent(1, 6, bendRange), 0.0);
-    track.addEvent(juce::MidiMessage::controllerEvent(1, 38, 0), 0.0);
-    track.addEvent(juce::MidiMessage::pitchWheel(1, 8192), 0.0);
+        track.addEvent(juce::MidiMessage::programChange(channel, guitar.program), 0.0);
+
+        // Pitch-bend range: registered parameter 0.
+        track.addEvent(juce::MidiMessage::controllerEvent(channel, 101, 0), 0.0);
+        track.addEvent(juce::MidiMessage::controllerEvent(channel, 100, 0), 0.0);
+        track.addEvent(juce::MidiMessage::controllerEvent(channel, 6, bendRange), 0.0);
+        track.addEvent(juce::MidiMessage::controllerEvent(channel, 38, 0), 0.0);
+        track.addEvent(juce::MidiMessage::pitchWheel(channel, 8192), 0.0);
+    }
 
     double end = 1.0;
 
@@ -350,18 +516,25 @@ bool writeMidi(const Guitar& guitar, const std::vector<Note>& notes, const juce:
     {
         // The key is released a tick early, so a re-pick of the same key
         // releases the old note before the new one starts.
-        track.addEvent(juce::MidiMessage::noteOn(1, n.key, static_cast<juce::uint8>(n.velocity)),
+        // Sent a tick before the note, after the previous note's release.
+        if (n.expression != 127)
+            track.addEvent(juce::MidiMessage::controllerEvent(n.channel, 11, n.expression),
+                           n.start * ticksPerSecond - 1.0);
+        track.addEvent(juce::MidiMessage::noteOn(n.channel, n.key, static_cast<juce::uint8>(n.velocity)),
                        n.start * ticksPerSecond);
-        track.addEvent(juce::MidiMessage::noteOff(1, n.key), n.end * ticksPerSecond - 1.0);
+        track.addEvent(juce::MidiMessage::noteOff(n.channel, n.key), n.end * ticksPerSecond - 1.0);
+
+        if (n.damped)
+            track.addEvent(juce::MidiMessage::allSoundOff(n.channel), n.end * ticksPerSecond - 1.0);
         end = std::max(end, n.end + 1.5);
 
         if (!n.bends.empty())
         {
             for (double t = 0.0; t < n.end - n.start; t += bendStep)
-                track.addEvent(juce::MidiMessage::pitchWheel(1, bendValue(bendAt(n, t))),
+                track.addEvent(juce::MidiMessage::pitchWheel(n.channel, bendValue(bendAt(n, t))),
                                (n.start + t) * ticksPerSecond);
 
-            track.addEvent(juce::MidiMessage::pitchWheel(1, 8192), n.end * ticksPerSecond);
+            track.addEvent(juce::MidiMessage::pitchWheel(n.channel, 8192), n.end * ticksPerSecond);
         }
     }
 

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -141,7 +142,8 @@ void BM_QuarnPitchDetector(benchmark::State& state)
 }
 
 /** aubio's YIN ("yin" or the FFT form "yinfast") with a 2048-sample window,
-    the same 0.15 threshold and the same estimate rate. */
+    the same 0.15 threshold and the same estimate rate; "yinfft" (the
+    spectrally weighted form the tracking scorer runs) with its own. */
 void aubioYin(benchmark::State& state, const char* method)
 {
     constexpr int window = 2048;
@@ -160,7 +162,8 @@ void aubioYin(benchmark::State& state, const char* method)
         {
             aubio_pitch_t* pitch = new_aubio_pitch(method, window, hop, static_cast<uint_t>(sampleRate));
             aubio_pitch_set_unit(pitch, "Hz");
-            aubio_pitch_set_tolerance(pitch, 0.15f);
+            if (std::string(method) != "yinfft")
+                aubio_pitch_set_tolerance(pitch, 0.15f);
             const int n = static_cast<int>(tone.samples.size());
 
             for (int start = 0; start + hop <= n; start += hop)
@@ -195,6 +198,11 @@ void BM_AubioYin(benchmark::State& state)
 void BM_AubioYinFast(benchmark::State& state)
 {
     aubioYin(state, "yinfast");
+}
+
+void BM_AubioYinFft(benchmark::State& state)
+{
+    aubioYin(state, "yinfft");
 }
 
 /** The wavelet tracker, one per tone, on the last 2048 samples at every hop
@@ -244,6 +252,7 @@ void BM_WaveletPitchTracker(benchmark::State& state)
 BENCHMARK(BM_QuarnPitchDetector)->ArgName("reference")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AubioYin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AubioYinFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AubioYinFft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveletPitchTracker)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

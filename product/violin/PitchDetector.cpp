@@ -171,6 +171,7 @@ void PitchDetector::prepare(double fs)
     analysisRate = fs / decimation;
     maximumLag = static_cast<int>(std::ceil(analysisRate / 70.0));
     minimumLag = std::max(2, static_cast<int>(std::floor(analysisRate / 1500.0)));
+    shortestLag = std::max(2, static_cast<int>(std::floor(analysisRate / highestFrequency)));
     window = maximumLag;
 
     difference.assign(static_cast<std::size_t>(maximumLag + 2), 0.0);
@@ -364,10 +365,43 @@ void PitchDetector::analyse() noexcept
         }
     }
 
+    best = periodAboveRange(best);
     const double lag = best > 1 && best < L ? interpolatedLag(d, best) : best;
 
     frequency = analysisRate * dominantToneDivisor(best) / lag;
     confidence = std::clamp(1.0 - d[best], 0.0, 1.0);
+}
+
+int PitchDetector::periodAboveRange(int best) const noexcept
+{
+    // A note above the lag range (a high fret or a harmonic, up to
+    // highestFrequency) first dips at twice or three times its period; its
+    // own period, under the minimum lag, dips about as deep (between whole
+    // lags it may miss the threshold, and the octave check then doubles it).
+    const double* d = difference.data();
+
+    for (int k = 2; k <= 4; ++k)
+    {
+        const int centre = static_cast<int>(std::lround(static_cast<double>(best) / k));
+
+        if (centre > minimumLag)
+            continue;
+
+        if (centre - 1 < shortestLag)
+            break;
+
+        int dip = centre;
+
+        for (int lag = centre - 1; lag <= std::min(centre + 1, minimumLag); ++lag)
+            if (d[lag] < d[dip])
+                dip = lag;
+
+        // A note whose period is the minimum lag itself is in the range.
+        if (dip < minimumLag && d[dip] < d[best] + aboveRangeMargin && d[dip] <= d[dip - 1] && d[dip] <= d[dip + 1])
+            return dip;
+    }
+
+    return best;
 }
 
 int PitchDetector::dominantToneDivisor(int best) noexcept

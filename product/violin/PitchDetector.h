@@ -148,6 +148,10 @@ private:
         there, its deepest dip. */
     void readCancelled(double energy, double original, bool deepestWithoutDip) noexcept;
 
+    /** The period of a note above the lag range when the lag best is a
+        multiple of it, else best. */
+    int periodAboveRange(int best) const noexcept;
+
     /** 3 or 4 when the lag best is the common period of two notes and the
         stronger one repeats 3 or 4 times in it; 1 for a single note. */
     int dominantToneDivisor(int best) noexcept;
@@ -164,6 +168,11 @@ private:
     /** The lags of the recent estimate around twice the ringing period, a
         little over half a semitone either way. */
     static constexpr double octaveBelowSpan[2] = {0.96, 1.04};
+    /** The highest note read, in Hz: the lags under the minimum lag down to
+        its period are looked at for a note above the range. */
+    static constexpr double highestFrequency = 1800.0;
+    /** How much shallower than the multiple such a period's dip may be. */
+    static constexpr double aboveRangeMargin = 0.05;
     static constexpr double dyadDipLimit = 0.8;
     static constexpr double dyadGapRatio = 0.02;
 
@@ -175,6 +184,7 @@ private:
     int writeIndex = 0;
     int maximumLag = 343;
     int minimumLag = 16;
+    int shortestLag = 13;
     int window = 343;
 
     std::array<float, ringSize> pitchRing{};

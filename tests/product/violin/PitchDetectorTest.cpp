@@ -96,6 +96,36 @@ TEST(PitchDetector, FindsSinesAtSeveralRates)
     }
 }
 
+// Notes above the lag range (a high fret, a harmonic) first dip at twice or
+// three times their period; they are read at their own.
+TEST(PitchDetector, NotesUpToGSharp6AreReadAtTheirPitch)
+{
+    for (double fs : {48000.0, 44100.0})
+    {
+        for (int key : {88, 90, 91, 92})
+        {
+            const double f = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+            PitchDetector d;
+            d.prepare(fs);
+            const auto tone = test::pluckedTone(fs, 0.4, f);
+            int estimates = 0, right = 0;
+
+            for (std::size_t i = 0; i < tone.size(); ++i)
+            {
+                d.process(tone[i]);
+
+                if (d.hasNewEstimate() && i > 0.13 * fs)
+                {
+                    ++estimates;
+                    right += std::abs(test::semitonesBetween(d.getFrequency(), f)) < 0.5 ? 1 : 0;
+                }
+            }
+
+            EXPECT_GT(right, 0.9 * estimates) << fs << " Hz, key " << key;
+        }
+    }
+}
+
 TEST(PitchDetector, JustChangedNoteIsReadFromTheNewestSamples)
 {
     // A3 for half a second, then E4. The frame is read newest first, so the

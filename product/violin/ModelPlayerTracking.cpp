@@ -1,0 +1,1514 @@
+// The note tracking of ModelPlayer: the octave check, the start of a picked
+// note and the rules that follow and correct it.
+
+#include "product/violin/ModelPlayer.h"
+
+#include "product/dsp/Goertzel.h"
+#include "product/violin/NoteIntervals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quarnorvel
+{
+
+using namespace notes;
+
+double ModelPlayer::analysedSinceOnset() const noexcept
+{
+    return std::min(static_cast<double>(octaveCheckSize), sinceOnset / detector.getDecimation());
+}
+
+int ModelPlayer::fillOctaveWindows() noexcept
+{
+    // Limited before the conversion: the count can outgrow an int on a gate
+    // that stays open for days.
+    const int n = static_cast<int>(analysedSinceOnset());
+
+    if (n < 240)
+        return n;
+
+    const float* ring = detector.getWideRing();
+    const int now = detector.getWriteIndex();
+    hannWindow(hann.data(), n);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto w = static_cast<std::size_t>(j);
+        beforeOnset[w] = ring[(noteStart - n + j) & PitchDetector::ringMask] * hann[w];
+        afterOnset[w] = ring[(now - n + j) & PitchDetector::ringMask] * hann[w];
+    }
+
+    return n;
+}
+
+bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n, double ringing) noexcept
+{
+    n = std::clamp(n, 240, octaveCheckSize);
+    const float* ring = detector.getWideRing();
+    const int now = detector.getWriteIndex();
+    hannWindow(hann.data(), n);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto w = static_cast<std::size_t>(j);
+        afterOnset[w] = ring[(now - n + j) & PitchDetector::ringMask] * hann[w];
+    }
+
+    const double rate = detector.getAnalysisRate();
+    const double f = noteToFrequency(note);
+    const double g = noteToFrequency(sounding);
+    // The note the sounding one replaced, still ringing, has partials of its
+    // own as well, unless one of the two notes lies on the other's harmonics.
+    const double fr = ringing >= 0.0 ? noteToFrequency(ringing) : 0.0;
+    const double r = fr > 0.0 && !onHarmonic(fr, f) && !onHarmonic(f, fr) ? fr : 0.0;
+    double own = 0.0;
+    double shared = 0.0;
+    // Within a bin of the window a partial of the ringing note and one of
+    // the lower note are one peak: it is not the lower note's own.
+    const double bin = rate / n;
+
+    // A pick's thump or the body's resonance sits near the fundamentals; a
+    // lower note that sounds also has partials between the sounding note's
+    // harmonics above its fundamental.
+    for (int h = 2; h <= 8 && h * f < 3000.0; ++h)
+    {
+        const double e = Goertzel::magnitude(afterOnset.data(), n, h * f, rate);
+        const double ratio = h * f / g;
+
+        if (std::abs(ratio - std::round(ratio)) < 0.1)
+            shared = std::max(shared, e);
+        else if (ratio > 1.0 && !(r > 0.0 && onOrNearHarmonic(h * f, r, bin)))
+            own = std::max(own, e);
+    }
+
+    return own >= ownPartialRatio * shared;
+}
+
+bool ModelPlayer::pickedOctaveAbove(double p) noexcept
+{
+    const int n = fillOctaveWindows();
+
+    if (n < 240)
+        return false;
+
+    const double rate = detector.getAnalysisRate();
+    const double f0 = noteToFrequency(p);
+    double even = 0.0;
+    double evenPeak = 0.0;
+    double odd = 0.0;
+
+    // The fundamental was ringing before the pick, so its own new energy says
+    // nothing; the odd harmonics above it grow with a re-pick of the same
+    // note. A pick that only brightens the sounding note stays below it.
+    for (int h = 2; h <= 8 && h * f0 < 3000.0; ++h)
+    {
+        const double e = std::max(0.0, Goertzel::magnitude(afterOnset.data(), n, h * f0, rate) -
+                                           Goertzel::magnitude(beforeOnset.data(), n, h * f0, rate));
+
+        if (h % 2 == 0)
+        {
+            even += e;
+            evenPeak = std::max(evenPeak, e);
+        }
+        else
+        {
+            odd = std::max(odd, e);
+        }
+    }
+
+    return evenPeak > 0.0 && odd < 0.01 * evenPeak &&
+           even >= octaveAboveRatio * Goertzel::magnitude(beforeOnset.data(), n, f0, rate);
+}
+
+bool ModelPlayer::resolvesPartials(double note) const noexcept
+{
+    // the main lobe of a Hann window spans two bins either side
+    return analysedSinceOnset() * noteToFrequency(note) > 2.0 * detector.getAnalysisRate();
+}
+
+double ModelPlayer::checkOctave(double p) noexcept
+{
+    const int n = fillOctaveWindows();
+
+    if (n < 240)
+        return p;
+
+    const double rate = detector.getAnalysisRate();
+
+    // Energy that came with the note.
+    auto newEnergy = [&](double f)
+    {
+        return std::max(0.0, Goertzel::magnitude(afterOnset.data(), n, f, rate) -
+                                 Goertzel::magnitude(beforeOnset.data(), n, f, rate));
+    };
+
+    const double f0 = noteToFrequency(p);
+
+    // Only every 4th (then 2nd) harmonic has energy: the estimate was two
+    // octaves (one octave) too low.
+    const int factors[2][2] = {{4, 16}, {2, 8}};
+
+    for (const auto& fh : factors)
+    {
+        const int E = fh[0];
+        const int H = fh[1];
+
+        if (E * f0 > 1500.0)
+            continue;
+
+        double multiples = 0.0;
+        double others = 0.0;
+
+        for (int h = 1; h <= H && h * f0 < 3000.0; ++h)
+        {
+            const double e = newEnergy(h * f0);
+
+            if (h % E == 0)
+                multiples = std::max(multiples, e);
+            else
+                others = std::max(others, e);
+        }
+
+        if (multiples > 0.0 && others < 0.01 * multiples)
+            return p + 12.0 * std::log2(static_cast<double>(E));
+    }
+
+    // Odd harmonics of half the frequency: the estimate was an octave too high.
+    const double g = f0 / 2.0;
+
+    if (g < 70.0)
+        return p;
+
+    double even = 0.0;
+    double odd = 0.0;
+
+    // From above the estimate's own frequency: a pick's thump and the spread
+    // of the fundamental in the short window sit at and below it.
+    for (int h = 3; h <= 8 && h * g < 3000.0; ++h)
+    {
+        const double e = newEnergy(h * g);
+
+        if (h % 2 == 0)
+            even = std::max(even, e);
+        else
+            odd = std::max(odd, e);
+    }
+
+    if (even > 0.0 && odd >= 0.03 * even)
+        return p - 12.0;
+
+    return p;
+}
+
+void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
+{
+    shift = foldIntoRange(note);
+    noteOn(nearestInt(shift + note), true);
+    targetLogFrequency = std::log(noteToFrequency(p));
+
+    if (correction)
+        logFrequency = targetLogFrequency;
+
+    legatoCount = 0;
+    medianCount = 0;
+    awayCount = 0;
+    raisedOverSounding = false;
+    keepsOctaveBelow = false;
+    pickToStart = std::numeric_limits<double>::infinity();
+    heldAgainst = -1.0;
+    heldAgainstCount = 0;
+    ownOctaveRun = -1;
+    replacedNote = -1.0;
+    thirdPeriodFrom = -1.0;
+    lowStart = -1.0;
+    loweredFrom = -1.0;
+    readAbove = -1.0;
+    ringsOver = -1.0;
+    refusedBelow = -1.0;
+    previousDeviation = 0.0;
+    bendTarget = 0.0;
+}
+
+bool ModelPlayer::wholeToneInAttack(int semitones) const noexcept
+{
+    if (std::abs(semitones) != 2 || sinceNote >= attackTime * sampleRate)
+        return false;
+
+    // No bend is followed in the attack time, so a note held a whole tone
+    // off the estimates there is the next note of a run, not a bend of it;
+    // towards the note still ringing from its pick, they read the two
+    // together.
+    const double toRinging = ringingNote - (currentNote - shift);
+    return ringingNote < 0.0 || semitones * toRinging < 0.0 || std::abs(semitones) > std::abs(toRinging) + 0.5;
+}
+
+bool ModelPlayer::movedAway(double p) noexcept
+{
+    const double base = currentNote - shift;
+    const double r = 12.0 * nearestInt((p - base) / 12.0);
+
+    // Estimates that keep sitting an octave away, or on another note out of
+    // a bend's reach, mean the note started wrong (an octave
+    // error, a dyad's common period, a pick that was not heard): it moves
+    // there like a legato change.
+    const int other = nearestInt(p) - nearestInt(base);
+    double away = 0.0;
+
+    if (std::abs(r) == 12.0 && std::abs(p - base - r) < 0.5)
+        away = r;
+    else if (!bendFollowing && (std::abs(other) > 2 || wholeToneInAttack(other)) && std::abs(p - nearestInt(p)) < 0.3)
+        away = other;
+
+    // A run of readings below that would have moved the note, latched.
+    if (heldAgainstCount < awayChangeEstimates)
+    {
+        const bool refused = keepsOctaveBelow && away <= -octaveBelow;
+        heldAgainstCount = refused && base + away == heldAgainst ? heldAgainstCount + 1 : (refused ? 1 : 0);
+        heldAgainst = refused ? base + away : -1.0;
+    }
+
+    // A note started above a sounding one keeps the estimates of that note
+    // below it.
+    if ((raisedOverSounding && (away == -12.0 || away == -24.0)) || (keepsOctaveBelow && away <= -octaveBelow) ||
+        strumOctaveAbove(away))
+        away = 0.0;
+
+    if (keepsOwnOctave(away))
+        away = 0.0;
+
+    if (partialOfHeldNote(p - base))
+        away = 0.0;
+
+    if (ringsOverHeldNote(p))
+        away = 0.0;
+
+    if (away != 0.0)
+    {
+        awayCount = away == awayOffset ? awayCount + 1 : 1;
+        awayOffset = away;
+    }
+    else
+    {
+        awayCount = 0;
+    }
+
+    // Estimates an octave or more below the note move it only when the lower
+    // note has partials of its own.
+    if (awayCount >= awayChangeEstimates && awayOffset <= -octaveBelow &&
+        (!lowerNoteSounds(base + awayOffset, base, octaveCheckSize, replacedNote) ||
+         onCommonPeriod(base + awayOffset, base)))
+        awayCount = 0;
+
+    if (awayCount >= awayChangeEstimates)
+    {
+        changeNote(nearestInt(base + away), p, true);
+        return true;
+    }
+
+    return false;
+}
+
+void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
+{
+    const bool afterPick =
+        notePending ? sinceOnset < softRiseWindow * sampleRate : softRiseAge < softRiseWindow * sampleRate;
+
+    if (currentNote < 0.0 || !afterPick)
+        return;
+
+    // An estimate further off than the next note of a run (and not at a
+    // multiple of the periods) is kept whatever the second one reads.
+    const double sounding = currentNote - shift;
+    const double fromSounding = p - sounding;
+
+    if (p > 0.0 && std::abs(fromSounding) > maximumRunStep && fromSounding > -octaveBelow)
+        return;
+
+    // The note ringing into the next one pulls the estimate to it, to a
+    // point between the two or to a multiple of their periods.
+    detector.analyseWithout(std::exp(logFrequency));
+    const double f = detector.getOtherFrequency();
+    const double other = detector.getOtherConfidence();
+
+    if (other < withoutRingingConfidence || f <= 0.0)
+        return;
+
+    const double q = frequencyToNote(f);
+    const double step = q - sounding;
+
+    // On a whole multiple of both the sounding note's period and that of the
+    // second reading, more than an octave below both (an octave below, they
+    // are a lower note's own partials), the estimate is the two notes'
+    // common period, as confident as a single note; the new note may lie up
+    // to an octave away (the note picked before the sounding one is that one
+    // still ringing).
+    const bool common = p > 0.0 && onPeriodMultiple(-fromSounding, 3) && onPeriodMultiple(q - p, 3) &&
+                        !(ringingNote >= 0.0 && std::abs(q - ringingNote) < 0.7);
+
+    if (other <= c && !common)
+        return;
+
+    // The next note of a run lies a few semitones away; what the estimate
+    // without the ringing note reads further off is one of its partials.
+    if (std::abs(step) < 0.7 || std::abs(step) > (common ? commonPeriodStep : maximumRunStep))
+        return;
+
+    // Kept when it reads another note itself. Read clearly between the two
+    // notes or at a multiple of their periods, it is the two together. Read
+    // on the sounding note after a pick, it is that note unless most of the
+    // frame is something else (a re-pick of it, or the other strings of a
+    // chord around it, leave less) or another note is read clearly without
+    // it.
+    const bool between = p <= 0.0 || (fromSounding * (q - p) > 0.0 && std::abs(fromSounding) >= 0.4);
+    const bool multiple = fromSounding <= -octaveBelow;
+    const bool onSounding = notePending && std::abs(fromSounding) < 0.7 &&
+                            (detector.getOtherEnergyRatio() >= newEnergyRatio || readsClearlyWithoutRinging(q, other));
+
+    if (!between && !multiple && !onSounding)
+        return;
+
+    readClearlyWithout = onSounding && detector.getOtherEnergyRatio() < newEnergyRatio;
+    readWithoutSounding = true;
+    p = q;
+    c = other;
+}
+
+double ModelPlayer::readClearlyBesideSounding() noexcept
+{
+    detector.analyseWithout(noteToFrequency(currentNote - shift));
+    const double f = detector.getOtherFrequency();
+    return f > 0.0 && detector.getOtherConfidence() >= withoutRingingConfidence ? frequencyToNote(f) : -1.0;
+}
+
+bool ModelPlayer::ringsOverHeldNote(double p) const noexcept
+{
+    // That note, or its octave, read over the quieter held one.
+    const double d = p - ringsOver;
+    return ringsOver >= 0.0 && fromOctaves(d) < 0.5;
+}
+
+bool ModelPlayer::readsClearlyWithoutRinging(double q, double other) const noexcept
+{
+    // A re-pick of the sounding note leaves its pick's noise and the note's
+    // change of tone, not another note as clear as one sounding alone; a
+    // quieter note under a louder one leaves little of the frame's energy.
+    // The note the sounding one replaced, still ringing, is read so too.
+    return other >= clearWithoutRingingConfidence && !(ringingNote >= 0.0 && std::abs(q - ringingNote) < 0.5);
+}
+
+void ModelPlayer::readPastRinging(double& p, double& c) noexcept
+{
+    if (currentNote < 0.0 || p <= 0.0)
+        return;
+
+    // The pair stays while the estimates read around its older note.
+    if (pairedRinging >= 0.0 && c >= 0.86 && std::abs(p - pairedRinging) > 2.3)
+        pairedRinging = -1.0;
+
+    // A confident estimate is read again only once a pair was found.
+    if (c >= 0.86 && pairedRinging < 0.0)
+        return;
+
+    // Under a pick the sounding note rings on; once the note has started,
+    // the one that sounded at its pick. Once paired, the older of the two
+    // rings on (a later start may have been the reading between them).
+    const double ringing = pairedRinging >= 0.0 ? pairedRinging : notePending ? currentNote - shift : ringingNote;
+    const double fromRinging = p - ringing;
+
+    if (ringing < 0.0 || std::abs(fromRinging) < 0.3 || std::abs(fromRinging) > 1.7)
+        return;
+
+    // Two notes a tone apart read as a point between them: without the
+    // ringing one, the other is read clearly beyond p.
+    detector.analyseWithout(noteToFrequency(ringing));
+    const double f = detector.getOtherFrequency();
+    const double other = detector.getOtherConfidence();
+
+    if (other < withoutRingingConfidence || f <= 0.0)
+        return;
+
+    // The first dip under the threshold may lie at a whole multiple of
+    // that note's period.
+    const double q = stepBeyond(f, ringing, fromRinging, 2.0);
+
+    if (q >= 0.0)
+    {
+        p = q;
+        c = other;
+        pairedRinging = ringing;
+    }
+}
+
+void ModelPlayer::readPastRingingPair(double& p, double& c) noexcept
+{
+    if (!notePending || currentNote < 0.0 || ringingNote < 0.0 || p <= 0.0)
+        return;
+
+    const double sounding = currentNote - shift;
+    const double fromSounding = p - sounding;
+    const double older = std::abs(ringingNote - sounding);
+
+    if (std::abs(fromSounding) < 0.3 || std::abs(fromSounding) > 0.7 || older < 0.7 || older > maximumRunStep)
+        return;
+
+    detector.analyseWithoutBoth(noteToFrequency(sounding), noteToFrequency(ringingNote));
+    const double f = detector.getOtherFrequency();
+    const double other = detector.getOtherConfidence();
+
+    if (other < pairedDipConfidence || f <= 0.0)
+        return;
+
+    // The deepest dip may lie at a whole multiple of the new note's period.
+    const double q = stepBeyond(f, sounding, fromSounding, 1.0);
+
+    if (q >= 0.0)
+    {
+        p = q;
+        c = other;
+    }
+}
+
+double ModelPlayer::stepBeyond(double f, double from, double offset, double interval) const noexcept
+{
+    for (int k = 1; k <= 4; ++k)
+    {
+        const double q = frequencyToNote(k * f);
+        const double step = q - from;
+
+        if (step * offset > 0.0 && std::abs(std::abs(step) - interval) < 0.3 && std::abs(offset) < std::abs(step) - 0.2)
+            return q;
+    }
+
+    return -1.0;
+}
+
+bool ModelPlayer::dampedBeforeRise() const noexcept
+{
+    return currentNote >= 0.0 && !dampedAtPick && sinceNote >= dampedWindow * sampleRate && fallRatio <= dampedFall;
+}
+
+void ModelPlayer::releaseDampedNote() noexcept
+{
+    releaseAll();
+    dampedAtPick = true;
+
+    if (notePending)
+        return;
+
+    notePending = true;
+    sinceOnset = 0.0;
+    stableCount = 0;
+    recentCount = 0;
+    noteStart = detector.getWriteIndex();
+    pickRun = heardBeforePick();
+    pickRunCount = 0;
+    heardRunCount = 0;
+    heardRun = -1.0;
+}
+
+bool ModelPlayer::onCommonPeriod(double low, double note) const noexcept
+{
+    // The partials the lower note seems to have of its own are the other
+    // note's. (Below two notes an octave apart every octave of the lower
+    // one would be such a period; an octave below either, a lower note's
+    // octave.)
+    const double between = ringingNote - note;
+
+    return ringingNote >= 0.0 && fromOctaves(between) >= 0.7 && onPeriodMultiple(note - low, 3) &&
+           onPeriodMultiple(ringingNote - low, 3);
+}
+
+bool ModelPlayer::periodGaveWay() noexcept
+{
+    if (currentNote < 0.0 || notePending || levelDb <= gateDb || currentNote != periodNote)
+    {
+        periodNote = currentNote;
+        periodHeldCount = 0;
+        return false;
+    }
+
+    const double lag = detector.getAnalysisRate() / std::exp(targetLogFrequency);
+    const int centre = static_cast<int>(lag);
+    const auto& d = detector.getDifference();
+
+    if (centre < 2 || centre + 2 >= static_cast<int>(d.size()))
+        return false;
+
+    double here = 1.0;
+
+    for (int tau = centre - 1; tau <= centre + 2; ++tau)
+        here = std::min(here, d[static_cast<std::size_t>(tau)]);
+
+    // Held for a run of estimates, the period stays held until it is lost.
+    const bool held = periodHeldCount >= periodHeldEstimates;
+    const bool gaveWay = held && here > periodLost;
+
+    if (here < periodHeld)
+        ++periodHeldCount;
+    else if (!held || gaveWay)
+        periodHeldCount = 0;
+
+    // A rise the period came to hold after was that period's own note (a
+    // pick's rise fires again as it settles): it does not hide the next
+    // note's pick.
+    if (!held && periodHeldCount >= periodHeldEstimates)
+        heldAfterRise = softRiseAge < softRiseWindow * sampleRate;
+
+    return gaveWay && (softRiseAge >= softRiseWindow * sampleRate || heldAfterRise);
+}
+
+bool ModelPlayer::riseCanStart(double fromSounding) const noexcept
+{
+    // With the level unchanged, a reading an octave or more below is the
+    // common period of the two notes.
+    return !periodRise || fromSounding > -octaveBelow;
+}
+
+bool ModelPlayer::nextInRun(double p) const noexcept
+{
+    // The sounding note's partials lie closer to the new note's than the
+    // octave check can resolve in the frames since the pick, so where that
+    // note fades the new note's odd harmonics seem to have gained nothing.
+    const double step = std::abs(p - (currentNote - shift));
+    return currentNote >= 0.0 && step >= 0.7 && step <= maximumRunStep;
+}
+
+double ModelPlayer::pickRiseLead(bool softRisen) const noexcept
+{
+    // Under a ringing note the ratio can climb for some ms from the smaller
+    // rise to the pick's threshold, and the estimates change from that rise
+    // on. A quick rise reports in time; a note already pending restarts at
+    // the pick as before.
+    const bool oneRise = softRisen && softRising && !periodRise && !notePending;
+    return oneRise && softRiseAge >= slowRiseLead * sampleRate && softRiseAge < lateEstimateTime * sampleRate
+               ? softRiseAge
+               : 0.0;
+}
+
+bool ModelPlayer::pickAtSoftRise() noexcept
+{
+    notePending = true;
+    pickRun = heardBeforePick();
+    pickRunCount = 0;
+    heardRunCount = 0;
+    heardRun = -1.0;
+    sinceOnset = softRiseAge;
+    noteStart = softRiseIndex;
+    softRiseAge = std::numeric_limits<double>::infinity();
+    return sinceOnset > lateEstimateTime * sampleRate;
+}
+
+void ModelPlayer::noteHeardRun(double p, double c, bool awayFromSounding) noexcept
+{
+    if (notePending || currentNote < 0.0)
+    {
+        heardRunCount = 0;
+        heardRun = -1.0;
+        return;
+    }
+
+    const bool counts = awayFromSounding && c < 0.86;
+    const bool onRun = heardRunCount > 0 && std::abs(p - heardRunEstimate) < 0.5;
+    heardRunCount = !counts ? 0 : onRun ? heardRunCount + 1 : 1;
+
+    if (!onRun)
+        heardRunEstimate = p;
+
+    if (heardRunCount >= ringingRun && heardBeforePick() < 0.0)
+    {
+        heardRun = heardRunEstimate;
+        heardRunAge = sinceNote;
+    }
+}
+
+double ModelPlayer::heardBeforePick() const noexcept
+{
+    const double age = sinceNote - heardRunAge;
+    return heardRun > 0.0 && age >= 0.0 && age < softRiseWindow * sampleRate ? heardRun : -1.0;
+}
+
+void ModelPlayer::notePickRun(double p, bool awayFromSounding) noexcept
+{
+    if (!notePending || pickRun > 0.0)
+        return;
+
+    if (currentNote >= 0.0 && !awayFromSounding)
+    {
+        pickRunCount = 0;
+        return;
+    }
+
+    const bool close = std::abs(p - pickRunEstimate) < 0.5 || settlesFromSharpStart(p);
+    pickRunCount = pickRunCount > 0 && close ? pickRunCount + 1 : 1;
+    pickRunEstimate = p;
+
+    if (pickRunCount >= ringingRun)
+        pickRun = p;
+}
+
+bool ModelPlayer::settlesFromSharpStart(double p) const noexcept
+{
+    const double fall = pickRunEstimate - p;
+    return pickRunCount == 1 && sinceOnset <= lateEstimateTime * sampleRate && fall > 0.0 && fall < 1.0;
+}
+
+double ModelPlayer::belowPickRun(double p) const noexcept
+{
+    const double under = pickRun - p;
+
+    if (pickRun > 0.0 && (std::abs(under - 12.0) < 0.7 || std::abs(under - 24.0) < 0.7))
+        return 12.0 * nearestInt(under / 12.0);
+
+    return 0.0;
+}
+
+bool ModelPlayer::belowSameStrum(double m) const noexcept
+{
+    const double under = currentNote - shift - m;
+
+    if (std::abs(under - 12.0) >= 0.7 && std::abs(under - 24.0) >= 0.7)
+        return false;
+
+    // The strum over which the note held is picked again.
+    if (heldAgainstCount >= awayChangeEstimates && std::abs(m - heldAgainst) < 0.7)
+        return true;
+
+    return inSameStrum();
+}
+
+bool ModelPlayer::strumOctaveAbove(double offset) const noexcept
+{
+    // Held as a strum's bass against the period its strings share below it,
+    // its readings an octave or two above are those strings.
+    return keepsOctaveBelow && heldAgainstCount >= awayChangeEstimates && onOctavesAbove(offset);
+}
+
+bool ModelPlayer::inSameStrum() const noexcept
+{
+    // The note started right after its pick, and this pick came soon after.
+    const double window = softRiseWindow * sampleRate;
+    return pickToStart < window && sinceNote - sinceOnset < window;
+}
+
+void ModelPlayer::countOwnOctave(double p, double c) noexcept
+{
+    if (notePending || currentNote < 0.0 || c < ringingConfidence || ownOctaveRun < 0 ||
+        ownOctaveRun >= awayChangeEstimates)
+        return;
+
+    // A less confident reading on a multiple of its period (the ringing
+    // note's or the pick's partials) neither counts nor breaks the run.
+    const double offset = p - (currentNote - shift);
+
+    if (c < 0.86 && onSubharmonic(offset))
+        return;
+
+    ownOctaveRun = std::abs(offset) < 0.5 ? ownOctaveRun + 1 : -1;
+
+    if (ownOctaveRun == awayChangeEstimates)
+        ownOctaveDb = levelDb;
+}
+
+bool ModelPlayer::keepsOwnOctave(double offset) noexcept
+{
+    if (ownOctaveRun < awayChangeEstimates || levelDb > ownOctaveDb + 20.0 * std::log10(softRiseRatio))
+        return false;
+
+    // A note read on its own octave from its start that the estimates then
+    // put on twice, three or four times its period has not moved: the string
+    // or the body grows such a sub-octave as the note rings, while a lower
+    // note picked under it raises the level.
+    if (offset < 0.0 && onSubharmonic(offset))
+    {
+        readBelowOwnOctave = true;
+        return true;
+    }
+
+    // Read below it as well, its readings an octave or two above, and a
+    // fifth above (the sub-octave's third partial), are its own partials.
+    return readBelowOwnOctave && (onOctavesAbove(offset) || std::abs(offset - 7.02) < 0.5);
+}
+
+bool ModelPlayer::partialOfHeldNote(double offset) const noexcept
+{
+    // A held note read on itself that the estimates then put on three times
+    // its frequency, or on its fifth to eighth partial (its tone thins out
+    // to one partial as it dies away), with no rise of the level, is read
+    // on its own partial: nothing was picked.
+    return onItselfRun >= awayChangeEstimates && softRiseAge >= softRiseWindow * sampleRate &&
+           (std::abs(offset - thirdPeriod) < 0.5 || (offset > 0.0 && onPeriodMultiple(offset, 5)));
+}
+
+bool ModelPlayer::ringingNoteBeats(double p) const noexcept
+{
+    // Two ringing notes beat: their sum swings the level while the period
+    // holds, and without the sounding note the other one (or its octave,
+    // where its second partial outlasts it) is read as before. A rise seen
+    // in the period changed the frame.
+    return readWithoutSounding && !periodRise && ringingNote >= 0.0 && fromOctaves(p - ringingNote) < 0.5;
+}
+
+bool ModelPlayer::onRingingNoteOctaves(double p) const noexcept
+{
+    return ringingNote >= 0.0 && fromOctaves(p - ringingNote) < 0.7;
+}
+
+void ModelPlayer::moveToOwnOctave(double p) noexcept
+{
+    changeNote(nearestInt(p), p, true);
+    ownOctaveRun = 1;
+    readBelowOwnOctave = false;
+}
+
+bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
+{
+    if (thirdPeriodFrom < 0.0 || notePending || currentNote < 0.0)
+        return false;
+
+    if (sinceNote >= thirdPeriodWindow * sampleRate || thirdPeriodFrom != currentNote - shift)
+    {
+        thirdPeriodFrom = -1.0;
+        return false;
+    }
+
+    if (c < thirdPeriodConfidence || std::abs(p - thirdPeriodFrom - thirdPeriod) >= 0.5 ||
+        std::abs(p - nearestInt(p)) >= 0.3 || onRingingNoteOctaves(p))
+    {
+        thirdPeriodCount = 0;
+        return false;
+    }
+
+    // One such reading can be the note's own third partial.
+    if (++thirdPeriodCount < thirdPeriodEstimates)
+        return false;
+
+    // From here it is a note read on its own octave, as if it had started
+    // there.
+    moveToOwnOctave(p);
+    return true;
+}
+
+bool ModelPlayer::confirmsRunStepAfterLowStart(double p, double c) noexcept
+{
+    if (thirdPeriodFrom < 0.0 || notePending || currentNote < 0.0 || ringingNote < 0.0 ||
+        sinceNote >= thirdPeriodWindow * sampleRate || thirdPeriodFrom != currentNote - shift ||
+        !onSubharmonic(thirdPeriodFrom - ringingNote))
+        return false;
+
+    // The next note of a run, a step from the note it replaced (or read an
+    // octave or two from it), soon after a start on a multiple of that
+    // note's period: the start was that note's period, read as the new one
+    // came in. The readings of the run lie on one octave.
+    const double q = p + 12.0 * nearestInt((ringingNote - p) / 12.0);
+    const double step = std::abs(q - ringingNote);
+
+    if (c < ringingConfidence || step < 0.7 || step > maximumRunStep || std::abs(p - nearestInt(p)) >= 0.3)
+    {
+        runStepCount = 0;
+        return false;
+    }
+
+    runStepCount = runStepCount > 0 && nearestInt(p) == nearestInt(runStepEstimate) ? runStepCount + 1 : 1;
+    runStepEstimate = p;
+
+    if (runStepCount < thirdPeriodEstimates)
+        return false;
+
+    moveToOwnOctave(q);
+    return true;
+}
+
+bool ModelPlayer::confirmsLoweredStart(double p, double c) noexcept
+{
+    if (loweredFrom < 0.0 || notePending || currentNote < 0.0)
+        return false;
+
+    if (sinceNote >= loweredStartWindow * sampleRate || loweredFrom != currentNote - shift + 12.0)
+    {
+        loweredFrom = -1.0;
+        return false;
+    }
+
+    if (c < loweredStartConfidence || !readsLoweredNote(p))
+    {
+        loweredCount = 0;
+        return false;
+    }
+
+    if (++loweredCount < loweredStartEstimates)
+        return false;
+
+    // The odd harmonics of half the note that the check found were the
+    // note's own, blurred in the short window after the pick.
+    moveToOwnOctave(p);
+    return true;
+}
+
+bool ModelPlayer::readsLoweredNote(double p) const noexcept
+{
+    if (std::abs(p - loweredFrom) < 0.3)
+        return true;
+
+    const double lean = loweredRead - loweredFrom;
+    return std::abs(lean) >= 0.3 && std::abs(p - (loweredFrom + (lean > 0.0 ? 1.0 : -1.0))) < 0.3;
+}
+
+bool ModelPlayer::confirmsRefusedOctave(double p, double c) noexcept
+{
+    if (refusedBelow < 0.0 || notePending || currentNote < 0.0 || c < ringingConfidence ||
+        ownOctaveRun >= awayChangeEstimates || std::abs(p - refusedBelow) >= 0.5)
+        return false;
+
+    // The note that sounded at the start, still ringing, is read there too.
+    if (ringingNote >= 0.0 && std::abs(refusedBelow - ringingNote) < 0.7)
+        return false;
+
+    // The check and the estimates agree on the lower octave: the sounding
+    // note's partials did not fake it.
+    if (++refusedCount < awayChangeEstimates)
+        return false;
+
+    changeNote(nearestInt(p), p, true);
+    return true;
+}
+
+bool ModelPlayer::confirmsOctaveBelowStart(double p, double c) noexcept
+{
+    if (readAbove < 0.0 || notePending || currentNote < 0.0)
+        return false;
+
+    if (sinceNote >= loweredStartWindow * sampleRate || readAbove != currentNote - shift)
+    {
+        readAbove = -1.0;
+        return false;
+    }
+
+    if (c < loweredStartConfidence || std::abs(p - (readAbove - 12.0)) >= 0.3 || onRingingNoteOctaves(p))
+    {
+        belowCount = 0;
+        return false;
+    }
+
+    // Read on itself from its start for a run of estimates, or without
+    // partials of its own below, it keeps its octave.
+    if (++belowCount < loweredStartEstimates || ownOctaveRun >= awayChangeEstimates ||
+        !lowerNoteSounds(nearestInt(p), readAbove, octaveCheckSize, replacedNote))
+        return false;
+
+    // The pick's first frames gave the new note's second partial more weight
+    // than its fundamental.
+    moveToOwnOctave(p);
+    return true;
+}
+
+bool ModelPlayer::confirmsOtherSideOfBorder(double p) noexcept
+{
+    if (borderStart < 0.0)
+        return false;
+
+    const double start = borderStart;
+    borderStart = -1.0;
+    const double held = currentNote - shift;
+
+    if (notePending || currentNote < 0.0 || nearestInt(start) != held)
+        return false;
+
+    // Only the estimate right after the start decides, and only for the
+    // semitone across the border from the held one.
+    const double other = held + (start > held ? 1.0 : -1.0);
+
+    if (std::abs(p - other) >= 0.3)
+        return false;
+
+    moveToOwnOctave(p);
+    return true;
+}
+
+bool ModelPlayer::confirmsRunAfterLowStart(double p, double c) noexcept
+{
+    if (lowStart < 0.0 || notePending || currentNote < 0.0)
+        return false;
+
+    if (sinceNote >= attackTime * sampleRate || lowStart != currentNote - shift)
+    {
+        lowStart = -1.0;
+        return false;
+    }
+
+    // A shared period lies below the notes that share it. Readings there,
+    // on the start's octaves or its third partial, or on the note that rang
+    // at the pick neither count nor break the run.
+    const double fromStart = p - lowStart;
+
+    if (fromStart < 0.7 || fromOctaves(fromStart) < 0.7 || std::abs(fromStart - thirdPeriod) < 0.7 ||
+        onRingingNoteOctaves(p))
+        return false;
+
+    if (c < ringingConfidence)
+    {
+        lowStartRunCount = 0;
+        return false;
+    }
+
+    lowStartRunCount = lowStartRunCount > 0 && std::abs(p - lowStartRunEstimate) < 0.5 ? lowStartRunCount + 1 : 1;
+    lowStartRunEstimate = p;
+
+    if (lowStartRunCount < ringingRun)
+        return false;
+
+    moveToOwnOctave(p);
+    return true;
+}
+
+bool ModelPlayer::ringingReadInRun(double p, double c) const noexcept
+{
+    // More of them than the run has estimates, and the sounding note still
+    // holds the frame.
+    const double fromSounding = p - (currentNote - shift);
+    return notePending && currentNote >= 0.0 && ringingSkipped < ringingCount && c < 0.86 &&
+           std::abs(fromSounding) < 0.7;
+}
+
+int ModelPlayer::runLeadBelowFloor(double p, double c, bool below) noexcept
+{
+    // A lower note taking over the frame reads more clearly with every
+    // estimate; one read on at the same confidence (the period a note picked
+    // a fifth above shares with the ringing one) leads into no run.
+    const bool leads = below && notePending && currentNote >= 0.0;
+    const bool close = leadCount != 0 && std::abs(p - estimateBefore) < 0.5;
+    const bool rises = close && leadCount > 0 && c > confidenceBefore;
+    const int lead = leads && rises && c >= ringingConfidence ? leadCount : 0;
+
+    if (!leads || c >= ringingConfidence)
+        leadCount = 0;
+    else if (!close)
+        leadCount = 1;
+    else
+        leadCount = rises ? std::min(leadCount + 1, ringingRun - 2) : -1;
+
+    return lead;
+}
+
+int ModelPlayer::countRisingBelow(double p, double c, bool below) noexcept
+{
+    if (!below || !notePending || currentNote < 0.0)
+        risingCount = 0;
+    else if (risingCount > 0 && std::abs(p - estimateBefore) < 0.5 && c > confidenceBefore)
+        ++risingCount;
+    else
+        risingCount = 1;
+
+    return risingCount;
+}
+
+bool ModelPlayer::shortRunBelowStarts(int count, int rising, double p) noexcept
+{
+    // A lower note taking over from the ringing one reads more clearly with
+    // every estimate from its first on, and the run takes in all of them; a
+    // shared period or a thump there reads on at about one confidence, and a
+    // note kept under the floor for longer than the run takes in has its
+    // whole run to go.
+    return count == ringingRun - 1 && rising == count && lowerRunSounds(p);
+}
+
+bool ModelPlayer::recentRunBelow(double p, double c, bool below) noexcept
+{
+    double q = -1.0;
+
+    if (below && notePending && currentNote >= 0.0)
+    {
+        detector.analyseRecentWithout(std::exp(logFrequency));
+        const double f = detector.getRecentFrequency();
+
+        if (f > 0.0 && detector.getRecentConfidence() >= recentBelowConfidence && detector.getRecentConfidence() > c &&
+            detector.getRecentEnergyRatio() < ringingHoldsRatio && std::abs(frequencyToNote(f) - p) < 0.7)
+            q = frequencyToNote(f);
+    }
+
+    const bool close = q > 0.0 && recentBelowCount > 0 && std::abs(q - recentBelow) < 0.5;
+    recentBelowCount = q < 0.0 ? 0 : close ? recentBelowCount + 1 : 1;
+    recentBelowMean = close ? 0.5 * (q + recentBelow) : q;
+    recentBelow = q;
+    // A thump fades; the lower note reads more clearly with every estimate.
+    return recentBelowCount >= 2 && c > confidenceBefore;
+}
+
+bool ModelPlayer::continuesSoftRiseRun(bool withoutSounding) const noexcept
+{
+    return withoutSounding && softRiseAge > lateEstimateTime * sampleRate && softRiseAge < softRiseWindow * sampleRate;
+}
+
+bool ModelPlayer::readsRefusedOctave(double p) const noexcept
+{
+    return refusedBelow >= 0.0 && std::abs(p - refusedBelow) < 0.7 && inSameStrum();
+}
+
+bool ModelPlayer::lowerRunSounds(double m) noexcept
+{
+    const double sounding = currentNote - shift;
+    return m - sounding <= -octaveBelow && resolvesPartials(nearestInt(m)) &&
+           lowerNoteSounds(nearestInt(m), sounding, static_cast<int>(analysedSinceOnset()));
+}
+
+bool ModelPlayer::runBeforeUncertainStart(double c, bool late) const noexcept
+{
+    return notePending && late && currentNote < 0.0 && c >= ringingConfidence;
+}
+
+bool ModelPlayer::waitsAsSameNote(double p) noexcept
+{
+    const double fromSounding = p - (currentNote - shift);
+
+    if (currentNote < 0.0 || std::abs(fromSounding) >= 0.7 || sinceOnset >= 0.03 * sampleRate)
+        return false;
+
+    // A note an octave above the sounding one is read on the sounding note
+    // itself (its harmonics are the sounding note's even ones): when the
+    // pick's new energy lies there only, it is not the same note, and it
+    // starts at once. An estimate on its way to the next semitone is not
+    // read on the sounding note.
+    return std::abs(fromSounding) >= 0.3 || !pickedOctaveAbove(p);
+}
+
+void ModelPlayer::trackNote(double p, double c, bool late) noexcept
+{
+    const double fs = sampleRate;
+    waitedAsSameNote = false;
+    countOwnOctave(p, c);
+
+    if (confirmsThirdPeriod(p, c) || confirmsRunStepAfterLowStart(p, c) || confirmsLoweredStart(p, c) ||
+        confirmsOctaveBelowStart(p, c) || confirmsRefusedOctave(p, c) || confirmsOtherSideOfBorder(p) ||
+        confirmsRunAfterLowStart(p, c))
+        return;
+
+    // The previous note ringing under a new pick lowers the confidence of
+    // every estimate of the new note: a longer run of close estimates away
+    // from the sounding note (and not on one of its octaves, where the
+    // ringing note itself can be read) starts it instead. A run one octave
+    // below it counts too: whether that lower note really sounds, the start
+    // checks on its partials.
+    const double fromSounding = p - (currentNote - shift);
+    const bool awayFromSounding = fromOctaves(fromSounding) >= 0.7;
+    const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence &&
+                              (awayFromSounding || onOctaveBelow(fromSounding));
+    // Nothing sounds and the estimates after a pick stay less confident.
+    const bool uncertain =
+        notePending && currentNote < 0.0 && c >= ringingConfidence && sinceOnset > uncertainStartTime * fs;
+    // Its run may be under way before then.
+    const bool uncertainEarly = !uncertain && runBeforeUncertainStart(c, late);
+    // The same run on another semitone after a smaller rise is the pick the
+    // level rule missed (see below for two confident estimates).
+    const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
+                               softRiseAge < softRiseWindow * fs && awayFromSounding &&
+                               std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) &&
+                               !ringsOverHeldNote(p) && !ringingNoteBeats(p);
+    const bool octaveUnder = late && onOctaveBelow(fromSounding);
+    const int lead = runLeadBelowFloor(p, c, octaveUnder);
+    const int rising = countRisingBelow(p, c, octaveUnder);
+    const bool recentBelowRun = recentRunBelow(p, c, octaveUnder);
+    estimateBefore = p;
+    confidenceBefore = c;
+    bool startUnderRinging = false;
+    noteHeardRun(p, c, awayFromSounding);
+    notePickRun(p, awayFromSounding);
+
+    // After a pick, a confident estimate inside such a run counts towards it
+    // as well: it must not start the run over. Nor must the ringing note's
+    // own readings between the run's estimates. After a smaller rise, one
+    // read without the sounding note counts so too.
+    if (ringingReadInRun(p, c))
+    {
+        ++ringingSkipped;
+    }
+    else if (c < 0.86 || underRinging || (afterSoftRise && continuesSoftRiseRun(readWithoutSounding)) || uncertain ||
+             uncertainEarly)
+    {
+        ringingSkipped = 0;
+        ringingCount = underRinging || afterSoftRise || uncertain || uncertainEarly
+                           ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1 + lead)
+                           : 0;
+        ringingEstimate = p;
+    }
+    else
+    {
+        ringingSkipped = 0;
+        ringingCount = 0;
+    }
+
+    // The newest samples already hold the lower note alone: the run is
+    // complete, on those samples' readings (the ringing note still pulls the
+    // frame's estimate towards it).
+    const bool recentRun = underRinging && recentBelowRun;
+
+    if (recentRun)
+    {
+        ringingCount = std::max(ringingCount, ringingRun);
+        p = recentBelowMean;
+    }
+
+    if (c < 0.86)
+    {
+        stableCount = 0;
+
+        if (onItselfRun < awayChangeEstimates)
+            onItselfRun = 0;
+
+        // A held note's less confident estimates count towards moving it too:
+        // a note ringing under the next one keeps them low.
+        if (!notePending && currentNote >= 0.0 && c >= ringingConfidence)
+            movedAway(p);
+
+        if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)))
+            return;
+
+        // The run stays complete: its next close estimate after
+        // uncertainStartTime starts the note.
+        if (uncertainEarly)
+        {
+            ringingCount = ringingRun - 1;
+            return;
+        }
+
+        ringingCount = 0;
+
+        if (!notePending)
+            late = pickAtSoftRise();
+
+        if (!late)
+            return;
+
+        startUnderRinging = true;
+    }
+    else if (ringingCount >= ringingRun && notePending && late && !uncertainEarly)
+    {
+        // A confident estimate that completes the run starts the note as a
+        // less confident one would.
+        ringingCount = 0;
+        startUnderRinging = true;
+    }
+
+    if (!startUnderRinging)
+    {
+        recent[static_cast<std::size_t>(recentIndex)] = p;
+        recentIndex = (recentIndex + 1) % 5;
+        recentCount = std::min(5, recentCount + 1);
+
+        if (lastEstimate > 0.0 && std::abs(p - lastEstimate) < 0.5)
+        {
+            ++stableCount;
+            lastEstimate = p;
+
+            if (stableCount < 2)
+                return;
+        }
+        else
+        {
+            lastEstimate = p;
+            stableCount = 1;
+            return;
+        }
+    }
+
+    // Another note on a smaller rise, on a semitone (the estimates passing
+    // from one note to the other lie between them): taken as a pick from that
+    // rise on.
+    if (!notePending && currentNote >= 0.0 && !startUnderRinging && !bendFollowing && softRiseAge < softRiseWindow * fs)
+    {
+        const double fromHeld = p - (currentNote - shift);
+
+        if (fromOctaves(fromHeld) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromHeld) &&
+            !ringsOverHeldNote(p))
+        {
+            // Read on the note ringing under the sounding one, the rise is
+            // the two beating: it starts no note after it.
+            if (ringingNoteBeats(p))
+                softRiseAge = std::numeric_limits<double>::infinity();
+            else
+                late = pickAtSoftRise();
+        }
+    }
+
+    // A new note after a pick.
+    if (notePending && late)
+    {
+        if (waitsAsSameNote(p))
+        {
+            waitedAsSameNote = true;
+            return;
+        }
+
+        // A re-pick of the sounding note keeps its octave: its partials were
+        // already there, so the energies that came with the pick say nothing
+        // (within a strum, they are its strings an octave up).
+        // Under another sounding note the check only raises the estimate: the
+        // sounding note's partials can sit on the odd harmonics of half the
+        // new note's frequency.
+        const bool repick = currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7;
+        // Read on the octave below that the check found for the sounding
+        // note's start, within its strum, it is the strum's bass.
+        const bool strumBass = readsRefusedOctave(p);
+        double m;
+        double refused = -1.0;
+
+        if (repick)
+        {
+            m = !inSameStrum() && pickedOctaveAbove(p) ? p + 12.0 : p;
+        }
+        else if (nextInRun(p))
+        {
+            m = p;
+        }
+        else
+        {
+            double checked = checkOctave(p);
+
+            // Soon after the pick, the window of a less confident run's start
+            // may not part the odd partials of half the note from its own.
+            if (currentNote < 0.0 && startUnderRinging && checked < p && !resolvesPartials(p - 12.0))
+                checked = p;
+
+            m = currentNote >= 0.0 ? std::max(p, checked) : checked;
+
+            if (checked < m)
+                refused = checked;
+        }
+
+        // An octave or more below the sounding note without partials of its
+        // own is a re-pick of that note read low (its thump, a body
+        // resonance): the sounding note is picked again. Right after a
+        // re-pick the thump is read with high confidence on a whole multiple
+        // of the sounding note's period; such a reading (as read, or as the
+        // octave check left it) waits until a thump would be over, unless a
+        // less confident run there already shows the lower note's partials
+        // or the newest samples show the lower note alone, more clearly with
+        // every estimate.
+        const double belowSounding = m - (currentNote - shift);
+        const bool farBelow = currentNote >= 0.0 && belowSounding <= -octaveBelow;
+
+        if (currentNote >= 0.0 && !strumBass && sinceOnset < lowerNoteWait * fs &&
+            (onSubharmonic(p - (currentNote - shift)) || (farBelow && onSubharmonic(belowSounding))) &&
+            !(startUnderRinging && ((c < 0.86 && lowerRunSounds(m)) || recentRun)))
+        {
+            // The run stays complete: its next close estimate after the
+            // wait starts the note.
+            if (startUnderRinging)
+                ringingCount = ringingRun - 1;
+
+            return;
+        }
+
+        // A strum's bass was read before the strings that joined it pulled
+        // the estimates to the period they share an octave or two below.
+        const double underRun = belowPickRun(p);
+
+        if (underRun > 0.0)
+            m = std::max(m, p + underRun);
+
+        if (farBelow)
+        {
+            // The partials of the note read clearly without the sounding one
+            // are not the lower note's either. Without partials of its own,
+            // the lower note is the period that note above the sounding one
+            // shares with it: that note was picked, unless it is the one
+            // still ringing.
+            const double without = readClearlyBesideSounding();
+
+            if (!lowerNoteSounds(nearestInt(m), currentNote - shift, static_cast<int>(analysedSinceOnset()), without))
+                m = without > currentNote - shift && !onRingingNoteOctaves(without) ? without : currentNote - shift;
+        }
+
+        // One or two octaves below a note that this strum started, or that
+        // held against such readings before it, is the period the strum's
+        // strings share: the sounding note is picked again.
+        const bool strumBelow = currentNote >= 0.0 && !strumBass && belowSameStrum(m);
+
+        if (strumBelow)
+            m = currentNote - shift;
+
+        // Read on the common period of the sounding note and the one before
+        // it, still ringing, it is a re-pick of the sounding note.
+        if (currentNote >= 0.0 && onCommonPeriod(p, currentNote - shift))
+            m = currentNote - shift;
+
+        // Raised by the check, or read straight as one or two octaves above
+        // the sounding note: its estimates below the new note say nothing.
+        const double overSounding = m - (currentNote - shift);
+        raisedOverSounding =
+            currentNote >= 0.0 && (m > p || std::abs(overSounding - 12.0) < 0.7 || std::abs(overSounding - 24.0) < 0.7);
+        double o;
+
+        if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)
+            o = currentNote - shift;
+        else
+            o = nearestInt(m);
+
+        if (currentNote < 0.0 || o != currentNote - shift)
+            ringingNote = currentNote >= 0.0 ? currentNote - shift : -1.0;
+
+        replacedNote = currentNote >= 0.0 && o != currentNote - shift ? currentNote - shift : -1.0;
+
+        // A note started further off belongs to no such pair.
+        if (std::abs(o - pairedRinging) > 2.5)
+            pairedRinging = -1.0;
+
+        thirdPeriodFrom = farBelow && std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
+        thirdPeriodCount = 0;
+        lowStart = thirdPeriodFrom;
+        lowStartRunCount = 0;
+        runStepCount = 0;
+        loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;
+        loweredRead = p;
+        ringsOver = readClearlyWithout && currentNote >= 0.0 ? currentNote - shift : -1.0;
+        loweredCount = 0;
+        readAbove = std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
+        belowCount = 0;
+        borderStart = startUnderRinging && readAbove >= 0.0 && std::abs(p - o) > borderStep ? p : -1.0;
+
+        shift = foldIntoRange(o);
+        noteOn(nearestInt(shift + o), false);
+        keepsOctaveBelow = underRun > 0.0 || strumBelow;
+        refusedBelow = refused;
+        refusedCount = 0;
+        pickToStart = sinceOnset;
+        heldAgainst = -1.0;
+        heldAgainstCount = 0;
+        pickRun = -1.0;
+        pickRunCount = 0;
+        ownOctaveRun = std::abs(m - p) < 0.7 ? 0 : -1;
+        readBelowOwnOctave = false;
+
+        targetLogFrequency = std::log(noteToFrequency(m));
+        logFrequency = targetLogFrequency;
+
+        floorDb = std::max(peakDb, floorDb);
+        previousDeviation = 0.0;
+        medianCount = 0;
+        notePending = false;
+        legatoCount = 0;
+        awayCount = 0;
+        bendFollowing = false;
+        bendTarget = 0.0;
+        return;
+    }
+
+    if (notePending || currentNote < 0.0)
+        return;
+
+    // Following the current note.
+    const double base = currentNote - shift;
+    const double r = 12.0 * nearestInt((p - base) / 12.0);
+
+    // Read on itself by confident estimates in a row, latched until the note
+    // changes.
+    if (onItselfRun < awayChangeEstimates)
+        onItselfRun = std::abs(p - base) < 0.5 ? onItselfRun + 1 : 0;
+
+    if (movedAway(p))
+        return;
+
+    if (r != 0.0 && std::abs(p - base - r) < 1.0)
+        p -= r;
+
+    const double deviation = p - base;
+
+    const double ref = recentCount == 5 ? recent[static_cast<std::size_t>(recentIndex)] : p;
+    const double k = nearestInt((p - ref) / 12.0);
+    const double speed = std::abs(p - (12.0 * k + ref)) / (240.0 * detector.getDecimation() / fs);
+
+    bendDisplay = std::clamp(deviation, -2.99, 2.99) * 100.0;
+    const double A = std::abs(deviation);
+
+    if (A < 0.5)
+        bendFollowing = false;
+    else if (bendEnabled && A <= 2.6 && speed < 15.0 && std::abs(previousDeviation) < 0.6 &&
+             sinceNote >= attackTime * fs)
+        bendFollowing = true;
+
+    previousDeviation = deviation;
+
+    if (bendFollowing && (A > 2.6 || speed > 60.0))
+        bendFollowing = false;
+
+    // Legato: the median of the last estimates settles on another note.
+    medianRing[static_cast<std::size_t>(medianIndex)] = p;
+    medianIndex = (medianIndex + 1) % 9;
+    medianCount = std::min(9, medianCount + 1);
+
+    std::array<double, 9> sorted{};
+
+    for (int j = 0; j < medianCount; ++j)
+        sorted[static_cast<std::size_t>(j)] = medianRing[static_cast<std::size_t>((medianIndex - 1 - j + 18) % 9)];
+
+    std::sort(sorted.begin(), sorted.begin() + medianCount);
+    const double D = sorted[static_cast<std::size_t>(medianCount / 2)];
+
+    const double C = medianHistory[static_cast<std::size_t>((historyIndex + 1) & 3)];
+    medianHistory[static_cast<std::size_t>(historyIndex)] = D;
+    historyIndex = (historyIndex + 1) & 3;
+
+    const int G = nearestInt(D);
+    const int Hn = nearestInt(base);
+    const int dist = std::abs(G - Hn);
+
+    const bool candidate = medianCount == 9 && dist > 0 && std::abs(D - G) < (dist == 1 ? 0.3 : 0.45) &&
+                           !bendFollowing && std::abs(D - C) < 0.3 && levelDb > gateDb - 6.0;
+
+    if (candidate)
+    {
+        if (G == legatoCandidate)
+        {
+            ++legatoCount;
+        }
+        else
+        {
+            legatoCandidate = G;
+            legatoCount = 1;
+        }
+    }
+    else
+    {
+        legatoCount = std::max(0, legatoCount - 1);
+    }
+
+    if (legatoCount >= 6 && G - base <= -octaveBelow &&
+        (keepsOwnOctave(G - base) || keepsOctaveBelow || !lowerNoteSounds(G, base, octaveCheckSize, replacedNote) ||
+         onCommonPeriod(G, base)))
+        legatoCount = 0;
+
+    if (legatoCount >= 6 && G > base && keepsOwnOctave(G - base))
+        legatoCount = 0;
+
+    if (legatoCount >= 6 && strumOctaveAbove(G - base))
+        legatoCount = 0;
+
+    if (legatoCount >= 6 && partialOfHeldNote(G - base))
+        legatoCount = 0;
+
+    if (legatoCount >= 6 && ringsOverHeldNote(G))
+        legatoCount = 0;
+
+    // The note glides to the estimate unless that lies off the note the
+    // median settled on (a stray reading as the change completes).
+    if (legatoCount >= 6)
+    {
+        changeNote(G, std::abs(p - G) < 1.0 ? p : static_cast<double>(G), false);
+        return;
+    }
+
+    if (bendEnabled)
+    {
+        if (bendFollowing || A < 0.6)
+        {
+            const double J = std::clamp((A - 0.4) / 0.8, 0.0, 1.0);
+            bendTarget = (0.5 + 0.5 * J) * deviation;
+        }
+    }
+    else
+    {
+        bendTarget = 0.0;
+    }
+}
+
+} // namespace quarnorvel

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarnorvel
+{
+
+/** Conversions between notes and frequencies and the intervals the note
+    tracker tells apart. */
+namespace notes
+{
+
+/** Nearest integer, halves away from zero; kept to a sane note range so a
+    degenerate estimate can never overflow the conversion. */
+inline int nearestInt(double v) noexcept
+{
+    if (!(v == v))
+        return 0;
+
+    return static_cast<int>(std::lround(std::clamp(v, -10000.0, 10000.0)));
+}
+
+inline double noteToFrequency(double note) noexcept
+{
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
+
+inline double frequencyToNote(double f) noexcept
+{
+    return 12.0 * std::log2(f / 440.0) + 69.0;
+}
+
+/** Semitones from a whole number of octaves (0 to 6). */
+inline double fromOctaves(double semitones) noexcept
+{
+    return std::abs(semitones - 12.0 * nearestInt(semitones / 12.0));
+}
+
+/** True when a note this many semitones (below 0) from another lies on that
+    note's period taken two, three or four times. */
+inline bool onSubharmonic(double semitones) noexcept
+{
+    for (const double k : {2.0, 3.0, 4.0})
+        if (std::abs(semitones + 12.0 * std::log2(k)) < 0.5)
+            return true;
+
+    return false;
+}
+
+/** True when a note this many semitones from the sounding one lies an octave
+    below it. */
+inline bool onOctaveBelow(double semitones) noexcept
+{
+    return std::abs(semitones + 12.0) < 0.7;
+}
+
+/** True when a reading this many semitones from a note lies one or two
+    octaves above it. */
+inline bool onOctavesAbove(double semitones) noexcept
+{
+    return std::abs(semitones - 12.0) < 0.5 || std::abs(semitones - 24.0) < 0.5;
+}
+
+/** True when frequency x lies on a harmonic of g (from its fundamental up). */
+inline bool onHarmonic(double x, double g) noexcept
+{
+    const double q = x / g;
+    return q > 0.9 && std::abs(q - std::round(q)) < 0.1;
+}
+
+/** True when frequency x lies on a harmonic of g, or nearer to one than the
+    resolution (Hz) of the analysis can tell apart. */
+inline bool onOrNearHarmonic(double x, double g, double resolution) noexcept
+{
+    return onHarmonic(x, g) || std::abs(x - g * std::max(1.0, std::round(x / g))) < resolution;
+}
+
+/** True when a note this many semitones above another has a whole
+    multiple (from 2 to 8) of its period. */
+inline bool onPeriodMultiple(double semitones, int from = 2) noexcept
+{
+    for (int k = from; k <= 8; ++k)
+        if (std::abs(semitones - 12.0 * std::log2(static_cast<double>(k))) < 0.35)
+            return true;
+
+    return false;
+}
+
+} // namespace notes
+} // namespace quarnorvel

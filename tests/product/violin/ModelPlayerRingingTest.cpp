@@ -1,0 +1,1318 @@
+#include "tests/product/violin/ModelPlayerFixture.h"
+
+namespace quarnorvel
+{
+namespace
+{
+
+using namespace playertest;
+
+TEST_F(ModelPlayerTest, StrummedChordSoonPlaysItsBassOrAChordToneAboveIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Downstrokes from silence, 15 ms a string, the bass first: the mixed
+    // partials keep every estimate below the confidence a single note
+    // reaches, yet a note must sound within the strum.
+    struct Case
+    {
+        const char* what;
+        std::vector<int> keys; ///< bass first
+    };
+
+    const Case cases[] = {
+        {"open A major", {45, 52, 57, 61, 64}},
+        {"open E minor", {40, 47, 52, 55, 59, 64}},
+        {"open G major", {43, 47, 50, 55, 59, 67}},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+
+        for (std::size_t k = 0; k < c.keys.size(); ++k)
+        {
+            const auto tone = test::pluckedTone(fs, 1.0, 440.0 * std::pow(2.0, (c.keys[k] - 69) / 12.0),
+                                                0.25 - 0.02 * static_cast<double>(k), 1.5, 0.1 + 0.015 * k);
+
+            for (std::size_t i = 0; i < tone.size() && i < input.size(); ++i)
+                input[i] += tone[i];
+        }
+
+        double t = 0.0;
+        double sounding = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    // checked while every string sounds
+                    if (player.getCurrentNote() < 0.0 || t > 1.1)
+                        return;
+
+                    if (sounding < 0.0)
+                        sounding = t - 0.1;
+
+                    const int played = static_cast<int>(player.getCurrentNote() - player.getShift());
+                    const bool chordTone =
+                        std::any_of(c.keys.begin(), c.keys.end(), [&](int key) { return (key - played) % 12 == 0; });
+                    EXPECT_TRUE(chordTone && played >= c.keys.front() && played <= c.keys.back())
+                        << c.what << " plays " << played << " at " << t;
+                    EXPECT_GT(test::semitonesBetween(lastTracked, 440.0 * std::pow(2.0, (c.keys.front() - 69) / 12.0)),
+                              -0.5)
+                        << c.what << " at " << t;
+                });
+
+        EXPECT_GT(sounding, 0.0) << c.what;
+        EXPECT_LT(sounding, 0.15) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, StrumRightAfterADampedChordNeverPlaysBelowItsBass)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Each chord is damped just before the next strum, so a note still
+    // sounds. The new bass is read alone for a string's time, right after
+    // the pick; then the strings that join it pull the estimates to the
+    // period they share an octave or two below, and the note must not
+    // start there. Strummed again, the chord's estimates are already there
+    // before the pick.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<int>> chords; ///< strummed a second apart, bass first; the last is checked
+        double spacing;                       ///< seconds between the strings of a strum
+    };
+
+    const Case cases[] = {
+        {"open D major after C major", {{48, 52, 55, 60, 64}, {50, 57, 62, 66}}, 0.01},
+        {"open D major after C major, a string every 20 ms", {{48, 52, 55, 60, 64}, {50, 57, 62, 66}}, 0.02},
+        {"open D major strummed again", {{48, 52, 55, 60, 64}, {50, 57, 62, 66}, {50, 57, 62, 66}}, 0.01},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double strum = static_cast<double>(c.chords.size() - 1);
+        std::vector<double> input(static_cast<std::size_t>((strum + 1.0) * fs), 0.0);
+
+        // Every string of a chord sounds until the given time, then dies
+        // away over 40 ms.
+        auto add = [&](const std::vector<int>& keys, double from, double until)
+        {
+            for (std::size_t k = 0; k < keys.size(); ++k)
+            {
+                const double start = from + c.spacing * static_cast<double>(k);
+                const auto tone =
+                    test::pluckedTone(fs, until + 0.04 - start, 440.0 * std::pow(2.0, (keys[k] - 69) / 12.0),
+                                      0.25 - 0.02 * static_cast<double>(k), 1.5, start);
+
+                for (std::size_t i = 0; i < tone.size() && i < input.size(); ++i)
+                    input[i] += tone[i] * std::clamp((until + 0.04 - i / fs) / 0.04, 0.0, 1.0);
+            }
+        };
+
+        for (std::size_t k = 0; k < c.chords.size(); ++k)
+        {
+            const double from = k == 0 ? 0.1 : static_cast<double>(k);
+            add(c.chords[k], from, k + 1 < c.chords.size() ? static_cast<double>(k) + 0.9 : from + 0.9);
+        }
+
+        expectNothingBelowBass(input, strum, c.chords.back().front(), c.what);
+    }
+}
+
+TEST_F(ModelPlayerTest, StrumWhoseOctaveStringsComeLateKeepsItsBass)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A low E strummed over a ringing A major: the bass is read and played,
+    // then its strings an octave and two up come in hard enough for another
+    // pick. They bring energy on the bass's even harmonics only, which for
+    // a re-picked note alone would mean the octave above.
+    for (const double loud : {0.3, 0.34})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+
+        auto add = [&](int key, double from, double amplitude) { addString(input, key, from, 1.0, amplitude); };
+
+        add(45, 0.0, 0.2);
+        add(52, 0.015, 0.18);
+        add(57, 0.03, 0.16);
+        const double strum = 0.5;
+        add(40, strum, 0.2);
+        add(52, strum + 0.045, loud);
+        add(64, strum + 0.055, loud);
+
+        double t = 0.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t > strum + 0.15 && t < strum + 0.45)
+                    {
+                        EXPECT_EQ(player.getCurrentNote() - player.getShift(), 40) << loud << " at " << t;
+                    }
+                });
+    }
+}
+
+TEST_F(ModelPlayerTest, StrumBassKeepsItsOctaveWhenItsOctaveStringOutringsIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // An open D major after a damped C major: D3 is played against the
+    // strings' shared period an octave below. Its octave string rings on
+    // after the others die away, so the estimates come to sit on D4 as well;
+    // the bass still sounds and stays.
+    struct Case
+    {
+        double decay;  ///< seconds, of every string but the octave one
+        double octave; ///< amplitude of the octave string
+    };
+
+    for (const auto& c : {Case{0.2, 0.15}, Case{0.3, 0.18}})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(2.0 * fs), 0.0);
+
+        auto add = [&](int key, double from, double until, double amplitude, double decay)
+        {
+            const auto tone = test::pluckedTone(fs, until + 0.04 - from, 440.0 * std::pow(2.0, (key - 69) / 12.0),
+                                                amplitude, decay, from);
+
+            for (std::size_t i = 0; i < tone.size() && i < input.size(); ++i)
+                input[i] += tone[i] * std::clamp((until + 0.04 - i / fs) / 0.04, 0.0, 1.0);
+        };
+
+        const int before[] = {48, 52, 55, 60, 64};
+
+        for (int k = 0; k < 5; ++k)
+            add(before[k], 0.1 + 0.01 * k, 0.9, 0.25 - 0.02 * k, 1.5);
+
+        const double strum = 1.0;
+        add(50, strum, 1.9, 0.25, c.decay);
+        add(57, strum + 0.01, 1.9, 0.23, c.decay);
+        add(62, strum + 0.02, 1.9, c.octave, 3.0);
+        add(66, strum + 0.03, 1.9, 0.19, c.decay);
+
+        double t = 0.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t > strum + 0.15 && t < strum + 0.85)
+                    {
+                        EXPECT_EQ(player.getCurrentNote() - player.getShift(), 50) << c.decay << " at " << t;
+                    }
+                });
+    }
+}
+
+TEST_F(ModelPlayerTest, StrumBassReadSharpAtItsPickKeepsItsOctaveAgainstTheSharedPeriodBelow)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings; a G major is strummed (a burst of noise for the pick). Its
+    // bass is read alone for the pick's first few ms, then the strings that
+    // join it pull the estimates to the period they share an octave below.
+    // A pick starts sharp: the bass's first reading may lie most of a
+    // semitone above the next ones and still belong to its run; later on,
+    // such a step is another note.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> first; ///< the bass's readings
+        double at;                                    ///< seconds after the onset they come
+        double note;                                  ///< played once the shared period is read
+    };
+
+    const std::vector<std::pair<double, double>> sharedPeriod = {{42.65, 0.55}, {42.75, 0.61}, {42.82, 0.59},
+                                                                 {42.83, 0.69}, {42.79, 0.7},  {42.76, 0.72}};
+
+    const Case cases[] = {
+        {"read on the bass from the start", {{55.2, 0.44}, {55.14, 0.4}, {55.3, 0.45}, {55.33, 0.49}}, 0.0, 55.0},
+        {"settling from a sharp first reading", {{55.94, 0.44}, {55.14, 0.4}, {55.3, 0.45}, {55.33, 0.49}}, 0.0, 55.0},
+        {"rising from a flat first reading", {{54.34, 0.44}, {55.14, 0.4}, {55.3, 0.45}, {55.33, 0.49}}, 0.0, 43.0},
+        {"settling from a sharp reading after the pick's first ms",
+         {{55.94, 0.44}, {55.14, 0.4}, {55.3, 0.45}, {55.33, 0.49}},
+         0.008,
+         43.0},
+        {"falling a semitone to the next", {{56.2, 0.44}, {55.14, 0.4}, {55.3, 0.45}, {55.33, 0.49}}, 0.0, 43.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.7, keyHz(57), 0.15, 1.5, 0.0);
+        const auto pick = static_cast<std::size_t>(0.6 * fs);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = pick; i < input.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[i] += 0.6 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        double left = 0.0, right = 0.0;
+        std::size_t i = pick;
+
+        for (; i < input.size() && !player.isNotePending(); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        const std::size_t onset = i;
+
+        for (const std::size_t end = i + static_cast<std::size_t>(c.at * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const auto& [p, confidence] : c.first)
+            player.trackNote(p, confidence, false);
+
+        // Up to 25 ms after the pick's onset, no further.
+        for (const std::size_t end = onset + static_cast<std::size_t>(0.025 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        ASSERT_TRUE(player.isNotePending()) << c.what;
+
+        for (const auto& [p, confidence] : sharedPeriod)
+            player.trackNote(p, confidence, true);
+
+        EXPECT_FALSE(player.isNotePending()) << c.what;
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, StrumWhoseBassIsHeardBeforeALateOnsetKeepsThatBass)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // An open D major over a C major still ringing: D3 comes in too softly
+    // for a pick and is read on its own; the other strings, a few ms apart,
+    // bring the rise only later, and with them the estimates fall to the
+    // period they share an octave below. The bass heard before that pick is
+    // the note to start.
+    struct Case
+    {
+        double bass;    ///< amplitude of the soft bass
+        double spacing; ///< seconds between the later strings
+    };
+
+    for (const auto& c : {Case{0.1, 0.003}, Case{0.1, 0.006}, Case{0.15, 0.003}})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(2.0 * fs), 0.0);
+
+        auto add = [&](int key, double from, double amplitude) { addString(input, key, from, 1.95, amplitude); };
+
+        const int before[] = {48, 52, 55, 60, 64};
+
+        for (int k = 0; k < 5; ++k)
+            add(before[k], 0.1 + 0.01 * k, 0.6 * (0.25 - 0.02 * k));
+
+        const double strum = 1.0;
+        const double late = strum + 0.03;
+        add(50, strum, c.bass);
+        add(57, late, 0.2);
+        add(62, late + c.spacing, 0.18);
+        add(66, late + 2.0 * c.spacing, 0.16);
+
+        expectNothingBelowBass(
+            input, strum, 50, "bass " + std::to_string(c.bass) + ", strings " + std::to_string(c.spacing) + " s apart");
+    }
+}
+
+TEST_F(ModelPlayerTest, LouderPlayingRaisesTheDynamics)
+{
+    useBank(sineBank(28, 100, 3));
+    double previous = -1.0;
+
+    for (double amplitude : {0.005, 0.015, 0.05, 0.3})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        process(test::pluckedTone(fs, 0.5, 220.0, amplitude, 3.0));
+        const double dyn = player.getDynamicsDisplay();
+        EXPECT_GE(dyn, 0.0);
+        EXPECT_LE(dyn, 1.0);
+        EXPECT_GT(dyn, previous) << amplitude;
+        previous = dyn;
+    }
+}
+
+TEST_F(ModelPlayerTest, LegatoChangeGlidesToItsNoteWhateverTheLastEstimate)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 is held; the estimates then settle two semitones up without a pick,
+    // two in every five read far below (a common period of the two notes).
+    // Whichever estimate completes the legato change, the tracked frequency
+    // glides from A3 towards B3, never down towards the stray reading.
+    process(test::pluckedTone(fs, 0.6, 220.0, 0.3, 3.0));
+    ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0);
+    const double from = lastTracked;
+
+    for (int k = 0; k < 60 && player.getCurrentNote() - player.getShift() == 57.0; ++k)
+        player.trackNote(k % 5 >= 3 ? 41.0 : 59.0, 0.9, true);
+
+    ASSERT_EQ(player.getCurrentNote() - player.getShift(), 59.0);
+
+    // One millisecond of the glide, too short for a new estimate.
+    process(std::vector<double>(48, 0.0));
+    EXPECT_GT(test::semitonesBetween(lastTracked, from), 0.0);
+    EXPECT_LT(test::semitonesBetween(lastTracked, from), 2.0);
+}
+
+TEST_F(ModelPlayerTest, NextNoteOfARunPickedUnderTheFadingOneKeepsItsOctave)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The sounding note fades as the next note of a run is picked a step
+    // below it; the new note has a full fundamental but weak odd partials.
+    // Its harmonics lie too close to the fading note's to be told apart in
+    // the frames since the pick, where that note leaves less energy than it
+    // had, so only even harmonics seem to gain. The note starts as read and
+    // stays, never an octave above.
+    struct Case
+    {
+        const char* what;
+        int ringing;
+        int picked;
+        double odd;   ///< of the odd partials above the fundamental
+        double decay; ///< seconds, of the sounding note after the pick
+        double level; ///< of the picked note
+    };
+
+    const Case cases[] = {{"A3 after B3", 59, 57, 0.1, 0.05, 0.4},
+                          {"G4 after A4", 69, 67, 0.2, 0.05, 0.4},
+                          {"E4 after G4", 67, 64, 0.1, 0.1, 0.2}};
+
+    auto frequency = [](int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double at = 0.3;
+        auto input =
+            harmonicTone(0.6, frequency(c.ringing),
+                         [at, &c](int, double t) { return 0.3 * (t < at ? 1.0 : std::exp(-(t - at) / c.decay)); });
+        const auto picked = harmonicTone(
+            0.3, frequency(c.picked),
+            [&c](int h, double t) { return (h % 2 == 1 && h > 1 ? c.odd : 1.0) * c.level * std::exp(-t / 0.5); });
+
+        for (std::size_t i = 0; i < picked.size(); ++i)
+            input[static_cast<std::size_t>(at * fs) + i] += picked[i];
+
+        double t = 0.0;
+        double started = -1.0;
+        double other = -1.0; ///< the first other note played after it started
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const double played = player.getCurrentNote() - player.getShift();
+
+                    if (t > at && started < 0.0 && played != c.ringing)
+                        started = t - at;
+
+                    if (started >= 0.0 && other < 0.0 && played != c.picked)
+                        other = played;
+                });
+
+        EXPECT_GT(started, 0.0) << c.what;
+        EXPECT_EQ(other, -1.0) << c.what;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, frequency(c.picked)), 0.0, 0.5) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, NextNoteOfAScaleUnderTheRingingOneKeepsItsOctave)
+{
+    useBank(sineBank(28, 100, 3));
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // E4, F#4, then E4 again while the first still rings: against the
+    // ringing partials its odd ones die down and only its even ones grow,
+    // the pattern of a note read an octave low. A step from the sounding
+    // note it is the next note of the scale all the same.
+    std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / fs;
+        auto pick = [t](double at)
+        { return t < at ? 0.0 : std::min(1.0, (t - at) / 0.002) * std::exp(-(t - at) / 1.0); };
+
+        for (int h = 1; h <= 8; ++h)
+        {
+            const double e4 = pick(0.0) + (h % 2 == 1 ? -0.5 : 2.0) * pick(0.7);
+            input[i] += 0.3 / h *
+                        (e4 * std::sin(twoPi * h * 329.63 * t + 0.9 * h * h) +
+                         pick(0.35) * std::sin(twoPi * h * 369.99 * t + 0.4 * h * h));
+        }
+    }
+
+    double t = 0.0;
+    double started = -1.0;
+    int raised = 0;
+    process(input,
+            [&]
+            {
+                t += 256.0 / fs;
+                const double played = player.getCurrentNote() - player.getShift();
+
+                if (t < 0.7)
+                    return;
+
+                if (started < 0.0 && played == 64.0)
+                    started = t - 0.7;
+
+                raised += played == 76.0 || played == 88.0 ? 1 : 0;
+            });
+
+    EXPECT_GT(started, 0.0);
+    EXPECT_LT(started, 0.1);
+    EXPECT_EQ(raised, 0);
+}
+
+TEST_F(ModelPlayerTest, NoteUnderAnAsLoudRingingOneBesideItIsTrackedOnItself)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The note before rings on as loud as the new one, a tone away, for its
+    // whole length: the estimates read the semitone between the two.
+    struct Case
+    {
+        const char* what;
+        int ringing;
+        int picked;
+    };
+
+    const Case cases[] = {
+        {"F#4 over E4", 64, 66},
+        {"E4 over D4", 62, 64},
+        {"D4 over E4", 64, 62},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.8 * fs), 0.0);
+        addString(input, c.ringing, 0.0, 0.8, 0.3 * std::exp(0.35 / 1.5));
+        addString(input, c.picked, 0.35, 0.8, 0.3);
+        double t = 0.0;
+        int blocks = 0;
+        int onNote = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < 0.5)
+                        return;
+
+                    ++blocks;
+                    onNote += player.getCurrentNote() - player.getShift() == c.picked &&
+                                      std::abs(test::semitonesBetween(lastTracked, keyHz(c.picked))) < 0.5
+                                  ? 1
+                                  : 0;
+                });
+
+        EXPECT_GE(onNote, blocks * 3 / 4) << c.what << ": " << onNote << " of " << blocks;
+    }
+}
+
+TEST_F(ModelPlayerTest, PickAnOctaveBelowTheRingingNoteStartsOnceAThumpWouldBeOver)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked an octave below the fading one, its pick noisy: its first
+    // run of close, less confident estimates comes while a re-pick's thump
+    // could still be read there. The next estimate on it after that starts
+    // the note, not a whole new run.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< Hz, picked 0.5 s before, fading
+        double picked;  ///< Hz
+        int note;
+    };
+
+    const Case cases[] = {
+        {"A2 under a fading A3", 220.0, 110.0, 45},
+        {"D3 under a fading D4", 293.66, 146.83, 50},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 1.0, c.ringing, 0.1, 0.3, 0.0);
+        const auto picked = test::pluckedTone(fs, 0.5, c.picked, 0.3, 1.5, 0.5);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            input[i] += picked[i];
+            noise = noise * 1664525u + 1013904223u;
+            const double u = static_cast<double>(i) / fs - 0.5;
+
+            if (u >= 0.0)
+                input[i] += 0.5 * std::exp(-u / 0.02) * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        const double started = secondsUntilPlayed(input, 0.5, c.note);
+        ASSERT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, 0.025) << c.what;
+    }
+}
+
+/** Runs the input sample by sample; returns the seconds from `at` to the
+    start of note (-1 for never) and in `first` the first note started from
+    `at` on. */
+double secondsToStart(ModelPlayer& player, const std::vector<double>& input, double at, double note, double& first)
+{
+    double previous = -1.0;
+    first = -1.0;
+    double left = 0.0, right = 0.0;
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        player.processBlock(&input[i], &left, &right, 1);
+        const double t = static_cast<double>(i + 1) / fs;
+        const double playing = player.getCurrentNote() < 0.0 ? -1.0 : player.getCurrentNote() - player.getShift();
+
+        if (t > at && !player.isNotePending() && playing != previous)
+        {
+            if (first < 0.0)
+                first = playing;
+
+            if (playing == note)
+                return t - at;
+        }
+
+        previous = playing;
+    }
+
+    return -1.0;
+}
+
+TEST_F(ModelPlayerTest, LessConfidentRunStartsSoonOnItsOwnOctave)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Picked after silence, the estimates on the note stay less confident
+    // for some 16 ms: their run, under way before it may start the note,
+    // starts it with the first close estimate after, and the octave check's
+    // window, too short yet to part the partials of half the note's
+    // frequency, does not put it an octave below. Picked an octave below a
+    // fading note, the run there is complete some 14 ms after the pick: once
+    // the window parts its partials from the ringing note's, its own ones
+    // show it is no thump. An A2 under an A3 is not parted that soon and
+    // waits.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< Hz, fading; 0 for silence
+        double picked;  ///< Hz, picked at 0.5 s
+        int note;
+        double before; ///< seconds from the pick within which the note starts
+        double after;  ///< and before which it does not
+    };
+
+    const Case cases[] = {
+        {"A3 after silence", 0.0, 220.0, 57, 0.016, 0.0},
+        {"E3 after silence", 0.0, 164.81, 52, 0.016, 0.0},
+        {"E3 under a fading E4", 329.63, 164.81, 52, 0.018, 0.0},
+        {"D3 under a fading D4", 293.66, 146.83, 50, 0.018, 0.0},
+        {"A2 under a fading A3", 220.0, 110.0, 45, 0.026, 0.02},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = c.ringing > 0.0 ? test::pluckedTone(fs, 0.8, c.ringing, 0.2, 0.3, 0.0)
+                                     : std::vector<double>(static_cast<std::size_t>(0.8 * fs), 0.0);
+        std::uint32_t noise = 12345;
+        addPicked(input, test::pluckedTone(fs, 0.3, c.picked, 0.3, 1.5, 0.0), 0.5, noise);
+        double first = -1.0;
+        const double started = secondsToStart(player, input, 0.5, c.note, first);
+        ASSERT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, c.before) << c.what;
+        EXPECT_GE(started, c.after) << c.what;
+        EXPECT_EQ(first, c.note) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, PickAnOctaveBelowARingingNoteStartsOnceTheNewestSamplesReadItWithoutThatNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked an octave below one that rings on at about its level:
+    // the frame's estimates stay on the ringing note's multiples while the
+    // newest samples, read without it, already show the lower note alone,
+    // more clearly than the frame. Two such readings in a row start it
+    // before a thump would be over. A note picked a fifth above the ringing
+    // one shares twice its period as well, but repeats at its own period
+    // there too: it starts on itself.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< Hz, picked at 0 s
+        double ringingLevel;
+        double picked; ///< Hz, picked at 0.5 s
+        double pickedLevel;
+        int note;
+        double before; ///< seconds from the pick within which the note starts
+    };
+
+    const Case cases[] = {
+        {"D3 under a ringing D4", 293.66, 0.35, 146.83, 0.3, 50, 0.018},
+        {"D3 under a louder ringing D4", 293.66, 0.3, 146.83, 0.25, 50, 0.018},
+        {"E3 under a ringing E4", 329.63, 0.35, 164.81, 0.3, 52, 0.018},
+        {"E3 under a louder ringing E4", 329.63, 0.3, 164.81, 0.25, 52, 0.018},
+        {"E4 over a ringing A3", 220.0, 0.35, 329.63, 0.3, 64, 0.04},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.8, c.ringing, c.ringingLevel, 1.5, 0.0);
+        std::uint32_t noise = 12345;
+        addPicked(input, test::pluckedTone(fs, 0.3, c.picked, c.pickedLevel, 1.5, 0.0), 0.5, noise);
+        double first = -1.0;
+        const double started = secondsToStart(player, input, 0.5, c.note, first);
+        ASSERT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, c.before) << c.what;
+        EXPECT_EQ(first, c.note) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, HeldNoteLeftOnOneOfItsPartialsKeepsItsNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Held for 0.3 s, then every partial but one dies away within `fade`
+    // seconds: the detector reads that partial, and nothing was picked.
+    struct Case
+    {
+        const char* what;
+        double f; ///< Hz
+        int note;
+        int partial;
+        double fade;  ///< seconds
+        bool tracked; ///< the tracked frequency stays on the note too (a partial off its octaves is followed as a bend)
+    };
+
+    const Case cases[] = {
+        {"A3 on its third, the others gone in 30 ms", 220.0, 57, 3, 0.03, true},
+        {"C#4 on its third, the others gone in 80 ms", 277.18, 61, 3, 0.08, true},
+        {"E3 on its sixth", 164.81, 52, 6, 0.04, false},
+        {"A2 on its fifth", 110.0, 45, 5, 0.04, false},
+        {"D3 on its seventh", 146.83, 50, 7, 0.04, false},
+        {"A2 on its eighth", 110.0, 45, 8, 0.04, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const auto input = harmonicTone(0.7, c.f,
+                                        [&](int h, double t)
+                                        {
+                                            const double held = 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5);
+                                            const double fading = std::clamp((0.3 + c.fade - t) / c.fade, 0.0, 1.0);
+                                            return h == c.partial ? h * held : held * fading;
+                                        });
+        int elsewhere = 0;
+        const int played = blocksPlayed(input, 0.2, std::numeric_limits<double>::infinity(), c.note, elsewhere);
+
+        ASSERT_GT(played, 0) << c.what;
+        EXPECT_EQ(elsewhere, 0) << c.what;
+        if (c.tracked)
+        {
+            EXPECT_NEAR(test::semitonesBetween(lastTracked, c.f), 0.0, 0.5) << c.what;
+        }
+    }
+}
+
+TEST_F(ModelPlayerTest, OctaveCheckAfterSilenceLowersOnlyANoteWithItsOwnOddPartials)
+{
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // A note picked after silence, checked 20 ms after its onset as read on
+    // the estimate `read`: a thump at half its frequency does not make it the
+    // octave below; a note an octave below read high, with odd partials of
+    // its own, is lowered.
+    struct Case
+    {
+        const char* what;
+        double f;     ///< Hz of the tone
+        double odd;   ///< amplitude of its odd partials (1 = as the even ones)
+        double thump; ///< amplitude of a 10 ms thump at half of f
+        double read;  ///< estimate checked
+        double expected;
+    };
+
+    const Case cases[] = {
+        {"A3 with a thump at A2", 220.0, 1.0, 0.2, 57.0, 57.0},
+        {"A3 with a stronger thump at A2", 220.0, 1.0, 0.4, 57.0, 57.0},
+        {"A2 read as A3", 110.0, 0.5, 0.0, 57.0, 45.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.3 * fs), 0.0);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+            const double attack = std::min(1.0, t / 0.002);
+
+            for (int h = 1; h <= 8; ++h)
+                input[i] += attack * 0.3 * (h % 2 == 1 ? c.odd : 1.0) / h * std::sin(twoPi * h * c.f * t);
+
+            input[i] += attack * c.thump * std::exp(-t / 0.01) * std::sin(twoPi * c.f / 2.0 * t);
+        }
+
+        double left = 0.0, right = 0.0;
+        std::size_t i = 0;
+
+        for (; i < input.size() && player.getOnsetDetector().getHoldOff() <= 0.0; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        for (const std::size_t end = i + static_cast<std::size_t>(0.02 * fs); i < end; ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        EXPECT_EQ(player.checkOctave(c.read), c.expected) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, NotePickedUnderALouderRingingOneStartsWhenReadClearlyWithoutIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A quieter note with a weak fundamental picked under a louder, darker
+    // one a few semitones above: the estimates stay on the ringing note, and
+    // without it the new note is read as clearly as a single one, though
+    // most of the frame's energy is the ringing note's.
+    // The ringing note read on after the start neither moves the new note
+    // back to it nor picks it again.
+    struct Case
+    {
+        const char* what;
+        int ringing;
+        int picked;
+        double amplitude;   ///< of the picked note's harmonics, against 0.15 for the ringing one's fundamental
+        double fundamental; ///< the picked note's fundamental, relative to its other harmonics
+    };
+
+    const Case cases[] = {
+        {"E4 under G4", 67, 64, 0.065, 0.3},
+        {"E4 under G4, a weaker fundamental", 67, 64, 0.07, 0.2},
+        {"D4 under F4", 65, 62, 0.065, 0.3},
+        {"C4 under E4", 64, 60, 0.065, 0.3},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input =
+            harmonicTone(0.8, keyHz(c.ringing),
+                         [](int h, double t) { return 0.15 / h * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        const auto picked = harmonicTone(
+            0.45, keyHz(c.picked),
+            [&](int h, double t)
+            { return (h == 1 ? c.fundamental : 1.0) * c.amplitude * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        std::uint32_t noise = 12345;
+        addPicked(input, picked, 0.35, noise);
+
+        double t = 0.0;
+        double started = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (started < 0.0 && t > 0.35 && player.getCurrentNote() - player.getShift() == c.picked)
+                        started = t - 0.35;
+                });
+
+        EXPECT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, 0.04) << c.what << ": " << started;
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.picked) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, LouderNotePickedAgainOverTheQuieterOneStartedUnderItPlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A quieter note started under a louder ringing one (read clearly
+    // without it), then the louder note picked again: that pick plays it.
+    struct Case
+    {
+        const char* what;
+        int ringing;
+        int picked;
+    };
+
+    const Case cases[] = {
+        {"G4 again over E4", 67, 64},
+        {"F4 again over D4", 65, 62},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input =
+            harmonicTone(1.2, keyHz(c.ringing),
+                         [](int h, double t) { return 0.15 / h * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        const auto picked =
+            harmonicTone(0.85, keyHz(c.picked),
+                         [](int h, double t)
+                         { return (h == 1 ? 0.3 : 1.0) * 0.065 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        const auto again =
+            harmonicTone(0.4, keyHz(c.ringing),
+                         [](int h, double t) { return 0.3 / h * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        std::uint32_t noise = 12345;
+        addPicked(input, picked, 0.35, noise);
+        addPicked(input, again, 0.8, noise);
+        double t = 0.0;
+        bool startedUnder = false;
+        double againAt = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const double played = player.getCurrentNote() - player.getShift();
+
+                    if (t > 0.35 && t < 0.8 && played == c.picked)
+                        startedUnder = true;
+
+                    if (againAt < 0.0 && t > 0.8 && played == c.ringing)
+                        againAt = t - 0.8;
+                });
+
+        EXPECT_TRUE(startedUnder) << c.what;
+        EXPECT_GT(againAt, 0.0) << c.what;
+        EXPECT_LT(againAt, 0.06) << c.what << ": " << againAt;
+    }
+}
+
+TEST_F(ModelPlayerTest, NoteRepickedOverTheOneItReplacedStillRingingKeepsItsNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note, then a louder one a few semitones above picked over it while
+    // it rings, then that one picked again: without the sounding note the
+    // estimates read the older one, still ringing, as clearly as a single
+    // note, and that is no new note.
+    struct Case
+    {
+        const char* what;
+        int older;
+        int sounding;
+        double olderAmplitude; ///< against 0.2, then 0.3 once picked again, for the sounding note
+    };
+
+    const Case cases[] = {
+        {"E3 over D3", 50, 52, 0.1},
+        {"A3 over a louder G3", 55, 57, 0.15},
+        {"G3 over E3", 52, 55, 0.1},
+    };
+
+    constexpr double picked = 0.35;
+    constexpr double repicked = 0.7;
+    constexpr double length = 1.1;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = harmonicTone(length, keyHz(c.older),
+                                  [&](int, double t)
+                                  { return c.olderAmplitude * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+
+        // The sounding note, damped within 5 ms by its second pick.
+        const double until = repicked - picked + 0.005;
+        const auto first = harmonicTone(until, keyHz(c.sounding),
+                                        [&](int, double t)
+                                        {
+                                            const double damped = std::clamp((until - t) / 0.005, 0.0, 1.0);
+                                            return 0.2 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5) * damped;
+                                        });
+        const auto second =
+            harmonicTone(length - repicked, keyHz(c.sounding),
+                         [](int, double t) { return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+
+        for (std::size_t i = 0; i < first.size(); ++i)
+            input[static_cast<std::size_t>(picked * fs) + i] += first[i];
+
+        // The second pick with its click.
+        std::uint32_t noise = 12345;
+        addPicked(input, second, repicked, noise);
+
+        double t = 0.0;
+        bool repickHeard = false;
+        int played = 0;
+        int elsewhere = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    repickHeard = repickHeard || (t > repicked && player.isNotePending());
+
+                    if (t < picked + 0.1)
+                        return;
+
+                    ++played;
+                    elsewhere += player.getCurrentNote() - player.getShift() != c.sounding ? 1 : 0;
+                });
+
+        ASSERT_GT(played, 0) << c.what;
+        EXPECT_TRUE(repickHeard) << c.what;
+        EXPECT_EQ(elsewhere, 0) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, NotePickedUnderARingingOneKeepsItsNoteWhileTheTwoBeat)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked a few semitones under a ringing one, both
+    // ringing on: their sum swings the level as they beat, with no change of
+    // spectrum, and the older note, read without the sounding one, is no
+    // new pick of it.
+    struct Case
+    {
+        const char* what;
+        int ringing;
+        int picked;
+        double amplitude; ///< of the picked note, against 0.15 for the ringing one
+        double beat;      ///< Hz of the ringing note's swing
+    };
+
+    const Case cases[] = {
+        {"E3 under G3", 55, 52, 0.2, 40.0},           {"D3 under F3, a slower beat", 53, 50, 0.2, 20.0},
+        {"A3 under C4", 60, 57, 0.2, 30.0},           {"F#3 under A3, a slower beat", 57, 54, 0.2, 20.0},
+        {"C3 under E3, quieter", 52, 48, 0.15, 30.0}, {"G3 under B3, quieter", 59, 55, 0.15, 30.0},
+    };
+
+    constexpr double pickedAt = 0.35;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = harmonicTone(
+            1.2, keyHz(c.ringing),
+            [&](int, double t)
+            {
+                const double swing =
+                    t < pickedAt ? 1.0 : 1.0 + 0.2 * std::sin(2.0 * 3.14159265358979323846 * c.beat * (t - pickedAt));
+                return 0.15 * swing * std::min(1.0, t / 0.002) * std::exp(-t / 1.5);
+            });
+        const auto picked =
+            harmonicTone(1.2 - pickedAt, keyHz(c.picked),
+                         [&](int, double t) { return c.amplitude * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        std::uint32_t noise = 12345;
+        addPicked(input, picked, pickedAt, noise);
+
+        int elsewhere = 0;
+        const int played =
+            blocksPlayed(input, pickedAt + 0.06, std::numeric_limits<double>::infinity(), c.picked, elsewhere);
+
+        ASSERT_GT(played, 0) << c.what;
+        EXPECT_EQ(elsewhere, 0) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, NotePickedOverARingingOneReadAnOctaveBelowThatOneStartsAsReadWithoutIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // G3 picked over a ringing D3 that resonates faintly an octave below:
+    // the estimates read D2, and in the short window after the pick G3's
+    // partials lie close enough to D2's odd ones to pass for them. Without
+    // D3 the estimate reads G3 clearly; that is the note picked.
+    struct Case
+    {
+        const char* what;
+        double below;     ///< level of the ringing note's octave below, against 0.15 for the note
+        double amplitude; ///< of the picked note
+    };
+
+    const Case cases[] = {
+        {"a faint octave below", 0.03, 0.1},
+        {"a stronger octave below", 0.04, 0.1},
+        {"a louder G3", 0.04, 0.12},
+    };
+
+    constexpr double pickedAt = 0.35;
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = harmonicTone(1.0, keyHz(50),
+                                  [](int, double t) { return 0.15 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+            input[i] += c.below * std::min(1.0, t / 0.002) * std::exp(-t / 1.5) * std::sin(twoPi * keyHz(38) * t);
+        }
+
+        const auto picked =
+            harmonicTone(1.0 - pickedAt, keyHz(55),
+                         [&](int, double t) { return c.amplitude * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        std::uint32_t noise = 12345;
+        addPicked(input, picked, pickedAt, noise);
+
+        int elsewhere = 0;
+        const int played = blocksPlayed(input, pickedAt + 0.06, pickedAt + 0.3, 55.0, elsewhere);
+
+        ASSERT_GT(played, 0) << c.what;
+        EXPECT_EQ(elsewhere, 0) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, NotePickedASemitoneFromTheSoundingOneWithTheNoteBeforeStillRingingIsReachedSoon)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // D3, E3, then F3, each ringing on under the next and the new one no
+    // louder than the two before: the estimates of F3 lie between it and
+    // E3, and without E3 alone they read D3.
+    struct Case
+    {
+        const char* what;
+        double second; ///< amplitude of E3
+        double third;  ///< amplitude of F3
+    };
+
+    const Case cases[] = {
+        {"quieter F3", 0.3, 0.2},
+        {"louder E3", 0.45, 0.3},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+        std::uint32_t noise = 1;
+        addPicked(input, test::pluckedTone(fs, 1.2, keyHz(50), 0.3, 1.5, 0.0), 0.0, noise);
+        addPicked(input, test::pluckedTone(fs, 0.85, keyHz(52), c.second, 1.5, 0.0), 0.35, noise);
+        addPicked(input, test::pluckedTone(fs, 0.5, keyHz(53), c.third, 1.5, 0.0), 0.7, noise);
+        double t = 0.0;
+        double reached = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t > 0.7 && reached < 0.0 && std::abs(test::semitonesBetween(lastTracked, keyHz(53))) < 0.5)
+                        reached = t - 0.7;
+                });
+
+        EXPECT_GT(reached, 0.0) << c.what;
+        EXPECT_LT(reached, 0.1) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, NoteSwellingInUnderARingingOneIsTimedFromTheStartOfItsRise)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked softly under a ringing one swells in: the level ratio
+    // climbs for some ms from the smaller rise to the pick's threshold, and
+    // the estimates move to the new note from that rise on.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< Hz, picked at 0, fading
+        double ringingAmplitude;
+        double picked; ///< Hz, from 0.5 s on, without a click
+        double swell;  ///< seconds its amplitude rises linearly for
+        int note;
+        double before; ///< seconds from the pick within which the note starts
+    };
+
+    const Case cases[] = {
+        {"E3 under a fading E4", 329.63, 0.3, 164.81, 0.02, 52, 0.03},
+        {"D3 under a fading D4", 293.66, 0.5, 146.83, 0.015, 50, 0.031},
+        {"A3 under a fading B3", 246.94, 0.3, 220.0, 0.04, 57, 0.022},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.8, c.ringing, c.ringingAmplitude, 0.3, 0.0);
+        const auto picked = test::pluckedTone(fs, 0.3, c.picked, 0.3, 1.5, 0.0);
+        const auto at = static_cast<std::size_t>(0.5 * fs);
+
+        for (std::size_t i = 0; i < picked.size(); ++i)
+            input[at + i] += picked[i] * std::min(1.0, static_cast<double>(i) / fs / c.swell);
+
+        double first = -1.0;
+        const double started = secondsToStart(player, input, 0.5, c.note, first);
+        ASSERT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, c.before) << c.what;
+        EXPECT_EQ(first, c.note) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, PickAfterADampedNotePlaysNoNoteUntilTheNextStarts)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note played, then damped to a faint tail (or held on), and another
+    // picked 0.2 s later. While the new note's estimates come in, a damped
+    // note must not play on (under the next note an octave below it, it is
+    // an octave off); a held one plays until the next note starts.
+    struct Case
+    {
+        const char* what;
+        int sounding;
+        int next;
+        bool damped;
+    };
+
+    const Case cases[] = {
+        {"D3 after a damped D4", 62, 50, true},        {"E3 after a damped E4", 64, 52, true},
+        {"A3 after a damped D3", 50, 57, true},        {"D4 a fifth above a held G3", 55, 62, false},
+        {"A3 a fifth above a held D3", 50, 57, false},
+    };
+
+    constexpr double played = 0.1;
+    constexpr double damping = 0.45;
+    constexpr double picked = 0.65;
+    constexpr double length = 1.0;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(length * fs), 0.0);
+        const auto first = harmonicTone(length - played, keyHz(c.sounding),
+                                        [&](int, double t)
+                                        {
+                                            // damped over 10 ms to a tail 30 dB down
+                                            const double d = std::clamp((played + t - damping) / 0.01, 0.0, 1.0);
+                                            const double fall = c.damped ? 1.0 - 0.97 * d : 1.0;
+                                            return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5) * fall;
+                                        });
+
+        for (std::size_t i = 0; i < first.size(); ++i)
+            input[static_cast<std::size_t>(played * fs) + i] += first[i];
+
+        const auto second =
+            harmonicTone(length - picked, keyHz(c.next),
+                         [](int, double t) { return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        std::uint32_t noise = 4242;
+        addPicked(input, second, picked, noise);
+
+        double t = 0.0;
+        bool pending = false;
+        bool started = false;
+        int sounding = 0;
+        int none = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    pending = pending || (t > picked && player.isNotePending());
+                    started = started || (t > picked && player.getCurrentNote() - player.getShift() == c.next);
+
+                    if (!pending || started)
+                        return;
+
+                    sounding += player.getCurrentNote() - player.getShift() == c.sounding ? 1 : 0;
+                    none += player.getCurrentNote() < 0.0 ? 1 : 0;
+                });
+
+        ASSERT_TRUE(pending) << c.what;
+        EXPECT_TRUE(started) << c.what;
+
+        if (c.damped)
+        {
+            EXPECT_EQ(sounding, 0) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(none, 0) << c.what;
+        }
+    }
+}
+
+TEST_F(ModelPlayerTest, ReadingWithoutTheSoundingNoteContinuesTheRunAfterASmallerRise)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings; a strum too soft for the level rule (a quiet burst of noise)
+    // brings only a smaller rise. A confident estimate read with A3 taken
+    // out, in the run that follows, is the new note alone and counts towards
+    // that run; in the rise's first 6 ms (as after a pick), read plainly, or
+    // once the rise is past, it does not.
+    struct Case
+    {
+        const char* what;
+        double after;         ///< seconds after the burst
+        bool withoutSounding; ///< read with the sounding note taken out
+        bool continues;
+    };
+
+    const Case cases[] = {
+        {"read without the sounding note", 0.02, true, true},
+        {"in the rise's first 6 ms", 0.008, true, false},
+        {"read plainly", 0.02, false, false},
+        {"past the rise", 0.2, true, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.7, 220.0, 0.15, 1.5, 0.0);
+        const auto pick = static_cast<std::size_t>(pickAt * fs);
+        std::uint32_t noise = 12345;
+
+        for (std::size_t i = pick; i < input.size(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[i] += 0.15 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        }
+
+        const auto end = pick + static_cast<std::size_t>(c.after * fs);
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(end)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+        EXPECT_EQ(player.continuesSoftRiseRun(c.withoutSounding), c.continues) << c.what;
+    }
+}
+
+} // namespace
+} // namespace quarnorvel
