@@ -21,7 +21,6 @@ constexpr double fdnInputSigns[FeedbackDelayNetwork::numLines] = {0.5, 0.5, -0.5
 
 typedef float FdnFloats __attribute__((vector_size(16)));
 typedef double FdnQuad __attribute__((vector_size(32)));
-typedef long long FdnSelect __attribute__((vector_size(32)));
 typedef std::int32_t FdnIndices __attribute__((vector_size(16)));
 } // namespace
 
@@ -133,10 +132,10 @@ inline void fdnHadamard(FdnQuad& low, FdnQuad& high) noexcept
     for (FdnQuad* x : halves)
     {
         // x[i] = a + b, x[i + span] = a - b for span 1, then for span 2
-        const FdnQuad pairs = __builtin_shuffle(*x, FdnSelect{1, 0, 3, 2});
-        const FdnQuad once = __builtin_shuffle(*x + pairs, *x - pairs, FdnSelect{0, 4, 2, 6});
-        const FdnQuad halvesSwapped = __builtin_shuffle(once, FdnSelect{2, 3, 0, 1});
-        *x = __builtin_shuffle(once + halvesSwapped, once - halvesSwapped, FdnSelect{0, 1, 4, 5});
+        const FdnQuad pairs = __builtin_shufflevector(*x, *x, 1, 0, 3, 2);
+        const FdnQuad once = __builtin_shufflevector(*x + pairs, *x - pairs, 0, 4, 2, 6);
+        const FdnQuad halvesSwapped = __builtin_shufflevector(once, once, 2, 3, 0, 1);
+        *x = __builtin_shufflevector(once + halvesSwapped, once - halvesSwapped, 0, 1, 4, 5);
     }
 
     const FdnQuad sum = low + high;
@@ -266,14 +265,14 @@ inline void FeedbackDelayNetwork::processFast(const double* inLeft, const double
         for (int h = 0; h < 2; ++h)
         {
             const FdnQuad* r = rows + 4 * h;
-            const FdnQuad low01 = __builtin_shuffle(r[0], r[1], FdnSelect{0, 4, 2, 6});
-            const FdnQuad high01 = __builtin_shuffle(r[0], r[1], FdnSelect{1, 5, 3, 7});
-            const FdnQuad low23 = __builtin_shuffle(r[2], r[3], FdnSelect{0, 4, 2, 6});
-            const FdnQuad high23 = __builtin_shuffle(r[2], r[3], FdnSelect{1, 5, 3, 7});
-            const FdnQuad xm1 = __builtin_shuffle(low01, low23, FdnSelect{0, 1, 4, 5});
-            const FdnQuad x0 = __builtin_shuffle(high01, high23, FdnSelect{0, 1, 4, 5});
-            const FdnQuad x1 = __builtin_shuffle(low01, low23, FdnSelect{2, 3, 6, 7});
-            const FdnQuad x2 = __builtin_shuffle(high01, high23, FdnSelect{2, 3, 6, 7});
+            const FdnQuad low01 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);
+            const FdnQuad high01 = __builtin_shufflevector(r[0], r[1], 1, 5, 3, 7);
+            const FdnQuad low23 = __builtin_shufflevector(r[2], r[3], 0, 4, 2, 6);
+            const FdnQuad high23 = __builtin_shufflevector(r[2], r[3], 1, 5, 3, 7);
+            const FdnQuad xm1 = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+            const FdnQuad x0 = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
+            const FdnQuad x1 = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+            const FdnQuad x2 = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
             FdnQuad v;
             cubicInterpolateEach(xm1, x0, x1, x2, fraction[h], v);
 
