@@ -1,5 +1,7 @@
 #include "css/CSSImage.h"
 
+#include "core/gui/CheckedImageReader.h"
+
 #include "css/CSSRootComponent.h"
 #include "css/Renderer.h"
 
@@ -126,7 +128,7 @@ void CSSImage::LoadThread::run()
         }
 
         if (complete && static_cast<juce::int64>(data.getSize()) <= maxBytes && data.getSize() > 0)
-            loadedImage = juce::ImageFileFormat::loadFrom(data.getData(), data.getSize());
+            loadedImage = CheckedImageReader::load(data.getData(), data.getSize());
     }
 
     if (!threadShouldExit())

@@ -1,6 +1,7 @@
 #include "dialogs/Asset.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/gui/CheckedImageReader.h"
 #include "core/platform/Platform.h"
 #include "css/Parser.h"
 
@@ -225,7 +226,7 @@ juce::Image Asset::toImage() const
     if (type != static_cast<int>(Type::Image))
         return {};
 
-    return juce::ImageFileFormat::loadFrom(data.getData(), data.getSize());
+    return CheckedImageReader::load(data.getData(), data.getSize());
 }
 
 simple_css::StyleSheet::Collection Asset::toStyleSheet(const juce::String& extraCode) const

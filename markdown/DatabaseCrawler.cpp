@@ -1,14 +1,13 @@
 #include "markdown/DatabaseCrawler.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/gui/CheckedImageReader.h"
 #include "core/platform/Platform.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "markdown/MarkdownElement.h"
 #include "markdown/MarkdownRenderer.h"
 
 #include <juce_events/juce_events.h>
-
-#include "core/util/Utf8.h"
 
 #include <map>
 
@@ -170,21 +169,11 @@ juce::Image DatabaseCrawler::Provider::getImage(const MarkdownLink& link, float 
 
     if (link.getType() == MarkdownLink::SVGImage)
     {
-        juce::String text;
-
-        if (!Utf8::toText(data.getData(), data.getSize(), text))
-            return {};
-
-        auto xml = juce::parseXML(text);
-
-        if (xml == nullptr)
-            return {};
-
-        auto drawable = juce::Drawable::createFromSVG(*xml);
+        auto drawable = MarkdownParser::readVectorPicture(data.getData(), data.getSize(), false);
         return MarkdownParser::resizeImageToWidth(MarkdownParser::renderDrawableAtWidth(drawable.get(), width), width);
     }
 
-    return MarkdownParser::resizeImageToWidth(MarkdownParser::loadPicture(data.getData(), data.getSize()), width);
+    return MarkdownParser::resizeImageToWidth(CheckedImageReader::load(data.getData(), data.getSize()), width);
 }
 
 //==============================================================================
@@ -621,7 +610,7 @@ bool DatabaseCrawler::writeImagesToSubDirectory(const juce::File& folder)
             continue;
         }
 
-        const auto img = MarkdownParser::loadPicture(data->getData(), data->getSize());
+        const auto img = CheckedImageReader::load(data->getData(), data->getSize());
         log("Writing image file " + f.getFullPathName());
 
         // a ".jpg" or ".gif" name holds PNG bytes as well

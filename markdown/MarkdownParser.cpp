@@ -5,11 +5,13 @@
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "markdown/MarkdownElement.h"
 
+#include "core/gui/CheckedImageReader.h"
+#include "core/gui/CheckedSvgReader.h"
 #include "core/platform/Platform.h"
 #include "core/util/Utf8.h"
+#include "resources/support/XmlFileReader.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -40,112 +42,13 @@ juce::Image MarkdownParser::ImageProvider::getImage(const MarkdownLink&, float w
     return img;
 }
 
-namespace
-{
-
-juce::uint32 crc32Of(const std::uint8_t* d, size_t n)
-{
-    static const auto table = []
-    {
-        std::array<juce::uint32, 256> t{};
-
-        for (juce::uint32 i = 0; i < 256; ++i)
-        {
-            auto c = i;
-
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-
-            t[i] = c;
-        }
-
-        return t;
-    }();
-
-    juce::uint32 c = 0xffffffffu;
-
-    for (size_t i = 0; i < n; ++i)
-        c = table[(c ^ d[i]) & 0xff] ^ (c >> 8);
-
-    return c ^ 0xffffffffu;
-}
-
-juce::uint32 bigEndian32(const std::uint8_t* d)
-{
-    return ((juce::uint32)d[0] << 24) | ((juce::uint32)d[1] << 16) | ((juce::uint32)d[2] << 8) | (juce::uint32)d[3];
-}
-
-/** The inflated size of the image data of a PNG header, or 0 for a header
-    the format does not allow. */
-juce::uint64 expectedPngDataSize(juce::uint32 w, juce::uint32 h, int depth, int colourType, int interlace)
-{
-    int channels = 0;
-
-    switch (colourType)
-    {
-    case 0:
-        channels = 1;
-        break;
-    case 2:
-        channels = 3;
-        break;
-    case 3:
-        channels = 1;
-        break;
-    case 4:
-        channels = 2;
-        break;
-    case 6:
-        channels = 4;
-        break;
-    default:
-        return 0;
-    }
-
-    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
-        return 0;
-
-    const auto rowBytes = [&](juce::uint64 width)
-    { return (width * (juce::uint64)channels * (juce::uint64)depth + 7) / 8; };
-
-    if (interlace == 0)
-        return (juce::uint64)h * (rowBytes(w) + 1);
-
-    if (interlace != 1)
-        return 0;
-
-    static constexpr int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-    juce::uint64 total = 0;
-
-    for (const auto& p : passes)
-    {
-        const auto pw =
-            w > (juce::uint32)p[0] ? (w - (juce::uint32)p[0] + (juce::uint32)p[2] - 1) / (juce::uint32)p[2] : 0;
-        const auto ph =
-            h > (juce::uint32)p[1] ? (h - (juce::uint32)p[1] + (juce::uint32)p[3] - 1) / (juce::uint32)p[3] : 0;
-
-        if (pw > 0 && ph > 0)
-            total += (juce::uint64)ph * (rowBytes(pw) + 1);
-    }
-
-    return total;
-}
-
-} // namespace
-
 /** A picture file through the shared image cache, once its bytes passed the checks. */
 static juce::Image loadPictureFile(const juce::File& f)
 {
     if (auto cached = juce::ImageCache::getFromHashCode(f.hashCode64()); cached.isValid())
         return cached;
 
-    juce::MemoryBlock mb;
-
-    if (f.getSize() > 64 * 1024 * 1024 || !f.loadFileAsData(mb))
-        return {};
-
-    auto img = MarkdownParser::loadPicture(mb.getData(), mb.getSize());
+    auto img = CheckedImageReader::load(f);
 
     if (img.isValid())
         juce::ImageCache::addImageToCache(img, f.hashCode64());
@@ -153,95 +56,25 @@ static juce::Image loadPictureFile(const juce::File& f)
     return img;
 }
 
-bool MarkdownParser::isSafePng(const void* data, size_t size)
+std::unique_ptr<juce::Drawable> MarkdownParser::readVectorPicture(const void* data, size_t size, bool pictureFirst)
 {
-    static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
-    const auto* d = static_cast<const std::uint8_t*>(data);
-
-    if (d == nullptr || size < 8 || std::memcmp(d, signature, 8) != 0)
-        return false;
-
-    size_t pos = 8;
-    juce::uint64 expected = 0;
-    bool first = true, ended = false;
-    juce::MemoryOutputStream idat;
-
-    while (pos + 12 <= size && !ended)
-    {
-        const auto length = bigEndian32(d + pos);
-
-        if (length > size - pos - 12)
-            return false;
-
-        const auto* type = d + pos + 4;
-        const auto* body = d + pos + 8;
-
-        if (crc32Of(type, (size_t)length + 4) != bigEndian32(body + length))
-            return false;
-
-        const juce::String name((const char*)type, 4);
-
-        if (first)
+    if (pictureFirst)
+        if (auto img = CheckedImageReader::load(data, size); img.isValid())
         {
-            if (name != "IHDR" || length != 13)
-                return false;
-
-            const auto w = bigEndian32(body), h = bigEndian32(body + 4);
-
-            if (w == 0 || h == 0 || w > 8192 || h > 8192 || body[10] != 0 || body[11] != 0)
-                return false;
-
-            expected = expectedPngDataSize(w, h, body[8], body[9], body[12]);
-
-            if (expected == 0)
-                return false;
-
-            first = false;
+            auto d = std::make_unique<juce::DrawableImage>();
+            d->setImage(img);
+            return d;
         }
-        else if (name == "IDAT")
-            idat.write(body, length);
-        else if (name == "IEND")
-            ended = true;
 
-        pos += (size_t)length + 12;
-    }
+    juce::String text, error;
 
-    if (!ended || idat.getDataSize() == 0)
-        return false;
-
-    // the image data must inflate cleanly to exactly the size of the picture
-    juce::MemoryInputStream compressed(idat.getData(), idat.getDataSize(), false);
-    juce::GZIPDecompressorInputStream inflater(&compressed, false, juce::GZIPDecompressorInputStream::zlibFormat);
-    juce::uint64 produced = 0;
-    char buffer[16384];
-
-    for (;;)
-    {
-        const auto n = inflater.read(buffer, (int)sizeof(buffer));
-
-        if (n <= 0)
-            break;
-
-        produced += (juce::uint64)n;
-
-        if (produced > expected)
-            return false;
-    }
-
-    return produced == expected && inflater.isExhausted();
-}
-
-juce::Image MarkdownParser::loadPicture(const void* data, size_t size)
-{
-    static constexpr std::uint8_t pngStart[4] = {0x89, 'P', 'N', 'G'};
-
-    if (data == nullptr || size == 0)
+    if (!Utf8::toText(data, size, text))
         return {};
 
-    if (size >= 4 && std::memcmp(data, pngStart, 4) == 0 && !isSafePng(data, size))
-        return {};
+    if (auto xml = XmlFileReader::parse(text, error))
+        return CheckedSvgReader::createDrawable(*xml);
 
-    return juce::ImageFileFormat::loadFrom(data, size);
+    return {};
 }
 
 juce::Image MarkdownParser::renderDrawableAtWidth(juce::Drawable* drawable, float width)
@@ -296,7 +129,12 @@ juce::Image MarkdownParser::FileBasedImageProvider::getImage(const MarkdownLink&
 
     if (type == MarkdownLink::SVGImage)
     {
-        auto drawable = juce::Drawable::createFromImageFile(f);
+        juce::MemoryBlock bytes;
+
+        if (f.getSize() > CheckedImageReader::maxFileSize || !f.loadFileAsData(bytes))
+            return {};
+
+        auto drawable = readVectorPicture(bytes.getData(), bytes.getSize(), true);
         return renderDrawableAtWidth(drawable.get(), width);
     }
 
@@ -379,7 +217,7 @@ juce::Image MarkdownParser::URLImageProvider::getImage(const MarkdownLink& link,
         !temp.overwriteTargetFileWithTemporary())
         return {};
 
-    return resizeImageToWidth(loadPicture(bytes.getData(), bytes.getDataSize()), width);
+    return resizeImageToWidth(CheckedImageReader::load(bytes.getData(), bytes.getDataSize()), width);
 }
 
 namespace

@@ -257,15 +257,11 @@ public:
         std::shared_ptr<Pool> pool;
     };
 
-    /** Whether bytes that start as a PNG are one the decoder can take
-        safely: every chunk complete with its checksum, a header of at most
-        8192 by 8192 pixels, image data that inflates to its exact size and
-        an end chunk. The toolkit's decoder does not survive a broken PNG. */
-    static bool isSafePng(const void* data, size_t size);
-
-    /** The picture of the bytes: PNG only after isSafePng, other formats
-        through the toolkit's decoders; null when it cannot be read. */
-    static juce::Image loadPicture(const void* data, size_t size);
+    /** The drawable of an SVG picture's bytes: with pictureFirst a picture
+        the checked image reader takes (as the toolkit's file reader tries
+        its image formats first), else the bytes as UTF-8 text through the
+        checked XML and SVG readers; null when they are neither. */
+    static std::unique_ptr<juce::Drawable> readVectorPicture(const void* data, size_t size, bool pictureFirst);
 
     /** The drawable scaled to the width, keeping its proportions; null for
         no drawable or an empty or non-finite size. */

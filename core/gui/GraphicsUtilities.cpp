@@ -1,5 +1,6 @@
 #include "core/gui/GraphicsUtilities.h"
 
+#include "core/gui/CheckedSvgReader.h"
 #include "core/util/XmlNestingCheck.h"
 
 #include <atomic>
@@ -18,7 +19,7 @@ bool mustNotWait(const juce::Thread* t)
 
 void draw(juce::Image& image, juce::XmlElement& xml, int width, int height)
 {
-    if (auto d = juce::Drawable::createFromSVG(xml))
+    if (auto d = CheckedSvgReader::createDrawable(xml))
     {
         juce::Graphics g(image);
         d->drawWithin(g, juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)),
@@ -72,7 +73,7 @@ juce::Image GraphicsUtilities::renderSvgToImage(const juce::String& svg, int wid
 
     juce::Image image(juce::Image::ARGB, juce::jmax(1, width), juce::jmax(1, height), true);
     // the text is the caller's: the guard keeps the toolkit's parser within it
-    auto xml = XmlNestingCheck::isUnsafeToParse(svg, 256) ? nullptr : juce::parseXML(svg);
+    auto xml = XmlNestingCheck::isUnsafeToParse(svg, CheckedSvgReader::maxNestingDepth) ? nullptr : juce::parseXML(svg);
 
     if (xml == nullptr)
         return image;
@@ -100,7 +101,7 @@ juce::Image GraphicsUtilities::renderSvgToImage(const juce::String& svg, int wid
 
 juce::Path GraphicsUtilities::createPathFromText(const juce::String& text)
 {
-    auto path = juce::Drawable::parseSVGPath(text);
+    auto path = CheckedSvgReader::isSafePathData(text) ? juce::Drawable::parseSVGPath(text) : juce::Path();
 
     if (!path.isEmpty())
         return path;

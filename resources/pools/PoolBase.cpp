@@ -3,6 +3,7 @@
 #include "resources/pools/LazyImagePixelData.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/gui/CheckedImageReader.h"
 #include "core/util/CheckedAudioReader.h"
 #include "core/util/PermanentMemoryInputStream.h"
 #include "core/util/WeakListenerList.h"
@@ -11,7 +12,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <climits>
-#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -21,15 +21,8 @@
 
 #include <png.h>
 
-// The toolkit's own decoders leave the system libraries' error paths undefined, so corrupt image data is
-// decoded here. libjpeg's typedefs stay out of the global namespace.
-namespace runa::pool_jpeg
-{
-extern "C"
-{
-#include <jpeglib.h>
-}
-} // namespace runa::pool_jpeg
+// The toolkit's own decoders leave the system libraries' error paths undefined, so corrupt PNG data is decoded
+// here and JPEG data through the checked reader.
 
 namespace runa
 {
@@ -166,97 +159,6 @@ juce::Image poolDecodePng(const void* data, size_t size)
             }
     }
 
-    return image;
-}
-
-/** libjpeg state; its error handler jumps back into the function that set the jump buffer. */
-struct PoolJpegReader
-{
-    pool_jpeg::jpeg_decompress_struct info;
-    pool_jpeg::jpeg_error_mgr errors;
-    std::jmp_buf jump;
-};
-
-void poolJpegErrorExit(pool_jpeg::j_common_ptr common)
-{
-    std::longjmp(static_cast<PoolJpegReader*>(common->client_data)->jump, 1);
-}
-
-void poolJpegOutputMessage(pool_jpeg::j_common_ptr) {}
-
-// Only plain data lives in the two functions that set the jump buffer.
-bool poolJpegStart(PoolJpegReader& r, const void* data, size_t size)
-{
-    if (setjmp(r.jump) != 0)
-        return false;
-
-    pool_jpeg::jpeg_CreateDecompress(&r.info, JPEG_LIB_VERSION, sizeof(pool_jpeg::jpeg_decompress_struct));
-    pool_jpeg::jpeg_mem_src(&r.info, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
-
-    if (pool_jpeg::jpeg_read_header(&r.info, TRUE) != JPEG_HEADER_OK)
-        return false;
-
-    if (static_cast<std::uint64_t>(r.info.image_width) * r.info.image_height > poolMaxImagePixels)
-        return false;
-
-    r.info.out_color_space = pool_jpeg::JCS_RGB;
-    r.info.quantize_colors = FALSE;
-    pool_jpeg::jpeg_start_decompress(&r.info);
-    return r.info.output_components == 3 && r.info.output_width > 0 && r.info.output_height > 0;
-}
-
-bool poolJpegReadRows(PoolJpegReader& r, juce::uint8* rows, size_t rowBytes)
-{
-    if (setjmp(r.jump) != 0)
-        return false;
-
-    while (r.info.output_scanline < r.info.output_height)
-    {
-        pool_jpeg::JSAMPROW row = rows + static_cast<size_t>(r.info.output_scanline) * rowBytes;
-
-        if (pool_jpeg::jpeg_read_scanlines(&r.info, &row, 1) != 1)
-            return false;
-    }
-
-    pool_jpeg::jpeg_finish_decompress(&r.info);
-    return true;
-}
-
-juce::Image poolDecodeJpeg(const void* data, size_t size)
-{
-    PoolJpegReader reader;
-    std::memset(&reader, 0, sizeof(reader));
-    reader.info.err = pool_jpeg::jpeg_std_error(&reader.errors);
-    reader.errors.error_exit = poolJpegErrorExit;
-    reader.errors.output_message = poolJpegOutputMessage;
-    reader.info.client_data = &reader;
-
-    juce::Image image;
-    juce::HeapBlock<juce::uint8> rows;
-
-    if (poolJpegStart(reader, data, size))
-    {
-        const auto width = static_cast<size_t>(reader.info.output_width);
-        const auto height = static_cast<size_t>(reader.info.output_height);
-        rows.malloc(width * height * 3);
-
-        if (rows != nullptr && poolJpegReadRows(reader, rows.get(), width * 3))
-        {
-            image = juce::Image(juce::Image::RGB, static_cast<int>(width), static_cast<int>(height), false);
-            const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
-
-            for (int y = 0; y < bitmap.height; ++y)
-            {
-                const auto* src = rows.get() + static_cast<size_t>(y) * width * 3;
-                auto* dest = bitmap.getLinePointer(y);
-
-                for (int x = 0; x < bitmap.width; ++x, src += 3, dest += bitmap.pixelStride)
-                    reinterpret_cast<juce::PixelRGB*>(dest)->setARGB(0, src[0], src[1], src[2]);
-            }
-        }
-    }
-
-    pool_jpeg::jpeg_destroy_decompress(&reader.info);
     return image;
 }
 
@@ -890,7 +792,7 @@ juce::Image PoolBase::DataProvider::Compressor::decodeImage(const void* data, si
             return poolDecodePng(data, size);
 
         if (b[0] == 0xFF && b[1] == 0xD8)
-            return poolDecodeJpeg(data, size);
+            return CheckedImageReader::load(data, size);
 
         // Pools hold PNG and JPEG files only; the toolkit's GIF reader does not survive corrupt data.
     }

@@ -1,65 +1,11 @@
 #include "scripting/graphics/SVGObject.h"
 
+#include "core/gui/CheckedSvgReader.h"
 #include "core/util/MemoryBlockText.h"
-#include "core/util/XmlNestingCheck.h"
 #include "scripting/graphics/ScriptShader.h"
-
-#include <map>
 
 namespace runa
 {
-
-namespace svg_object_cpp
-{
-
-juce::String linkedId(const juce::XmlElement& e)
-{
-    const auto link = e.getStringAttribute("xlink:href");
-    return link.startsWithChar('#') ? link.substring(1) : juce::String();
-}
-
-/** JUCE's SVG reader follows "use" links by recursion and searches the whole
-    document for each: a link cycle never ends, and long chains or many links
-    take too long. True when the links are few and end within a short chain. */
-bool hasSafeLinks(const juce::XmlElement& root, int maxUses, int maxChain)
-{
-    std::map<juce::String, const juce::XmlElement*> ids;
-    juce::Array<const juce::XmlElement*> uses;
-    juce::Array<const juce::XmlElement*> pending{&root};
-
-    while (!pending.isEmpty())
-    {
-        const auto* e = pending.removeAndReturn(pending.size() - 1);
-        const auto id = e->getStringAttribute("id");
-
-        if (id.isNotEmpty() && ids.find(id) == ids.end())
-            ids[id] = e;
-
-        if (e->getTagNameWithoutNamespace() == "use" && (uses.add(e), uses.size() > maxUses))
-            return false;
-
-        for (auto* c : e->getChildIterator())
-            pending.add(c);
-    }
-
-    for (const auto* u : uses)
-    {
-        const auto* e = u;
-
-        for (int steps = 0; e != nullptr && e->getTagNameWithoutNamespace() == "use"; ++steps)
-        {
-            if (steps > maxChain)
-                return false;
-
-            const auto it = ids.find(linkedId(*e));
-            e = it != ids.end() ? it->second : nullptr;
-        }
-    }
-
-    return true;
-}
-
-} // namespace svg_object_cpp
 
 ScriptingObjects::SVGObject::SVGObject(ProcessorWithScriptingContent* p, const juce::var& svgData)
     : ConstScriptingObject(p, 0)
@@ -98,14 +44,7 @@ juce::String ScriptingObjects::SVGObject::decodeText(const juce::String& data)
 
 std::unique_ptr<juce::Drawable> ScriptingObjects::SVGObject::createDrawable(const juce::String& svgText)
 {
-    if (svgText.isEmpty() || XmlNestingCheck::isUnsafeToParse(svgText, maxNestingDepth))
-        return {};
-
-    if (auto xml = juce::XmlDocument::parse(svgText))
-        if (svg_object_cpp::hasSafeLinks(*xml, maxLinks, 16))
-            return juce::Drawable::createFromSVG(*xml);
-
-    return {};
+    return CheckedSvgReader::createDrawable(svgText);
 }
 
 void ScriptingObjects::SVGObject::draw(juce::Graphics& g, juce::Rectangle<float> area, float opacity)

@@ -28,18 +28,12 @@ public:
     bool hasDrawable() const noexcept { return drawable != nullptr; }
     juce::Rectangle<float> getFittedBounds() const noexcept { return fittedBounds; }
 
-    /** The drawable of an SVG document, or null for text that is not a
-        readable one: nested deeper than maxNestingDepth, or with "use"
-        links that form a cycle, chain on too long or are too many. */
+    /** The drawable of an SVG document through CheckedSvgReader, or null
+        for text that is not a readable one. */
     static std::unique_ptr<juce::Drawable> createDrawable(const juce::String& svgText);
 
     /** The SVG text of the compressed form, empty when it cannot be read. */
     static juce::String decodeText(const juce::String& data);
-
-    static constexpr int maxNestingDepth = 256;
-
-    /** Documents with more "use" links than this are not read. */
-    static constexpr int maxLinks = 1024;
 
 private:
     std::unique_ptr<juce::Drawable> drawable;

@@ -119,6 +119,10 @@ TEST(AssetTest, ConversionsByType)
     EXPECT_EQ(image.toImage().getBounds(), juce::Rectangle<int>(0, 0, 3, 2));
     EXPECT_EQ(image.toFont().getHeight(), 13.0f);
 
+    // bytes the toolkit would take as a PNG are checked as one
+    image.data = juce::MemoryBlock("xPNG\r\n\x1a\n", 8);
+    EXPECT_FALSE(image.toImage().isValid());
+
     // a font asset whose bytes are no font falls back as well
     EXPECT_EQ(embedded("f", Asset::Type::Font, "not a font")->toFont().getHeight(), 13.0f);
 

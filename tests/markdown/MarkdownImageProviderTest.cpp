@@ -1,5 +1,8 @@
 #include "markdown/MarkdownParser.h"
 
+#include "core/compression/ZCompressor.h"
+#include "markdown/DatabaseCrawler.h"
+
 #include "core/gui/PathFactory.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/markdown/LoopbackServer.h"
@@ -70,50 +73,100 @@ TEST(URLImageProvider, DownloadsOnceAndLeavesNothingOfAFailure)
     folder.deleteRecursively();
 }
 
-TEST(PictureBytes, BrokenPngsAreRefusedBeforeDecoding)
+/** A GIF of width 0 whose code stream names a million pixels, each after a clear code. */
+juce::MemoryBlock flatGif()
 {
-    const auto good = pngBytes(juce::Colours::red, 16, 8);
-    const auto* g = static_cast<const std::uint8_t*>(good.getData());
+    juce::MemoryOutputStream out;
+    out.write("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00,\x00\x00\x00\x00\x00\x00\x01\x00\x00\x02",
+              30);
 
-    const auto changed = [&](size_t at, std::uint8_t value)
+    for (int block = 0; block < 4000; ++block)
     {
-        juce::MemoryBlock m(good);
-        static_cast<std::uint8_t*>(m.getData())[at] = value;
-        return m;
+        out.writeByte((char)255);
+
+        for (int i = 0; i < 85; ++i)
+            out.write("\x04\x41\x10", 3);
+    }
+
+    out.write("\x00;", 2);
+    return out.getMemoryBlock();
+}
+
+TEST(PictureProviders, OutsidePicturesGoThroughTheCheckedReaders)
+{
+    const auto root = test::uniqueTempFolder("outsidepictures");
+    const auto cache = root.getChildFile("cache");
+    const auto web = root.getChildFile("web");
+    root.getChildFile("images").createDirectory();
+    cache.createDirectory();
+
+    const auto text = [](const juce::String& t) { return juce::MemoryBlock(t.toRawUTF8(), t.getNumBytesAsUTF8()); };
+    juce::String deep;
+
+    for (int i = 0; i < 20000; ++i)
+        deep << "<g>";
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        int expectedWidth; // 0: null image
     };
 
-    // IHDR's width is at 16..19 and its checksum follows the 13 header bytes
-    const std::pair<juce::MemoryBlock, bool> cases[] = {{good, true},
-                                                        {juce::MemoryBlock(g, good.getSize() - 1), false},
-                                                        {juce::MemoryBlock(g, 40), false},
-                                                        {changed(19, (std::uint8_t)(g[19] + 1)), false},
-                                                        {changed(good.getSize() - 20, 0xff), false},
-                                                        {juce::MemoryBlock("\x89PNG\r\n\x1a\n", 8), false}};
+    const Case cases[] = {
+        {"ok.svg", text("<svg width=\"20\" height=\"10\"><rect width=\"20\" height=\"10\"/></svg>"), 60},
+        {"tiny.gif",
+         juce::MemoryBlock("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+                           "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                           43),
+         1},
+        {"png.png", pngBytes(juce::Colours::red, 30, 10), 30},
+        {"bad.png", juce::MemoryBlock("xPNG\r\n\x1a\n", 8), 0},
+        {"flat.gif", flatGif(), 0},
+        {"hang.svg", text("<svg> <?x?>b</svg>"), 0},
+        {"entity.svg", text("<svg>&<O>&#x;>"), 0},
+        {"deep.svg", text("<svg>" + deep + "</svg>"), 0},
+        {"v.svg", text("<svg><path d=\"v\"/></svg>"), 0},
+        {"wide.svg", text("<svg width=\"20\" height=\"10\"><rect width=\"9999999999\" height=\"1\"/></svg>"), 0}};
 
-    for (size_t i = 0; i < std::size(cases); ++i)
+    juce::ValueTree images("Images");
+
+    for (const auto& c : cases)
     {
-        const auto& [bytes, ok] = cases[i];
-        EXPECT_EQ(MarkdownParser::isSafePng(bytes.getData(), bytes.getSize()), ok) << i;
-        EXPECT_EQ(MarkdownParser::loadPicture(bytes.getData(), bytes.getSize()).isValid(), ok) << i;
+        root.getChildFile("images").getChildFile(c.name).replaceWithData(c.bytes.getData(), c.bytes.getSize());
+        web.getChildFile(c.name).replaceWithData(c.bytes.getData(), c.bytes.getSize());
+        juce::ValueTree image("Image");
+        image.setProperty("URL", juce::String("/images/") + c.name, nullptr);
+        image.setProperty("Data", c.bytes, nullptr);
+        images.appendChild(image, nullptr);
     }
 
-    // a header claiming a picture beyond 8192 pixels is refused before any allocation
-    juce::MemoryBlock huge(good);
-    auto* h = static_cast<std::uint8_t*>(huge.getData());
-    h[16] = 0, h[17] = 0, h[18] = 0x40, h[19] = 0x00; // 16384 wide
-    juce::MemoryBlock crcInput(h + 12, 17);
-    // recompute the header checksum so only the size is wrong
-    juce::uint32 c = 0xffffffffu;
-    for (size_t i = 0; i < crcInput.getSize(); ++i)
+    zstd::ZCompressor<zstd::NoDictionaryProvider<void>> compressor(2, 19);
+    auto imagesFile = cache.getChildFile("images.dat");
+    ASSERT_TRUE(compressor.compress(images, imagesFile).wasOk());
+
+    MarkdownParser::FileBasedImageProvider files(nullptr, root);
+    MarkdownParser::URLImageProvider downloaded(web, nullptr);
+    DatabaseCrawler::Provider stored(cache, nullptr);
+
+    for (const auto& c : cases)
     {
-        c ^= static_cast<const std::uint8_t*>(crcInput.getData())[i];
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+        const auto name = juce::String(c.name);
+        const auto isVector = name.endsWith(".svg");
+
+        const auto widthOf = [](const juce::Image& img) { return img.isValid() ? img.getWidth() : 0; };
+        EXPECT_EQ(widthOf(files.getImage(MarkdownLink(root, "/images/" + name), 60.0f)), c.expectedWidth) << name;
+        EXPECT_EQ(widthOf(stored.getImage(MarkdownLink({}, "/images/" + name), 60.0f)), c.expectedWidth) << name;
+
+        if (!isVector)
+        {
+            EXPECT_EQ(widthOf(downloaded.getImage(MarkdownLink({}, "http://127.0.0.1/" + name), 60.0f)),
+                      c.expectedWidth)
+                << name;
+        }
     }
-    c ^= 0xffffffffu;
-    h[29] = (std::uint8_t)(c >> 24), h[30] = (std::uint8_t)(c >> 16), h[31] = (std::uint8_t)(c >> 8),
-    h[32] = (std::uint8_t)c;
-    EXPECT_FALSE(MarkdownParser::isSafePng(huge.getData(), huge.getSize()));
+
+    root.deleteRecursively();
 }
 
 TEST(FileBasedImageProvider, ReadsPicturesAndVectorFilesBelowTheRoot)

@@ -1,0 +1,417 @@
+#include "core/gui/CheckedSvgReader.h"
+
+#include "core/gui/CheckedImageReader.h"
+#include "core/util/XmlNestingCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace runa
+{
+
+namespace checked_svg_reader_cpp
+{
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool startsNumber(const std::string& s, size_t i)
+{
+    const auto at = [&](size_t k) { return k < s.size() ? s[k] : '\0'; };
+    const auto c = at(i);
+
+    if (isAsciiDigit(c))
+        return true;
+
+    if (c == '.')
+        return isAsciiDigit(at(i + 1));
+
+    if (c == '+' || c == '-')
+        return isAsciiDigit(at(i + 1)) || (at(i + 1) == '.' && isAsciiDigit(at(i + 2)));
+
+    return false;
+}
+
+/** Calls f (magnitude, isPercent) for each number of an attribute value, scaled by a unit that follows it. Names
+    and colours ("#1e9999") are skipped, except in path data, whose letters are commands. */
+template <typename F>
+void forEachNumber(const std::string& s, bool isPathData, F&& f)
+{
+    size_t i = 0;
+
+    while (i < s.size())
+    {
+        const auto c = s[i];
+
+        if (!isPathData && (isAsciiLetter(c) || c == '_' || c == '#'))
+        {
+            for (++i; i < s.size() && (isAsciiLetter(s[i]) || isAsciiDigit(s[i]) || s[i] == '_' || s[i] == '-'); ++i)
+            {
+            }
+
+            continue;
+        }
+
+        if (!startsNumber(s, i))
+        {
+            ++i;
+            continue;
+        }
+
+        char* end = nullptr;
+        auto value = std::fabs(std::strtod(s.c_str() + i, &end));
+        auto next = static_cast<size_t>(end - s.c_str());
+
+        if (next <= i)
+            next = i + 1;
+
+        const auto unit = s.substr(next, 2);
+        bool percent = false;
+
+        if (unit == "in")
+            value *= 96.0;
+        else if (unit == "cm")
+            value *= 96.0 / 2.54;
+        else if (unit == "mm")
+            value *= 96.0 / 25.4;
+        else if (unit == "pc")
+            value *= 15.0;
+        else if (!unit.empty() && unit[0] == '%')
+            percent = true;
+
+        f(std::isfinite(value) ? value : HUGE_VAL, percent);
+        i = next;
+    }
+}
+
+std::string asciiOf(const juce::String& s)
+{
+    return s.toStdString();
+}
+
+/** The numbers of a transform list as the toolkit reads them: six per function, missing ones zero. */
+juce::AffineTransform parseTransform(juce::String t)
+{
+    juce::AffineTransform result;
+
+    while (t.isNotEmpty())
+    {
+        juce::StringArray tokens;
+        tokens.addTokens(t.fromFirstOccurrenceOf("(", false, false).upToFirstOccurrenceOf(")", false, false), ", ", "");
+        tokens.removeEmptyStrings(true);
+
+        float n[6];
+
+        for (int i = 0; i < 6; ++i)
+        {
+            const auto v = tokens[i].getFloatValue();
+            n[i] = std::isfinite(v) ? v : 0.0f;
+        }
+
+        juce::AffineTransform step;
+        const auto tangent = [](float degrees) { return std::tan(juce::degreesToRadians(degrees)); };
+
+        if (t.startsWithIgnoreCase("matrix"))
+            step = juce::AffineTransform(n[0], n[2], n[4], n[1], n[3], n[5]);
+        else if (t.startsWithIgnoreCase("translate"))
+            step = juce::AffineTransform::translation(n[0], n[1]);
+        else if (t.startsWithIgnoreCase("scale"))
+            step = juce::AffineTransform::scale(n[0], n[tokens.size() > 1 ? 1 : 0]);
+        else if (t.startsWithIgnoreCase("rotate"))
+            step = juce::AffineTransform::rotation(juce::degreesToRadians(n[0]), n[1], n[2]);
+        else if (t.startsWithIgnoreCase("skewX"))
+            step = juce::AffineTransform::shear(tangent(n[0]), 0.0f);
+        else if (t.startsWithIgnoreCase("skewY"))
+            step = juce::AffineTransform::shear(0.0f, tangent(n[0]));
+
+        result = step.followedBy(result);
+        t = t.fromFirstOccurrenceOf(")", false, false).trimStart();
+    }
+
+    return result;
+}
+
+juce::String linkedId(const juce::XmlElement& e)
+{
+    const auto link = e.getStringAttribute("xlink:href");
+    return link.startsWithChar('#') ? link.substring(1) : juce::String();
+}
+
+/** The elements of the document, a parent before its children. */
+std::vector<const juce::XmlElement*> allElements(const juce::XmlElement& root)
+{
+    std::vector<const juce::XmlElement*> all;
+    std::vector<const juce::XmlElement*> pending{&root};
+
+    while (!pending.empty())
+    {
+        const auto* e = pending.back();
+        pending.pop_back();
+        all.push_back(e);
+
+        for (auto* c : e->getChildIterator())
+            if (c->isTextElement() == false)
+                pending.push_back(c);
+    }
+
+    return all;
+}
+
+/** The longest chain of "use" links (0 without links), or -1 for a cycle, a chain longer than maxChain or more
+    than maxUses links. The toolkit follows them by recursion and searches the whole document for each. */
+int longestLinkChain(const std::vector<const juce::XmlElement*>& all, int maxUses, int maxChain)
+{
+    std::map<juce::String, const juce::XmlElement*> ids;
+    std::vector<const juce::XmlElement*> uses;
+
+    for (const auto* e : all)
+    {
+        const auto id = e->getStringAttribute("id");
+
+        if (id.isNotEmpty() && ids.find(id) == ids.end())
+            ids[id] = e;
+
+        if (e->getTagNameWithoutNamespace() == "use")
+        {
+            uses.push_back(e);
+
+            if ((int)uses.size() > maxUses)
+                return -1;
+        }
+    }
+
+    int longest = 0;
+
+    for (const auto* u : uses)
+    {
+        const auto* e = u;
+        int steps = 0;
+
+        for (; e != nullptr && e->getTagNameWithoutNamespace() == "use"; ++steps)
+        {
+            if (steps > maxChain)
+                return -1;
+
+            const auto it = ids.find(linkedId(*e));
+            e = it != ids.end() ? it->second : nullptr;
+        }
+
+        longest = std::max(longest, steps);
+    }
+
+    return longest;
+}
+
+/** The numbers of an attribute that are lengths or coordinates (names, links and transforms left out). */
+template <typename F>
+void forEachCoordinate(const juce::XmlElement& e, int attribute, F&& f)
+{
+    const auto name = e.getAttributeName(attribute);
+
+    if (name == "id" || name == "class" || name.endsWith("href") || name == "transform")
+        return;
+
+    forEachNumber(asciiOf(e.getAttributeValue(attribute)), name == "d" || name == "points", f);
+}
+
+/** How far a transform can move a point: the growth of its linear part and its shift. */
+void addTransform(const juce::AffineTransform& t, double& gain, double& shift)
+{
+    const auto growth = std::max(std::fabs((double)t.mat00) + std::fabs((double)t.mat01),
+                                 std::fabs((double)t.mat10) + std::fabs((double)t.mat11));
+    gain *= std::max(1.0, growth);
+    shift += std::fabs((double)t.mat02) + std::fabs((double)t.mat12);
+}
+
+double firstNumber(const juce::String& text, double percentOf, double fallback)
+{
+    double found = -1.0;
+    bool percent = false;
+
+    forEachNumber(asciiOf(text), false,
+                  [&](double v, bool p)
+                  {
+                      if (found < 0.0)
+                          found = v, percent = p;
+                  });
+
+    return found < 0.0 ? fallback : percent ? found * 0.01 * percentOf : found;
+}
+
+/** The toolkit's reader decodes a picture element's embedded PNG or JPEG with its own decoders, scales it to the
+    element's size, and reads a file of any other link's name. Only an embedded PNG or JPEG the checked reader takes,
+    at a size within its limit, passes. */
+bool isSafePicture(const juce::XmlElement& e)
+{
+    const auto link = e.getStringAttribute("xlink:href");
+
+    if (link.isEmpty())
+        return true;
+
+    if (!link.startsWith("data:"))
+        return false;
+
+    const auto comma = link.indexOf(",");
+    juce::MemoryOutputStream bytes;
+
+    if (comma < 0 || !juce::Base64::convertFromBase64(bytes, link.substring(comma + 1).removeCharacters("\t\n\r ")))
+        return true;
+
+    const auto* b = static_cast<const std::uint8_t*>(bytes.getData());
+    const auto isPng = bytes.getDataSize() >= 4 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G';
+    const auto isJpeg = bytes.getDataSize() >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff;
+    const auto img = isPng || isJpeg ? CheckedImageReader::load(bytes.getData(), bytes.getDataSize()) : juce::Image();
+
+    if (!img.isValid())
+        return false;
+
+    const auto w = e.getStringAttribute("width", juce::String(img.getWidth())).getFloatValue();
+    const auto h = e.getStringAttribute("height", juce::String(img.getHeight())).getFloatValue();
+    constexpr auto limit = (float)CheckedImageReader::maxSide;
+    return w >= 1.0f && h >= 1.0f && w <= limit && h <= limit;
+}
+
+} // namespace checked_svg_reader_cpp
+
+bool CheckedSvgReader::isSafePathData(const juce::String& pathData)
+{
+    const auto s = pathData.toStdString();
+
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (s[i] != 'h' && s[i] != 'H' && s[i] != 'v' && s[i] != 'V')
+            continue;
+
+        auto k = i + 1;
+
+        while (k < s.size() && (s[k] == ' ' || s[k] == ',' || s[k] == '\t' || s[k] == '\n' || s[k] == '\r'))
+            ++k;
+
+        if (k == s.size())
+            return false;
+    }
+
+    return true;
+}
+
+bool CheckedSvgReader::isSafe(const juce::XmlElement& svg)
+{
+    using namespace checked_svg_reader_cpp;
+
+    const auto chain = longestLinkChain(allElements(svg), maxLinks, maxLinkChain);
+
+    if (chain < 0)
+        return false;
+
+    // a percentage is one of a view box, whose numbers are among the others
+    double largestPlain = 0.0;
+
+    for (const auto* e : allElements(svg))
+    {
+        if (e->hasTagName("image") && !isSafePicture(*e))
+            return false;
+
+        for (int i = 0; i < e->getNumAttributes(); ++i)
+        {
+            if (e->getAttributeName(i) == "d" && !isSafePathData(e->getAttributeValue(i)))
+                return false;
+
+            forEachCoordinate(*e, i,
+                              [&](double v, bool percent)
+                              {
+                                  if (!percent)
+                                      largestPlain = std::max(largestPlain, v);
+                              });
+        }
+    }
+
+    const auto reference = std::max(512.0, largestPlain);
+
+    // each element's coordinates reach its document's as |x| * gain + shift
+    struct Step
+    {
+        const juce::XmlElement* e;
+        double gain, shift;
+    };
+
+    std::vector<Step> pending{{&svg, 1.0, 0.0}};
+    double reach = 0.0, largestGain = 1.0;
+
+    while (!pending.empty())
+    {
+        auto [e, gain, shift] = pending.back();
+        pending.pop_back();
+
+        if (e->hasAttribute("transform"))
+            addTransform(parseTransform(e->getStringAttribute("transform")), gain, shift);
+
+        if (e->getTagNameWithoutNamespace() == "svg" && e->hasAttribute("viewBox"))
+        {
+            std::vector<double> box;
+            forEachNumber(asciiOf(e->getStringAttribute("viewBox")), true, [&](double v, bool) { box.push_back(v); });
+
+            if (box.size() >= 4 && box[2] > 0.0 && box[3] > 0.0)
+            {
+                auto w = firstNumber(e->getStringAttribute("width"), reference, 512.0);
+                auto h = firstNumber(e->getStringAttribute("height"), reference, 512.0);
+                const auto scale =
+                    std::max(1.0, std::max((w > 0.0 ? w : 100.0) / box[2], (h > 0.0 ? h : 100.0) / box[3]));
+                shift += gain * scale * (box[0] + box[1]);
+                gain *= scale;
+            }
+        }
+
+        double largest = 0.0;
+
+        for (int i = 0; i < e->getNumAttributes(); ++i)
+            forEachCoordinate(*e, i,
+                              [&](double v, bool percent)
+                              { largest = std::max(largest, percent ? v * 0.01 * reference : v); });
+
+        reach = std::max(reach, gain * largest + shift);
+        largestGain = std::max(largestGain, gain);
+
+        if (!std::isfinite(reach) || reach > maxCoordinate)
+            return false;
+
+        for (auto* c : e->getChildIterator())
+            if (!c->isTextElement())
+                pending.push_back({c, gain, shift});
+    }
+
+    // a linked element is drawn again inside the transforms around each link on its way
+    const auto linked = std::pow(largestGain, (double)chain) * reach * (1.0 + chain);
+    return std::isfinite(linked) && linked <= maxCoordinate;
+}
+
+std::unique_ptr<juce::Drawable> CheckedSvgReader::createDrawable(const juce::XmlElement& svg)
+{
+    if (!isSafe(svg))
+        return {};
+
+    return juce::Drawable::createFromSVG(svg);
+}
+
+std::unique_ptr<juce::Drawable> CheckedSvgReader::createDrawable(const juce::String& text)
+{
+    if (text.isEmpty() || XmlNestingCheck::isUnsafeToParse(text, maxNestingDepth))
+        return {};
+
+    if (auto xml = juce::parseXML(text))
+        return createDrawable(*xml);
+
+    return {};
+}
+
+} // namespace runa

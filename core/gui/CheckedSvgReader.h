@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace runa
+{
+
+/** The one way SVG documents become drawables. The toolkit's SVG reader
+    steps past the end of path data whose "h" or "v" has no number after
+    it, follows "use" links by recursion and turns each drawable's bounds
+    into whole numbers without a range check; it decodes embedded pictures
+    with the toolkit's image decoders and reads a file of any other picture
+    link's name. A document passes when its path data has a number after
+    every "h" and "v", its links are few and end within a short chain, no
+    coordinate, scaled by the transforms and view boxes around it, can leave
+    maxCoordinate, and its pictures are embedded PNG or JPEG data that
+    CheckedImageReader takes, at most its maxSide on a side. */
+struct CheckedSvgReader
+{
+    static constexpr int maxNestingDepth = 256;
+
+    /** Documents with more "use" links than this are not read. */
+    static constexpr int maxLinks = 1024;
+
+    /** "use" links may lead on through at most this many others. */
+    static constexpr int maxLinkChain = 16;
+
+    static constexpr double maxCoordinate = 1.0e8;
+
+    /** False for path data with an "h" or "v" (either case) that only
+        blanks or commas follow. */
+    static bool isSafePathData(const juce::String& pathData);
+
+    /** Whether the toolkit's reader can take the element as said above. */
+    static bool isSafe(const juce::XmlElement& svg);
+
+    /** The drawable of the element, or null when it is not safe or not an
+        SVG the toolkit reads. */
+    static std::unique_ptr<juce::Drawable> createDrawable(const juce::XmlElement& svg);
+
+    /** The same for a document's text, which goes through the nesting check
+        before the toolkit's XML parser. */
+    static std::unique_ptr<juce::Drawable> createDrawable(const juce::String& text);
+
+    CheckedSvgReader() = delete;
+};
+
+} // namespace runa

@@ -1,0 +1,107 @@
+#include "core/gui/CheckedSvgReader.h"
+
+#include <gtest/gtest.h>
+
+namespace runa
+{
+namespace
+{
+
+juce::String svg(const juce::String& body, const juce::String& attributes = "width=\"20\" height=\"10\"")
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes + ">" + body + "</svg>";
+}
+
+juce::String repeated(const juce::String& s, int n)
+{
+    juce::String r;
+
+    for (int i = 0; i < n; ++i)
+        r << s;
+
+    return r;
+}
+
+juce::String embeddedPng(const juce::MemoryBlock& bytes, const juce::String& size = "")
+{
+    return "<image " + size + " xlink:href=\"data:image/png;base64," +
+           juce::Base64::toBase64(bytes.getData(), bytes.getSize()) + "\"/>";
+}
+
+juce::MemoryBlock pngBytes()
+{
+    juce::Image img(juce::Image::RGB, 4, 3, true);
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream(img, out);
+    return out.getMemoryBlock();
+}
+
+TEST(CheckedSvgReader, RefusesWhatTheToolkitsReaderCannotTake)
+{
+    const juce::String linked = "<defs><rect id=\"r\" width=\"4\" height=\"4\"/></defs>";
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool readable;
+    };
+
+    const Case cases[] = {
+        {"a rectangle", svg("<rect width=\"20\" height=\"10\" fill=\"#1e9999\"/>"), true},
+        {"a closed path", svg("<path d=\"M0 0h10v5H0V0z\"/>"), true},
+        {"path data of numbers with exponents", svg("<path d=\"M1e1,0L2E1 5e-1\"/>"), true},
+        {"\"v\" alone", svg("<path d=\"v\"/>"), false},
+        {"\"h\" at the end", svg("<path d=\"M0 0 L5 5 h\"/>"), false},
+        {"\"H\" with blanks and commas after it", svg("<path d=\"M0 0H ,  \"/>"), false},
+        {"\"V\" before the end of a second path", svg("<path d=\"M0 0h1\"/><path d=\"M0 0 V\"/>"), false},
+        {"a 10-digit width", svg("<rect width=\"9999999999\" height=\"1\"/>"), false},
+        {"a 10-digit view box", svg("<rect width=\"1\" height=\"1\"/>", "viewBox=\"0 0 1 4294967296\""), false},
+        {"a 10-digit point", svg("<polygon points=\"0,0 1,1 2147483648,0\"/>"), false},
+        {"a 10-digit stroke in a style", svg("<rect width=\"1\" height=\"1\" style=\"stroke-width:1e10\"/>"), false},
+        {"a scale that takes a coordinate out of range",
+         svg("<g transform=\"scale(100000)\"><rect width=\"100000\" height=\"1\"/></g>"), false},
+        {"nested scales",
+         svg(repeated("<g transform=\"matrix(40 0 0 40 0 0)\">", 6) + "<rect width=\"2\" height=\"2\"/>" +
+             repeated("</g>", 6)),
+         false},
+        {"a view box a million times smaller than the picture",
+         svg("<rect width=\"1\" height=\"1\"/>", "width=\"1000\" height=\"1000\" viewBox=\"0 0 0.00001 0.00001\""),
+         false},
+        {"many sibling scales",
+         svg(repeated("<g transform=\"scale(1.5)\"><rect width=\"20\" height=\"10\"/></g>", 300)), true},
+        {"an icon scaled up by its view box",
+         svg("<path d=\"M2 2h20v20H2z\"/>", "width=\"1000\" height=\"1000\" viewBox=\"0 0 24 24\""), true},
+        {"a link", svg(linked + "<use xlink:href=\"#r\" x=\"2\"/>"), true},
+        {"a link cycle", svg("<use id=\"a\" xlink:href=\"#b\"/><use id=\"b\" xlink:href=\"#a\"/>"), false},
+        {"too many links", svg(linked + repeated("<use xlink:href=\"#r\"/>", CheckedSvgReader::maxLinks + 1)), false},
+        {"an embedded picture", svg(embeddedPng(pngBytes())), true},
+        {"an embedded picture scaled within the limit", svg(embeddedPng(pngBytes(), "width=\"8000\" height=\"2\"")),
+         true},
+        {"an embedded picture scaled past the limit", svg(embeddedPng(pngBytes(), "width=\"100000\" height=\"2\"")),
+         false},
+        {"an embedded picture the toolkit takes as a broken PNG",
+         svg(embeddedPng(juce::MemoryBlock("xPNG\r\n\x1a\n", 8))), false},
+        {"a picture file", svg("<image width=\"4\" height=\"4\" xlink:href=\"/etc/hostname\"/>"), false},
+        {"not an svg", "<html/>", false},
+        {"text the toolkit's parser would read past", "<svg>&<O>&#x;>", false},
+        {"a processing instruction after the root's start", "<a> <?x?>b</a>", false},
+        {"a processing instruction in an svg", "<svg> <?x?>b</svg>", false},
+        {"elements nested too deep", repeated("<svg>", 20000) + repeated("</svg>", 20000), false}};
+
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckedSvgReader::createDrawable(c.text) != nullptr, c.readable) << c.name;
+}
+
+TEST(CheckedSvgReader, PathDataNeedsANumberAfterEveryLineToOneSide)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},   {"M0 0h1v1", true},    {"h.5", true}, {"M0 0h-1 v+1 ", true},
+        {"v", false}, {"M0 0 h\t\n", false}, {"H,", false}, {"M0 0V1h", false}};
+
+    for (const auto& [data, safe] : cases)
+        EXPECT_EQ(CheckedSvgReader::isSafePathData(data), safe) << data;
+}
+
+} // namespace
+} // namespace runa
