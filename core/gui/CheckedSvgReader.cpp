@@ -286,20 +286,133 @@ bool isSafePicture(const juce::XmlElement& e)
 
 bool CheckedSvgReader::isSafePathData(const juce::String& pathData)
 {
-    const auto s = pathData.toStdString();
+    // the toolkit's path reader, its steps through the text only
+    using Pointer = juce::String::CharPointerType;
 
-    for (size_t i = 0; i < s.size(); ++i)
+    const auto skipSeparators = [](Pointer& t)
     {
-        if (s[i] != 'h' && s[i] != 'H' && s[i] != 'v' && s[i] != 'V')
-            continue;
+        while (t.isWhitespace() || *t == ',')
+            ++t;
+    };
 
-        auto k = i + 1;
+    const auto beginsNumber = [](juce::juce_wchar c)
+    { return juce::CharacterFunctions::isDigit(c) || c == '-' || c == '+'; };
 
-        while (k < s.size() && (s[k] == ' ' || s[k] == ',' || s[k] == '\t' || s[k] == '\n' || s[k] == '\r'))
-            ++k;
+    const auto number = [&](Pointer& text)
+    {
+        auto s = text;
+        skipSeparators(s);
+        const auto start = s;
 
-        if (k == s.size())
+        if (beginsNumber(*s))
+            ++s;
+
+        while (s.isDigit())
+            ++s;
+
+        if (*s == '.')
+            for (++s; s.isDigit(); ++s)
+            {
+            }
+
+        if ((*s == 'e' || *s == 'E') && beginsNumber(s[1]))
+            for (s += 2; s.isDigit(); ++s)
+            {
+            }
+
+        if (s == start)
+        {
+            text = s;
             return false;
+        }
+
+        skipSeparators(s);
+        text = s;
+        return true;
+    };
+
+    const auto coordinatesOrSkip = [&](Pointer& t)
+    {
+        if (number(t) && number(t))
+            return true;
+
+        if (!t.isEmpty())
+            ++t;
+
+        return false;
+    };
+
+    const auto flag = [&](Pointer& t)
+    {
+        skipSeparators(t);
+
+        if (*t != '0' && *t != '1')
+            return false;
+
+        ++t;
+        skipSeparators(t);
+        return true;
+    };
+
+    auto d = pathData.getCharPointer().findEndOfWhitespace();
+    juce::juce_wchar command = 0;
+
+    while (!d.isEmpty())
+    {
+        if (juce::CharPointer_ASCII("MmLlHhVvCcSsQqTtAaZz").indexOf(*d) >= 0)
+            command = d.getAndAdvance();
+
+        switch (command)
+        {
+        case 'M':
+        case 'm':
+        case 'L':
+        case 'l':
+            if (coordinatesOrSkip(d) && (command == 'M' || command == 'm'))
+                command = 'l';
+            break;
+        case 'H':
+        case 'h':
+        case 'V':
+        case 'v':
+            // a missing number is skipped by one character, also at the end
+            if (!number(d))
+            {
+                if (d.isEmpty())
+                    return false;
+
+                ++d;
+            }
+            break;
+        case 'C':
+        case 'c':
+            if (coordinatesOrSkip(d) && coordinatesOrSkip(d))
+                coordinatesOrSkip(d);
+            break;
+        case 'S':
+        case 's':
+        case 'Q':
+        case 'q':
+            if (coordinatesOrSkip(d))
+                coordinatesOrSkip(d);
+            break;
+        case 'T':
+        case 't':
+            coordinatesOrSkip(d);
+            break;
+        case 'A':
+        case 'a':
+            if (coordinatesOrSkip(d) && number(d) && flag(d) && flag(d))
+                coordinatesOrSkip(d);
+            break;
+        case 'Z':
+        case 'z':
+            d.incrementToEndOfWhitespace();
+            command = 'M';
+            break;
+        default:
+            return true;
+        }
     }
 
     return true;

@@ -29,8 +29,9 @@ struct CheckedSvgReader
 
     static constexpr double maxCoordinate = 1.0e8;
 
-    /** False for path data with an "h" or "v" (either case) that only
-        blanks or commas follow. */
+    /** False for path data the toolkit's reader would step past the end
+        of: an "h" or "v" (either case) whose missing number it skips one
+        character at the end of the text. */
     static bool isSafePathData(const juce::String& pathData);
 
     /** Whether the toolkit's reader can take the element as said above. */

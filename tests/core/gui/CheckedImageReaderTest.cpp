@@ -116,7 +116,13 @@ Bytes gif(int w, int h, const std::vector<int>& indices, bool interlaced = false
     }
 
     if (prefix >= 0)
+    {
         emit(prefix);
+
+        // the reader adds an entry for the last code too, which may widen the end code
+        if (next < 4096 && ++next == (1 << codeSize) + 1 && codeSize < 12)
+            ++codeSize;
+    }
 
     emit(257);
 

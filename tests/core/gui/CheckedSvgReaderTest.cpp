@@ -95,9 +95,18 @@ TEST(CheckedSvgReader, RefusesWhatTheToolkitsReaderCannotTake)
 
 TEST(CheckedSvgReader, PathDataNeedsANumberAfterEveryLineToOneSide)
 {
-    const std::pair<const char*, bool> cases[] = {
-        {"", true},   {"M0 0h1v1", true},    {"h.5", true}, {"M0 0h-1 v+1 ", true},
-        {"v", false}, {"M0 0 h\t\n", false}, {"H,", false}, {"M0 0V1h", false}};
+    const std::pair<const char*, bool> cases[] = {{"", true},
+                                                  {"M0 0h1v1", true},
+                                                  {"h.5", true},
+                                                  {"M0 0h-1 v+1 ", true},
+                                                  {"v", false},
+                                                  {"M0 0 h\t\n", false},
+                                                  {"H,", false},
+                                                  {"M0 0V1h", false},
+                                                  {"M0 0h10v10z ", true},
+                                                  {"M0 0 v1 ", true},
+                                                  {"M0 0 L5 iu 5THa  ", false},
+                                                  {"M0 0 h1 x  ", false}};
 
     for (const auto& [data, safe] : cases)
         EXPECT_EQ(CheckedSvgReader::isSafePathData(data), safe) << data;
