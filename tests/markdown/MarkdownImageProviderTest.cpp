@@ -99,6 +99,7 @@ TEST(PictureProviders, OutsidePicturesGoThroughTheCheckedReaders)
     const auto web = root.getChildFile("web");
     root.getChildFile("images").createDirectory();
     cache.createDirectory();
+    web.createDirectory();
 
     const auto text = [](const juce::String& t) { return juce::MemoryBlock(t.toRawUTF8(), t.getNumBytesAsUTF8()); };
     juce::String deep;
