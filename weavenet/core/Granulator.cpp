@@ -1,8 +1,10 @@
 #include "weavenet/core/Granulator.h"
 
+#include "core/util/FloatSanitizers.h"
 #include "weavenet/templates/NodeParameters.h"
 
 #include <cmath>
+#include <limits>
 
 namespace weavenet
 {
@@ -199,7 +201,8 @@ void granulator::setDensity(double v)
 void granulator::recompute() noexcept
 {
     grainLength = grainSize * 0.001 * sampleRate;
-    const auto interval = static_cast<int>((1.0 / pitch) * grainLength * (1.0 - density));
+    const auto interval = runa::FloatSanitizers::toClampedInt((1.0 / pitch) * grainLength * (1.0 - density), 0,
+                                                              std::numeric_limits<int>::max(), 0);
     spawnInterval = juce::jmax(MinSpawnInterval, interval / 2);
     outputGain = grainLength > 0.0 ? std::pow(static_cast<float>(spawnInterval / grainLength), 0.3f) : 1.0f;
 }
