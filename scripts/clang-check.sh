@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Compiles every project translation unit of the build's compile database
+# Compiles the project's translation units of the build's compile database
 # (build/compile_commands.json, written by the configure step) with clang,
-# syntax only and in parallel, so that code only gcc accepts fails the run.
-# The toolkit's own sources are left out. Override the compiler with
-# CLANG_CXX and the number of parallel compiles with CLANG_CHECK_JOBS.
+# syntax only and in parallel, so that code only gcc accepts fails the run:
+# the framework, the product, the tools, the benchmarks and the fuzz targets,
+# which is what a clang (libFuzzer) build compiles. The toolkit's own sources
+# and the GoogleTest suites are left out (the suites would make the pass six
+# times as long). Override the compiler with CLANG_CXX and the number of
+# parallel compiles with CLANG_CHECK_JOBS.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -21,15 +24,20 @@ if [ ! -f "$database" ]; then
   exit 1
 fi
 
-exec python3 - "$database" "$compiler" "$jobs" <<'EOF'
+# the sources the database was made from
+sources=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+
+exec python3 - "$database" "$compiler" "$jobs" "${sources:-$root}" <<'EOF'
 import concurrent.futures
 import json
+import os
 import shlex
 import subprocess
 import sys
 import time
 
-database, compiler, jobs = sys.argv[1], sys.argv[2], max(1, int(sys.argv[3]))
+database, compiler, jobs, root = sys.argv[1], sys.argv[2], max(1, int(sys.argv[3])), sys.argv[4]
+tests, fuzz = root + "/tests/", root + "/tests/fuzz/"
 
 # gcc options clang does not know, with whether they take the next argument
 gcc_only = {"-fno-semantic-interposition": False, "-fconcepts": False, "-fno-gnu-unique": False,
@@ -37,9 +45,18 @@ gcc_only = {"-fno-semantic-interposition": False, "-fconcepts": False, "-fno-gnu
 gcc_only_prefixes = ("-flto=", "-fuse-linker-plugin", "-fmax-errors=", "-fno-tree-", "-ftree-", "-fopt-info")
 
 
-def is_toolkit(entry, arguments):
+def is_checked(entry, arguments):
+    name = entry["file"]
     output = arguments[arguments.index("-o") + 1] if "-o" in arguments else ""
-    return entry["file"].startswith("/usr/") or "runa_juce.dir" in output
+
+    if not name.endswith((".cpp", ".cxx", ".cc")) or name.startswith("/usr/") or "runa_juce.dir" in output:
+        return False
+
+    # sources the build generates exist once it has run
+    if not os.path.isfile(os.path.join(entry["directory"], name)):
+        return False
+
+    return not name.startswith(tests) or name.startswith(fuzz)
 
 
 def clang_arguments(arguments):
@@ -69,7 +86,7 @@ checks = []
 for e in entries:
     arguments = e["arguments"] if "arguments" in e else shlex.split(e["command"])
 
-    if e["file"].endswith((".cpp", ".cxx", ".cc")) and not is_toolkit(e, arguments):
+    if is_checked(e, arguments):
         checks.append((e["file"], e["directory"], clang_arguments(arguments)))
 
 
