@@ -384,11 +384,15 @@ TEST(CoreNodes, SettingsBeyondAnyRangeStayInsideTheirWholeNumbers)
     p.setPlaybackMode(nan);
     EXPECT_EQ(p.mode, file_player<1>::PlaybackModes::MidiFreq);
 
-    // a pitch of 0 makes an endless interval: no grain ever spawns
+    // a pitch of 0 (or none) makes an endless interval: no grain ever spawns
     granulator g;
     g.prepare(specs(44100.0));
-    g.setPitch(0.0);
-    EXPECT_EQ(g.spawnInterval, std::numeric_limits<int>::max() / 2);
+
+    for (const double pitch : {0.0, nan})
+    {
+        g.setPitch(pitch);
+        EXPECT_EQ(g.spawnInterval, std::numeric_limits<int>::max() / 2) << pitch;
+    }
 
     stretch_player<1> s;
     s.setTimeRatio(nan);
