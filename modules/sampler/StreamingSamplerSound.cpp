@@ -760,8 +760,9 @@ int StreamingSamplerSound::getSampleLength() const noexcept
     if (isMissing())
         return 0;
 
+    // a range longer than any int (a start far below 0) holds no sample
     const auto length = static_cast<juce::int64>(sampleEnd.load()) - sampleStart.load();
-    return static_cast<int>(juce::jlimit<juce::int64>(0, largestInt, length));
+    return length > 0 && length <= largestInt ? static_cast<int>(length) : 0;
 }
 
 void StreamingSamplerSound::setLoopEnabled(bool shouldBeEnabled)
