@@ -9,6 +9,11 @@ start=$(date +%s)
 "$root/scripts/build.sh"
 built=$(date +%s)
 
+# Code only gcc accepts fails here, before the tests run.
+status=0
+BUILD_DIR="$build" "$root/scripts/clang-check.sh" || status=$?
+checked=$(date +%s)
+
 # Tests that open windows need a display; give them a virtual one.
 runner=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
@@ -16,11 +21,10 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
 fi
 
 log="$build/ctest-output.txt"
-status=0
 "${runner[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" 2>&1 | tee "$log" || status=$?
 done_at=$(date +%s)
 
-echo "build: $((built - start)) s, tests: $((done_at - built)) s"
+echo "build: $((built - start)) s, clang check: $((checked - built)) s, tests: $((done_at - checked)) s"
 # ctest's own summary stays the last line of the run.
 grep -E "tests passed|No tests were found" "$log" | tail -n 1 || true
 exit $status

@@ -14,14 +14,6 @@
 namespace runa
 {
 
-int FloatSanitizers::toClampedInt(double value, int minimum, int maximum, int fallback) noexcept
-{
-    if (!std::isfinite(value))
-        return fallback;
-
-    return static_cast<int>(std::clamp(value, static_cast<double>(minimum), static_cast<double>(maximum)));
-}
-
 void FloatSanitizers::sanitizeDoubleNumber(double& value) noexcept
 {
     std::uint64_t bits;

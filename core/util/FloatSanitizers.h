@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace runa
 {
@@ -29,9 +30,32 @@ struct FloatSanitizers
     /** The float rule on each of numSamples values in place. */
     static void sanitizeArray(float* data, int numSamples) noexcept;
 
-    /** A stored number for a whole-number setting: fallback when it is not
-        finite, otherwise clamped to [minimum, maximum] and truncated. */
-    static int toClampedInt(double value, int minimum, int maximum, int fallback) noexcept;
+    /** A number for a whole-number setting or index: fallback when it is
+        not finite, otherwise clamped to [minimum, maximum] in floating point
+        and then truncated, so the cast never sees a value the type cannot
+        hold. */
+    template <typename Integer>
+    static Integer toClampedInteger(double value, Integer minimum, Integer maximum, Integer fallback) noexcept
+    {
+        static_assert(std::is_integral_v<Integer>, "a whole-number type");
+
+        if (!std::isfinite(value))
+            return fallback;
+
+        // the bounds themselves are returned: a large bound may round up in double
+        if (value <= static_cast<double>(minimum))
+            return minimum;
+
+        if (value >= static_cast<double>(maximum))
+            return maximum;
+
+        return static_cast<Integer>(value);
+    }
+
+    static int toClampedInt(double value, int minimum, int maximum, int fallback) noexcept
+    {
+        return toClampedInteger<int>(value, minimum, maximum, fallback);
+    }
 
     /** True strictly between -0.001 and +0.001 (-60 dB). */
     static bool isSilence(float value) noexcept

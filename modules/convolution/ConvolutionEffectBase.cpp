@@ -196,7 +196,10 @@ void ConvolutionEffectBase::applyPredelay()
     const auto milliseconds = predelayMs.load();
 
     for (auto* d : {&predelayLeft, &predelayRight})
-        d->setDelayTimeSamples((int)(milliseconds / 1000.0f * (float)d->getSampleRate()));
+    {
+        const auto samples = milliseconds / 1000.0f * static_cast<float>(d->getSampleRate());
+        d->setDelayTimeSamples(FloatSanitizers::toClampedInt(samples, 0, d->MaxDelay, 0));
+    }
 }
 
 void ConvolutionEffectBase::triggerReload(ReloadReason reason)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/util/FloatSanitizers.h"
 #include "ui/data/FilterDataObject.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace runa
@@ -197,7 +199,8 @@ public:
     {
         sampleRate = newSampleRate;
 
-        const auto numSteps = static_cast<int>(std::floor(sampleRate * 0.015625 * smoothingTime));
+        const auto numSteps = FloatSanitizers::toClampedInt(std::floor(sampleRate * 0.015625 * smoothingTime), 0,
+                                                            std::numeric_limits<int>::max(), 0);
         frequency.reset(numSteps);
         q.reset(numSteps);
         gain.reset(numSteps);

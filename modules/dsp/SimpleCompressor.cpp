@@ -1,5 +1,7 @@
 #include "modules/dsp/SimpleCompressor.h"
 
+#include "core/util/FloatSanitizers.h"
+
 #include <algorithm>
 
 namespace runa
@@ -103,8 +105,9 @@ void SimpleLimiter::setAttack(double ms)
 
 void SimpleLimiter::updateLookahead()
 {
-    const auto samples = static_cast<int>(detector.getSampleRate() * detector.getAttack() * 0.001);
-    requestedLookahead.store(std::clamp(samples, 0, MaxLookahead), std::memory_order_relaxed);
+    const auto samples =
+        FloatSanitizers::toClampedInt(detector.getSampleRate() * detector.getAttack() * 0.001, 0, MaxLookahead, 0);
+    requestedLookahead.store(samples, std::memory_order_relaxed);
 }
 
 int SimpleLimiter::getLatency() const noexcept

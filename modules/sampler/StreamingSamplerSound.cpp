@@ -197,7 +197,10 @@ void StreamingSamplerSound::FileAccess::readFromDisk(rlac::RlacSampleBuffer& buf
     openFileHandles();
 
     if (reversed.load())
-        position = sound.sampleEnd.load() - numSamples - position;
+    {
+        const auto fromEnd = static_cast<juce::int64>(sound.sampleEnd.load()) - numSamples - position;
+        position = static_cast<int>(juce::jlimit<juce::int64>(std::numeric_limits<int>::min(), largestInt, fromEnd));
+    }
 
     buffer.clear(destStart, numSamples);
 
@@ -315,15 +318,27 @@ StreamingSamplerSound::StreamingSamplerSound(RlacMonolithInfo::Ptr info, int cha
 
     fileAccess.hashCode = fileAccess.monolithFileName.hashCode64();
 
+    // a sample the monolith lacks, or whose part file is missing, is empty
+    const auto markEmpty = [this]
+    {
+        fileAccess.missing = true;
+        fileAccess.sampleLength = 0;
+        sampleEnd = 0;
+        loopEnd = 0;
+    };
+
     if (info == nullptr || fileAccess.missing.load())
+    {
+        markEmpty();
         return;
+    }
 
     // the sample's readers stay open for the sound's life
     fileAccess.openFileHandles();
 
     if (fileAccess.normalReader == nullptr)
     {
-        fileAccess.missing = true;
+        markEmpty();
         return;
     }
 
@@ -741,7 +756,13 @@ void StreamingSamplerSound::setSampleStartModulation(int maxOffset)
 
 int StreamingSamplerSound::getSampleLength() const noexcept
 {
-    return juce::jmax(0, sampleEnd.load() - sampleStart.load());
+    // a missing sound has nothing to play
+    if (isMissing())
+        return 0;
+
+    // a range longer than any int (a start far below 0) holds no sample
+    const auto length = static_cast<juce::int64>(sampleEnd.load()) - sampleStart.load();
+    return length > 0 && length <= largestInt ? static_cast<int>(length) : 0;
 }
 
 void StreamingSamplerSound::setLoopEnabled(bool shouldBeEnabled)
@@ -1009,16 +1030,23 @@ void StreamingSamplerSound::fillWithLoop(rlac::RlacSampleBuffer& buffer, int sam
 
     const bool reversed = isReversed();
 
-    if (!reversed)
-        position += sampleStart.load();
-
+    // the file position in 64 bits: a read near the largest int cannot wrap
+    const auto start = static_cast<juce::int64>(position) + (reversed ? 0 : sampleStart.load());
     const int s = getLoopStart(reversed), e = getLoopEnd(reversed);
     const int loopLength = loopEnd.load() - loopStart.load();
-    const bool crossesLoopEnd = position + samplesToCopy > e && releaseMode == 0;
+    const bool crossesLoopEnd = start + samplesToCopy > e && releaseMode == 0;
+    const bool wraps = loopEnabled.load() && loopLength > 0 && crossesLoopEnd;
 
-    if (loopEnabled.load() && loopLength > 0 && crossesLoopEnd)
+    // no sample lies beyond the int range
+    if (start < std::numeric_limits<int>::min() || (!wraps && start + samplesToCopy > largestInt))
     {
-        const int rem = (position - s) % loopLength;
+        buffer.clear(0, samplesToCopy);
+        return;
+    }
+
+    if (wraps)
+    {
+        const int rem = static_cast<int>((start - s) % loopLength);
         const int wrapped = s + rem;
         const int toLoopEnd = loopLength - rem;
 
@@ -1028,8 +1056,8 @@ void StreamingSamplerSound::fillWithLoop(rlac::RlacSampleBuffer& buffer, int sam
 
             if (rem < 0)
             {
-                done = juce::jmin(s - position, samplesToCopy);
-                fillInternal(buffer, done, position, releaseMode, 0, fromDisk);
+                done = static_cast<int>(juce::jmin<juce::int64>(s - start, samplesToCopy));
+                fillInternal(buffer, done, static_cast<int>(start), releaseMode, 0, fromDisk);
             }
             else
             {
@@ -1052,7 +1080,7 @@ void StreamingSamplerSound::fillWithLoop(rlac::RlacSampleBuffer& buffer, int sam
         if (loopLength < samplesToCopy)
         {
             int done = toLoopEnd;
-            fillInternal(buffer, toLoopEnd, rem < 0 ? position : wrapped, releaseMode, 0, fromDisk);
+            fillInternal(buffer, toLoopEnd, rem < 0 ? static_cast<int>(start) : wrapped, releaseMode, 0, fromDisk);
 
             while (samplesToCopy - done > loopLength)
             {
@@ -1080,12 +1108,13 @@ void StreamingSamplerSound::fillWithLoop(rlac::RlacSampleBuffer& buffer, int sam
     }
 
     int count = samplesToCopy;
+    position = static_cast<int>(start);
 
     if (releaseMode == 1)
     {
         // nothing past the end of the sample in the release
         const int end = reversed ? getSampleLength() : sampleEnd.load();
-        count = juce::jlimit(0, samplesToCopy, end - position);
+        count = static_cast<int>(juce::jlimit<juce::int64>(0, samplesToCopy, static_cast<juce::int64>(end) - start));
         buffer.clear(count, samplesToCopy - count);
     }
 
@@ -1101,9 +1130,10 @@ void StreamingSamplerSound::fillInternal(rlac::RlacSampleBuffer& buffer, int cou
     const int xStart = crossfadeStart.load(), xEnd = crossfadeEnd.load();
 
     // the release reads the file itself: its preload has no crossfade copies
-    if (loopEnabled.load() && xEnd > xStart && xStart < position + count && position < xEnd && releaseMode == 0)
+    if (loopEnabled.load() && xEnd > xStart && xStart < static_cast<juce::int64>(position) + count && position < xEnd &&
+        releaseMode == 0)
     {
-        const int pre = juce::jmax(0, xStart - position);
+        const int pre = static_cast<int>(juce::jmax<juce::int64>(0, static_cast<juce::int64>(xStart) - position));
         fillInternal(buffer, pre, position, releaseMode, destOffset, fromDisk);
 
         const int k = juce::jmin(xEnd - xStart, count - pre);
@@ -1129,7 +1159,8 @@ void StreamingSamplerSound::fillInternal(rlac::RlacSampleBuffer& buffer, int cou
     }
 
     const bool reversed = isReversed();
-    const int relative = reversed ? position : position - sampleStart.load();
+    const auto relative =
+        reversed ? static_cast<juce::int64>(position) : static_cast<juce::int64>(position) - sampleStart.load();
     const int preloadSamples = preloadBuffer.getNumSamples();
     bool inPreload = relative >= 0 && relative + count <= preloadSamples;
 
@@ -1141,7 +1172,7 @@ void StreamingSamplerSound::fillInternal(rlac::RlacSampleBuffer& buffer, int cou
     }
 
     if (inPreload)
-        buffer.copyFrom(preloadBuffer, destOffset, relative, count);
+        buffer.copyFrom(preloadBuffer, destOffset, static_cast<int>(relative), count);
     else if (fromDisk)
         fileAccess.readFromDisk(buffer, destOffset, count, position, true);
     else

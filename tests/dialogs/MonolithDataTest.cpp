@@ -315,9 +315,13 @@ TEST_F(PayloadTest, DamagedPayloadsThrowTheirReason)
         {juce::MemoryBlock(good.getData(), good.getSize() - 12), "Failed to read "},
     };
 
-    for (const auto& [data, error] : cases)
+    for (const auto& [payload, error] : cases)
+    {
+        // a lambda captures no structured binding before C++20
+        const auto& data = payload;
         EXPECT_TRUE(errorOf([&] { readBack(data, *target); }).startsWith(error))
             << error << " / " << errorOf([&] { readBack(data, *target); });
+    }
 
     // another version reads when header errors are tolerated
     EXPECT_NE(readBack(withVersion(good, 1, 0, 1), *target, true), nullptr);

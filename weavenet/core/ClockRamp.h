@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/objects/TempoListener.h"
+#include "core/util/FloatSanitizers.h"
 #include "core/util/TempoSyncer.h"
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/hosting/ParameterDescription.h"
@@ -153,7 +154,8 @@ struct clock_ramp : public polyphonic_base, public data::display_buffer_base, pu
 
     void setTempo(double v)
     {
-        tempoIndex = static_cast<int>(v);
+        // values past the table stay out of range: they give a quarter note
+        tempoIndex = runa::FloatSanitizers::toClampedInt(v, -1, runa::TempoSyncer::NumTempos, tempoIndex);
         recompute();
     }
 
@@ -165,7 +167,7 @@ struct clock_ramp : public polyphonic_base, public data::display_buffer_base, pu
 
     void setAddToSignal(double v) { addToSignal = v > 0.5 ? 1.0f : 0.0f; }
     void setUpdateMode(double v) { continuous = v < 0.5; }
-    void setInactive(double v) { inactiveMode = juce::jlimit(0, 2, static_cast<int>(v)); }
+    void setInactive(double v) { inactiveMode = runa::FloatSanitizers::toClampedInt(v, 0, 2, inactiveMode); }
 
     /** The step (quarter notes per sample) and factor (ramps per quarter note). */
     void recompute();

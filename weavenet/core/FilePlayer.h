@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/events/RunaEvent.h"
+#include "core/util/FloatSanitizers.h"
 #include "weavenet/core/DataTryReadLock.h"
 #include "weavenet/core/OscillatorDisplayProvider.h"
 #include "weavenet/hosting/ExternalData.h"
@@ -271,7 +272,7 @@ struct file_player : public data::base, public polyphonic_base
 
     void setPlaybackMode(double v)
     {
-        mode = static_cast<PlaybackModes>(juce::jlimit(0, 2, static_cast<int>(v)));
+        mode = static_cast<PlaybackModes>(runa::FloatSanitizers::toClampedInt(v, 0, 2, static_cast<int>(mode)));
         reset();
     }
 

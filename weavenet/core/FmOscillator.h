@@ -126,8 +126,9 @@ struct fm : public RunaDspBase
         const auto p = s.uptime + s.phase;
         s.uptime += s.advance;
 
-        const auto i = static_cast<std::int64_t>(p);
-        const auto f = static_cast<float>(p - static_cast<double>(i));
+        const auto position = runa::SharedSineTable::split(p);
+        const auto i = position.index;
+        const auto f = static_cast<float>(position.fraction);
         const auto a = sinTable[static_cast<int>(i & TableMask)];
         const auto b = sinTable[static_cast<int>((i + 1) & TableMask)];
 

@@ -1,8 +1,10 @@
 #include "weavenet/core/Granulator.h"
 
+#include "core/util/FloatSanitizers.h"
 #include "weavenet/templates/NodeParameters.h"
 
 #include <cmath>
+#include <limits>
 
 namespace weavenet
 {
@@ -199,7 +201,10 @@ void granulator::setDensity(double v)
 void granulator::recompute() noexcept
 {
     grainLength = grainSize * 0.001 * sampleRate;
-    const auto interval = static_cast<int>((1.0 / pitch) * grainLength * (1.0 - density));
+    // an interval without end (pitch 0) spawns no grain
+    constexpr int endless = std::numeric_limits<int>::max();
+    const auto interval =
+        runa::FloatSanitizers::toClampedInt((1.0 / pitch) * grainLength * (1.0 - density), 0, endless, endless);
     spawnInterval = juce::jmax(MinSpawnInterval, interval / 2);
     outputGain = grainLength > 0.0 ? std::pow(static_cast<float>(spawnInterval / grainLength), 0.3f) : 1.0f;
 }

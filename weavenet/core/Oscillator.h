@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/events/RunaEvent.h"
+#include "core/util/FloatSanitizers.h"
 #include "weavenet/core/OscillatorDisplayProvider.h"
 #include "weavenet/hosting/ProcessData.h"
 #include "weavenet/templates/PolyData.h"
@@ -140,8 +141,7 @@ struct oscillator : public OscillatorDisplayProvider, public polyphonic_base, pu
         {
             const auto p = v.uptime + v.phase;
             v.uptime += v.uptimeDelta * v.multiplier;
-            const auto i = static_cast<std::int64_t>(p);
-            const auto f = p - static_cast<double>(i);
+            const auto [i, f] = SharedSineTable::split(p);
             const auto a = static_cast<double>(sinTable[static_cast<int>(i & SharedSineTable::Mask)]);
             const auto b = static_cast<double>(sinTable[static_cast<int>((i + 1) & SharedSineTable::Mask)]);
             return static_cast<float>((1.0 - f) * a + f * b);
@@ -212,7 +212,8 @@ struct oscillator : public OscillatorDisplayProvider, public polyphonic_base, pu
 
     void setMode(double v)
     {
-        currentMode = static_cast<int>(v);
+        // modes past the last stay out of range (silent)
+        currentMode = runa::FloatSanitizers::toClampedInt(v, -1, static_cast<int>(Mode::Noise) + 1, currentMode);
         refreshDisplay();
     }
 

@@ -98,8 +98,7 @@ struct OscillatorDisplayProvider : public data::display_buffer_base
         /** The table with linear interpolation, wrapped by the mask. */
         static double sine(const float* table, double c) noexcept
         {
-            const auto i = static_cast<std::int64_t>(std::floor(c));
-            const auto alpha = c - static_cast<double>(i);
+            const auto [i, alpha] = SharedSineTable::splitDown(c);
             const auto a = static_cast<double>(table[static_cast<int>(i & SharedSineTable::Mask)]);
             const auto b = static_cast<double>(table[static_cast<int>((i + 1) & SharedSineTable::Mask)]);
             return (1.0 - alpha) * a + alpha * b;

@@ -1,5 +1,6 @@
 #include "weavenet/core/StretchPlayer.h"
 
+#include "core/util/FloatSanitizers.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "weavenet/core/DataTryReadLock.h"
 
@@ -80,6 +81,9 @@ void stretch_player<NV>::setGate(double v)
 template <int NV>
 void stretch_player<NV>::setPitch(double v)
 {
+    if (!std::isfinite(v))
+        return;
+
     const auto p = juce::jlimit(-24.0, 24.0, v);
 
     if (p != pitch)
@@ -175,17 +179,18 @@ void stretch_player<NV>::process(ProcessData& d) noexcept
 
     if (enabled && resampleRatio > 0.0 && !wrapScratch.empty())
     {
-        const auto k = static_cast<int>(std::nearbyint(m * resampleRatio));
+        // the scratch holds the most input a block can take
+        const auto room = static_cast<int>(wrapScratch.size() / 2);
+        const auto k = runa::FloatSanitizers::toClampedInt(std::nearbyint(m * resampleRatio), 0, room, 0);
         const auto g = k * syncer.getRatio(timeRatio) + carry;
-        const auto numInput = static_cast<int>(std::round(static_cast<float>(g)));
-        carry = g - numInput;
+        const auto numInput = runa::FloatSanitizers::toClampedInt(std::round(static_cast<float>(g)), 0, room, 0);
+        carry = std::isfinite(g) ? g - numInput : 0.0;
         const auto p = static_cast<int>(position);
         float* input[2];
 
         if (p + numInput > n)
         {
             // the input wraps from the end of the file to its start
-            const auto room = static_cast<int>(wrapScratch.size() / 2);
             const auto count = juce::jmin(numInput, room);
 
             for (int c = 0; c < 2; ++c)

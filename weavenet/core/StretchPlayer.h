@@ -211,7 +211,12 @@ struct stretch_player : public data::base, public polyphonic_base
     void process(ProcessData& d) noexcept;
 
     void setGate(double v);
-    void setTimeRatio(double v) { timeRatio = juce::jlimit(0.5, 2.0, v); }
+    void setTimeRatio(double v)
+    {
+        if (std::isfinite(v))
+            timeRatio = juce::jlimit(0.5, 2.0, v);
+    }
+
     void setPitch(double v);
     void setEnabled(double v) { enabled = v > 0.5; }
 

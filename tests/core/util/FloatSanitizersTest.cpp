@@ -95,6 +95,46 @@ TEST(FloatSanitizers, SilenceIsStrictlyInsideMinus60Decibels)
     EXPECT_FALSE(FloatSanitizers::isNotSilence(0.0f));
 }
 
+// Whole numbers from stored settings: not finite gives the fallback, the rest
+// is clamped before the cast, so huge values land on the bound of the type.
+TEST(FloatSanitizers, WholeNumbersAreClampedBeforeTheCast)
+{
+    using dl = std::numeric_limits<double>;
+    constexpr int intMax = std::numeric_limits<int>::max(), intMin = std::numeric_limits<int>::min();
+
+    struct Case
+    {
+        double value;
+        int minimum, maximum, fallback, expected;
+    };
+
+    const Case cases[] = {
+        {3.9, 0, 10, -1, 3},
+        {-3.9, -10, 10, 0, -3},
+        {-0.5, 0, 10, 7, 0},
+        {11.0, 0, 10, 7, 10},
+        {dl::quiet_NaN(), 0, 10, 7, 7},
+        {dl::infinity(), 0, 10, 7, 7},
+        {-dl::infinity(), 0, 10, 7, 7},
+        {1.0e300, intMin, intMax, 0, intMax},
+        {-1.0e300, intMin, intMax, 0, intMin},
+        {4294967296.0, 0, intMax, 0, intMax},
+        {2147483647.5, 0, intMax, 0, intMax},
+        {5.0, 10, 0, 1, 10},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(FloatSanitizers::toClampedInt(c.value, c.minimum, c.maximum, c.fallback), c.expected)
+            << c.value << " in " << c.minimum << ".." << c.maximum;
+
+    // 64 bits: the largest value rounds up to 2^63 in double, the bound is kept
+    constexpr auto int64Max = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(FloatSanitizers::toClampedInteger<std::int64_t>(9.3e18, 0, int64Max, 0), int64Max);
+    EXPECT_EQ(FloatSanitizers::toClampedInteger<std::int64_t>(-1.0e19, -int64Max, int64Max, 0), -int64Max);
+    EXPECT_EQ(FloatSanitizers::toClampedInteger<std::int64_t>(dl::quiet_NaN(), 0, int64Max, 5), 5);
+    EXPECT_EQ(FloatSanitizers::toClampedInteger<std::int64_t>(6.0e9, 0, int64Max, 0), 6000000000);
+}
+
 #if defined(__SSE__) || defined(__x86_64__)
 TEST(FloatSanitizers, GuardSetsFlushToZeroAndRestoresTheRegister)
 {

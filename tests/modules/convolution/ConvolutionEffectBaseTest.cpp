@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -187,8 +188,10 @@ TEST(ConvolutionEffectBase, PredelayShiftsTheWetSignal)
         int expectedDelay;
     };
 
-    // 10 ms at 48 kHz; a delay past the line's length stops at its end
-    for (const auto& c : {Case{0.0f, 0}, Case{10.0f, 480}, Case{1000.0f, 4095}})
+    // 10 ms at 48 kHz; a delay past the line's length stops at its end, one
+    // without end is none
+    for (const auto& c : {Case{0.0f, 0}, Case{10.0f, 480}, Case{1000.0f, 4095}, Case{1.0e9f, 4095},
+                          Case{std::numeric_limits<float>::infinity(), 0}})
     {
         Engine e;
         e.load(tap);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -638,6 +640,28 @@ TEST(MultiChannelFilterTest, ARestartMakesTheNextChangeJump)
             f.render(FilterRenderSpec(b, -1, 0, 1));
 
         EXPECT_EQ(n, steps) << rate << " Hz, " << time << " s";
+    }
+}
+
+// Smoothing times beyond any ramp length make the longest ramp; times that
+// are not numbers, or negative, make none.
+TEST(MultiChannelFilterTest, SmoothingTimesOutOfRange)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    for (const auto& [time, ramps] :
+         {std::pair{1.0e12, true}, std::pair{1.0e300, true}, std::pair{nan, false}, std::pair{-5.0, false}})
+    {
+        SCOPED_TRACE(time);
+        RampFixture r;
+        r.filter.setSmoothingTime(time);
+        r.renderBlocks(1);
+        r.sub().updates.clear();
+        r.filter.setFrequency(2000.0);
+        r.renderBlocks(1);
+
+        ASSERT_EQ(r.updatedFrequencies().size(), 1u);
+        EXPECT_NEAR(r.updatedFrequencies()[0], ramps ? 1000.0 : 2000.0, 0.01);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <limits>
 
 namespace runa
 {
@@ -111,8 +112,14 @@ TEST_F(DynamicsEffectTest, AttributesAndMakeupGains)
     EXPECT_NEAR(fx->getAttribute(DynamicsEffect::LimiterAttack), 0.02f, 1.0e-6);
     fx->setAttribute(DynamicsEffect::LimiterAttack, 5.0f, None);
     EXPECT_EQ(fx->getLimiterLatency(), static_cast<int>(Rate * 0.005));
-    fx->setAttribute(DynamicsEffect::LimiterAttack, 500.0f, None);
-    EXPECT_EQ(fx->getLimiterLatency(), SimpleLimiter::MaxLookahead);
+    // attacks beyond the look-ahead give the longest one; no number gives none
+    for (const auto& [attack, latency] :
+         {std::pair{500.0f, SimpleLimiter::MaxLookahead}, std::pair{1.0e12f, SimpleLimiter::MaxLookahead},
+          std::pair{std::numeric_limits<float>::infinity(), 0}, std::pair{std::numeric_limits<float>::quiet_NaN(), 0}})
+    {
+        fx->setAttribute(DynamicsEffect::LimiterAttack, attack, None);
+        EXPECT_EQ(fx->getLimiterLatency(), latency) << attack;
+    }
 
     EXPECT_EQ(fx->getAttribute(18), 0.0f);
     fx->setAttribute(DynamicsEffect::GateReduction, 0.5f, None);

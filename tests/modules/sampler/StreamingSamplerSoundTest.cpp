@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace runa
 {
 namespace
@@ -185,6 +187,43 @@ TEST(StreamingSamplerSound, LoopsKeepTheirRangeAndWrap)
             f.expected({{c.start, c.length}, {c.start, c.length}, {c.start, c.length}, {c.start, n - 3 * c.length}});
         EXPECT_EQ(test::countDifferences(want, got, 0, n), 0);
     }
+}
+
+// A monolith sample whose part file is missing, or that the index lacks, is
+// empty; a read near the largest int still wraps into the loop, and one past
+// the sample without a loop is silent.
+TEST(StreamingSamplerSound, MissingSoundsAreEmptyAndFarReadsDoNotWrap)
+{
+    SoundFixture f;
+    test::MonolithSet set(f.folder.dir, "Split", {test::makeStreamSignal(2, 3000)});
+    auto map = set.map.createCopy();
+    map.setProperty("MonolithSplitAmount", 2, nullptr);
+    map.getChild(0).setProperty("MonolithSplitIndex", 1, nullptr);
+    RlacMonolithInfo::Ptr info = new RlacMonolithInfo(juce::Array<juce::File>{set.file});
+    info->fillMetadataInfo(map);
+
+    for (const int index : {0, 7, -1})
+    {
+        SCOPED_TRACE(index);
+        StreamingSamplerSound sound(info, 0, index);
+        EXPECT_TRUE(sound.isMissing());
+        EXPECT_EQ(sound.getSampleLength(), 0);
+        EXPECT_FALSE(sound.hasEnoughSamplesForBlock(0));
+    }
+
+    const int far = std::numeric_limits<int>::max() - 100;
+    f.sound->setPreloadSize(4096, true);
+    f.sound->setLoopStart(20000);
+    f.sound->setLoopEnd(21000);
+    f.sound->setLoopEnabled(true);
+
+    const int rem = (far - 20000) % 1000;
+    const auto want = f.expected({{20000 + rem, 1000 - rem}, {20000, 512 - (1000 - rem)}});
+    EXPECT_EQ(test::countDifferences(want, f.fill(512, far), 0, 512), 0);
+
+    f.sound->setLoopEnabled(false);
+    const auto past = f.fill(512, far);
+    EXPECT_EQ(past.getMagnitude(0, 512), 0.0f);
 }
 
 // A fill while no voice holds the file and the sample is not wholly loaded

@@ -1,3 +1,6 @@
+#include "weavenet/core/ClockRamp.h"
+#include "weavenet/core/FilePlayer.h"
+#include "weavenet/core/FmOscillator.h"
 #include "weavenet/core/Gain.h"
 #include "weavenet/core/Granulator.h"
 #include "weavenet/core/Oscillator.h"
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace weavenet
@@ -345,6 +349,84 @@ TEST(CoreStretchPlayer, FileSpansAPowerOfTwoBeatsAtTheHostTempo)
         EXPECT_EQ(s.resyncPending.get(), 1);
         EXPECT_FLOAT_EQ(s.syncPosition.get(), 22050.0f);
     }
+}
+
+// Settings that are no number keep the whole number they set; huge ones land
+// on its bound; table positions without a fraction left read silence.
+TEST(CoreNodes, SettingsBeyondAnyRangeStayInsideTheirWholeNumbers)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = 1.0e30;
+
+    oscillator<1> o;
+    o.prepare(specs(44100.0));
+    o.setMode(2.0);
+    o.setMode(nan);
+    EXPECT_EQ(o.currentMode, 2);
+    o.setMode(huge);
+    EXPECT_EQ(o.currentMode, 5) << "past the last mode, so silent";
+    o.setMode(-huge);
+    EXPECT_EQ(o.currentMode, -1);
+
+    clock_ramp<1, 1> c;
+    c.setTempo(3.0);
+    c.setTempo(nan);
+    EXPECT_EQ(c.tempoIndex, 3);
+    c.setInactive(huge);
+    EXPECT_EQ(c.inactiveMode, 2);
+    c.setInactive(nan);
+    EXPECT_EQ(c.inactiveMode, 2);
+
+    file_player<1> p;
+    p.prepare(specs(44100.0));
+    p.setPlaybackMode(huge);
+    EXPECT_EQ(p.mode, file_player<1>::PlaybackModes::MidiFreq);
+    p.setPlaybackMode(nan);
+    EXPECT_EQ(p.mode, file_player<1>::PlaybackModes::MidiFreq);
+
+    // a pitch of 0 (or none) makes an endless interval: no grain ever spawns
+    granulator g;
+    g.prepare(specs(44100.0));
+
+    for (const double pitch : {0.0, nan})
+    {
+        g.setPitch(pitch);
+        EXPECT_EQ(g.spawnInterval, std::numeric_limits<int>::max() / 2) << pitch;
+    }
+
+    stretch_player<1> s;
+    s.setTimeRatio(nan);
+    s.setPitch(nan);
+    EXPECT_EQ(s.timeRatio, 1.0);
+    EXPECT_EQ(s.pitch, 0.0);
+
+    const auto expectWithinOne = [](const Block& b, const char* what)
+    {
+        for (int i = 0; i < b.d.numSamples; ++i)
+            ASSERT_LE(std::abs(b.at(0, i)), 1.0f) << what << " sample " << i;
+    };
+
+    oscillator<1> sine;
+    sine.prepare(specs(44100.0));
+    sine.setFrequency(441.0);
+    sine.voiceData.get().uptime = huge;
+    Block sineBlock(1, 64);
+    sine.process(sineBlock.d);
+    expectWithinOne(sineBlock, "sine");
+
+    for (int i = 0; i < 16; ++i)
+    {
+        std::array<float, 1> frame{0.0f};
+        sine.processFrame(frame);
+        ASSERT_LE(std::abs(frame[0]), 1.0f) << "sine frame " << i;
+    }
+
+    fm f;
+    f.prepare(specs(44100.0, 512, 1));
+    f.setFrequency(huge);
+    Block fmBlock(1, 64);
+    f.process(fmBlock.d);
+    expectWithinOne(fmBlock, "fm");
 }
 
 TEST(CoreNodes, ProcessingAfterPrepareAllocatesNothing)

@@ -98,9 +98,11 @@ void tune(dynamics::dynamics_wrapper<P>& node)
     list[3].call(8.0);
 }
 
+// public: the cases take the address of showSignal, and a protected member's
+// address may only be taken through the test's own class (clang holds to it)
 class DisplayEditorsTest : public EnvelopeNodeTest
 {
-protected:
+public:
     ~DisplayEditorsTest() override
     {
         editors.clear();
