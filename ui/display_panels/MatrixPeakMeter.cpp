@@ -307,12 +307,12 @@ juce::var MatrixPeakMeter::toDynamicObject() const
 
 void MatrixPeakMeter::fromDynamicObject(const juce::var& data)
 {
-    segmentSize = (float)getPropertyWithDefault(data, SegmentLedSizeKey);
-    upDecayTime = (float)getPropertyWithDefault(data, UpDecayTimeKey);
-    downDecayTime = (float)getPropertyWithDefault(data, DownDecayTimeKey);
-    skewFactor = (float)getPropertyWithDefault(data, SkewFactorKey);
-    paddingSize = (float)getPropertyWithDefault(data, PaddingSizeKey);
-    showMaxPeak = (float)getPropertyWithDefault(data, ShowMaxPeakKey);
+    segmentSize = getFloatPropertyWithDefault(data, SegmentLedSizeKey);
+    upDecayTime = getFloatPropertyWithDefault(data, UpDecayTimeKey);
+    downDecayTime = getFloatPropertyWithDefault(data, DownDecayTimeKey);
+    skewFactor = getFloatPropertyWithDefault(data, SkewFactorKey);
+    paddingSize = getFloatPropertyWithDefault(data, PaddingSizeKey);
+    showMaxPeak = getFloatPropertyWithDefault(data, ShowMaxPeakKey);
     useSourceChannels = (bool)getPropertyWithDefault(data, UseSourceChannelsKey);
 
     const auto indexes = getPropertyWithDefault(data, ChannelIndexesKey);

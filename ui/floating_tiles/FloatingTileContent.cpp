@@ -218,7 +218,7 @@ void FloatingTileContent::fromDynamicObject(const juce::var& data)
     title = getPropertyWithDefault(data, TitleKey).toString();
     styleData = getPropertyWithDefault(data, StyleDataKey);
     fontName = getPropertyWithDefault(data, FontKey).toString();
-    fontSize = (float)getPropertyWithDefault(data, FontSizeKey);
+    fontSize = getFloatPropertyWithDefault(data, FontSizeKey);
     colourHolder.fromDynamicObject(getPropertyWithDefault(data, ColourDataKey));
 
     if (auto* tile = getParentShell())

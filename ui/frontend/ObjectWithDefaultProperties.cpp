@@ -1,5 +1,8 @@
 #include "ui/frontend/ObjectWithDefaultProperties.h"
 
+#include <cmath>
+#include <limits>
+
 namespace runa
 {
 
@@ -76,6 +79,18 @@ juce::var ObjectWithDefaultProperties::getPropertyWithDefault(const juce::var& o
             return dynamicObject->getProperty(id);
 
     return getDefaultProperty(index);
+}
+
+float ObjectWithDefaultProperties::getFloatPropertyWithDefault(const juce::var& object, int index) const
+{
+    const auto fallback = static_cast<double>(getDefaultProperty(index));
+    const auto v = static_cast<double>(getPropertyWithDefault(object, index));
+    const auto fits = [](double x) { return std::isfinite(x) && std::abs(x) <= std::numeric_limits<float>::max(); };
+
+    if (fits(v))
+        return static_cast<float>(v);
+
+    return fits(fallback) ? static_cast<float>(fallback) : 0.0f;
 }
 
 void ObjectWithDefaultProperties::writeDefaultsTo(juce::DynamicObject& object) const

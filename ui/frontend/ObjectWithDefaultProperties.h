@@ -44,6 +44,11 @@ public:
         one), else the property's default. */
     juce::var getPropertyWithDefault(const juce::var& object, int index) const;
 
+    /** The property as a float: a stored number a float cannot hold (not
+        finite, or beyond its range) reads as the default, so what is read
+        is written back the same. */
+    float getFloatPropertyWithDefault(const juce::var& object, int index) const;
+
     /** As toDynamicObject(), into an existing object. */
     void writeValuesInto(juce::var object) const;
 

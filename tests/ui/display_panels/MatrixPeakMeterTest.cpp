@@ -111,6 +111,25 @@ TEST(MatrixPeakMeter, LayoutKeysRoundTripAndSetTheMatrix)
     EXPECT_EQ(juce::JSON::toString(f.panel->toDynamicObject()["ChannelIndexes"], true), "[65536, -1, 0, 2]");
 }
 
+TEST(MatrixPeakMeter, NumbersAFloatCannotHoldReadAsTheDefaultAndSaveTheSame)
+{
+    // a float setting read as infinity was written as text the next read could not take back
+    for (const auto* key : {"SegmentLedSize", "UpDecayTime", "SkewFactor", "PaddingSize", "FontSize"})
+        for (const auto* number : {"1e50", "-1e39", "1e308"})
+        {
+            SCOPED_TRACE(juce::String(key) + " " + number);
+            MeterFixture f(juce::String(R"({")") + key + "\": " + number + "}");
+            ASSERT_NE(f.meter(), nullptr);
+
+            const auto written = juce::JSON::toString(f.panel->toDynamicObject(), true);
+            EXPECT_FALSE(written.contains("inf")) << written;
+
+            MeterFixture again(written);
+            ASSERT_NE(again.meter(), nullptr);
+            EXPECT_EQ(juce::JSON::toString(again.panel->toDynamicObject(), true), written);
+        }
+}
+
 TEST(MatrixPeakMeter, AModuleWithoutAMatrixGetsNoMeter)
 {
     test::MasterChainController mc;
