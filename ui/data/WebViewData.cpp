@@ -19,11 +19,12 @@ bool isImageExtension(const juce::String& ext)
     return known.contains(ext, true);
 }
 
-// a relative path that stays below its folder: no "..", no absolute or drive paths, no NUL
+// a relative path that stays below its folder: no "..", no absolute, home
+// ("~", which the toolkit joins as absolute) or drive paths, no NUL
 bool isContainedPath(const juce::String& relativePath)
 {
     if (relativePath.containsChar(0) || relativePath.startsWithChar('/') || relativePath.startsWithChar('\\') ||
-        (relativePath.length() > 1 && relativePath[1] == ':'))
+        relativePath.startsWithChar('~') || (relativePath.length() > 1 && relativePath[1] == ':'))
         return false;
 
     auto segments = juce::StringArray::fromTokens(relativePath.replaceCharacter('\\', '/'), "/", "");
@@ -303,6 +304,7 @@ void WebViewData::reset(bool clearLocation)
     {
         indexFile = {};
         rootDirectory = juce::File();
+        storedRelativePath = {};
         serverMode = ServerMode::None;
     }
 }
@@ -312,8 +314,14 @@ juce::ValueTree WebViewData::exportAsValueTree() const
     if (!enableCache)
         reportError("You must not disable the caching when exporting the WebView resources");
 
+    // without a root the stored path read last is kept, so a path refused
+    // (or not applied) on restore is saved as it was
+    const auto relativePath = rootDirectory == juce::File()
+                                  ? storedRelativePath
+                                  : rootDirectory.getRelativePathFrom(projectRoot).replaceCharacter('\\', '/');
+
     juce::ValueTree v("WebViewResources");
-    v.setProperty("RelativePath", rootDirectory.getRelativePathFrom(projectRoot).replaceCharacter('\\', '/'), nullptr);
+    v.setProperty("RelativePath", relativePath, nullptr);
     v.setProperty("IndexFile", indexFile, nullptr);
 
     for (auto* r : resources)
@@ -336,14 +344,20 @@ void WebViewData::restoreFromValueTree(const juce::ValueTree& v)
     serverMode = ServerMode::EmbeddedResources;
     enableCache = true;
 
+    const auto relativePath = v.getProperty("RelativePath", "").toString();
+    storedRelativePath = relativePath;
+
     if (projectRoot.isDirectory())
     {
-        const auto relativePath = v.getProperty("RelativePath", "").toString();
-
         if (isContainedPath(relativePath))
+        {
             rootDirectory = projectRoot.getChildFile(relativePath);
+        }
         else
+        {
+            rootDirectory = juce::File();
             reportError("WebView root outside the project folder: " + relativePath);
+        }
     }
 
     indexFile = v.getProperty("IndexFile", "/").toString();

@@ -301,5 +301,47 @@ TEST_F(WebFolder, StoredFormRoundTripsAndWritesBelowTheRoot)
     EXPECT_EQ(errors, juce::StringArray({"You must not disable the caching when exporting the WebView resources"}));
 }
 
+TEST_F(WebFolder, AStoredFormReadBackIsSavedTheSame)
+{
+    struct Case
+    {
+        const char* relativePath;
+        bool hasRoot;
+    };
+
+    // refused paths give no root; they are saved as they were read
+    const Case cases[] = {
+        {"web", true},     {"", true},   {".", true},      {"web/", true},     {"../elsewhere", false},
+        {"/tmp/x", false}, {"~", false}, {"~/web", false}, {"~nobody", false}, {"a\\..\\..\\x", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.relativePath);
+        juce::ValueTree stored("WebViewResources");
+        stored.setProperty("RelativePath", c.relativePath, nullptr);
+        stored.appendChild(juce::ValueTree("Resource").setProperty("path", "/a.js", nullptr), nullptr);
+
+        WebViewData::Ptr restored = new WebViewData(project);
+        restored->restoreFromValueTree(stored);
+        const auto root = restored->getRootDirectory();
+        EXPECT_EQ(root != juce::File(), c.hasRoot) << root.getFullPathName();
+
+        if (c.hasRoot)
+            EXPECT_TRUE(root == project || root.isAChildOf(project)) << root.getFullPathName();
+
+        const auto saved = restored->exportAsValueTree();
+
+        if (!c.hasRoot)
+            EXPECT_EQ(saved["RelativePath"].toString(), c.relativePath);
+
+        WebViewData::Ptr again = new WebViewData(project);
+        again->restoreFromValueTree(saved);
+        EXPECT_TRUE(again->exportAsValueTree().isEquivalentTo(saved))
+            << again->exportAsValueTree()["RelativePath"].toString() << " after " << saved["RelativePath"].toString();
+        EXPECT_EQ(again->getRootDirectory(), root);
+    }
+}
+
 } // namespace
 } // namespace runa
