@@ -1,5 +1,6 @@
 #include "ui/data/WebViewData.h"
 
+#include "core/platform/Platform.h"
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/ObjectClass.h"
 #include "scripting/interpreter/VarGraph.h"
@@ -19,12 +20,11 @@ bool isImageExtension(const juce::String& ext)
     return known.contains(ext, true);
 }
 
-// a relative path that stays below its folder: no "..", no absolute, home
-// ("~", which the toolkit joins as absolute) or drive paths, no NUL
+// a relative path that stays below its folder: no "..", no absolute or drive paths, no NUL
 bool isContainedPath(const juce::String& relativePath)
 {
     if (relativePath.containsChar(0) || relativePath.startsWithChar('/') || relativePath.startsWithChar('\\') ||
-        relativePath.startsWithChar('~') || (relativePath.length() > 1 && relativePath[1] == ':'))
+        (relativePath.length() > 1 && relativePath[1] == ':'))
         return false;
 
     auto segments = juce::StringArray::fromTokens(relativePath.replaceCharacter('\\', '/'), "/", "");
@@ -351,7 +351,7 @@ void WebViewData::restoreFromValueTree(const juce::ValueTree& v)
     {
         if (isContainedPath(relativePath))
         {
-            rootDirectory = projectRoot.getChildFile(relativePath);
+            rootDirectory = Platform::getChildFile(projectRoot, relativePath);
         }
         else
         {

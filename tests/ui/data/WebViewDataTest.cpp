@@ -309,10 +309,14 @@ TEST_F(WebFolder, AStoredFormReadBackIsSavedTheSame)
         bool hasRoot;
     };
 
-    // refused paths give no root; they are saved as they were read
+    // a leading '~' is a name in the project folder; refused paths give no
+    // root and are saved as they were read
     const Case cases[] = {
-        {"web", true},     {"", true},   {".", true},      {"web/", true},     {"../elsewhere", false},
-        {"/tmp/x", false}, {"~", false}, {"~/web", false}, {"~nobody", false}, {"a\\..\\..\\x", false},
+        {"web", true},     {"", true},
+        {".", true},       {"web/", true},
+        {"~", true},       {"~/web", true},
+        {"~nobody", true}, {"../elsewhere", false},
+        {"/tmp/x", false}, {"a\\..\\..\\x", false},
     };
 
     for (const auto& c : cases)
