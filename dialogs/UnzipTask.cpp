@@ -1,10 +1,13 @@
 #include "dialogs/UnzipTask.h"
 
 #include "core/platform/Platform.h"
+#include "core/util/Utf8.h"
 #include "dialogs/Asset.h"
 #include "dialogs/EventConsole.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <vector>
 
 namespace runa::multipage::factory
 {
@@ -175,8 +178,8 @@ juce::File UnzipTask::convertFlacToWav(const juce::File& flacFile)
     return wavFile;
 }
 
-juce::Result UnzipTask::extract(WaitJob& job, juce::ZipFile& zip, const juce::File& targetFolder, const juce::var& info,
-                                bool paceSmallArchives)
+juce::Result UnzipTask::extract(WaitJob& job, juce::ZipFile& zip, const juce::String& archiveName,
+                                const juce::File& targetFolder, const juce::var& info, bool paceSmallArchives)
 {
     auto& s = job.getState();
     const bool overwrite = static_cast<bool>(info.getProperty("Overwrite", true));
@@ -184,6 +187,30 @@ juce::Result UnzipTask::extract(WaitJob& job, juce::ZipFile& zip, const juce::Fi
     const bool decodeFlac = static_cast<bool>(info.getProperty("DecodeFlac", false));
     const int n = zip.getNumEntries();
     auto stop = [&job] { return job.shouldStop(); };
+
+    // every name is checked before anything is written, so a refused archive
+    // leaves nothing behind; a name's bytes are checked before any string
+    // operation, which would walk a broken sequence past its end
+    std::vector<juce::File> destinations(static_cast<size_t>(juce::jmax(0, n)));
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto* entry = zip.getEntry(i);
+
+        if (entry == nullptr || entry->isSymbolicLink)
+            continue;
+
+        if (!Utf8::isWellFormed(entry->filename))
+            return juce::Result::fail("Archive " + archiveName + ": the name of entry " + juce::String(i + 1) +
+                                      " is not UTF-8");
+
+        const auto destination = getDestination(targetFolder, entry->filename, skipFirstFolder);
+
+        if (destination == juce::File())
+            return juce::Result::fail("Entry " + entry->filename + " is outside the target directory");
+
+        destinations[static_cast<size_t>(i)] = destination;
+    }
 
     for (int i = 0; i < n; ++i)
     {
@@ -193,19 +220,9 @@ juce::Result UnzipTask::extract(WaitJob& job, juce::ZipFile& zip, const juce::Fi
         job.setProgress(static_cast<double>(i) / static_cast<double>(n));
 
         const auto* entry = zip.getEntry(i);
+        const auto& destination = destinations[static_cast<size_t>(i)];
 
-        // a name that is not UTF-8 names no file (and breaks JUCE's string walks)
-        if (entry == nullptr || entry->isSymbolicLink ||
-            !juce::CharPointer_UTF8::isValidString(entry->filename.toRawUTF8(),
-                                                   static_cast<int>(entry->filename.getNumBytesAsUTF8())))
-            continue;
-
-        const auto destination = getDestination(targetFolder, entry->filename, skipFirstFolder);
-
-        if (destination == juce::File())
-            return juce::Result::fail("Entry " + entry->filename + " is outside the target directory");
-
-        if (destination == targetFolder)
+        if (entry == nullptr || entry->isSymbolicLink || destination == targetFolder)
             continue;
 
         const bool isFolder = entry->filename.endsWithChar('/') || entry->filename.endsWithChar('\\');
@@ -265,10 +282,12 @@ UnzipTask::UnzipTask(Dialog& d, int width, const juce::var& obj) : BackgroundTas
         const auto source = Platform::getAbsoluteFile(sourceText);
         std::unique_ptr<juce::ZipFile> zip;
         juce::MemoryBlock assetData;
+        juce::String archiveName;
 
         if (source.existsAsFile())
         {
             zip = std::make_unique<juce::ZipFile>(source);
+            archiveName = source.getFullPathName();
         }
         else
         {
@@ -298,7 +317,8 @@ UnzipTask::UnzipTask(Dialog& d, int width, const juce::var& obj) : BackgroundTas
                                                            : "No source archive specified");
             }
 
-            logFileOperation(s, "Open zip file from asset with filename " + asset->filename);
+            archiveName = asset->filename;
+            logFileOperation(s, "Open zip file from asset with filename " + archiveName);
             zip = std::make_unique<juce::ZipFile>(new juce::MemoryInputStream(assetData, false), true);
         }
 
@@ -308,7 +328,7 @@ UnzipTask::UnzipTask(Dialog& d, int width, const juce::var& obj) : BackgroundTas
         if (source.existsAsFile())
             logFileOperation(s, "Open zip file from " + source.getFullPathName());
 
-        const auto r = extract(j, *zip, target, info);
+        const auto r = extract(j, *zip, archiveName, target, info);
 
         if (r.failed())
             return r;

@@ -14,11 +14,14 @@ public:
     UnzipTask(Dialog& d, int width, const juce::var& obj);
     juce::String getDescription() const override { return "Unzip Action"; }
 
-    /** The work on an open archive; the job gives the stop request, the
-        progress and the log. Files are written through temporary siblings.
-        A small archive is paced (100 ms an entry) so its progress shows. */
-    static juce::Result extract(WaitJob& job, juce::ZipFile& zip, const juce::File& targetFolder, const juce::var& info,
-                                bool paceSmallArchives = true);
+    /** The work on an open archive (named in errors); the job gives the
+        stop request, the progress and the log. Every entry name is checked
+        first: a name that is not UTF-8 or that leaves the folder fails the
+        archive before anything is written. Files are written through
+        temporary siblings. A small archive is paced (100 ms an entry) so its
+        progress shows. */
+    static juce::Result extract(WaitJob& job, juce::ZipFile& zip, const juce::String& archiveName,
+                                const juce::File& targetFolder, const juce::var& info, bool paceSmallArchives = true);
 
     /** The file an entry name lands on inside the folder after the
         "SkipFirstFolder" rename; a null File for a name that would leave the

@@ -4,6 +4,7 @@
 #include "core/util/Utf8.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "resources/dialogs/DialogUtilities.h"
+#include "scripting/interpreter/JsonReader.h"
 
 namespace runa
 {
@@ -17,6 +18,9 @@ constexpr int stopTimeoutMs = 6000;
 // a hash list is a few numbers; a cache file at most this
 constexpr juce::int64 maxHashListBytes = 64 * 1024;
 constexpr juce::int64 maxCacheFileBytes = 1024ll * 1024 * 1024;
+
+// a hash list is one flat object
+constexpr int maxHashListNesting = 16;
 
 const char* actionHelp = "### Action\n"
                          "There are three actions available here:  \n"
@@ -52,6 +56,17 @@ juce::int64 hashOf(const juce::var& json, const char* key)
     return v.isString() ? v.toString().getLargeIntValue() : (juce::int64)v;
 }
 
+/** The hash list of the text: void for text that is not JSON or nests too deep. */
+juce::var parseHashList(const juce::String& text)
+{
+    juce::var result;
+
+    if (JsonReader::nestsDeeperThan(text, maxHashListNesting) || JsonReader::parse(text, result).failed())
+        return {};
+
+    return result;
+}
+
 juce::var readJsonFile(const juce::File& f)
 {
     juce::String text;
@@ -61,7 +76,7 @@ juce::var readJsonFile(const juce::File& f)
         !Utf8::toText(bytes.getData(), bytes.getSize(), text))
         return {};
 
-    return juce::JSON::parse(text);
+    return parseHashList(text);
 }
 
 } // namespace
@@ -344,7 +359,7 @@ void DocUpdater::updateFromServer()
         return;
     }
 
-    const auto serverHashes = juce::JSON::parse(serverText);
+    const auto serverHashes = parseHashList(serverText);
 
     if (serverText.trim().isEmpty() || !serverHashes.isObject())
     {

@@ -63,6 +63,29 @@ int countNodeTrees(const juce::ValueTree& t, int limit)
     return count;
 }
 
+/** Puts the properties of the live tree back to those of its earlier copy,
+    without undo records; children are matched by index. */
+void restoreProperties(juce::ValueTree live, const juce::ValueTree& saved)
+{
+    if (live.getType() != saved.getType())
+        return;
+
+    for (int i = live.getNumProperties(); --i >= 0;)
+        if (const auto id = live.getPropertyName(i); !saved.hasProperty(id))
+            live.removeProperty(id, nullptr);
+
+    for (int i = 0; i < saved.getNumProperties(); ++i)
+    {
+        const auto id = saved.getPropertyName(i);
+
+        if (!live.hasProperty(id) || live[id] != saved[id])
+            live.setProperty(id, saved[id], nullptr);
+    }
+
+    for (int i = 0; i < juce::jmin(live.getNumChildren(), saved.getNumChildren()); ++i)
+        restoreProperties(live.getChild(i), saved.getChild(i));
+}
+
 } // namespace dsp_network_graph_cpp
 
 //==============================================================================
@@ -538,6 +561,14 @@ NodeBase* DspNetworkGraph::Actions::pasteTree(NodeBase* target, int index, const
     if (nc == nullptr || n == nullptr || !snippet.hasType(PropertyIds::Node))
         return nullptr;
 
+    // building the nodes may touch the network (connections to its nodes)
+    // and records into its undo history: a refused paste takes both back
+    const auto networkBefore = n->getValueTree().createCopy();
+    auto* um = n->getUndoManager();
+
+    if (um != nullptr)
+        um->beginNewTransaction();
+
     juce::Array<DspNetwork::IdChange> changes;
     auto copy = n->copyTreeWithUniqueIds(snippet.createCopy(), changes, true);
     auto* newNode = n->createFromValueTree(nc->isPolyphonicContainer(), copy, true);
@@ -563,6 +594,10 @@ NodeBase* DspNetworkGraph::Actions::pasteTree(NodeBase* target, int index, const
         for (auto* made : created)
             n->deleteIfUnused(made->getId());
 
+        if (um != nullptr)
+            um->undoCurrentTransactionOnly();
+
+        dsp_network_graph_cpp::restoreProperties(n->getValueTree(), networkBefore);
         return nullptr;
     }
 

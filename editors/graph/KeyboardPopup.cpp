@@ -1,6 +1,7 @@
 #include "editors/graph/KeyboardPopup.h"
 
 #include "core/platform/Platform.h"
+#include "core/util/Utf8.h"
 #include "core/valuetree/VarTreeConversion.h"
 #include "editors/graph/DspNetworkGraph.h"
 #include "editors/graph/DspNetworkPathFactory.h"
@@ -282,9 +283,10 @@ void KeyboardPopup::OneLiner::paint(juce::Graphics& g)
 
 juce::ValueTree KeyboardPopup::decodeSnippet(const juce::String& text)
 {
-    // the length caps the Base64 text before it is decoded; the reader caps
-    // the gzip expansion
-    if (text.length() > maxSnippetLength || !text.contains("WeaveNet"))
+    // clipboard bytes arrive unchecked: broken UTF-8 would lead the string
+    // walks below past the end. The length caps the Base64 text before it is
+    // decoded; the reader caps the gzip expansion.
+    if (!runa::Utf8::isWellFormed(text) || text.length() > maxSnippetLength || !text.contains("WeaveNet"))
         return {};
 
     auto tree = runa::base64ToValueTree(text.fromFirstOccurrenceOf("WeaveNet", false, false), true);
@@ -413,9 +415,8 @@ void KeyboardPopup::PopupList::rebuild(const juce::String& filter)
     // the clipboard is read once, here: insertion uses the tree of the row
     const auto clip = juce::SystemClipboard::getTextFromClipboard();
 
-    if (clip.contains("WeaveNet"))
-        if (auto tree = decodeSnippet(clip); tree.isValid())
-            entries.add({0, "WeaveNet", tree[PropertyIds::ID].toString(), tree});
+    if (auto tree = decodeSnippet(clip); tree.isValid())
+        entries.add({0, "WeaveNet", tree[PropertyIds::ID].toString(), tree});
 
     for (const auto& id : n->getListOfUnusedNodeIds())
         entries.add({1, id, id, {}});

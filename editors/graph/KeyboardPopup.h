@@ -151,8 +151,10 @@ public:
     ~KeyboardPopup() override;
 
     /** The node tree a clipboard text holds: the Base64 text of a compressed
-        binary "Node" tree after the first "WeaveNet". Invalid for anything else, a text
-        that is too long or one that inflates past the reader's cap. */
+        binary "Node" tree after the first "WeaveNet". Invalid for anything else: a text
+        whose bytes are not UTF-8, one that is too long or one that inflates
+        past the reader's cap. Clipboard text is checked here, before any
+        other string operation. */
     static juce::ValueTree decodeSnippet(const juce::String& text);
 
     /** Inserts the row's node (the decoded snippet, an unused node or a new

@@ -38,8 +38,9 @@ namespace archiver_detail
 {
 
 /** Reads a zero-terminated UTF-8 string of at most maxBytes; false at the end
-    of the stream, without terminator or for text that is not UTF-8. */
-bool readZeroTerminatedString(juce::InputStream& in, int maxBytes, juce::String& result)
+    of the stream, without terminator or for text that is not UTF-8 (which
+    sets notUtf8 when given). */
+bool readZeroTerminatedString(juce::InputStream& in, int maxBytes, juce::String& result, bool* notUtf8 = nullptr)
 {
     juce::MemoryOutputStream bytes;
 
@@ -56,7 +57,12 @@ bool readZeroTerminatedString(juce::InputStream& in, int maxBytes, juce::String&
             const auto* data = static_cast<const char*>(bytes.getData());
 
             if (!Utf8::isWellFormed(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)))
+            {
+                if (notUtf8 != nullptr)
+                    *notUtf8 = true;
+
                 return false;
+            }
 
             result = juce::String::fromUTF8(data, size);
             return true;
@@ -84,7 +90,9 @@ bool isReservedCharacter(juce::juce_wchar c)
 
 juce::File RlacArchiver::getSafeTargetFile(const juce::File& folder, const juce::String& entryName)
 {
-    if (folder == juce::File() || entryName.isEmpty() || entryName.getNumBytesAsUTF8() > maxNameBytes)
+    // the bytes first: the string walks below step past a broken sequence's end
+    if (folder == juce::File() || !Utf8::isWellFormed(entryName) || entryName.isEmpty() ||
+        entryName.getNumBytesAsUTF8() > maxNameBytes)
         return {};
 
     if (Platform::isAbsolutePath(entryName) || entryName.startsWithChar('~') || entryName.startsWithChar('\\'))
@@ -205,6 +213,19 @@ private:
     bool readString(juce::String& s, int maxBytes)
     {
         return archiver_detail::readZeroTerminatedString(*stream, maxBytes, s);
+    }
+
+    /** An entry name: false after a read error or a name that is not UTF-8,
+        each reported. */
+    bool readName(juce::String& s)
+    {
+        bool notUtf8 = false;
+
+        if (archiver_detail::readZeroTerminatedString(*stream, maxNameBytes, s, &notUtf8))
+            return true;
+
+        return notUtf8 ? fail("Invalid file name in archive " + data.sourceFile.getFileName() + ": not UTF-8")
+                       : readError();
     }
 
     /** Other threads (progress bars) read these with atomic loads. */
@@ -364,7 +385,10 @@ bool RlacArchiver::Extraction::run()
 
         verbose(juce::String(size) + " bytes");
 
-        if (!readString(path, maxNameBytes) || size > stream->getNumBytesRemaining())
+        if (!readName(path))
+            return false;
+
+        if (size > stream->getNumBytesRemaining())
             return readError();
 
         juce::File target;
@@ -388,7 +412,10 @@ bool RlacArchiver::Extraction::readEntries()
     {
         juce::String path;
 
-        if (!readString(path, maxNameBytes) || !expect(EndName))
+        if (!readName(path))
+            return false;
+
+        if (!expect(EndName))
             return readError();
 
         verbose("  Reading Monolith " + path);

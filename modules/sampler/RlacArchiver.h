@@ -126,7 +126,8 @@ public:
     static juce::String readLeadingString(const juce::File& file);
 
     /** The file an entry name stands for below folder, or a null File when the
-        name could lead anywhere else. Backslashes count as separators. */
+        name could lead anywhere else or its bytes are not UTF-8. Backslashes
+        count as separators. */
     static juce::File getSafeTargetFile(const juce::File& folder, const juce::String& entryName);
 
     static juce::String getFlagName(int flag);

@@ -184,6 +184,39 @@ TEST_F(UnzipTaskTest, HostileEntriesNeverWriteOutsideTheTarget)
     EXPECT_EQ(target.getChildFile("kept.txt").loadFileAsString(), "kept");
 }
 
+TEST_F(UnzipTaskTest, ANameThatIsNotUtf8RefusesTheArchiveBeforeAnythingIsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        size_t numBytes;
+        bool skipFirstFolder;
+    };
+
+    // cut sequences at the end and inside, a byte no sequence starts with
+    const Case cases[] = {
+        {"\xe0\xe0\xe0", 3, false}, {"top/\xe0\xe0\xe0", 7, true}, {"a\xc3.txt", 6, false},
+        {"b.txt\xfd", 6, false},    {"\xff/c.txt", 6, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        target.deleteRecursively();
+        ZipBytes zip;
+        zip.add("top/fine.txt", "fine");
+        zip.addRawName(juce::MemoryBlock(c.name, c.numBytes), "broken");
+        zip.add("top/after.txt", "after");
+        const auto archive = writeZip(zip);
+
+        auto* info = unzip(archive, target);
+        info->setProperty("SkipFirstFolder", c.skipFirstFolder);
+        EXPECT_EQ(runTask(info), "Archive " + archive.getFullPathName() + ": the name of entry 2 is not UTF-8")
+            << c.numBytes;
+        EXPECT_EQ(listTree(target), juce::StringArray()) << "nothing is extracted";
+        EXPECT_TRUE(state->getWrittenFileList().isEmpty());
+    }
+}
+
 TEST_F(UnzipTaskTest, ExistingFilesAreReplacedOnlyWhenAsked)
 {
     ZipBytes zip;

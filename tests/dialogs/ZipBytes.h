@@ -12,17 +12,28 @@ struct ZipBytes
 {
     struct Entry
     {
-        juce::String name;
+        juce::MemoryBlock name;
         juce::MemoryBlock data;
         bool link = false;
     };
 
+    static juce::MemoryBlock bytesOf(const juce::String& s) { return {s.toRawUTF8(), s.getNumBytesAsUTF8()}; }
+
     void add(const juce::String& name, const juce::String& text, bool link = false)
     {
-        entries.push_back({name, juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()), link});
+        entries.push_back({bytesOf(name), bytesOf(text), link});
     }
 
-    void add(const juce::String& name, const juce::MemoryBlock& data) { entries.push_back({name, data, false}); }
+    void add(const juce::String& name, const juce::MemoryBlock& data)
+    {
+        entries.push_back({bytesOf(name), data, false});
+    }
+
+    /** An entry whose name is the bytes as they stand, broken UTF-8 included. */
+    void addRawName(const juce::MemoryBlock& name, const juce::String& text)
+    {
+        entries.push_back({name, bytesOf(text), false});
+    }
 
     /** Stored (uncompressed) entries, a central directory and its end record. */
     juce::MemoryBlock build() const
@@ -34,7 +45,7 @@ struct ZipBytes
         for (const auto& e : entries)
         {
             const auto crc = crc32(e.data);
-            const auto nameBytes = static_cast<int>(e.name.getNumBytesAsUTF8());
+            const auto nameBytes = static_cast<int>(e.name.getSize());
             const auto size = static_cast<int>(e.data.getSize());
             offsets.push_back(out.getPosition());
 
@@ -48,7 +59,7 @@ struct ZipBytes
             out.writeInt(size);
             out.writeShort(static_cast<short>(nameBytes));
             out.writeShort(0);
-            out.write(e.name.toRawUTF8(), static_cast<size_t>(nameBytes));
+            out.write(e.name.getData(), e.name.getSize());
             out.write(e.data.getData(), e.data.getSize());
 
             central.writeInt(0x02014b50);
@@ -67,7 +78,7 @@ struct ZipBytes
             central.writeShort(0);
             central.writeInt(static_cast<int>((e.link ? 0120777u : 0100644u) << 16));
             central.writeInt(static_cast<int>(offsets.back()));
-            central.write(e.name.toRawUTF8(), static_cast<size_t>(nameBytes));
+            central.write(e.name.getData(), e.name.getSize());
         }
 
         const auto centralStart = out.getPosition();

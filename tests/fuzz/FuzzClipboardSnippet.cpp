@@ -1,16 +1,16 @@
-// Untrusted clipboard texts pasted into a network as node snippets. The first
-// byte picks how the rest becomes the clipboard text: 'x' a node tree as XML
-// and 't' one in the binary form, both written as a snippet; 'b' the Base64
-// text of the raw bytes after "WeaveNet"; anything else the text itself.
+// Untrusted clipboard texts pasted into a network as node snippets, built as
+// the graph editor writes them: "WeaveNet" and the Base64 text of a
+// compressed binary tree. The first byte picks how the rest becomes the
+// clipboard text: 't' the rest is the binary tree, compressed and written
+// after "WeaveNet"; 'b' the Base64 text of the raw bytes after "WeaveNet";
+// anything else the bytes themselves, as the clipboard hands them over.
 // A paste either adds one node tree whose ids are unique in the network, or
 // changes nothing; the network still runs afterwards.
 
 #include "core/util/MemoryBlockText.h"
-#include "core/valuetree/VarTreeConversion.h"
 #include "editors/graph/DspNetworkGraph.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "tests/fuzz/FuzzCheck.h"
-#include "tests/fuzz/FuzzValueTree.h"
 #include "weavenet/network/DspNetworkHolder.h"
 #include "weavenet/node/NodeBase.h"
 
@@ -68,15 +68,22 @@ juce::String makeClipboardText(const std::uint8_t* data, std::size_t size)
 
     switch (data[0])
     {
-    case 'x':
-        if (auto xml = juce::parseXML(juce::String::fromUTF8((const char*)rest, (int)restSize)))
-            return "WeaveNet" + runa::writeValueTreeAsBase64(juce::ValueTree::fromXml(*xml), true);
-        return {};
     case 't':
-        return "WeaveNet" + runa::writeValueTreeAsBase64(fuzztree::readTree(rest, restSize), true);
+    {
+        juce::MemoryOutputStream packed;
+
+        {
+            juce::GZIPCompressorOutputStream zipper(packed, 9);
+            zipper.write(rest, restSize);
+            zipper.flush();
+        }
+
+        return "WeaveNet" + runa::MemoryBlockText::encode(packed.getData(), packed.getDataSize());
+    }
     case 'b':
         return "WeaveNet" + runa::MemoryBlockText::encode(rest, restSize);
     default:
+        // the bytes unchecked, as the toolkit's clipboard reader makes its text
         return juce::String::fromUTF8((const char*)rest, (int)restSize);
     }
 }

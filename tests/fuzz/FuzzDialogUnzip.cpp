@@ -1,6 +1,6 @@
 // Untrusted zip archives of installer dialogs: whatever the entries are
 // named, the unzip task writes only below its target folder, creates no
-// links and never follows one.
+// links and never follows one; an archive it refuses leaves nothing behind.
 
 #include "dialogs/UnzipTask.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -34,8 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     juce::ignoreUnused(gui);
 
     const auto target = sandbox.getChildFile("target");
-    target.deleteRecursively();
-    target.createDirectory();
 
     State::Ptr state = new State(juce::var());
     juce::ReferenceCountedObjectPtr<factory::BackgroundTask::WaitJob> job =
@@ -43,15 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const bool skipFirstFolder : {false, true})
     {
+        target.deleteRecursively();
+        target.createDirectory();
+
         auto* o = new juce::DynamicObject();
         o->setProperty("SkipFirstFolder", skipFirstFolder);
         o->setProperty("DecodeFlac", true);
         const juce::var info(o);
 
         juce::ZipFile zip(new juce::MemoryInputStream(data, size, false), true);
-        const auto r = factory::UnzipTask::extract(*job, zip, target, info, false);
-        juce::ignoreUnused(r);
+        const auto r = factory::UnzipTask::extract(*job, zip, "fuzz.zip", target, info, false);
         checkTree(sandbox, target);
+
+        if (r.failed())
+            FUZZ_CHECK(target.getNumberOfChildFiles(juce::File::findFilesAndDirectories) == 0);
     }
 
     return 0;

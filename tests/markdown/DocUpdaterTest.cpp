@@ -196,6 +196,38 @@ TEST_F(DocUpdaterTest, DownloadsWhatChangedOrIsMissingAndKeepsTheOldFileOfABroke
     EXPECT_EQ(presenter.windows.back().iconType, (int)MessageIconType::Error);
 }
 
+TEST_F(DocUpdaterTest, AHashListNestedTooDeepReadsAsNone)
+{
+    ASSERT_TRUE(server.listening);
+
+    const auto hashes = juce::String("{\"content-hash\": 11, \"image-hash\": 22");
+    const auto deep = hashes + ", \"x\": " + juce::String::repeatedString("[", 30000) +
+                      juce::String::repeatedString("]", 30000) + "}";
+    const auto flat = hashes + "}";
+
+    struct Case
+    {
+        const char* name;
+        juce::String serverHashes, localHashes;
+        int code;
+    };
+
+    // a refused server list fails the update; a refused local one reads as missing
+    const Case cases[] = {
+        {"server", deep, flat, 8},
+        {"local", flat, deep, 7},
+    };
+
+    for (const auto& c : cases)
+    {
+        holder.cache.deleteRecursively();
+        writeLocal(c.localHashes, true, true);
+        files["/cache/hash.json"] = textBytes(c.serverHashes);
+
+        EXPECT_EQ(runServerUpdate(), c.code) << c.name;
+    }
+}
+
 TEST_F(DocUpdaterTest, AnUnreachableServerAndACancelGiveTheirCodes)
 {
     ASSERT_TRUE(server.listening);

@@ -1,5 +1,6 @@
 #include "ui/data/WebViewData.h"
 
+#include "core/platform/Platform.h"
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/ObjectClass.h"
 #include "scripting/interpreter/VarGraph.h"
@@ -303,6 +304,7 @@ void WebViewData::reset(bool clearLocation)
     {
         indexFile = {};
         rootDirectory = juce::File();
+        storedRelativePath = {};
         serverMode = ServerMode::None;
     }
 }
@@ -312,8 +314,14 @@ juce::ValueTree WebViewData::exportAsValueTree() const
     if (!enableCache)
         reportError("You must not disable the caching when exporting the WebView resources");
 
+    // without a root the stored path read last is kept, so a path refused
+    // (or not applied) on restore is saved as it was
+    const auto relativePath = rootDirectory == juce::File()
+                                  ? storedRelativePath
+                                  : rootDirectory.getRelativePathFrom(projectRoot).replaceCharacter('\\', '/');
+
     juce::ValueTree v("WebViewResources");
-    v.setProperty("RelativePath", rootDirectory.getRelativePathFrom(projectRoot).replaceCharacter('\\', '/'), nullptr);
+    v.setProperty("RelativePath", relativePath, nullptr);
     v.setProperty("IndexFile", indexFile, nullptr);
 
     for (auto* r : resources)
@@ -336,14 +344,20 @@ void WebViewData::restoreFromValueTree(const juce::ValueTree& v)
     serverMode = ServerMode::EmbeddedResources;
     enableCache = true;
 
+    const auto relativePath = v.getProperty("RelativePath", "").toString();
+    storedRelativePath = relativePath;
+
     if (projectRoot.isDirectory())
     {
-        const auto relativePath = v.getProperty("RelativePath", "").toString();
-
         if (isContainedPath(relativePath))
-            rootDirectory = projectRoot.getChildFile(relativePath);
+        {
+            rootDirectory = Platform::getChildFile(projectRoot, relativePath);
+        }
         else
+        {
+            rootDirectory = juce::File();
             reportError("WebView root outside the project folder: " + relativePath);
+        }
     }
 
     indexFile = v.getProperty("IndexFile", "/").toString();

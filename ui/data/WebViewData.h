@@ -122,6 +122,7 @@ private:
     bool enableCache = true;
     ServerMode serverMode = ServerMode::None;
     juce::File rootDirectory;
+    juce::String storedRelativePath; // the stored form's, for an export without a root
     juce::OwnedArray<Resource> resources;
     juce::OwnedArray<CallbackItem> callbacks;
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace weavenet
@@ -162,20 +163,39 @@ juce::String inflatingSnippet()
     return "WeaveNet" + runa::MemoryBlockText::encode(packed.getData(), packed.getDataSize());
 }
 
+/** Clipboard text as the toolkit hands it over: the bytes unchecked. */
+juce::String clipboardBytes(const juce::String& before, const char* broken, const juce::String& after)
+{
+    juce::MemoryOutputStream bytes;
+    bytes << before;
+    bytes.write(broken, std::strlen(broken));
+    bytes << after;
+    return juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), static_cast<int>(bytes.getDataSize()));
+}
+
 TEST(NodeSnippet, OutsideTextGivesNoTree)
 {
     juce::ValueTree notANode("Parameter");
     notANode.setProperty("ID", "x", nullptr);
+    juce::ValueTree aNode("Node");
+    aNode.setProperty("ID", "x", nullptr);
+    const auto valid = runa::writeValueTreeAsBase64(aNode, true);
+    ASSERT_TRUE(KeyboardPopup::decodeSnippet("WeaveNet" + valid).isValid());
 
+    // broken UTF-8: a cut sequence whose walk swallows the two bytes before
+    // the marker, and one at the very end
     const juce::String cases[] = {"",
                                   "WeaveNet",
                                   "WeaveNet!!garbage",
                                   "garbage",
                                   "WeaveNet" + runa::writeValueTreeAsBase64(notANode, true),
-                                  inflatingSnippet()};
+                                  inflatingSnippet(),
+                                  clipboardBytes({}, "\xe0", "abWeaveNetXY" + valid),
+                                  clipboardBytes("WeaveNet" + valid, "\xfd", {}),
+                                  clipboardBytes("WeaveNet", "\xfd", {})};
 
     for (const auto& text : cases)
-        EXPECT_FALSE(KeyboardPopup::decodeSnippet(text).isValid()) << text.substring(0, 30);
+        EXPECT_FALSE(KeyboardPopup::decodeSnippet(text).isValid()) << text.getNumBytesAsUTF8();
 }
 
 TEST_F(GraphEditorTest, CopiedNodeInsertsFromThePopupWithNewIds)
@@ -566,6 +586,25 @@ TEST_F(GraphEditorActionsTest, TextThatDoesNotDecodeOrCreatePastesNothing)
     notANode.setProperty(PropertyIds::ID, "x", nullptr);
     auto unknownChild = node("container.chain", "c", {node("test.gain", "fresh"), node("nowhere.nothing", "x")});
 
+    // ids that collide with the network's and a child without a factory path
+    juce::ValueTree noPath(PropertyIds::Node);
+    noPath.setProperty(PropertyIds::ID, "g1", nullptr);
+    auto collidingWithoutPath = node("container.chain", "net", {});
+    collidingWithoutPath.getOrCreateChildWithName(PropertyIds::Nodes, nullptr).appendChild(noPath, nullptr);
+    auto collidingInner = node("container.chain", "inner", {node("test.gain", "g3")});
+    collidingInner.getChildWithName(PropertyIds::Nodes).appendChild(noPath.createCopy(), nullptr);
+
+    // a parameter that drives the network's own "g1", in a container that cannot be built
+    auto drivingOutside = node("container.chain", "net", {});
+    drivingOutside.getOrCreateChildWithName(PropertyIds::Nodes, nullptr).appendChild(noPath.createCopy(), nullptr);
+    juce::ValueTree connection(PropertyIds::Connection);
+    connection.setProperty(PropertyIds::NodeId, "g1", nullptr);
+    connection.setProperty(PropertyIds::ParameterId, "Gain", nullptr);
+    juce::ValueTree parameter(PropertyIds::Parameter);
+    parameter.setProperty(PropertyIds::ID, "P", nullptr);
+    parameter.getOrCreateChildWithName(PropertyIds::Connections, nullptr).appendChild(connection, nullptr);
+    drivingOutside.getOrCreateChildWithName(PropertyIds::Parameters, nullptr).appendChild(parameter, nullptr);
+
     const juce::String cases[] = {
         "",
         "some text",
@@ -574,25 +613,42 @@ TEST_F(GraphEditorActionsTest, TextThatDoesNotDecodeOrCreatePastesNothing)
         "WeaveNet" + runa::writeValueTreeAsBase64(notANode, true),
         "WeaveNet" + runa::writeValueTreeAsBase64(node("nowhere.nothing", "x"), true),
         "WeaveNet" + runa::writeValueTreeAsBase64(unknownChild, true),
+        "WeaveNet" + runa::writeValueTreeAsBase64(collidingWithoutPath, true),
+        "WeaveNet" + runa::writeValueTreeAsBase64(collidingInner, true),
+        "WeaveNet" + runa::writeValueTreeAsBase64(drivingOutside, true),
         inflatingSnippet(),
         "WeaveNet" + juce::String::repeatedString("A", KeyboardPopup::maxSnippetLength),
     };
 
     const auto before = n->getValueTree().createCopy();
     const auto idsBefore = allIds(*n);
+    auto* um = n->getUndoManager();
+    ASSERT_NE(um, nullptr);
+    um->beginNewTransaction();
+    const auto undoBefore = um->getUndoDescriptions();
 
     for (const auto& text : cases)
     {
         EXPECT_EQ(DspNetworkGraph::Actions::pasteSnippet(root, 0, text), nullptr) << text.substring(0, 40);
-        EXPECT_TRUE(n->getValueTree().isEquivalentTo(before)) << text.substring(0, 40);
+        EXPECT_TRUE(n->getValueTree().isEquivalentTo(before)) << text.substring(0, 40) << "\n"
+                                                              << n->getValueTree().toXmlString();
         EXPECT_EQ(allIds(*n), idsBefore) << "no node is left behind: " << text.substring(0, 40);
+        EXPECT_EQ(um->getNumActionsInCurrentTransaction(), 0) << "nothing to undo: " << text.substring(0, 40);
+        EXPECT_EQ(um->getUndoDescriptions(), undoBefore);
     }
 
-    // the child that cannot be built is reported once the paste is done
+    // the children that cannot be built are reported once the paste is done
     runMessages();
-    ASSERT_EQ(dialogs.windows.size(), 1u);
-    EXPECT_EQ(dialogs.windows[0].title, "Error");
-    EXPECT_TRUE(dialogs.windows[0].bodyText.contains("nowhere.nothing"));
+    ASSERT_FALSE(dialogs.windows.empty());
+    bool named = false;
+
+    for (const auto& w : dialogs.windows)
+    {
+        EXPECT_EQ(w.title, "Error");
+        named = named || w.bodyText.contains("nowhere.nothing");
+    }
+
+    EXPECT_TRUE(named);
 }
 
 TEST_F(GraphEditorActionsTest, AnAppliedValueReplacesTheNodeWithUndo)

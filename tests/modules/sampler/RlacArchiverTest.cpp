@@ -616,6 +616,48 @@ TEST_F(ExportFixture, AFailedExportKeepsTheOldArchive)
     EXPECT_EQ(empty.targetFile.getSize(), 4 + empty.metadataJSON.length() + 1 + 4 + 4);
 }
 
+TEST_F(ArchiveFixture, NamesThatAreNotUtf8AreRefusedWithTheArchiveName)
+{
+    using A = RlacArchiver;
+
+    const std::pair<const char*, size_t> names[] = {
+        {"\xff\xfe", 2}, {"~\xe0\x80\x80x", 5}, {"\xe0\xe0\xe0", 3}, {"a/b\xc3", 4}};
+
+    for (const auto& [name, numBytes] : names)
+    {
+        SCOPED_TRACE(numBytes);
+
+        // as an additional file and as a monolith entry, after a file that stays
+        for (const bool monolith : {false, true})
+        {
+            listener.errors.clear();
+            target.deleteRecursively();
+            target.createDirectory();
+
+            ArchiveBuilder b;
+            b.metadata("{}").additional("fine.txt", "fine");
+
+            if (monolith)
+                b.flag(A::BeginName).raw(name, numBytes).raw("", 1).flag(A::EndName);
+            else
+                b.flag(A::BeginAdditionalFile)
+                    .size(4)
+                    .raw(name, numBytes)
+                    .raw("", 1)
+                    .bytes("evil")
+                    .flag(A::EndAdditionalFile);
+
+            b.end();
+
+            EXPECT_FALSE(extract(b));
+            EXPECT_EQ(listener.errors,
+                      juce::StringArray("Invalid file name in archive Product_Samples.rr1: not UTF-8"));
+            EXPECT_EQ(test::listTree(target), juce::StringArray("fine.txt"));
+            expectNothingOutsideTheTarget();
+        }
+    }
+}
+
 TEST_F(ArchiveFixture, BrokenArchivesGiveAReadError)
 {
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
@@ -628,9 +670,6 @@ TEST_F(ArchiveFixture, BrokenArchivesGiveAReadError)
          ArchiveBuilder().metadata("{}").flag(15).size(2).text("a.txt").bytes("ab").flag(3).getData()},
         {"missing next part",
          ArchiveBuilder().metadata("{}").monolith("x.ch1", "2000-01-01T00:00:00Z", "d", true).getData()},
-        {"invalid UTF-8 name", ArchiveBuilder().metadata("{}").flag(15).size(0).raw("\xff\xfe", 2).flag(0).getData()},
-        {"overlong UTF-8 name",
-         ArchiveBuilder().metadata("{}").flag(15).size(0).raw("~\xe0\x80\x80x", 5).flag(0).getData()},
     };
 
     for (const auto& [what, data] : cases)

@@ -301,5 +301,51 @@ TEST_F(WebFolder, StoredFormRoundTripsAndWritesBelowTheRoot)
     EXPECT_EQ(errors, juce::StringArray({"You must not disable the caching when exporting the WebView resources"}));
 }
 
+TEST_F(WebFolder, AStoredFormReadBackIsSavedTheSame)
+{
+    struct Case
+    {
+        const char* relativePath;
+        bool hasRoot;
+    };
+
+    // a leading '~' is a name in the project folder; refused paths give no
+    // root and are saved as they were read
+    const Case cases[] = {
+        {"web", true},     {"", true},
+        {".", true},       {"web/", true},
+        {"~", true},       {"~/web", true},
+        {"~nobody", true}, {"../elsewhere", false},
+        {"/tmp/x", false}, {"a\\..\\..\\x", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.relativePath);
+        juce::ValueTree stored("WebViewResources");
+        stored.setProperty("RelativePath", c.relativePath, nullptr);
+        stored.appendChild(juce::ValueTree("Resource").setProperty("path", "/a.js", nullptr), nullptr);
+
+        WebViewData::Ptr restored = new WebViewData(project);
+        restored->restoreFromValueTree(stored);
+        const auto root = restored->getRootDirectory();
+        EXPECT_EQ(root != juce::File(), c.hasRoot) << root.getFullPathName();
+
+        if (c.hasRoot)
+            EXPECT_TRUE(root == project || root.isAChildOf(project)) << root.getFullPathName();
+
+        const auto saved = restored->exportAsValueTree();
+
+        if (!c.hasRoot)
+            EXPECT_EQ(saved["RelativePath"].toString(), c.relativePath);
+
+        WebViewData::Ptr again = new WebViewData(project);
+        again->restoreFromValueTree(saved);
+        EXPECT_TRUE(again->exportAsValueTree().isEquivalentTo(saved))
+            << again->exportAsValueTree()["RelativePath"].toString() << " after " << saved["RelativePath"].toString();
+        EXPECT_EQ(again->getRootDirectory(), root);
+    }
+}
+
 } // namespace
 } // namespace runa
