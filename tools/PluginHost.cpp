@@ -334,7 +334,7 @@ bool PluginHost::prepare(double sampleRate, int maximumBlockSize, juce::String& 
         return false;
     }
 
-    instance->setNonRealtime(false);
+    instance->setNonRealtime(offline);
     instance->setRateAndBufferSizeDetails(sampleRate, maximumBlockSize);
     instance->prepareToPlay(sampleRate, maximumBlockSize);
     midi.ensureSize(2048);

@@ -128,7 +128,13 @@ public:
         stay. Returns the value of every parameter afterwards. */
     std::vector<float> moveParametersAway(const std::vector<int>& keep = {});
 
-    /** Asks for a stereo in and out layout and prepares the plug-in. */
+    /** Renders as a host's offline export does: prepare() tells the plug-in
+        it runs non-realtime (faster or slower than real time). */
+    void setOffline(bool shouldRenderOffline) noexcept { offline = shouldRenderOffline; }
+    bool isOffline() const noexcept { return offline; }
+
+    /** Asks for a stereo in and out layout and prepares the plug-in, in real
+        time or offline (setOffline()). */
     bool prepare(double sampleRate, int maximumBlockSize, juce::String& error);
     void release();
     double getSampleRate() const noexcept { return preparedRate; }
@@ -200,6 +206,7 @@ private:
     juce::MidiBuffer midi;
     double preparedRate = 0.0;
     int preparedBlockSize = 0;
+    bool offline = false;
 };
 
 } // namespace runa

@@ -5,7 +5,7 @@
 //   quarnorvel_host [--plugin bundle.vst3] [--input in.wav | --phrase]
 //                   [--output out.wav] [--rate hz] [--block n] [--tail s]
 //                   [--banks folder] [--home folder] [--settle ms]
-//                   [--state-roundtrip] [--editor-png file.png] [--info]
+//                   [--state-roundtrip] [--offline] [--editor-png file.png] [--info]
 //
 // --banks makes the plug-in read its model banks from a folder: the plug-in
 // looks for them in the user's application-data folder, so the host runs it
@@ -42,6 +42,7 @@ struct Options
     double tailSeconds = 1.5;
     int settleMs = -1;
     bool stateRoundtrip = false;
+    bool offline = false;
     bool infoOnly = false;
 };
 
@@ -49,7 +50,8 @@ void printUsage()
 {
     std::printf("usage: quarnorvel_host [--plugin bundle.vst3] [--input in.wav | --phrase] [--output out.wav]\n"
                 "                       [--rate hz] [--block n] [--tail seconds] [--banks folder] [--home folder]\n"
-                "                       [--settle ms] [--state-roundtrip] [--editor-png file.png] [--info]\n\n"
+                "                       [--settle ms] [--state-roundtrip] [--offline] [--editor-png file.png]\n"
+                "                       [--info]\n\n"
                 "  --plugin          the bundle (default: the one this build makes)\n"
                 "  --input, --phrase a mono or stereo audio file, or the built-in guitar phrase (default)\n"
                 "  --rate            sample rate (default: 48000 for the phrase, a file's own; a file is resampled)\n"
@@ -61,6 +63,7 @@ void printUsage()
                 "  --state-roundtrip save the state halfway through and restore it while audio runs; then\n"
                 "                    move every parameter from its default, render, restore the state into\n"
                 "                    a new instance and check that it renders the same audio\n"
+                "  --offline         render as a host's offline export does (the plug-in runs non-realtime)\n"
                 "  --editor-png      after the render, open the editor (needs an X display, e.g. xvfb-run) and\n"
                 "                    write a PNG of it\n"
                 "  --info            print what the host sees of the plug-in and stop\n");
@@ -94,6 +97,10 @@ bool parseArguments(int argc, char** argv, Options& options)
             else if (arg == "--state-roundtrip")
             {
                 options.stateRoundtrip = true;
+            }
+            else if (arg == "--offline")
+            {
+                options.offline = true;
             }
             else if (arg == "--info")
             {
@@ -257,6 +264,7 @@ bool renderFresh(const juce::File& bundle, const Options& options, const juce::M
                  juce::AudioBuffer<float>& audio, double rate, juce::MemoryBlock* saved, juce::String& error)
 {
     runa::PluginHost host;
+    host.setOffline(options.offline);
 
     if (!host.load(bundle, error))
         return false;
@@ -373,6 +381,7 @@ int run(const Options& options)
     }
 
     runa::PluginHost host;
+    host.setOffline(options.offline);
     juce::String error;
 
     if (!host.load(bundle, error))
@@ -438,8 +447,9 @@ int run(const Options& options)
 
     const double elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     const double seconds = audio.getNumSamples() / rate;
-    std::printf("rendered: %.2f s of audio in %.2f s (%.1f x real time), blocks of %d at %g Hz\n", seconds, elapsed,
-                elapsed > 0 ? seconds / elapsed : 0.0, options.blockSize, rate);
+    std::printf("rendered%s: %.2f s of audio in %.2f s (%.1f x real time), blocks of %d at %g Hz\n",
+                options.offline ? " offline" : "", seconds, elapsed, elapsed > 0 ? seconds / elapsed : 0.0,
+                options.blockSize, rate);
 
     if (options.stateRoundtrip)
         std::printf("state: %d bytes saved, restored while audio ran; saved again after the restore: %s\n",

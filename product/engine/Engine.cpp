@@ -167,9 +167,23 @@ void Engine::refreshParameters() noexcept
     }
 }
 
+void Engine::waitForRequestedBank() noexcept
+{
+    const int instrument = static_cast<int>(std::lround(setting(ViolinInstrument)));
+    player.setRequestedInstrument(instrument);
+
+    if (instrument == abandonedInstrument)
+        return;
+
+    abandonedInstrument = player.getLoader().waitForRequest(bankWaitMs) ? -1 : instrument;
+}
+
 QUARNORVEL_WIDE_VECTORS void Engine::processBlock(float* left, float* right, int n)
 {
     n = std::max(0, n);
+
+    if (nonRealtime)
+        waitForRequestedBank();
 
     // only a host that breaks its maximum block size gets here with a longer block
     if (static_cast<std::size_t>(n) > mono.size())

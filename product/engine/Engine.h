@@ -67,6 +67,16 @@ public:
         make the same note decisions and the same sound to far below -120 dB. */
     void setReferenceKernels(bool useReference) noexcept;
 
+    /** Offline rendering (the host renders faster or slower than real time):
+        each block first waits for the loader to answer the requested
+        instrument, up to bankWaitMs, so the render sounds the same whatever
+        the loader thread's timing. An instrument that ran out of time is not
+        waited for again until another one is requested. */
+    void setNonRealtime(bool isNonRealtime) noexcept { nonRealtime = isNonRealtime; }
+    bool isNonRealtime() const noexcept { return nonRealtime; }
+
+    static constexpr int bankWaitMs = 5000;
+
     /** Hands the settings to the parts; run at prepare and every 32 samples. */
     void refreshParameters() noexcept;
 
@@ -108,6 +118,7 @@ private:
     double violinMixTarget() const noexcept;
     double outputGainTarget() const noexcept;
     void growWorkArrays(int n);
+    void waitForRequestedBank() noexcept;
 
     // declared in this order so that destruction frees the work arrays, then
     // the room, the player (which joins the bank loader) and the bow
@@ -142,6 +153,8 @@ private:
 
     int refreshCountdown = 0;
     bool referenceKernels = false;
+    bool nonRealtime = false;
+    int abandonedInstrument = -1;
     double lastTone = 99.0;
 
     std::vector<double> mono;

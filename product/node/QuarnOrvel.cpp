@@ -67,6 +67,8 @@ void quarn_orvel<NV>::setPackedParameter(double v)
 template <int NV>
 void quarn_orvel<NV>::prepare(const weavenet::PrepareSpecs& specs)
 {
+    host = specs.polyHandler;
+
     try
     {
         if (specs.sampleRate > 0.0 && specs.sampleRate != lastSampleRate)
@@ -114,6 +116,7 @@ void quarn_orvel<NV>::process(weavenet::ProcessData& d)
     if (d.data != nullptr && d.numChannels >= 2 && d.data[0] != nullptr && d.data[1] != nullptr)
     {
         const juce::ScopedNoDenormals noDenormals;
+        engine->setNonRealtime(host != nullptr && host->isNonRealtime());
         engine->processBlock(d.data[0], d.data[1], d.numSamples);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "weavenet/core/PolyHandler.h"
 #include "weavenet/hosting/ParameterDescription.h"
 #include "weavenet/hosting/PrepareSpecs.h"
 #include "weavenet/hosting/ProcessData.h"
@@ -48,11 +49,13 @@ struct quarn_orvel : public weavenet::data::base
     void setPackedParameter(double v);
 
     /** Prepares the engine when the sample rate changes; the first prepare
-        also starts the bank loader. Nothing thrown inside leaves it. */
+        also starts the bank loader. Keeps the host's voice handler, which
+        tells whether the host renders offline. Nothing thrown inside leaves
+        it. */
     void prepare(const weavenet::PrepareSpecs& specs);
 
-    /** Runs the engine over channels 0 and 1 in place, then copies the
-        display values. */
+    /** Runs the engine over channels 0 and 1 in place (offline, after the
+        requested bank has loaded), then copies the display values. */
     void process(weavenet::ProcessData& d);
 
     quarnorvel::Engine& getEngine() noexcept { return *engine; }
@@ -72,6 +75,7 @@ private:
 
     std::unique_ptr<quarnorvel::Engine> engine;
     kolt::ExternalData displayData;
+    const runa::PolyHandler* host = nullptr;
     double lastSampleRate = 0.0;
     bool started = false;
 

@@ -109,6 +109,7 @@ bool BankLoader::start(const std::string& folderUtf8, const char* const* stemTab
     stems = stemTable;
     count = stemTable != nullptr ? stemCount : 0;
     loadedIndex.store(-1);
+    answeredIndex.store(-1);
     state.store(Loading);
 
     try
@@ -121,6 +122,7 @@ bool BankLoader::start(const std::string& folderUtf8, const char* const* stemTab
         return false;
     }
 
+    running.store(true);
     return true;
 }
 
@@ -128,6 +130,8 @@ void BankLoader::stop() noexcept
 {
     if (!thread.joinable())
         return;
+
+    running.store(false);
 
     {
         const std::lock_guard<std::mutex> sl(wakeLock);
@@ -153,6 +157,25 @@ void BankLoader::stop() noexcept
     }
 
     stopRequested.store(false);
+}
+
+bool BankLoader::waitForRequest(int timeoutMs) noexcept
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+
+    for (;;)
+    {
+        const int r = requestedIndex.load();
+
+        if (!running.load() || stopRequested.load() || r < 0 || r >= count || answeredIndex.load() == r)
+            return true;
+
+        if (Clock::now() >= deadline)
+            return false;
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool BankLoader::waitUnlessStopped(int milliseconds)
@@ -186,12 +209,14 @@ void BankLoader::run()
             state.store(Error);
         }
 
+        answeredIndex.store(r);
         loadedIndex.store(r);
     }
 }
 
 void BankLoader::load(int r)
 {
+    answeredIndex.store(-1);
     state.store(Loading);
 
     const std::string path = folder + "/" + stems[r] + ".qob";
@@ -214,6 +239,7 @@ void BankLoader::load(int r)
 
         publishedBank.store(published.get());
         state.store(Ready);
+        answeredIndex.store(r);
 
         waitUnlessStopped(300);
 

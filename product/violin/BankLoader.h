@@ -61,6 +61,13 @@ public:
 
     bool isRunning() const noexcept { return thread.joinable(); }
 
+    /** For offline rendering: waits, sleeping in 1 ms steps, until the
+        thread has answered the requested instrument (published its bank, or
+        found the file missing or invalid), at most timeoutMs. Returns at
+        once, true, when the thread would answer nothing (not running, or an
+        index outside the table); false when the time ran out. */
+    bool waitForRequest(int timeoutMs) noexcept;
+
     /** The audio thread's bank for its next block, or null: lock-free. The
         bank stays valid until the next call (one reader per loader). */
     const Bank* acquireBank() noexcept;
@@ -106,6 +113,10 @@ private:
     std::atomic<int> state{NotFound};
     std::atomic<int> requestedIndex{0};
     std::atomic<int> loadedIndex{-1};
+    // the instrument of the last finished attempt, answered before the
+    // hold-off; -1 from the start and while an attempt runs
+    std::atomic<int> answeredIndex{-1};
+    std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
     std::mutex wakeLock; // a leaf: only the wait and the stop take it
     std::condition_variable wake;

@@ -195,8 +195,8 @@ TEST_F(PluginInterface, AnOfflineRenderRightAfterSettingParametersHearsThem)
         // the bank loads and the interface settles before the host sets anything
         PluginHost::runMessageLoop(1000);
 
-        // every setting but the instrument, whose bank would load on its own time
-        fresh.moveParametersAway({27});
+        // every setting, the instrument too: offline its bank loads before the next block
+        fresh.moveParametersAway();
         PluginHost::runMessageLoop(messageLoopMs);
 
         ASSERT_TRUE(fresh.render(audio, {{block}, {}, {}}, e)) << e;
@@ -209,6 +209,80 @@ TEST_F(PluginInterface, AnOfflineRenderRightAfterSettingParametersHearsThem)
 
     EXPECT_EQ(differenceRms(atOnce, afterMessages), 0.0);
     EXPECT_GT(checkAudio(atOnce).rms, silenceRms);
+}
+
+/** A state and what a host does with it before an offline export in a new
+    instance. */
+struct OfflineExportCase
+{
+    const char* name;
+    int stateInstrument;
+    int instrumentAtTheStart; // set by the host right before the render; -1 none
+};
+
+const OfflineExportCase offlineExportCases[] = {
+    {"the default instrument", 0, -1},
+    {"another instrument in the state", 1, -1},
+    {"an instrument changed at the start", 0, 1},
+};
+
+// The same state and input exported offline from new instances sound the
+// same, whether the export starts at once or after the instance had time to
+// load its banks and settle.
+TEST_F(PluginInterface, OfflineExportsOfAStateFromNewInstancesAreIdentical)
+{
+    writeTestBank("viola");
+    constexpr int instrument = 27;
+    const auto instrumentValue = [](int index) { return static_cast<float>(index) / 18.0f; };
+
+    const auto stateWith = [&](int index)
+    {
+        PluginHost original;
+        juce::String e;
+        EXPECT_TRUE(original.load(PluginHost::getBuiltBundle(), e)) << e;
+        EXPECT_TRUE(original.prepare(rate, block, e)) << e;
+
+        // both voices stay on
+        original.moveParametersAway({2, 10, instrument});
+        original.getParameter(instrument)->setValueNotifyingHost(instrumentValue(index));
+        PluginHost::runMessageLoop(300);
+        return original.saveState();
+    };
+
+    const auto exportFresh = [&](const juce::MemoryBlock& state, int startInstrument, int settleMs)
+    {
+        auto audio = phraseOpening(rate, 1.5);
+        PluginHost fresh;
+        fresh.setOffline(true);
+        juce::String e;
+        EXPECT_TRUE(fresh.load(PluginHost::getBuiltBundle(), e)) << e;
+        fresh.restoreState(state);
+        EXPECT_TRUE(fresh.prepare(rate, block, e)) << e;
+        PluginHost::runMessageLoop(settleMs);
+
+        if (startInstrument >= 0)
+            fresh.getParameter(instrument)->setValueNotifyingHost(instrumentValue(startInstrument));
+
+        EXPECT_TRUE(fresh.render(audio, {{block}, {}, {}}, e)) << e;
+        return audio;
+    };
+
+    std::vector<juce::AudioBuffer<float>> exports;
+
+    for (const auto& c : offlineExportCases)
+    {
+        const auto state = stateWith(c.stateInstrument);
+        const auto atOnce = exportFresh(state, c.instrumentAtTheStart, 0);
+        const auto settled = exportFresh(state, c.instrumentAtTheStart, 1500);
+
+        EXPECT_EQ(differenceRms(atOnce, settled), 0.0) << c.name;
+        EXPECT_GT(checkAudio(atOnce).rms, silenceRms) << c.name;
+        exports.push_back(settled);
+    }
+
+    // the other instrument is heard, from the state as from the start
+    EXPECT_GT(differenceRms(exports[0], exports[1]), silenceRms);
+    EXPECT_EQ(differenceRms(exports[1], exports[2]), 0.0);
 }
 
 /** A mouse and keyboard for one window: the events go straight to the

@@ -67,6 +67,11 @@ public:
     kolt::Types::VoiceResetter* getVoiceResetter() const noexcept { return voiceResetter.get(); }
     void setVoiceResetter(const juce::WeakReference<kolt::Types::VoiceResetter>& resetter) { voiceResetter = resetter; }
 
+    /** Whether the host renders offline (faster or slower than real time),
+        as the module that hosts the nodes was last told; any thread. */
+    bool isNonRealtime() const noexcept { return nonRealtime.load(std::memory_order_relaxed); }
+    void setNonRealtime(bool isNonRealtime) noexcept { nonRealtime.store(isNonRealtime, std::memory_order_relaxed); }
+
     kolt::Types::DllBoundaryTempoSyncer* getTempoSyncer() const noexcept { return tempoSyncer; }
     void setTempoSyncer(kolt::Types::DllBoundaryTempoSyncer* syncer) noexcept { tempoSyncer = syncer; }
 
@@ -110,6 +115,7 @@ private:
     kolt::Types::DllBoundaryTempoSyncer* tempoSyncer = nullptr;
     // after the fields a compiled network reads
     std::atomic<juce::Thread::ThreadID> voiceThread{nullptr};
+    std::atomic<bool> nonRealtime{false};
 
     JUCE_DECLARE_NON_COPYABLE(PolyHandler)
 };

@@ -2,6 +2,7 @@
 
 #include "core/events/RunaEventBuffer.h"
 #include "frontend/MainController.h"
+#include "frontend/SampleManager.h"
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
 #include "modules/routing/RoutableProcessor.h"
@@ -237,6 +238,8 @@ HardcodedSwappableEffect::HardcodedSwappableEffect(MainController* mc, bool isPo
 
     if (mainController != nullptr)
     {
+        // a module made while the host renders offline starts offline
+        polyHandler.setNonRealtime(mainController->getSampleManager().getAppliedNonRealtime());
         mainController->addTempoListener(&tempoSyncer);
 
         // a cable made after the node was loaded reaches it too

@@ -3,6 +3,7 @@
 #include "core/broadcasters/LambdaBroadcaster.h"
 #include "core/data/ComplexDataUIUpdaterBase.h"
 #include "core/threads/ReadWriteSpinLock.h"
+#include "modules/core/NonRealtimeProcessor.h"
 #include "modules/data/ProcessorWithExternalData.h"
 #include "modules/effects/HotswappableProcessor.h"
 #include "weavenet/core/PolyHandler.h"
@@ -44,10 +45,14 @@ class RunaEventBuffer;
 
     It is no module itself: each module derives from a module base and from
     this class and forwards its attribute, prepare, state and audio calls
-    here. The state holds "Network", one property per node parameter and the
-    data children "Tables", "SliderPacks" and "AudioFiles".
+    here. Whether the host renders offline reaches the nodes through the
+    voice handler of their prepare. The state holds "Network", one property
+    per node parameter and the data children "Tables", "SliderPacks" and
+    "AudioFiles".
 */
-class HardcodedSwappableEffect : public HotswappableProcessor, public ProcessorWithExternalData
+class HardcodedSwappableEffect : public HotswappableProcessor,
+                                 public ProcessorWithExternalData,
+                                 public NonRealtimeProcessor
 {
 public:
     using DataType = kolt::ExternalData::DataType;
@@ -107,6 +112,12 @@ public:
     /** One object per parameter ("text", "min", "max", "stepSize",
         "middlePosition", "defaultValue"); an empty array without a node. */
     juce::var getParameterProperties() const override;
+
+    //==========================================================================
+    // NonRealtimeProcessor
+
+    /** Tells the nodes through the voice handler (audio thread, audio lock). */
+    void nonRealtimeModeChanged(bool isNonRealtime) override { polyHandler.setNonRealtime(isNonRealtime); }
 
     //==========================================================================
     // Node access.

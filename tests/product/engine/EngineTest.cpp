@@ -389,4 +389,48 @@ TEST_F(EngineWithBank, MissingInstrumentIsReportedAndTheOldBankKeepsPlaying)
     EXPECT_EQ(engine.getDisplayValue(Engine::HighestNote), 99.0f);
 }
 
+// Offline, a block hears the bank of the instrument the settings ask for,
+// however late the loader thread runs; each row changes the instrument
+// right before one block.
+TEST_F(EngineWithBank, OfflineEachBlockHearsTheRequestedInstrumentsBank)
+{
+    ASSERT_TRUE(test::smallSineBank().writeFile(folder["violin.qob"].getFullPathName().toStdString()));
+    ModelBankWriter viola;
+    viola.recordings.push_back(ModelBankWriter::constant(40, 1, 4800, 0, 4800));
+    viola.recordings.push_back(ModelBankWriter::constant(70, 1, 4800, 0, 4800));
+    ASSERT_TRUE(viola.writeFile(folder["viola.qob"].getFullPathName().toStdString()));
+
+    struct Row
+    {
+        int instrument;
+        int state;
+        int lowest;
+        int highest;
+    };
+
+    const Row rows[] = {
+        {0, BankLoader::Ready, 55, 99},    // the first bank, right after the start
+        {1, BankLoader::Ready, 40, 70},    // another one, inside the hold-off after a load
+        {4, BankLoader::NotFound, 40, 70}, // no file: the bank before keeps playing
+        {0, BankLoader::Ready, 55, 99},
+    };
+
+    engine.prepare(fs, 512);
+    engine.setNonRealtime(true);
+    auto& loader = engine.getPlayer().getLoader();
+    loader.setRequestedIndex(0);
+    ASSERT_TRUE(loader.start(folder.path(), InstrumentTable::stems, InstrumentTable::numInstruments));
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+
+    for (const auto& row : rows)
+    {
+        engine.setParameter(ViolinInstrument, row.instrument);
+        engine.processBlock(l.data(), r.data(), 64);
+
+        EXPECT_EQ(engine.getDisplayValue(Engine::BankState), row.state) << row.instrument;
+        EXPECT_EQ(engine.getDisplayValue(Engine::LowestNote), row.lowest) << row.instrument;
+        EXPECT_EQ(engine.getDisplayValue(Engine::HighestNote), row.highest) << row.instrument;
+    }
+}
+
 } // namespace quarnorvel

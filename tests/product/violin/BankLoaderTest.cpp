@@ -116,6 +116,33 @@ TEST_F(BankLoaderTest, RequestOutsideTheTableIsNeverLoaded)
     EXPECT_EQ(loader.getCurrentBank(), nullptr);
 }
 
+// An offline block waits for the loader only while the loader would answer.
+TEST_F(BankLoaderTest, WaitingForARequestEndsAtOnceWhenNothingWouldAnswerIt)
+{
+    const auto waitIsShort = [&]
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const bool answered = loader.waitForRequest(5000);
+        return answered && juce::Time::getMillisecondCounterHiRes() - started < 1000.0;
+    };
+
+    writeBank("first", 50);
+    EXPECT_TRUE(waitIsShort()) << "not started";
+
+    loader.setRequestedIndex(3);
+    ASSERT_TRUE(loader.start(temp.path(), testStems, 3));
+    EXPECT_TRUE(waitIsShort()) << "outside the table";
+
+    loader.setRequestedIndex(0);
+    EXPECT_TRUE(loader.waitForRequest(5000));
+    EXPECT_EQ(loader.getState(), BankLoader::Ready);
+    EXPECT_NE(loader.getCurrentBank(), nullptr);
+
+    loader.stop();
+    loader.setRequestedIndex(1);
+    EXPECT_TRUE(waitIsShort()) << "stopped";
+}
+
 TEST_F(BankLoaderTest, SwitchingInstrumentsReplacesTheBank)
 {
     writeBank("first", 50);
