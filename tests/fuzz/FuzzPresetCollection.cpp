@@ -34,10 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     juce::ValueTree tree;
 
-    if (data[0] == 'T')
+    if (data[0] == 'T' || data[0] == 'R')
     {
+        // 'R': the bytes as the clipboard hands them over, unchecked
+        const auto text =
+            data[0] == 'R' ? juce::String::fromUTF8(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1))
+                           : fuzztext::toText(data + 1, size - 1);
         juce::String title;
-        tree = runa::PresetCollection::fromClipboardText(fuzztext::toText(data + 1, size - 1), title);
+        tree = runa::PresetCollection::fromClipboardText(text, title);
         FUZZ_CHECK(tree.isValid() == title.isEmpty());
     }
     else

@@ -1,6 +1,7 @@
 #include "ui/frontend/PresetCollection.h"
 
 #include "core/platform/Platform.h"
+#include "core/util/Utf8.h"
 #include "core/valuetree/BinaryTreeReader.h"
 #include "core/valuetree/VarTreeConversion.h"
 #include "resources/dialogs/DialogUtilities.h"
@@ -106,6 +107,14 @@ juce::String PresetCollection::toClipboardText(const juce::ValueTree& collection
 
 juce::ValueTree PresetCollection::fromClipboardText(const juce::String& text, juce::String& errorTitle)
 {
+    // clipboard bytes arrive unchecked: broken UTF-8 would lead the string
+    // walks below past the end
+    if (!Utf8::isWellFormed(text))
+    {
+        errorTitle = "Preset Data is corrupt";
+        return {};
+    }
+
     if (!text.startsWith(startMarker) || !text.endsWith(endMarker) ||
         text.length() < juce::String(startMarker).length() + juce::String(endMarker).length())
     {
