@@ -111,11 +111,11 @@ TEST_F(ConvolutionEffectTest, AttributesAndState)
     EXPECT_EQ(restored.getAttribute(ConvolutionEffect::Latency), 12.0f);
 }
 
-// A saved reverb names an impulse of the project's audio-file pool; a new
+// A saved reverb names an impulse of the audio-file pool's folder; a new
 // instance restored from that tree loads it and sounds wet.
 TEST_F(ConvolutionEffectTest, ARestoredStatePlaysItsPoolImpulse)
 {
-    const juce::String reference("{PROJECT_FOLDER}reverb_restore.wav");
+    const juce::String reference("{AUDIO_FILES}reverb_restore.wav");
     auto folder = mc->getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::AudioFiles);
     ASSERT_TRUE(folder.createDirectory());
     const auto file = folder.getChildFile("reverb_restore.wav");

@@ -304,12 +304,12 @@ TEST_F(AudioLooperTest, PlaysGeneratedWavFiles)
     folder.deleteRecursively();
 }
 
-// A saved loop player names a file of the project's audio-file pool; a new
+// A saved loop player names a file of the audio-file pool's folder; a new
 // instance restored from that tree loads the file and plays it.
 TEST_F(AudioLooperTest, ARestoredStatePlaysItsPoolFile)
 {
     const auto level = [](int, int i) { return 0.25f * std::sin(0.01f * static_cast<float>(i)); };
-    const juce::String reference("{PROJECT_FOLDER}looper_restore.wav");
+    const juce::String reference("{AUDIO_FILES}looper_restore.wav");
     auto folder = mc->getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::AudioFiles);
     ASSERT_TRUE(folder.createDirectory());
     const auto file = folder.getChildFile("looper_restore.wav");
@@ -325,8 +325,11 @@ TEST_F(AudioLooperTest, ARestoredStatePlaysItsPoolFile)
 
     auto* copy = makeLooper(juce::AudioSampleBuffer(), {});
     copy->loadFromValueTree(state);
-    copy->prepareToPlay(Rate, BlockSize);
     ASSERT_EQ(copy->getBuffer().getBuffer().getNumSamples(), 4000);
+
+    // the test envelope is no type the restore can build again
+    copy->getGainChain()->getHandler()->add(new TestEnvelope(mc.get(), "Gate", 4, Modulation::GainMode), nullptr);
+    copy->prepareToPlay(Rate, BlockSize);
 
     const auto out = play(copy, 4);
 
