@@ -9,6 +9,7 @@
 #include "editors/code/FullEditor.h"
 #include "editors/graph/GraphEditorSetup.h"
 #include "frontend/MainController.h"
+#include "resources/pools/PooledAudioFileDataProvider.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "ui/frontend/JSONEditor.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
@@ -141,7 +142,8 @@ int main(int argc, char** argv)
 #if defined(RUNA_TEST_LINKS_FRAMEWORK)
         // the process set-up of the plug-in: nodes get their editor components,
         // controllers the framework's look (or a script's global one), the
-        // debugger's value rows their JSON editors, the tables their sheets
+        // debugger's value rows their JSON editors, the tables their sheets,
+        // the modules' audio files their pool loaders
         weavenet::GraphEditorSetup::install();
         mcl::FullEditor::installCreator();
         runa::MainController::setGlobalLookAndFeelFactory([](runa::MainController&)
@@ -150,6 +152,7 @@ int main(int argc, char** argv)
             runa::ScriptingObjects::ScriptedLookAndFeel::createGlobalLookAndFeel);
         runa::JSONEditor::installAsValuePopup();
         runa::simple_css::TableStyle::install();
+        runa::PooledAudioFileDataProvider::installForModules();
 #endif
         result = RUN_ALL_TESTS();
     }

@@ -14,6 +14,7 @@
 #include "markdown/MarkdownHelpButton.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/pools/PooledAudioFileDataProvider.h"
 #include "resources/presets/UserPresetHelpers.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
@@ -227,7 +228,8 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
     // framework's look, and the scripted one while a script registers a
     // global look; dialog help buttons show markdown; the debugger's value
     // rows open JSON editors; the MIDI-learn and macro tables take style
-    // sheets; web views run WebKitGTK's host program from beside the module
+    // sheets; web views run WebKitGTK's host program from beside the module;
+    // the modules' audio files load through the pools
     static std::once_flag processWideSetUp;
     std::call_once(
         processWideSetUp,
@@ -248,6 +250,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
             JSONEditor::installAsValuePopup();
             simple_css::TableStyle::install();
             WebKitWebView::install(WebKitWebView::findHostProgram());
+            PooledAudioFileDataProvider::installForModules();
         });
 
     // expanded once per process; each instance builds its modules from a copy of its own

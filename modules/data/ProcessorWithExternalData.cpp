@@ -7,8 +7,20 @@
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"
 
+#include <atomic>
+
 namespace runa
 {
+
+namespace
+{
+std::atomic<ProcessorWithExternalData::AudioFileSetUp> audioFileSetUp{nullptr};
+}
+
+void ProcessorWithExternalData::setAudioFileSetUp(AudioFileSetUp f) noexcept
+{
+    audioFileSetUp.store(f);
+}
 
 ProcessorWithExternalData::ProcessorWithExternalData(MainController* mc) : dataController(mc) {}
 
@@ -43,9 +55,16 @@ ComplexDataUIBase* ProcessorWithExternalData::createDataObject(DataType t)
         obj = new SliderPackData(nullptr, nullptr);
         break;
     case DataType::AudioFile:
-        // loading through the audio-file pool comes with the resource pools
-        obj = new MultiChannelAudioBuffer();
+    {
+        auto* b = new MultiChannelAudioBuffer();
+
+        // the audio-file pool, and the sample-map and SFZ providers
+        if (auto setUp = audioFileSetUp.load())
+            setUp(*b, dataController);
+
+        obj = b;
         break;
+    }
     case DataType::Filter:
         obj = new FilterDataObject();
         break;

@@ -10,6 +10,7 @@ namespace runa
 {
 
 class MainController;
+class MultiChannelAudioBuffer;
 class PooledUIUpdater;
 
 /** The mix-in that gives a module shared data objects (tables, slider packs,
@@ -50,8 +51,16 @@ public:
     virtual void linkedDataChanged(DataType t, int index) {}
 
     /** A new object of the kind, with the UI updater and undo manager
-        attached; null for other values. */
+        attached, and an audio file with the loaders of the installed set-up;
+        null for other values. */
     ComplexDataUIBase* createDataObject(DataType t);
+
+    /** Gives a new audio-file object of a module its loaders. */
+    using AudioFileSetUp = void (*)(MultiChannelAudioBuffer& buffer, MainController* mc);
+
+    /** The resource pools install their set-up here once at start-up (this
+        layer cannot see them); until then audio files load nothing. */
+    static void setAudioFileSetUp(AudioFileSetUp f) noexcept;
 
     /** The value of the first link record of that slot, 0 when there is none. */
     int getLinkValue(DataType t, int index) const;

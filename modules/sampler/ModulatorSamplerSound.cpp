@@ -140,8 +140,15 @@ ModulatorSamplerSound::ModulatorSamplerSound(SampleMap* owner, const juce::Value
     const auto gamma =
         owner != nullptr ? static_cast<float>(owner->getValueTree().getProperty("CrossfadeGamma", 1.0f)) : 1.0f;
 
+    const auto releaseOptions = owner != nullptr ? owner->getReleaseStartOptions() : nullptr;
+
     for (auto* s : soundArray)
+    {
+        if (releaseOptions != nullptr)
+            s->setReleaseStartOptions(releaseOptions);
+
         s->setCrossfadeGamma(gamma);
+    }
 
     checkFileReference();
 

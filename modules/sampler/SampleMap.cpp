@@ -633,6 +633,22 @@ void SampleMap::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree&,
 void SampleMap::setReleaseStartOptions(ReleaseStartOptions::Ptr newOptions)
 {
     releaseStart = newOptions != nullptr ? newOptions : new ReleaseStartOptions();
+
+    // the streaming sounds rebuild their release data, which the voices read:
+    // the same rule as a changed release start, so no voice plays meanwhile
+    sampler.callOnLoadingThread(
+        [](Processor* p)
+        {
+            auto* s = static_cast<ModulatorSampler*>(p);
+            const auto options = s->getSampleMap()->getReleaseStartOptions();
+
+            for (auto* sound : s->getSounds())
+                for (int i = 0; i < sound->getNumMultiMicSamples(); ++i)
+                    if (auto* st = sound->getReferenceToSound(i))
+                        st->setReleaseStartOptions(options);
+
+            return SafeFunctionCall::done;
+        });
 }
 
 } // namespace runa

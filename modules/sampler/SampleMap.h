@@ -206,6 +206,10 @@ public:
     void removeListener(Listener* l);
 
     ReleaseStartOptions::Ptr getReleaseStartOptions() const { return releaseStart; }
+
+    /** Stores the options (the defaults for null) and hands them to every
+        streaming sound of the sampler, under the sampler's loading-thread
+        rule; sounds made later take them when they are built. */
     void setReleaseStartOptions(ReleaseStartOptions::Ptr newOptions);
 
     /** Appends a "sample" tree with the controller's undo manager; its sound

@@ -2,10 +2,12 @@
 
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
+#include "modules/data/ProcessorWithExternalData.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/files/PoolReference.h"
 #include "resources/pools/PoolCollection.h"
+#include "resources/pools/XYZSFZProvider.h"
 
 namespace runa
 {
@@ -13,6 +15,19 @@ namespace runa
 PooledAudioFileDataProvider::PooledAudioFileDataProvider(MainController* mc) : ControlledObject(mc) {}
 
 PooledAudioFileDataProvider::~PooledAudioFileDataProvider() = default;
+
+void PooledAudioFileDataProvider::attachTo(MultiChannelAudioBuffer& buffer, MainController* mc)
+{
+    if (mc != nullptr && buffer.getProvider() == nullptr)
+        buffer.setProvider(new PooledAudioFileDataProvider(mc));
+
+    XYZSFZProvider::registerProviders(buffer, mc);
+}
+
+void PooledAudioFileDataProvider::installForModules()
+{
+    ProcessorWithExternalData::setAudioFileSetUp(&PooledAudioFileDataProvider::attachTo);
+}
 
 FileHandlerBase* PooledAudioFileDataProvider::getProjectHandler() const
 {

@@ -19,6 +19,14 @@ public:
     explicit PooledAudioFileDataProvider(MainController* mc);
     ~PooledAudioFileDataProvider() override;
 
+    /** Gives the buffer a provider of the controller unless it has one (none
+        without a controller), and the sample-map and SFZ providers. */
+    static void attachTo(MultiChannelAudioBuffer& buffer, MainController* mc);
+
+    /** Makes attachTo() the set-up of the audio files that modules create;
+        called once by the process-wide set-up. */
+    static void installForModules();
+
     /** A copy of the pooled audio, or null for an empty text or a reference the pool cannot load. */
     MultiChannelAudioBuffer::SampleReference::Ptr loadFile(const juce::String& referenceString) override;
 

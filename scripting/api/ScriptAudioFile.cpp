@@ -58,12 +58,12 @@ ScriptingObjects::ScriptAudioFile::ScriptAudioFile(ProcessorWithScriptingContent
     addFunction(RUNA_API_NAME("getCurrentlyLoadedFile"), W::getCurrentlyLoadedFile);
     addCommonCalls();
 
-    // a slot made on demand has no loader yet
+    // a buffer made outside a module's slots may lack its loaders
     auto* b = getBuffer();
     auto* module = getProcessor();
 
-    if (b != nullptr && b->getProvider() == nullptr && module != nullptr)
-        b->setProvider(new PooledAudioFileDataProvider(module->getMainController()));
+    if (b != nullptr && module != nullptr)
+        PooledAudioFileDataProvider::attachTo(*b, module->getMainController());
 }
 
 ScriptingObjects::ScriptAudioFile::~ScriptAudioFile() = default;

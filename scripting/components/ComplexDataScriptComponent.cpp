@@ -52,9 +52,9 @@ ScriptingApi::Content::ComplexDataScriptComponent::ComplexDataScriptComponent(Pr
         ownedObject->attachUpdater(mc->getGlobalUIUpdater());
         ownedObject->setUndoManager(mc->getControlUndoManager());
 
-        // the own audio buffer loads files through the pool
+        // the own audio buffer loads files through the pool, sample maps and SFZ files
         if (auto* b = dynamic_cast<MultiChannelAudioBuffer*>(ownedObject.get()))
-            b->setProvider(new PooledAudioFileDataProvider(mc));
+            PooledAudioFileDataProvider::attachTo(*b, mc);
     }
 
     addFunction(RUNA_API_NAME("registerAtParent"), complex_data_component_cpp::registerAtParent);

@@ -7,7 +7,6 @@
 #include "modules/core/Processor.h"
 #include "modules/routing/RoutableProcessor.h"
 #include "resources/pools/PooledAudioFileDataProvider.h"
-#include "resources/pools/XYZSFZProvider.h"
 #include "ui/data/FilterDataObject.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/SimpleRingBuffer.h"
@@ -186,12 +185,7 @@ HardcodedSwappableEffect::DataWithListener::DataWithListener(HardcodedSwappableE
     auto* audioFile = dynamic_cast<MultiChannelAudioBuffer*>(data.get());
 
     if (audioFile != nullptr && effect.mainController != nullptr)
-    {
-        if (audioFile->getProvider() == nullptr)
-            audioFile->setProvider(new PooledAudioFileDataProvider(effect.mainController));
-
-        XYZSFZProvider::registerProviders(*audioFile, effect.mainController);
-    }
+        PooledAudioFileDataProvider::attachTo(*audioFile, effect.mainController);
 
     if (node != nullptr)
     {

@@ -2,7 +2,6 @@
 
 #include "frontend/MainController.h"
 #include "resources/pools/PooledAudioFileDataProvider.h"
-#include "resources/pools/XYZSFZProvider.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
@@ -323,10 +322,7 @@ void audiofile::initialise(NodeBase* parent)
 {
     auto* mc = dynamic_data_cpp::getMainController(parent);
 
-    if (mc != nullptr && internalData->getProvider() == nullptr)
-        internalData->setProvider(new runa::PooledAudioFileDataProvider(mc));
-
-    runa::XYZSFZProvider::registerProviders(*internalData, mc);
+    runa::PooledAudioFileDataProvider::attachTo(*internalData, mc);
 
     dynamicT::initialise(parent);
     initialised = true;

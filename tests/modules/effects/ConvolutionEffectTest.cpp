@@ -1,7 +1,10 @@
 // The convolution effect: wet level, gains, attributes, state and rebuilds.
 
 #include "modules/effects/ConvolutionEffect.h"
+#include "frontend/SampleManager.h"
+#include "resources/files/FrontendHandler.h"
 #include "tests/modules/effects/EffectTestHelpers.h"
+#include "tests/modules/sampler/TestSampleFiles.h"
 
 namespace runa
 {
@@ -106,6 +109,33 @@ TEST_F(ConvolutionEffectTest, AttributesAndState)
     EXPECT_EQ(restored.getAttribute(ConvolutionEffect::DryGain), 0.0f);
     EXPECT_EQ(restored.getAttribute(ConvolutionEffect::HiCut), 20000.0f);
     EXPECT_EQ(restored.getAttribute(ConvolutionEffect::Latency), 12.0f);
+}
+
+// A saved reverb names an impulse of the audio-file pool's folder; a new
+// instance restored from that tree loads it and sounds wet.
+TEST_F(ConvolutionEffectTest, ARestoredStatePlaysItsPoolImpulse)
+{
+    const juce::String reference("{AUDIO_FILES}reverb_restore.wav");
+    auto folder = mc->getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::AudioFiles);
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = folder.getChildFile("reverb_restore.wav");
+    ASSERT_TRUE(writeWav(file, 64, Rate, 2, [](int, int i) { return i == 0 ? 1.0f : 0.0f; }));
+
+    auto* fx = makeEffect(false);
+    ASSERT_TRUE(fx->getBuffer().fromBase64String(reference));
+    const auto state = fx->saveToValueTree();
+    EXPECT_EQ(state["FileName"].toString(), reference);
+
+    chain = nullptr;
+    modules.clear();
+    mc = std::make_unique<MainController>();
+
+    auto* copy = makeEffect(false);
+    copy->loadFromValueTree(state);
+    ASSERT_EQ(copy->getBuffer().getBuffer().getNumSamples(), 64);
+    EXPECT_NEAR(renderConstant(0.4f, 40), 0.5f * 0.4f, 1.0e-3);
+
+    file.deleteFile();
 }
 
 } // namespace

@@ -815,6 +815,111 @@ TEST_F(ModulatorSamplerPlaybackTest, TwoSamplersShareOneStreamingSound)
     EXPECT_NE(sampler->getSounds()[0]->getReferenceToSound(0), other->getSounds()[0]->getReferenceToSound(0));
 }
 
+// The release-start fade of a note-off follows the sample map's options,
+// whether they were set before the map was loaded or after its sounds exist.
+TEST_F(ModulatorSamplerPlaybackTest, ReleaseStartFadesFollowTheMapsOptions)
+{
+    constexpr int length = 40000, releaseAt = 20000;
+    const auto f = files.dir.getChildFile("release.wav");
+    {
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            juce::WavAudioFormat().createWriterFor(new juce::FileOutputStream(f), Rate, 1, 16, {}, 0));
+        juce::AudioBuffer<float> b(1, length);
+
+        for (int i = 0; i < length; ++i)
+            b.setSample(0, i, (i < releaseAt ? 0.5f : 0.2f) * std::sin(0.05f * static_cast<float>(i)));
+
+        ASSERT_TRUE(w->writeFromAudioSampleBuffer(b, 0, length));
+    }
+
+    juce::ValueTree map("samplemap");
+    juce::ValueTree s("sample");
+    s.setProperty("FileName", f.getFullPathName(), nullptr);
+    s.setProperty("Root", 60, nullptr);
+    s.setProperty("LoopEnabled", true, nullptr);
+    s.setProperty("LoopStart", 1000, nullptr);
+    s.setProperty("LoopEnd", 9000, nullptr);
+    s.setProperty("ReleaseStart", releaseAt, nullptr);
+    map.appendChild(s, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        int fade; // 0: the options are never set
+        bool beforeLoad;
+    };
+
+    const Case cases[] = {{"defaults", 0, false}, {"set before the load", 100, true}, {"set after", 200, false}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        raw::Builder builder(&mc);
+        auto* player = dynamic_cast<ModulatorSampler*>(builder.create(&mc.getChain(), "StreamingSampler"));
+        ASSERT_NE(player, nullptr);
+        player->setAttribute(ModulatorSynth::Gain, 1.0f, None);
+        auto* env = player->getGainChain()->getHandler()->getProcessor(0);
+        env->setAttribute(SimpleEnvelope::Attack, 0.0f, None);
+        env->setAttribute(SimpleEnvelope::Release, 5000.0f, None);
+        player->prepareToPlay(Rate, BlockSize);
+
+        SampleMap::ReleaseStartOptions::Ptr options = new SampleMap::ReleaseStartOptions();
+        options->releaseFadeTime = c.fade;
+
+        if (c.fade > 0 && c.beforeLoad)
+            player->getSampleMap()->setReleaseStartOptions(options);
+
+        player->getSampleMap()->load(map.createCopy());
+        ASSERT_EQ(player->getNumSounds(), 1);
+
+        if (c.fade > 0 && !c.beforeLoad)
+            player->getSampleMap()->setReleaseStartOptions(options);
+
+        const auto block = [&]
+        {
+            buffer.clear();
+            {
+                const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
+                mc.getChain().renderBlock(buffer, mc.getMasterEventBuffer());
+                player->renderBlock(buffer, mc.getChain().getEventBuffer());
+            }
+            mc.getMasterEventBuffer().clear();
+            mc.advanceUptime(BlockSize, Rate);
+        };
+
+        note(true, 60, 100, 1);
+
+        for (int i = 0; i < 50; ++i)
+            block();
+
+        ModulatorSamplerVoice* voice = nullptr;
+
+        for (int i = 0; i < player->getNumVoices() && voice == nullptr; ++i)
+            if (auto* v = dynamic_cast<ModulatorSamplerVoice*>(player->getVoice(i));
+                v != nullptr && v->getCurrentSamplerSound() != nullptr)
+                voice = v;
+
+        ASSERT_NE(voice, nullptr);
+        note(false, 60, 0, 1);
+
+        // the release part streams once the fade has run
+        int faded = 0;
+
+        while (voice->getStream().getLoader().getReleaseMode() != 1 && faded < 200 * BlockSize)
+        {
+            block();
+            faded += BlockSize;
+        }
+
+        const int expected = c.fade > 0 ? c.fade : 4096;
+        EXPECT_GE(faded, expected);
+        EXPECT_LE(faded, expected + 2 * BlockSize);
+
+        player->killAllVoices();
+        player->getSampleMap()->clear(false);
+    }
+}
+
 } // namespace
 } // namespace test
 } // namespace runa

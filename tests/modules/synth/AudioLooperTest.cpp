@@ -3,10 +3,13 @@
 // ratios, attributes and state.
 
 #include "modules/synth/AudioLooper.h"
+#include "frontend/SampleManager.h"
 #include "modules/synth/ModulatorSynthChainFactoryType.h"
+#include "resources/files/FrontendHandler.h"
 #include "resources/pools/PooledAudioFileDataProvider.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/modules/modulators/TestModulators.h"
+#include "tests/modules/sampler/TestSampleFiles.h"
 #include "tests/modules/synth/TestSynths.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -299,6 +302,41 @@ TEST_F(AudioLooperTest, PlaysGeneratedWavFiles)
     }
 
     folder.deleteRecursively();
+}
+
+// A saved loop player names a file of the audio-file pool's folder; a new
+// instance restored from that tree loads the file and plays it.
+TEST_F(AudioLooperTest, ARestoredStatePlaysItsPoolFile)
+{
+    const auto level = [](int, int i) { return 0.25f * std::sin(0.01f * static_cast<float>(i)); };
+    const juce::String reference("{AUDIO_FILES}looper_restore.wav");
+    auto folder = mc->getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::AudioFiles);
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = folder.getChildFile("looper_restore.wav");
+    ASSERT_TRUE(writeWav(file, 4000, Rate, 1, level));
+
+    auto* s = makeLooper(juce::AudioSampleBuffer(), {{AudioLooper::LoopEnabled, 1}});
+    ASSERT_TRUE(s->setLoadedFile(reference));
+    const auto state = s->saveToValueTree();
+    EXPECT_EQ(state["FileName"].toString(), reference);
+
+    modules.clear();
+    mc = std::make_unique<MainController>();
+
+    auto* copy = makeLooper(juce::AudioSampleBuffer(), {});
+    copy->loadFromValueTree(state);
+    ASSERT_EQ(copy->getBuffer().getBuffer().getNumSamples(), 4000);
+
+    // the test envelope is no type the restore can build again
+    copy->getGainChain()->getHandler()->add(new TestEnvelope(mc.get(), "Gate", 4, Modulation::GainMode), nullptr);
+    copy->prepareToPlay(Rate, BlockSize);
+
+    const auto out = play(copy, 4);
+
+    for (int i = 0; i < static_cast<int>(out.size()); ++i)
+        ASSERT_NEAR(out[static_cast<size_t>(i)], level(0, i), 1.0e-4f) << i;
+
+    file.deleteFile();
 }
 
 } // namespace

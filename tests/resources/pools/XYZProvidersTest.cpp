@@ -6,6 +6,7 @@
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
+#include "tests/modules/data/TestDataModules.h"
 #include "tests/modules/sampler/RlacTestHelpers.h"
 
 #include "resources/dialogs/DialogUtilities.h"
@@ -522,6 +523,35 @@ TEST_F(XYZProvidersTest, TheSfzEditorTakesOneSfzFileAsAnUndoStep)
     EXPECT_EQ(answer.title, "Load SFZ file");
     EXPECT_EQ(answer.wildcard, "*.sfz");
     EXPECT_EQ(buffer->toBase64String(), "{XYZ::SFZ}" + sfz.getFullPathName());
+}
+
+// The audio-file slots that modules make take sample-map and SFZ references,
+// whichever storage holds the module's data.
+TEST_F(XYZProvidersTest, ModuleSlotsTakeSampleMapAndSfzReferences)
+{
+    const auto wav = writeWav("slot.wav", 300);
+    auto sfz = folder.getChildFile("slot.sfz");
+    sfz.replaceWithText("<region> sample=slot.wav lokey=36 hikey=47\n");
+    const juce::String refs[] = {"{XYZ::SFZ}" + sfz.getFullPathName(), writeMap({sample(wav, {{"LoKey", 36}})})};
+
+    data_test::SampleModule single(&mc, "single");
+    data_test::StaticModule fixed(&mc, "fixed", 0, 0, 1, 0);
+    data_test::DynamicModule dynamic(&mc, "dynamic");
+
+    MultiChannelAudioBuffer* slots[] = {&single.getBuffer(), fixed.getAudioFile(0), dynamic.getAudioFile(0)};
+
+    for (auto* slot : slots)
+    {
+        ASSERT_NE(slot, nullptr);
+
+        for (const auto& ref : refs)
+        {
+            EXPECT_TRUE(slot->fromBase64String(ref)) << ref;
+            ASSERT_EQ(slot->getXYZItems().size(), 1) << ref;
+            EXPECT_EQ(slot->getXYZItems().getReference(0).keyRange.getStart(), 36);
+            EXPECT_EQ(slot->getXYZItems().getReference(0).data->buffer.getNumSamples(), 300);
+        }
+    }
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "tests/scripting/api/ScriptCodeFixture.h"
 
 #include "frontend/MainController.h"
+#include "scripting/components/ComplexDataScriptComponent.h"
 #include "scripting/objects/JavascriptThreadPool.h"
+#include "tests/modules/sampler/TestSampleFiles.h"
 
 #include <atomic>
 #include <thread>
@@ -109,6 +111,36 @@ TEST_F(AudioFileReferenceTest, ChangesOutsideTheScriptLockNeverWaitForIt)
         runMessageLoop(10);
 
     EXPECT_EQ(eval("events.length > 0"), "1") << "the callback still runs, later on the script thread";
+}
+
+// The audio file a script registers and an audio waveform's own buffer take
+// SFZ references.
+TEST_F(AudioFileReferenceTest, ScriptBuffersTakeSfzReferences)
+{
+    test::SampleFolder folder("ScriptSfz");
+    folder.write("tone.wav", 200, [](int, int) { return 0.5f; });
+    const auto sfz = folder.dir.getChildFile("tone.sfz");
+    ASSERT_TRUE(sfz.replaceWithText("<region> sample=tone.wav lokey=40 hikey=50\n"));
+    const auto reference = "{XYZ::SFZ}" + sfz.getFullPathName();
+
+    compileOk("var registered = Engine.createAndRegisterAudioFile(0); Content.addAudioWaveform('W', 0, 0);");
+    auto* registered = dynamic_cast<ScriptingObjects::ScriptAudioFile*>(rootValue("registered").getObject());
+    auto* waveform = dynamic_cast<ScriptingApi::Content::ComplexDataScriptComponent*>(
+        processor->getScriptingContent()->getComponentWithName("W"));
+    ASSERT_NE(registered, nullptr);
+    ASSERT_NE(waveform, nullptr);
+
+    MultiChannelAudioBuffer* buffers[] = {registered->getBuffer(),
+                                          dynamic_cast<MultiChannelAudioBuffer*>(waveform->getOwnDataObject())};
+
+    for (auto* b : buffers)
+    {
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->fromBase64String(reference));
+        ASSERT_EQ(b->getXYZItems().size(), 1);
+        EXPECT_EQ(b->getXYZItems().getReference(0).keyRange, juce::Range<int>(40, 51));
+        EXPECT_EQ(b->getXYZItems().getReference(0).data->buffer.getNumSamples(), 200);
+    }
 }
 
 } // namespace
