@@ -22,6 +22,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -122,6 +123,45 @@ struct Reports
     }
 };
 
+/** The test's top window; what it does when its size changes is the test's. */
+struct TestWindow : public juce::Component
+{
+    void resized() override
+    {
+        if (onResize)
+            onResize();
+    }
+
+    std::function<void()> onResize;
+};
+
+/** The first window two levels below the top window: the program window the embedding took in. */
+::Window findEmbeddedWindow(::Display* d, ::Window top)
+{
+    ::Window found = 0, root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+
+    if (::XQueryTree(d, top, &root, &parent, &children, &n) == 0)
+        return 0;
+
+    for (unsigned int i = 0; i < n && found == 0; ++i)
+    {
+        ::Window* inner = nullptr;
+        unsigned int m = 0;
+
+        if (::XQueryTree(d, children[i], &root, &parent, &inner, &m) != 0 && m > 0)
+            found = inner[0];
+
+        if (inner != nullptr)
+            ::XFree(inner);
+    }
+
+    if (children != nullptr)
+        ::XFree(children);
+
+    return found;
+}
+
 class WebKitWebViewTest : public ::testing::Test
 {
 protected:
@@ -131,7 +171,7 @@ protected:
             GTEST_SKIP() << skipReason();
 
         WebKitWebView::install(juce::File(hostProgram));
-        window = std::make_unique<juce::Component>();
+        window = std::make_unique<TestWindow>();
         window->setBounds(0, 0, 400, 300);
         window->addToDesktop(juce::ComponentPeer::windowIsTemporary);
         window->setVisible(true);
@@ -140,6 +180,10 @@ protected:
     void TearDown() override
     {
         wrapper = nullptr;
+
+        if (window != nullptr)
+            window->onResize = nullptr;
+
         window = nullptr;
         NativeWebView::setFactory({});
         test::runMessageLoopFor(20);
@@ -176,7 +220,7 @@ protected:
         return view() != nullptr ? view()->getProcessId() : 0;
     }
 
-    std::unique_ptr<juce::Component> window;
+    std::unique_ptr<TestWindow> window;
     std::unique_ptr<WebViewWrapper> wrapper;
     Reports reports;
     juce::StringArray errors;
@@ -393,6 +437,33 @@ TEST_F(WebKitWebViewTest, DestroyingTheViewLeavesNothingRunning)
     }
 }
 
+TEST_F(WebKitWebViewTest, ClosingTheViewAsItsProgramWindowChangesSizeIsSafe)
+{
+    // the embedding answers a change of the program window's size with a queued call: the view closes between
+    // the X server's news and that call
+    auto d = makeData();
+    d->addResource("/", "text/html", "<script>report('loaded');</script>");
+    d->restoreFromValueTree(juce::ValueTree("WebViewResources"));
+    show(d);
+    ASSERT_TRUE(reports.waitFor("loaded"));
+
+    auto* other = ::XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const auto top = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(window->getWindowHandle()));
+    ::Window embedded = 0;
+    ASSERT_TRUE(test::runMessageLoopUntil([&] { return (embedded = findEmbeddedWindow(other, top)) != 0; }));
+
+    window->onResize = [this] { wrapper = nullptr; };
+    ::XResizeWindow(other, embedded, 300, 200);
+    ::XResizeWindow(other, top, 420, 320);
+    ::XSync(other, False);
+    ::XCloseDisplay(other);
+
+    EXPECT_TRUE(test::runMessageLoopUntil([this] { return wrapper == nullptr; }));
+    test::runMessageLoopFor(200);
+    EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 0; }, 5000));
+}
+
 TEST_F(WebKitWebViewTest, WithoutAWorkingProgramTheViewIsAnEmptyWindow)
 {
     struct Case
@@ -573,16 +644,27 @@ protected:
                              "'mix(2, 3) = ' + r; done(r); });"
                              "boom(1).then(r => done('resolved'), e => done('rejected'));</script></body></html>");
 
-        auto* p = createFrontendProcessor(nullptr, nullptr);
-        processor.reset(dynamic_cast<FrontendProcessor*>(p));
+        processor = makeInstance();
         ASSERT_NE(processor, nullptr);
-        processor->compileDeferredScripts();
 
-        // the test program's own build of the host program
+        // the test program's own build of the host program (after the first instance set up the plug-in's)
         WebKitWebView::install(juce::File(hostProgram));
+    }
 
-        auto* ui = JavascriptMidiProcessor::findFrontInterfaceProcessor(processor.get());
-        ASSERT_NE(ui, nullptr);
+    /** A plug-in instance whose interface script shows the served page; nothing when it fails to compile. */
+    std::unique_ptr<FrontendProcessor> makeInstance()
+    {
+        std::unique_ptr<FrontendProcessor> instance(
+            dynamic_cast<FrontendProcessor*>(createFrontendProcessor(nullptr, nullptr)));
+
+        if (instance == nullptr)
+            return nullptr;
+
+        instance->compileDeferredScripts();
+        auto* ui = JavascriptMidiProcessor::findFrontInterfaceProcessor(instance.get());
+
+        if (ui == nullptr)
+            return nullptr;
 
         for (int i = 1; i < JavascriptMidiProcessor::numCallbacks; ++i)
             ui->getSnippet(i)->replaceText({});
@@ -608,7 +690,14 @@ protected:
                 state = r.r.wasOk() ? 1 : 2;
             });
         test::runMessageLoopUntil([&] { return state.load() != 0; });
-        ASSERT_EQ(state.load(), 1) << error;
+
+        if (state.load() != 1)
+        {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+
+        return instance;
     }
 
     void TearDown() override

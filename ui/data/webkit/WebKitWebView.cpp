@@ -222,9 +222,37 @@ public:
         addAndMakeVisible(*embed);
     }
 
+    ~Window() override { clear(); }
+
     unsigned long getHostWindowId() const { return embed != nullptr ? embed->getHostWindowID() : 0; }
 
-    void clear() { embed = nullptr; }
+    /** The embedding answers each change of the program window's size with a call it queues, which holds the
+        embedding by a plain pointer: it lets go of the program window, hears nothing more of the X server,
+        and is deleted by a call queued after those. */
+    void clear()
+    {
+        if (embed == nullptr)
+            return;
+
+        const auto host = static_cast<::Window>(embed->getHostWindowID());
+        embed->removeClient();
+        removeChildComponent(embed.get());
+
+        if (auto* display = juce::XWindowSystem::getInstance()->getDisplay(); display != nullptr && host != 0)
+        {
+            auto* x = juce::X11Symbols::getInstance();
+            x->xSelectInput(display, host, NoEventMask);
+            x->xSync(display, False);
+
+            // what came before: a program window put into the host would be taken up again
+            for (XEvent e; x->xCheckWindowEvent(display, host, SubstructureNotifyMask | StructureNotifyMask, &e);)
+            {
+            }
+        }
+
+        std::shared_ptr<juce::XEmbedComponent> last(embed.release());
+        juce::MessageManager::callAsync([last] {});
+    }
 
     void resized() override
     {
