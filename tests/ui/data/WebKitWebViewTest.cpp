@@ -464,6 +464,137 @@ TEST_F(WebKitWebViewTest, ClosingTheViewAsItsProgramWindowChangesSizeIsSafe)
     EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 0; }, 5000));
 }
 
+TEST_F(WebKitWebViewTest, AKilledProgramEmptiesOnlyItsOwnView)
+{
+    enum class When
+    {
+        answeringARequest,
+        insideABoundCall,
+        afterTheLoad
+    };
+
+    for (const auto when : {When::answeringARequest, When::insideABoundCall, When::afterTheLoad})
+    {
+        SCOPED_TRACE(static_cast<int>(when));
+        reports = {};
+
+        // two views of one data object (two editors of one instance) and one of its own
+        auto shared = makeData();
+        shared->addResource("/", "text/html", "<script>report('shared loaded');</script>");
+        shared->restoreFromValueTree(juce::ValueTree("WebViewResources"));
+
+        auto own = makeData();
+        std::unique_ptr<WebViewWrapper> victim;
+        int pid = 0;
+        std::set<int> children;
+
+        // once: a reaped id may belong to another process by now
+        const auto kill = [&]
+        {
+            auto* v = dynamic_cast<WebKitWebView*>(victim->getNativeWebView());
+
+            if (pid != 0 || v == nullptr)
+                return;
+
+            pid = v->getProcessId();
+            children = childrenOf(pid);
+            ::kill(pid, SIGKILL);
+        };
+
+        if (when == When::insideABoundCall)
+            own->addResource("/", "text/html", "<script>killMe(1);</script>");
+        else if (when == When::afterTheLoad)
+            own->addResource("/", "text/html", "<script>report('own loaded');</script>");
+
+        // asked for "/", the stored mode without that resource reports it missing
+        own->restoreFromValueTree(juce::ValueTree("WebViewResources"));
+        own->addCallback("killMe",
+                         [&](const juce::var&)
+                         {
+                             kill();
+                             return juce::var(1);
+                         });
+
+        if (when == When::answeringARequest)
+            own->errorCallback = [&](const juce::String&) { kill(); };
+
+        std::vector<std::unique_ptr<WebViewWrapper>> views;
+
+        for (auto data : {shared, shared})
+        {
+            views.push_back(std::make_unique<WebViewWrapper>(data));
+            views.back()->setBounds(0, 0, 200, 150);
+            window->addAndMakeVisible(*views.back());
+        }
+
+        victim = std::make_unique<WebViewWrapper>(own);
+        victim->setBounds(200, 150, 200, 150);
+        window->addAndMakeVisible(*victim);
+
+        ASSERT_TRUE(reports.waitFor("shared loaded", 2));
+
+        if (when == When::afterTheLoad)
+        {
+            ASSERT_TRUE(reports.waitFor("own loaded"));
+
+            // a program that stops reading holds up nothing: what the view sends waits for it
+            auto* v = dynamic_cast<WebKitWebView*>(victim->getNativeWebView());
+            ::kill(v->getProcessId(), SIGSTOP);
+            const auto big = "var x = '" + juce::String::repeatedString("x", 4 << 20) + "';";
+
+            for (int i = 0; i < 8; ++i)
+            {
+                victim->runJavascript(big);
+                own->call("f", i);
+            }
+
+            test::runMessageLoopFor(100);
+            kill();
+        }
+
+        auto* v = dynamic_cast<WebKitWebView*>(victim->getNativeWebView());
+        ASSERT_NE(v, nullptr);
+        EXPECT_TRUE(test::runMessageLoopUntil([&] { return !v->isRunning(); }));
+        EXPECT_EQ(v->getNativeWindow().getNumChildComponents(), 0) << "the view is the empty window";
+        EXPECT_EQ(victim->getNumChildComponents(), 1);
+        EXPECT_NE(pid, 0);
+        EXPECT_GE(children.size(), 2u) << "the web processes were there";
+        EXPECT_TRUE(test::runMessageLoopUntil([&] { return !isAlive(pid); }));
+        EXPECT_TRUE(test::runMessageLoopUntil(
+            [&]
+            {
+                for (auto c : children)
+                    if (isAlive(c))
+                        return false;
+                return true;
+            },
+            10000));
+
+        // what the view is asked to do now has no effect
+        own->call("f", 1);
+        victim->runJavascript("report('dead');");
+        victim->updateZoom(1.5f);
+
+        // the other views go on showing their pages
+        EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 2; }, 5000));
+
+        for (size_t i = 0; i < views.size(); ++i)
+        {
+            auto* other = dynamic_cast<WebKitWebView*>(views[i]->getNativeWebView());
+            ASSERT_NE(other, nullptr);
+            EXPECT_TRUE(other->isRunning());
+            EXPECT_EQ(other->getNativeWindow().getNumChildComponents(), 1);
+            views[i]->runJavascript("report('alive " + juce::String(i) + "');");
+            EXPECT_TRUE(reports.waitFor("alive " + juce::String(i)));
+        }
+
+        EXPECT_EQ(reports.countOf("dead"), 0);
+        views.clear();
+        victim = nullptr;
+        EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 0; }, 5000));
+    }
+}
+
 TEST_F(WebKitWebViewTest, WithoutAWorkingProgramTheViewIsAnEmptyWindow)
 {
     struct Case
@@ -757,6 +888,84 @@ TEST_F(WebKitEditorTest, TheEditorShowsTheServedPage)
     const auto c = shot.getPixelAt(300, 300);
     EXPECT_EQ(c.getRed(), 0x1d);
     EXPECT_EQ(c.getBlue(), 0x57);
+}
+
+TEST_F(WebKitEditorTest, AKilledProgramEmptiesOnlyItsOwnEditorsView)
+{
+    auto second = makeInstance();
+    ASSERT_NE(second, nullptr);
+
+    struct Open
+    {
+        std::unique_ptr<FrontendProcessorEditor> editor;
+        WebKitWebView* view = nullptr;
+    };
+
+    // two editors of one instance and one of another
+    std::vector<Open> open;
+
+    for (auto* p : {processor.get(), processor.get(), second.get()})
+    {
+        open.push_back({std::make_unique<FrontendProcessorEditor>(*p), nullptr});
+        open.back().editor->addToDesktop(0);
+        open.back().editor->setVisible(true);
+    }
+
+    for (auto& o : open)
+        ASSERT_TRUE(test::runMessageLoopUntil(
+            [&] { return (o.view = findView(*o.editor)) != nullptr && o.view->getProcessId() != 0; }, 20000));
+
+    const auto bounds = open[0].view->getNativeWindow().getScreenBounds();
+    std::set<int> killed, webProcesses;
+
+    // one program while its page loads, the other once its page has loaded
+    for (auto i : {0, 2})
+    {
+        if (i == 2)
+        {
+            ASSERT_TRUE(
+                test::runMessageLoopUntil([&] { return childrenOf(open[2].view->getProcessId()).size() >= 2; }, 20000));
+        }
+
+        const auto pid = open[static_cast<size_t>(i)].view->getProcessId();
+        const auto children = childrenOf(pid);
+        killed.insert(pid);
+        webProcesses.insert(children.begin(), children.end());
+        ::kill(pid, SIGKILL);
+    }
+
+    for (auto i : {0, 2})
+    {
+        auto* v = open[static_cast<size_t>(i)].view;
+        EXPECT_TRUE(test::runMessageLoopUntil([&] { return !v->isRunning(); }));
+        EXPECT_EQ(v->getNativeWindow().getNumChildComponents(), 0) << "the view is the empty window";
+        EXPECT_TRUE(v->getNativeWindow().isShowing());
+    }
+
+    EXPECT_EQ(open[0].view->getNativeWindow().getScreenBounds(), bounds);
+
+    const auto allEnded = [](const std::set<int>& pids)
+    {
+        for (auto p : pids)
+            if (isAlive(p))
+                return false;
+        return true;
+    };
+
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return allEnded(killed); }));
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return allEnded(webProcesses); }, 10000));
+
+    // the other editor of the first instance goes on showing its page
+    EXPECT_TRUE(open[1].view->isRunning());
+    EXPECT_EQ(open[1].view->getNativeWindow().getNumChildComponents(), 1);
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return childrenOf(open[1].view->getProcessId()).size() >= 2; }, 20000));
+    EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 1; }, 5000));
+
+    const auto last = open[1].view->getProcessId();
+    open.clear();
+    second = nullptr;
+    EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 0; }, 5000));
+    EXPECT_FALSE(isAlive(last));
 }
 
 TEST_F(WebKitEditorTest, OpeningAndClosingTheEditorFiftyTimesLeavesNothingBehind)
