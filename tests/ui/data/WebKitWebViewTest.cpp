@@ -20,11 +20,13 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace runa
 {
@@ -968,8 +970,35 @@ TEST_F(WebKitEditorTest, AKilledProgramEmptiesOnlyItsOwnEditorsView)
     EXPECT_FALSE(isAlive(last));
 }
 
+/** The processes other than this one whose environment holds the entry (what they started inherits it). */
+std::set<int> processesWithEnvironment(const std::string& entry)
+{
+    std::set<int> found;
+    const auto self = static_cast<int>(::getpid());
+
+    for (const auto& d : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
+    {
+        const auto pid = d.getFileName().getIntValue();
+
+        if (pid <= 0 || pid == self || !d.getFileName().containsOnly("0123456789") || !isAlive(pid))
+            continue;
+
+        std::ifstream in(("/proc/" + juce::String(pid) + "/environ").toStdString());
+
+        for (std::string e; std::getline(in, e, '\0');)
+            if (e == entry)
+                found.insert(pid);
+    }
+
+    return found;
+}
+
 TEST_F(WebKitEditorTest, OpeningAndClosingTheEditorFiftyTimesLeavesNothingBehind)
 {
+    // the programs and WebKit's processes they start carry a mark of this run
+    const auto id = juce::Uuid().toString().toStdString();
+    const auto mark = "RUNA_WEBKIT_TEST_RUN=" + id;
+    ::setenv("RUNA_WEBKIT_TEST_RUN", id.c_str(), 1);
     std::set<int> programs;
 
     for (int i = 0; i < 50; ++i)
@@ -997,6 +1026,11 @@ TEST_F(WebKitEditorTest, OpeningAndClosingTheEditorFiftyTimesLeavesNothingBehind
 
     for (auto pid : programs)
         EXPECT_FALSE(isAlive(pid));
+
+    std::set<int> left;
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return (left = processesWithEnvironment(mark)).empty(); }, 10000))
+        << left.size() << " processes left";
+    ::unsetenv("RUNA_WEBKIT_TEST_RUN");
 }
 
 } // namespace
