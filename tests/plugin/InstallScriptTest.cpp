@@ -7,6 +7,8 @@
 
 #include <map>
 
+#include <unistd.h>
+
 namespace runa::plugintest
 {
 namespace
@@ -113,7 +115,7 @@ TEST(InstallScript, InstallsOnceKeepsTheUsersBanksAndUninstallsOnlyItsOwn)
     // (without a window to show its page in, it ends with 2)
     const auto program = bundle.getChildFile("Contents/x86_64-linux/runa_webview_host");
     ASSERT_TRUE(program.existsAsFile()) << first.output;
-    EXPECT_TRUE(program.hasFileExecutePermission());
+    EXPECT_EQ(::access(program.getFullPathName().toRawUTF8(), X_OK), 0);
     {
         juce::ChildProcess started;
         ASSERT_TRUE(started.start(juce::StringArray{program.getFullPathName()}));
