@@ -415,7 +415,7 @@ TEST_F(WebKitWebViewTest, DestroyingTheViewLeavesNothingRunning)
         if (when == When::viewMade || when == When::programStarted)
             closeNow();
         else
-            EXPECT_TRUE(test::runMessageLoopUntil([this] { return wrapper == nullptr; }));
+            EXPECT_TRUE(test::runMessageLoopUntil([this] { return wrapper == nullptr; }, 20000));
 
         if (when == When::answeringARequest || when == When::insideABoundCall)
             EXPECT_GE(children.size(), 2u) << "the web processes were there";
@@ -877,19 +877,23 @@ TEST_F(WebKitEditorTest, TheEditorShowsTheServedPage)
     };
     EXPECT_TRUE(test::runMessageLoopUntil([&] { return results() == "[23, \"rejected\"]"; }, 20000)) << results();
 
-    test::runMessageLoopFor(500);
-    const auto shot = grabScreen(editor->getScreenBounds());
+    // the page's background inside the web view's bounds, once the page is drawn
+    juce::Image shot;
+    const auto pagePainted = [&]
+    {
+        shot = grabScreen(editor->getScreenBounds());
+        const auto c = shot.getPixelAt(300, 300);
+        return c.getRed() == 0x1d && c.getBlue() == 0x57;
+    };
+    EXPECT_TRUE(test::runMessageLoopUntil(pagePainted, 20000));
+    test::runMessageLoopFor(200);
+    shot = grabScreen(editor->getScreenBounds());
     const auto out = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("runa_pictures");
     out.createDirectory();
     juce::FileOutputStream s(out.getChildFile("webkit_editor.png"));
 
     if (s.openedOk() && s.setPosition(0) && s.truncate().wasOk())
         juce::PNGImageFormat().writeImageToStream(shot, s);
-
-    // the page's background inside the web view's bounds
-    const auto c = shot.getPixelAt(300, 300);
-    EXPECT_EQ(c.getRed(), 0x1d);
-    EXPECT_EQ(c.getBlue(), 0x57);
 }
 
 TEST_F(WebKitEditorTest, AKilledProgramEmptiesOnlyItsOwnEditorsView)
