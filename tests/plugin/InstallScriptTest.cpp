@@ -7,6 +7,8 @@
 
 #include <map>
 
+#include <unistd.h>
+
 namespace runa::plugintest
 {
 namespace
@@ -109,6 +111,18 @@ TEST(InstallScript, InstallsOnceKeepsTheUsersBanksAndUninstallsOnlyItsOwn)
     EXPECT_TRUE(first.output.contains("kept your " + home.models().getChildFile("viola.qob").getFullPathName()))
         << first.output;
 
+    // the web views' program sits beside the module, where the plug-in looks for it, and starts from there
+    // (without a window to show its page in, it ends with 2)
+    const auto program = bundle.getChildFile("Contents/x86_64-linux/runa_webview_host");
+    ASSERT_TRUE(program.existsAsFile()) << first.output;
+    EXPECT_EQ(::access(program.getFullPathName().toRawUTF8(), X_OK), 0);
+    {
+        juce::ChildProcess started;
+        ASSERT_TRUE(started.start(juce::StringArray{program.getFullPathName()}));
+        ASSERT_TRUE(started.waitForProcessToFinish(20000));
+        EXPECT_EQ(started.getExitCode(), 2u);
+    }
+
     // the bundle loads from where it was installed, as a DAW finds it
     {
         PluginHost host;
@@ -133,7 +147,9 @@ TEST(InstallScript, PrefixTakesTheBundleAndUninstallKeepsChangedBanks)
 
     const auto run = runInstall(home.folder, {"--prefix", prefix.getFullPathName()});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(prefix.getChildFile("QuarnOrvel.vst3/Contents/x86_64-linux/QuarnOrvel.so").existsAsFile());
+    for (auto* file : {"QuarnOrvel.so", "runa_webview_host"})
+        EXPECT_TRUE(prefix.getChildFile("QuarnOrvel.vst3/Contents/x86_64-linux").getChildFile(file).existsAsFile())
+            << file;
     EXPECT_FALSE(home.folder.getChildFile(".vst3").exists());
     EXPECT_TRUE(home.models().getChildFile("viola.qob").existsAsFile());
 

@@ -20,10 +20,13 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace runa
 {
@@ -122,6 +125,45 @@ struct Reports
     }
 };
 
+/** The test's top window; what it does when its size changes is the test's. */
+struct TestWindow : public juce::Component
+{
+    void resized() override
+    {
+        if (onResize)
+            onResize();
+    }
+
+    std::function<void()> onResize;
+};
+
+/** The first window two levels below the top window: the program window the embedding took in. */
+::Window findEmbeddedWindow(::Display* d, ::Window top)
+{
+    ::Window found = 0, root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+
+    if (::XQueryTree(d, top, &root, &parent, &children, &n) == 0)
+        return 0;
+
+    for (unsigned int i = 0; i < n && found == 0; ++i)
+    {
+        ::Window* inner = nullptr;
+        unsigned int m = 0;
+
+        if (::XQueryTree(d, children[i], &root, &parent, &inner, &m) != 0 && m > 0)
+            found = inner[0];
+
+        if (inner != nullptr)
+            ::XFree(inner);
+    }
+
+    if (children != nullptr)
+        ::XFree(children);
+
+    return found;
+}
+
 class WebKitWebViewTest : public ::testing::Test
 {
 protected:
@@ -131,7 +173,7 @@ protected:
             GTEST_SKIP() << skipReason();
 
         WebKitWebView::install(juce::File(hostProgram));
-        window = std::make_unique<juce::Component>();
+        window = std::make_unique<TestWindow>();
         window->setBounds(0, 0, 400, 300);
         window->addToDesktop(juce::ComponentPeer::windowIsTemporary);
         window->setVisible(true);
@@ -140,6 +182,10 @@ protected:
     void TearDown() override
     {
         wrapper = nullptr;
+
+        if (window != nullptr)
+            window->onResize = nullptr;
+
         window = nullptr;
         NativeWebView::setFactory({});
         test::runMessageLoopFor(20);
@@ -176,7 +222,7 @@ protected:
         return view() != nullptr ? view()->getProcessId() : 0;
     }
 
-    std::unique_ptr<juce::Component> window;
+    std::unique_ptr<TestWindow> window;
     std::unique_ptr<WebViewWrapper> wrapper;
     Reports reports;
     juce::StringArray errors;
@@ -369,7 +415,7 @@ TEST_F(WebKitWebViewTest, DestroyingTheViewLeavesNothingRunning)
         if (when == When::viewMade || when == When::programStarted)
             closeNow();
         else
-            EXPECT_TRUE(test::runMessageLoopUntil([this] { return wrapper == nullptr; }));
+            EXPECT_TRUE(test::runMessageLoopUntil([this] { return wrapper == nullptr; }, 20000));
 
         if (when == When::answeringARequest || when == When::insideABoundCall)
             EXPECT_GE(children.size(), 2u) << "the web processes were there";
@@ -390,6 +436,164 @@ TEST_F(WebKitWebViewTest, DestroyingTheViewLeavesNothingRunning)
                 return true;
             },
             10000));
+    }
+}
+
+TEST_F(WebKitWebViewTest, ClosingTheViewAsItsProgramWindowChangesSizeIsSafe)
+{
+    // the embedding answers a change of the program window's size with a queued call: the view closes between
+    // the X server's news and that call
+    auto d = makeData();
+    d->addResource("/", "text/html", "<script>report('loaded');</script>");
+    d->restoreFromValueTree(juce::ValueTree("WebViewResources"));
+    show(d);
+    ASSERT_TRUE(reports.waitFor("loaded"));
+
+    auto* other = ::XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const auto top = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(window->getWindowHandle()));
+    ::Window embedded = 0;
+    ASSERT_TRUE(test::runMessageLoopUntil([&] { return (embedded = findEmbeddedWindow(other, top)) != 0; }));
+
+    window->onResize = [this] { wrapper = nullptr; };
+    ::XResizeWindow(other, embedded, 300, 200);
+    ::XResizeWindow(other, top, 420, 320);
+    ::XSync(other, False);
+    ::XCloseDisplay(other);
+
+    EXPECT_TRUE(test::runMessageLoopUntil([this] { return wrapper == nullptr; }));
+    test::runMessageLoopFor(200);
+    EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 0; }, 5000));
+}
+
+TEST_F(WebKitWebViewTest, AKilledProgramEmptiesOnlyItsOwnView)
+{
+    enum class When
+    {
+        answeringARequest,
+        insideABoundCall,
+        afterTheLoad
+    };
+
+    for (const auto when : {When::answeringARequest, When::insideABoundCall, When::afterTheLoad})
+    {
+        SCOPED_TRACE(static_cast<int>(when));
+        reports = {};
+
+        // two views of one data object (two editors of one instance) and one of its own
+        auto shared = makeData();
+        shared->addResource("/", "text/html", "<script>report('shared loaded');</script>");
+        shared->restoreFromValueTree(juce::ValueTree("WebViewResources"));
+
+        auto own = makeData();
+        std::unique_ptr<WebViewWrapper> victim;
+        int pid = 0;
+        std::set<int> children;
+
+        // once: a reaped id may belong to another process by now
+        const auto kill = [&]
+        {
+            auto* v = dynamic_cast<WebKitWebView*>(victim->getNativeWebView());
+
+            if (pid != 0 || v == nullptr)
+                return;
+
+            pid = v->getProcessId();
+            children = childrenOf(pid);
+            ::kill(pid, SIGKILL);
+        };
+
+        if (when == When::insideABoundCall)
+            own->addResource("/", "text/html", "<script>killMe(1);</script>");
+        else if (when == When::afterTheLoad)
+            own->addResource("/", "text/html", "<script>report('own loaded');</script>");
+
+        // asked for "/", the stored mode without that resource reports it missing
+        own->restoreFromValueTree(juce::ValueTree("WebViewResources"));
+        own->addCallback("killMe",
+                         [&](const juce::var&)
+                         {
+                             kill();
+                             return juce::var(1);
+                         });
+
+        if (when == When::answeringARequest)
+            own->errorCallback = [&](const juce::String&) { kill(); };
+
+        std::vector<std::unique_ptr<WebViewWrapper>> views;
+
+        for (auto data : {shared, shared})
+        {
+            views.push_back(std::make_unique<WebViewWrapper>(data));
+            views.back()->setBounds(0, 0, 200, 150);
+            window->addAndMakeVisible(*views.back());
+        }
+
+        victim = std::make_unique<WebViewWrapper>(own);
+        victim->setBounds(200, 150, 200, 150);
+        window->addAndMakeVisible(*victim);
+
+        ASSERT_TRUE(reports.waitFor("shared loaded", 2));
+
+        if (when == When::afterTheLoad)
+        {
+            ASSERT_TRUE(reports.waitFor("own loaded"));
+
+            // a program that stops reading holds up nothing: what the view sends waits for it
+            auto* v = dynamic_cast<WebKitWebView*>(victim->getNativeWebView());
+            ::kill(v->getProcessId(), SIGSTOP);
+            const auto big = "var x = '" + juce::String::repeatedString("x", 4 << 20) + "';";
+
+            for (int i = 0; i < 8; ++i)
+            {
+                victim->runJavascript(big);
+                own->call("f", i);
+            }
+
+            test::runMessageLoopFor(100);
+            kill();
+        }
+
+        auto* v = dynamic_cast<WebKitWebView*>(victim->getNativeWebView());
+        ASSERT_NE(v, nullptr);
+        EXPECT_TRUE(test::runMessageLoopUntil([&] { return !v->isRunning(); }));
+        EXPECT_EQ(v->getNativeWindow().getNumChildComponents(), 0) << "the view is the empty window";
+        EXPECT_EQ(victim->getNumChildComponents(), 1);
+        EXPECT_NE(pid, 0);
+        EXPECT_GE(children.size(), 2u) << "the web processes were there";
+        EXPECT_TRUE(test::runMessageLoopUntil([&] { return !isAlive(pid); }));
+        EXPECT_TRUE(test::runMessageLoopUntil(
+            [&]
+            {
+                for (auto c : children)
+                    if (isAlive(c))
+                        return false;
+                return true;
+            },
+            10000));
+
+        // what the view is asked to do now has no effect
+        own->call("f", 1);
+        victim->runJavascript("report('dead');");
+        victim->updateZoom(1.5f);
+
+        // the other views go on showing their pages
+        EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 2; }, 5000));
+
+        for (size_t i = 0; i < views.size(); ++i)
+        {
+            auto* other = dynamic_cast<WebKitWebView*>(views[i]->getNativeWebView());
+            ASSERT_NE(other, nullptr);
+            EXPECT_TRUE(other->isRunning());
+            EXPECT_EQ(other->getNativeWindow().getNumChildComponents(), 1);
+            views[i]->runJavascript("report('alive " + juce::String(i) + "');");
+            EXPECT_TRUE(reports.waitFor("alive " + juce::String(i)));
+        }
+
+        EXPECT_EQ(reports.countOf("dead"), 0);
+        views.clear();
+        victim = nullptr;
+        EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 0; }, 5000));
     }
 }
 
@@ -573,16 +777,27 @@ protected:
                              "'mix(2, 3) = ' + r; done(r); });"
                              "boom(1).then(r => done('resolved'), e => done('rejected'));</script></body></html>");
 
-        auto* p = createFrontendProcessor(nullptr, nullptr);
-        processor.reset(dynamic_cast<FrontendProcessor*>(p));
+        processor = makeInstance();
         ASSERT_NE(processor, nullptr);
-        processor->compileDeferredScripts();
 
-        // the test program's own build of the host program
+        // the test program's own build of the host program (after the first instance set up the plug-in's)
         WebKitWebView::install(juce::File(hostProgram));
+    }
 
-        auto* ui = JavascriptMidiProcessor::findFrontInterfaceProcessor(processor.get());
-        ASSERT_NE(ui, nullptr);
+    /** A plug-in instance whose interface script shows the served page; nothing when it fails to compile. */
+    std::unique_ptr<FrontendProcessor> makeInstance()
+    {
+        std::unique_ptr<FrontendProcessor> instance(
+            dynamic_cast<FrontendProcessor*>(createFrontendProcessor(nullptr, nullptr)));
+
+        if (instance == nullptr)
+            return nullptr;
+
+        instance->compileDeferredScripts();
+        auto* ui = JavascriptMidiProcessor::findFrontInterfaceProcessor(instance.get());
+
+        if (ui == nullptr)
+            return nullptr;
 
         for (int i = 1; i < JavascriptMidiProcessor::numCallbacks; ++i)
             ui->getSnippet(i)->replaceText({});
@@ -608,7 +823,14 @@ protected:
                 state = r.r.wasOk() ? 1 : 2;
             });
         test::runMessageLoopUntil([&] { return state.load() != 0; });
-        ASSERT_EQ(state.load(), 1) << error;
+
+        if (state.load() != 1)
+        {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+
+        return instance;
     }
 
     void TearDown() override
@@ -655,23 +877,132 @@ TEST_F(WebKitEditorTest, TheEditorShowsTheServedPage)
     };
     EXPECT_TRUE(test::runMessageLoopUntil([&] { return results() == "[23, \"rejected\"]"; }, 20000)) << results();
 
-    test::runMessageLoopFor(500);
-    const auto shot = grabScreen(editor->getScreenBounds());
+    // the page's background inside the web view's bounds, once the page is drawn
+    juce::Image shot;
+    const auto pagePainted = [&]
+    {
+        shot = grabScreen(editor->getScreenBounds());
+        const auto c = shot.getPixelAt(300, 300);
+        return c.getRed() == 0x1d && c.getBlue() == 0x57;
+    };
+    EXPECT_TRUE(test::runMessageLoopUntil(pagePainted, 20000));
+    test::runMessageLoopFor(200);
+    shot = grabScreen(editor->getScreenBounds());
     const auto out = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("runa_pictures");
     out.createDirectory();
     juce::FileOutputStream s(out.getChildFile("webkit_editor.png"));
 
     if (s.openedOk() && s.setPosition(0) && s.truncate().wasOk())
         juce::PNGImageFormat().writeImageToStream(shot, s);
+}
 
-    // the page's background inside the web view's bounds
-    const auto c = shot.getPixelAt(300, 300);
-    EXPECT_EQ(c.getRed(), 0x1d);
-    EXPECT_EQ(c.getBlue(), 0x57);
+TEST_F(WebKitEditorTest, AKilledProgramEmptiesOnlyItsOwnEditorsView)
+{
+    auto second = makeInstance();
+    ASSERT_NE(second, nullptr);
+
+    struct Open
+    {
+        std::unique_ptr<FrontendProcessorEditor> editor;
+        WebKitWebView* view = nullptr;
+    };
+
+    // two editors of one instance and one of another
+    std::vector<Open> open;
+
+    for (auto* p : {processor.get(), processor.get(), second.get()})
+    {
+        open.push_back({std::make_unique<FrontendProcessorEditor>(*p), nullptr});
+        open.back().editor->addToDesktop(0);
+        open.back().editor->setVisible(true);
+    }
+
+    for (auto& o : open)
+        ASSERT_TRUE(test::runMessageLoopUntil(
+            [&] { return (o.view = findView(*o.editor)) != nullptr && o.view->getProcessId() != 0; }, 20000));
+
+    const auto bounds = open[0].view->getNativeWindow().getScreenBounds();
+    std::set<int> killed, webProcesses;
+
+    // one program while its page loads, the other once its page has loaded
+    for (auto i : {0, 2})
+    {
+        if (i == 2)
+        {
+            ASSERT_TRUE(
+                test::runMessageLoopUntil([&] { return childrenOf(open[2].view->getProcessId()).size() >= 2; }, 20000));
+        }
+
+        const auto pid = open[static_cast<size_t>(i)].view->getProcessId();
+        const auto children = childrenOf(pid);
+        killed.insert(pid);
+        webProcesses.insert(children.begin(), children.end());
+        ::kill(pid, SIGKILL);
+    }
+
+    for (auto i : {0, 2})
+    {
+        auto* v = open[static_cast<size_t>(i)].view;
+        EXPECT_TRUE(test::runMessageLoopUntil([&] { return !v->isRunning(); }));
+        EXPECT_EQ(v->getNativeWindow().getNumChildComponents(), 0) << "the view is the empty window";
+        EXPECT_TRUE(v->getNativeWindow().isShowing());
+    }
+
+    EXPECT_EQ(open[0].view->getNativeWindow().getScreenBounds(), bounds);
+
+    const auto allEnded = [](const std::set<int>& pids)
+    {
+        for (auto p : pids)
+            if (isAlive(p))
+                return false;
+        return true;
+    };
+
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return allEnded(killed); }));
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return allEnded(webProcesses); }, 10000));
+
+    // the other editor of the first instance goes on showing its page
+    EXPECT_TRUE(open[1].view->isRunning());
+    EXPECT_EQ(open[1].view->getNativeWindow().getNumChildComponents(), 1);
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return childrenOf(open[1].view->getProcessId()).size() >= 2; }, 20000));
+    EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 1; }, 5000));
+
+    const auto last = open[1].view->getProcessId();
+    open.clear();
+    second = nullptr;
+    EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 0; }, 5000));
+    EXPECT_FALSE(isAlive(last));
+}
+
+/** The processes other than this one whose environment holds the entry (what they started inherits it). */
+std::set<int> processesWithEnvironment(const std::string& entry)
+{
+    std::set<int> found;
+    const auto self = static_cast<int>(::getpid());
+
+    for (const auto& d : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
+    {
+        const auto pid = d.getFileName().getIntValue();
+
+        if (pid <= 0 || pid == self || !d.getFileName().containsOnly("0123456789") || !isAlive(pid))
+            continue;
+
+        std::ifstream in(("/proc/" + juce::String(pid) + "/environ").toStdString());
+
+        for (std::string e; std::getline(in, e, '\0');)
+            if (e == entry)
+                found.insert(pid);
+    }
+
+    return found;
 }
 
 TEST_F(WebKitEditorTest, OpeningAndClosingTheEditorFiftyTimesLeavesNothingBehind)
 {
+    // the programs and WebKit's processes they start carry a mark of this run
+    const auto id = juce::Uuid().toString().toStdString();
+    const auto mark = "RUNA_WEBKIT_TEST_RUN=" + id;
+    ::setenv("RUNA_WEBKIT_TEST_RUN", id.c_str(), 1);
     std::set<int> programs;
 
     for (int i = 0; i < 50; ++i)
@@ -699,6 +1030,11 @@ TEST_F(WebKitEditorTest, OpeningAndClosingTheEditorFiftyTimesLeavesNothingBehind
 
     for (auto pid : programs)
         EXPECT_FALSE(isAlive(pid));
+
+    std::set<int> left;
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return (left = processesWithEnvironment(mark)).empty(); }, 10000))
+        << left.size() << " processes left";
+    ::unsetenv("RUNA_WEBKIT_TEST_RUN");
 }
 
 } // namespace

@@ -175,18 +175,16 @@ struct WebKitWebView::Channel : public std::enable_shared_from_this<Channel>
         }
     }
 
-    // one message-thread call at a time carries what came in
+    // one message-thread call at a time carries what came in; none once the view closed, which may be the
+    // end of the message manager too (the thread outlives its view)
     void post()
     {
-        {
-            const std::lock_guard<std::mutex> sl(lock);
+        const std::lock_guard<std::mutex> sl(lock);
 
-            if (posted)
-                return;
+        if (posted || closed)
+            return;
 
-            posted = true;
-        }
-
+        posted = true;
         std::weak_ptr<Channel> weak = shared_from_this();
         juce::MessageManager::callAsync(
             [weak]
@@ -194,6 +192,17 @@ struct WebKitWebView::Channel : public std::enable_shared_from_this<Channel>
                 if (auto c = weak.lock(); c != nullptr && c->owner != nullptr)
                     c->owner->deliver();
             });
+    }
+
+    void close()
+    {
+        {
+            const std::lock_guard<std::mutex> sl(lock);
+            closed = true;
+        }
+
+        stop = true;
+        wakeUp();
     }
 
     PipedProcess process;
@@ -208,6 +217,7 @@ struct WebKitWebView::Channel : public std::enable_shared_from_this<Channel>
     std::size_t waitingBytes = 0;
     bool ended = false;
     bool posted = false;
+    bool closed = false;
 
     WebKitWebView* owner = nullptr; // message thread only
 };
@@ -222,9 +232,37 @@ public:
         addAndMakeVisible(*embed);
     }
 
+    ~Window() override { clear(); }
+
     unsigned long getHostWindowId() const { return embed != nullptr ? embed->getHostWindowID() : 0; }
 
-    void clear() { embed = nullptr; }
+    /** The embedding answers each change of the program window's size with a call it queues, which holds the
+        embedding by a plain pointer: it lets go of the program window, hears nothing more of the X server,
+        and is deleted by a call queued after those. */
+    void clear()
+    {
+        if (embed == nullptr)
+            return;
+
+        const auto host = static_cast<::Window>(embed->getHostWindowID());
+        embed->removeClient();
+        removeChildComponent(embed.get());
+
+        if (auto* display = juce::XWindowSystem::getInstance()->getDisplay(); display != nullptr && host != 0)
+        {
+            auto* x = juce::X11Symbols::getInstance();
+            x->xSelectInput(display, host, NoEventMask);
+            x->xSync(display, False);
+
+            // what came before: a program window put into the host would be taken up again
+            for (XEvent e; x->xCheckWindowEvent(display, host, SubstructureNotifyMask | StructureNotifyMask, &e);)
+            {
+            }
+        }
+
+        std::shared_ptr<juce::XEmbedComponent> last(embed.release());
+        juce::MessageManager::callAsync([last] {});
+    }
 
     void resized() override
     {
@@ -269,8 +307,7 @@ WebKitWebView::~WebKitWebView()
 {
     // the thread kills and reaps the program by itself: the message thread does not wait for it
     channel->owner = nullptr;
-    channel->stop = true;
-    channel->wakeUp();
+    channel->close();
     channel->thread.detach();
     window = nullptr;
 }
