@@ -101,8 +101,9 @@ TEST_F(ScriptWebViewTest, CallFunctionWritesItsArgumentAsPageValue)
     for (const auto& [arg, code] : cases)
     {
         compileOk(juce::String("const var W = Content.addWebView('W', 0, 0); W.callFunction('setText', ") + arg + ");");
+        const auto& expected = code;
         waitFor([&]()
-                { return !data().getPersistentCalls().empty() && data().getPersistentCalls()[0].second == code; });
+                { return !data().getPersistentCalls().empty() && data().getPersistentCalls()[0].second == expected; });
         ASSERT_EQ(data().getPersistentCalls().size(), 1u) << arg;
         EXPECT_EQ(data().getPersistentCalls()[0].second, code) << arg;
     }
