@@ -176,6 +176,10 @@ public:
             taken.swap(listeners);
             numListeners = 0;
 
+            // a copy taken by a running delivery skips them from now on
+            for (const auto& l : taken)
+                l->removed = true;
+
             if (lockFreeUpdater != nullptr)
                 lockFreeUpdater->stop();
         }

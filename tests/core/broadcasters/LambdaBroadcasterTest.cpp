@@ -18,6 +18,7 @@ namespace runa
 namespace
 {
 
+using test::HangGuard;
 using test::runMessageLoopFor;
 using test::runMessageLoopUntil;
 
