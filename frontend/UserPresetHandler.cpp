@@ -562,8 +562,17 @@ void MainController::UserPresetHandler::stepUserPreset(bool forward, bool stayIn
 
 void MainController::UserPresetHandler::setTagList(const juce::StringArray& newTags)
 {
-    const juce::ScopedLock sl(tagListLock);
-    tagList = newTags;
+    {
+        const juce::ScopedLock sl(tagListLock);
+
+        if (tagList == newTags)
+            return;
+
+        tagList = newTags;
+    }
+
+    // shown tag lists rebuild from the new names
+    announcePresetListChange();
 }
 
 juce::StringArray MainController::UserPresetHandler::getTagList() const

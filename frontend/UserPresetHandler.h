@@ -322,7 +322,8 @@ public:
     //==========================================================================
     PresetTagCache& getTagCache() noexcept { return *tagCache; }
 
-    /** The tag names the preset browser offers, in order; any thread. */
+    /** The tag names the preset browser offers, in order; any thread. A
+        changed list is announced as a list change on the message thread. */
     void setTagList(const juce::StringArray& newTags);
     juce::StringArray getTagList() const;
 

@@ -3,9 +3,11 @@
 #include "core/threads/LockfreeQueue.h"
 #include "core/threads/PooledUIUpdater.h"
 #include "core/threads/ReadWriteSpinLock.h"
+#include "core/util/ScopedReentrancyGuard.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -70,9 +72,11 @@ private:
     spin lock guards it), so any number of threads may send at once. A
     deferred delivery without a queue delivers the value sent last by then.
 
-    A listener function must not add or remove listeners of the broadcaster
-    that calls it, since the change would wait for the delivery that runs it,
-    unless the broadcaster copies its list before sending.
+    A listener function may add or remove listeners of the broadcaster that
+    calls it: while a thread delivers, its own changes of the list are kept
+    aside and made once its delivery ends (a removed listener is not called
+    again even in the running delivery; an added one hears the next value).
+    Changes from other threads wait for running deliveries.
 */
 template <typename... Args>
 class LambdaBroadcaster
@@ -103,12 +107,19 @@ public:
     {
         removeDanglingListeners();
 
-        std::shared_ptr<ListenerBase> l =
-            std::make_shared<SafeLambda<T, void, Args...>>(object, std::function<void(T&, Args...)>(f));
+        auto item = std::make_shared<Item>(
+            std::make_unique<SafeLambda<T, void, Args...>>(object, std::function<void(T&, Args...)>(f)));
 
+        if (isDeliveringHere())
+        {
+            const juce::SpinLock::ScopedLockType sl(deferredLock);
+            deferredAdds.push_back(item);
+            changesDeferred = true;
+        }
+        else
         {
             ReadWriteSpinLock::ScopedWriteLock sl(listLock);
-            listeners.push_back(l);
+            listeners.push_back(item);
             numListeners = static_cast<int>(listeners.size());
 
             if (lockFreeUpdater != nullptr && !lockFreeUpdater->isTimerRunning())
@@ -118,19 +129,25 @@ public:
         if (sendWithInitialValue)
         {
             const auto initial = getLastValue();
-            std::apply([&l](const Args&... values) { l->call(values...); }, initial);
+            std::apply([&item](const Args&... values) { item->listener->call(values...); }, initial);
         }
     }
 
     /** Removes every listener bound to object; always answers true. */
     bool removeListener(const void* object)
     {
+        if (isDeliveringHere())
+        {
+            deferRemoval([object](const Item& i) { return i.listener->matches(object); });
+            return true;
+        }
+
         {
             ReadWriteSpinLock::ScopedWriteLock sl(listLock);
 
             for (size_t i = 0; i < listeners.size();)
             {
-                if (listeners[i]->matches(object))
+                if (listeners[i]->listener->matches(object))
                     eraseAt(i);
                 else
                     ++i;
@@ -146,12 +163,22 @@ public:
 
     void removeAllListeners()
     {
-        std::vector<std::shared_ptr<ListenerBase>> taken;
+        if (isDeliveringHere())
+        {
+            deferRemoval([](const Item&) { return true; });
+            return;
+        }
+
+        std::vector<ItemPtr> taken;
 
         {
             ReadWriteSpinLock::ScopedWriteLock sl(listLock);
             taken.swap(listeners);
             numListeners = 0;
+
+            // a copy taken by a running delivery skips them from now on
+            for (const auto& l : taken)
+                l->removed = true;
 
             if (lockFreeUpdater != nullptr)
                 lockFreeUpdater->stop();
@@ -165,6 +192,10 @@ public:
         busy list is cleaned on a later call. */
     void removeDanglingListeners()
     {
+        // a delivery of this thread holds the list; the next call cleans it
+        if (isDeliveringHere())
+            return;
+
         bool anyDead = false;
 
         {
@@ -175,7 +206,7 @@ public:
 
             for (const auto& l : listeners)
             {
-                if (!l->isValid())
+                if (!l->listener->isValid())
                 {
                     anyDead = true;
                     break;
@@ -190,7 +221,7 @@ public:
 
         for (size_t i = 0; i < listeners.size();)
         {
-            if (!listeners[i]->isValid())
+            if (!listeners[i]->listener->isValid())
                 eraseAt(i);
             else
                 ++i;
@@ -238,13 +269,17 @@ public:
     template <typename T>
     bool hasListenerOfType()
     {
+        auto isOfType = [](const ItemPtr& l) {
+            return !l->removed.load() &&
+                   dynamic_cast<const SafeLambda<T, void, Args...>*>(l->listener.get()) != nullptr;
+        };
+
+        // a delivery of this thread already reads the list
+        if (isDeliveringHere())
+            return std::any_of(listeners.begin(), listeners.end(), isOfType);
+
         ReadWriteSpinLock::ScopedReadLock sl(listLock);
-
-        for (const auto& l : listeners)
-            if (dynamic_cast<const SafeLambda<T, void, Args...>*>(l.get()) != nullptr)
-                return true;
-
-        return false;
+        return std::any_of(listeners.begin(), listeners.end(), isOfType);
     }
 
     /** Whether the pooled delivery ticks (only while there are listeners). */
@@ -282,20 +317,11 @@ public:
         removeDanglingListeners();
 
         if (copyBeforeSending)
-        {
             deliverToCopy();
-            return;
-        }
+        else
+            deliverInPlace();
 
-        ReadWriteSpinLock::ScopedTryReadLock sl(listLock);
-
-        if (!sl.isLocked())
-        {
-            rearm();
-            return;
-        }
-
-        callListeners(listeners.data(), static_cast<int>(listeners.size()));
+        applyDeferredChanges();
     }
 
 private:
@@ -327,9 +353,109 @@ private:
         LambdaBroadcaster& parent;
     };
 
+    struct Item
+    {
+        explicit Item(std::unique_ptr<ListenerBase> l) : listener(std::move(l)) {}
+
+        std::unique_ptr<ListenerBase> listener;
+        /** Set by a removal made while a delivery runs; never called again. */
+        std::atomic<bool> removed{false};
+    };
+
+    using ItemPtr = std::shared_ptr<Item>;
+
+    /** Marks the threads that run listeners of a broadcaster. */
+    struct DeliveryTag
+    {
+    };
+
+    using DeliveryGuard = ScopedReentrancyGuard<DeliveryTag>;
+
+    bool isDeliveringHere() const noexcept { return DeliveryGuard::isInside(this); }
+
+    /** Flags the listeners that match (the running delivery skips them) and
+        drops matching additions that were kept aside. */
+    template <typename Predicate>
+    void deferRemoval(Predicate&& matches)
+    {
+        for (const auto& l : listeners)
+            if (matches(*l))
+                l->removed = true;
+
+        const juce::SpinLock::ScopedLockType sl(deferredLock);
+
+        for (size_t i = 0; i < deferredAdds.size();)
+        {
+            if (matches(*deferredAdds[i]))
+                deferredAdds.erase(deferredAdds.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                ++i;
+        }
+
+        changesDeferred = true;
+    }
+
+    /** Makes the changes kept aside once no delivery of this thread runs. */
+    void applyDeferredChanges()
+    {
+        if (!changesDeferred.load() || isDeliveringHere())
+            return;
+
+        std::vector<ItemPtr> added, dropped;
+
+        {
+            const juce::SpinLock::ScopedLockType sl(deferredLock);
+            added.swap(deferredAdds);
+            changesDeferred = false;
+        }
+
+        {
+            ReadWriteSpinLock::ScopedWriteLock sl(listLock);
+
+            for (size_t i = 0; i < listeners.size();)
+            {
+                if (listeners[i]->removed.load())
+                {
+                    dropped.push_back(std::move(listeners[i]));
+                    eraseAt(i);
+                }
+                else
+                    ++i;
+            }
+
+            listeners.insert(listeners.end(), added.begin(), added.end());
+            numListeners = static_cast<int>(listeners.size());
+
+            if (lockFreeUpdater != nullptr)
+            {
+                if (listeners.empty())
+                    lockFreeUpdater->stop();
+                else if (!lockFreeUpdater->isTimerRunning())
+                    lockFreeUpdater->start();
+            }
+        }
+
+        // the removed ones go outside the lock, last first
+        while (!dropped.empty())
+            dropped.pop_back();
+    }
+
+    void deliverInPlace()
+    {
+        ReadWriteSpinLock::ScopedTryReadLock sl(listLock);
+
+        if (!sl.isLocked())
+        {
+            rearm();
+            return;
+        }
+
+        callListenersInPlace();
+    }
+
     void deliverToCopy()
     {
-        std::array<std::shared_ptr<ListenerBase>, MaxCopiedListeners> copy;
+        std::array<ItemPtr, MaxCopiedListeners> copy;
         int numCopied = 0;
 
         {
@@ -345,7 +471,7 @@ private:
 
             if (num > MaxCopiedListeners)
             {
-                callListeners(listeners.data(), num);
+                callListenersInPlace();
                 return;
             }
 
@@ -366,7 +492,29 @@ private:
             updater.triggerAsyncUpdate();
     }
 
-    void callListeners(const std::shared_ptr<ListenerBase>* list, int count)
+    static void callIfLive(const ItemPtr& l, const ValueType& v)
+    {
+        if (!l->removed.load() && l->listener->isValid())
+            std::apply([&l](const Args&... values) { l->listener->call(values...); }, v);
+    }
+
+    /** Calls the listeners of the list, held under the read lock: the
+        changes of the list that they make are kept aside meanwhile. */
+    void callListenersInPlace()
+    {
+        // a nested delivery of the same thread keeps the outer mark
+        DeliveryGuard mark(this);
+
+        if (!mark.entered && !isDeliveringHere())
+        {
+            rearm();
+            return;
+        }
+
+        callListeners(listeners.data(), static_cast<int>(listeners.size()));
+    }
+
+    void callListeners(const ItemPtr* list, int count)
     {
         if (queue != nullptr)
         {
@@ -374,12 +522,7 @@ private:
                 [list, count](ValueType& v)
                 {
                     for (int i = 0; i < count; ++i)
-                    {
-                        auto& l = list[i];
-
-                        if (l->isValid())
-                            std::apply([&l](const Args&... values) { l->call(values...); }, v);
-                    }
+                        callIfLive(list[i], v);
 
                     return true;
                 });
@@ -390,17 +533,16 @@ private:
         const auto v = getLastValue();
 
         for (int i = 0; i < count; ++i)
-        {
-            auto& l = list[i];
-
-            if (l->isValid())
-                std::apply([&l](const Args&... values) { l->call(values...); }, v);
-        }
+            callIfLive(list[i], v);
     }
 
     // under the write scope
     void eraseAt(size_t i)
     {
+        // a copy taken by a running delivery skips it from now on
+        if (listeners[i] != nullptr)
+            listeners[i]->removed = true;
+
         listeners.erase(listeners.begin() + static_cast<std::ptrdiff_t>(i));
         numListeners = static_cast<int>(listeners.size());
 
@@ -414,9 +556,14 @@ private:
     std::unique_ptr<LockFreeUpdater> lockFreeUpdater;
     std::unique_ptr<LockfreeQueue<ValueType>> queue;
     ReadWriteSpinLock listLock;
-    std::vector<std::shared_ptr<ListenerBase>> listeners;
+    std::vector<ItemPtr> listeners;
     std::atomic<int> numListeners{0};
     bool copyBeforeSending = false;
+
+    // changes made by listeners while their thread delivers
+    juce::SpinLock deferredLock;
+    std::vector<ItemPtr> deferredAdds;
+    std::atomic<bool> changesDeferred{false};
 
     LambdaBroadcaster(const LambdaBroadcaster&) = delete;
     LambdaBroadcaster& operator=(const LambdaBroadcaster&) = delete;

@@ -36,12 +36,18 @@ void OnePoleSmoother::setPreviousOutput(float v) noexcept
 
 void OnePoleSmoother::prepareToPlay(double newUpdateRate)
 {
-    updateRate = static_cast<float>(newUpdateRate);
+    // a rate that is not a finite number counts as not set
+    updateRate = std::isfinite(newUpdateRate) ? static_cast<float>(newUpdateRate) : -1.0f;
     setSmoothingTime(smoothingTime);
 }
 
 void OnePoleSmoother::setSmoothingTime(float milliseconds)
 {
+    // a negative time would make the filter grow, a non-finite one NaN or a
+    // frozen output: both switch the smoothing off
+    if (!std::isfinite(milliseconds) || milliseconds < 0.0f)
+        milliseconds = 0.0f;
+
     const juce::SpinLock::ScopedLockType sl(lock);
     active = milliseconds != 0.0f;
     smoothingTime = milliseconds;

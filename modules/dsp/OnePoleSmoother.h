@@ -19,13 +19,14 @@ namespace runa
 class OnePoleSmoother
 {
 public:
-    /** Stores the update rate (values per second; -1 until set) and applies
-        the stored time again. */
+    /** Stores the update rate (values per second; -1 until set, and for a
+        non-finite rate) and applies the stored time again. */
     void prepareToPlay(double newUpdateRate);
 
-    /** Stores the time and switches the smoother on for any time but 0; the
-        coefficients follow only while the update rate is above 0, so a time
-        set before the rate keeps the coefficients it had. */
+    /** Stores the time and switches the smoother on for any time above 0
+        (a negative or non-finite time counts as 0); the coefficients follow
+        only while the update rate is above 0, so a time set before the rate
+        keeps the coefficients it had. */
     void setSmoothingTime(float milliseconds);
 
     float getSmoothingTime() const noexcept { return smoothingTime; }

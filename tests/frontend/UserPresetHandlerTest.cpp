@@ -832,6 +832,31 @@ TEST_F(UserPresetHandlerTest, ListChangeToleratesListenersChangingTheList)
     handler().removeListener(&b);
 }
 
+TEST_F(UserPresetHandlerTest, ANewTagListIsAnnouncedOnce)
+{
+    RecordingPresetListener l;
+    handler().addListener(&l);
+
+    struct Case
+    {
+        juce::StringArray tags;
+        int expectedChanges;
+    };
+
+    const Case cases[] = {{{"Bass", "Lead"}, 1}, {{"Bass", "Lead"}, 1}, {{"Lead", "Bass"}, 2}, {{}, 3}};
+
+    for (const auto& c : cases)
+    {
+        handler().setTagList(c.tags);
+        EXPECT_EQ(handler().getTagList(), c.tags);
+        test::runMessageLoopUntil([&] { return l.listChanges >= c.expectedChanges; }, 2000);
+        test::runMessageLoopFor(50);
+        EXPECT_EQ(l.listChanges, c.expectedChanges) << c.tags.joinIntoString(",");
+    }
+
+    handler().removeListener(&l);
+}
+
 TEST_F(UserPresetHandlerTest, InternalLoadMarkNestsAndRestores)
 {
     EXPECT_FALSE(handler().isInternalPresetLoad());

@@ -85,22 +85,12 @@ struct oscillator : public OscillatorDisplayProvider, public polyphonic_base, pu
             frame[0] += s;
     }
 
-    /** A note-on tunes the voices in scope; the phase stays. */
+    /** A note-on tunes the voices in scope and becomes the stored
+        frequency; the phase stays. */
     void handleRunaEvent(runa::RunaEvent& e)
     {
         if (e.isNoteOn())
-        {
-            const auto f = e.getFrequency();
-
-            if (sampleRate > 0.0)
-            {
-                const auto delta = f / sampleRate * static_cast<double>(SineTableSize);
-                uiData.uptimeDelta = delta;
-
-                for (auto& v : voiceData)
-                    v.uptimeDelta = delta;
-            }
-        }
+            setFrequency(e.getFrequency());
     }
 
     static float getNyquistFactor(const OscVoiceData& v) noexcept
@@ -185,14 +175,31 @@ struct oscillator : public OscillatorDisplayProvider, public polyphonic_base, pu
         add("Gain", runa::ParameterRange(0.0, 1.0), 1.0, [](void* o, double v) { static_cast<O*>(o)->setGain(v); });
     }
 
-    /** Without a sample rate the phase step stays; the multiplier is
-        clamped again and the display redraws. */
+    /** A new rate keeps the pitch of every voice (a held note stays in
+        tune); steps made for no rate come from the stored frequency. Without
+        a sample rate the phase step stays; the multiplier is clamped again
+        and the display redraws. */
     void prepare(PrepareSpecs ps) override
     {
         OscillatorDisplayProvider::prepare(ps);
         sampleRate = ps.sampleRate;
         voiceData.prepare(ps);
-        setFrequency(freqValue);
+
+        if (sampleRate > 0.0)
+        {
+            if (stepRate > 0.0)
+            {
+                const auto ratio = stepRate / sampleRate;
+                uiData.uptimeDelta *= ratio;
+
+                for (auto& v : voiceData)
+                    v.uptimeDelta *= ratio;
+            }
+            else
+                setFrequency(freqValue);
+
+            stepRate = sampleRate;
+        }
 
         const auto multiplier = juce::jlimit(0.001, 100.0, uiData.multiplier);
         uiData.multiplier = multiplier;
@@ -229,6 +236,8 @@ struct oscillator : public OscillatorDisplayProvider, public polyphonic_base, pu
             for (auto& v : voiceData)
                 v.uptimeDelta = delta;
         }
+        else
+            stepRate = 0.0; // the next rate takes the stored frequency
     }
 
     void setPitchMultiplier(double m)
@@ -271,6 +280,8 @@ struct oscillator : public OscillatorDisplayProvider, public polyphonic_base, pu
     double sampleRate = 0.0;
     PolyData<OscVoiceData, NV> voiceData;
     double freqValue = 220.0;
+    /** The rate the voices' phase steps were made for (0: none). */
+    double stepRate = 0.0;
 };
 
 } // namespace core

@@ -1,4 +1,5 @@
 #include "core/broadcasters/LambdaBroadcaster.h"
+#include "tests/core/threads/HangGuard.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,7 @@ namespace runa
 namespace
 {
 
+using test::HangGuard;
 using test::runMessageLoopFor;
 using test::runMessageLoopUntil;
 
@@ -375,6 +378,143 @@ TEST(LambdaBroadcaster, CopiedListCanBeChangedByItsListeners)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(other.values, (std::vector<int>{1, 2}));
     EXPECT_EQ(b.getNumListeners(), 1);
+}
+
+// A listener that adds or removes listeners of the broadcaster calling it
+// neither hangs nor upsets the running delivery, for every kind of
+// broadcaster and for deliveries at once and on the message thread: a removed
+// listener is not called again, an added one hears the next value (or the
+// last one at once when asked to), and the list keeps its order.
+TEST(LambdaBroadcaster, ListenersMayChangeTheListOfTheirBroadcaster)
+{
+    struct Kind
+    {
+        const char* name;
+        bool lockFree, queue, copyList;
+    };
+
+    const Kind kinds[] = {{"async updater", false, false, false},
+                          {"lock-free updater", true, false, false},
+                          {"queue", false, true, false},
+                          {"queue on the lock-free updater", true, true, false},
+                          {"copied list", false, false, true}};
+
+    enum class Action
+    {
+        RemoveItself,
+        AddAnother,
+        AddAnotherWithTheLastValue,
+        RemoveTheNext,
+        RemoveAll
+    };
+
+    struct Case
+    {
+        const char* name;
+        Action action;
+        std::vector<std::string> expected; // "listener:value" for the values 1 and 2
+        int numListenersAfter;
+    };
+
+    // "a" acts in its first call, "b" follows it in the list, "c" is added
+    const Case cases[] = {
+        {"remove itself", Action::RemoveItself, {"a:1", "b:1", "b:2"}, 1},
+        {"add another", Action::AddAnother, {"a:1", "b:1", "a:2", "b:2", "c:2"}, 3},
+        {"add another with the last value",
+         Action::AddAnotherWithTheLastValue,
+         {"a:1", "c:1", "b:1", "a:2", "b:2", "c:2"},
+         3},
+        {"remove the next", Action::RemoveTheNext, {"a:1", "a:2"}, 1},
+        {"remove all", Action::RemoveAll, {"a:1"}, 0},
+    };
+
+    struct Named
+    {
+        std::string name;
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Named)
+    };
+
+    const HangGuard guard("a listener changing its broadcaster's listeners");
+
+    for (const auto& k : kinds)
+    {
+        for (const bool async : {false, true})
+        {
+            for (const auto& c : cases)
+            {
+                const auto what = std::string(k.name) + (async ? ", async, " : ", sync, ") + c.name;
+                PooledUIUpdater updater;
+                LambdaBroadcaster<int> b;
+
+                if (k.lockFree)
+                    b.enableLockFreeUpdate(&updater);
+
+                if (k.queue)
+                    b.enableQueue(16);
+
+                b.setCopyListenersBeforeSending(k.copyList);
+
+                std::vector<std::string> log;
+                Named na{"a"}, nb{"b"}, nc{"c"};
+                bool acted = false;
+
+                auto logValue = [&log](Named& n, int v) { log.push_back(n.name + ":" + std::to_string(v)); };
+
+                b.addListener(
+                    na,
+                    [&](Named& n, int v)
+                    {
+                        logValue(n, v);
+
+                        if (std::exchange(acted, true))
+                            return;
+
+                        switch (c.action)
+                        {
+                        case Action::RemoveItself:
+                            b.removeListener(&n);
+                            break;
+                        case Action::AddAnother:
+                            b.addListener(nc, logValue, false);
+                            break;
+                        case Action::AddAnotherWithTheLastValue:
+                            b.addListener(nc, logValue, true);
+                            break;
+                        case Action::RemoveTheNext:
+                            b.removeListener(&nb);
+                            break;
+                        case Action::RemoveAll:
+                            b.removeAllListeners();
+                            break;
+                        }
+                    },
+                    false);
+                b.addListener(nb, logValue, false);
+
+                for (const int v : {1, 2})
+                {
+                    const auto suffix = ":" + std::to_string(v);
+                    size_t expectedSoFar = 0;
+
+                    for (const auto& e : c.expected)
+                        if (std::stoi(e.substr(e.find(':') + 1)) <= v)
+                            ++expectedSoFar;
+
+                    b.sendMessage(async ? juce::sendNotificationAsync : juce::sendNotificationSync, v);
+
+                    if (async)
+                        runMessageLoopUntil([&] { return log.size() >= expectedSoFar; }, 2000);
+
+                    EXPECT_EQ(log.size(), expectedSoFar) << what << ", after " << v;
+                }
+
+                runMessageLoopFor(async ? 60 : 0);
+                EXPECT_EQ(log, c.expected) << what;
+                EXPECT_EQ(b.getNumListeners(), c.numListenersAfter) << what;
+                EXPECT_EQ(b.isLockFreeUpdateRunning(), k.lockFree && c.numListenersAfter > 0) << what;
+            }
+        }
+    }
 }
 
 // An audio-like thread sends every value asynchronously through the queue, a

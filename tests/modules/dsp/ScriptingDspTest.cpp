@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -497,6 +498,62 @@ TEST(ScriptingDspTest, GainerAndSmootherFollowTheirTargets)
     const float b = std::exp(-juce::MathConstants<float>::twoPi * 100.0f / 1000.0f);
     EXPECT_NEAR(step.getSample(0, 0), 1.0f - b, 1e-6f);
     EXPECT_NEAR(step.getSample(1, 2), 1.0f - b * b * b, 1e-6f);
+}
+
+// A negative or non-finite smoothing time switches the smoothing off (as 0
+// does) instead of making the output grow or turn NaN.
+TEST(ScriptingDspTest, GainerAndSmootherTakeABadTimeAsNoSmoothing)
+{
+    struct Case
+    {
+        const char* name;
+        float time;
+        bool smooths;
+    };
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{"positive", 100.0f, true},  {"zero", 0.0f, false},
+                          {"negative", -5.0f, false}, {"minus infinity", -inf, false},
+                          {"infinity", inf, false},   {"NaN", std::numeric_limits<float>::quiet_NaN(), false}};
+
+    for (const auto& c : cases)
+    {
+        // the gain from 1 towards 0.5 on a block of ones
+        ScriptingDsp::SmoothedGainer gainer;
+        gainer.setParameter(ScriptingDsp::SmoothedGainer::FastMode, 0.0f);
+        gainer.setParameter(ScriptingDsp::SmoothedGainer::Gain, 0.5f);
+        gainer.setParameter(ScriptingDsp::SmoothedGainer::SmoothingTime, c.time);
+        gainer.prepareToPlay(1000.0, 64);
+        EXPECT_EQ(gainer.getParameter(ScriptingDsp::SmoothedGainer::SmoothingTime), c.smooths ? c.time : 0.0f)
+            << c.name;
+
+        // the smoother from 0 towards a step of ones
+        ScriptingDsp::SignalSmoother smoother;
+        smoother.prepareToPlay(1000.0, 64);
+        smoother.setParameter(0, c.time);
+
+        auto gained = filled(1, 64, 1.0f);
+        auto smoothed = filled(2, 64, 1.0f);
+        process(gainer, gained);
+        process(smoother, smoothed);
+
+        for (int i = 0; i < 64; ++i)
+        {
+            const auto g = gained.getSample(0, i);
+            const auto s = smoothed.getSample(1, i);
+
+            if (c.smooths)
+            {
+                EXPECT_TRUE(g > 0.5f && g < 1.0f) << c.name << " " << i << ": " << g;
+                EXPECT_TRUE(s > 0.0f && s < 1.0f) << c.name << " " << i << ": " << s;
+            }
+            else
+            {
+                EXPECT_EQ(g, 0.5f) << c.name << " " << i;
+                EXPECT_EQ(s, 1.0f) << c.name << " " << i;
+            }
+        }
+    }
 }
 
 TEST(ScriptingDspTest, AdditiveHarmonicsAndPeakRms)

@@ -10,6 +10,7 @@
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "tests/AllocationCounting.h"
+#include "tests/core/threads/HangGuard.h"
 #include "tests/modules/modulators/TestModulators.h"
 #include "tests/scripting/api/ScriptCodeFixture.h"
 
@@ -572,6 +573,44 @@ TEST_F(ScriptBroadcasterTest, APostDuringACoalescedDeliveryIsDelivered)
         EXPECT_TRUE(loopUntil([&]() { return eval("got.join(',')") == "0,1,2"; }))
             << otherThread << ": " << eval("got.join(',')");
         EXPECT_FALSE(broadcaster()->isAsyncPending());
+    }
+}
+
+// A callback of the offline-rendering source may detach that source or attach
+// another one while the controller delivers the change.
+TEST_F(ScriptBroadcasterTest, OfflineChangeCallbacksMayChangeTheSources)
+{
+    struct Case
+    {
+        const char* name;
+        const char* callback;
+        const char* expectedAfterTwoChanges;
+        int listenersAfter;
+    };
+
+    const Case cases[] = {
+        {"the callback removes its source", "b.removeSource('nrt');", "1", 0},
+        {"the callback attaches another broadcaster",
+         "if (got.length == 1) { c = Engine.createBroadcaster(false);"
+         " c.addListener('', 't', function(x) { got.push('c' + x); }); c.attachToNonRealtimeChange('nrt'); }",
+         "1,c0,c1,0,c0", 2},
+    };
+
+    const test::HangGuard guard("an offline-change callback that changes the sources");
+
+    for (const auto& c : cases)
+    {
+        run(juce::String(
+                "var c; b = Engine.createBroadcaster(false); b.addListener('', 't', function(x) { got.push(x); ") +
+            c.callback + " }); b.attachToNonRealtimeChange('nrt'); got = [];");
+
+        mc.getNonRealtimeBroadcaster().sendMessage(juce::sendNotificationSync, true);
+        mc.getNonRealtimeBroadcaster().sendMessage(juce::sendNotificationSync, false);
+
+        EXPECT_EQ(eval("got.join(',')"), c.expectedAfterTwoChanges) << c.name;
+        EXPECT_EQ(mc.getNonRealtimeBroadcaster().getNumListeners(), c.listenersAfter) << c.name;
+        run("b.removeAllSources(); if (c) c.removeAllSources(); c = undefined; b = undefined;");
+        mc.getNonRealtimeBroadcaster().sendMessage(juce::dontSendNotification, false);
     }
 }
 

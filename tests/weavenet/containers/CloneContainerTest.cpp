@@ -264,6 +264,23 @@ TEST_F(CloneContainerTest, StructureChecksReportMismatchedClones)
     EXPECT_EQ(static_cast<int>(n->getNodeWithId("c")->getParameterTree().getChild(0)[MaxValue]), 3);
 }
 
+// Clones added one at a time to a container that runs all of them: all run.
+TEST_F(CloneContainerTest, ClonesAddedOneByOneAllRun)
+{
+    auto* n = makeClones(1, doubler);
+    auto* c = clone(n);
+    ASSERT_EQ(c->getNumActiveClones(), 1);
+
+    for (int i = 2; i <= 4; ++i)
+    {
+        const auto id = "c" + juce::String(i);
+        ASSERT_NE(dynamic_cast<NodeBase*>(n->createAndAdd("container.chain", id, "c").getObject()), nullptr) << id;
+        EXPECT_EQ(c->getNumActiveClones(), i) << id;
+        EXPECT_EQ(c->getParameterFromName("NumClones")->getValue(), i) << id;
+        EXPECT_FALSE(n->getNodeWithId(id)->isBypassed()) << id;
+    }
+}
+
 TEST_F(CloneContainerTest, AContainerWithoutClonesKeepsAMaximumOfOne)
 {
     auto* n = makeClones(3, doubler);

@@ -202,6 +202,77 @@ TEST(Oscillator, PrepareKeepsThePhaseStepWithoutARateAndClampsTheMultiplier)
     EXPECT_DOUBLE_EQ(mono.uiData.multiplier, 0.001);
 }
 
+// Notes held through a new rate or block size keep sounding at their pitch;
+// a note or frequency that came while there was no rate is taken at the next.
+TEST(Oscillator, PrepareKeepsThePitchOfTheNotes)
+{
+    using Ev = runa::RunaEvent;
+
+    struct Step
+    {
+        double rate;      // > 0: prepare at this rate; -1: prepare without one; 0: none
+        int voice;        // -1: outside a voice
+        int note;         // -1: no note, else a note-on in the voice
+        double frequency; // > 0: "Frequency" set outside a voice
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::pair<int, double>> expected; // voice, Hz after the last step
+    };
+
+    const Case cases[] = {
+        {"a note through a new rate",
+         {{44100.0, -1, -1, 0.0}, {0.0, 0, 69, 0.0}, {48000.0, -1, -1, 0.0}},
+         {{0, 440.0}}},
+        {"two voices through a new rate",
+         {{44100.0, -1, -1, 0.0}, {0.0, 3, 69, 0.0}, {0.0, 7, 81, 0.0}, {96000.0, -1, -1, 0.0}},
+         {{3, 440.0}, {7, 880.0}, {0, 220.0}}},
+        {"a note before the first rate", {{0.0, 0, 81, 0.0}, {44100.0, -1, -1, 0.0}}, {{0, 880.0}, {5, 880.0}}},
+        {"a frequency while without a rate",
+         {{44100.0, -1, -1, 0.0}, {-1.0, -1, -1, 0.0}, {0.0, -1, -1, 1000.0}, {48000.0, -1, -1, 0.0}},
+         {{0, 1000.0}, {9, 1000.0}}},
+    };
+
+    for (const auto& c : cases)
+    {
+        oscillator<256> osc;
+        runa::PolyHandler handler(true);
+        double rate = 0.0;
+
+        for (const auto& s : c.steps)
+        {
+            handler.setVoiceIndex(s.voice);
+
+            if (s.rate != 0.0)
+            {
+                rate = juce::jmax(0.0, s.rate);
+                auto ps = specs(rate);
+                ps.blockSize = s.rate > 50000.0 ? 128 : 512;
+                ps.polyHandler = &handler;
+                osc.prepare(ps);
+            }
+
+            if (s.note >= 0)
+            {
+                Ev note(Ev::Type::NoteOn, static_cast<std::uint8_t>(s.note), 100, 1);
+                osc.handleRunaEvent(note);
+            }
+
+            if (s.frequency > 0.0)
+                osc.setFrequency(s.frequency);
+        }
+
+        handler.setVoiceIndex(-1);
+
+        for (const auto& [voice, hz] : c.expected)
+            EXPECT_NEAR(osc.voiceData.getVoice(voice).uptimeDelta, hz / rate * 2048.0, 1e-9)
+                << c.name << ", voice " << voice;
+    }
+}
+
 TEST(Oscillator, AudioRateSineFollowsTheTable)
 {
     oscillator<1> osc;

@@ -93,6 +93,70 @@ TEST_F(CloneCableTest, FollowsTheContainersCountAndSpreadsTheValue)
     expectNear(cloneValues(2), {0.0, 1.0});
 }
 
+// Preparing the network re-applies the controllers' parameters and rebuilds
+// their connections from the tree; the count the clone container gives stays,
+// and follows clones added one at a time.
+TEST_F(CloneCableTest, PreparingKeepsTheContainersCount)
+{
+    struct Case
+    {
+        const char* path;
+        std::function<int()> count;
+    };
+
+    const Case cases[] = {
+        {"control.clone_cable", [this] { return object<Cable>().numClones.get(); }},
+        {"control.clone_forward", [this] { return object<clone_forward<parameter::clone_holder>>().numClones.get(); }},
+        {"control.clone_pack", [this] { return object<dynamic_dupli_pack>().obj.numClones.get(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto clone = node("container.clone", "c");
+        juce::ValueTree nodes(PropertyIds::Nodes);
+
+        for (int i = 1; i <= 4; ++i)
+            nodes.addChild(node("container.chain", "c" + juce::String(i), {node("test.gain", "g" + juce::String(i))}),
+                           -1, nullptr);
+
+        clone.addChild(nodes, -1, nullptr);
+
+        auto cc = node(c.path, "cc");
+        juce::ValueTree targets(PropertyIds::ModulationTargets), target(PropertyIds::Connection);
+        target.setProperty(PropertyIds::NodeId, "g1", nullptr);
+        target.setProperty(PropertyIds::ParameterId, "Gain", nullptr);
+        targets.addChild(target, -1, nullptr);
+        cc.addChild(targets, -1, nullptr);
+
+        auto* n = make(network("net", node("container.chain", "net", {clone, cc})));
+        n->getNodeWithId("c")->getParameterFromName("NumClones")->setValueAsync(4.0);
+        controller = dynamic_cast<InterpretedCableNode*>(n->getNodeWithId("cc"));
+        output = dynamic_cast<parameter::clone_holder*>(controller->getParameterHolder());
+        n->setNumChannels(2);
+
+        for (const int blockSize : {512, 256})
+        {
+            n->prepareToPlay(44100.0, blockSize);
+            EXPECT_EQ(c.count(), 4) << c.path << ", block size " << blockSize;
+
+            for (int i = 0; i < 4; ++i)
+                output->callEachClone(i, -1.0);
+
+            set(1, 1.0);
+            EXPECT_DOUBLE_EQ(output->getCloneValue(3), 1.0) << c.path << ": the last clone hears the value";
+        }
+
+        // clones added one at a time to a container that runs all of them
+        for (int i = 5; i <= 6; ++i)
+        {
+            n->createAndAdd("container.chain", "c" + juce::String(i), "c");
+            EXPECT_EQ(c.count(), i) << c.path << ", clone " << i << " added";
+        }
+
+        holder = nullptr;
+    }
+}
+
 TEST_F(CloneCableTest, EachModeGivesItsPerCloneValues)
 {
     makeClones("control.clone_cable");
