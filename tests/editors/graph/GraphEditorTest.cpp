@@ -10,6 +10,7 @@
 #include "editors/graph/NodePopupEditor.h"
 #include "editors/graph/SerialNodeComponent.h"
 #include "editors/graph/WrapperWithMenuBar.h"
+#include "tests/ClipboardBytes.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "ui/frontend/JSONEditor.h"
@@ -163,16 +164,6 @@ juce::String inflatingSnippet()
     return "WeaveNet" + runa::MemoryBlockText::encode(packed.getData(), packed.getDataSize());
 }
 
-/** Clipboard text as the toolkit hands it over: the bytes unchecked. */
-juce::String clipboardBytes(const juce::String& before, const char* broken, const juce::String& after)
-{
-    juce::MemoryOutputStream bytes;
-    bytes << before;
-    bytes.write(broken, std::strlen(broken));
-    bytes << after;
-    return juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), static_cast<int>(bytes.getDataSize()));
-}
-
 TEST(NodeSnippet, OutsideTextGivesNoTree)
 {
     juce::ValueTree notANode("Parameter");
@@ -190,9 +181,9 @@ TEST(NodeSnippet, OutsideTextGivesNoTree)
                                   "garbage",
                                   "WeaveNet" + runa::writeValueTreeAsBase64(notANode, true),
                                   inflatingSnippet(),
-                                  clipboardBytes({}, "\xe0", "abWeaveNetXY" + valid),
-                                  clipboardBytes("WeaveNet" + valid, "\xfd", {}),
-                                  clipboardBytes("WeaveNet", "\xfd", {})};
+                                  runa::test::clipboardBytes({}, "\xe0", "abWeaveNetXY" + valid),
+                                  runa::test::clipboardBytes("WeaveNet" + valid, "\xfd", {}),
+                                  runa::test::clipboardBytes("WeaveNet", "\xfd", {})};
 
     for (const auto& text : cases)
         EXPECT_FALSE(KeyboardPopup::decodeSnippet(text).isValid()) << text.getNumBytesAsUTF8();

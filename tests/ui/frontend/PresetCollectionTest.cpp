@@ -1,5 +1,6 @@
 #include "ui/frontend/PresetCollection.h"
 
+#include "tests/ClipboardBytes.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 
@@ -11,16 +12,6 @@ namespace runa
 {
 namespace
 {
-
-/** Clipboard text as the toolkit hands it over: the bytes unchecked. */
-juce::String clipboardBytes(const juce::String& before, const char* broken, const juce::String& after)
-{
-    juce::MemoryOutputStream bytes;
-    bytes << before;
-    bytes.write(broken, std::strlen(broken));
-    bytes << after;
-    return juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), static_cast<int>(bytes.getDataSize()));
-}
 
 struct CollectionFolder : public ::testing::Test
 {
@@ -112,8 +103,8 @@ TEST_F(CollectionFolder, ClipboardTextNeedsBothMarkersExactly)
         {"[START_PRESETS]12.garbage[END_PRESETS]", "Preset Data is corrupt"},
         {"[START_PRESETS]", "No preset data found in clipboard"},
         // bytes as the clipboard gives them: a cut sequence before the end marker, a stray byte first
-        {clipboardBytes("[START_PRESETS]", "\xe0", "[END_PRESETS]"), "Preset Data is corrupt"},
-        {clipboardBytes("", "\xfd", good), "Preset Data is corrupt"},
+        {test::clipboardBytes("[START_PRESETS]", "\xe0", "[END_PRESETS]"), "Preset Data is corrupt"},
+        {test::clipboardBytes("", "\xfd", good), "Preset Data is corrupt"},
     };
 
     for (const auto& c : cases)
