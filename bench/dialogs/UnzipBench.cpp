@@ -77,7 +77,7 @@ void unzipTask(benchmark::State& st)
         st.ResumeTiming();
 
         juce::ZipFile zip(zipFile);
-        const auto r = factory::UnzipTask::extract(*job, zip, target, info, false);
+        const auto r = factory::UnzipTask::extract(*job, zip, zipFile.getFullPathName(), target, info, false);
 
         if (r.failed())
             st.SkipWithError(r.getErrorMessage().toRawUTF8());
