@@ -148,7 +148,7 @@ juce::String linkedId(const juce::XmlElement& e)
     return link.startsWithChar('#') ? link.substring(1) : juce::String();
 }
 
-/** The elements of the document, a parent before its children. */
+/** The elements of the document in document order (a parent before its children). */
 std::vector<const juce::XmlElement*> allElements(const juce::XmlElement& root)
 {
     std::vector<const juce::XmlElement*> all;
@@ -160,12 +160,24 @@ std::vector<const juce::XmlElement*> allElements(const juce::XmlElement& root)
         pending.pop_back();
         all.push_back(e);
 
+        // children pushed last first, so they come out in document order: the
+        // toolkit's id lookup takes the first element in that order
+        const auto before = pending.size();
+
         for (auto* c : e->getChildIterator())
             if (c->isTextElement() == false)
                 pending.push_back(c);
+
+        std::reverse(pending.begin() + (std::ptrdiff_t)before, pending.end());
     }
 
     return all;
+}
+
+/** A link the toolkit follows: its shapes take "use" without a namespace, its texts and pictures any case. */
+bool isUse(const juce::XmlElement& e)
+{
+    return e.getTagNameWithoutNamespace() == "use" || e.getTagName().equalsIgnoreCase("use");
 }
 
 /** The longest chain of "use" links (0 without links), or -1 for a cycle, a chain longer than maxChain or more
@@ -179,10 +191,12 @@ int longestLinkChain(const std::vector<const juce::XmlElement*>& all, int maxUse
     {
         const auto id = e->getStringAttribute("id");
 
-        if (id.isNotEmpty() && ids.find(id) == ids.end())
+        // as the toolkit looks ids up: below the document element, the first in
+        // document order, "defs" passed over
+        if (e != all.front() && id.isNotEmpty() && ids.find(id) == ids.end() && !e->hasTagName("defs"))
             ids[id] = e;
 
-        if (e->getTagNameWithoutNamespace() == "use")
+        if (isUse(*e))
         {
             uses.push_back(e);
 
@@ -198,7 +212,7 @@ int longestLinkChain(const std::vector<const juce::XmlElement*>& all, int maxUse
         const auto* e = u;
         int steps = 0;
 
-        for (; e != nullptr && e->getTagNameWithoutNamespace() == "use"; ++steps)
+        for (; e != nullptr && isUse(*e); ++steps)
         {
             if (steps > maxChain)
                 return -1;
