@@ -305,6 +305,7 @@ void WebViewData::reset(bool clearLocation)
         indexFile = {};
         rootDirectory = juce::File();
         storedRelativePath = {};
+        restoredRoot = juce::File();
         serverMode = ServerMode::None;
     }
 }
@@ -314,9 +315,10 @@ juce::ValueTree WebViewData::exportAsValueTree() const
     if (!enableCache)
         reportError("You must not disable the caching when exporting the WebView resources");
 
-    // without a root the stored path read last is kept, so a path refused
-    // (or not applied) on restore is saved as it was
-    const auto relativePath = rootDirectory == juce::File()
+    // the stored path read last is kept while the root is none or still the
+    // one it gave: a path refused (or not applied) on restore, or one the
+    // platform spells another way (a backslash), is saved as it was
+    const auto relativePath = rootDirectory == juce::File() || rootDirectory == restoredRoot
                                   ? storedRelativePath
                                   : rootDirectory.getRelativePathFrom(projectRoot).replaceCharacter('\\', '/');
 
@@ -352,10 +354,12 @@ void WebViewData::restoreFromValueTree(const juce::ValueTree& v)
         if (isContainedPath(relativePath))
         {
             rootDirectory = Platform::getChildFile(projectRoot, relativePath);
+            restoredRoot = rootDirectory;
         }
         else
         {
             rootDirectory = juce::File();
+            restoredRoot = juce::File();
             reportError("WebView root outside the project folder: " + relativePath);
         }
     }

@@ -123,6 +123,7 @@ private:
     ServerMode serverMode = ServerMode::None;
     juce::File rootDirectory;
     juce::String storedRelativePath; // the stored form's, for an export without a root
+    juce::File restoredRoot;         // the root that stored path gave
     juce::OwnedArray<Resource> resources;
     juce::OwnedArray<CallbackItem> callbacks;
 

@@ -312,11 +312,19 @@ TEST_F(WebFolder, AStoredFormReadBackIsSavedTheSame)
     // a leading '~' is a name in the project folder; refused paths give no
     // root and are saved as they were read
     const Case cases[] = {
-        {"web", true},     {"", true},
-        {".", true},       {"web/", true},
-        {"~", true},       {"~/web", true},
-        {"~nobody", true}, {"../elsewhere", false},
-        {"/tmp/x", false}, {"a\\..\\..\\x", false},
+        {"web", true},
+        {"", true},
+        {".", true},
+        {"web/", true},
+        {"~", true},
+        {"~/web", true},
+        {"~nobody", true},
+        {"../elsewhere", false},
+        {"/tmp/x", false},
+        {"a\\..\\..\\x", false},
+        // a backslash is part of a name here; the export does not turn it into a separator
+        {"web\\", true},
+        {"web\\sub", true},
     };
 
     for (const auto& c : cases)
