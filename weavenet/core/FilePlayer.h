@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace weavenet
 {
@@ -54,8 +55,14 @@ struct SampleReader
         if (n <= 0)
             return 0.0f;
 
-        const auto i = static_cast<int>(p);
-        const auto f = static_cast<float>(p - static_cast<double>(i));
+        // a position no int can hold (or none at all, from a NaN pitch) reads
+        // the nearest whole position instead of wrapping through the cast
+        const auto limit = static_cast<double>(std::numeric_limits<int>::max() - 1);
+        const auto inRange = std::abs(p) < limit;
+        const auto i = inRange ? static_cast<int>(p)
+                               : runa::FloatSanitizers::toClampedInt(p, -std::numeric_limits<int>::max() + 1,
+                                                                     std::numeric_limits<int>::max() - 1, 0);
+        const auto f = inRange ? static_cast<float>(p - static_cast<double>(i)) : 0.0f;
         const auto a = d[wrap(i, start, length, n)];
         const auto b = d[wrap(i + 1, start, length, n)];
         return a + (b - a) * f;

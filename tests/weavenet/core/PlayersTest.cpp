@@ -53,9 +53,11 @@ TEST(SampleReaderTest, LookupsClampOrWrapAndAnEmptyChannelReadsZero)
         float expected;
     };
 
-    // past the end the next sample is the loop's first
+    // past the end the next sample is the loop's first; a position no int
+    // holds reads the nearest whole one, none (NaN) the first sample
     for (const auto& c :
-         {Looped{3.5, 0, 0, 2.5f}, Looped{1.25, 0, 0, 2.25f}, Looped{2.5, 1, 2, 2.5f}, Looped{5.0, 1, 2, 2.0f}})
+         {Looped{3.5, 0, 0, 2.5f}, Looped{1.25, 0, 0, 2.25f}, Looped{2.5, 1, 2, 2.5f}, Looped{5.0, 1, 2, 2.0f},
+          Looped{std::nan(""), 1, 2, 1.0f}, Looped{1.0e30, 1, 2, 3.0f}, Looped{-1.0e30, 1, 2, 1.0f}})
     {
         EXPECT_FLOAT_EQ(SampleReader::readLooped(d, c.position, c.start, c.length), c.expected) << c.position;
         EXPECT_EQ(SampleReader::readLooped(empty, c.position, c.start, c.length), 0.0f);
