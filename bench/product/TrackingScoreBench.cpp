@@ -332,7 +332,7 @@ int trace(const juce::String& name)
     bool pending = false;
     double note = -1.0;
     std::size_t k = 0;
-    std::printf("# time truth | estimate conf | gate pending | note shift | tracked | rise dB\n");
+    std::printf("# time truth | estimate conf | gate pending | note shift | tracked | rise dB fast dB\n");
 
     for (int i = 0; i < audio.getNumSamples(); ++i)
     {
@@ -365,11 +365,12 @@ int trace(const juce::String& name)
         if (!detector.hasNewEstimate() || (!player.isGateOpen() && !inNote))
             continue;
 
-        std::printf("%8.4f %6.2f | %6.2f %.3f | %d %d | %3.0f %3.0f | %6.2f | %5.1f\n", t,
+        std::printf("%8.4f %6.2f | %6.2f %.3f | %d %d | %3.0f %3.0f | %6.2f | %5.1f %6.1f\n", t,
                     inNote ? truth[k].pitchAt(t) : 0.0, noteOf(detector.getFrequency()), detector.getConfidence(),
                     player.isGateOpen() ? 1 : 0, pending ? 1 : 0, note, player.getShift(),
                     noteOf(player.getTrackedFrequencies()[0]),
-                    20.0 * std::log10((levels.getFastLevel() + 1e-9) / (levels.getSlowLevel() + 1e-9)));
+                    20.0 * std::log10((levels.getFastLevel() + 1e-9) / (levels.getSlowLevel() + 1e-9)),
+                    20.0 * std::log10(levels.getFastLevel() + 1e-9));
     }
 
     return 0;

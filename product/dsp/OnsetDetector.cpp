@@ -13,6 +13,14 @@ void OnsetDetector::setup(double rate, double fastAttack, double fastRelease, do
     slow.setTimes(slowAttack, slowRelease, rate);
 }
 
+void OnsetDetector::reset() noexcept
+{
+    fast.value = 0.0;
+    slow.value = 0.0;
+    holdOff = 0.0;
+    quiet = 1e9;
+}
+
 bool OnsetDetector::process(double rectified, double gateDb) noexcept
 {
     fast.process(rectified);

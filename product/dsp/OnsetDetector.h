@@ -18,6 +18,9 @@ public:
     void setup(double sampleRate, double fastAttack, double fastRelease, double slowAttack,
                double slowRelease) noexcept;
 
+    /** Clears both levels and the hold-off, as before any input. */
+    void reset() noexcept;
+
     void setThreshold(double db) noexcept { threshold = db; }
     double getThreshold() const noexcept { return threshold; }
 

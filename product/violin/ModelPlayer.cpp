@@ -77,9 +77,15 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     sampleRate = fs;
     detector.prepare(fs);
 
+    // The levels start afresh with the cleared rings: a level left from the
+    // audio before would open the gate, or hide the next pick, on nothing.
     level.setTimes(0.004, 0.09, fs);
+    level.value = 0.0;
+    levelDb = -180.0;
+    closeCounter = 0.0;
     onset.setup(fs, 0.0008, 0.03, 0.03, 0.12);
     onset.setThreshold(6.15);
+    onset.reset();
     dynamicsCoefficient = timeCoefficient(0.035, fs);
     bendCoefficient = timeCoefficient(0.012, fs);
     frequencyCoefficient = timeCoefficient(0.006, fs);

@@ -384,8 +384,8 @@ private:
 
     /** True when a reading this many semitones from the held note lies a
         whole tone from it within attackTime of its start, not towards the
-        note that sounded at its pick: it counts as away from the note like
-        one further off. */
+        note that sounded at its pick (or continues a run of such readings
+        begun then): it counts as away from the note like one further off. */
     bool wholeToneInAttack(int semitones) const noexcept;
 
     /** Right after a pick under a sounding note: p and c become the

@@ -233,7 +233,10 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
 
 bool ModelPlayer::wholeToneInAttack(int semitones) const noexcept
 {
-    if (std::abs(semitones) != 2 || sinceNote >= attackTime * sampleRate)
+    // A run of such estimates begun in the attack time carries on after it.
+    const bool runOn = awayCount > 0 && awayOffset == semitones;
+
+    if (std::abs(semitones) != 2 || (sinceNote >= attackTime * sampleRate && !runOn))
         return false;
 
     // No bend is followed in the attack time, so a note held a whole tone
@@ -1366,6 +1369,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         belowCount = 0;
         borderStart = startUnderRinging && readAbove >= 0.0 && std::abs(p - o) > borderStep ? p : -1.0;
 
+        const bool sameNote = currentNote >= 0.0 && o == currentNote - shift;
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);
         keepsOctaveBelow = underRun > 0.0 || strumBelow;
@@ -1376,7 +1380,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         heldAgainstCount = 0;
         pickRun = -1.0;
         pickRunCount = 0;
-        ownOctaveRun = std::abs(m - p) < 0.7 ? 0 : -1;
+        // Picked again on a reading at a multiple of its period, a note read
+        // on its own octave before stays so.
+        const bool ownAgain = sameNote && ownOctaveRun >= awayChangeEstimates && p < o && onSubharmonic(p - o);
+        ownOctaveRun = ownAgain ? ownOctaveRun : std::abs(m - p) < 0.7 ? 0 : -1;
         readBelowOwnOctave = false;
 
         targetLogFrequency = std::log(noteToFrequency(m));

@@ -323,5 +323,27 @@ TEST_F(ModelPlayerTest, GateClosesOnlyWellBelowTheThreshold)
     EXPECT_TRUE(player.getVoice(0).releasing || !player.getVoice(0).active);
 }
 
+/** A prepare starts the level and onset followers afresh: what was played
+    before neither opens the gate on silence nor hides the next pick. */
+TEST_F(ModelPlayerTest, PrepareStartsTheLevelFollowersAfresh)
+{
+    useBank(sineBank(48, 84, 1));
+    process(std::vector<double>(static_cast<std::size_t>(0.3 * fs), 0.5));
+    ASSERT_GT(player.getOnsetDetector().getSlowLevel(), 0.1);
+
+    player.prepare(fs);
+    EXPECT_EQ(player.getOnsetDetector().getFastLevel(), 0.0);
+    EXPECT_EQ(player.getOnsetDetector().getSlowLevel(), 0.0);
+    EXPECT_EQ(player.getOnsetDetector().getHoldOff(), 0.0);
+
+    process(std::vector<double>(static_cast<std::size_t>(0.01 * fs), 0.0));
+    EXPECT_FALSE(player.isGateOpen());
+    EXPECT_FALSE(player.isNotePending());
+
+    // The next pick after the prepare is heard as one.
+    process(test::pluckedTone(fs, 0.3, 220.0));
+    EXPECT_EQ(player.getCurrentNote(), 57.0);
+}
+
 } // namespace
 } // namespace quarnorvel
