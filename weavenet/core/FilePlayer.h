@@ -218,7 +218,7 @@ struct file_player : public data::base, public polyphonic_base
         else
         {
             const auto loop = getLoop(slot);
-            const auto u = static_cast<int>(juce::jlimit(-1.0e9, 1.0e9, s.uptime));
+            const auto u = runa::FloatSanitizers::toClampedInt(s.uptime, -1000000000, 1000000000, 0);
             externalData.setDisplayedValue(
                 static_cast<double>(SampleReader::wrap(u, loop.getStart(), loop.getLength(), n)));
 
