@@ -166,6 +166,9 @@ void granulator::setExternalData(const kolt::ExternalData& d, int index)
 
 void granulator::setPosition(double v)
 {
+    if (std::isnan(v))
+        return; // a setting that is no number keeps the last one
+
     position = juce::jlimit(0.0, 1.0, v);
 
     if (!externalData.isXYZ && externalData.obj != nullptr)
@@ -174,6 +177,9 @@ void granulator::setPosition(double v)
 
 void granulator::setPitch(double v)
 {
+    if (std::isnan(v))
+        return; // a setting that is no number keeps the last one
+
     pitch = v;
     const auto gainFactor = static_cast<float>(std::pow(v, 0.3));
 
@@ -188,12 +194,18 @@ void granulator::setPitch(double v)
 
 void granulator::setGrainSize(double v)
 {
-    grainSize = static_cast<int>(juce::jlimit(20.0, 800.0, v));
+    if (std::isnan(v))
+        return; // a setting that is no number keeps the last one
+
+    grainSize = runa::FloatSanitizers::toClampedInt(v, 20, 800, grainSize);
     recompute();
 }
 
 void granulator::setDensity(double v)
 {
+    if (std::isnan(v))
+        return; // a setting that is no number keeps the last one
+
     density = juce::jlimit(0.0, 0.99, v);
     recompute();
 }

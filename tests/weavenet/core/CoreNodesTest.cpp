@@ -394,6 +394,19 @@ TEST(CoreNodes, SettingsBeyondAnyRangeStayInsideTheirWholeNumbers)
         EXPECT_EQ(g.spawnInterval, std::numeric_limits<int>::max() / 2) << pitch;
     }
 
+    // a setting that is no number keeps the last one
+    g.setPitch(1.0);
+    g.setGrainSize(100.0);
+    const auto length = g.grainLength;
+
+    for (auto set : {&granulator::setGrainSize, &granulator::setDensity, &granulator::setPosition})
+    {
+        (g.*set)(nan);
+        EXPECT_EQ(g.grainLength, length);
+    }
+
+    EXPECT_EQ(g.grainSize, 100);
+
     stretch_player<1> s;
     s.setTimeRatio(nan);
     s.setPitch(nan);
