@@ -422,7 +422,8 @@ bool MainController::KillStateHandler::waitForSuspension(int* timeoutMs)
     const int slices = (timeoutMs != nullptr ? *timeoutMs : 1000) / WaitSliceMilliseconds + 10;
     int slept = 0;
 
-    while (isAudioRunning() && slept < slices)
+    // a thread told to end leaves at once: whoever stops it waits for that
+    while (isAudioRunning() && slept < slices && !juce::Thread::currentThreadShouldExit())
     {
         juce::Thread::sleep(WaitSliceMilliseconds);
         ++slept;

@@ -178,7 +178,8 @@ public:
 
     /** Waits in 20 ms slices until the engine no longer runs; only the
         scripting and the sample-loading thread may wait. timeoutMs null means
-        1000 ms; on success it receives the milliseconds waited. */
+        1000 ms; on success it receives the milliseconds waited. A waiting
+        thread that is told to exit gives up at once. */
     bool waitForSuspension(int* timeoutMs = nullptr);
 
     /** Runs f with p on the target thread once the engine is suspended.

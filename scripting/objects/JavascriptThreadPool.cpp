@@ -191,10 +191,12 @@ void JavascriptThreadPool::queuePanelRepaint(PaintTarget* panel)
 
 void JavascriptThreadPool::clearAllJobs(bool stopThreadToo)
 {
-    const juce::ScopedLock sl(scriptLock);
-
+    // The thread ends before the lock is taken: its next job waits for the
+    // script lock, so a stop under the lock would only end in a forced kill.
     if (stopThreadToo)
         ThreadStopper::stop(*this, 1000);
+
+    const juce::ScopedLock sl(scriptLock);
 
     clearCompileQueue();
     clearQueue(lowPriorityQueue);

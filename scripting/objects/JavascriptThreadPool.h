@@ -115,7 +115,7 @@ public:
         allocates nothing; a request that finds the ring full is dropped. */
     void queuePanelRepaint(PaintTarget* panel);
 
-    /** Under the script lock: optionally stops the thread, then empties the
+    /** Optionally stops the thread, then, under the script lock, empties the
         compile, low-priority, high-priority and paint queues. */
     void clearAllJobs(bool stopThreadToo);
 

@@ -412,6 +412,46 @@ TEST(KillStateHandler, OnlyWorkerRolesWaitForSuspension)
     EXPECT_GE(elapsed, 15u * 20u) << "100 ms give 15 slices";
 }
 
+// A worker whose thread is being stopped leaves its wait at once, so the
+// stop does not run into its time-out and kill the thread.
+TEST(KillStateHandler, AWorkerToldToExitStopsWaiting)
+{
+    MainController mc;
+    auto& h = mc.getKillStateHandler();
+    BlockPump pump(mc);
+    pump.runBlocks(1); // the engine runs, no blocks arrive
+
+    struct Worker : juce::Thread
+    {
+        explicit Worker(Handler& handler) : juce::Thread("Worker"), h(handler) {}
+
+        void run() override
+        {
+            h.setScriptingThread(getCurrentThreadId());
+            waiting = true;
+            int timeout = 5000;
+            result = h.waitForSuspension(&timeout);
+        }
+
+        Handler& h;
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> result{true};
+    } worker(h);
+
+    worker.startThread();
+
+    while (!worker.waiting.load())
+        juce::Thread::sleep(1);
+
+    juce::Thread::sleep(50);
+    worker.signalThreadShouldExit();
+
+    EXPECT_TRUE(worker.waitForThreadToExit(1000)) << "still waiting for the blocks";
+    worker.stopThread(-1);
+    EXPECT_FALSE(worker.result.load());
+    h.setScriptingThread(nullptr);
+}
+
 TEST(KillStateHandler, WorkerWaitsUntilTheBlocksSuspend)
 {
     MainController mc;

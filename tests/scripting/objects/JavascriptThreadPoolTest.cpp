@@ -231,5 +231,36 @@ TEST_F(ThreadPoolTest, ACompileJobDiscardsQueuedCallbacksAndTasksOfDeletedProces
     EXPECT_EQ(task.execute(idle).getErrorMessage(), "Processor deleted");
 }
 
+// Stopping the pool while its thread works through jobs ends the thread in
+// time: the thread's next job waits for the script lock, which the stop must
+// not hold while it waits, or the thread is killed (which ends a host).
+TEST_F(ThreadPoolTest, StoppingWhileJobsRunEndsTheThreadInTime)
+{
+    auto& busy = pool();
+    std::atomic<int> ran{0};
+
+    for (int i = 0; i < 2000; ++i)
+        busy.pushJob(Type::LowPriorityCallback, processor,
+                     [&ran](JavascriptProcessor*)
+                     {
+                         ++ran;
+                         juce::Thread::sleep(1);
+                         return juce::Result::ok();
+                     });
+
+    for (int i = 0; i < 500 && ran.load() < 20; ++i)
+        juce::Thread::sleep(2);
+
+    ASSERT_GE(ran.load(), 20);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    busy.clearAllJobs(true);
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_FALSE(busy.isThreadRunning());
+    EXPECT_LT(elapsed, 1000.0) << "the stop ran into its time-out";
+    EXPECT_LT(ran.load(), 2000);
+}
+
 } // namespace
 } // namespace runa
