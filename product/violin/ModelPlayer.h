@@ -406,6 +406,14 @@ private:
         estimates to a point between them, and without the sounding note
         alone the new one is no clearer than the older note left. */
     void readPastRingingPair(double& p, double& c) noexcept;
+    /** Within strumTopRead of a later rise of the onset level (a strum's
+        later string) early in a note: the strum's top is the shortest
+        period, above what the estimate reads, whose dip lies under
+        strumTopDip and has deepened by strumTopDrop since the note began;
+        two such readings in a row move the note there. For strumTopHold
+        after, readings on the top's subharmonics while its own dip stays
+        deep read the top. */
+    void followStrumTop(double& p, double& c) noexcept;
 
     /** The note of f, or of 2 to 4 times f, that lies interval semitones
         (within 0.3) from the note from, on the side of an estimate offset
@@ -565,6 +573,20 @@ private:
     double dynamicRange = 26.0;
     double frequencyCoefficient = 0.0;
     std::vector<double> trackedFrequency;
+
+    // A strum's top (see followStrumTop).
+    static constexpr double strumTopRise = 6.0;    ///< dB of a later rise of the onset level
+    static constexpr double strumTopRead = 0.04;   ///< seconds after it the top is looked for
+    static constexpr double strumTopWindow = 0.12; ///< seconds after the note's start
+    static constexpr double strumTopDip = 0.5;
+    static constexpr double strumTopDrop = 0.4;
+    static constexpr double strumTopHold = 0.25;
+    std::vector<double> startDifference; ///< the detector's difference when the note began
+    bool startDifferenceSet = false;
+    double sinceLaterRise = std::numeric_limits<double>::infinity(); ///< samples
+    double strumTop = -1.0;                                          ///< the last reading of the top
+    int strumTopCount = 0;                                           ///< such readings in a row
+    double strumTopNote = -1.0;                                      ///< the played note moved to a strum's top
 
     double sampleRate = 48000.0;
     int lowestNote = 55;

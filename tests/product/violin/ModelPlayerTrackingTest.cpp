@@ -623,6 +623,42 @@ TEST_F(ModelPlayerTest, StrumStartedOnThePeriodItsStringsShareMovesToARunAboveIt
     }
 }
 
+TEST_F(ModelPlayerTest, StrumFollowsItsLastAndLoudestString)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // C3, G3 and E4 strummed low to high 20 ms apart, then the melody G4 on
+    // top, louder: the estimates read the period the strings share (C3),
+    // the top's pick is a later rise within the first string's, and the
+    // note moves to the top. Strummed softer, the top leaves the note on
+    // the period the strings share.
+    struct Case
+    {
+        const char* what;
+        double top; ///< amplitude of the top string
+        double note;
+    };
+
+    const Case cases[] = {
+        {"top louder", 0.4, 67.0},
+        {"top softer", 0.06, 48.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        std::vector<double> input(static_cast<std::size_t>(0.6 * fs), 0.0);
+        addString(input, 48, 0.1, 0.6, 0.12);
+        addString(input, 55, 0.12, 0.6, 0.1);
+        addString(input, 64, 0.14, 0.6, 0.08);
+        addString(input, 67, 0.165, 0.6, c.top);
+        process(input);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, keyHz(static_cast<int>(c.note))), 0.0, 0.5) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, StrumStartedOnItsOctaveStringTakesTheLowerOctaveTheCheckFound)
 {
     useBank(sineBank(28, 100, 3));
