@@ -414,6 +414,9 @@ private:
         after, readings on the top's subharmonics while its own dip stays
         deep read the top. */
     void followStrumTop(double& p, double& c) noexcept;
+    /** True while the note followStrumTop moved to holds, with no smaller
+        rise since: estimates below it do not move it. */
+    bool heldAsStrumTop() const noexcept;
 
     /** The note of f, or of 2 to 4 times f, that lies interval semitones
         (within 0.3) from the note from, on the side of an estimate offset

@@ -284,7 +284,7 @@ bool ModelPlayer::movedAway(double p) noexcept
     if (partialOfHeldNote(p - base))
         away = 0.0;
 
-    if (ringsOverHeldNote(p))
+    if (ringsOverHeldNote(p) || (away < 0.0 && heldAsStrumTop()))
         away = 0.0;
 
     if (away != 0.0)
@@ -585,6 +585,12 @@ void ModelPlayer::followStrumTop(double& p, double& c) noexcept
     startDifferenceSet = true;
     p = q;
     c = 1.0 - depth;
+}
+
+bool ModelPlayer::heldAsStrumTop() const noexcept
+{
+    // The strings below it ring on; only a pick moves it down.
+    return strumTopNote >= 0.0 && currentNote == strumTopNote && softRiseAge >= softRiseWindow * sampleRate;
 }
 
 bool ModelPlayer::dampedBeforeRise() const noexcept
@@ -1593,7 +1599,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     if (legatoCount >= 6 && partialOfHeldNote(G - base))
         legatoCount = 0;
 
-    if (legatoCount >= 6 && ringsOverHeldNote(G))
+    if (legatoCount >= 6 && (ringsOverHeldNote(G) || (G < base && heldAsStrumTop())))
         legatoCount = 0;
 
     // The note glides to the estimate unless that lies off the note the

@@ -630,28 +630,36 @@ TEST_F(ModelPlayerTest, StrumFollowsItsLastAndLoudestString)
     // C3, G3 and E4 strummed low to high 20 ms apart, then the melody G4 on
     // top, louder: the estimates read the period the strings share (C3),
     // the top's pick is a later rise within the first string's, and the
-    // note moves to the top. Strummed softer, the top leaves the note on
-    // the period the strings share.
+    // note moves to the top. It stays there while the strings below ring
+    // on after it has faded under them. Strummed softer, the top leaves the
+    // note on the period the strings share.
     struct Case
     {
         const char* what;
-        double top; ///< amplitude of the top string
+        double top;     ///< amplitude of the top string
+        double decay;   ///< its decay time in seconds
+        double seconds; ///< of input
         double note;
     };
 
     const Case cases[] = {
-        {"top louder", 0.4, 67.0},
-        {"top softer", 0.06, 48.0},
+        {"top louder", 0.4, 1.5, 0.6, 67.0},
+        {"top louder, fading before the strings below", 0.4, 0.5, 1.5, 67.0},
+        {"top softer", 0.06, 1.5, 0.6, 48.0},
     };
 
     for (const auto& c : cases)
     {
         player.prepare(fs);
-        std::vector<double> input(static_cast<std::size_t>(0.6 * fs), 0.0);
-        addString(input, 48, 0.1, 0.6, 0.12);
-        addString(input, 55, 0.12, 0.6, 0.1);
-        addString(input, 64, 0.14, 0.6, 0.08);
-        addString(input, 67, 0.165, 0.6, c.top);
+        std::vector<double> input(static_cast<std::size_t>(c.seconds * fs), 0.0);
+        addString(input, 48, 0.1, c.seconds, 0.12);
+        addString(input, 55, 0.12, c.seconds, 0.1);
+        addString(input, 64, 0.14, c.seconds, 0.08);
+        const auto top = test::pluckedTone(fs, c.seconds - 0.165, keyHz(67), c.top, c.decay, 0.165);
+
+        for (std::size_t i = 0; i < top.size() && i < input.size(); ++i)
+            input[i] += top[i];
+
         process(input);
 
         EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
