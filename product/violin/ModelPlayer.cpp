@@ -188,8 +188,16 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     detector.process(x);
     const bool picked = onset.process(rectified, gateDb);
 
-    if (onset.hasLaterRise() && gateOpen)
+    // A pick soon after a note the estimates moved to without one (a strum
+    // begun under the note before) is a strum's later string too.
+    const bool laterString = picked && currentNote >= 0.0 && sinceNote < strumTopWindow * fs &&
+                             pickToStart == std::numeric_limits<double>::infinity();
+
+    if ((onset.hasLaterRise() || laterString) && gateOpen)
+    {
         sinceLaterRise = 0.0;
+        strumTopAfterPick = laterString;
+    }
 
     sinceLaterRise += 1.0;
 
@@ -555,7 +563,14 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
 
     sinceNote = 0.0;
     strumTopCount = 0;
-    startDifferenceSet = false;
+
+    // Started on a strum's later string, the dips from the strum's start
+    // stay, and the top is looked for from here on.
+    if (!strumTopAfterPick || sinceLaterRise >= strumTopStartWait * fs)
+        startDifferenceSet = false;
+    else
+        sinceLaterRise = 0.0;
+
     strumTopNote = -1.0;
     currentNote = n;
     onItselfRun = 0;

@@ -566,9 +566,9 @@ void ModelPlayer::followStrumTop(double& p, double& c) noexcept
             break;
         }
 
-    // The top lies above what the estimate reads (the period it shares
-    // with the strings below).
-    if (q < sounding + 2.5 || p > q - 0.5)
+    // The top lies above what the estimate reads, the period it shares
+    // with the strings below; after a pick, a whole multiple of the top's.
+    if (q < sounding + 2.5 || p > q - 0.5 || (strumTopAfterPick && !onPeriodMultiple(q - p)))
     {
         strumTopCount = 0;
         return;

@@ -667,6 +667,38 @@ TEST_F(ModelPlayerTest, StrumFollowsItsLastAndLoudestString)
     }
 }
 
+TEST_F(ModelPlayerTest, StrumBegunUnderARingingNoteFollowsItsTopPickedOnItsOwn)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // C5 rings; F2, A3 and E4 strummed under it 20 ms apart bring no pick
+    // (the estimates move the note to the period they share), then the
+    // melody A4 on top, louder, is a pick of its own: the strum's top is
+    // followed, not the period it shares with the strings below.
+    struct Case
+    {
+        double ringing; ///< amplitude of C5
+        double strings; ///< of the strings below the top
+    };
+
+    const Case cases[] = {{0.2, 0.12}, {0.25, 0.15}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+        addString(input, 72, 0.1, 1.2, c.ringing);
+        addString(input, 41, 0.5, 1.2, c.strings);
+        addString(input, 57, 0.52, 1.2, c.strings);
+        addString(input, 64, 0.54, 1.2, c.strings);
+        addString(input, 69, 0.56, 1.2, 0.5);
+        process(input);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), 69.0) << c.ringing;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, keyHz(69)), 0.0, 0.5) << c.ringing;
+    }
+}
+
 TEST_F(ModelPlayerTest, StrumStartedOnItsOctaveStringTakesTheLowerOctaveTheCheckFound)
 {
     useBank(sineBank(28, 100, 3));
