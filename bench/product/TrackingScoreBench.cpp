@@ -352,6 +352,9 @@ int trace(const juce::String& name)
         if (levels.getHoldOff() > holdOff)
             std::printf("%8.4f  ---- level onset\n", t);
 
+        if (levels.hasLaterRise())
+            std::printf("%8.4f  ---- later rise\n", t);
+
         if (player.isNotePending() && !pending)
             std::printf("%8.4f  ---- onset\n", t);
 

@@ -54,6 +54,7 @@ ModelPlayer::ModelPlayer()
 {
     level.setTimes(0.004, 0.09, sampleRate);
     onset.setup(sampleRate, 0.0008, 0.03, 0.03, 0.12);
+    onset.setLaterRiseThreshold(strumTopRise);
     dynamicsCoefficient = timeCoefficient(0.035, sampleRate);
     bendCoefficient = timeCoefficient(0.012, sampleRate);
     frequencyCoefficient = timeCoefficient(0.006, sampleRate);
@@ -76,6 +77,8 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
 
     sampleRate = fs;
     detector.prepare(fs);
+    startDifference.assign(detector.getDifference().size(), 1.0);
+    startDifferenceSet = false;
 
     // The levels start afresh with the cleared rings: a level left from the
     // audio before would open the gate, or hide the next pick, on nothing.
@@ -85,7 +88,9 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     closeCounter = 0.0;
     onset.setup(fs, 0.0008, 0.03, 0.03, 0.12);
     onset.setThreshold(6.15);
+    onset.setLaterRiseThreshold(strumTopRise);
     onset.reset();
+    sinceLaterRise = std::numeric_limits<double>::infinity();
     dynamicsCoefficient = timeCoefficient(0.035, fs);
     bendCoefficient = timeCoefficient(0.012, fs);
     frequencyCoefficient = timeCoefficient(0.006, fs);
@@ -182,6 +187,19 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     levelDb = 20.0 * std::log10(level.value + 1e-9);
     detector.process(x);
     const bool picked = onset.process(rectified, gateDb);
+
+    // A pick soon after a note the estimates moved to without one (a strum
+    // begun under the note before) is a strum's later string too.
+    const bool laterString = picked && currentNote >= 0.0 && sinceNote < strumTopWindow * fs &&
+                             pickToStart == std::numeric_limits<double>::infinity();
+
+    if ((onset.hasLaterRise() || laterString) && gateOpen)
+    {
+        sinceLaterRise = 0.0;
+        strumTopAfterPick = laterString;
+    }
+
+    sinceLaterRise += 1.0;
 
     // A smaller rise is remembered for a while: with a change of note it is
     // a pick the level rule missed (a note barely louder than the one still
@@ -303,6 +321,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readWithoutRinging(p, c);
         readPastRinging(p, c);
         readPastRingingPair(p, c);
+        followStrumTop(p, c);
 
         if (p > 0.0)
         {
@@ -543,6 +562,16 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     const double n = note;
 
     sinceNote = 0.0;
+    strumTopCount = 0;
+
+    // Started on a strum's later string, the dips from the strum's start
+    // stay, and the top is looked for from here on.
+    if (!strumTopAfterPick || sinceLaterRise >= strumTopStartWait * fs)
+        startDifferenceSet = false;
+    else
+        sinceLaterRise = 0.0;
+
+    strumTopNote = -1.0;
     currentNote = n;
     onItselfRun = 0;
     dampedAtPick = false;

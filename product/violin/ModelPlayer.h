@@ -406,6 +406,20 @@ private:
         estimates to a point between them, and without the sounding note
         alone the new one is no clearer than the older note left. */
     void readPastRingingPair(double& p, double& c) noexcept;
+    /** Within strumTopRead of a later rise of the onset level (a strum's
+        later string) early in a note, or of the start of a note picked
+        soon after one the estimates moved to without a pick (a strum begun
+        under the note before; the start's reading then lies on a whole
+        multiple of the top's period): the strum's top is the shortest
+        period, above what the estimate reads, whose dip lies under
+        strumTopDip and has deepened by strumTopDrop since the note began;
+        two such readings in a row move the note there. For strumTopHold
+        after, readings on the top's subharmonics while its own dip stays
+        deep read the top. */
+    void followStrumTop(double& p, double& c) noexcept;
+    /** True while the note followStrumTop moved to holds, with no smaller
+        rise since: estimates below it do not move it. */
+    bool heldAsStrumTop() const noexcept;
 
     /** The note of f, or of 2 to 4 times f, that lies interval semitones
         (within 0.3) from the note from, on the side of an estimate offset
@@ -565,6 +579,22 @@ private:
     double dynamicRange = 26.0;
     double frequencyCoefficient = 0.0;
     std::vector<double> trackedFrequency;
+
+    // A strum's top (see followStrumTop).
+    static constexpr double strumTopRise = 6.0;       ///< dB of a later rise of the onset level
+    static constexpr double strumTopRead = 0.04;      ///< seconds after it the top is looked for
+    static constexpr double strumTopStartWait = 0.04; ///< seconds from a later string's pick to its start
+    static constexpr double strumTopWindow = 0.12;    ///< seconds after the note's start
+    static constexpr double strumTopDip = 0.5;
+    static constexpr double strumTopDrop = 0.4;
+    static constexpr double strumTopHold = 0.25;
+    std::vector<double> startDifference; ///< the detector's difference when the note began
+    bool startDifferenceSet = false;
+    double sinceLaterRise = std::numeric_limits<double>::infinity(); ///< samples
+    bool strumTopAfterPick = false;                                  ///< the later string was a pick of its own
+    double strumTop = -1.0;                                          ///< the last reading of the top
+    int strumTopCount = 0;                                           ///< such readings in a row
+    double strumTopNote = -1.0;                                      ///< the played note moved to a strum's top
 
     double sampleRate = 48000.0;
     int lowestNote = 55;

@@ -284,7 +284,7 @@ bool ModelPlayer::movedAway(double p) noexcept
     if (partialOfHeldNote(p - base))
         away = 0.0;
 
-    if (ringsOverHeldNote(p))
+    if (ringsOverHeldNote(p) || (away < 0.0 && heldAsStrumTop()))
         away = 0.0;
 
     if (away != 0.0)
@@ -485,6 +485,112 @@ double ModelPlayer::stepBeyond(double f, double from, double offset, double inte
     }
 
     return -1.0;
+}
+
+void ModelPlayer::followStrumTop(double& p, double& c) noexcept
+{
+    // The strings of a strum after the first come in while the note read at
+    // its start (the period they share) sounds; the last and loudest is the
+    // top of the voicing, and its pick shows as a later rise of the onset
+    // level. Its period's dip is the one that has deepened since the note
+    // began, where the ringing strings' stay as they were.
+    const auto& d = detector.getDifference();
+
+    if (currentNote < 0.0 || d.size() != startDifference.size())
+        return;
+
+    // Held on the top, the period it shares with the strings below is
+    // still read while its own dip stays deep: that reading is the top.
+    if (strumTopNote >= 0.0 && currentNote == strumTopNote && sinceNote < strumTopHold * sampleRate && p > 0.0)
+    {
+        const double top = currentNote - shift;
+        const double below = top - p;
+        const int lag = nearestInt(detector.getAnalysisRate() / noteToFrequency(top));
+        bool onSubharmonic = false;
+
+        for (const double s : {12.0, 19.02, 24.0, 27.86, 31.02})
+            onSubharmonic = onSubharmonic || std::abs(below - s) < 0.5;
+
+        if (onSubharmonic && lag < static_cast<int>(d.size()) && d[static_cast<std::size_t>(lag)] < strumTopDip)
+            p = top;
+    }
+
+    if (notePending)
+        return;
+
+    if (!startDifferenceSet)
+    {
+        std::copy(d.begin(), d.end(), startDifference.begin());
+        startDifferenceSet = true;
+        return;
+    }
+
+    if (sinceNote > strumTopWindow * sampleRate || sinceLaterRise > strumTopRead * sampleRate)
+    {
+        strumTopCount = 0;
+        return;
+    }
+
+    const double sounding = currentNote - shift;
+
+    const double period = detector.getAnalysisRate() / noteToFrequency(sounding);
+    const int hi = std::min(static_cast<int>(d.size()) - 1, static_cast<int>(0.75 * period));
+    double q = -1.0;
+    double depth = 1.0;
+
+    for (int tau = detector.getMinimumLag(); tau < hi; ++tau)
+        if (d[static_cast<std::size_t>(tau)] < strumTopDip &&
+            startDifference[static_cast<std::size_t>(tau)] - d[static_cast<std::size_t>(tau)] > strumTopDrop)
+        {
+            while (tau + 1 < hi && d[static_cast<std::size_t>(tau + 1)] < d[static_cast<std::size_t>(tau)])
+                ++tau;
+
+            // A deeper dip at twice the lag is the note an octave below,
+            // whose second partial this is.
+            for (int twice = 2 * tau; twice + 1 < hi; twice = 2 * tau)
+            {
+                int m = twice - 1;
+
+                for (int k = twice; k <= twice + 1; ++k)
+                    if (d[static_cast<std::size_t>(k)] < d[static_cast<std::size_t>(m)])
+                        m = k;
+
+                if (d[static_cast<std::size_t>(m)] >= d[static_cast<std::size_t>(tau)])
+                    break;
+
+                tau = m;
+            }
+
+            q = frequencyToNote(detector.getAnalysisRate() / tau);
+            depth = d[static_cast<std::size_t>(tau)];
+            break;
+        }
+
+    // The top lies above what the estimate reads, the period it shares
+    // with the strings below; after a pick, a whole multiple of the top's.
+    if (q < sounding + 2.5 || p > q - 0.5 || (strumTopAfterPick && !onPeriodMultiple(q - p)))
+    {
+        strumTopCount = 0;
+        return;
+    }
+
+    strumTopCount = strumTopCount > 0 && std::abs(q - strumTop) < 0.5 ? strumTopCount + 1 : 1;
+    strumTop = q;
+
+    if (strumTopCount < 2)
+        return;
+
+    changeNote(nearestInt(q), q, true);
+    strumTopNote = currentNote;
+    startDifferenceSet = true;
+    p = q;
+    c = 1.0 - depth;
+}
+
+bool ModelPlayer::heldAsStrumTop() const noexcept
+{
+    // The strings below it ring on; only a pick moves it down.
+    return strumTopNote >= 0.0 && currentNote == strumTopNote && softRiseAge >= softRiseWindow * sampleRate;
 }
 
 bool ModelPlayer::dampedBeforeRise() const noexcept
@@ -1493,7 +1599,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     if (legatoCount >= 6 && partialOfHeldNote(G - base))
         legatoCount = 0;
 
-    if (legatoCount >= 6 && ringsOverHeldNote(G))
+    if (legatoCount >= 6 && (ringsOverHeldNote(G) || (G < base && heldAsStrumTop())))
         legatoCount = 0;
 
     // The note glides to the estimate unless that lies off the note the

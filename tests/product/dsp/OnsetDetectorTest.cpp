@@ -106,4 +106,53 @@ TEST(OnsetDetector, ReportsEachRiseOnce)
     }
 }
 
+TEST(OnsetDetector, ReportsALaterRiseInsideAnOnsetsRise)
+{
+    // Rectified input at 48 kHz: a pick at 0 and a second step up (a strum's
+    // later string) while the first rise still holds off the onset rule. A
+    // 6 dB later-rise threshold takes the larger step, not a smaller one, nor
+    // the onset's own rise, nor a step once the onset is long past.
+    struct Case
+    {
+        const char* name;
+        double second; ///< level of the second step
+        int at;        ///< its sample
+        double threshold;
+        int rises;
+    };
+
+    const Case cases[] = {
+        {"12 dB step 40 ms after the pick", 0.2, 1920, 6.0, 1},  {"3 dB step 40 ms after the pick", 0.07, 1920, 6.0, 0},
+        {"12 dB step 200 ms after the pick", 0.2, 9600, 6.0, 0}, {"no second step", 0.05, 1920, 6.0, 0},
+        {"no later-rise threshold", 0.2, 1920, 0.0, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto d = makeDetector(48000);
+        d.setLaterRiseThreshold(c.threshold);
+        int onsets = 0, rises = 0, firstRise = -1;
+
+        for (int i = 0; i < 19200; ++i)
+        {
+            onsets += d.process(i < c.at ? 0.05 : c.second, -80) ? 1 : 0;
+
+            if (d.hasLaterRise())
+            {
+                ++rises;
+                firstRise = firstRise < 0 ? i : firstRise;
+            }
+        }
+
+        EXPECT_EQ(onsets, c.at > 4800 && c.second > 0.05 ? 2 : 1) << c.name;
+        EXPECT_EQ(rises, c.rises) << c.name;
+
+        if (c.rises > 0)
+        {
+            EXPECT_GE(firstRise, c.at) << c.name;
+            EXPECT_LT(firstRise, c.at + 480) << c.name; // within 10 ms
+        }
+    }
+}
+
 } // namespace quarnorvel

@@ -623,6 +623,82 @@ TEST_F(ModelPlayerTest, StrumStartedOnThePeriodItsStringsShareMovesToARunAboveIt
     }
 }
 
+TEST_F(ModelPlayerTest, StrumFollowsItsLastAndLoudestString)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // C3, G3 and E4 strummed low to high 20 ms apart, then the melody G4 on
+    // top, louder: the estimates read the period the strings share (C3),
+    // the top's pick is a later rise within the first string's, and the
+    // note moves to the top. It stays there while the strings below ring
+    // on after it has faded under them. Strummed softer, the top leaves the
+    // note on the period the strings share.
+    struct Case
+    {
+        const char* what;
+        double top;     ///< amplitude of the top string
+        double decay;   ///< its decay time in seconds
+        double seconds; ///< of input
+        double note;
+    };
+
+    const Case cases[] = {
+        {"top louder", 0.4, 1.5, 0.6, 67.0},
+        {"top louder, fading before the strings below", 0.4, 0.5, 1.5, 67.0},
+        {"top softer", 0.06, 1.5, 0.6, 48.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        std::vector<double> input(static_cast<std::size_t>(c.seconds * fs), 0.0);
+        addString(input, 48, 0.1, c.seconds, 0.12);
+        addString(input, 55, 0.12, c.seconds, 0.1);
+        addString(input, 64, 0.14, c.seconds, 0.08);
+        const auto top = test::pluckedTone(fs, c.seconds - 0.165, keyHz(67), c.top, c.decay, 0.165);
+
+        for (std::size_t i = 0; i < top.size() && i < input.size(); ++i)
+            input[i] += top[i];
+
+        process(input);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, keyHz(static_cast<int>(c.note))), 0.0, 0.5) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, StrumBegunUnderARingingNoteFollowsItsTopPickedOnItsOwn)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // C5 rings; F2, A3 and E4 strummed under it 20 ms apart bring no pick
+    // (the estimates move the note to the period they share), then the
+    // melody A4 on top, louder, is a pick of its own: the strum's top is
+    // followed, not the period it shares with the strings below.
+    struct Case
+    {
+        double ringing; ///< amplitude of C5
+        double strings; ///< of the strings below the top
+    };
+
+    const Case cases[] = {{0.2, 0.12}, {0.25, 0.15}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+        addString(input, 72, 0.1, 1.2, c.ringing);
+        addString(input, 41, 0.5, 1.2, c.strings);
+        addString(input, 57, 0.52, 1.2, c.strings);
+        addString(input, 64, 0.54, 1.2, c.strings);
+        addString(input, 69, 0.56, 1.2, 0.5);
+        process(input);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), 69.0) << c.ringing;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, keyHz(69)), 0.0, 0.5) << c.ringing;
+    }
+}
+
 TEST_F(ModelPlayerTest, StrumStartedOnItsOctaveStringTakesTheLowerOctaveTheCheckFound)
 {
     useBank(sineBank(28, 100, 3));
