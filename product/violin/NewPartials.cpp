@@ -212,6 +212,10 @@ double NewPartials::onNewest(double p, double played) const noexcept
     if (newest < 0.0 || p < 0.0 || (!fresh && std::abs(played - newest) > 0.5))
         return p;
 
+    // A reading a step from the note played is the next note of a run.
+    if (played >= 0.0 && std::abs(p - played) > 0.5 && std::abs(p - played) <= runStep)
+        return p;
+
     const double f = 440.0 * std::pow(2.0, (p - 69.0) / 12.0);
 
     for (int m = fresh ? 2 : 3; m <= 6; ++m)
@@ -220,6 +224,11 @@ double NewPartials::onNewest(double p, double played) const noexcept
 
         if (std::abs(newest - p - up) >= 0.5)
             continue;
+
+        // The note played, read as itself, stays: the octave above it shows
+        // as the same rise as the note picked again with brighter partials.
+        if (m == 2 && std::abs(p - played) <= 0.5)
+            return p;
 
         // Not when p's own partials rose too: p itself was picked again.
         double own = 0.0, other = 0.0;

@@ -73,16 +73,16 @@ public:
     /** An estimate p on a whole multiple (2 to 6) of the newest note's
         period, whose own partials did not come with it, read as that note;
         else p. Past newestSeconds, only while that note is the one played
-        and on multiples from 3. */
+        and on multiples from 3; never a p a run's step from the note played. */
     double onNewest(double p, double played) const noexcept;
 
     static constexpr double newShareFloor = 0.6;
     static constexpr double leadFloor = 0.8;
     static constexpr double riseFloor = 0.25;
     /** A new note is read only while the fast level is this much over its
-        lowest of the last levelWindow analyses (6 dB): a strum's later, softer
-        strings and a slide bring no note. */
-    static constexpr double jumpRatio = 2.0;
+        lowest of the last levelWindow analyses (3.5 dB): a strum's later,
+        softer strings and a slide bring no note. */
+    static constexpr double jumpRatio = 1.5;
     static constexpr int levelWindow = 10;
     /** Of the rise at a note's first harmonics, the share at the odd ones of
         the octave below that puts the note there. */
@@ -96,6 +96,9 @@ public:
         estimates on its period's multiples: long enough for the note to
         start, after which the tracking holds it. */
     static constexpr double newestSeconds = 0.15;
+    /** Semitones from the note played within which an estimate is left as
+        read: the next note of a run or scale, whatever came in with it. */
+    static constexpr double runStep = 4.0;
 
 private:
     /** The rise at f (Hz) when the newest note was read, the largest a bin

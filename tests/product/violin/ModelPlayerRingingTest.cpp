@@ -1364,5 +1364,37 @@ TEST_F(ModelPlayerTest, VoicingStrummedUpToALouderTopStringPlaysThatString)
     }
 }
 
+TEST_F(ModelPlayerTest, NotePickedOnAPartialOfARingingOneAtASmallRisePlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A fingerpicked note on the second or third partial of the lower one
+    // still ringing, picked only a few dB over it: the detector keeps
+    // reading the ringing note's period, which holds the new note's too.
+    struct Case
+    {
+        int ringing, picked;
+        double amplitude; ///< the ringing note's is 0.2, 0.14 by then
+    };
+
+    const Case cases[] = {
+        {48, 67, 0.2},  {48, 67, 0.25}, {45, 64, 0.15}, {45, 64, 0.2},
+        {45, 64, 0.25}, {43, 55, 0.15}, {43, 55, 0.2},  {43, 55, 0.25},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
+        addString(input, c.ringing, 0.1, 1.1, 0.2);
+        addString(input, c.picked, 0.6, 1.1, c.amplitude);
+        int off = 0;
+        const int played = blocksPlayed(input, 0.7, 1.05, c.picked, off);
+        EXPECT_LE(off, played / 10) << c.picked << " over " << c.ringing << " at " << c.amplitude << ": " << off
+                                    << " of " << played << " blocks off";
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
