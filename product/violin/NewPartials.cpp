@@ -20,7 +20,8 @@ void NewPartials::prepare(double analysisRate, int hop)
         window[static_cast<std::size_t>(j)] =
             static_cast<float>(0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * (j + 0.5) / frameSize));
 
-    buffer.assign(2 * fftSize, 0.0f);
+    packed.assign(fftSize, std::complex<float>{});
+    transformed.assign(fftSize, std::complex<float>{});
     nowSpectrum.assign(bins, 0.0f);
     beforeSpectrum.assign(bins, 0.0f);
     risen.assign(bins, 0.0f);
@@ -51,14 +52,27 @@ void NewPartials::reset() noexcept
     rise = 0.0;
 }
 
-void NewPartials::spectrumOf(const float* ring, int ringMask, int start, float* out) noexcept
+void NewPartials::spectraOf(const float* ring, int ringMask, int writeIndex) noexcept
 {
+    // Both frames in one transform, the newest as the real part and the one
+    // before as the imaginary part, parted by the symmetry of real spectra.
     for (int j = 0; j < frameSize; ++j)
-        buffer[static_cast<std::size_t>(j)] = ring[(start + j) & ringMask] * window[static_cast<std::size_t>(j)];
+    {
+        const float w = window[static_cast<std::size_t>(j)];
+        packed[static_cast<std::size_t>(j)] = {ring[(writeIndex - frameSize + j) & ringMask] * w,
+                                               ring[(writeIndex - 2 * frameSize + j) & ringMask] * w};
+    }
 
-    std::fill(buffer.begin() + frameSize, buffer.end(), 0.0f);
-    fft->performFrequencyOnlyForwardTransform(buffer.data(), true);
-    std::copy(buffer.begin(), buffer.begin() + bins, out);
+    std::fill(packed.begin() + frameSize, packed.end(), std::complex<float>{});
+    fft->perform(packed.data(), transformed.data(), false);
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto z = transformed[static_cast<std::size_t>(k)];
+        const auto c = std::conj(transformed[static_cast<std::size_t>((fftSize - k) % fftSize)]);
+        nowSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::abs(z + c);
+        beforeSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::abs(z - c);
+    }
 }
 
 double NewPartials::harmonicSum(const float* m, double f) const noexcept
@@ -98,8 +112,7 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
 
     float* now = nowSpectrum.data();
     const float* before = beforeSpectrum.data();
-    spectrumOf(ring, ringMask, writeIndex - frameSize, nowSpectrum.data());
-    spectrumOf(ring, ringMask, writeIndex - 2 * frameSize, beforeSpectrum.data());
+    spectraOf(ring, ringMask, writeIndex);
 
     double riseEnergy = 0.0, energy = 0.0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <complex>
 #include <memory>
 #include <vector>
 
@@ -105,18 +106,20 @@ private:
         either side. */
     double newestRiseAt(double f) const noexcept;
 
-    /** The magnitudes of the frameSize samples of ring from start on. */
-    void spectrumOf(const float* ring, int ringMask, int start, float* out) noexcept;
+    /** The magnitudes of the newest frame of ring and of the one before it
+        into nowSpectrum and beforeSpectrum. */
+    void spectraOf(const float* ring, int ringMask, int writeIndex) noexcept;
 
     /** Harmonic sum at fundamental f (Hz) over the spread magnitudes m. */
     double harmonicSum(const float* m, double f) const noexcept;
 
     std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> window;
-    std::vector<float> buffer;         ///< 2 * fftSize, the transform in place
-    std::vector<float> nowSpectrum;    ///< magnitudes of the newest frame
-    std::vector<float> beforeSpectrum; ///< and of the frame before it
-    std::vector<float> newestBefore;   ///< the frames compared when the newest note was read
+    std::vector<std::complex<float>> packed;      ///< both frames, windowed and zero-padded
+    std::vector<std::complex<float>> transformed; ///< their transform
+    std::vector<float> nowSpectrum;               ///< magnitudes of the newest frame
+    std::vector<float> beforeSpectrum;            ///< and of the frame before it
+    std::vector<float> newestBefore;              ///< the frames compared when the newest note was read
     std::vector<float> newestAfter;
     std::vector<float> risen;       ///< the rise, spread over a bin either side
     std::vector<float> spread;      ///< the newest spectrum, spread likewise
