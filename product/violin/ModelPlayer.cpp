@@ -79,6 +79,8 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     detector.prepare(fs);
     startDifference.assign(detector.getDifference().size(), 1.0);
     startDifferenceSet = false;
+    newPartials.prepare(detector.getAnalysisRate(), newPartialsEvery * PitchDetector::hopSize);
+    newPartialsCounter = 0;
 
     // The levels start afresh with the cleared rings: a level left from the
     // audio before would open the gate, or hide the next pick, on nothing.
@@ -285,6 +287,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
 
     if (picked && gateOpen)
     {
+        newPartials.clearNewest();
         peakDb = levelDb;
         sinceOnset = sincePickRise;
         stableCount = 0;
@@ -299,6 +302,21 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
 
     sinceOnset += 1.0;
     sinceNote += 1.0;
+
+    // The partials that came in lately, read while the level is near the gate or over it.
+    if (detector.hasNewEstimate())
+    {
+        if (levelDb < gateDb - 20.0)
+        {
+            newPartials.reset();
+        }
+        else if (++newPartialsCounter >= newPartialsEvery)
+        {
+            newPartialsCounter = 0;
+            newPartials.analyse(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
+                                onset.getFastLevel());
+        }
+    }
 
     // Note tracking and the tracked frequency.
     if (detector.hasNewEstimate() && gateOpen)
@@ -322,6 +340,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readPastRinging(p, c);
         readPastRingingPair(p, c);
         followStrumTop(p, c);
+        p = newPartials.onNewest(p, currentNote >= 0.0 ? currentNote - shift : -1.0);
 
         if (p > 0.0)
         {

@@ -4,6 +4,7 @@
 #include "product/dsp/OnsetDetector.h"
 #include "product/violin/Bank.h"
 #include "product/violin/BankLoader.h"
+#include "product/violin/NewPartials.h"
 #include "product/violin/PitchDetector.h"
 
 #include <array>
@@ -121,6 +122,8 @@ public:
         fading out, keeps the two levels close). */
     static constexpr double dampedFall = 0.25;
     static constexpr double dampedWindow = 0.04;
+    /** Pitch estimates per reading of the partials that came in lately. */
+    static constexpr int newPartialsEvery = 2;
 
     struct Layer
     {
@@ -333,6 +336,7 @@ public:
     PitchDetector& getPitchDetector() noexcept { return detector; }
     const PitchDetector& getPitchDetector() const noexcept { return detector; }
     const OnsetDetector& getOnsetDetector() const noexcept { return onset; }
+    const NewPartials& getNewPartials() const noexcept { return newPartials; }
 
     /** Tracked frequency (Hz) of every sample of the last block. */
     const double* getTrackedFrequencies() const noexcept { return trackedFrequency.data(); }
@@ -570,6 +574,8 @@ private:
 
     BankLoader loader;
     PitchDetector detector;
+    NewPartials newPartials;
+    int newPartialsCounter = 0;
 
     // Block state.
     const Bank* bank = nullptr; ///< the bank of the running block

@@ -1314,5 +1314,87 @@ TEST_F(ModelPlayerTest, ReadingWithoutTheSoundingNoteContinuesTheRunAfterASmalle
     }
 }
 
+TEST_F(ModelPlayerTest, VoicingStrummedUpToALouderTopStringPlaysThatString)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Chord melody: the voicing strummed low to high in 70 ms, the melody on
+    // top and louder. The strings share the bass's period (or one below),
+    // which the detector reads all through the chord; the top string is the
+    // note meant.
+    struct Case
+    {
+        const char* what;
+        std::vector<int> keys; ///< low to high, the melody last
+    };
+
+    const Case cases[] = {
+        {"C major, G on top", {48, 55, 64, 67}},
+        {"G7, G on top", {43, 53, 59, 67}},
+        {"A minor, A on top", {45, 52, 60, 64, 69}},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.0 * fs), 0.0);
+        const std::size_t n = c.keys.size();
+        const double top = 0.1 + 0.07;
+
+        for (std::size_t k = 0; k < n; ++k)
+            addString(input, c.keys[k], 0.1 + 0.07 * static_cast<double>(k) / static_cast<double>(n - 1), 1.0,
+                      k + 1 == n ? 0.3 : 0.08);
+
+        double t = 0.0;
+        int played = 0, off = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < top + 0.08 || t > top + 0.6)
+                        return;
+
+                    ++played;
+                    off += player.getCurrentNote() - player.getShift() != c.keys.back() ? 1 : 0;
+                });
+
+        EXPECT_LE(off, played / 10) << c.what << ": " << off << " of " << played << " blocks off the top";
+    }
+}
+
+TEST_F(ModelPlayerTest, NotePickedOnAPartialOfARingingOneAtASmallRisePlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A fingerpicked note on the second or third partial of the lower one
+    // still ringing, picked only a few dB over it: the detector keeps
+    // reading the ringing note's period, which holds the new note's too.
+    struct Case
+    {
+        int ringing, picked;
+        double amplitude; ///< the ringing note's is 0.2, 0.14 by then
+    };
+
+    const Case cases[] = {
+        {48, 67, 0.2},  {48, 67, 0.25}, {45, 64, 0.15}, {45, 64, 0.2},
+        {45, 64, 0.25}, {43, 55, 0.15}, {43, 55, 0.2},  {43, 55, 0.25},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
+        addString(input, c.ringing, 0.1, 1.1, 0.2);
+        addString(input, c.picked, 0.6, 1.1, c.amplitude);
+        int off = 0;
+        const int played = blocksPlayed(input, 0.7, 1.05, c.picked, off);
+        EXPECT_LE(off, played / 10) << c.picked << " over " << c.ringing << " at " << c.amplitude << ": " << off
+                                    << " of " << played << " blocks off";
+    }
+}
+
 } // namespace
 } // namespace quarnorvel

@@ -1,0 +1,262 @@
+#include "product/violin/NewPartials.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarnorvel
+{
+
+NewPartials::NewPartials() = default;
+NewPartials::~NewPartials() = default;
+
+void NewPartials::prepare(double analysisRate, int hop)
+{
+    fft = std::make_unique<juce::dsp::FFT>(fftOrder);
+    window.resize(frameSize);
+
+    for (int j = 0; j < frameSize; ++j)
+        window[static_cast<std::size_t>(j)] =
+            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * (j + 0.5) / frameSize));
+
+    packed.assign(fftSize, std::complex<float>{});
+    transformed.assign(fftSize, std::complex<float>{});
+    nowSpectrum.assign(bins, 0.0f);
+    beforeSpectrum.assign(bins, 0.0f);
+    risen.assign(bins, 0.0f);
+    newestBefore.assign(bins, 0.0f);
+    newestAfter.assign(bins, 0.0f);
+    spread.assign(bins, 0.0f);
+    binWidth = analysisRate / fftSize;
+    newestLife = static_cast<int>(newestSeconds * analysisRate / std::max(1, hop));
+    back = std::max(1, (frameSize + hop / 2) / std::max(1, hop));
+
+    candidates.clear();
+
+    for (double n = lowestNote; n <= highestNote + 1e-9; n += noteStep)
+        candidates.push_back(440.0 * std::pow(2.0, (n - 69.0) / 12.0));
+
+    reset();
+}
+
+void NewPartials::reset() noexcept
+{
+    filled = 0;
+    newest = -1.0;
+    levels.fill(0.0);
+    levelIndex = 0;
+    note = -1.0;
+    newShare = 0.0;
+    lead = 0.0;
+    rise = 0.0;
+}
+
+void NewPartials::spectraOf(const float* ring, int ringMask, int writeIndex) noexcept
+{
+    // Both frames in one transform, the newest as the real part and the one
+    // before as the imaginary part, parted by the symmetry of real spectra.
+    for (int j = 0; j < frameSize; ++j)
+    {
+        const float w = window[static_cast<std::size_t>(j)];
+        packed[static_cast<std::size_t>(j)] = {ring[(writeIndex - frameSize + j) & ringMask] * w,
+                                               ring[(writeIndex - 2 * frameSize + j) & ringMask] * w};
+    }
+
+    std::fill(packed.begin() + frameSize, packed.end(), std::complex<float>{});
+    fft->perform(packed.data(), transformed.data(), false);
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto z = transformed[static_cast<std::size_t>(k)];
+        const auto c = std::conj(transformed[static_cast<std::size_t>((fftSize - k) % fftSize)]);
+        nowSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::abs(z + c);
+        beforeSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::abs(z - c);
+    }
+}
+
+double NewPartials::harmonicSum(const float* m, double f) const noexcept
+{
+    double sum = 0.0;
+    double w = 1.0;
+    const double top = 0.45 * binWidth * fftSize;
+
+    for (int k = 1; k <= maximumHarmonics && k * f < top; ++k)
+    {
+        sum += w * m[static_cast<int>(k * f / binWidth + 0.5)];
+        w *= harmonicDecay;
+    }
+
+    return sum;
+}
+
+void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, double fastLevel) noexcept
+{
+    if (fft == nullptr)
+        return;
+
+    ++newestAge;
+    levelIndex = (levelIndex + 1) % levelWindow;
+    levels[static_cast<std::size_t>(levelIndex)] = fastLevel;
+    const double lowest = *std::min_element(levels.begin(), levels.end());
+
+    filled = std::min(filled + 1, back + 1);
+    note = -1.0;
+    newShare = 0.0;
+    lead = 0.0;
+    rise = 0.0;
+
+    // Only while the level jumps: no new note is taken otherwise.
+    if (filled <= back || fastLevel < jumpRatio * lowest)
+        return;
+
+    float* now = nowSpectrum.data();
+    const float* before = beforeSpectrum.data();
+    spectraOf(ring, ringMask, writeIndex);
+
+    double riseEnergy = 0.0, energy = 0.0;
+
+    for (int b = 0; b < bins; ++b)
+    {
+        const float d = std::max(0.0f, now[b] - before[b]);
+        riseEnergy += static_cast<double>(d) * d;
+        energy += static_cast<double>(now[b]) * now[b];
+    }
+
+    if (energy <= 1e-12)
+        return;
+
+    rise = riseEnergy / energy;
+
+    for (int b = 0; b < bins; ++b)
+    {
+        const int lo = std::max(0, b - 1), hi = std::min(bins - 1, b + 1);
+        float r = 0.0f, s = 0.0f;
+
+        for (int c = lo; c <= hi; ++c)
+        {
+            r = std::max(r, std::max(0.0f, now[c] - before[c]));
+            s = std::max(s, now[c]);
+        }
+
+        risen[static_cast<std::size_t>(b)] = r;
+        spread[static_cast<std::size_t>(b)] = s;
+    }
+
+    double best = 0.0, bestLead = 0.0;
+    int bestIndex = -1;
+
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+    {
+        const double s = harmonicSum(risen.data(), candidates[i]);
+        bestLead = std::max(bestLead, harmonicSum(spread.data(), candidates[i]));
+
+        if (s > best)
+        {
+            best = s;
+            bestIndex = static_cast<int>(i);
+        }
+    }
+
+    if (bestIndex < 0)
+        return;
+
+    double f = candidates[static_cast<std::size_t>(bestIndex)];
+    note = lowestNote + noteStep * bestIndex;
+
+    // A fundamental a whole fraction (1/2, 1/3) of the one read when the
+    // harmonics that are not the read note's rose too: a string's first
+    // partial can be weaker than its second or third.
+    for (int m = 2; m <= 3; ++m)
+    {
+        const double down = 12.0 * std::log2(static_cast<double>(m));
+
+        if (note - down < lowestNote)
+            continue;
+
+        double other = 0.0, own = 0.0;
+
+        for (int k = 1; k <= 4; ++k)
+            own += risen[static_cast<std::size_t>(static_cast<int>(k * f / binWidth + 0.5))];
+
+        for (int j = 1; j < 4 * m; ++j)
+            if (j % m != 0)
+                other += risen[static_cast<std::size_t>(static_cast<int>(j * f / m / binWidth + 0.5))];
+
+        if (other / (m - 1) >= octaveBelowShare * own)
+        {
+            f /= m;
+            note -= down;
+            best = harmonicSum(risen.data(), f);
+            break;
+        }
+    }
+
+    const double all = harmonicSum(spread.data(), f);
+    newShare = all > 0.0 ? best / all : 0.0;
+    lead = bestLead > 0.0 ? all / bestLead : 0.0;
+
+    if (newShare >= newShareFloor && lead >= leadFloor && rise >= riseFloor)
+    {
+        newest = note;
+        newestAge = 0;
+        std::copy(before, before + bins, newestBefore.begin());
+        std::copy(now, now + bins, newestAfter.begin());
+    }
+}
+
+double NewPartials::newestRiseAt(double f) const noexcept
+{
+    const int b = static_cast<int>(f / binWidth + 0.5);
+    float r = 0.0f;
+
+    for (int c = std::max(0, b - 1); c <= std::min(bins - 1, b + 1); ++c)
+        r = std::max(r, newestAfter[static_cast<std::size_t>(c)] - newestBefore[static_cast<std::size_t>(c)]);
+
+    return r;
+}
+
+double NewPartials::onNewest(double p, double played) const noexcept
+{
+    // Past its first newestSeconds only while it plays, and not on the
+    // octave below (the tracking keeps a held note's octave itself).
+    const bool fresh = newestAge <= newestLife;
+
+    if (newest < 0.0 || p < 0.0 || (!fresh && std::abs(played - newest) > 0.5))
+        return p;
+
+    // A reading a step from the note played is the next note of a run.
+    if (played >= 0.0 && std::abs(p - played) > 0.5 && std::abs(p - played) <= runStep)
+        return p;
+
+    const double f = 440.0 * std::pow(2.0, (p - 69.0) / 12.0);
+
+    for (int m = fresh ? 2 : 3; m <= 6; ++m)
+    {
+        const double up = 12.0 * std::log2(static_cast<double>(m));
+
+        if (std::abs(newest - p - up) >= 0.5)
+            continue;
+
+        // The note played, read as itself, stays: the octave above it shows
+        // as the same rise as the note picked again with brighter partials.
+        if (m == 2 && std::abs(p - played) <= 0.5)
+            return p;
+
+        // Not when p's own partials rose too: p itself was picked again.
+        double own = 0.0, other = 0.0;
+
+        for (int k = 1; k <= 4; ++k)
+            own += newestRiseAt(k * m * f);
+
+        for (int j = 1; j < 4 * m; ++j)
+            if (j % m != 0)
+                other += newestRiseAt(j * f);
+
+        return other / (m - 1) < repickShare * own ? p + up : p;
+    }
+
+    return p;
+}
+
+} // namespace quarnorvel

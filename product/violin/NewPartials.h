@@ -1,0 +1,142 @@
+#pragma once
+
+#include <array>
+#include <complex>
+#include <memory>
+#include <vector>
+
+namespace juce::dsp
+{
+class FFT;
+}
+
+namespace quarnorvel
+{
+
+/** Reads the note whose partials came in lately: the magnitude spectrum of
+    the newest frame of a ring, less that of the frame a frame length before
+    (what rang on from then), kept where it rose, is searched for the
+    fundamental whose harmonics sum the most of that rise. A strum's last
+    string, or a note picked over ringing ones, shows there while the period
+    every sounding string shares still holds the whole frame. */
+class NewPartials
+{
+public:
+    /** Samples of the frame (at the analysis rate), zero-padded to twice
+        that for the transform. */
+    static constexpr int frameSize = 1024;
+    static constexpr int fftOrder = 11;
+    static constexpr int fftSize = 1 << fftOrder;
+    static constexpr int bins = fftSize / 2 + 1;
+    /** The candidate fundamentals, as notes, and their steps. */
+    static constexpr double lowestNote = 40.0;
+    static constexpr double highestNote = 88.0;
+    static constexpr double noteStep = 0.25;
+    static constexpr int maximumHarmonics = 10;
+    /** Weight of each harmonic over the one below: the highest fundamental
+        that explains the rise sums the most of it. */
+    static constexpr double harmonicDecay = 0.84;
+
+    NewPartials();
+    ~NewPartials();
+
+    /** Sets the analysis rate and the analysis step (hop samples), sizes
+        every buffer and forgets the frames before. */
+    void prepare(double analysisRate, int hop);
+
+    /** Forgets the frames before: nothing is read until the ring holds a
+        frame length analysed since, and the newest note is forgotten. */
+    void reset() noexcept;
+
+    /** One analysis of the newest frameSize samples of ring (at least
+        2 * frameSize long, ringMask + 1, writeIndex the next position)
+        against the frameSize before them, with the input's fast level now.
+        The spectra are taken only while the level jumps (see jumpRatio). */
+    void analyse(const float* ring, int ringMask, int writeIndex, double fastLevel) noexcept;
+
+    /** The note the rise reads (fractional), -1 for none. */
+    double getNote() const noexcept { return note; }
+    /** The note's harmonic sum over the rise against that over the frame:
+        near 1 when its partials are all new. */
+    double getNewShare() const noexcept { return newShare; }
+    /** The note's harmonic sum over the frame against the largest there:
+        1 when it leads what sounds now. */
+    double getLead() const noexcept { return lead; }
+    /** The rise's energy against the frame's. */
+    double getRise() const noexcept { return rise; }
+
+    /** The last note a reading took for a new one (its partials mostly new,
+        leading the frame and a good share of it risen), -1 for none. */
+    double getNewest() const noexcept { return newest; }
+    /** Forgets that note. */
+    void clearNewest() noexcept { newest = -1.0; }
+
+    /** An estimate p on a whole multiple (2 to 6) of the newest note's
+        period, whose own partials did not come with it, read as that note;
+        else p. Past newestSeconds, only while that note is the one played
+        and on multiples from 3; never a p a run's step from the note played. */
+    double onNewest(double p, double played) const noexcept;
+
+    static constexpr double newShareFloor = 0.6;
+    static constexpr double leadFloor = 0.8;
+    static constexpr double riseFloor = 0.25;
+    /** A new note is read only while the fast level is this much over its
+        lowest of the last levelWindow analyses (3.5 dB): a strum's later,
+        softer strings and a slide bring no note. */
+    static constexpr double jumpRatio = 1.5;
+    static constexpr int levelWindow = 10;
+    /** Of the rise at a note's first harmonics, the share at the odd ones of
+        the octave below that puts the note there. */
+    static constexpr double octaveBelowShare = 0.5;
+    /** The rise, when the newest note was read, at an estimate's harmonics
+        that are not that note's (per multiple of its period past the
+        first), against the rise at the note's own, from which the estimate
+        is a note picked again itself and keeps its reading. */
+    static constexpr double repickShare = 0.1;
+    /** Seconds after its last reading for which the newest note takes
+        estimates on its period's multiples: long enough for the note to
+        start, after which the tracking holds it. */
+    static constexpr double newestSeconds = 0.15;
+    /** Semitones from the note played within which an estimate is left as
+        read: the next note of a run or scale, whatever came in with it. */
+    static constexpr double runStep = 4.0;
+
+private:
+    /** The rise at f (Hz) when the newest note was read, the largest a bin
+        either side. */
+    double newestRiseAt(double f) const noexcept;
+
+    /** The magnitudes of the newest frame of ring and of the one before it
+        into nowSpectrum and beforeSpectrum. */
+    void spectraOf(const float* ring, int ringMask, int writeIndex) noexcept;
+
+    /** Harmonic sum at fundamental f (Hz) over the spread magnitudes m. */
+    double harmonicSum(const float* m, double f) const noexcept;
+
+    std::unique_ptr<juce::dsp::FFT> fft;
+    std::vector<float> window;
+    std::vector<std::complex<float>> packed;      ///< both frames, windowed and zero-padded
+    std::vector<std::complex<float>> transformed; ///< their transform
+    std::vector<float> nowSpectrum;               ///< magnitudes of the newest frame
+    std::vector<float> beforeSpectrum;            ///< and of the frame before it
+    std::vector<float> newestBefore;              ///< the frames compared when the newest note was read
+    std::vector<float> newestAfter;
+    std::vector<float> risen;       ///< the rise, spread over a bin either side
+    std::vector<float> spread;      ///< the newest spectrum, spread likewise
+    std::vector<double> candidates; ///< fundamentals (Hz)
+    int filled = 0;                 ///< analyses since the reset, up to back + 1
+    double newest = -1.0;
+    int newestAge = 0;  ///< analyses since it was last read
+    int newestLife = 0; ///< analyses in newestSeconds
+    std::array<double, levelWindow> levels{};
+    int levelIndex = 0;
+    int back = 11; ///< analyses in a frame length
+    double binWidth = 24000.0 / fftSize;
+
+    double note = -1.0;
+    double newShare = 0.0;
+    double lead = 0.0;
+    double rise = 0.0;
+};
+
+} // namespace quarnorvel
