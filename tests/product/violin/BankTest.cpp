@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace quarnorvel
 {
@@ -186,6 +187,45 @@ TEST(Bank, ReadsFromFileAndFailsOnMissingOrBrokenFiles)
 
     Bank folder;
     EXPECT_FALSE(folder.read(temp.path()));
+}
+
+// Tests and tools make the same banks side by side: a bank being written
+// again is never read half-written.
+TEST(Bank, ABankWrittenAgainIsAlwaysReadWhole)
+{
+    test::TemporaryFolder temp;
+    const auto path = temp["bank.qob"].getFullPathName().toStdString();
+
+    ModelBankWriter w;
+
+    for (int note = 40; note <= 88; note += 4)
+        w.recordings.push_back(ModelBankWriter::sine(note, 0, 12000, 440.0, 48000.0));
+
+    ASSERT_TRUE(w.writeFile(path));
+
+    std::atomic<bool> done{false};
+    std::thread writer(
+        [&]
+        {
+            for (int i = 0; i < 30; ++i)
+                w.writeFile(path);
+
+            done = true;
+        });
+
+    int reads = 0, broken = 0;
+
+    while (!done.load())
+    {
+        Bank b;
+        ++reads;
+        broken += b.read(path) ? 0 : 1;
+    }
+
+    writer.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(broken, 0) << "of " << reads << " reads";
+    EXPECT_EQ(temp.folder.getNumberOfChildFiles(juce::File::findFiles), 1) << "nothing but the bank is left";
 }
 
 // A loader that is stopped abandons its read: the bank fails and keeps

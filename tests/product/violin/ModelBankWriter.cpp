@@ -1,8 +1,12 @@
 #include "tests/product/violin/ModelBankWriter.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 namespace quarnorvel
 {
@@ -93,14 +97,26 @@ std::vector<std::uint8_t> ModelBankWriter::toBytes() const
 
 bool ModelBankWriter::writeFile(const std::string& path) const
 {
+    // Written beside the target and renamed over it: tests and tools running
+    // side by side make the same banks, and a reader must never find half of
+    // one.
+    static std::atomic<unsigned> written{0};
+    const auto part = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(written++);
     const auto bytes = toBytes();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = std::fopen(part.c_str(), "wb");
 
     if (f == nullptr)
         return false;
 
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+
+    if (std::fclose(f) != 0 || !ok || std::rename(part.c_str(), path.c_str()) != 0)
+    {
+        std::remove(part.c_str());
+        return false;
+    }
+
+    return true;
 }
 
 } // namespace quarnorvel

@@ -36,7 +36,8 @@ public:
         else the number of recordings. */
     std::vector<std::uint8_t> toBytes() const;
 
-    /** Writes toBytes() to a file; false on a write failure. */
+    /** Writes toBytes() to a file, which shows only once it is whole;
+        false on a write failure. */
     bool writeFile(const std::string& path) const;
 
     std::int32_t sampleRate = 48000;
