@@ -1,5 +1,7 @@
 #include "product/violin/NewPartials.h"
 
+#include "product/violin/NoteIntervals.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -35,7 +37,7 @@ void NewPartials::prepare(double analysisRate, int hop)
     candidates.clear();
 
     for (double n = lowestNote; n <= highestNote + 1e-9; n += noteStep)
-        candidates.push_back(440.0 * std::pow(2.0, (n - 69.0) / 12.0));
+        candidates.push_back(notes::noteToFrequency(n));
 
     reset();
 }
@@ -229,7 +231,7 @@ double NewPartials::onNewest(double p, double played) const noexcept
     if (played >= 0.0 && std::abs(p - played) > 0.5 && std::abs(p - played) <= runStep)
         return p;
 
-    const double f = 440.0 * std::pow(2.0, (p - 69.0) / 12.0);
+    const double f = notes::noteToFrequency(p);
 
     for (int m = fresh ? 2 : 3; m <= 6; ++m)
     {
