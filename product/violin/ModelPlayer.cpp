@@ -257,6 +257,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         noteStart = detector.getWriteIndex();
         pickRun = -1.0;
         pickRunCount = 0;
+        plainStart.reset();
     }
 
     if (gateOpen)
@@ -294,6 +295,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         recentCount = 0;
         noteStart = sincePickRise > 0.0 ? softRiseIndex : detector.getWriteIndex();
         notePending = true;
+        plainStart.reset();
         pickRun = heardBeforePick();
         pickRunCount = 0;
         heardRunCount = 0;

@@ -6,6 +6,7 @@
 #include "product/violin/BankLoader.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/PitchDetector.h"
+#include "product/violin/PlainStart.h"
 
 #include <array>
 #include <cstdint>
@@ -291,6 +292,13 @@ public:
         after uncertainStartTime: a run under way before then starts it
         with its first close estimate after. */
     bool runBeforeUncertainStart(double c, bool late) const noexcept;
+
+    /** Takes estimate p (confidence c) into plainStart; true when a run of
+        close estimates after a pick with no note sounding (inRun) has
+        reached PlainStart::estimates on p and they read their note plainly:
+        the note starts without the rest of the run, nor waiting for
+        uncertainStartTime. */
+    bool startsPlainly(double p, double c, bool inRun) noexcept;
 
     /** True while estimate p, read on the sounding note within 30 ms of the
         pick, waits: the same note is not restarted yet. A pick that brought
@@ -663,6 +671,7 @@ private:
     double recentBelow = -1.0;     ///< last reading of recentRunBelow, -1 for none
     int recentBelowCount = 0;      ///< its close readings in a row
     double recentBelowMean = -1.0; ///< the mean of its last two readings when close
+    PlainStart plainStart;         ///< the newest estimates, for a note read plainly
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence
     double previousDeviation = 0.0;

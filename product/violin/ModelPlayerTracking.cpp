@@ -1219,6 +1219,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const bool recentBelowRun = recentRunBelow(p, c, octaveUnder);
     estimateBefore = p;
     confidenceBefore = c;
+    const bool plainEarly = startsPlainly(p, c, uncertain || uncertainEarly);
     bool startUnderRinging = false;
     noteHeardRun(p, c, awayFromSounding);
     notePickRun(p, awayFromSounding);
@@ -1269,12 +1270,12 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (!notePending && currentNote >= 0.0 && c >= ringingConfidence)
             movedAway(p);
 
-        if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)))
+        if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) && !plainEarly)
             return;
 
         // The run stays complete: its next close estimate after
         // uncertainStartTime starts the note.
-        if (uncertainEarly)
+        if (uncertainEarly && !plainEarly)
         {
             ringingCount = ringingRun - 1;
             return;
@@ -1622,6 +1623,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         bendTarget = 0.0;
     }
+}
+
+bool ModelPlayer::startsPlainly(double p, double c, bool inRun) noexcept
+{
+    const bool runSoFar = ringingCount + 1 >= PlainStart::estimates;
+    plainStart.add(p, c);
+    return inRun && runSoFar && plainStart.plain();
 }
 
 } // namespace quarnorvel
