@@ -394,6 +394,14 @@ private:
         the held one; true when the note moved there. */
     bool movedAway(double p) noexcept;
 
+    /** True when the run of estimates away from the held note (awayCount,
+        not an octave or more below it) has reached ringingRun and reads its
+        note plainly, begun within a few estimates of the confidence falling
+        away, while the fast level is under the slow one: a quieter note
+        picked in the held note's release, which moves there without the
+        full awayChangeEstimates. */
+    bool movesAfterDip() const noexcept;
+
     /** True when a reading this many semitones from the held note lies a
         whole tone from it within attackTime of its start, not towards the
         note that sounded at its pick (or continues a run of such readings

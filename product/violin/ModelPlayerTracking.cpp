@@ -304,7 +304,7 @@ bool ModelPlayer::movedAway(double p) noexcept
          onCommonPeriod(base + awayOffset, base)))
         awayCount = 0;
 
-    if (awayCount >= awayChangeEstimates)
+    if (awayCount >= awayChangeEstimates || movesAfterDip())
     {
         changeNote(nearestInt(base + away), p, true);
         return true;
@@ -1630,6 +1630,14 @@ bool ModelPlayer::startsPlainly(double p, double c, bool inRun) noexcept
     const bool runSoFar = ringingCount + 1 >= PlainStart::estimates;
     plainStart.add(p, c);
     return inRun && runSoFar && plainStart.plain();
+}
+
+bool ModelPlayer::movesAfterDip() const noexcept
+{
+    // In the sounding note's release the level shows no pick; the
+    // estimates falling away and a plain run on another note after it do.
+    return awayCount >= ringingRun && awayOffset > -octaveBelow && plainStart.plain() &&
+           plainStart.sinceDip() <= ringingRun + 2 && onset.getFastLevel() < onset.getSlowLevel();
 }
 
 } // namespace quarnorvel

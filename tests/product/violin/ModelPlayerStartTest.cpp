@@ -75,5 +75,51 @@ TEST_F(ModelPlayerTest, NoteAfterSilenceStartsOnceItsEstimatesReadItPlainly)
     }
 }
 
+TEST_F(ModelPlayerTest, QuieterNoteInTheHeldNotesReleaseMovesItOnceReadPlainlyAfterADip)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 is damped: in its release the estimates fall away, then a plain
+    // run reads C4 picked too softly for the level to show it. Without the
+    // dip, or shorter, the same run moves nothing yet.
+    struct Case
+    {
+        const char* what;
+        bool dip;
+        int estimates; ///< of the run on C4
+        bool moves;
+    };
+
+    const Case cases[] = {
+        {"after a dip, four", true, 4, true},
+        {"after a dip, three", true, 3, false},
+        {"no dip, four", false, 4, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        const double cut = 0.4;
+        process(harmonicTone(cut + 0.03, keyHz(57),
+                             [&](int, double t) {
+                                 return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5) *
+                                        (t < cut ? 1.0 : std::exp(-(t - cut) / 0.01));
+                             }));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+        ASSERT_LT(player.getOnsetDetector().getFastLevel(), player.getOnsetDetector().getSlowLevel()) << c.what;
+
+        for (int k = 0; k < 3; ++k)
+            player.trackNote(57.0, 0.95, true);
+
+        if (c.dip)
+            player.trackNote(66.0, 0.1, true);
+
+        for (int k = 0; k < c.estimates; ++k)
+            player.trackNote(60.02 - 0.01 * k, 0.6 + 0.05 * k, true);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.moves ? 60.0 : 57.0) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
