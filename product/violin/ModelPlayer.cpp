@@ -362,17 +362,19 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     }
 
     logFrequency = (logFrequency - targetLogFrequency) * frequencyCoefficient + targetLogFrequency;
+    const double tracked = trackedLogFrequency();
+
     if (referenceKernels)
     {
-        trackedFrequency[i] = std::exp(logFrequency);
+        trackedFrequency[i] = std::exp(tracked);
     }
     else
     {
         // the smoothing settles on its target, then the value repeats
-        if (logFrequency != expInput)
+        if (tracked != expInput)
         {
-            expInput = logFrequency;
-            expOutput = FastMath::exp(logFrequency);
+            expInput = tracked;
+            expOutput = FastMath::exp(tracked);
         }
 
         trackedFrequency[i] = expOutput;
@@ -583,6 +585,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     const double n = note;
 
     sinceNote = 0.0;
+    followsAttack = !legato && currentNote < 0.0;
     strumTopCount = 0;
 
     // Started on a strum's later string, the dips from the strum's start
@@ -698,6 +701,12 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     v.attackStep = 1.0 / std::max(1.0, fs * attack);
     v.glideCoefficient = glide ? std::exp(-1.0 / (fs * glideMs / 1000.0 / 3.0)) : 0.0;
     currentVoice = chosen;
+}
+
+double ModelPlayer::trackedLogFrequency() const noexcept
+{
+    return followsAttack && currentNote >= 0.0 && sinceNote < attackFollowTime * sampleRate ? targetLogFrequency
+                                                                                            : logFrequency;
 }
 
 double ModelPlayer::foldIntoRange(double o) const noexcept

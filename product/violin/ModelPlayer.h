@@ -123,6 +123,10 @@ public:
         fading out, keeps the two levels close). */
     static constexpr double dampedFall = 0.25;
     static constexpr double dampedWindow = 0.04;
+    /** Seconds after a note picked with none sounding starts in which the
+        tracked frequency follows each estimate without smoothing: an attack
+        that starts flat reaches its note as soon as the estimates do. */
+    static constexpr double attackFollowTime = 0.02;
     /** Pitch estimates per reading of the partials that came in lately. */
     static constexpr int newPartialsEvery = 2;
 
@@ -379,6 +383,11 @@ private:
     void processSample(double x, double& outLeft, double& outRight, std::size_t i) noexcept;
     void renderVoices(double& outLeft, double& outRight) noexcept;
     void releaseAll() noexcept;
+
+    /** The tracked frequency's log for this sample: the smoothed one, or
+        within attackFollowTime of a picked note's start the estimate itself
+        (the readings that cancel the sounding note keep the smoothed one). */
+    double trackedLogFrequency() const noexcept;
 
     /** Fills the octave-check windows before the note start and before now
         (Hann-weighted); returns their length, below 240 when too short. */
@@ -653,6 +662,7 @@ private:
     double closeCounter = 0.0;
     double sinceOnset = 0.0;
     double sinceNote = 0.0;
+    bool followsAttack = false; ///< the note was picked with none sounding
     int noteStart = 0;
     double shift = 0.0;
 

@@ -121,5 +121,50 @@ TEST_F(ModelPlayerTest, QuieterNoteInTheHeldNotesReleaseMovesItOnceReadPlainlyAf
     }
 }
 
+TEST_F(ModelPlayerTest, AttackThatStartsFlatIsTrackedAsSoonAsItsEstimatesReachTheNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The string starts flat and rises to its note over the attack (as a
+    // nylon string does): the tracked frequency is within 50 cents of the
+    // note as soon as the estimates are, not a smoothing time later.
+    struct Case
+    {
+        const char* what;
+        double hz;
+        double flat;   ///< semitones at the pick
+        double settle; ///< seconds to reach the note
+        double within; ///< seconds after the pick
+    };
+
+    const Case cases[] = {
+        {"A2", 110.0, 0.8, 0.03, 0.028},
+        {"D3", 146.83, 1.0, 0.02, 0.025},
+        {"A3", 220.0, 0.8, 0.03, 0.025},
+        {"E4, settling slowly", 329.63, 1.0, 0.04, 0.033},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        const auto input = test::pluckedTone(
+            fs, 0.3, [&](double t) { return c.hz * std::pow(2.0, -c.flat * std::max(0.0, 1.0 - t / c.settle) / 12.0); },
+            0.3, 1.5, 0.1);
+        double left = 0.0, right = 0.0, reached = -1.0;
+
+        for (std::size_t i = 0; i < input.size() && reached < 0.0; ++i)
+        {
+            player.processBlock(&input[i], &left, &right, 1);
+
+            if (player.getCurrentNote() >= 0.0 &&
+                std::abs(test::semitonesBetween(player.getTrackedFrequencies()[0], c.hz)) < 0.5)
+                reached = (i + 1) / fs - 0.1;
+        }
+
+        ASSERT_GT(reached, 0.0) << c.what;
+        EXPECT_LT(reached, c.within) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
