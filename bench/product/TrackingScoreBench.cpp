@@ -333,7 +333,7 @@ int trace(const juce::String& name)
     double note = -1.0;
     std::size_t k = 0;
     std::printf("# time truth | estimate conf | gate pending | note shift | tracked | rise dB fast dB | new note share "
-                "lead rise newest\n");
+                "lead rise newest | rise period note conf taken\n");
 
     for (int i = 0; i < audio.getNumSamples(); ++i)
     {
@@ -370,14 +370,18 @@ int trace(const juce::String& name)
             continue;
 
         const auto& fresh = player.getNewPartials();
-        std::printf(
-            "%8.4f %6.2f | %6.2f %.3f | %d %d | %3.0f %3.0f | %6.2f | %5.1f %6.1f | %5.2f %.2f %.2f %.2f %5.2f\n", t,
-            inNote ? truth[k].pitchAt(t) : 0.0, noteOf(detector.getFrequency()), detector.getConfidence(),
-            player.isGateOpen() ? 1 : 0, pending ? 1 : 0, note, player.getShift(),
-            noteOf(player.getTrackedFrequencies()[0]),
-            20.0 * std::log10((levels.getFastLevel() + 1e-9) / (levels.getSlowLevel() + 1e-9)),
-            20.0 * std::log10(levels.getFastLevel() + 1e-9), fresh.getNote(), fresh.getNewShare(), fresh.getLead(),
-            fresh.getRise(), fresh.getNewest());
+        const auto& rising = player.getRisePeriod();
+        std::printf("%8.4f %6.2f | %6.2f %.3f | %d %d | %3.0f %3.0f | %6.2f | %5.1f %6.1f | %5.2f %.2f %.2f %.2f %5.2f "
+                    "| %6.2f %.3f "
+                    "%6.2f\n",
+                    t, inNote ? truth[k].pitchAt(t) : 0.0, noteOf(detector.getFrequency()), detector.getConfidence(),
+                    player.isGateOpen() ? 1 : 0, pending ? 1 : 0, note, player.getShift(),
+                    noteOf(player.getTrackedFrequencies()[0]),
+                    20.0 * std::log10((levels.getFastLevel() + 1e-9) / (levels.getSlowLevel() + 1e-9)),
+                    20.0 * std::log10(levels.getFastLevel() + 1e-9), fresh.getNote(), fresh.getNewShare(),
+                    fresh.getLead(), fresh.getRise(), fresh.getNewest(),
+                    rising.getPeriod() > 0.0 ? noteOf(rising.getFrequency()) : -1.0, rising.getConfidence(),
+                    rising.getTaken());
     }
 
     return 0;

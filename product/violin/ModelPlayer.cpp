@@ -81,6 +81,8 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     startDifferenceSet = false;
     newPartials.prepare(detector.getAnalysisRate(), newPartialsEvery * PitchDetector::hopSize);
     newPartialsCounter = 0;
+    risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
+                       detector.getMinimumLag(), detector.getMaximumLag());
 
     // The levels start afresh with the cleared rings: a level left from the
     // audio before would open the gate, or hide the next pick, on nothing.
@@ -289,6 +291,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     if (picked && gateOpen)
     {
         newPartials.clearNewest();
+        risePeriod.release();
         peakDb = levelDb;
         sinceOnset = sincePickRise;
         stableCount = 0;
@@ -311,12 +314,16 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         if (levelDb < gateDb - 20.0)
         {
             newPartials.reset();
+            risePeriod.reset();
         }
         else if (++newPartialsCounter >= newPartialsEvery)
         {
             newPartialsCounter = 0;
             newPartials.analyse(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
                                 onset.getFastLevel());
+
+            if (newPartials.tookSpectra())
+                risePeriod.read(newPartials.getNowSpectrum(), newPartials.getBeforeSpectrum());
         }
     }
 
@@ -340,6 +347,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readWithoutSounding = false;
         readWithoutRinging(p, c);
         readPastRinging(p, c);
+        readRisePeriod(p, c);
         readPastRingingPair(p, c);
         followStrumTop(p, c);
         p = newPartials.onNewest(p, currentNote >= 0.0 ? currentNote - shift : -1.0);

@@ -7,6 +7,7 @@
 #include "product/violin/NewPartials.h"
 #include "product/violin/PitchDetector.h"
 #include "product/violin/PlainStart.h"
+#include "product/violin/RisePeriod.h"
 
 #include <array>
 #include <cstdint>
@@ -349,6 +350,7 @@ public:
     const PitchDetector& getPitchDetector() const noexcept { return detector; }
     const OnsetDetector& getOnsetDetector() const noexcept { return onset; }
     const NewPartials& getNewPartials() const noexcept { return newPartials; }
+    const RisePeriod& getRisePeriod() const noexcept { return risePeriod; }
 
     /** Tracked frequency (Hz) of every sample of the last block. */
     const double* getTrackedFrequencies() const noexcept { return trackedFrequency.data(); }
@@ -435,6 +437,9 @@ private:
         estimates to a point between them, and without the sounding note
         alone the new one is no clearer than the older note left. */
     void readPastRingingPair(double& p, double& c) noexcept;
+    /** A note picked over ringing ones while the estimate reads one of
+        them: the period of what rose plays (see RisePeriod). */
+    void readRisePeriod(double& p, double& c) noexcept;
     /** Within strumTopRead of a later rise of the onset level (a strum's
         later string) early in a note, or of the start of a note picked
         soon after one the estimates moved to without a pick (a strum begun
@@ -601,6 +606,7 @@ private:
     PitchDetector detector;
     NewPartials newPartials;
     int newPartialsCounter = 0;
+    RisePeriod risePeriod;
 
     // Block state.
     const Bank* bank = nullptr; ///< the bank of the running block

@@ -473,6 +473,25 @@ void ModelPlayer::readPastRingingPair(double& p, double& c) noexcept
     }
 }
 
+void ModelPlayer::readRisePeriod(double& p, double& c) noexcept
+{
+    if (currentNote < 0.0 || p <= 0.0)
+        return;
+
+    const double played = currentNote - shift;
+    const double q = risePeriod.take(p, c, played);
+
+    if (q >= 0.0)
+    {
+        changeNote(nearestInt(q), q, true);
+        p = q;
+        c = risePeriod.getConfidence();
+        return;
+    }
+
+    p = risePeriod.onRinging(p, played);
+}
+
 double ModelPlayer::stepBeyond(double f, double from, double offset, double interval) const noexcept
 {
     for (int k = 1; k <= 4; ++k)

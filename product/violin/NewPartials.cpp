@@ -45,6 +45,7 @@ void NewPartials::prepare(double analysisRate, int hop)
 void NewPartials::reset() noexcept
 {
     filled = 0;
+    spectraTaken = false;
     newest = -1.0;
     levels.fill(0.0);
     levelIndex = 0;
@@ -103,18 +104,23 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
     const double lowest = *std::min_element(levels.begin(), levels.end());
 
     filled = std::min(filled + 1, back + 1);
+    spectraTaken = false;
     note = -1.0;
     newShare = 0.0;
     lead = 0.0;
     rise = 0.0;
 
     // Only while the level jumps: no new note is taken otherwise.
-    if (filled <= back || fastLevel < jumpRatio * lowest)
+    if (filled <= back || fastLevel < spectraJumpRatio * lowest)
         return;
 
     float* now = nowSpectrum.data();
     const float* before = beforeSpectrum.data();
     spectraOf(ring, ringMask, writeIndex);
+    spectraTaken = true;
+
+    if (fastLevel < jumpRatio * lowest)
+        return;
 
     double riseEnergy = 0.0, energy = 0.0;
 

@@ -71,6 +71,13 @@ public:
     /** Forgets that note. */
     void clearNewest() noexcept { newest = -1.0; }
 
+    /** True when the last analysis took the spectra (the level jumped by
+        spectraJumpRatio at least); then the magnitudes of the newest frame
+        and of the one before it (bins values each). */
+    bool tookSpectra() const noexcept { return spectraTaken; }
+    const float* getNowSpectrum() const noexcept { return nowSpectrum.data(); }
+    const float* getBeforeSpectrum() const noexcept { return beforeSpectrum.data(); }
+
     /** An estimate p on a whole multiple (2 to 6) of the newest note's
         period, whose own partials did not come with it, read as that note;
         else p. Past newestSeconds, only while that note is the one played
@@ -85,6 +92,9 @@ public:
         softer strings and a slide bring no note. */
     static constexpr double jumpRatio = 1.5;
     static constexpr int levelWindow = 10;
+    /** The spectra are taken from a smaller jump (2.5 dB): a note picked
+        over ringing ones raises the level little. */
+    static constexpr double spectraJumpRatio = 1.33;
     /** Of the rise at a note's first harmonics, the share at the odd ones of
         the octave below that puts the note there. */
     static constexpr double octaveBelowShare = 0.5;
@@ -133,6 +143,7 @@ private:
     int back = 11; ///< analyses in a frame length
     double binWidth = 24000.0 / fftSize;
 
+    bool spectraTaken = false;
     double note = -1.0;
     double newShare = 0.0;
     double lead = 0.0;

@@ -1396,5 +1396,51 @@ TEST_F(ModelPlayerTest, NotePickedOnAPartialOfARingingOneAtASmallRisePlays)
     }
 }
 
+TEST_F(ModelPlayerTest, NoteFingerpickedOverARingingBassPlaysFromWhatRose)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // An arpeggio: the bass rings on under a softer note picked a fifth over
+    // it, which raises the level too little for a pick. The detector keeps
+    // reading the bass (the two share a period below the lags read); the
+    // rise of the spectrum holds the new note.
+    struct Case
+    {
+        int bass, picked;
+        double amplitude; ///< the bass's is 0.3
+    };
+
+    const Case cases[] = {
+        {45, 52, 0.11},
+        {45, 52, 0.12},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.0 * fs), 0.0);
+        addString(input, c.bass, 0.0, 1.0, 0.3);
+        addString(input, c.picked, 0.4, 1.0, c.amplitude);
+
+        double t = 0.0;
+        int played = 0, off = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < 0.52 || t > 0.95)
+                        return;
+
+                    ++played;
+                    off += player.getCurrentNote() - player.getShift() != c.picked ? 1 : 0;
+                });
+
+        EXPECT_LE(off, played / 10) << c.bass << " under " << c.picked << " at " << c.amplitude << ": " << off << " of "
+                                    << played << " blocks off the note picked";
+    }
+}
+
 } // namespace
 } // namespace quarnorvel

@@ -1,0 +1,96 @@
+#include "product/violin/RisePeriod.h"
+
+#include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace quarnorvel
+{
+namespace
+{
+
+constexpr double rate = 24000.0;
+
+/** A string's first eight partials (falling as 1/h) at note, from sample
+    `from` of the ring on. */
+void addNote(std::vector<float>& ring, double note, double amplitude, int from)
+{
+    const double f = notes::noteToFrequency(note);
+
+    for (int j = from; j < static_cast<int>(ring.size()); ++j)
+        for (int h = 1; h <= 8; ++h)
+            ring[static_cast<std::size_t>(j)] +=
+                static_cast<float>(amplitude / h * std::sin(2.0 * 3.14159265358979323846 * h * f * j / rate));
+}
+
+} // namespace
+
+TEST(RisePeriod, ReadsTheNotePickedOverARingingOne)
+{
+    // The ring holds the ringing note over both frames and the note picked
+    // over the newest only; the rise's period is the picked note's, also
+    // where the two share a period below the lags read (a fifth) or the
+    // picked note is the softer.
+    struct Case
+    {
+        double ringing, picked, amplitude;
+    };
+
+    const Case cases[] = {
+        {45.0, 52.0, 0.2}, {48.0, 55.0, 0.15}, {43.0, 59.0, 0.2}, {40.0, 56.0, 0.1}, {45.0, 60.0, 0.25},
+    };
+
+    NewPartials partials;
+    partials.prepare(rate, 96);
+    RisePeriod reading;
+    reading.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        addNote(ring, c.ringing, 0.3, 0);
+        addNote(ring, c.picked, c.amplitude, NewPartials::frameSize);
+        partials.reset();
+
+        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+
+        ASSERT_TRUE(partials.tookSpectra());
+        reading.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
+        ASSERT_GT(reading.getPeriod(), 0.0) << c.ringing << " " << c.picked;
+        EXPECT_NEAR(notes::frequencyToNote(reading.getFrequency()), c.picked, 0.1) << c.ringing << " " << c.picked;
+        EXPECT_GE(reading.getConfidence(), RisePeriod::takeConfidence) << c.ringing << " " << c.picked;
+    }
+}
+
+TEST(RisePeriod, ReadsNothingWhereNothingRose)
+{
+    // The same note in both frames, or silence: no period.
+    NewPartials partials;
+    partials.prepare(rate, 96);
+    RisePeriod reading;
+    reading.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+
+    for (const double amplitude : {0.0, 0.3})
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        addNote(ring, 45.0, amplitude, 0);
+        const float* nowSpectrum = partials.getNowSpectrum();
+        const float* beforeSpectrum = partials.getBeforeSpectrum();
+        partials.reset();
+
+        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+
+        ASSERT_TRUE(partials.tookSpectra());
+        reading.read(nowSpectrum, beforeSpectrum);
+        EXPECT_EQ(reading.getPeriod(), 0.0) << amplitude;
+        EXPECT_EQ(reading.getConfidence(), 0.0) << amplitude;
+    }
+}
+
+} // namespace quarnorvel
