@@ -1297,7 +1297,8 @@ TEST_F(ModelPlayerTest, ReadingWithoutTheSoundingNoteContinuesTheRunAfterASmalle
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
-        auto input = test::pluckedTone(fs, 0.7, 220.0, 0.15, 1.5, 0.0);
+        // Long enough for the latest case: nothing is read past the tone.
+        auto input = test::pluckedTone(fs, pickAt + 0.3, 220.0, 0.15, 1.5, 0.0);
         const auto pick = static_cast<std::size_t>(pickAt * fs);
         std::uint32_t noise = 12345;
 
