@@ -81,6 +81,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     startDifferenceSet = false;
     newPartials.prepare(detector.getAnalysisRate(), newPartialsEvery * PitchDetector::hopSize);
     newPartialsCounter = 0;
+    pickedOverNote = -1.0;
 
     // The levels start afresh with the cleared rings: a level left from the
     // audio before would open the gate, or hide the next pick, on nothing.
@@ -274,6 +275,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             releaseAll();
             currentVoice = -1;
             currentNote = -1.0;
+            pickedOverNote = -1.0;
             pairedRinging = -1.0;
             ringsOver = -1.0;
             dampedAtPick = false;
@@ -288,6 +290,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     if (picked && gateOpen)
     {
         newPartials.clearNewest();
+        pickedOverNote = -1.0;
         peakDb = levelDb;
         sinceOnset = sincePickRise;
         stableCount = 0;
@@ -341,6 +344,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readPastRingingPair(p, c);
         followStrumTop(p, c);
         p = newPartials.onNewest(p, currentNote >= 0.0 ? currentNote - shift : -1.0);
+        p = followPickedOver(p);
 
         if (p > 0.0)
         {

@@ -593,6 +593,31 @@ bool ModelPlayer::heldAsStrumTop() const noexcept
     return strumTopNote >= 0.0 && currentNote == strumTopNote && softRiseAge >= softRiseWindow * sampleRate;
 }
 
+double ModelPlayer::followPickedOver(double p) noexcept
+{
+    const double played = currentNote >= 0.0 ? currentNote - shift : -1.0;
+    const double n = newPartials.pickedOver(p, played);
+
+    // Right after a pick, a reading on a multiple of the estimate's period
+    // is that note's own brighter partials.
+    const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
+
+    if (n >= 0.0 && !(afterPick && notes::onPeriodMultiple(n - p)))
+    {
+        changeNote(nearestInt(n), n, true);
+        pickedOverNote = n;
+        pickedOverFrom = p;
+        return n;
+    }
+
+    // The note it moved from rings on under it.
+    if (pickedOverNote >= 0.0 && p >= 0.0 && std::abs(played - pickedOverNote) <= 0.5 &&
+        std::abs(p - pickedOverFrom) <= 0.5 && sinceNote < pickedOverHold * sampleRate)
+        return pickedOverNote;
+
+    return p;
+}
+
 bool ModelPlayer::dampedBeforeRise() const noexcept
 {
     return currentNote >= 0.0 && !dampedAtPick && sinceNote >= dampedWindow * sampleRate && fallRatio <= dampedFall;

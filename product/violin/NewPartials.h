@@ -77,6 +77,14 @@ public:
         and on multiples from 3; never a p a run's step from the note played. */
     double onNewest(double p, double played) const noexcept;
 
+    /** A note picked over ringing ones, read alike in overReadings
+        analyses in a row (their partials new, leading enough of the frame) above the
+        estimate p, while p is the note played and its own partials did not
+        come with it: that note, its frequency taken from the newest frame's
+        harmonic peaks (a fractional note); else -1. Only on the analysis
+        that read it. */
+    double pickedOver(double p, double played) const noexcept;
+
     static constexpr double newShareFloor = 0.6;
     static constexpr double leadFloor = 0.8;
     static constexpr double riseFloor = 0.25;
@@ -85,6 +93,24 @@ public:
         softer strings and a slide bring no note. */
     static constexpr double jumpRatio = 1.5;
     static constexpr int levelWindow = 10;
+    /** The smaller jump (2 dB) over which the spectra are taken for a note
+        picked over ringing ones. */
+    static constexpr double pickJumpRatio = 1.26;
+    static constexpr double overShareFloor = 0.5;
+    static constexpr double overLeadFloor = 0.6;
+    static constexpr double overRiseFloor = 0.03;
+    /** Readings in a row that name the note, the ones before the last at
+        these floors. */
+    static constexpr int overReadings = 3;
+    static constexpr double overFirstShare = 0.25;
+    static constexpr double overFirstLead = 0.4;
+    /** The rise at the estimate's harmonics that are not the picked note's,
+        against the rise at the picked note's, under which the estimate is a
+        note ringing on. */
+    static constexpr double overRingShare = 0.2;
+    /** Semitones over the estimate within which a picked note is read. */
+    static constexpr double overLeast = 2.0;
+    static constexpr double overMost = 24.5;
     /** Of the rise at a note's first harmonics, the share at the odd ones of
         the octave below that puts the note there. */
     static constexpr double octaveBelowShare = 0.5;
@@ -113,6 +139,13 @@ private:
     /** Harmonic sum at fundamental f (Hz) over the spread magnitudes m. */
     double harmonicSum(const float* m, double f) const noexcept;
 
+    /** The frequency of the note near f (Hz) from the interpolated peaks of
+        its harmonics in the newest frame, weighted by their magnitudes. */
+    double finePitch(double f) const noexcept;
+
+    /** Follows the readings of a note picked over ringing ones. */
+    void readPickedOver() noexcept;
+
     std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> window;
     std::vector<std::complex<float>> packed;      ///< both frames, windowed and zero-padded
@@ -132,6 +165,11 @@ private:
     int levelIndex = 0;
     int back = 11; ///< analyses in a frame length
     double binWidth = 24000.0 / fftSize;
+
+    double overNote = -1.0; ///< the last reading that passed for a picked note
+    int overCount = 0;      ///< analyses in a row that read it
+    bool overFresh = false; ///< whether the last analysis read it again
+    double overFine = -1.0; ///< its fine frequency as a note
 
     double note = -1.0;
     double newShare = 0.0;

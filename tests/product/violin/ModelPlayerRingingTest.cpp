@@ -1396,5 +1396,37 @@ TEST_F(ModelPlayerTest, NotePickedOnAPartialOfARingingOneAtASmallRisePlays)
     }
 }
 
+TEST_F(ModelPlayerTest, FingerpickedNoteOverARingingBassOffItsPartialsPlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A treble note fingerpicked over the bass still ringing, softer than
+    // it and not on its partials (a fifth, a tenth over the octave): the
+    // detector keeps reading the bass, the newly excited partials name the
+    // treble note.
+    struct Case
+    {
+        int ringing, picked;
+        double amplitude; ///< the ringing note's is 0.2
+    };
+
+    const Case cases[] = {
+        {45, 52, 0.08}, {45, 52, 0.12}, {43, 50, 0.1}, {48, 55, 0.12}, {43, 59, 0.1}, {45, 61, 0.12},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
+        addString(input, c.ringing, 0.1, 1.1, 0.2);
+        addString(input, c.picked, 0.6, 1.1, c.amplitude);
+        int off = 0;
+        const int played = blocksPlayed(input, 0.7, 1.05, c.picked, off);
+        EXPECT_LE(off, played / 10) << c.picked << " over " << c.ringing << " at " << c.amplitude << ": " << off
+                                    << " of " << played << " blocks off";
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
