@@ -602,7 +602,13 @@ double ModelPlayer::followPickedOver(double p) noexcept
     // is that note's own brighter partials.
     const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
 
-    if (n >= 0.0 && !(afterPick && notes::onPeriodMultiple(n - p)))
+    // Save a twelfth over it, when none of the estimate's own partials rose
+    // with it (an octave is the same note picked again brighter).
+    const bool clearlyOver =
+        std::abs(n - p - 12.0 * std::log2(3.0)) < 0.35 &&
+        newPartials.ringRise(p, n, NewPartials::overPickedHarmonics) < NewPartials::overPickedRingShare;
+
+    if (n >= 0.0 && !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
     {
         changeNote(nearestInt(n), n, true);
         pickedOverNote = n;

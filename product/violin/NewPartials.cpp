@@ -273,15 +273,20 @@ double NewPartials::pickedOver(double p, double played) const noexcept
         overFine > p + overMost || std::abs(overFine - overNote) > 0.5 || std::abs(overFine - played) <= 0.5)
         return -1.0;
 
-    // p rings on: its harmonics that are not the picked note's did not rise.
+    return ringRise(p, overFine, 4) < overRingShare ? overFine : -1.0;
+}
+
+double NewPartials::ringRise(double p, double n, int harmonics) const noexcept
+{
+    // The rise at p's harmonics that are not n's, against that at n's.
     const double f = notes::noteToFrequency(p);
-    const double g = notes::noteToFrequency(overFine);
+    const double g = notes::noteToFrequency(n);
     double own = 0.0, other = 0.0;
 
     for (int k = 1; k <= 4; ++k)
         own += risen[static_cast<std::size_t>(std::min(bins - 1, static_cast<int>(k * g / binWidth + 0.5)))];
 
-    for (int k = 1; k <= 4; ++k)
+    for (int k = 1; k <= harmonics && k * f < 0.45 * binWidth * fftSize; ++k)
     {
         const double h = k * f;
         const double j = std::round(h / g);
@@ -292,7 +297,7 @@ double NewPartials::pickedOver(double p, double played) const noexcept
         other += risen[static_cast<std::size_t>(std::min(bins - 1, static_cast<int>(h / binWidth + 0.5)))];
     }
 
-    return other < overRingShare * own ? overFine : -1.0;
+    return own > 0.0 ? other / own : 1.0;
 }
 
 double NewPartials::newestRiseAt(double f) const noexcept

@@ -84,6 +84,10 @@ public:
         harmonic peaks (a fractional note); else -1. Only on the analysis
         that read it. */
     double pickedOver(double p, double played) const noexcept;
+    /** The rise at the first harmonics of note p that are not note n's
+        against the rise at n's first four, in the last analysis: near 0
+        when p rang on. */
+    double ringRise(double p, double n, int harmonics) const noexcept;
 
     static constexpr double newShareFloor = 0.6;
     static constexpr double leadFloor = 0.8;
@@ -108,6 +112,11 @@ public:
         against the rise at the picked note's, under which the estimate is a
         note ringing on. */
     static constexpr double overRingShare = 0.2;
+    /** The same over p's first overPickedHarmonics, for a note on a
+        multiple of the estimate's period right after a pick: the brighter
+        partials of p picked again rise too. */
+    static constexpr double overPickedRingShare = 0.05;
+    static constexpr int overPickedHarmonics = 8;
     /** Semitones over the estimate within which a picked note is read. */
     static constexpr double overLeast = 2.0;
     static constexpr double overMost = 24.5;

@@ -1428,5 +1428,47 @@ TEST_F(ModelPlayerTest, FingerpickedNoteOverARingingBassOffItsPartialsPlays)
     }
 }
 
+TEST_F(ModelPlayerTest, TwelfthPickedOverARingingBassPlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A bass rings on steadily; the pick over it brings only its harmonics
+    // on the twelfth's, the twelfth's own. It plays for as long as a
+    // fingerpicked note lasts before the next, while the bass's period
+    // still holds the whole frame.
+    struct Case
+    {
+        int bass;
+        double amplitude; ///< of the twelfth's partials, the bass's are 0.15
+    };
+
+    const Case cases[] = {{45, 0.8}, {48, 0.5}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double f = keyHz(c.bass);
+        process(harmonicTone(0.5, f, [](int, double) { return 0.15; }));
+        const auto over = harmonicTone(
+            0.3, f, [&c](int h, double t) { return 0.15 + (h % 3 == 0 ? c.amplitude * std::exp(-t / 0.5) : 0.0); });
+        double t = 0.0;
+        int played = 0, off = 0;
+        process(over,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < 0.06 || t > 0.22)
+                        return;
+
+                    ++played;
+                    off += player.getCurrentNote() - player.getShift() != c.bass + 19 ? 1 : 0;
+                });
+        EXPECT_LE(off, played / 10) << c.bass + 19 << " over " << c.bass << ": " << off << " of " << played
+                                    << " blocks off";
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
