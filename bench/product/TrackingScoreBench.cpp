@@ -331,6 +331,7 @@ int trace(const juce::String& name)
     double holdOff = 0.0;
     bool pending = false;
     double note = -1.0;
+    double pickedOver = -1.0;
     std::size_t k = 0;
     std::printf("# time truth | estimate conf | gate pending | note shift | tracked | rise dB fast dB | new note share "
                 "lead rise newest | rise period note conf taken\n");
@@ -362,6 +363,10 @@ int trace(const juce::String& name)
         if (player.getCurrentNote() != note)
             std::printf("%8.4f  ---- note %.0f (shift %.0f)\n", t, player.getCurrentNote(), player.getShift());
 
+        if (player.getPickedOverNote() != pickedOver && player.getPickedOverNote() >= 0.0)
+            std::printf("%8.4f  ---- picked over %.2f\n", t, player.getPickedOverNote());
+
+        pickedOver = player.getPickedOverNote();
         pending = player.isNotePending();
         note = player.getCurrentNote();
         holdOff = levels.getHoldOff();

@@ -83,6 +83,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     newPartialsCounter = 0;
     risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
                        detector.getMinimumLag(), detector.getMaximumLag());
+    pickedOverNote = -1.0;
 
     // The levels start afresh with the cleared rings: a level left from the
     // audio before would open the gate, or hide the next pick, on nothing.
@@ -277,6 +278,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             releaseAll();
             currentVoice = -1;
             currentNote = -1.0;
+            pickedOverNote = -1.0;
             pairedRinging = -1.0;
             ringsOver = -1.0;
             dampedAtPick = false;
@@ -292,6 +294,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     {
         newPartials.clearNewest();
         risePeriod.release();
+        pickedOverNote = -1.0;
         peakDb = levelDb;
         sinceOnset = sincePickRise;
         stableCount = 0;
@@ -351,6 +354,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readPastRingingPair(p, c);
         followStrumTop(p, c);
         p = newPartials.onNewest(p, currentNote >= 0.0 ? currentNote - shift : -1.0);
+        p = followPickedOver(p);
 
         if (p > 0.0)
         {

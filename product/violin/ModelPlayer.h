@@ -130,6 +130,12 @@ public:
     static constexpr double attackFollowTime = 0.02;
     /** Pitch estimates per reading of the partials that came in lately. */
     static constexpr int newPartialsEvery = 2;
+    /** Seconds for which estimates on the ringing note a picked note was
+        read over read that note. */
+    static constexpr double pickedOverHold = 0.25;
+    /** Seconds after a pick before a note picked over ringing ones is read:
+        a pick's own brighter partials are no new note. */
+    static constexpr double pickedOverWait = 0.1;
 
     struct Layer
     {
@@ -351,6 +357,8 @@ public:
     const OnsetDetector& getOnsetDetector() const noexcept { return onset; }
     const NewPartials& getNewPartials() const noexcept { return newPartials; }
     const RisePeriod& getRisePeriod() const noexcept { return risePeriod; }
+    /** The note picked over ringing ones the voice last moved to, -1 for none. */
+    double getPickedOverNote() const noexcept { return pickedOverNote; }
 
     /** Tracked frequency (Hz) of every sample of the last block. */
     const double* getTrackedFrequencies() const noexcept { return trackedFrequency.data(); }
@@ -454,6 +462,10 @@ private:
     /** True while the note followStrumTop moved to holds, with no smaller
         rise since: estimates below it do not move it. */
     bool heldAsStrumTop() const noexcept;
+    /** A note picked over ringing ones that the newly excited partials read
+        while the estimates stay on the note played (ringing on) moves the
+        note there; after, estimates on the note it moved from read it. */
+    double followPickedOver(double p) noexcept;
 
     /** The note of f, or of 2 to 4 times f, that lies interval semitones
         (within 0.3) from the note from, on the side of an estimate offset
@@ -607,6 +619,8 @@ private:
     NewPartials newPartials;
     int newPartialsCounter = 0;
     RisePeriod risePeriod;
+    double pickedOverNote = -1.0; ///< the note followPickedOver moved to (fine), -1 for none
+    double pickedOverFrom = -1.0; ///< and the ringing note it moved from
 
     // Block state.
     const Bank* bank = nullptr; ///< the bank of the running block

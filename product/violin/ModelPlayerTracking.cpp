@@ -612,6 +612,37 @@ bool ModelPlayer::heldAsStrumTop() const noexcept
     return strumTopNote >= 0.0 && currentNote == strumTopNote && softRiseAge >= softRiseWindow * sampleRate;
 }
 
+double ModelPlayer::followPickedOver(double p) noexcept
+{
+    const double played = currentNote >= 0.0 ? currentNote - shift : -1.0;
+    const double n = newPartials.pickedOver(p, played);
+
+    // Right after a pick, a reading on a multiple of the estimate's period
+    // is that note's own brighter partials.
+    const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
+
+    // Save a twelfth over it, when none of the estimate's own partials rose
+    // with it (an octave is the same note picked again brighter).
+    const bool clearlyOver =
+        std::abs(n - p - 12.0 * std::log2(3.0)) < 0.35 &&
+        newPartials.ringRise(p, n, NewPartials::overPickedHarmonics) < NewPartials::overPickedRingShare;
+
+    if (n >= 0.0 && !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
+    {
+        changeNote(nearestInt(n), n, true);
+        pickedOverNote = n;
+        pickedOverFrom = p;
+        return n;
+    }
+
+    // The note it moved from rings on under it.
+    if (pickedOverNote >= 0.0 && p >= 0.0 && std::abs(played - pickedOverNote) <= 0.5 &&
+        std::abs(p - pickedOverFrom) <= 0.5 && sinceNote < pickedOverHold * sampleRate)
+        return pickedOverNote;
+
+    return p;
+}
+
 bool ModelPlayer::dampedBeforeRise() const noexcept
 {
     return currentNote >= 0.0 && !dampedAtPick && sinceNote >= dampedWindow * sampleRate && fallRatio <= dampedFall;

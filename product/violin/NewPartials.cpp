@@ -53,6 +53,9 @@ void NewPartials::reset() noexcept
     newShare = 0.0;
     lead = 0.0;
     rise = 0.0;
+    overNote = -1.0;
+    overCount = 0;
+    overFresh = false;
 }
 
 void NewPartials::spectraOf(const float* ring, int ringMask, int writeIndex) noexcept
@@ -109,18 +112,20 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
     newShare = 0.0;
     lead = 0.0;
     rise = 0.0;
+    overFresh = false;
 
     // Only while the level jumps: no new note is taken otherwise.
-    if (filled <= back || fastLevel < spectraJumpRatio * lowest)
+    if (filled <= back || fastLevel < pickJumpRatio * lowest)
+    {
+        overCount = 0;
         return;
+    }
 
     float* now = nowSpectrum.data();
     const float* before = beforeSpectrum.data();
     spectraOf(ring, ringMask, writeIndex);
-    spectraTaken = true;
-
-    if (fastLevel < jumpRatio * lowest)
-        return;
+    // Shared with the period reading from the larger jump only.
+    spectraTaken = fastLevel >= spectraJumpRatio * lowest;
 
     double riseEnergy = 0.0, energy = 0.0;
 
@@ -132,7 +137,10 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
     }
 
     if (energy <= 1e-12)
+    {
+        overCount = 0;
         return;
+    }
 
     rise = riseEnergy / energy;
 
@@ -167,7 +175,10 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
     }
 
     if (bestIndex < 0)
+    {
+        overCount = 0;
         return;
+    }
 
     double f = candidates[static_cast<std::size_t>(bestIndex)];
     note = lowestNote + noteStep * bestIndex;
@@ -204,13 +215,93 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
     newShare = all > 0.0 ? best / all : 0.0;
     lead = bestLead > 0.0 ? all / bestLead : 0.0;
 
-    if (newShare >= newShareFloor && lead >= leadFloor && rise >= riseFloor)
+    readPickedOver();
+
+    if (fastLevel >= jumpRatio * lowest && newShare >= newShareFloor && lead >= leadFloor && rise >= riseFloor)
     {
         newest = note;
         newestAge = 0;
         std::copy(before, before + bins, newestBefore.begin());
         std::copy(now, now + bins, newestAfter.begin());
     }
+}
+
+void NewPartials::readPickedOver() noexcept
+{
+    // The readings before the last may be weaker: the note fills the frame.
+    if (newShare < overFirstShare || lead < overFirstLead)
+    {
+        overCount = 0;
+        return;
+    }
+
+    overCount = overCount > 0 && std::abs(note - overNote) <= 0.5 ? overCount + 1 : 1;
+    overNote = note;
+    overFresh =
+        overCount >= overReadings && newShare >= overShareFloor && lead >= overLeadFloor && rise >= overRiseFloor;
+
+    if (overFresh)
+        overFine = notes::frequencyToNote(finePitch(notes::noteToFrequency(note)));
+}
+
+double NewPartials::finePitch(double f) const noexcept
+{
+    const float* m = nowSpectrum.data();
+    double sum = 0.0, weights = 0.0;
+
+    for (int k = 1; k <= 6 && (k * f) / binWidth + 2.0 < bins; ++k)
+    {
+        const int c = static_cast<int>(k * f / binWidth + 0.5);
+        int b = c;
+
+        for (int d = c - 1; d <= c + 1; ++d)
+            if (d > 0 && m[d] > m[b])
+                b = d;
+
+        if (b < 1 || b + 1 >= bins)
+            continue;
+
+        const double l = m[b - 1], x = m[b], r = m[b + 1];
+        const double den = l - 2.0 * x + r;
+        const double offset = den < 0.0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+        sum += x * (b + offset) * binWidth / k;
+        weights += x;
+    }
+
+    return weights > 0.0 ? sum / weights : f;
+}
+
+double NewPartials::pickedOver(double p, double played) const noexcept
+{
+    if (!overFresh || p < 0.0 || played < 0.0 || std::abs(p - played) > 0.5 || overFine < p + overLeast ||
+        overFine > p + overMost || std::abs(overFine - overNote) > 0.5 || std::abs(overFine - played) <= 0.5)
+        return -1.0;
+
+    return ringRise(p, overFine, 4) < overRingShare ? overFine : -1.0;
+}
+
+double NewPartials::ringRise(double p, double n, int harmonics) const noexcept
+{
+    // The rise at p's harmonics that are not n's, against that at n's.
+    const double f = notes::noteToFrequency(p);
+    const double g = notes::noteToFrequency(n);
+    double own = 0.0, other = 0.0;
+
+    for (int k = 1; k <= 4; ++k)
+        own += risen[static_cast<std::size_t>(std::min(bins - 1, static_cast<int>(k * g / binWidth + 0.5)))];
+
+    for (int k = 1; k <= harmonics && k * f < 0.45 * binWidth * fftSize; ++k)
+    {
+        const double h = k * f;
+        const double j = std::round(h / g);
+
+        if (j >= 1.0 && std::abs(h - j * g) < 2.0 * binWidth)
+            continue;
+
+        other += risen[static_cast<std::size_t>(std::min(bins - 1, static_cast<int>(h / binWidth + 0.5)))];
+    }
+
+    return own > 0.0 ? other / own : 1.0;
 }
 
 double NewPartials::newestRiseAt(double f) const noexcept

@@ -84,6 +84,18 @@ public:
         and on multiples from 3; never a p a run's step from the note played. */
     double onNewest(double p, double played) const noexcept;
 
+    /** A note picked over ringing ones, read alike in overReadings
+        analyses in a row (their partials new, leading enough of the frame) above the
+        estimate p, while p is the note played and its own partials did not
+        come with it: that note, its frequency taken from the newest frame's
+        harmonic peaks (a fractional note); else -1. Only on the analysis
+        that read it. */
+    double pickedOver(double p, double played) const noexcept;
+    /** The rise at the first harmonics of note p that are not note n's
+        against the rise at n's first four, in the last analysis: near 0
+        when p rang on. */
+    double ringRise(double p, double n, int harmonics) const noexcept;
+
     static constexpr double newShareFloor = 0.6;
     static constexpr double leadFloor = 0.8;
     static constexpr double riseFloor = 0.25;
@@ -95,6 +107,29 @@ public:
     /** The spectra are taken from a smaller jump (2.5 dB): a note picked
         over ringing ones raises the level little. */
     static constexpr double spectraJumpRatio = 1.33;
+    /** The smaller jump (2 dB) over which the spectra are taken for a note
+        picked over ringing ones. */
+    static constexpr double pickJumpRatio = 1.26;
+    static constexpr double overShareFloor = 0.5;
+    static constexpr double overLeadFloor = 0.6;
+    static constexpr double overRiseFloor = 0.03;
+    /** Readings in a row that name the note, the ones before the last at
+        these floors. */
+    static constexpr int overReadings = 3;
+    static constexpr double overFirstShare = 0.25;
+    static constexpr double overFirstLead = 0.4;
+    /** The rise at the estimate's harmonics that are not the picked note's,
+        against the rise at the picked note's, under which the estimate is a
+        note ringing on. */
+    static constexpr double overRingShare = 0.2;
+    /** The same over p's first overPickedHarmonics, for a note on a
+        multiple of the estimate's period right after a pick: the brighter
+        partials of p picked again rise too. */
+    static constexpr double overPickedRingShare = 0.05;
+    static constexpr int overPickedHarmonics = 8;
+    /** Semitones over the estimate within which a picked note is read. */
+    static constexpr double overLeast = 2.0;
+    static constexpr double overMost = 24.5;
     /** Of the rise at a note's first harmonics, the share at the odd ones of
         the octave below that puts the note there. */
     static constexpr double octaveBelowShare = 0.5;
@@ -123,6 +158,13 @@ private:
     /** Harmonic sum at fundamental f (Hz) over the spread magnitudes m. */
     double harmonicSum(const float* m, double f) const noexcept;
 
+    /** The frequency of the note near f (Hz) from the interpolated peaks of
+        its harmonics in the newest frame, weighted by their magnitudes. */
+    double finePitch(double f) const noexcept;
+
+    /** Follows the readings of a note picked over ringing ones. */
+    void readPickedOver() noexcept;
+
     std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> window;
     std::vector<std::complex<float>> packed;      ///< both frames, windowed and zero-padded
@@ -144,6 +186,11 @@ private:
     double binWidth = 24000.0 / fftSize;
 
     bool spectraTaken = false;
+    double overNote = -1.0; ///< the last reading that passed for a picked note
+    int overCount = 0;      ///< analyses in a row that read it
+    bool overFresh = false; ///< whether the last analysis read it again
+    double overFine = -1.0; ///< its fine frequency as a note
+
     double note = -1.0;
     double newShare = 0.0;
     double lead = 0.0;

@@ -1443,5 +1443,79 @@ TEST_F(ModelPlayerTest, NoteFingerpickedOverARingingBassPlaysFromWhatRose)
     }
 }
 
+TEST_F(ModelPlayerTest, FingerpickedNoteOverARingingBassOffItsPartialsPlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A treble note fingerpicked over the bass still ringing, softer than
+    // it and not on its partials (a fifth, a tenth over the octave): the
+    // detector keeps reading the bass, the newly excited partials name the
+    // treble note.
+    struct Case
+    {
+        int ringing, picked;
+        double amplitude; ///< the ringing note's is 0.2
+    };
+
+    const Case cases[] = {
+        {45, 52, 0.08}, {45, 52, 0.12}, {43, 50, 0.1}, {48, 55, 0.12}, {43, 59, 0.1}, {45, 61, 0.12},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
+        addString(input, c.ringing, 0.1, 1.1, 0.2);
+        addString(input, c.picked, 0.6, 1.1, c.amplitude);
+        int off = 0;
+        const int played = blocksPlayed(input, 0.7, 1.05, c.picked, off);
+        EXPECT_LE(off, played / 10) << c.picked << " over " << c.ringing << " at " << c.amplitude << ": " << off
+                                    << " of " << played << " blocks off";
+    }
+}
+
+TEST_F(ModelPlayerTest, TwelfthPickedOverARingingBassPlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A bass rings on steadily; the pick over it brings only its harmonics
+    // on the twelfth's, the twelfth's own. It plays for as long as a
+    // fingerpicked note lasts before the next, while the bass's period
+    // still holds the whole frame.
+    struct Case
+    {
+        int bass;
+        double amplitude; ///< of the twelfth's partials, the bass's are 0.15
+    };
+
+    const Case cases[] = {{45, 0.8}, {48, 0.5}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double f = keyHz(c.bass);
+        process(harmonicTone(0.5, f, [](int, double) { return 0.15; }));
+        const auto over = harmonicTone(
+            0.3, f, [&c](int h, double t) { return 0.15 + (h % 3 == 0 ? c.amplitude * std::exp(-t / 0.5) : 0.0); });
+        double t = 0.0;
+        int played = 0, off = 0;
+        process(over,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < 0.06 || t > 0.22)
+                        return;
+
+                    ++played;
+                    off += player.getCurrentNote() - player.getShift() != c.bass + 19 ? 1 : 0;
+                });
+        EXPECT_LE(off, played / 10) << c.bass + 19 << " over " << c.bass << ": " << off << " of " << played
+                                    << " blocks off";
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
