@@ -46,6 +46,8 @@ void NewPartials::reset() noexcept
 {
     filled = 0;
     newest = -1.0;
+    previousNote = -1.0;
+    newestConfirmed = false;
     levels.fill(0.0);
     levelIndex = 0;
     note = -1.0;
@@ -103,6 +105,7 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
     const double lowest = *std::min_element(levels.begin(), levels.end());
 
     filled = std::min(filled + 1, back + 1);
+    previousNote = note;
     note = -1.0;
     newShare = 0.0;
     lead = 0.0;
@@ -200,6 +203,11 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
 
     if (newShare >= newShareFloor && lead >= leadFloor && rise >= riseFloor)
     {
+        // The clearest reading of the same note is kept.
+        const bool same = newest >= 0.0 && std::abs(newest - note) <= 0.25;
+        newestShare = same ? std::max(newestShare, newShare) : newShare;
+        newestLead = same ? std::max(newestLead, lead) : lead;
+        newestConfirmed = (same && newestConfirmed) || (previousNote >= 0.0 && std::abs(previousNote - note) <= 0.25);
         newest = note;
         newestAge = 0;
         std::copy(before, before + bins, newestBefore.begin());
