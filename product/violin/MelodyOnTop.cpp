@@ -1,6 +1,7 @@
 #include "product/violin/MelodyOnTop.h"
 
 #include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
 
 #include <cmath>
 
@@ -16,6 +17,23 @@ bool MelodyOnTop::readsOctaveUnderPlayed(const NewPartials& partials, double p, 
         return false;
 
     return std::abs(p - newest) <= 0.5 && std::abs(played - 12.0 - newest) <= 0.5 && played <= NewPartials::highestNote;
+}
+
+bool MelodyOnTop::takesNewest(const NewPartials& partials, double p, double played) noexcept
+{
+    const double newest = partials.getNewest();
+
+    if (p < 0.0 || !partials.isNewestFresh() || !partials.isNewestConfirmed() || partials.getNewestAge() > takenAge ||
+        partials.getNewestShare() < takenShareFloor || partials.getNewestLead() < takenLeadFloor ||
+        newest - p <= below || std::abs(played - newest) <= 0.5)
+        return false;
+
+    // The octave of a note a run's step from the one played is that note
+    // picked again with its even partials grown.
+    if (played >= 0.0 && std::abs(newest - 12.0 - played) <= NewPartials::runStep)
+        return false;
+
+    return !notes::onPeriodMultiple(newest - p) && partials.newestRiseShareOf(p) < ownRise;
 }
 
 } // namespace quarnorvel

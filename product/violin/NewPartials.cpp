@@ -32,6 +32,7 @@ void NewPartials::prepare(double analysisRate, int hop)
     spread.assign(bins, 0.0f);
     binWidth = analysisRate / fftSize;
     newestLife = static_cast<int>(newestSeconds * analysisRate / std::max(1, hop));
+    analysisSeconds = std::max(1, hop) / analysisRate;
     back = std::max(1, (frameSize + hop / 2) / std::max(1, hop));
 
     candidates.clear();
@@ -224,6 +225,34 @@ double NewPartials::newestRiseAt(double f) const noexcept
         r = std::max(r, newestAfter[static_cast<std::size_t>(c)] - newestBefore[static_cast<std::size_t>(c)]);
 
     return r;
+}
+
+double NewPartials::newestRiseShareOf(double p) const noexcept
+{
+    if (newest < 0.0 || p < 0.0)
+        return 0.0;
+
+    const double f = notes::noteToFrequency(p), g = notes::noteToFrequency(newest);
+    const double top = 0.45 * binWidth * fftSize;
+    double own = 0.0, other = 0.0;
+    int counted = 0;
+
+    for (int k = 1; k <= 4 && k * g < top; ++k)
+        own += newestRiseAt(k * g);
+
+    // p's harmonics more than a few bins from the newest note's
+    for (int j = 1; j <= 6 && j * f < top; ++j)
+    {
+        const double h = j * f;
+
+        if (std::abs(h / g - std::round(h / g)) * g < 3.0 * binWidth)
+            continue;
+
+        other += newestRiseAt(h);
+        ++counted;
+    }
+
+    return own > 0.0 && counted > 0 ? other / counted / (own / 4.0) : 0.0;
 }
 
 double NewPartials::onNewest(double p, double played) const noexcept

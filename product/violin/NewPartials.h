@@ -79,6 +79,12 @@ public:
     /** True when one of those readings followed an analysis that read the
         same note. */
     bool isNewestConfirmed() const noexcept { return newestConfirmed; }
+    /** Seconds since the newest note's last reading. */
+    double getNewestAge() const noexcept { return newestAge * analysisSeconds; }
+    /** The rise, when the newest note was read, at the first harmonics of
+        note p away from the newest note's, against that at the newest
+        note's own: near 0 when p rang on from before. */
+    double newestRiseShareOf(double p) const noexcept;
 
     /** An estimate p on a whole multiple (2 to 6) of the newest note's
         period, whose own partials did not come with it, read as that note;
@@ -141,6 +147,7 @@ private:
     bool newestConfirmed = false;
     double previousNote = -1.0; ///< the note the analysis before read
     int newestLife = 0;         ///< analyses in newestSeconds
+    double analysisSeconds = 0.004;
     std::array<double, levelWindow> levels{};
     int levelIndex = 0;
     int back = 11; ///< analyses in a frame length

@@ -23,8 +23,10 @@ double keyHz(int key)
 }
 
 /** Strings ringing from the start at 0.08 each and the melody picked at
-    0.3 from pickAt seconds, read up to `until` seconds after the pick. */
-void readMelodyOverChord(NewPartials& partials, const std::vector<int>& chord, int melody, double until)
+    0.3 from pickAt seconds (with the strings pickedWith at 0.15), read up
+    to `until` seconds after the pick. */
+void readMelodyOverChord(NewPartials& partials, const std::vector<int>& chord, int melody, double until,
+                         const std::vector<int>& pickedWith = {})
 {
     constexpr double pickAt = 0.4;
     std::vector<double> input(static_cast<std::size_t>((pickAt + until) * rate), 0.0);
@@ -41,6 +43,14 @@ void readMelodyOverChord(NewPartials& partials, const std::vector<int>& chord, i
 
     for (std::size_t i = 0; i < input.size() && i < top.size(); ++i)
         input[i] += top[i];
+
+    for (int key : pickedWith)
+    {
+        const auto tone = test::pluckedTone(rate, until, keyHz(key), 0.15, 1.5, pickAt);
+
+        for (std::size_t i = 0; i < input.size() && i < tone.size(); ++i)
+            input[i] += tone[i];
+    }
 
     partials.prepare(rate, hop);
     std::vector<float> ring(ringSize, 0.0f);
@@ -89,6 +99,44 @@ TEST(MelodyOnTop, MovesANoteHeldAnOctaveOverTheNewestDownToIt)
 
     readMelodyOverChord(partials, {41, 57, 64}, 69, 0.4);
     EXPECT_FALSE(MelodyOnTop::readsOctaveUnderPlayed(partials, 69.0, 81.0)) << "long after the pick";
+}
+
+TEST(MelodyOnTop, TakesTheNewestNoteOverAStringRingingUnderIt)
+{
+    // A melody note off the period multiples of the strings below: an
+    // estimate on a ringing string gives way to it as it is read, and only
+    // such an estimate does.
+    struct Case
+    {
+        const char* what;
+        double p, played;
+        bool takes;
+    };
+
+    NewPartials partials;
+    readMelodyOverChord(partials, {48, 55, 64}, 69, 0.035);
+    ASSERT_NEAR(partials.getNewest(), 69.0, 0.3);
+
+    const Case cases[] = {
+        {"estimate on the ringing bass", 48.0, 48.0, true},
+        {"estimate on a ringing string, nothing played", 55.0, -1.0, true},
+        {"the newest note already played", 48.0, 69.0, false},
+        {"estimate on the octave under it", 57.0, 48.0, false},
+        {"estimate a run's step under it", 65.0, 65.0, false},
+        {"no estimate", -1.0, 48.0, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(MelodyOnTop::takesNewest(partials, c.p, c.played), c.takes) << c.what;
+
+    // A bass picked with the melody is a note of its own; a reading a run
+    // left behind is not taken.
+    readMelodyOverChord(partials, {55, 64}, 69, 0.035, {43});
+    ASSERT_NEAR(partials.getNewest(), 69.0, 0.3);
+    EXPECT_FALSE(MelodyOnTop::takesNewest(partials, 43.0, 55.0)) << "bass picked with it";
+
+    readMelodyOverChord(partials, {48, 55, 64}, 69, 0.12);
+    EXPECT_FALSE(MelodyOnTop::takesNewest(partials, 48.0, 48.0)) << "long after the pick";
 }
 
 } // namespace
