@@ -25,6 +25,13 @@ public:
         the octave of a note a run's step from it. */
     static bool takesNewest(const NewPartials& partials, double p, double played) noexcept;
 
+    /** True when the newest note, read clearly and twice running just now,
+        lies an octave over estimate p, which is the note played (for
+        playedFor seconds, at least heldFor), and p's odd partials did not
+        rise with it: a melody string an octave over a chord tone the
+        estimates read, not that tone picked again. */
+    static bool takesOctaveOverPlayed(const NewPartials& partials, double p, double played, double playedFor) noexcept;
+
     /** The least new share and lead of the newest note's reading. */
     static constexpr double shareFloor = 0.65;
     static constexpr double leadFloor = 0.9;
@@ -34,6 +41,9 @@ public:
     /** Seconds since the newest note's last reading, at most, for it to be
         taken over p: a reading still coming in, not one a run left. */
     static constexpr double takenAge = 0.04;
+    /** Seconds the chord tone has played for, at least, when the octave
+        over it is taken. */
+    static constexpr double heldFor = 0.045;
     /** Semitones p lies under the newest note, at least. */
     static constexpr double below = 4.5;
     /** The rise at p's own partials against the newest note's over which p

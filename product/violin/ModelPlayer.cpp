@@ -342,7 +342,9 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readPastRingingPair(p, c);
         followStrumTop(p, c);
         p = newPartials.onNewest(p, currentNote >= 0.0 ? currentNote - shift : -1.0);
-        if (MelodyOnTop::takesNewest(newPartials, p, currentNote >= 0.0 ? currentNote - shift : -1.0))
+        if (MelodyOnTop::takesNewest(newPartials, p, currentNote >= 0.0 ? currentNote - shift : -1.0) ||
+            MelodyOnTop::takesOctaveOverPlayed(newPartials, p, currentNote >= 0.0 ? currentNote - shift : -1.0,
+                                               sinceNote / sampleRate))
         {
             p = newPartials.getNewest();
             changeNote(nearestInt(p), p, true);
