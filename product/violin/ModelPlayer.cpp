@@ -3,6 +3,7 @@
 #include "product/dsp/DelayLine.h"
 #include "product/dsp/FastMath.h"
 #include "product/dsp/Goertzel.h"
+#include "product/violin/MelodyOnTop.h"
 #include "product/violin/NoteIntervals.h"
 
 #include <algorithm>
@@ -355,6 +356,18 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         followStrumTop(p, c);
         p = newPartials.onNewest(p, currentNote >= 0.0 ? currentNote - shift : -1.0);
         p = followPickedOver(p);
+
+        if (MelodyOnTop::takesNewest(newPartials, p, currentNote >= 0.0 ? currentNote - shift : -1.0) ||
+            MelodyOnTop::takesOctaveOverPlayed(newPartials, p, currentNote >= 0.0 ? currentNote - shift : -1.0,
+                                               sinceNote / sampleRate))
+        {
+            p = newPartials.getNewest();
+            changeNote(nearestInt(p), p, true);
+        }
+
+        if (!notePending &&
+            MelodyOnTop::readsOctaveUnderPlayed(newPartials, p, currentNote >= 0.0 ? currentNote - shift : -1.0))
+            moveToOwnOctave(p);
 
         if (p > 0.0)
         {

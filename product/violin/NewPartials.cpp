@@ -32,6 +32,7 @@ void NewPartials::prepare(double analysisRate, int hop)
     spread.assign(bins, 0.0f);
     binWidth = analysisRate / fftSize;
     newestLife = static_cast<int>(newestSeconds * analysisRate / std::max(1, hop));
+    analysisSeconds = std::max(1, hop) / analysisRate;
     back = std::max(1, (frameSize + hop / 2) / std::max(1, hop));
 
     candidates.clear();
@@ -47,6 +48,8 @@ void NewPartials::reset() noexcept
     filled = 0;
     spectraTaken = false;
     newest = -1.0;
+    previousNote = -1.0;
+    newestConfirmed = false;
     levels.fill(0.0);
     levelIndex = 0;
     note = -1.0;
@@ -108,6 +111,7 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
 
     filled = std::min(filled + 1, back + 1);
     spectraTaken = false;
+    previousNote = note;
     note = -1.0;
     newShare = 0.0;
     lead = 0.0;
@@ -219,6 +223,11 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
 
     if (fastLevel >= jumpRatio * lowest && newShare >= newShareFloor && lead >= leadFloor && rise >= riseFloor)
     {
+        // The clearest reading of the same note is kept.
+        const bool same = newest >= 0.0 && std::abs(newest - note) <= 0.25;
+        newestShare = same ? std::max(newestShare, newShare) : newShare;
+        newestLead = same ? std::max(newestLead, lead) : lead;
+        newestConfirmed = (same && newestConfirmed) || (previousNote >= 0.0 && std::abs(previousNote - note) <= 0.25);
         newest = note;
         newestAge = 0;
         std::copy(before, before + bins, newestBefore.begin());
@@ -313,6 +322,34 @@ double NewPartials::newestRiseAt(double f) const noexcept
         r = std::max(r, newestAfter[static_cast<std::size_t>(c)] - newestBefore[static_cast<std::size_t>(c)]);
 
     return r;
+}
+
+double NewPartials::newestRiseShareOf(double p) const noexcept
+{
+    if (newest < 0.0 || p < 0.0)
+        return 0.0;
+
+    const double f = notes::noteToFrequency(p), g = notes::noteToFrequency(newest);
+    const double top = 0.45 * binWidth * fftSize;
+    double own = 0.0, other = 0.0;
+    int counted = 0;
+
+    for (int k = 1; k <= 4 && k * g < top; ++k)
+        own += newestRiseAt(k * g);
+
+    // p's harmonics more than a few bins from the newest note's
+    for (int j = 1; j <= 6 && j * f < top; ++j)
+    {
+        const double h = j * f;
+
+        if (std::abs(h / g - std::round(h / g)) * g < 3.0 * binWidth)
+            continue;
+
+        other += newestRiseAt(h);
+        ++counted;
+    }
+
+    return own > 0.0 && counted > 0 ? other / counted / (own / 4.0) : 0.0;
 }
 
 double NewPartials::onNewest(double p, double played) const noexcept

@@ -70,6 +70,21 @@ public:
     double getNewest() const noexcept { return newest; }
     /** Forgets that note. */
     void clearNewest() noexcept { newest = -1.0; }
+    /** True within newestSeconds of the newest note's last reading. */
+    bool isNewestFresh() const noexcept { return newest >= 0.0 && newestAge <= newestLife; }
+    /** The new share and the lead of the newest note's clearest reading
+        (of those in a row that read it). */
+    double getNewestShare() const noexcept { return newestShare; }
+    double getNewestLead() const noexcept { return newestLead; }
+    /** True when one of those readings followed an analysis that read the
+        same note. */
+    bool isNewestConfirmed() const noexcept { return newestConfirmed; }
+    /** Seconds since the newest note's last reading. */
+    double getNewestAge() const noexcept { return newestAge * analysisSeconds; }
+    /** The rise, when the newest note was read, at the first harmonics of
+        note p away from the newest note's, against that at the newest
+        note's own: near 0 when p rang on from before. */
+    double newestRiseShareOf(double p) const noexcept;
 
     /** True when the last analysis took the spectra (the level jumped by
         spectraJumpRatio at least); then the magnitudes of the newest frame
@@ -178,8 +193,13 @@ private:
     std::vector<double> candidates; ///< fundamentals (Hz)
     int filled = 0;                 ///< analyses since the reset, up to back + 1
     double newest = -1.0;
-    int newestAge = 0;  ///< analyses since it was last read
-    int newestLife = 0; ///< analyses in newestSeconds
+    int newestAge = 0; ///< analyses since it was last read
+    double newestShare = 0.0;
+    double newestLead = 0.0;
+    bool newestConfirmed = false;
+    double previousNote = -1.0; ///< the note the analysis before read
+    int newestLife = 0;         ///< analyses in newestSeconds
+    double analysisSeconds = 0.004;
     std::array<double, levelWindow> levels{};
     int levelIndex = 0;
     int back = 11; ///< analyses in a frame length

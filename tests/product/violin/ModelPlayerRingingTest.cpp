@@ -1365,6 +1365,52 @@ TEST_F(ModelPlayerTest, VoicingStrummedUpToALouderTopStringPlaysThatString)
     }
 }
 
+TEST_F(ModelPlayerTest, MelodyNotePickedAnOctaveUnderTheOneBeforePlaysItsOwnOctave)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The melody steps down an octave as its last note stops, over strings
+    // still ringing below or none; the pick's first estimates may read its
+    // octave too. The note meant is the one the new partials read.
+    struct Case
+    {
+        const char* what;
+        std::vector<int> before; ///< low to high, the last the melody note stopped
+        int melody;
+        double octaveInPick; ///< seconds of the octave over the melody at its pick
+    };
+
+    const Case cases[] = {
+        {"A4 after A5", {81}, 69, 0.0},
+        {"G4 after G5", {79}, 67, 0.0},
+        {"E4 after E5", {76}, 64, 0.0},
+        {"A4 after A5, its octave in the pick", {81}, 69, 0.03},
+        {"A4 after A5 over a ringing F major", {41, 57, 64, 81}, 69, 0.03},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.4 * fs), 0.0);
+        const std::size_t n = c.before.size();
+
+        for (std::size_t k = 0; k < n; ++k)
+            addString(input, c.before[k],
+                      0.1 + (n > 1 ? 0.07 * static_cast<double>(k) / static_cast<double>(n - 1) : 0.0),
+                      k + 1 == n ? 0.79 : 1.4, k + 1 == n ? 0.3 : 0.08);
+
+        addString(input, c.melody, 0.8, 1.4, 0.3);
+
+        if (c.octaveInPick > 0.0)
+            addString(input, c.melody + 12, 0.8, 0.8 + c.octaveInPick, 0.6);
+
+        int off = 0;
+        const int played = blocksPlayed(input, 0.88, 1.38, c.melody, off);
+        EXPECT_LE(off, played / 10) << c.what << ": " << off << " of " << played << " blocks off";
+    }
+}
+
 TEST_F(ModelPlayerTest, NotePickedOnAPartialOfARingingOneAtASmallRisePlays)
 {
     useBank(sineBank(28, 100, 3));

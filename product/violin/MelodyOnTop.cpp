@@ -1,0 +1,51 @@
+#include "product/violin/MelodyOnTop.h"
+
+#include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
+
+#include <cmath>
+
+namespace quarnorvel
+{
+
+bool MelodyOnTop::readsOctaveUnderPlayed(const NewPartials& partials, double p, double played) noexcept
+{
+    const double newest = partials.getNewest();
+
+    if (p < 0.0 || played < 0.0 || !partials.isNewestFresh() || !partials.isNewestConfirmed() ||
+        partials.getNewestShare() < shareFloor || partials.getNewestLead() < leadFloor)
+        return false;
+
+    return std::abs(p - newest) <= 0.5 && std::abs(played - 12.0 - newest) <= 0.5 && played <= NewPartials::highestNote;
+}
+
+bool MelodyOnTop::takesNewest(const NewPartials& partials, double p, double played) noexcept
+{
+    const double newest = partials.getNewest();
+
+    if (p < 0.0 || !partials.isNewestFresh() || !partials.isNewestConfirmed() || partials.getNewestAge() > takenAge ||
+        partials.getNewestShare() < takenShareFloor || partials.getNewestLead() < takenLeadFloor ||
+        newest - p <= below || std::abs(played - newest) <= 0.5)
+        return false;
+
+    // The octave of a note a run's step from the one played is that note
+    // picked again with its even partials grown.
+    if (played >= 0.0 && std::abs(newest - 12.0 - played) <= NewPartials::runStep)
+        return false;
+
+    return !notes::onPeriodMultiple(newest - p) && partials.newestRiseShareOf(p) < ownRise;
+}
+
+bool MelodyOnTop::takesOctaveOverPlayed(const NewPartials& partials, double p, double played, double playedFor) noexcept
+{
+    const double newest = partials.getNewest();
+
+    if (p < 0.0 || played < 0.0 || playedFor < heldFor || !partials.isNewestFresh() || !partials.isNewestConfirmed() ||
+        partials.getNewestAge() > takenAge || partials.getNewestShare() < takenShareFloor ||
+        partials.getNewestLead() < takenLeadFloor)
+        return false;
+
+    return std::abs(p - played) <= 0.5 && std::abs(newest - 12.0 - p) <= 0.5 && partials.newestRiseShareOf(p) < ownRise;
+}
+
+} // namespace quarnorvel

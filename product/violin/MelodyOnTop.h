@@ -1,0 +1,54 @@
+#pragma once
+
+namespace quarnorvel
+{
+
+class NewPartials;
+
+/** Readings of a melody note picked over the chord it sits on, from the
+    partials that came in with it (see NewPartials). */
+class MelodyOnTop
+{
+public:
+    /** True when estimate p reads the newest note, read clearly and twice
+        running within its first newestSeconds, while the note played lies
+        an octave over it (one the reading could have taken): the octave a
+        pick's first estimates read, which the tracking would keep. played
+        is the note played, -1 for none. */
+    static bool readsOctaveUnderPlayed(const NewPartials& partials, double p, double played) noexcept;
+
+    /** True when the newest note, read clearly and twice running just now,
+        is the note meant while estimate p still reads a string ringing
+        under it: p lies more than a run's step below it, off its period's
+        multiples (NewPartials::onNewest reads those), and p's own partials
+        did not rise with it. False when that note is the one played, or
+        the octave of a note a run's step from it. */
+    static bool takesNewest(const NewPartials& partials, double p, double played) noexcept;
+
+    /** True when the newest note, read clearly and twice running just now,
+        lies an octave over estimate p, which is the note played (for
+        playedFor seconds, at least heldFor), and p's odd partials did not
+        rise with it: a melody string an octave over a chord tone the
+        estimates read, not that tone picked again. */
+    static bool takesOctaveOverPlayed(const NewPartials& partials, double p, double played, double playedFor) noexcept;
+
+    /** The least new share and lead of the newest note's reading. */
+    static constexpr double shareFloor = 0.65;
+    static constexpr double leadFloor = 0.9;
+    /** The same for the newest note taken over p. */
+    static constexpr double takenShareFloor = 0.7;
+    static constexpr double takenLeadFloor = 0.85;
+    /** Seconds since the newest note's last reading, at most, for it to be
+        taken over p: a reading still coming in, not one a run left. */
+    static constexpr double takenAge = 0.04;
+    /** Seconds the chord tone has played for, at least, when the octave
+        over it is taken. */
+    static constexpr double heldFor = 0.045;
+    /** Semitones p lies under the newest note, at least. */
+    static constexpr double below = 4.5;
+    /** The rise at p's own partials against the newest note's over which p
+        counts as picked with it. */
+    static constexpr double ownRise = 0.15;
+};
+
+} // namespace quarnorvel

@@ -1,0 +1,173 @@
+#include "product/violin/MelodyOnTop.h"
+
+#include "product/violin/NewPartials.h"
+#include "tests/product/violin/ViolinTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace quarnorvel
+{
+namespace
+{
+
+constexpr double rate = 24000.0; ///< the analysis rate
+constexpr int hop = 96;          ///< samples between readings
+constexpr int ringSize = 2048;
+
+double keyHz(int key)
+{
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+/** Strings ringing from the start at 0.08 each and the melody picked at
+    0.3 from pickAt seconds (with the strings pickedWith at 0.15), read up
+    to `until` seconds after the pick. */
+void readMelodyOverChord(NewPartials& partials, const std::vector<int>& chord, int melody, double until,
+                         const std::vector<int>& pickedWith = {})
+{
+    constexpr double pickAt = 0.4;
+    std::vector<double> input(static_cast<std::size_t>((pickAt + until) * rate), 0.0);
+
+    for (int key : chord)
+    {
+        const auto tone = test::pluckedTone(rate, pickAt + until, keyHz(key), 0.08, 1.5, 0.0);
+
+        for (std::size_t i = 0; i < input.size() && i < tone.size(); ++i)
+            input[i] += tone[i];
+    }
+
+    const auto top = test::pluckedTone(rate, until, keyHz(melody), 0.3, 1.5, pickAt);
+
+    for (std::size_t i = 0; i < input.size() && i < top.size(); ++i)
+        input[i] += top[i];
+
+    for (int key : pickedWith)
+    {
+        const auto tone = test::pluckedTone(rate, until, keyHz(key), 0.15, 1.5, pickAt);
+
+        for (std::size_t i = 0; i < input.size() && i < tone.size(); ++i)
+            input[i] += tone[i];
+    }
+
+    partials.prepare(rate, hop);
+    std::vector<float> ring(ringSize, 0.0f);
+    double level = 0.0;
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        ring[i & (ringSize - 1)] = static_cast<float>(input[i]);
+        level = std::max(std::abs(input[i]), level * std::exp(-1.0 / (0.005 * rate)));
+
+        if ((i + 1) % hop == 0)
+            partials.analyse(ring.data(), ringSize - 1, static_cast<int>((i + 1) & (ringSize - 1)), level);
+    }
+}
+
+TEST(MelodyOnTop, MovesANoteHeldAnOctaveOverTheNewestDownToIt)
+{
+    // A melody note picked loud over a ringing chord is read from its new
+    // partials; a note played an octave over it, from a pick's first
+    // estimates, moves down to it, and nothing else does.
+    struct Case
+    {
+        const char* what;
+        double p, played;
+        bool moves;
+    };
+
+    NewPartials partials;
+    readMelodyOverChord(partials, {41, 57, 64}, 69, 0.06);
+    ASSERT_NEAR(partials.getNewest(), 69.0, 0.3);
+
+    const Case cases[] = {
+        {"played an octave over the estimate", 69.0, 81.0, true}, {"played as read", 69.0, 69.0, false},
+        {"played two octaves over", 69.0, 93.0, false},           {"played an octave under", 69.0, 57.0, false},
+        {"estimate on a ringing string", 57.0, 81.0, false},      {"nothing played", 69.0, -1.0, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(MelodyOnTop::readsOctaveUnderPlayed(partials, c.p, c.played), c.moves) << c.what;
+
+    // The octave over a reading near the top of its range is one it could
+    // not have taken; and a reading long past is not taken at all.
+    readMelodyOverChord(partials, {55, 64, 71}, 79, 0.06);
+    ASSERT_NEAR(partials.getNewest(), 79.0, 0.3);
+    EXPECT_FALSE(MelodyOnTop::readsOctaveUnderPlayed(partials, 79.0, 91.0)) << "over the range";
+
+    readMelodyOverChord(partials, {41, 57, 64}, 69, 0.4);
+    EXPECT_FALSE(MelodyOnTop::readsOctaveUnderPlayed(partials, 69.0, 81.0)) << "long after the pick";
+}
+
+TEST(MelodyOnTop, TakesTheNewestNoteOverAStringRingingUnderIt)
+{
+    // A melody note off the period multiples of the strings below: an
+    // estimate on a ringing string gives way to it as it is read, and only
+    // such an estimate does.
+    struct Case
+    {
+        const char* what;
+        double p, played;
+        bool takes;
+    };
+
+    NewPartials partials;
+    readMelodyOverChord(partials, {48, 55, 64}, 69, 0.035);
+    ASSERT_NEAR(partials.getNewest(), 69.0, 0.3);
+
+    const Case cases[] = {
+        {"estimate on the ringing bass", 48.0, 48.0, true},
+        {"estimate on a ringing string, nothing played", 55.0, -1.0, true},
+        {"the newest note already played", 48.0, 69.0, false},
+        {"estimate on the octave under it", 57.0, 48.0, false},
+        {"estimate a run's step under it", 65.0, 65.0, false},
+        {"no estimate", -1.0, 48.0, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(MelodyOnTop::takesNewest(partials, c.p, c.played), c.takes) << c.what;
+
+    // A bass picked with the melody is a note of its own; a reading a run
+    // left behind is not taken.
+    readMelodyOverChord(partials, {55, 64}, 69, 0.035, {43});
+    ASSERT_NEAR(partials.getNewest(), 69.0, 0.3);
+    EXPECT_FALSE(MelodyOnTop::takesNewest(partials, 43.0, 55.0)) << "bass picked with it";
+
+    readMelodyOverChord(partials, {48, 55, 64}, 69, 0.12);
+    EXPECT_FALSE(MelodyOnTop::takesNewest(partials, 48.0, 48.0)) << "long after the pick";
+}
+
+TEST(MelodyOnTop, TakesTheOctaveOverTheChordTonePlayed)
+{
+    // A melody string an octave over a chord tone (A4 over A3): the
+    // estimates keep reading the chord tone, whose odd partials did not
+    // come in with the melody.
+    struct Case
+    {
+        const char* what;
+        std::vector<int> pickedWith;
+        double p, played, playedFor;
+        bool takes;
+    };
+
+    const Case cases[] = {
+        {"chord tone played and read", {}, 57.0, 57.0, 0.3, true},
+        {"chord tone read, another played", {}, 57.0, 41.0, 0.3, false},
+        {"chord tone played, the bass read", {}, 41.0, 57.0, 0.3, false},
+        {"chord tone picked again with it", {57}, 57.0, 57.0, 0.3, false},
+        {"chord tone just started", {}, 57.0, 57.0, 0.02, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        NewPartials partials;
+        readMelodyOverChord(partials, {41, 57, 64}, 69, 0.035, c.pickedWith);
+        ASSERT_NEAR(partials.getNewest(), 69.0, 0.3) << c.what;
+        EXPECT_EQ(MelodyOnTop::takesOctaveOverPlayed(partials, c.p, c.played, c.playedFor), c.takes) << c.what;
+    }
+}
+
+} // namespace
+} // namespace quarnorvel
