@@ -84,6 +84,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     newPartialsCounter = 0;
     risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
                        detector.getMinimumLag(), detector.getMaximumLag());
+    agreedRise.reset();
     pickedOverNote = -1.0;
 
     // The levels start afresh with the cleared rings: a level left from the
@@ -280,6 +281,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             currentVoice = -1;
             currentNote = -1.0;
             pickedOverNote = -1.0;
+            agreedRise.reset();
             pairedRinging = -1.0;
             ringsOver = -1.0;
             dampedAtPick = false;
@@ -295,6 +297,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     {
         newPartials.clearNewest();
         risePeriod.release();
+        agreedRise.release();
         pickedOverNote = -1.0;
         peakDb = levelDb;
         sinceOnset = sincePickRise;
@@ -327,7 +330,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
                                 onset.getFastLevel());
 
             if (newPartials.tookSpectra())
+            {
                 risePeriod.read(newPartials.getNowSpectrum(), newPartials.getBeforeSpectrum());
+                agreedRise.read(newPartials, risePeriod);
+            }
         }
     }
 
@@ -356,6 +362,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         followStrumTop(p, c);
         p = newPartials.onNewest(p, currentNote >= 0.0 ? currentNote - shift : -1.0);
         p = followPickedOver(p);
+        p = followAgreedRise(p);
 
         if (MelodyOnTop::takesNewest(newPartials, p, currentNote >= 0.0 ? currentNote - shift : -1.0) ||
             MelodyOnTop::takesOctaveOverPlayed(newPartials, p, currentNote >= 0.0 ? currentNote - shift : -1.0,

@@ -2,6 +2,7 @@
 
 #include "product/dsp/OnePole.h"
 #include "product/dsp/OnsetDetector.h"
+#include "product/violin/AgreedRise.h"
 #include "product/violin/Bank.h"
 #include "product/violin/BankLoader.h"
 #include "product/violin/NewPartials.h"
@@ -466,6 +467,9 @@ private:
         while the estimates stay on the note played (ringing on) moves the
         note there; after, estimates on the note it moved from read it. */
     double followPickedOver(double p) noexcept;
+    /** Moves to a note both readings of what rose name over the estimate p,
+        and holds it over the note it moved from. */
+    double followAgreedRise(double p) noexcept;
 
     /** The note of f, or of 2 to 4 times f, that lies interval semitones
         (within 0.3) from the note from, on the side of an estimate offset
@@ -619,6 +623,7 @@ private:
     NewPartials newPartials;
     int newPartialsCounter = 0;
     RisePeriod risePeriod;
+    AgreedRise agreedRise;
     double pickedOverNote = -1.0; ///< the note followPickedOver moved to (fine), -1 for none
     double pickedOverFrom = -1.0; ///< and the ringing note it moved from
 

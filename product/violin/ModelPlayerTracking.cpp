@@ -643,6 +643,20 @@ double ModelPlayer::followPickedOver(double p) noexcept
     return p;
 }
 
+double ModelPlayer::followAgreedRise(double p) noexcept
+{
+    const double played = currentNote >= 0.0 ? currentNote - shift : -1.0;
+    const double q = agreedRise.take(p, played, newPartials);
+
+    if (q >= 0.0)
+    {
+        changeNote(nearestInt(q), q, true);
+        return q;
+    }
+
+    return agreedRise.onRinging(p, played, sinceNote / sampleRate);
+}
+
 bool ModelPlayer::dampedBeforeRise() const noexcept
 {
     return currentNote >= 0.0 && !dampedAtPick && sinceNote >= dampedWindow * sampleRate && fallRatio <= dampedFall;

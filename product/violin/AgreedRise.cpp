@@ -1,0 +1,69 @@
+#include "product/violin/AgreedRise.h"
+#include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
+#include "product/violin/RisePeriod.h"
+
+#include <cmath>
+
+namespace quarnorvel
+{
+
+void AgreedRise::reset() noexcept
+{
+    reading = -1.0;
+    fresh = false;
+    taken = -1.0;
+    from = -1.0;
+}
+
+void AgreedRise::read(const NewPartials& partials, const RisePeriod& period) noexcept
+{
+    fresh = false;
+    reading = -1.0;
+
+    const double f = period.getFrequency();
+    const double n = partials.getNote();
+
+    if (f <= 0.0 || n < 0.0 || period.getConfidence() < periodConfidence || partials.getNewShare() < shareFloor ||
+        partials.getLead() < leadFloor || partials.getRise() < riseFloor)
+        return;
+
+    const double q = notes::frequencyToNote(f);
+
+    if (std::abs(q - n) > agreement || std::abs(q - std::round(q)) > inTune)
+        return;
+
+    reading = q;
+    fresh = true;
+}
+
+double AgreedRise::take(double p, double played, const NewPartials& partials) noexcept
+{
+    if (!fresh || p < 0.0 || played < 0.0)
+        return -1.0;
+
+    fresh = false;
+
+    // An estimate on the note played is left to the readings that follow
+    // it; on an octave of the estimate or of the note played the reading
+    // is that note picked again brighter.
+    if (std::abs(p - played) <= 0.5 || reading < p + leastStep || reading < played + 0.5 ||
+        std::abs(std::remainder(reading - p, 12.0)) < 0.5 || std::abs(std::remainder(reading - played, 12.0)) < 0.5 ||
+        partials.ringRise(p, reading, 4) >= ringShare)
+        return -1.0;
+
+    taken = reading;
+    from = p;
+    return taken;
+}
+
+double AgreedRise::onRinging(double p, double played, double secondsSinceMove) const noexcept
+{
+    if (taken >= 0.0 && p >= 0.0 && std::abs(played - taken) <= 0.5 && std::abs(p - from) <= 0.5 &&
+        secondsSinceMove < holdSeconds)
+        return taken;
+
+    return p;
+}
+
+} // namespace quarnorvel

@@ -1,0 +1,64 @@
+#pragma once
+
+namespace quarnorvel
+{
+
+class NewPartials;
+class RisePeriod;
+
+/** A note picked over ringing ones that both readings of what rose name at
+    once: the harmonic sum of the newly excited partials and the period of
+    the rise, from the same two frames. Either alone is often a partial or
+    an attack; the two agreeing, in tune, on a note over the estimate, is
+    the note picked, whichever ringing note the estimate reads. */
+class AgreedRise
+{
+public:
+    /** Forgets the reading and the note taken. */
+    void reset() noexcept;
+
+    /** Looks at the readings of the last analysis (call after both read
+        the same spectra). */
+    void read(const NewPartials& partials, const RisePeriod& period) noexcept;
+
+    /** For estimate p on a ringing note other than the one played: the
+        note to move to (fractional) on a fresh agreed reading at least
+        leastStep over p, over the note played, off its and p's octaves, with p's
+        own partials not risen with it; else -1. */
+    double take(double p, double played, const NewPartials& partials) noexcept;
+
+    /** While the note taken plays, within holdSeconds of the move, an
+        estimate on the note it moved from (ringing under it) is the note
+        taken; else p. */
+    double onRinging(double p, double played, double secondsSinceMove) const noexcept;
+
+    /** Forgets the note taken (at a pick). */
+    void release() noexcept { taken = -1.0; }
+
+    double getTaken() const noexcept { return taken; }
+
+    static constexpr double periodConfidence = 0.85;
+    static constexpr double shareFloor = 0.3;
+    static constexpr double leadFloor = 0.5;
+    /** The rise's energy against the frame's: a strum's upper strings
+        come with little. */
+    static constexpr double riseFloor = 0.05;
+    /** Semitones within which the two readings agree. */
+    static constexpr double agreement = 0.5;
+    /** Semitones off the nearest note within which the reading is taken. */
+    static constexpr double inTune = 0.25;
+    static constexpr double leastStep = 2.0;
+    static constexpr double holdSeconds = 0.25;
+    /** The rise at the estimate's harmonics that are not the new note's,
+        against that at the new note's, under which the estimate rang on
+        from before (a chord's strings all rise at once). */
+    static constexpr double ringShare = 0.5;
+
+private:
+    double reading = -1.0; ///< the last agreed note (fractional), -1 for none
+    bool fresh = false;    ///< not yet looked at by take
+    double taken = -1.0;
+    double from = -1.0; ///< the estimate it moved from
+};
+
+} // namespace quarnorvel

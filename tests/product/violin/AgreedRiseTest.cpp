@@ -1,0 +1,100 @@
+#include "product/violin/AgreedRise.h"
+
+#include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
+#include "product/violin/RisePeriod.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace quarnorvel
+{
+namespace
+{
+
+constexpr double rate = 24000.0;
+
+/** A string's first eight partials (falling as 1/h) at note, from sample
+    `from` of the ring on. */
+void addNote(std::vector<float>& ring, double note, double amplitude, int from)
+{
+    const double f = notes::noteToFrequency(note);
+
+    for (int j = from; j < static_cast<int>(ring.size()); ++j)
+        for (int h = 1; h <= 8; ++h)
+            ring[static_cast<std::size_t>(j)] +=
+                static_cast<float>(amplitude / h * std::sin(2.0 * 3.14159265358979323846 * h * f * j / rate));
+}
+
+} // namespace
+
+TEST(AgreedRise, MovesOffARingingNoteOnlyWhenBothReadingsNameTheNotePicked)
+{
+    // The ring holds the ringing note over both frames, the note picked
+    // over the newest only, and there the ringing note struck again, if so.
+    struct Case
+    {
+        const char* what;
+        double ringing, picked, amplitude;
+        double restruck; ///< the ringing note's amplitude added with the pick
+        double estimate, played;
+        double expected; ///< -1 for no move
+    };
+
+    const Case cases[] = {
+        {"E3 over a ringing A2, B2 played", 45.0, 52.0, 0.2, 0.0, 45.0, 47.0, 52.0},
+        {"G3 over a ringing C3, D3 played", 48.0, 55.0, 0.15, 0.0, 48.0, 50.0, 55.0},
+        {"B3 over a ringing G2, D3 played", 43.0, 59.0, 0.2, 0.0, 43.0, 50.0, 59.0},
+        {"the estimate on the note played is left as read", 45.0, 52.0, 0.2, 0.0, 45.0, 45.0, -1.0},
+        {"the note picked is already played", 45.0, 52.0, 0.2, 0.0, 45.0, 52.0, -1.0},
+        {"the note picked lies under the note played", 45.0, 52.0, 0.2, 0.0, 45.0, 61.0, -1.0},
+        {"an octave over the ringing note", 45.0, 57.0, 0.2, 0.0, 45.0, 47.0, -1.0},
+        {"an octave over the note played", 45.0, 59.0, 0.2, 0.0, 45.0, 47.0, -1.0},
+        {"the ringing note struck again with it", 43.0, 59.0, 0.2, 0.15, 43.0, 50.0, -1.0},
+        {"nothing picked over the ringing note", 45.0, 52.0, 0.0, 0.0, 45.0, 47.0, -1.0},
+    };
+
+    NewPartials partials;
+    partials.prepare(rate, 96);
+    RisePeriod period;
+    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        addNote(ring, c.ringing, 0.3, 0);
+        addNote(ring, c.ringing, c.restruck, NewPartials::frameSize);
+        addNote(ring, c.picked, c.amplitude, NewPartials::frameSize);
+        partials.reset();
+
+        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+
+        AgreedRise agreed;
+        agreed.reset();
+
+        if (partials.tookSpectra())
+        {
+            period.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
+            agreed.read(partials, period);
+        }
+
+        const double taken = agreed.take(c.estimate, c.played, partials);
+
+        if (c.expected < 0.0)
+            EXPECT_LT(taken, 0.0) << c.what;
+        else
+        {
+            EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
+            // The ringing note read after the move is the note taken, and
+            // a fresh reading is needed for another move.
+            EXPECT_NEAR(agreed.onRinging(c.estimate, c.expected, 0.1), c.expected, 0.25) << c.what;
+            EXPECT_EQ(agreed.onRinging(c.estimate, c.expected, 0.3), c.estimate) << c.what;
+            EXPECT_LT(agreed.take(c.estimate, c.played, partials), 0.0) << c.what;
+        }
+    }
+}
+
+} // namespace quarnorvel
