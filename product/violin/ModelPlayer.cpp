@@ -84,6 +84,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     newPartialsCounter = 0;
     risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
                        detector.getMinimumLag(), detector.getMaximumLag());
+    releaseRise.prepare(detector.getAnalysisRate(), detector.getMinimumLag(), detector.getMaximumLag());
     pickedOverNote = -1.0;
 
     // The levels start afresh with the cleared rings: a level left from the
@@ -328,6 +329,12 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
 
             if (newPartials.tookSpectra())
                 risePeriod.read(newPartials.getNowSpectrum(), newPartials.getBeforeSpectrum());
+
+            // A quieter note under the held one's release.
+            if (currentNote >= 0.0 && !notePending && onset.getFastLevel() < onset.getSlowLevel())
+                releaseRise.read(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex());
+            else
+                releaseRise.reset();
         }
     }
 
