@@ -330,8 +330,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             if (newPartials.tookSpectra())
                 risePeriod.read(newPartials.getNowSpectrum(), newPartials.getBeforeSpectrum());
 
-            // A quieter note under the held one's release.
-            if (currentNote >= 0.0 && !notePending && onset.getFastLevel() < onset.getSlowLevel())
+            // A quieter note under the held one's release, while the
+            // estimates read less clearly.
+            if (currentNote >= 0.0 && !notePending && detector.getConfidence() < 0.86 &&
+                onset.getFastLevel() < onset.getSlowLevel())
                 releaseRise.read(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex());
             else
                 releaseRise.reset();
