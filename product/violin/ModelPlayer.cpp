@@ -85,6 +85,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
                        detector.getMinimumLag(), detector.getMaximumLag());
     agreedRise.reset();
+    releaseRise.prepare(detector.getAnalysisRate(), detector.getMinimumLag(), detector.getMaximumLag());
     pickedOverNote = -1.0;
 
     // The levels start afresh with the cleared rings: a level left from the
@@ -334,6 +335,14 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
                 risePeriod.read(newPartials.getNowSpectrum(), newPartials.getBeforeSpectrum());
                 agreedRise.read(newPartials, risePeriod);
             }
+
+            // A quieter note under the held one's release, while the
+            // estimates read less clearly.
+            if (currentNote >= 0.0 && !notePending && detector.getConfidence() < 0.86 &&
+                onset.getFastLevel() < onset.getSlowLevel())
+                releaseRise.read(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex());
+            else
+                releaseRise.reset();
         }
     }
 

@@ -8,6 +8,7 @@
 #include "product/violin/NewPartials.h"
 #include "product/violin/PitchDetector.h"
 #include "product/violin/PlainStart.h"
+#include "product/violin/ReleaseRise.h"
 #include "product/violin/RisePeriod.h"
 
 #include <array>
@@ -53,6 +54,9 @@ public:
         ringingRun close estimates of at least ringingConfidence starts one
         (the mixed partials of a strum keep every estimate less confident). */
     static constexpr double uncertainStartTime = 0.012;
+    /** Seconds a note is held before a reading of what rose in its release
+        may move it. */
+    static constexpr double heldReleaseTime = 0.15;
     /** Semitones from the nearest semitone beyond which a run's estimate
         lies on the border between two notes. */
     static constexpr double borderStep = 0.45;
@@ -358,6 +362,7 @@ public:
     const OnsetDetector& getOnsetDetector() const noexcept { return onset; }
     const NewPartials& getNewPartials() const noexcept { return newPartials; }
     const RisePeriod& getRisePeriod() const noexcept { return risePeriod; }
+    const ReleaseRise& getReleaseRise() const noexcept { return releaseRise; }
     /** The note picked over ringing ones the voice last moved to, -1 for none. */
     double getPickedOverNote() const noexcept { return pickedOverNote; }
 
@@ -421,6 +426,9 @@ private:
         picked in the held note's release, which moves there without the
         full awayChangeEstimates. */
     bool movesAfterDip() const noexcept;
+    bool movesOnReleaseRise(double p) noexcept;
+    bool movesOnConfirmedReleaseRise(double c) noexcept;
+    bool inHeldRelease() const noexcept;
 
     /** True when a reading this many semitones from the held note lies a
         whole tone from it within attackTime of its start, not towards the
@@ -624,6 +632,7 @@ private:
     int newPartialsCounter = 0;
     RisePeriod risePeriod;
     AgreedRise agreedRise;
+    ReleaseRise releaseRise;
     double pickedOverNote = -1.0; ///< the note followPickedOver moved to (fine), -1 for none
     double pickedOverFrom = -1.0; ///< and the ringing note it moved from
 

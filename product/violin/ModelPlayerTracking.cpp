@@ -304,6 +304,9 @@ bool ModelPlayer::movedAway(double p) noexcept
          onCommonPeriod(base + awayOffset, base)))
         awayCount = 0;
 
+    if (movesOnReleaseRise(p))
+        return true;
+
     if (awayCount >= awayChangeEstimates || movesAfterDip())
     {
         changeNote(nearestInt(base + away), p, true);
@@ -1249,6 +1252,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
     waitedAsSameNote = false;
+
+    if (movesOnConfirmedReleaseRise(c))
+        return;
+
     countOwnOctave(p, c);
 
     if (confirmsThirdPeriod(p, c) || confirmsRunStepAfterLowStart(p, c) || confirmsLoweredStart(p, c) ||
@@ -1702,6 +1709,46 @@ bool ModelPlayer::movesAfterDip() const noexcept
     // estimates falling away and a plain run on another note after it do.
     return awayCount >= ringingRun && awayOffset > -octaveBelow && plainStart.plain() &&
            plainStart.sinceDip() <= ringingRun + 2 && onset.getFastLevel() < onset.getSlowLevel();
+}
+
+bool ModelPlayer::movesOnReleaseRise(double p) noexcept
+{
+    // The estimate reads the falling note and a new one together; what rose
+    // reads the new one alone.
+    const double base = currentNote - shift;
+
+    if (bendFollowing || confidenceBefore >= 0.86 || !inHeldRelease())
+        return false;
+
+    const double n = releaseRise.noteOver(p, base);
+
+    if (n < 0.0)
+        return false;
+
+    changeNote(nearestInt(n), n, true);
+    return true;
+}
+
+bool ModelPlayer::movesOnConfirmedReleaseRise(double c) noexcept
+{
+    // The estimates lose their confidence on the mix; what rose, read alike
+    // twice, is the new note.
+    if (notePending || currentNote < 0.0 || bendFollowing || c >= ringingConfidence || !inHeldRelease())
+        return false;
+
+    const double n = releaseRise.confirmedNote(currentNote - shift);
+
+    if (n < 0.0)
+        return false;
+
+    changeNote(nearestInt(n), n, true);
+    return true;
+}
+
+bool ModelPlayer::inHeldRelease() const noexcept
+{
+    // A note held a while, now falling: a run's next note comes sooner.
+    return sinceNote >= heldReleaseTime * sampleRate && onset.getFastLevel() < onset.getSlowLevel();
 }
 
 } // namespace quarnorvel

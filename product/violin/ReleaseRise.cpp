@@ -1,0 +1,120 @@
+#include "product/violin/ReleaseRise.h"
+
+#include "product/violin/NoteIntervals.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarnorvel
+{
+
+ReleaseRise::ReleaseRise() = default;
+ReleaseRise::~ReleaseRise() = default;
+
+void ReleaseRise::prepare(double analysisRate, int minimumLag, int maximumLag)
+{
+    fft = std::make_unique<juce::dsp::FFT>(fftOrder);
+    window.resize(frameSize);
+
+    for (int j = 0; j < frameSize; ++j)
+        window[static_cast<std::size_t>(j)] =
+            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * (j + 0.5) / frameSize));
+
+    packed.assign(fftSize, std::complex<float>{});
+    transformed.assign(fftSize, std::complex<float>{});
+    nowSpectrum.assign(bins, 0.0f);
+    beforeSpectrum.assign(bins, 0.0f);
+    period.prepare(analysisRate, frameSize, fftOrder, minimumLag, maximumLag);
+    reset();
+}
+
+void ReleaseRise::reset() noexcept
+{
+    period.reset();
+    hasReading = false;
+    previous = -1.0;
+    confirmed = false;
+}
+
+void ReleaseRise::read(const float* ring, int ringMask, int writeIndex) noexcept
+{
+    if (fft == nullptr)
+        return;
+
+    // Both frames in one transform, parted by the symmetry of real spectra.
+    for (int j = 0; j < frameSize; ++j)
+    {
+        const float w = window[static_cast<std::size_t>(j)];
+        packed[static_cast<std::size_t>(j)] = {ring[(writeIndex - frameSize + j) & ringMask] * w,
+                                               ring[(writeIndex - 2 * frameSize + j) & ringMask] * w};
+    }
+
+    std::fill(packed.begin() + frameSize, packed.end(), std::complex<float>{});
+    fft->perform(packed.data(), transformed.data(), false);
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto z = transformed[static_cast<std::size_t>(k)];
+        const auto c = std::conj(transformed[static_cast<std::size_t>((fftSize - k) % fftSize)]);
+        nowSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::abs(z + c);
+        beforeSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::abs(z - c);
+    }
+
+    double riseEnergy = 0.0, energy = 0.0;
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const double m = nowSpectrum[static_cast<std::size_t>(k)];
+        const double d = std::max(0.0, m - beforeSpectrum[static_cast<std::size_t>(k)]);
+        riseEnergy += d * d;
+        energy += m * m;
+    }
+
+    period.read(nowSpectrum.data(), beforeSpectrum.data());
+    hasReading = energy > 0.0 && riseEnergy >= riseFloor * energy;
+    const double n = getNote();
+    confirmed = n >= 0.0 && previous >= 0.0 && std::abs(n - previous) < agreement;
+    previous = n;
+}
+
+double ReleaseRise::getNote() const noexcept
+{
+    if (!hasReading || period.getPeriod() <= 0.0 || period.getConfidence() < leastConfidence)
+        return -1.0;
+
+    return notes::frequencyToNote(period.getFrequency());
+}
+
+double ReleaseRise::newNote(double played) const noexcept
+{
+    const double n = getNote();
+
+    if (n < 0.0 || std::abs(n - std::round(n)) > inTune)
+        return -1.0;
+
+    // Neither the note played nor one of its octaves, and within an octave
+    // of it.
+    const double fromPlayed = n - played;
+    const double octaves = std::abs(fromPlayed - 12.0 * std::round(fromPlayed / 12.0));
+    return octaves < 0.7 || std::abs(fromPlayed) > 12.0 ? -1.0 : n;
+}
+
+double ReleaseRise::noteOver(double p, double played) const noexcept
+{
+    const double n = newNote(played);
+
+    // Above the mixed estimate, which lies above the note played.
+    if (n < 0.0 || p <= 0.0 || n <= p || n - p > mixSpan || p < played + 0.7)
+        return -1.0;
+
+    return n;
+}
+
+double ReleaseRise::confirmedNote(double played) const noexcept
+{
+    return confirmed ? newNote(played) : -1.0;
+}
+
+} // namespace quarnorvel
