@@ -81,9 +81,10 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     startDifference.assign(detector.getDifference().size(), 1.0);
     startDifferenceSet = false;
     newPartials.prepare(detector.getAnalysisRate(), newPartialsEvery * PitchDetector::hopSize);
+    quickPartials.prepare(detector.getAnalysisRate(), newPartialsEvery * PitchDetector::hopSize);
     newPartialsCounter = 0;
     risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
-                       detector.getMinimumLag(), detector.getMaximumLag());
+                       detector.getMinimumLag(), detector.getMaximumLag(), quickPartials.getWindow());
     pickedOverNote = -1.0;
 
     // The levels start afresh with the cleared rings: a level left from the
@@ -294,6 +295,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     if (picked && gateOpen)
     {
         newPartials.clearNewest();
+        quickPartials.clearNewest();
         risePeriod.release();
         pickedOverNote = -1.0;
         peakDb = levelDb;
@@ -318,6 +320,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         if (levelDb < gateDb - 20.0)
         {
             newPartials.reset();
+            quickPartials.reset();
             risePeriod.reset();
         }
         else if (++newPartialsCounter >= newPartialsEvery)
@@ -325,9 +328,11 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             newPartialsCounter = 0;
             newPartials.analyse(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
                                 onset.getFastLevel());
+            quickPartials.analyse(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
+                                  onset.getFastLevel());
 
-            if (newPartials.tookSpectra())
-                risePeriod.read(newPartials.getNowSpectrum(), newPartials.getBeforeSpectrum());
+            if (quickPartials.tookSpectra())
+                risePeriod.read(quickPartials.getNowSpectrum(), quickPartials.getBeforeSpectrum());
         }
     }
 
