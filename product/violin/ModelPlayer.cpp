@@ -359,7 +359,9 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readRisePeriod(p, c);
         readPastRingingPair(p, c);
         followStrumTop(p, c);
-        p = newPartials.onNewest(p, currentNote >= 0.0 ? currentNote - shift : -1.0);
+        p = MelodyOnTop::onQuickNewest(quickPartials, p,
+                                       newPartials.onNewest(p, currentNote >= 0.0 ? currentNote - shift : -1.0),
+                                       currentNote >= 0.0 ? currentNote - shift : -1.0);
         p = followPickedOver(p);
 
         if (MelodyOnTop::takesNewest(newPartials, p, currentNote >= 0.0 ? currentNote - shift : -1.0) ||
