@@ -48,4 +48,12 @@ bool MelodyOnTop::takesOctaveOverPlayed(const NewPartials& partials, double p, d
     return std::abs(p - played) <= 0.5 && std::abs(newest - 12.0 - p) <= 0.5 && partials.newestRiseShareOf(p) < ownRise;
 }
 
+double MelodyOnTop::onQuickNewest(const NewPartials& quick, double p, double held, double played) noexcept
+{
+    if (held != p || quick.getNewestShare() < quickShareFloor || quick.getNewestLead() < quickLeadFloor)
+        return held;
+
+    return quick.onNewest(p, played);
+}
+
 } // namespace quarnorvel

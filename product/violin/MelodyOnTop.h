@@ -32,6 +32,12 @@ public:
         estimates read, not that tone picked again. */
     static bool takesOctaveOverPlayed(const NewPartials& partials, double p, double played, double playedFor) noexcept;
 
+    /** What the quick reading (a window falling late in the frame) makes of
+        an estimate p that the reading left as it was (held): p on a
+        multiple of the period of the newest note it read clearly is that
+        note; else held. */
+    static double onQuickNewest(const NewPartials& quick, double p, double held, double played) noexcept;
+
     /** The least new share and lead of the newest note's reading. */
     static constexpr double shareFloor = 0.65;
     static constexpr double leadFloor = 0.9;
@@ -49,6 +55,9 @@ public:
     /** The rise at p's own partials against the newest note's over which p
         counts as picked with it. */
     static constexpr double ownRise = 0.15;
+    /** The least share and lead of the quick reading's newest note. */
+    static constexpr double quickShareFloor = 0.8;
+    static constexpr double quickLeadFloor = 0.9;
 };
 
 } // namespace quarnorvel

@@ -81,9 +81,10 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     startDifference.assign(detector.getDifference().size(), 1.0);
     startDifferenceSet = false;
     newPartials.prepare(detector.getAnalysisRate(), newPartialsEvery * PitchDetector::hopSize);
+    quickPartials.prepare(detector.getAnalysisRate(), newPartialsEvery * PitchDetector::hopSize);
     newPartialsCounter = 0;
     risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
-                       detector.getMinimumLag(), detector.getMaximumLag());
+                       detector.getMinimumLag(), detector.getMaximumLag(), quickPartials.getWindow());
     agreedRise.reset();
     releaseRise.prepare(detector.getAnalysisRate(), detector.getMinimumLag(), detector.getMaximumLag());
     pickedOverNote = -1.0;
@@ -297,6 +298,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     if (picked && gateOpen)
     {
         newPartials.clearNewest();
+        quickPartials.clearNewest();
         risePeriod.release();
         agreedRise.release();
         pickedOverNote = -1.0;
@@ -322,6 +324,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         if (levelDb < gateDb - 20.0)
         {
             newPartials.reset();
+            quickPartials.reset();
             risePeriod.reset();
         }
         else if (++newPartialsCounter >= newPartialsEvery)
@@ -329,11 +332,15 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             newPartialsCounter = 0;
             newPartials.analyse(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
                                 onset.getFastLevel());
+            quickPartials.analyse(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
+                                  onset.getFastLevel());
 
-            if (newPartials.tookSpectra())
+            if (quickPartials.tookSpectra())
             {
-                risePeriod.read(newPartials.getNowSpectrum(), newPartials.getBeforeSpectrum());
-                agreedRise.read(newPartials, risePeriod);
+                risePeriod.read(quickPartials.getNowSpectrum(), quickPartials.getBeforeSpectrum());
+
+                if (newPartials.tookSpectra())
+                    agreedRise.read(newPartials, risePeriod);
             }
 
             // A quieter note under the held one's release, while the
@@ -369,7 +376,9 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readRisePeriod(p, c);
         readPastRingingPair(p, c);
         followStrumTop(p, c);
-        p = newPartials.onNewest(p, currentNote >= 0.0 ? currentNote - shift : -1.0);
+        p = MelodyOnTop::onQuickNewest(quickPartials, p,
+                                       newPartials.onNewest(p, currentNote >= 0.0 ? currentNote - shift : -1.0),
+                                       currentNote >= 0.0 ? currentNote - shift : -1.0);
         p = followPickedOver(p);
         p = followAgreedRise(p);
 

@@ -629,6 +629,10 @@ private:
     BankLoader loader;
     PitchDetector detector;
     NewPartials newPartials;
+    /** The same reading under a window falling over the newest quarter of
+        the frame: the rise period reads a note picked over ringing ones
+        from it sooner. */
+    NewPartials quickPartials{NewPartials::frameSize / 4};
     int newPartialsCounter = 0;
     RisePeriod risePeriod;
     AgreedRise agreedRise;

@@ -11,6 +11,7 @@ namespace quarnorvel
 {
 
 NewPartials::NewPartials() = default;
+NewPartials::NewPartials(int fall) : windowFall(std::clamp(fall, 1, frameSize - 1)) {}
 NewPartials::~NewPartials() = default;
 
 void NewPartials::prepare(double analysisRate, int hop)
@@ -18,9 +19,14 @@ void NewPartials::prepare(double analysisRate, int hop)
     fft = std::make_unique<juce::dsp::FFT>(fftOrder);
     window.resize(frameSize);
 
+    // A raised cosine rising over the older samples and falling over the
+    // last windowFall: the later that is, the sooner a new note shows.
+    const int up = frameSize - windowFall;
+
     for (int j = 0; j < frameSize; ++j)
         window[static_cast<std::size_t>(j)] =
-            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * (j + 0.5) / frameSize));
+            static_cast<float>(j < up ? 0.5 - 0.5 * std::cos(3.14159265358979323846 * (j + 0.5) / up)
+                                      : 0.5 + 0.5 * std::cos(3.14159265358979323846 * (j - up + 0.5) / windowFall));
 
     packed.assign(fftSize, std::complex<float>{});
     transformed.assign(fftSize, std::complex<float>{});

@@ -38,6 +38,10 @@ public:
     static constexpr double harmonicDecay = 0.84;
 
     NewPartials();
+    /** With the window falling over the last fall samples of a frame
+        instead of half of it: a note picked late in the newest frame shows
+        sooner. */
+    explicit NewPartials(int fall);
     ~NewPartials();
 
     /** Sets the analysis rate and the analysis step (hop samples), sizes
@@ -92,6 +96,8 @@ public:
     bool tookSpectra() const noexcept { return spectraTaken; }
     const float* getNowSpectrum() const noexcept { return nowSpectrum.data(); }
     const float* getBeforeSpectrum() const noexcept { return beforeSpectrum.data(); }
+    /** The window both frames are taken under (frameSize values). */
+    const float* getWindow() const noexcept { return window.data(); }
 
     /** An estimate p on a whole multiple (2 to 6) of the newest note's
         period, whose own partials did not come with it, read as that note;
@@ -202,7 +208,8 @@ private:
     double analysisSeconds = 0.004;
     std::array<double, levelWindow> levels{};
     int levelIndex = 0;
-    int back = 11; ///< analyses in a frame length
+    int back = 11;                  ///< analyses in a frame length
+    int windowFall = frameSize / 2; ///< samples the window falls over at its end
     double binWidth = 24000.0 / fftSize;
 
     bool spectraTaken = false;

@@ -13,7 +13,8 @@ namespace quarnorvel
 RisePeriod::RisePeriod() = default;
 RisePeriod::~RisePeriod() = default;
 
-void RisePeriod::prepare(double analysisRate, int frameSize, int fftOrder, int minimumLag, int maximumLag)
+void RisePeriod::prepare(double analysisRate, int frameSize, int fftOrder, int minimumLag, int maximumLag,
+                         const float* frameWindow)
 {
     rate = analysisRate;
     size = 1 << fftOrder;
@@ -26,7 +27,9 @@ void RisePeriod::prepare(double analysisRate, int frameSize, int fftOrder, int m
     std::vector<double> w(static_cast<std::size_t>(frameSize));
 
     for (int j = 0; j < frameSize; ++j)
-        w[static_cast<std::size_t>(j)] = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * (j + 0.5) / frameSize);
+        w[static_cast<std::size_t>(j)] =
+            frameWindow != nullptr ? frameWindow[j]
+                                   : 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * (j + 0.5) / frameSize);
 
     windowOverlap.assign(static_cast<std::size_t>(highest + 2), 0.0);
 
@@ -155,6 +158,11 @@ double RisePeriod::take(double estimate, double estimateConfidence, double playe
     if (lag + 1 <= highest + 1)
         for (int k = std::max(1, lag - 1); k <= lag + 1; ++k)
             onPartial = onPartial || difference[static_cast<std::size_t>(k)] < ownPeriodDip;
+
+    // The octave of a note a step from the one played is that note picked
+    // again with its even partials grown.
+    const double underOctave = std::abs(q - 12.0 - played);
+    onPartial = onPartial || (underOctave > 0.5 && underOctave <= neighbourStep);
 
     if (std::abs(q - played) <= 0.5 || std::abs(estimate - played) > 0.5 || onPartial ||
         std::abs(q - std::round(q)) > inTune || estimateConfidence < ringingConfidence)

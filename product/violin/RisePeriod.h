@@ -30,8 +30,10 @@ public:
     /** Sizes every buffer for magnitude spectra of fftSize / 2 + 1 bins of
         frames of frameSize samples under a Hann window (zero-padded to
         fftSize), at analysisRate, with periods from minimumLag to
-        maximumLag samples. */
-    void prepare(double analysisRate, int frameSize, int fftOrder, int minimumLag, int maximumLag);
+        maximumLag samples; under frameWindow (frameSize values) instead
+        when given. */
+    void prepare(double analysisRate, int frameSize, int fftOrder, int minimumLag, int maximumLag,
+                 const float* frameWindow = nullptr);
 
     /** Forgets the last reading. */
     void reset() noexcept;
@@ -72,6 +74,9 @@ public:
     /** The least step over the estimate a reading is taken at: closer, the
         estimate's note bends or slides. */
     static constexpr double smallestStep = 2.5;
+    /** Semitones from the note played within which a reading an octave over
+        a note is that note picked again, its even partials grown. */
+    static constexpr double neighbourStep = 4.0;
     /** The rise's difference at the estimate's period under this: what rose
         is the estimate's note picked again. */
     static constexpr double ownPeriodDip = 0.3;

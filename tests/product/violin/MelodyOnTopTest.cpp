@@ -169,5 +169,35 @@ TEST(MelodyOnTop, TakesTheOctaveOverTheChordTonePlayed)
     }
 }
 
+TEST(MelodyOnTop, QuickReadingTakesTheMelodyOverTheBassSooner)
+{
+    // D4 picked over a ringing G major, the estimate on the bass (a twelfth
+    // under it): 24 ms after the pick only the reading whose window falls
+    // late has it clearly, and moves the estimate there; before that, off
+    // the melody's period, or where the reading moved it already, the
+    // estimate stays as it was.
+    struct Case
+    {
+        const char* what;
+        double until, p, held, expected;
+    };
+
+    const Case cases[] = {
+        {"on the bass", 0.024, 43.0, 43.0, 62.02},
+        {"too soon", 0.016, 43.0, 43.0, 43.0},
+        {"off its period", 0.024, 47.0, 47.0, 47.0},
+        {"moved already", 0.024, 43.0, 50.0, 50.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        NewPartials main, quick{NewPartials::frameSize / 4};
+        readMelodyOverChord(main, {43, 47, 50}, 62, c.until);
+        readMelodyOverChord(quick, {43, 47, 50}, 62, c.until);
+        EXPECT_EQ(main.onNewest(c.p, c.p), c.p) << c.what;
+        EXPECT_NEAR(MelodyOnTop::onQuickNewest(quick, c.p, c.held, c.p), c.expected, 0.05) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel

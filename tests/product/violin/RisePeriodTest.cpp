@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -90,6 +91,46 @@ TEST(RisePeriod, ReadsNothingWhereNothingRose)
         reading.read(nowSpectrum, beforeSpectrum);
         EXPECT_EQ(reading.getPeriod(), 0.0) << amplitude;
         EXPECT_EQ(reading.getConfidence(), 0.0) << amplitude;
+    }
+}
+
+TEST(RisePeriod, ReadsANotePickedLateInTheNewestFrameUnderAWindowFallingLate)
+{
+    // The picked note fills only the newest frame's last samples: under the
+    // window the player reads the rise with, its period is read already.
+    struct Case
+    {
+        double ringing, picked, amplitude;
+        int samples;
+    };
+
+    const Case cases[] = {
+        {45.0, 62.0, 0.2, 432},
+        {45.0, 64.0, 0.2, 384},
+        {45.0, 67.0, 0.2, 336},
+        {45.0, 69.0, 0.2, 384},
+    };
+
+    NewPartials partials{NewPartials::frameSize / 4};
+    partials.prepare(rate, 96);
+    RisePeriod reading;
+    reading.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343, partials.getWindow());
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        addNote(ring, c.ringing, 0.3, 0);
+        addNote(ring, c.picked, c.amplitude, 2 * NewPartials::frameSize - c.samples);
+        partials.reset();
+
+        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+
+        ASSERT_TRUE(partials.tookSpectra());
+        reading.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
+        EXPECT_NEAR(notes::frequencyToNote(std::max(1.0, reading.getFrequency())), c.picked, 0.1)
+            << c.ringing << " " << c.picked;
+        EXPECT_GE(reading.getConfidence(), RisePeriod::takeConfidence) << c.ringing << " " << c.picked;
     }
 }
 
