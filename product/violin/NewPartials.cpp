@@ -85,8 +85,8 @@ void NewPartials::spectraOf(const float* ring, int ringMask, int writeIndex) noe
     {
         const auto z = transformed[static_cast<std::size_t>(k)];
         const auto c = std::conj(transformed[static_cast<std::size_t>((fftSize - k) % fftSize)]);
-        nowSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::abs(z + c);
-        beforeSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::abs(z - c);
+        nowSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::sqrt(std::norm(z + c));
+        beforeSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::sqrt(std::norm(z - c));
     }
 }
 

@@ -58,8 +58,8 @@ void ReleaseRise::read(const float* ring, int ringMask, int writeIndex) noexcept
     {
         const auto z = transformed[static_cast<std::size_t>(k)];
         const auto c = std::conj(transformed[static_cast<std::size_t>((fftSize - k) % fftSize)]);
-        nowSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::abs(z + c);
-        beforeSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::abs(z - c);
+        nowSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::sqrt(std::norm(z + c));
+        beforeSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::sqrt(std::norm(z - c));
     }
 
     double riseEnergy = 0.0, energy = 0.0;
