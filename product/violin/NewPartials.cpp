@@ -69,24 +69,29 @@ void NewPartials::reset() noexcept
 
 void NewPartials::spectraOf(const float* ring, int ringMask, int writeIndex) noexcept
 {
-    // Both frames in one transform, the newest as the real part and the one
-    // before as the imaginary part, parted by the symmetry of real spectra.
-    for (int j = 0; j < frameSize; ++j)
-    {
-        const float w = window[static_cast<std::size_t>(j)];
-        packed[static_cast<std::size_t>(j)] = {ring[(writeIndex - frameSize + j) & ringMask] * w,
-                                               ring[(writeIndex - 2 * frameSize + j) & ringMask] * w};
-    }
+    spectraOfPair(*fft, window.data(), frameSize, ring, ringMask, writeIndex, packed.data(), transformed.data(),
+                  nowSpectrum.data(), beforeSpectrum.data());
+}
 
-    std::fill(packed.begin() + frameSize, packed.end(), std::complex<float>{});
-    fft->perform(packed.data(), transformed.data(), false);
+void NewPartials::spectraOfPair(juce::dsp::FFT& transform, const float* window, int frame, const float* ring,
+                                int ringMask, int writeIndex, std::complex<float>* packed,
+                                std::complex<float>* transformed, float* now, float* before) noexcept
+{
+    // The newest frame as the real part and the one before as the imaginary
+    // part, parted by the symmetry of real spectra.
+    for (int j = 0; j < frame; ++j)
+        packed[j] = {ring[(writeIndex - frame + j) & ringMask] * window[j],
+                     ring[(writeIndex - 2 * frame + j) & ringMask] * window[j]};
+
+    std::fill(packed + frame, packed + fftSize, std::complex<float>{});
+    transform.perform(packed, transformed, false);
 
     for (int k = 0; k < bins; ++k)
     {
-        const auto z = transformed[static_cast<std::size_t>(k)];
-        const auto c = std::conj(transformed[static_cast<std::size_t>((fftSize - k) % fftSize)]);
-        nowSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::sqrt(std::norm(z + c));
-        beforeSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::sqrt(std::norm(z - c));
+        const auto z = transformed[k];
+        const auto c = std::conj(transformed[(fftSize - k) % fftSize]);
+        now[k] = 0.5f * std::sqrt(std::norm(z + c));
+        before[k] = 0.5f * std::sqrt(std::norm(z - c));
     }
 }
 

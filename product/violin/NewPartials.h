@@ -72,6 +72,13 @@ public:
     /** The last note a reading took for a new one (its partials mostly new,
         leading the frame and a good share of it risen), -1 for none. */
     double getNewest() const noexcept { return newest; }
+    /** The magnitude spectra (bins values each) of the newest `frame`
+        samples of a ring and of the `frame` before them, under `window`,
+        both from one complex transform of fftSize points. */
+    static void spectraOfPair(juce::dsp::FFT& transform, const float* window, int frame, const float* ring,
+                              int ringMask, int writeIndex, std::complex<float>* packed,
+                              std::complex<float>* transformed, float* now, float* before) noexcept;
+
     /** Forgets that note. */
     void clearNewest() noexcept { newest = -1.0; }
     /** True within newestSeconds of the newest note's last reading. */

@@ -1,5 +1,6 @@
 #include "product/violin/ReleaseRise.h"
 
+#include "product/violin/NewPartials.h"
 #include "product/violin/NoteIntervals.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -9,6 +10,9 @@
 
 namespace quarnorvel
 {
+
+// The frames' spectra come from the new partials' transform of the same size.
+static_assert(ReleaseRise::fftSize == NewPartials::fftSize);
 
 ReleaseRise::ReleaseRise() = default;
 ReleaseRise::~ReleaseRise() = default;
@@ -43,24 +47,8 @@ void ReleaseRise::read(const float* ring, int ringMask, int writeIndex) noexcept
     if (fft == nullptr)
         return;
 
-    // Both frames in one transform, parted by the symmetry of real spectra.
-    for (int j = 0; j < frameSize; ++j)
-    {
-        const float w = window[static_cast<std::size_t>(j)];
-        packed[static_cast<std::size_t>(j)] = {ring[(writeIndex - frameSize + j) & ringMask] * w,
-                                               ring[(writeIndex - 2 * frameSize + j) & ringMask] * w};
-    }
-
-    std::fill(packed.begin() + frameSize, packed.end(), std::complex<float>{});
-    fft->perform(packed.data(), transformed.data(), false);
-
-    for (int k = 0; k < bins; ++k)
-    {
-        const auto z = transformed[static_cast<std::size_t>(k)];
-        const auto c = std::conj(transformed[static_cast<std::size_t>((fftSize - k) % fftSize)]);
-        nowSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::sqrt(std::norm(z + c));
-        beforeSpectrum[static_cast<std::size_t>(k)] = 0.5f * std::sqrt(std::norm(z - c));
-    }
+    NewPartials::spectraOfPair(*fft, window.data(), frameSize, ring, ringMask, writeIndex, packed.data(),
+                               transformed.data(), nowSpectrum.data(), beforeSpectrum.data());
 
     double riseEnergy = 0.0, energy = 0.0;
 
