@@ -1,5 +1,6 @@
 #include "product/violin/ReleaseRise.h"
 
+#include "product/dsp/Goertzel.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/NoteIntervals.h"
 
@@ -20,11 +21,9 @@ ReleaseRise::~ReleaseRise() = default;
 void ReleaseRise::prepare(double analysisRate, int minimumLag, int maximumLag)
 {
     fft = std::make_unique<juce::dsp::FFT>(fftOrder);
-    window.resize(frameSize);
-
-    for (int j = 0; j < frameSize; ++j)
-        window[static_cast<std::size_t>(j)] =
-            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * (j + 0.5) / frameSize));
+    std::vector<double> hann(frameSize);
+    hannWindow(hann.data(), frameSize);
+    window.assign(hann.begin(), hann.end());
 
     packed.assign(fftSize, std::complex<float>{});
     transformed.assign(fftSize, std::complex<float>{});

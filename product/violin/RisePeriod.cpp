@@ -1,5 +1,6 @@
 #include "product/violin/RisePeriod.h"
 
+#include "product/dsp/Goertzel.h"
 #include "product/violin/NoteIntervals.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -26,10 +27,10 @@ void RisePeriod::prepare(double analysisRate, int frameSize, int fftOrder, int m
 
     std::vector<double> w(static_cast<std::size_t>(frameSize));
 
-    for (int j = 0; j < frameSize; ++j)
-        w[static_cast<std::size_t>(j)] =
-            frameWindow != nullptr ? frameWindow[j]
-                                   : 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * (j + 0.5) / frameSize);
+    if (frameWindow != nullptr)
+        std::copy(frameWindow, frameWindow + frameSize, w.begin());
+    else
+        hannWindow(w.data(), frameSize);
 
     windowOverlap.assign(static_cast<std::size_t>(highest + 2), 0.0);
 
