@@ -376,22 +376,18 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readRisePeriod(p, c);
         readPastRingingPair(p, c);
         followStrumTop(p, c);
-        p = MelodyOnTop::onQuickNewest(quickPartials, p,
-                                       newPartials.onNewest(p, currentNote >= 0.0 ? currentNote - shift : -1.0),
-                                       currentNote >= 0.0 ? currentNote - shift : -1.0);
+        p = MelodyOnTop::onQuickNewest(quickPartials, p, newPartials.onNewest(p, playedNote()), playedNote());
         p = followPickedOver(p);
         p = followAgreedRise(p);
 
-        if (MelodyOnTop::takesNewest(newPartials, p, currentNote >= 0.0 ? currentNote - shift : -1.0) ||
-            MelodyOnTop::takesOctaveOverPlayed(newPartials, p, currentNote >= 0.0 ? currentNote - shift : -1.0,
-                                               sinceNote / sampleRate))
+        if (MelodyOnTop::takesNewest(newPartials, p, playedNote()) ||
+            MelodyOnTop::takesOctaveOverPlayed(newPartials, p, playedNote(), sinceNote / sampleRate))
         {
             p = newPartials.getNewest();
             changeNote(nearestInt(p), p, true);
         }
 
-        if (!notePending &&
-            MelodyOnTop::readsOctaveUnderPlayed(newPartials, p, currentNote >= 0.0 ? currentNote - shift : -1.0))
+        if (!notePending && MelodyOnTop::readsOctaveUnderPlayed(newPartials, p, playedNote()))
             moveToOwnOctave(p);
 
         if (p > 0.0)

@@ -405,6 +405,9 @@ private:
         (the readings that cancel the sounding note keep the smoothed one). */
     double trackedLogFrequency() const noexcept;
 
+    /** The note played without its shift, -1 when none plays. */
+    double playedNote() const noexcept { return currentNote >= 0.0 ? currentNote - shift : -1.0; }
+
     /** Fills the octave-check windows before the note start and before now
         (Hann-weighted); returns their length, below 240 when too short. */
     /** Analysis samples since the onset, at most octaveCheckSize. */

@@ -617,7 +617,7 @@ bool ModelPlayer::heldAsStrumTop() const noexcept
 
 double ModelPlayer::followPickedOver(double p) noexcept
 {
-    const double played = currentNote >= 0.0 ? currentNote - shift : -1.0;
+    const double played = playedNote();
     const double n = newPartials.pickedOver(p, played);
 
     // Right after a pick, a reading on a multiple of the estimate's period
@@ -648,7 +648,7 @@ double ModelPlayer::followPickedOver(double p) noexcept
 
 double ModelPlayer::followAgreedRise(double p) noexcept
 {
-    const double played = currentNote >= 0.0 ? currentNote - shift : -1.0;
+    const double played = playedNote();
     const double q = agreedRise.take(p, played, newPartials);
 
     if (q >= 0.0)
@@ -1526,7 +1526,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             o = nearestInt(m);
 
         if (currentNote < 0.0 || o != currentNote - shift)
-            ringingNote = currentNote >= 0.0 ? currentNote - shift : -1.0;
+            ringingNote = playedNote();
 
         replacedNote = currentNote >= 0.0 && o != currentNote - shift ? currentNote - shift : -1.0;
 
