@@ -1,8 +1,7 @@
 #include "product/violin/NewPartials.h"
 
+#include "product/dsp/FourierTransform.h"
 #include "product/violin/NoteIntervals.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +15,7 @@ NewPartials::~NewPartials() = default;
 
 void NewPartials::prepare(double analysisRate, int hop)
 {
-    fft = std::make_unique<juce::dsp::FFT>(fftOrder);
+    fft = std::make_unique<FourierTransform>(fftOrder);
     window.resize(frameSize);
 
     // A raised cosine rising over the older samples and falling over the
@@ -73,7 +72,7 @@ void NewPartials::spectraOf(const float* ring, int ringMask, int writeIndex) noe
                   nowSpectrum.data(), beforeSpectrum.data());
 }
 
-void NewPartials::spectraOfPair(juce::dsp::FFT& transform, const float* window, int frame, const float* ring,
+void NewPartials::spectraOfPair(FourierTransform& transform, const float* window, int frame, const float* ring,
                                 int ringMask, int writeIndex, std::complex<float>* packed,
                                 std::complex<float>* transformed, float* now, float* before) noexcept
 {
@@ -84,7 +83,7 @@ void NewPartials::spectraOfPair(juce::dsp::FFT& transform, const float* window, 
                      ring[(writeIndex - 2 * frame + j) & ringMask] * window[j]};
 
     std::fill(packed + frame, packed + fftSize, std::complex<float>{});
-    transform.perform(packed, transformed, false);
+    transform.forward(packed, transformed);
 
     for (int k = 0; k < bins; ++k)
     {

@@ -5,13 +5,10 @@
 #include <memory>
 #include <vector>
 
-namespace juce::dsp
-{
-class FFT;
-}
-
 namespace quarnorvel
 {
+
+class FourierTransform;
 
 /** Reads the note whose partials came in lately: the magnitude spectrum of
     the newest frame of a ring, less that of the frame a frame length before
@@ -75,7 +72,7 @@ public:
     /** The magnitude spectra (bins values each) of the newest `frame`
         samples of a ring and of the `frame` before them, under `window`,
         both from one complex transform of fftSize points. */
-    static void spectraOfPair(juce::dsp::FFT& transform, const float* window, int frame, const float* ring,
+    static void spectraOfPair(FourierTransform& transform, const float* window, int frame, const float* ring,
                               int ringMask, int writeIndex, std::complex<float>* packed,
                               std::complex<float>* transformed, float* now, float* before) noexcept;
 
@@ -193,7 +190,7 @@ private:
     /** Follows the readings of a note picked over ringing ones. */
     void readPickedOver() noexcept;
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<FourierTransform> fft;
     std::vector<float> window;
     std::vector<std::complex<float>> packed;      ///< both frames, windowed and zero-padded
     std::vector<std::complex<float>> transformed; ///< their transform

@@ -1,10 +1,9 @@
 #include "product/violin/ReleaseRise.h"
 
+#include "product/dsp/FourierTransform.h"
 #include "product/dsp/Goertzel.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/NoteIntervals.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +19,7 @@ ReleaseRise::~ReleaseRise() = default;
 
 void ReleaseRise::prepare(double analysisRate, int minimumLag, int maximumLag)
 {
-    fft = std::make_unique<juce::dsp::FFT>(fftOrder);
+    fft = std::make_unique<FourierTransform>(fftOrder);
     std::vector<double> hann(frameSize);
     hannWindow(hann.data(), frameSize);
     window.assign(hann.begin(), hann.end());

@@ -6,13 +6,10 @@
 #include <memory>
 #include <vector>
 
-namespace juce::dsp
-{
-class FFT;
-}
-
 namespace quarnorvel
 {
+
+class FourierTransform;
 
 /** Reads a quieter note that starts in the release of a louder one: the
     period of what rose between two short frames in a row, where the louder
@@ -74,7 +71,7 @@ private:
         its octaves, else -1. */
     double newNote(double played) const noexcept;
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<FourierTransform> fft;
     std::vector<float> window;
     std::vector<std::complex<float>> packed;
     std::vector<std::complex<float>> transformed;

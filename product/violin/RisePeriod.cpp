@@ -1,9 +1,8 @@
 #include "product/violin/RisePeriod.h"
 
+#include "product/dsp/FourierTransform.h"
 #include "product/dsp/Goertzel.h"
 #include "product/violin/NoteIntervals.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +20,7 @@ void RisePeriod::prepare(double analysisRate, int frameSize, int fftOrder, int m
     size = 1 << fftOrder;
     lowest = std::max(2, minimumLag);
     highest = std::clamp(maximumLag, lowest + 2, std::min(frameSize, size / 2) - 2);
-    fft = std::make_unique<juce::dsp::FFT>(fftOrder);
+    fft = std::make_unique<FourierTransform>(fftOrder);
     buffer.assign(static_cast<std::size_t>(2 * size), 0.0f);
     difference.assign(static_cast<std::size_t>(highest + 2), 1.0);
 
@@ -78,7 +77,7 @@ void RisePeriod::read(const float* now, const float* before) noexcept
         buffer[static_cast<std::size_t>(2 * k)] = r * r;
     }
 
-    fft->performRealOnlyInverseTransform(buffer.data());
+    fft->inverseReal(reinterpret_cast<const std::complex<float>*>(buffer.data()), buffer.data());
 
     // Each lag's product over the samples the window leaves it, as the
     // window's own overlap there, so a steady period shows as deep at

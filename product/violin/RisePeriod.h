@@ -4,13 +4,10 @@
 #include <memory>
 #include <vector>
 
-namespace juce::dsp
-{
-class FFT;
-}
-
 namespace quarnorvel
 {
+
+class FourierTransform;
 
 /** The period of what rose in a spectrum: the power of the rise (the newest
     frame's magnitudes less those of the frame before, where they grew),
@@ -87,7 +84,7 @@ public:
     static constexpr int ringingNotes = 4;
 
 private:
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<FourierTransform> fft;
     std::vector<float> buffer;         ///< the rise's power in, its autocorrelation out
     std::vector<double> windowOverlap; ///< the window's own autocorrelation, to undo its taper
     std::vector<double> difference;
