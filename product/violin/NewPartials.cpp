@@ -45,6 +45,30 @@ void NewPartials::prepare(double analysisRate, int hop)
     for (double n = lowestNote; n <= highestNote + 1e-9; n += noteStep)
         candidates.push_back(notes::noteToFrequency(n));
 
+    const double top = 0.45 * binWidth * fftSize;
+    candidateBins.assign(candidates.size() * maximumHarmonics, 0);
+    candidateHarmonics.assign(candidates.size(), 0);
+
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+    {
+        const double f = candidates[i];
+        int k = 1;
+
+        for (; k <= maximumHarmonics && k * f < top; ++k)
+            candidateBins[i * maximumHarmonics + static_cast<std::size_t>(k - 1)] =
+                static_cast<int>(k * f / binWidth + 0.5);
+
+        candidateHarmonics[i] = k - 1;
+    }
+
+    double w = 1.0;
+
+    for (auto& h : harmonicWeights)
+    {
+        h = w;
+        w *= harmonicDecay;
+    }
+
     reset();
 }
 
@@ -107,6 +131,22 @@ double NewPartials::harmonicSum(const float* m, double f) const noexcept
     }
 
     return sum;
+}
+
+void NewPartials::candidateSums(std::size_t i, double& risenSum, double& spreadSum) const noexcept
+{
+    const int* b = candidateBins.data() + i * maximumHarmonics;
+    const int n = candidateHarmonics[i];
+    double r = 0.0, s = 0.0;
+
+    for (int k = 0; k < n; ++k)
+    {
+        r += harmonicWeights[static_cast<std::size_t>(k)] * risen[static_cast<std::size_t>(b[k])];
+        s += harmonicWeights[static_cast<std::size_t>(k)] * spread[static_cast<std::size_t>(b[k])];
+    }
+
+    risenSum = r;
+    spreadSum = s;
 }
 
 void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, double fastLevel) noexcept
@@ -178,8 +218,9 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
 
     for (std::size_t i = 0; i < candidates.size(); ++i)
     {
-        const double s = harmonicSum(risen.data(), candidates[i]);
-        bestLead = std::max(bestLead, harmonicSum(spread.data(), candidates[i]));
+        double s, spreadSum;
+        candidateSums(i, s, spreadSum);
+        bestLead = std::max(bestLead, spreadSum);
 
         if (s > best)
         {

@@ -183,6 +183,10 @@ private:
     /** Harmonic sum at fundamental f (Hz) over the spread magnitudes m. */
     double harmonicSum(const float* m, double f) const noexcept;
 
+    /** harmonicSum at candidate i over risen and over spread, from the
+        candidates' bins worked out in prepare. */
+    void candidateSums(std::size_t i, double& risenSum, double& spreadSum) const noexcept;
+
     /** The frequency of the note near f (Hz) from the interpolated peaks of
         its harmonics in the newest frame, weighted by their magnitudes. */
     double finePitch(double f) const noexcept;
@@ -201,7 +205,10 @@ private:
     std::vector<float> risen;       ///< the rise, spread over a bin either side
     std::vector<float> spread;      ///< the newest spectrum, spread likewise
     std::vector<double> candidates; ///< fundamentals (Hz)
-    int filled = 0;                 ///< analyses since the reset, up to back + 1
+    std::vector<int> candidateBins; ///< maximumHarmonics bins a candidate, as harmonicSum reads them
+    std::vector<int> candidateHarmonics;
+    std::array<double, maximumHarmonics> harmonicWeights{};
+    int filled = 0; ///< analyses since the reset, up to back + 1
     double newest = -1.0;
     int newestAge = 0; ///< analyses since it was last read
     double newestShare = 0.0;
