@@ -73,41 +73,56 @@ __attribute__((target("avx2"))) void squaredDifferencesAvx2(const double* f, int
     squaredDifferenceBlocks<8>(f, window, maximumLag, d);
 }
 
-/** The blocks of squaredDifferenceBlocks<8> with half of the subtractions
-    done as a - 1 * b in one fused step, which rounds once and so gives the
-    same difference: the multiply units take them, and the additions no longer
-    queue for the adders alone. Every product and sum is still rounded on its
-    own, so the sums are those of the one-lag loop to the last bit. */
+/** One block of squaredDifferenceBlocks<vectors> from the lag first, with
+    half of the subtractions done as a - 1 * b in one fused step, which
+    rounds once and so gives the same difference: the multiply units take
+    them, and the additions no longer queue for the adders alone. Every
+    product and sum is still rounded on its own, so the sums are those of
+    the one-lag loop to the last bit. */
+template <int vectors>
+__attribute__((target("avx2,fma"), optimize("fp-contract=off"), always_inline)) inline void
+fusedBlock(const double* f, int window, int first, double* d) noexcept
+{
+    static_assert(4 * vectors <= PitchDetector::lagBlock, "the frame padding covers one block");
+    const __m256d one = _mm256_set1_pd(1.0);
+    __m256d sums[vectors];
+
+    for (auto& v : sums)
+        v = _mm256_setzero_pd();
+
+    for (int j = 0; j < window; ++j)
+    {
+        const __m256d current = _mm256_broadcast_sd(f + j);
+        const double* g = f + j + first;
+
+        for (int v = 0; v < vectors; ++v)
+        {
+            const __m256d later = _mm256_loadu_pd(g + 4 * v);
+            const __m256d diff = v % 2 == 0 ? _mm256_sub_pd(current, later) : _mm256_fnmadd_pd(later, one, current);
+            sums[v] = _mm256_add_pd(sums[v], _mm256_mul_pd(diff, diff));
+        }
+    }
+
+    for (int v = 0; v < vectors; ++v)
+        _mm256_storeu_pd(d + first + 4 * v, sums[v]);
+}
+
+/** Blocks of 32 lags, the last one only as wide as the lags left need. */
 __attribute__((target("avx2,fma"), optimize("fp-contract=off"))) void
 squaredDifferencesFused(const double* f, int window, int maximumLag, double* d) noexcept
 {
-    constexpr int vectors = 8;
-    constexpr int lags = 4 * vectors;
-    static_assert(lags <= PitchDetector::lagBlock, "the frame padding covers one block");
-    const __m256d one = _mm256_set1_pd(1.0);
-
-    for (int first = 1; first <= maximumLag; first += lags)
+    for (int first = 1; first <= maximumLag; first += 32)
     {
-        __m256d sums[vectors];
+        const int left = maximumLag - first + 1;
 
-        for (auto& v : sums)
-            v = _mm256_setzero_pd();
-
-        for (int j = 0; j < window; ++j)
-        {
-            const __m256d current = _mm256_broadcast_sd(f + j);
-            const double* g = f + j + first;
-
-            for (int v = 0; v < vectors; ++v)
-            {
-                const __m256d later = _mm256_loadu_pd(g + 4 * v);
-                const __m256d diff = v % 2 == 0 ? _mm256_sub_pd(current, later) : _mm256_fnmadd_pd(later, one, current);
-                sums[v] = _mm256_add_pd(sums[v], _mm256_mul_pd(diff, diff));
-            }
-        }
-
-        for (int v = 0; v < vectors; ++v)
-            _mm256_storeu_pd(d + first + 4 * v, sums[v]);
+        if (left > 24)
+            fusedBlock<8>(f, window, first, d);
+        else if (left > 16)
+            fusedBlock<6>(f, window, first, d);
+        else if (left > 8)
+            fusedBlock<4>(f, window, first, d);
+        else
+            fusedBlock<2>(f, window, first, d);
     }
 }
 

@@ -541,9 +541,11 @@ namespace quarnorvel
 
 // The fast difference kernel gives every estimate and difference value to
 // the last bit of the one-lag sums, on the guitar phrase and plucked tones.
+// The rates leave every width of the last lag block (16 kHz: 5 lags, 32 kHz:
+// 10, 48 kHz: 23, 44.1 kHz: 27).
 TEST(PitchDetector, FastKernelGivesTheReferenceEstimates)
 {
-    for (const double rate : {44100.0, 48000.0, 96000.0})
+    for (const double rate : {16000.0, 32000.0, 44100.0, 48000.0, 96000.0})
     {
         auto input = runa::GuitarPhrase::render(rate);
         input.resize(static_cast<std::size_t>(3.5 * rate));
