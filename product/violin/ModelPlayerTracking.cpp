@@ -638,9 +638,10 @@ double ModelPlayer::followPickedOver(double p) noexcept
         return n;
     }
 
-    // The note it moved from rings on under it.
+    // The note it moved from rings on under it, and with nothing picked
+    // since, for as long as it rings.
     if (pickedOverNote >= 0.0 && p >= 0.0 && std::abs(played - pickedOverNote) <= 0.5 &&
-        std::abs(p - pickedOverFrom) <= 0.5 && sinceNote < pickedOverHold * sampleRate)
+        std::abs(p - pickedOverFrom) <= 0.5 && (sinceNote < pickedOverHold * sampleRate || sinceOnset > sinceNote))
         return pickedOverNote;
 
     return p;
