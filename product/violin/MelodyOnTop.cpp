@@ -56,4 +56,11 @@ double MelodyOnTop::onQuickNewest(const NewPartials& quick, double p, double hel
     return quick.onNewest(p, played);
 }
 
+bool MelodyOnTop::readsPickedOverSooner(const NewPartials& full, const NewPartials& quick, double p,
+                                        double played) noexcept
+{
+    const double n = quick.pickedOver(p, played);
+    return n >= 0.0 && full.getNote() >= 0.0 && std::abs(full.getNote() - n) <= 0.5;
+}
+
 } // namespace quarnorvel

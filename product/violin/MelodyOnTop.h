@@ -38,6 +38,12 @@ public:
         note; else held. */
     static double onQuickNewest(const NewPartials& quick, double p, double held, double played) noexcept;
 
+    /** True when the quick reading takes a note picked over the estimate p
+        (see NewPartials::pickedOver) that the full reading's last analysis
+        names too, before that has read it alike in enough analyses. */
+    static bool readsPickedOverSooner(const NewPartials& full, const NewPartials& quick, double p,
+                                      double played) noexcept;
+
     /** The least new share and lead of the newest note's reading. */
     static constexpr double shareFloor = 0.65;
     static constexpr double leadFloor = 0.9;

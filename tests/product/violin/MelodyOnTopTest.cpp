@@ -199,5 +199,39 @@ TEST(MelodyOnTop, QuickReadingTakesTheMelodyOverTheBassSooner)
     }
 }
 
+TEST(MelodyOnTop, QuickReadingTakesANotePickedOverSooner)
+{
+    // A melody note picked over a ringing chord, the estimate and the note
+    // played on its bass: an analysis before the full reading takes it as
+    // picked over, the quick one does, while the full one names it too.
+    struct Case
+    {
+        std::vector<int> chord;
+        int melody;
+        double until;
+    };
+
+    const Case cases[] = {
+        {{48, 52, 55}, 64, 0.032}, {{43, 47, 50}, 62, 0.024}, {{40, 47, 52}, 59, 0.024},
+        {{50, 57, 62}, 69, 0.016}, {{45, 52, 57}, 60, 0.024},
+    };
+
+    for (const auto& c : cases)
+    {
+        const double bass = c.chord.front();
+        NewPartials full, quick{NewPartials::frameSize / 4};
+        readMelodyOverChord(full, c.chord, c.melody, c.until);
+        readMelodyOverChord(quick, c.chord, c.melody, c.until);
+        EXPECT_LT(full.pickedOver(bass, bass), 0.0) << c.melody;
+        EXPECT_TRUE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, bass)) << c.melody;
+        EXPECT_NEAR(quick.pickedOver(bass, bass), c.melody, 0.25) << c.melody;
+        // Not while another note is played, nor where the full reading names another.
+        EXPECT_FALSE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, bass + 7.0)) << c.melody;
+        NewPartials other;
+        readMelodyOverChord(other, c.chord, c.melody + 3, c.until);
+        EXPECT_FALSE(MelodyOnTop::readsPickedOverSooner(other, quick, bass, bass)) << c.melody;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
