@@ -139,6 +139,44 @@ TEST(MelodyOnTop, TakesTheNewestNoteOverAStringRingingUnderIt)
     EXPECT_FALSE(MelodyOnTop::takesNewest(partials, 48.0, 48.0)) << "long after the pick";
 }
 
+TEST(MelodyOnTop, TakesAClearNewestNoteOnThePlayedNotesPeriod)
+{
+    // A strum's top on a multiple of the bass's period (G4 over C3, the
+    // bass's third partial): the estimates stay on the bass played, and
+    // the top, read clearly as it comes in, is taken over it.
+    struct Case
+    {
+        const char* what;
+        double p, played;
+        bool takes;
+    };
+
+    NewPartials partials;
+    readMelodyOverChord(partials, {48, 55, 64}, 67, 0.035);
+    ASSERT_NEAR(partials.getNewest(), 67.0, 0.3);
+
+    const Case cases[] = {
+        {"bass played and read", 48.0, 48.0, true},
+        {"chord tone an octave under it played and read", 55.0, 55.0, true},
+        {"bass read, another played", 48.0, 55.0, false},
+        {"estimate off its period's multiples", 60.0, 60.0, false},
+        {"estimate on the top itself", 67.0, 67.0, false},
+        {"no estimate", -1.0, 48.0, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(MelodyOnTop::takesClearNewestOnMultiple(partials, c.p, c.played), c.takes) << c.what;
+
+    // A top off the bass's multiples is takesNewest's; a reading long past
+    // is not taken.
+    readMelodyOverChord(partials, {48, 55, 64}, 69, 0.035);
+    ASSERT_NEAR(partials.getNewest(), 69.0, 0.3);
+    EXPECT_FALSE(MelodyOnTop::takesClearNewestOnMultiple(partials, 48.0, 48.0)) << "off the multiples";
+
+    readMelodyOverChord(partials, {48, 55, 64}, 67, 0.12);
+    EXPECT_FALSE(MelodyOnTop::takesClearNewestOnMultiple(partials, 48.0, 48.0)) << "long after the pick";
+}
+
 TEST(MelodyOnTop, TakesTheOctaveOverTheChordTonePlayed)
 {
     // A melody string an octave over a chord tone (A4 over A3): the
