@@ -48,12 +48,31 @@ bool MelodyOnTop::takesOctaveOverPlayed(const NewPartials& partials, double p, d
     return std::abs(p - played) <= 0.5 && std::abs(newest - 12.0 - p) <= 0.5 && partials.newestRiseShareOf(p) < ownRise;
 }
 
+bool MelodyOnTop::takesClearNewestOnMultiple(const NewPartials& partials, double p, double played) noexcept
+{
+    const double newest = partials.getNewest();
+
+    if (p < 0.0 || std::abs(p - played) > 0.5 || !partials.isNewestFresh() || !partials.isNewestConfirmed() ||
+        partials.getNewestAge() > takenAge || partials.getNewestShare() < clearShareFloor ||
+        partials.getNewestLead() < clearLeadFloor)
+        return false;
+
+    return newest - p >= 11.5 && notes::onPeriodMultiple(newest - p);
+}
+
 double MelodyOnTop::onQuickNewest(const NewPartials& quick, double p, double held, double played) noexcept
 {
     if (held != p || quick.getNewestShare() < quickShareFloor || quick.getNewestLead() < quickLeadFloor)
         return held;
 
     return quick.onNewest(p, played);
+}
+
+bool MelodyOnTop::readsPickedOverSooner(const NewPartials& full, const NewPartials& quick, double p,
+                                        double played) noexcept
+{
+    const double n = quick.pickedOver(p, played);
+    return n >= 0.0 && full.getNote() >= 0.0 && std::abs(full.getNote() - n) <= 0.5;
 }
 
 } // namespace quarnorvel

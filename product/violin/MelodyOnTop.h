@@ -32,11 +32,24 @@ public:
         estimates read, not that tone picked again. */
     static bool takesOctaveOverPlayed(const NewPartials& partials, double p, double played, double playedFor) noexcept;
 
+    /** True when the newest note, its partials nearly all new and leading
+        the frame, read twice running just now, lies an octave or more over
+        estimate p on a multiple of p's period while p is the note played:
+        a strum's top on its bass's partials, the estimates still on the
+        bass. */
+    static bool takesClearNewestOnMultiple(const NewPartials& partials, double p, double played) noexcept;
+
     /** What the quick reading (a window falling late in the frame) makes of
         an estimate p that the reading left as it was (held): p on a
         multiple of the period of the newest note it read clearly is that
         note; else held. */
     static double onQuickNewest(const NewPartials& quick, double p, double held, double played) noexcept;
+
+    /** True when the quick reading takes a note picked over the estimate p
+        (see NewPartials::pickedOver) that the full reading's last analysis
+        names too, before that has read it alike in enough analyses. */
+    static bool readsPickedOverSooner(const NewPartials& full, const NewPartials& quick, double p,
+                                      double played) noexcept;
 
     /** The least new share and lead of the newest note's reading. */
     static constexpr double shareFloor = 0.65;
@@ -44,6 +57,9 @@ public:
     /** The same for the newest note taken over p. */
     static constexpr double takenShareFloor = 0.7;
     static constexpr double takenLeadFloor = 0.85;
+    /** The same for the newest note taken over p on p's period. */
+    static constexpr double clearShareFloor = 0.85;
+    static constexpr double clearLeadFloor = 0.95;
     /** Seconds since the newest note's last reading, at most, for it to be
         taken over p: a reading still coming in, not one a run left. */
     static constexpr double takenAge = 0.04;

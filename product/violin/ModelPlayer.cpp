@@ -380,6 +380,14 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         p = followPickedOver(p);
         p = followAgreedRise(p);
 
+        // Not after a soft rise: the estimates on the bass would start it
+        // again as a pick of its own.
+        if (softRiseAge >= softRiseWindow * fs && MelodyOnTop::takesClearNewestOnMultiple(newPartials, p, playedNote()))
+        {
+            p = newPartials.getNewest();
+            changeNote(nearestInt(p), p, true);
+        }
+
         if (MelodyOnTop::takesNewest(newPartials, p, playedNote()) ||
             MelodyOnTop::takesOctaveOverPlayed(newPartials, p, playedNote(), sinceNote / sampleRate))
         {

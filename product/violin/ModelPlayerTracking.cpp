@@ -4,6 +4,7 @@
 #include "product/violin/ModelPlayer.h"
 
 #include "product/dsp/Goertzel.h"
+#include "product/violin/MelodyOnTop.h"
 #include "product/violin/NoteIntervals.h"
 
 #include <algorithm>
@@ -618,7 +619,10 @@ bool ModelPlayer::heldAsStrumTop() const noexcept
 double ModelPlayer::followPickedOver(double p) noexcept
 {
     const double played = playedNote();
-    const double n = newPartials.pickedOver(p, played);
+    const bool sooner = newPartials.pickedOver(p, played) < 0.0 &&
+                        MelodyOnTop::readsPickedOverSooner(newPartials, quickPartials, p, played);
+    const NewPartials& over = sooner ? quickPartials : newPartials;
+    const double n = over.pickedOver(p, played);
 
     // Right after a pick, a reading on a multiple of the estimate's period
     // is that note's own brighter partials.
@@ -626,21 +630,26 @@ double ModelPlayer::followPickedOver(double p) noexcept
 
     // Save a twelfth over it, when none of the estimate's own partials rose
     // with it (an octave is the same note picked again brighter).
-    const bool clearlyOver =
-        std::abs(n - p - 12.0 * std::log2(3.0)) < 0.35 &&
-        newPartials.ringRise(p, n, NewPartials::overPickedHarmonics) < NewPartials::overPickedRingShare;
+    const bool clearlyOver = std::abs(n - p - 12.0 * std::log2(3.0)) < 0.35 &&
+                             over.ringRise(p, n, NewPartials::overPickedHarmonics) < NewPartials::overPickedRingShare;
 
     if (n >= 0.0 && !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
     {
         changeNote(nearestInt(n), n, true);
+
+        // Taken before the pick waiting was read, it is that pick's note.
+        if (sooner)
+            notePending = false;
+
         pickedOverNote = n;
         pickedOverFrom = p;
         return n;
     }
 
-    // The note it moved from rings on under it.
+    // The note it moved from rings on under it, and with nothing picked
+    // since, for as long as it rings.
     if (pickedOverNote >= 0.0 && p >= 0.0 && std::abs(played - pickedOverNote) <= 0.5 &&
-        std::abs(p - pickedOverFrom) <= 0.5 && sinceNote < pickedOverHold * sampleRate)
+        std::abs(p - pickedOverFrom) <= 0.5 && (sinceNote < pickedOverHold * sampleRate || sinceOnset > sinceNote))
         return pickedOverNote;
 
     return p;

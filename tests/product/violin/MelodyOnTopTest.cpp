@@ -139,6 +139,44 @@ TEST(MelodyOnTop, TakesTheNewestNoteOverAStringRingingUnderIt)
     EXPECT_FALSE(MelodyOnTop::takesNewest(partials, 48.0, 48.0)) << "long after the pick";
 }
 
+TEST(MelodyOnTop, TakesAClearNewestNoteOnThePlayedNotesPeriod)
+{
+    // A strum's top on a multiple of the bass's period (G4 over C3, the
+    // bass's third partial): the estimates stay on the bass played, and
+    // the top, read clearly as it comes in, is taken over it.
+    struct Case
+    {
+        const char* what;
+        double p, played;
+        bool takes;
+    };
+
+    NewPartials partials;
+    readMelodyOverChord(partials, {48, 55, 64}, 67, 0.035);
+    ASSERT_NEAR(partials.getNewest(), 67.0, 0.3);
+
+    const Case cases[] = {
+        {"bass played and read", 48.0, 48.0, true},
+        {"chord tone an octave under it played and read", 55.0, 55.0, true},
+        {"bass read, another played", 48.0, 55.0, false},
+        {"estimate off its period's multiples", 60.0, 60.0, false},
+        {"estimate on the top itself", 67.0, 67.0, false},
+        {"no estimate", -1.0, 48.0, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(MelodyOnTop::takesClearNewestOnMultiple(partials, c.p, c.played), c.takes) << c.what;
+
+    // A top off the bass's multiples is takesNewest's; a reading long past
+    // is not taken.
+    readMelodyOverChord(partials, {48, 55, 64}, 69, 0.035);
+    ASSERT_NEAR(partials.getNewest(), 69.0, 0.3);
+    EXPECT_FALSE(MelodyOnTop::takesClearNewestOnMultiple(partials, 48.0, 48.0)) << "off the multiples";
+
+    readMelodyOverChord(partials, {48, 55, 64}, 67, 0.12);
+    EXPECT_FALSE(MelodyOnTop::takesClearNewestOnMultiple(partials, 48.0, 48.0)) << "long after the pick";
+}
+
 TEST(MelodyOnTop, TakesTheOctaveOverTheChordTonePlayed)
 {
     // A melody string an octave over a chord tone (A4 over A3): the
@@ -196,6 +234,40 @@ TEST(MelodyOnTop, QuickReadingTakesTheMelodyOverTheBassSooner)
         readMelodyOverChord(quick, {43, 47, 50}, 62, c.until);
         EXPECT_EQ(main.onNewest(c.p, c.p), c.p) << c.what;
         EXPECT_NEAR(MelodyOnTop::onQuickNewest(quick, c.p, c.held, c.p), c.expected, 0.05) << c.what;
+    }
+}
+
+TEST(MelodyOnTop, QuickReadingTakesANotePickedOverSooner)
+{
+    // A melody note picked over a ringing chord, the estimate and the note
+    // played on its bass: an analysis before the full reading takes it as
+    // picked over, the quick one does, while the full one names it too.
+    struct Case
+    {
+        std::vector<int> chord;
+        int melody;
+        double until;
+    };
+
+    const Case cases[] = {
+        {{48, 52, 55}, 64, 0.032}, {{43, 47, 50}, 62, 0.024}, {{40, 47, 52}, 59, 0.024},
+        {{50, 57, 62}, 69, 0.016}, {{45, 52, 57}, 60, 0.024},
+    };
+
+    for (const auto& c : cases)
+    {
+        const double bass = c.chord.front();
+        NewPartials full, quick{NewPartials::frameSize / 4};
+        readMelodyOverChord(full, c.chord, c.melody, c.until);
+        readMelodyOverChord(quick, c.chord, c.melody, c.until);
+        EXPECT_LT(full.pickedOver(bass, bass), 0.0) << c.melody;
+        EXPECT_TRUE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, bass)) << c.melody;
+        EXPECT_NEAR(quick.pickedOver(bass, bass), c.melody, 0.25) << c.melody;
+        // Not while another note is played, nor where the full reading names another.
+        EXPECT_FALSE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, bass + 7.0)) << c.melody;
+        NewPartials other;
+        readMelodyOverChord(other, c.chord, c.melody + 3, c.until);
+        EXPECT_FALSE(MelodyOnTop::readsPickedOverSooner(other, quick, bass, bass)) << c.melody;
     }
 }
 

@@ -1521,6 +1521,71 @@ TEST_F(ModelPlayerTest, FingerpickedNoteOverARingingBassOffItsPartialsPlays)
     }
 }
 
+TEST_F(ModelPlayerTest, FingerpickedNoteOverARingingBassPlaysWithinItsFirstAnalyses)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A soft treble note fingerpicked over the bass still ringing, the
+    // detector reading the bass: the newest samples name the treble note
+    // before the whole frame does, and it plays from then.
+    struct Case
+    {
+        int ringing, picked;
+        double amplitude; ///< the ringing note's is 0.2
+    };
+
+    const Case cases[] = {
+        {45, 50, 0.08}, {45, 52, 0.08}, {45, 54, 0.08}, {43, 52, 0.08}, {48, 55, 0.1},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
+        addString(input, c.ringing, 0.1, 1.1, 0.2);
+        addString(input, c.picked, 0.6, 1.1, c.amplitude);
+        const double took = secondsUntilPlayed(input, 0.6, c.picked);
+        EXPECT_GE(took, 0.0) << c.picked << " over " << c.ringing << " at " << c.amplitude;
+        EXPECT_LE(took, 0.042) << c.picked << " over " << c.ringing << " at " << c.amplitude;
+    }
+}
+
+TEST_F(ModelPlayerTest, NotePickedOverARingingBassHoldsUntilTheNextPick)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A treble note picked over a bass that rings on, the detector reading
+    // the bass all along: nothing else is picked, so the treble note plays
+    // on for as long as it sounds, not only for the first moments after it
+    // was taken.
+    struct Case
+    {
+        int ringing, picked;
+        double amplitude; ///< the ringing note's is 0.2
+    };
+
+    const Case cases[] = {
+        {45, 52, 0.09},
+        {43, 50, 0.09},
+        {45, 64, 0.09},
+        {45, 64, 0.12},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.9 * fs), 0.0);
+        addString(input, c.ringing, 0.1, 1.9, 0.2);
+        addString(input, c.picked, 0.6, 1.9, c.amplitude);
+        int off = 0;
+        const int played = blocksPlayed(input, 0.7, 1.8, c.picked, off);
+        EXPECT_LE(off, played / 10) << c.picked << " over " << c.ringing << " at " << c.amplitude << ": " << off
+                                    << " of " << played << " blocks off";
+    }
+}
+
 TEST_F(ModelPlayerTest, TwelfthPickedOverARingingBassPlays)
 {
     useBank(sineBank(28, 100, 3));
