@@ -625,10 +625,13 @@ double ModelPlayer::followPickedOver(double p) noexcept
     const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
 
     // Save a twelfth over it, when none of the estimate's own partials rose
-    // with it (an octave is the same note picked again brighter).
+    // with it, and an octave, when its odd partials kept on as they were
+    // (the same note picked again brighter changes them too).
+    const bool twelfth = std::abs(n - p - 12.0 * std::log2(3.0)) < 0.35;
+    const bool octave = std::abs(n - p - 12.0) < 0.35;
     const bool clearlyOver =
-        std::abs(n - p - 12.0 * std::log2(3.0)) < 0.35 &&
-        newPartials.ringRise(p, n, NewPartials::overPickedHarmonics) < NewPartials::overPickedRingShare;
+        (twelfth && newPartials.ringRise(p, n, NewPartials::overPickedHarmonics) < NewPartials::overPickedRingShare) ||
+        (octave && newPartials.ringChange(p, n, NewPartials::overPickedHarmonics) < NewPartials::overOctaveRingShare);
 
     if (n >= 0.0 && !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
     {

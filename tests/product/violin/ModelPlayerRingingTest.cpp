@@ -1521,30 +1521,33 @@ TEST_F(ModelPlayerTest, FingerpickedNoteOverARingingBassOffItsPartialsPlays)
     }
 }
 
-TEST_F(ModelPlayerTest, TwelfthPickedOverARingingBassPlays)
+TEST_F(ModelPlayerTest, TwelfthOrOctavePickedOverARingingBassPlays)
 {
     useBank(sineBank(28, 100, 3));
 
     // A bass rings on steadily; the pick over it brings only its harmonics
-    // on the twelfth's, the twelfth's own. It plays for as long as a
-    // fingerpicked note lasts before the next, while the bass's period
+    // on the picked note's, the picked note's own. It plays for as long as
+    // a fingerpicked note lasts before the next, while the bass's period
     // still holds the whole frame.
     struct Case
     {
         int bass;
-        double amplitude; ///< of the twelfth's partials, the bass's are 0.15
+        int multiple;     ///< of the bass's frequency, the note picked
+        double amplitude; ///< of the picked note's partials, the bass's are 0.15
     };
 
-    const Case cases[] = {{45, 0.8}, {48, 0.5}};
+    const Case cases[] = {{45, 3, 0.8}, {48, 3, 0.5}, {45, 2, 0.2}, {43, 2, 0.25}};
 
     for (const auto& c : cases)
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
         const double f = keyHz(c.bass);
+        const int picked = c.bass + static_cast<int>(std::lround(12.0 * std::log2(c.multiple)));
         process(harmonicTone(0.5, f, [](int, double) { return 0.15; }));
         const auto over = harmonicTone(
-            0.3, f, [&c](int h, double t) { return 0.15 + (h % 3 == 0 ? c.amplitude * std::exp(-t / 0.5) : 0.0); });
+            0.3, f,
+            [&c](int h, double t) { return 0.15 + (h % c.multiple == 0 ? c.amplitude * std::exp(-t / 0.5) : 0.0); });
         double t = 0.0;
         int played = 0, off = 0;
         process(over,
@@ -1556,10 +1559,9 @@ TEST_F(ModelPlayerTest, TwelfthPickedOverARingingBassPlays)
                         return;
 
                     ++played;
-                    off += player.getCurrentNote() - player.getShift() != c.bass + 19 ? 1 : 0;
+                    off += player.getCurrentNote() - player.getShift() != picked ? 1 : 0;
                 });
-        EXPECT_LE(off, played / 10) << c.bass + 19 << " over " << c.bass << ": " << off << " of " << played
-                                    << " blocks off";
+        EXPECT_LE(off, played / 10) << picked << " over " << c.bass << ": " << off << " of " << played << " blocks off";
     }
 }
 
