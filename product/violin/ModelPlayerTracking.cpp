@@ -649,6 +649,19 @@ double ModelPlayer::followPickedOver(double p) noexcept
     return p;
 }
 
+double ModelPlayer::followDoubleOctaveRise(double p) noexcept
+{
+    const double q = doubleOctaveRise.take(p, playedNote(), newPartials);
+
+    if (q < 0.0)
+        return p;
+
+    changeNote(nearestInt(q), q, true);
+    pickedOverNote = q;
+    pickedOverFrom = p;
+    return q;
+}
+
 double ModelPlayer::followAgreedRise(double p) noexcept
 {
     const double played = playedNote();

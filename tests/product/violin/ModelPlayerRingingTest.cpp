@@ -1536,7 +1536,7 @@ TEST_F(ModelPlayerTest, TwelfthOrOctavePickedOverARingingBassPlays)
         double amplitude; ///< of the picked note's partials, the bass's are 0.15
     };
 
-    const Case cases[] = {{45, 3, 0.8}, {48, 3, 0.5}, {45, 2, 0.2}, {43, 2, 0.25}};
+    const Case cases[] = {{45, 3, 0.8}, {48, 3, 0.5}, {45, 2, 0.2}, {43, 2, 0.25}, {45, 4, 0.5}, {43, 4, 0.4}};
 
     for (const auto& c : cases)
     {
@@ -1563,6 +1563,25 @@ TEST_F(ModelPlayerTest, TwelfthOrOctavePickedOverARingingBassPlays)
                 });
         EXPECT_LE(off, played / 10) << picked << " over " << c.bass << ": " << off << " of " << played << " blocks off";
     }
+}
+
+TEST_F(ModelPlayerTest, BassStruckAgainBrighterOnItsFourthPartialKeepsItsNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A2 struck again: its 4th and 8th partials rise the most, the rise
+    // alone reads A4, but the pick damps its other partials as it strikes,
+    // which a bass ringing under a new A4 would keep.
+    const double f = keyHz(45);
+    process(harmonicTone(0.5, f, [](int, double) { return 0.15; }));
+    const auto again = harmonicTone(0.3, f,
+                                    [](int h, double t) {
+                                        return h % 4 == 0 ? 0.15 + 0.6 * std::exp(-t / 0.5)
+                                                          : 0.15 * (1.0 - 0.5 * std::min(1.0, t / 0.002));
+                                    });
+    int raised = 0;
+    process(again, [&] { raised += player.getCurrentNote() - player.getShift() == 69.0 ? 1 : 0; });
+    EXPECT_EQ(raised, 0);
 }
 
 } // namespace
