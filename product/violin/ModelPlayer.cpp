@@ -86,6 +86,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
                        detector.getMinimumLag(), detector.getMaximumLag(), quickPartials.getWindow());
     agreedRise.reset();
+    doubleOctaveRise.reset();
     releaseRise.prepare(detector.getAnalysisRate(), detector.getMinimumLag(), detector.getMaximumLag());
     pickedOverNote = -1.0;
 
@@ -284,6 +285,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             currentNote = -1.0;
             pickedOverNote = -1.0;
             agreedRise.reset();
+            doubleOctaveRise.reset();
             pairedRinging = -1.0;
             ringsOver = -1.0;
             dampedAtPick = false;
@@ -338,6 +340,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             if (quickPartials.tookSpectra())
             {
                 risePeriod.read(quickPartials.getNowSpectrum(), quickPartials.getBeforeSpectrum());
+                doubleOctaveRise.read(risePeriod);
 
                 if (newPartials.tookSpectra())
                     agreedRise.read(newPartials, risePeriod);
@@ -378,6 +381,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         followStrumTop(p, c);
         p = MelodyOnTop::onQuickNewest(quickPartials, p, newPartials.onNewest(p, playedNote()), playedNote());
         p = followPickedOver(p);
+        p = followDoubleOctaveRise(p);
         p = followAgreedRise(p);
 
         // Not after a soft rise: the estimates on the bass would start it

@@ -5,6 +5,7 @@
 #include "product/violin/AgreedRise.h"
 #include "product/violin/Bank.h"
 #include "product/violin/BankLoader.h"
+#include "product/violin/DoubleOctaveRise.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/PitchDetector.h"
 #include "product/violin/PlainStart.h"
@@ -481,6 +482,9 @@ private:
     /** Moves to a note both readings of what rose name over the estimate p,
         and holds it over the note it moved from. */
     double followAgreedRise(double p) noexcept;
+    /** Moves to a note two octaves over the estimate p (the note played)
+        that the rise's period reads, and holds it as followPickedOver does. */
+    double followDoubleOctaveRise(double p) noexcept;
 
     /** The note of f, or of 2 to 4 times f, that lies interval semitones
         (within 0.3) from the note from, on the side of an estimate offset
@@ -639,6 +643,7 @@ private:
     int newPartialsCounter = 0;
     RisePeriod risePeriod;
     AgreedRise agreedRise;
+    DoubleOctaveRise doubleOctaveRise;
     ReleaseRise releaseRise;
     double pickedOverNote = -1.0; ///< the note followPickedOver moved to (fine), -1 for none
     double pickedOverFrom = -1.0; ///< and the ringing note it moved from

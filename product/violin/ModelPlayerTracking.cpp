@@ -629,9 +629,13 @@ double ModelPlayer::followPickedOver(double p) noexcept
     const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
 
     // Save a twelfth over it, when none of the estimate's own partials rose
-    // with it (an octave is the same note picked again brighter).
-    const bool clearlyOver = std::abs(n - p - 12.0 * std::log2(3.0)) < 0.35 &&
-                             over.ringRise(p, n, NewPartials::overPickedHarmonics) < NewPartials::overPickedRingShare;
+    // with it, and an octave, when its odd partials kept on as they were
+    // (the same note picked again brighter changes them too).
+    const bool twelfth = std::abs(n - p - 12.0 * std::log2(3.0)) < 0.35;
+    const bool octave = std::abs(n - p - 12.0) < 0.35;
+    const bool clearlyOver =
+        (twelfth && over.ringRise(p, n, NewPartials::overPickedHarmonics) < NewPartials::overPickedRingShare) ||
+        (octave && over.ringChange(p, n, NewPartials::overPickedHarmonics) < NewPartials::overOctaveRingShare);
 
     if (n >= 0.0 && !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
     {
@@ -653,6 +657,19 @@ double ModelPlayer::followPickedOver(double p) noexcept
         return pickedOverNote;
 
     return p;
+}
+
+double ModelPlayer::followDoubleOctaveRise(double p) noexcept
+{
+    const double q = doubleOctaveRise.take(p, playedNote(), newPartials);
+
+    if (q < 0.0)
+        return p;
+
+    changeNote(nearestInt(q), q, true);
+    pickedOverNote = q;
+    pickedOverFrom = p;
+    return q;
 }
 
 double ModelPlayer::followAgreedRise(double p) noexcept

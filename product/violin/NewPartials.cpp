@@ -364,6 +364,37 @@ double NewPartials::ringRise(double p, double n, int harmonics) const noexcept
     return own > 0.0 ? other / own : 1.0;
 }
 
+double NewPartials::ringChange(double p, double n, int harmonics) const noexcept
+{
+    const double f = notes::noteToFrequency(p);
+    const double g = notes::noteToFrequency(n);
+    const float* now = nowSpectrum.data();
+    const float* before = beforeSpectrum.data();
+    double own = 0.0, other = 0.0;
+
+    for (int k = 1; k <= 4; ++k)
+        own += risen[static_cast<std::size_t>(std::min(bins - 1, static_cast<int>(k * g / binWidth + 0.5)))];
+
+    for (int k = 1; k <= harmonics && k * f < 0.45 * binWidth * fftSize; ++k)
+    {
+        const double h = k * f;
+        const double j = std::round(h / g);
+
+        if (j >= 1.0 && std::abs(h - j * g) < 2.0 * binWidth)
+            continue;
+
+        const int b = std::min(bins - 1, static_cast<int>(h / binWidth + 0.5));
+        float change = 0.0f;
+
+        for (int c = std::max(0, b - 1); c <= std::min(bins - 1, b + 1); ++c)
+            change = std::max(change, std::abs(now[c] - before[c]));
+
+        other += change;
+    }
+
+    return own > 0.0 ? other / own : 1.0;
+}
+
 double NewPartials::newestRiseAt(double f) const noexcept
 {
     const int b = static_cast<int>(f / binWidth + 0.5);

@@ -120,6 +120,10 @@ public:
         against the rise at n's first four, in the last analysis: near 0
         when p rang on. */
     double ringRise(double p, double n, int harmonics) const noexcept;
+    /** As ringRise, with the fall at p's harmonics counted too: a string
+        struck again changes its partials either way, one ringing on keeps
+        them. */
+    double ringChange(double p, double n, int harmonics) const noexcept;
 
     static constexpr double newShareFloor = 0.6;
     static constexpr double leadFloor = 0.8;
@@ -152,6 +156,9 @@ public:
         partials of p picked again rise too. */
     static constexpr double overPickedRingShare = 0.05;
     static constexpr int overPickedHarmonics = 8;
+    /** The same for a note an octave over the estimate: the change at the
+        estimate's odd partials against the rise at its even ones. */
+    static constexpr double overOctaveRingShare = 0.3;
     /** Semitones over the estimate within which a picked note is read. */
     static constexpr double overLeast = 2.0;
     static constexpr double overMost = 24.5;

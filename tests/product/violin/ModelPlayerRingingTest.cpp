@@ -1586,30 +1586,33 @@ TEST_F(ModelPlayerTest, NotePickedOverARingingBassHoldsUntilTheNextPick)
     }
 }
 
-TEST_F(ModelPlayerTest, TwelfthPickedOverARingingBassPlays)
+TEST_F(ModelPlayerTest, TwelfthOrOctavePickedOverARingingBassPlays)
 {
     useBank(sineBank(28, 100, 3));
 
     // A bass rings on steadily; the pick over it brings only its harmonics
-    // on the twelfth's, the twelfth's own. It plays for as long as a
-    // fingerpicked note lasts before the next, while the bass's period
+    // on the picked note's, the picked note's own. It plays for as long as
+    // a fingerpicked note lasts before the next, while the bass's period
     // still holds the whole frame.
     struct Case
     {
         int bass;
-        double amplitude; ///< of the twelfth's partials, the bass's are 0.15
+        int multiple;     ///< of the bass's frequency, the note picked
+        double amplitude; ///< of the picked note's partials, the bass's are 0.15
     };
 
-    const Case cases[] = {{45, 0.8}, {48, 0.5}};
+    const Case cases[] = {{45, 3, 0.8}, {48, 3, 0.5}, {45, 2, 0.2}, {43, 2, 0.25}, {45, 4, 0.5}, {43, 4, 0.4}};
 
     for (const auto& c : cases)
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
         const double f = keyHz(c.bass);
+        const int picked = c.bass + static_cast<int>(std::lround(12.0 * std::log2(c.multiple)));
         process(harmonicTone(0.5, f, [](int, double) { return 0.15; }));
         const auto over = harmonicTone(
-            0.3, f, [&c](int h, double t) { return 0.15 + (h % 3 == 0 ? c.amplitude * std::exp(-t / 0.5) : 0.0); });
+            0.3, f,
+            [&c](int h, double t) { return 0.15 + (h % c.multiple == 0 ? c.amplitude * std::exp(-t / 0.5) : 0.0); });
         double t = 0.0;
         int played = 0, off = 0;
         process(over,
@@ -1621,11 +1624,29 @@ TEST_F(ModelPlayerTest, TwelfthPickedOverARingingBassPlays)
                         return;
 
                     ++played;
-                    off += player.getCurrentNote() - player.getShift() != c.bass + 19 ? 1 : 0;
+                    off += player.getCurrentNote() - player.getShift() != picked ? 1 : 0;
                 });
-        EXPECT_LE(off, played / 10) << c.bass + 19 << " over " << c.bass << ": " << off << " of " << played
-                                    << " blocks off";
+        EXPECT_LE(off, played / 10) << picked << " over " << c.bass << ": " << off << " of " << played << " blocks off";
     }
+}
+
+TEST_F(ModelPlayerTest, BassStruckAgainBrighterOnItsFourthPartialKeepsItsNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A2 struck again: its 4th and 8th partials rise the most, the rise
+    // alone reads A4, but the pick damps its other partials as it strikes,
+    // which a bass ringing under a new A4 would keep.
+    const double f = keyHz(45);
+    process(harmonicTone(0.5, f, [](int, double) { return 0.15; }));
+    const auto again = harmonicTone(0.3, f,
+                                    [](int h, double t) {
+                                        return h % 4 == 0 ? 0.15 + 0.6 * std::exp(-t / 0.5)
+                                                          : 0.15 * (1.0 - 0.5 * std::min(1.0, t / 0.002));
+                                    });
+    int raised = 0;
+    process(again, [&] { raised += player.getCurrentNote() - player.getShift() == 69.0 ? 1 : 0; });
+    EXPECT_EQ(raised, 0);
 }
 
 } // namespace

@@ -1126,11 +1126,12 @@ TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteKeepsItsOctave)
 {
     useBank(sineBank(28, 100, 3));
 
-    // A3 rings on steadily; the second pick adds only even harmonics, so all
-    // the energy that comes with it lies on A4's harmonics.
+    // A3 rings on steadily; the second pick brightens it. Its even harmonics
+    // rise the most, so what comes with it reads as A4, but its upper odd
+    // ones rise too, as a string struck again does.
     const auto held = harmonicTone(0.5, 220.0, [](int, double) { return 0.15; });
-    const auto repick =
-        harmonicTone(0.6, 220.0, [](int h, double t) { return 0.15 + (h % 2 == 0 ? 0.3 * std::exp(-t / 0.5) : 0.0); });
+    const auto repick = harmonicTone(
+        0.6, 220.0, [](int h, double t) { return 0.15 + (h % 2 == 0 ? 0.3 : 0.05 * (h - 1)) * std::exp(-t / 0.5); });
     process(held);
     ASSERT_EQ(player.getCurrentNote(), 57.0);
     ASSERT_FALSE(player.isNotePending());
