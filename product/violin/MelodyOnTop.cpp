@@ -72,6 +72,13 @@ bool MelodyOnTop::readsPickedOverSooner(const NewPartials& full, const NewPartia
                                         double played) noexcept
 {
     const double n = quick.pickedOver(p, played);
+
+    // On a multiple of the estimate's period, only while the estimate's other
+    // partials ring on as they were: a pick that changed them struck it again.
+    if (n >= 0.0 && notes::onPeriodMultiple(n - p) &&
+        quick.ringChange(p, n, NewPartials::overPickedHarmonics) >= NewPartials::overOctaveRingShare)
+        return false;
+
     return n >= 0.0 && full.getNote() >= 0.0 && std::abs(full.getNote() - n) <= 0.5;
 }
 
