@@ -341,6 +341,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
 
                 if (newPartials.tookSpectra())
                     agreedRise.read(newPartials, risePeriod);
+
+                // From a smaller jump, the period only backs the harmonic sum.
+                if (quickPartials.getJump() < AgreedRise::firmJump)
+                    risePeriod.drop();
             }
 
             // A quieter note under the held one's release, while the

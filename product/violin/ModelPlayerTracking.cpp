@@ -649,7 +649,8 @@ double ModelPlayer::followPickedOver(double p) noexcept
 double ModelPlayer::followAgreedRise(double p) noexcept
 {
     const double played = playedNote();
-    const double q = agreedRise.take(p, played, newPartials);
+    const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
+    const double q = agreedRise.take(p, played, newPartials, afterPick);
 
     if (q >= 0.0)
     {
