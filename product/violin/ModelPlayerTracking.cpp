@@ -630,7 +630,10 @@ double ModelPlayer::followPickedOver(double p) noexcept
         std::abs(n - p - 12.0 * std::log2(3.0)) < 0.35 &&
         newPartials.ringRise(p, n, NewPartials::overPickedHarmonics) < NewPartials::overPickedRingShare;
 
-    if (n >= 0.0 && !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
+    // Nor from a smaller jump: the note picked is settling.
+    const bool settling = afterPick && newPartials.getJump() < NewPartials::overSettledJump;
+
+    if (n >= 0.0 && !settling && !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
     {
         changeNote(nearestInt(n), n, true);
         pickedOverNote = n;

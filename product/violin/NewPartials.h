@@ -138,9 +138,12 @@ public:
     /** The spectra are taken from a smaller jump (2 dB): a note picked
         over ringing ones raises the level little. */
     static constexpr double spectraJumpRatio = 1.26;
-    /** The smaller jump (2 dB) over which the spectra are taken for a note
-        picked over ringing ones. */
-    static constexpr double pickJumpRatio = 1.26;
+    /** The smaller jump (1.5 dB) over which the spectra are taken for a
+        note picked over ringing ones. */
+    static constexpr double pickJumpRatio = 1.19;
+    /** The jump (2 dB) under which a note read picked over right after a
+        detected pick is that pick's own note settling. */
+    static constexpr double overSettledJump = 1.26;
     static constexpr double overShareFloor = 0.5;
     static constexpr double overLeadFloor = 0.6;
     static constexpr double overRiseFloor = 0.03;
