@@ -17,6 +17,12 @@ void AgreedRise::reset() noexcept
     from = -1.0;
 }
 
+bool AgreedRise::worthReading(const NewPartials& partials) noexcept
+{
+    return partials.tookSpectra() && partials.getNote() >= 0.0 && partials.getNewShare() >= shareFloor &&
+           partials.getLead() >= leadFloor && partials.getRise() >= smallJumpRise;
+}
+
 void AgreedRise::read(const NewPartials& partials, const RisePeriod& period) noexcept
 {
     fresh = false;

@@ -17,6 +17,10 @@ public:
     /** Forgets the reading and the note taken. */
     void reset() noexcept;
 
+    /** True when the harmonic sum of the last analysis reads clearly
+        enough for an agreed reading from a jump under firmJump. */
+    static bool worthReading(const NewPartials& partials) noexcept;
+
     /** Looks at the readings of the last analysis (call after both read
         the same spectra). */
     void read(const NewPartials& partials, const RisePeriod& period) noexcept;

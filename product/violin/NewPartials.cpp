@@ -131,7 +131,7 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
     overFresh = false;
 
     // Only while the level jumps: no new note is taken otherwise.
-    if (filled <= back || fastLevel < pickJumpRatio * lowest)
+    if (filled <= back || fastLevel < readJump * lowest)
     {
         overCount = 0;
         return;

@@ -71,6 +71,9 @@ public:
     /** The fast level at the last analysis against its lowest of the last
         levelWindow analyses. */
     double getJump() const noexcept { return jump; }
+    /** The least level jump an analysis reads from (pickJumpRatio unless
+        set). */
+    void setReadJump(double ratio) noexcept { readJump = ratio; }
 
     /** The last note a reading took for a new one (its partials mostly new,
         leading the frame and a good share of it risen), -1 for none. */
@@ -222,6 +225,7 @@ private:
     std::array<double, levelWindow> levels{};
     int levelIndex = 0;
     double jump = 0.0;
+    double readJump = pickJumpRatio;
     int back = 11;                  ///< analyses in a frame length
     int windowFall = frameSize / 2; ///< samples the window falls over at its end
     double binWidth = 24000.0 / fftSize;
