@@ -12,20 +12,28 @@ void AgreedRise::reset() noexcept
 {
     reading = -1.0;
     fresh = false;
+    smallJump = false;
     taken = -1.0;
     from = -1.0;
+}
+
+bool AgreedRise::worthReading(const NewPartials& partials) noexcept
+{
+    return partials.tookSpectra() && partials.getNote() >= 0.0 && partials.getNewShare() >= shareFloor &&
+           partials.getLead() >= leadFloor && partials.getRise() >= smallJumpRise;
 }
 
 void AgreedRise::read(const NewPartials& partials, const RisePeriod& period) noexcept
 {
     fresh = false;
     reading = -1.0;
+    smallJump = partials.getJump() < firmJump;
 
     const double f = period.getFrequency();
     const double n = partials.getNote();
 
     if (f <= 0.0 || n < 0.0 || period.getConfidence() < periodConfidence || partials.getNewShare() < shareFloor ||
-        partials.getLead() < leadFloor || partials.getRise() < riseFloor)
+        partials.getLead() < leadFloor || partials.getRise() < (smallJump ? smallJumpRise : riseFloor))
         return;
 
     const double q = notes::frequencyToNote(f);
@@ -37,12 +45,15 @@ void AgreedRise::read(const NewPartials& partials, const RisePeriod& period) noe
     fresh = true;
 }
 
-double AgreedRise::take(double p, double played, const NewPartials& partials) noexcept
+double AgreedRise::take(double p, double played, const NewPartials& partials, bool afterPick) noexcept
 {
     if (!fresh || p < 0.0 || played < 0.0)
         return -1.0;
 
     fresh = false;
+
+    if (afterPick && smallJump)
+        return -1.0;
 
     // An estimate on the note played is left to the readings that follow
     // it; on an octave of the estimate or of the note played the reading

@@ -17,6 +17,10 @@ public:
     /** Forgets the reading and the note taken. */
     void reset() noexcept;
 
+    /** True when the harmonic sum of the last analysis reads clearly
+        enough for an agreed reading from a jump under firmJump. */
+    static bool worthReading(const NewPartials& partials) noexcept;
+
     /** Looks at the readings of the last analysis (call after both read
         the same spectra). */
     void read(const NewPartials& partials, const RisePeriod& period) noexcept;
@@ -24,8 +28,9 @@ public:
     /** For estimate p on a ringing note other than the one played: the
         note to move to (fractional) on a fresh agreed reading at least
         leastStep over p, over the note played, off its and p's octaves, with p's
-        own partials not risen with it; else -1. */
-    double take(double p, double played, const NewPartials& partials) noexcept;
+        own partials not risen with it, and not from a jump under firmJump
+        afterPick (a pick was detected just now or waits); else -1. */
+    double take(double p, double played, const NewPartials& partials, bool afterPick) noexcept;
 
     /** While the note taken plays, within holdSeconds of the move, an
         estimate on the note it moved from (ringing under it) is the note
@@ -49,14 +54,21 @@ public:
     static constexpr double inTune = 0.25;
     static constexpr double leastStep = 2.0;
     static constexpr double holdSeconds = 0.25;
+    /** The level jump (2.5 dB) under which a reading right after a
+        detected pick is that pick's own note settling. */
+    static constexpr double firmJump = 1.33;
+    /** The least rise from a jump under firmJump: notes that beat swing
+        the level with little new in the spectrum. */
+    static constexpr double smallJumpRise = 0.11;
     /** The rise at the estimate's harmonics that are not the new note's,
         against that at the new note's, under which the estimate rang on
         from before (a chord's strings all rise at once). */
     static constexpr double ringShare = 0.5;
 
 private:
-    double reading = -1.0; ///< the last agreed note (fractional), -1 for none
-    bool fresh = false;    ///< not yet looked at by take
+    double reading = -1.0;  ///< the last agreed note (fractional), -1 for none
+    bool fresh = false;     ///< not yet looked at by take
+    bool smallJump = false; ///< read from a jump under firmJump
     double taken = -1.0;
     double from = -1.0; ///< the estimate it moved from
 };

@@ -82,6 +82,8 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     startDifferenceSet = false;
     newPartials.prepare(detector.getAnalysisRate(), newPartialsEvery * PitchDetector::hopSize);
     quickPartials.prepare(detector.getAnalysisRate(), newPartialsEvery * PitchDetector::hopSize);
+    // Its spectra serve the period of what rose only, from the larger jump.
+    quickPartials.setReadJump(NewPartials::spectraJumpRatio);
     newPartialsCounter = 0;
     risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
                        detector.getMinimumLag(), detector.getMaximumLag(), quickPartials.getWindow());
@@ -337,13 +339,21 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             quickPartials.analyse(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
                                   onset.getFastLevel());
 
-            if (quickPartials.tookSpectra())
+            // From a smaller jump, the period only backs a harmonic sum
+            // that reads clearly, and not right after a detected pick.
+            const bool smallJump = quickPartials.getJump() < AgreedRise::firmJump;
+            const bool afterPick = notePending || sinceOnset < pickedOverWait * fs;
+
+            if (quickPartials.tookSpectra() && (!smallJump || (!afterPick && AgreedRise::worthReading(newPartials))))
             {
                 risePeriod.read(quickPartials.getNowSpectrum(), quickPartials.getBeforeSpectrum());
                 doubleOctaveRise.read(risePeriod);
 
                 if (newPartials.tookSpectra())
                     agreedRise.read(newPartials, risePeriod);
+
+                if (smallJump)
+                    risePeriod.drop();
             }
 
             // A quieter note under the held one's release, while the

@@ -637,7 +637,10 @@ double ModelPlayer::followPickedOver(double p) noexcept
         (twelfth && over.ringRise(p, n, NewPartials::overPickedHarmonics) < NewPartials::overPickedRingShare) ||
         (octave && over.ringChange(p, n, NewPartials::overPickedHarmonics) < NewPartials::overOctaveRingShare);
 
-    if (n >= 0.0 && !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
+    // Nor from a smaller jump: the note picked is settling.
+    const bool settling = afterPick && newPartials.getJump() < NewPartials::overSettledJump;
+
+    if (n >= 0.0 && !settling && !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
     {
         changeNote(nearestInt(n), n, true);
 
@@ -675,7 +678,8 @@ double ModelPlayer::followDoubleOctaveRise(double p) noexcept
 double ModelPlayer::followAgreedRise(double p) noexcept
 {
     const double played = playedNote();
-    const double q = agreedRise.take(p, played, newPartials);
+    const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
+    const double q = agreedRise.take(p, played, newPartials, afterPick);
 
     if (q >= 0.0)
     {

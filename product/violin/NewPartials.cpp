@@ -158,6 +158,7 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
     levelIndex = (levelIndex + 1) % levelWindow;
     levels[static_cast<std::size_t>(levelIndex)] = fastLevel;
     const double lowest = *std::min_element(levels.begin(), levels.end());
+    jump = lowest > 0.0 ? fastLevel / lowest : 0.0;
 
     filled = std::min(filled + 1, back + 1);
     spectraTaken = false;
@@ -169,7 +170,7 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
     overFresh = false;
 
     // Only while the level jumps: no new note is taken otherwise.
-    if (filled <= back || fastLevel < pickJumpRatio * lowest)
+    if (filled <= back || fastLevel < readJump * lowest)
     {
         overCount = 0;
         return;

@@ -65,6 +65,12 @@ public:
     double getLead() const noexcept { return lead; }
     /** The rise's energy against the frame's. */
     double getRise() const noexcept { return rise; }
+    /** The fast level at the last analysis against its lowest of the last
+        levelWindow analyses. */
+    double getJump() const noexcept { return jump; }
+    /** The least level jump an analysis reads from (pickJumpRatio unless
+        set). */
+    void setReadJump(double ratio) noexcept { readJump = ratio; }
 
     /** The last note a reading took for a new one (its partials mostly new,
         leading the frame and a good share of it risen), -1 for none. */
@@ -133,12 +139,15 @@ public:
         softer strings and a slide bring no note. */
     static constexpr double jumpRatio = 1.5;
     static constexpr int levelWindow = 10;
-    /** The spectra are taken from a smaller jump (2.5 dB): a note picked
+    /** The spectra are taken from a smaller jump (2 dB): a note picked
         over ringing ones raises the level little. */
-    static constexpr double spectraJumpRatio = 1.33;
-    /** The smaller jump (2 dB) over which the spectra are taken for a note
-        picked over ringing ones. */
-    static constexpr double pickJumpRatio = 1.26;
+    static constexpr double spectraJumpRatio = 1.26;
+    /** The smaller jump (1.5 dB) over which the spectra are taken for a
+        note picked over ringing ones. */
+    static constexpr double pickJumpRatio = 1.19;
+    /** The jump (2 dB) under which a note read picked over right after a
+        detected pick is that pick's own note settling. */
+    static constexpr double overSettledJump = 1.26;
     static constexpr double overShareFloor = 0.5;
     static constexpr double overLeadFloor = 0.6;
     static constexpr double overRiseFloor = 0.03;
@@ -226,6 +235,8 @@ private:
     double analysisSeconds = 0.004;
     std::array<double, levelWindow> levels{};
     int levelIndex = 0;
+    double jump = 0.0;
+    double readJump = pickJumpRatio;
     int back = 11;                  ///< analyses in a frame length
     int windowFall = frameSize / 2; ///< samples the window falls over at its end
     double binWidth = 24000.0 / fftSize;

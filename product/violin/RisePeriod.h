@@ -61,6 +61,9 @@ public:
     double getTaken() const noexcept { return taken; }
     /** Forgets the note taken and the notes that rang. */
     void release() noexcept;
+    /** Leaves the last reading to the other readings: take does not look
+        at it. */
+    void drop() noexcept { fresh = false; }
 
     static constexpr double takeConfidence = 0.8;
     /** Semitones off the nearest note within which a reading is taken. */

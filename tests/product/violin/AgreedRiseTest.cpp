@@ -34,26 +34,35 @@ TEST(AgreedRise, MovesOffARingingNoteOnlyWhenBothReadingsNameTheNotePicked)
 {
     // The ring holds the ringing note over both frames, the note picked
     // over the newest only, and there the ringing note struck again, if so.
+    // The fast level steps from 1 to `jump` as the newest frame comes in.
     struct Case
     {
         const char* what;
         double ringing, picked, amplitude;
         double restruck; ///< the ringing note's amplitude added with the pick
         double estimate, played;
+        double jump;
+        bool afterPick;  ///< a pick was detected just before
         double expected; ///< -1 for no move
     };
 
     const Case cases[] = {
-        {"E3 over a ringing A2, B2 played", 45.0, 52.0, 0.2, 0.0, 45.0, 47.0, 52.0},
-        {"G3 over a ringing C3, D3 played", 48.0, 55.0, 0.15, 0.0, 48.0, 50.0, 55.0},
-        {"B3 over a ringing G2, D3 played", 43.0, 59.0, 0.2, 0.0, 43.0, 50.0, 59.0},
-        {"the estimate on the note played is left as read", 45.0, 52.0, 0.2, 0.0, 45.0, 45.0, -1.0},
-        {"the note picked is already played", 45.0, 52.0, 0.2, 0.0, 45.0, 52.0, -1.0},
-        {"the note picked lies under the note played", 45.0, 52.0, 0.2, 0.0, 45.0, 61.0, -1.0},
-        {"an octave over the ringing note", 45.0, 57.0, 0.2, 0.0, 45.0, 47.0, -1.0},
-        {"an octave over the note played", 45.0, 59.0, 0.2, 0.0, 45.0, 47.0, -1.0},
-        {"the ringing note struck again with it", 43.0, 59.0, 0.2, 0.15, 43.0, 50.0, -1.0},
-        {"nothing picked over the ringing note", 45.0, 52.0, 0.0, 0.0, 45.0, 47.0, -1.0},
+        {"E3 over a ringing A2, B2 played", 45.0, 52.0, 0.2, 0.0, 45.0, 47.0, 2.0, false, 52.0},
+        {"G3 over a ringing C3, D3 played", 48.0, 55.0, 0.15, 0.0, 48.0, 50.0, 2.0, false, 55.0},
+        {"B3 over a ringing G2, D3 played", 43.0, 59.0, 0.2, 0.0, 43.0, 50.0, 2.0, false, 59.0},
+        {"E3 over a ringing A2 on a 2.3 dB jump", 45.0, 52.0, 0.2, 0.0, 45.0, 47.0, 1.3, false, 52.0},
+        {"a clear jump right after a detected pick", 45.0, 52.0, 0.2, 0.0, 45.0, 47.0, 2.0, true, 52.0},
+        {"a 2.3 dB jump right after a detected pick", 45.0, 52.0, 0.2, 0.0, 45.0, 47.0, 1.3, true, -1.0},
+        {"a 1.7 dB jump", 45.0, 52.0, 0.2, 0.0, 45.0, 47.0, 1.22, false, -1.0},
+        {"a softer pick on a clear jump", 45.0, 52.0, 0.11, 0.0, 45.0, 47.0, 2.0, false, 52.0},
+        {"the same softer pick, little new, on a 2.3 dB jump", 45.0, 52.0, 0.11, 0.0, 45.0, 47.0, 1.3, false, -1.0},
+        {"the estimate on the note played is left as read", 45.0, 52.0, 0.2, 0.0, 45.0, 45.0, 2.0, false, -1.0},
+        {"the note picked is already played", 45.0, 52.0, 0.2, 0.0, 45.0, 52.0, 2.0, false, -1.0},
+        {"the note picked lies under the note played", 45.0, 52.0, 0.2, 0.0, 45.0, 61.0, 2.0, false, -1.0},
+        {"an octave over the ringing note", 45.0, 57.0, 0.2, 0.0, 45.0, 47.0, 2.0, false, -1.0},
+        {"an octave over the note played", 45.0, 59.0, 0.2, 0.0, 45.0, 47.0, 2.0, false, -1.0},
+        {"the ringing note struck again with it", 43.0, 59.0, 0.2, 0.15, 43.0, 50.0, 2.0, false, -1.0},
+        {"nothing picked over the ringing note", 45.0, 52.0, 0.0, 0.0, 45.0, 47.0, 2.0, false, -1.0},
     };
 
     NewPartials partials;
@@ -70,7 +79,7 @@ TEST(AgreedRise, MovesOffARingingNoteOnlyWhenBothReadingsNameTheNotePicked)
         partials.reset();
 
         for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
-            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : c.jump);
 
         AgreedRise agreed;
         agreed.reset();
@@ -81,7 +90,7 @@ TEST(AgreedRise, MovesOffARingingNoteOnlyWhenBothReadingsNameTheNotePicked)
             agreed.read(partials, period);
         }
 
-        const double taken = agreed.take(c.estimate, c.played, partials);
+        const double taken = agreed.take(c.estimate, c.played, partials, c.afterPick);
 
         if (c.expected < 0.0)
             EXPECT_LT(taken, 0.0) << c.what;
@@ -92,7 +101,7 @@ TEST(AgreedRise, MovesOffARingingNoteOnlyWhenBothReadingsNameTheNotePicked)
             // a fresh reading is needed for another move.
             EXPECT_NEAR(agreed.onRinging(c.estimate, c.expected, 0.1), c.expected, 0.25) << c.what;
             EXPECT_EQ(agreed.onRinging(c.estimate, c.expected, 0.3), c.estimate) << c.what;
-            EXPECT_LT(agreed.take(c.estimate, c.played, partials), 0.0) << c.what;
+            EXPECT_LT(agreed.take(c.estimate, c.played, partials, c.afterPick), 0.0) << c.what;
         }
     }
 }

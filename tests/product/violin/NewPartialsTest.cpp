@@ -1,0 +1,74 @@
+#include "product/violin/NewPartials.h"
+
+#include "product/violin/NoteIntervals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace quarnorvel
+{
+namespace
+{
+
+constexpr double rate = 24000.0;
+
+/** A string's first eight partials (falling as 1/h) at note, from sample
+    `from` of the ring on. */
+void addNote(std::vector<float>& ring, double note, double amplitude, int from)
+{
+    const double f = notes::noteToFrequency(note);
+
+    for (int j = from; j < static_cast<int>(ring.size()); ++j)
+        for (int h = 1; h <= 8; ++h)
+            ring[static_cast<std::size_t>(j)] +=
+                static_cast<float>(amplitude / h * std::sin(2.0 * 3.14159265358979323846 * h * f * j / rate));
+}
+
+} // namespace
+
+TEST(NewPartials, NotePickedOverARingingBassIsReadFromASmallLevelJump)
+{
+    // The bass rings over both frames, the note picked over the newest
+    // only; the fast level steps from 1 to `jump` as it comes in.
+    struct Case
+    {
+        const char* what;
+        double ringing, picked;
+        double jump;
+        double expected; ///< -1 for no reading
+    };
+
+    const Case cases[] = {
+        {"E3 over A2 on a 1.7 dB jump", 45.0, 52.0, 1.22, 52.0},
+        {"B3 over G2 on a 1.6 dB jump", 43.0, 59.0, 1.2, 59.0},
+        {"E3 over A2 on a 3 dB jump", 45.0, 52.0, 1.41, 52.0},
+        {"E3 over A2 on a 1.2 dB jump", 45.0, 52.0, 1.15, -1.0},
+    };
+
+    NewPartials partials;
+    partials.prepare(rate, 96);
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        addNote(ring, c.ringing, 0.3, 0);
+        addNote(ring, c.picked, 0.2, NewPartials::frameSize);
+        partials.reset();
+        double read = -1.0;
+
+        for (int k = 0; k < 20 && read < 0.0; ++k)
+        {
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : c.jump);
+            read = partials.pickedOver(c.ringing, c.ringing);
+        }
+
+        if (c.expected < 0.0)
+            EXPECT_LT(read, 0.0) << c.what;
+        else
+            EXPECT_NEAR(read, c.expected, 0.25) << c.what;
+    }
+}
+
+} // namespace quarnorvel
