@@ -142,6 +142,9 @@ public:
     /** Seconds after a pick before a note picked over ringing ones is read:
         a pick's own brighter partials are no new note. */
     static constexpr double pickedOverWait = 0.1;
+    /** How long after the onset of a pick still waiting an octave over the
+        estimate may be taken as picked over it (s). */
+    static constexpr double octaveOverWindow = 0.05;
 
     struct Layer
     {

@@ -632,7 +632,9 @@ double ModelPlayer::followPickedOver(double p) noexcept
     // with it, and an octave, when its odd partials kept on as they were
     // (the same note picked again brighter changes them too).
     const bool twelfth = std::abs(n - p - 12.0 * std::log2(3.0)) < 0.35;
-    const bool octave = std::abs(n - p - 12.0) < 0.35;
+    // While a pick waits, only right after its onset: later in the stroke an
+    // octave is a chord tone strummed over the bass just struck.
+    const bool octave = (!notePending || sinceOnset < octaveOverWindow * sampleRate) && std::abs(n - p - 12.0) < 0.35;
     const bool clearlyOver =
         (twelfth && over.ringRise(p, n, NewPartials::overPickedHarmonics) < NewPartials::overPickedRingShare) ||
         (octave && over.ringChange(p, n, NewPartials::overPickedHarmonics) < NewPartials::overOctaveRingShare);
@@ -640,7 +642,13 @@ double ModelPlayer::followPickedOver(double p) noexcept
     // Nor from a smaller jump: the note picked is settling.
     const bool settling = afterPick && newPartials.getJump() < NewPartials::overSettledJump;
 
-    if (n >= 0.0 && !settling && !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
+    // Two octaves over it away from a pick, when the estimate's other partials
+    // changed: that note was struck again, its 4th partial the brightest.
+    const bool struckAgain =
+        !afterPick && std::abs(n - p - 24.0) < 0.35 &&
+        over.ringChange(p, n, NewPartials::overPickedHarmonics) >= NewPartials::overOctaveRingShare;
+
+    if (n >= 0.0 && !settling && !struckAgain && !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
     {
         changeNote(nearestInt(n), n, true);
 
