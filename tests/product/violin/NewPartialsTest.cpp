@@ -44,7 +44,9 @@ TEST(NewPartials, NotePickedOverARingingBassIsReadFromASmallLevelJump)
         {"E3 over A2 on a 1.7 dB jump", 45.0, 52.0, 1.22, 52.0},
         {"B3 over G2 on a 1.6 dB jump", 43.0, 59.0, 1.2, 59.0},
         {"E3 over A2 on a 3 dB jump", 45.0, 52.0, 1.41, 52.0},
-        {"E3 over A2 on a 1.2 dB jump", 45.0, 52.0, 1.15, -1.0},
+        {"E3 over A2 on a 1.2 dB jump", 45.0, 52.0, 1.15, 52.0},
+        {"G3 over C3 on a 1.1 dB jump", 48.0, 55.0, 1.135, 55.0},
+        {"E3 over A2 on a 0.7 dB jump", 45.0, 52.0, 1.085, -1.0},
     };
 
     NewPartials partials;
