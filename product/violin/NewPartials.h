@@ -142,9 +142,10 @@ public:
     /** The spectra are taken from a smaller jump (2 dB): a note picked
         over ringing ones raises the level little. */
     static constexpr double spectraJumpRatio = 1.26;
-    /** The smaller jump (1 dB) over which the spectra are taken for a
-        note picked over ringing ones. */
-    static constexpr double pickJumpRatio = 1.122;
+    /** The smaller jump (0.6 dB) over which the spectra are taken for a
+        note picked over ringing ones: its three readings in a row, not the
+        level, tell it from the ringing notes' own swing. */
+    static constexpr double pickJumpRatio = 1.072;
     /** The jump (2 dB) under which a note read picked over right after a
         detected pick is that pick's own note settling. */
     static constexpr double overSettledJump = 1.26;

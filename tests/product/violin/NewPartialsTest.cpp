@@ -46,7 +46,8 @@ TEST(NewPartials, NotePickedOverARingingBassIsReadFromASmallLevelJump)
         {"E3 over A2 on a 3 dB jump", 45.0, 52.0, 1.41, 52.0},
         {"E3 over A2 on a 1.2 dB jump", 45.0, 52.0, 1.15, 52.0},
         {"G3 over C3 on a 1.1 dB jump", 48.0, 55.0, 1.135, 55.0},
-        {"E3 over A2 on a 0.7 dB jump", 45.0, 52.0, 1.085, -1.0},
+        {"E3 over A2 on a 0.7 dB jump", 45.0, 52.0, 1.085, 52.0},
+        {"E3 over A2 on a 0.4 dB jump", 45.0, 52.0, 1.047, -1.0},
     };
 
     NewPartials partials;
