@@ -32,7 +32,7 @@ void AgreedRise::read(const NewPartials& partials, const RisePeriod& period) noe
     const double f = period.getFrequency();
     const double n = partials.getNote();
 
-    if (f <= 0.0 || n < 0.0 || period.getConfidence() < periodConfidence || partials.getNewShare() < shareFloor ||
+    if (f <= 0.0 || n < 0.0 || period.getConfidence() < topConfidence || partials.getNewShare() < shareFloor ||
         partials.getLead() < leadFloor || partials.getRise() < (smallJump ? smallJumpRise : riseFloor))
         return;
 
@@ -43,9 +43,11 @@ void AgreedRise::read(const NewPartials& partials, const RisePeriod& period) noe
 
     reading = q;
     fresh = true;
+    firm = period.getConfidence() >= periodConfidence;
 }
 
-double AgreedRise::take(double p, double played, const NewPartials& partials, bool afterPick) noexcept
+double AgreedRise::take(double p, double played, const NewPartials& partials, bool afterPick,
+                        double estimateConfidence) noexcept
 {
     if (!fresh || p < 0.0 || played < 0.0)
         return -1.0;
@@ -55,10 +57,22 @@ double AgreedRise::take(double p, double played, const NewPartials& partials, bo
     if (afterPick && smallJump)
         return -1.0;
 
+    // A melody note a twelfth or more over the notes ringing: the period
+    // is read less firmly under them.
+    const bool top = reading >= std::min(p, played) + topStep;
+
+    if (!firm && !top)
+        return -1.0;
+
     // An estimate on the note played is left to the readings that follow
-    // it; on an octave of the estimate or of the note played the reading
-    // is that note picked again brighter.
-    if (std::abs(p - played) <= 0.5 || reading < p + leastStep || reading < played + 0.5 ||
+    // it, unless a pick came and the estimate reads it less surely (the
+    // note played rings on under the melody picked over it); on an octave
+    // of the estimate or of the note played the reading is that note
+    // picked again brighter.
+    const bool underMelody =
+        afterPick && top && reading >= played + topStep && estimateConfidence < underMelodyConfidence;
+
+    if ((std::abs(p - played) <= 0.5 && !underMelody) || reading < p + leastStep || reading < played + 0.5 ||
         std::abs(std::remainder(reading - p, 12.0)) < 0.5 || std::abs(std::remainder(reading - played, 12.0)) < 0.5 ||
         partials.ringRise(p, reading, 4) >= ringShare)
         return -1.0;

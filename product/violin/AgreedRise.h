@@ -29,8 +29,13 @@ public:
         note to move to (fractional) on a fresh agreed reading at least
         leastStep over p, over the note played, off its and p's octaves, with p's
         own partials not risen with it, and not from a jump under firmJump
-        afterPick (a pick was detected just now or waits); else -1. */
-    double take(double p, double played, const NewPartials& partials, bool afterPick) noexcept;
+        afterPick (a pick was detected just now or waits); else -1. An
+        estimate on the note played, read with estimateConfidence under
+        underMelodyConfidence after a pick, moves to a reading topStep over
+        it. A reading under periodConfidence (down to topConfidence) is
+        taken only topStep over p or the note played. */
+    double take(double p, double played, const NewPartials& partials, bool afterPick,
+                double estimateConfidence = 1.0) noexcept;
 
     /** While the note taken plays, within holdSeconds of the move, an
         estimate on the note it moved from (ringing under it) is the note
@@ -43,6 +48,13 @@ public:
     double getTaken() const noexcept { return taken; }
 
     static constexpr double periodConfidence = 0.85;
+    /** The least period confidence for a melody note topStep over the
+        notes ringing. */
+    static constexpr double topConfidence = 0.8;
+    static constexpr double topStep = 11.5;
+    /** The estimate's confidence under which the note it reads rings
+        under another. */
+    static constexpr double underMelodyConfidence = 0.86;
     static constexpr double shareFloor = 0.3;
     static constexpr double leadFloor = 0.5;
     /** The rise's energy against the frame's: a strum's upper strings
@@ -69,6 +81,7 @@ private:
     double reading = -1.0;  ///< the last agreed note (fractional), -1 for none
     bool fresh = false;     ///< not yet looked at by take
     bool smallJump = false; ///< read from a jump under firmJump
+    bool firm = false;      ///< read at periodConfidence or over
     double taken = -1.0;
     double from = -1.0; ///< the estimate it moved from
 };

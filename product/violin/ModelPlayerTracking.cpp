@@ -687,7 +687,7 @@ double ModelPlayer::followAgreedRise(double p) noexcept
 {
     const double played = playedNote();
     const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
-    const double q = agreedRise.take(p, played, newPartials, afterPick);
+    const double q = agreedRise.take(p, played, newPartials, afterPick, detector.getConfidence());
 
     if (q >= 0.0)
     {

@@ -106,4 +106,62 @@ TEST(AgreedRise, MovesOffARingingNoteOnlyWhenBothReadingsNameTheNotePicked)
     }
 }
 
+TEST(AgreedRise, TakesAMelodyNoteATwelfthOverTheRingingNotes)
+{
+    // E4 over a ringing A2 (on its third partial). Picked late in the
+    // newest frame, its period reads less firmly; over the note played,
+    // right after a pick, the estimate on the note played reads less surely.
+    struct Case
+    {
+        const char* what;
+        double picked;
+        int late; ///< samples into the newest frame the pick comes
+        double estimate, played;
+        bool afterPick;
+        double estimateConfidence;
+        double expected; ///< -1 for no move
+    };
+
+    const Case cases[] = {
+        {"late in the frame, over the ringing note", 64.0, 568, 45.0, 47.0, false, 1.0, 64.0},
+        {"late in the frame, another reading under a twelfth", 64.0, 568, 54.0, 56.0, false, 1.0, -1.0},
+        {"on the note played after a pick, read less surely", 64.0, 0, 45.0, 45.0, true, 0.75, 64.0},
+        {"on the note played after a pick, read surely", 64.0, 0, 45.0, 45.0, true, 0.95, -1.0},
+        {"on the note played, no pick", 64.0, 0, 45.0, 45.0, false, 0.75, -1.0},
+        {"on the note played after a pick, under a twelfth", 52.0, 0, 45.0, 45.0, true, 0.75, -1.0},
+    };
+
+    NewPartials partials;
+    partials.prepare(rate, 96);
+    RisePeriod period;
+    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        addNote(ring, 45.0, 0.3, 0);
+        addNote(ring, c.picked, 0.3, NewPartials::frameSize + c.late);
+        partials.reset();
+
+        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+
+        ASSERT_TRUE(partials.tookSpectra()) << c.what;
+        period.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
+
+        if (c.late > 0)
+            EXPECT_LT(period.getConfidence(), AgreedRise::periodConfidence) << c.what;
+
+        AgreedRise agreed;
+        agreed.reset();
+        agreed.read(partials, period);
+        const double taken = agreed.take(c.estimate, c.played, partials, c.afterPick, c.estimateConfidence);
+
+        if (c.expected < 0.0)
+            EXPECT_LT(taken, 0.0) << c.what;
+        else
+            EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
+    }
+}
+
 } // namespace quarnorvel
