@@ -341,9 +341,15 @@ double NewPartials::pickedOver(double p, double played) const noexcept
     return ringRise(p, overFine, 4) < overRingShare ? overFine : -1.0;
 }
 
-double NewPartials::ringRise(double p, double n, int harmonics) const noexcept
+namespace
 {
-    // The rise at p's harmonics that are not n's, against that at n's.
+
+/** Sum of otherAt(bin) over p's harmonics that are not n's, against the rise
+    at n's first four harmonics. */
+template <typename OtherAt>
+double againstOwnRise(const std::vector<float>& risen, int bins, double binWidth, int fftSize, double p, double n,
+                      int harmonics, OtherAt otherAt) noexcept
+{
     const double f = notes::noteToFrequency(p);
     const double g = notes::noteToFrequency(n);
     double own = 0.0, other = 0.0;
@@ -359,41 +365,37 @@ double NewPartials::ringRise(double p, double n, int harmonics) const noexcept
         if (j >= 1.0 && std::abs(h - j * g) < 2.0 * binWidth)
             continue;
 
-        other += risen[static_cast<std::size_t>(std::min(bins - 1, static_cast<int>(h / binWidth + 0.5)))];
+        other += otherAt(std::min(bins - 1, static_cast<int>(h / binWidth + 0.5)));
     }
 
     return own > 0.0 ? other / own : 1.0;
 }
 
+} // namespace
+
+double NewPartials::ringRise(double p, double n, int harmonics) const noexcept
+{
+    // The rise at p's harmonics that are not n's, against that at n's.
+    return againstOwnRise(risen, bins, binWidth, fftSize, p, n, harmonics,
+                          [this](int b) { return risen[static_cast<std::size_t>(b)]; });
+}
+
 double NewPartials::ringChange(double p, double n, int harmonics) const noexcept
 {
-    const double f = notes::noteToFrequency(p);
-    const double g = notes::noteToFrequency(n);
+    // The largest change either way near each of those harmonics.
     const float* now = nowSpectrum.data();
     const float* before = beforeSpectrum.data();
-    double own = 0.0, other = 0.0;
 
-    for (int k = 1; k <= 4; ++k)
-        own += risen[static_cast<std::size_t>(std::min(bins - 1, static_cast<int>(k * g / binWidth + 0.5)))];
+    return againstOwnRise(risen, bins, binWidth, fftSize, p, n, harmonics,
+                          [now, before](int b)
+                          {
+                              float change = 0.0f;
 
-    for (int k = 1; k <= harmonics && k * f < 0.45 * binWidth * fftSize; ++k)
-    {
-        const double h = k * f;
-        const double j = std::round(h / g);
+                              for (int c = std::max(0, b - 1); c <= std::min(bins - 1, b + 1); ++c)
+                                  change = std::max(change, std::abs(now[c] - before[c]));
 
-        if (j >= 1.0 && std::abs(h - j * g) < 2.0 * binWidth)
-            continue;
-
-        const int b = std::min(bins - 1, static_cast<int>(h / binWidth + 0.5));
-        float change = 0.0f;
-
-        for (int c = std::max(0, b - 1); c <= std::min(bins - 1, b + 1); ++c)
-            change = std::max(change, std::abs(now[c] - before[c]));
-
-        other += change;
-    }
-
-    return own > 0.0 ? other / own : 1.0;
+                              return change;
+                          });
 }
 
 double NewPartials::newestRiseAt(double f) const noexcept
