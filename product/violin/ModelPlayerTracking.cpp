@@ -619,10 +619,10 @@ bool ModelPlayer::heldAsStrumTop() const noexcept
 double ModelPlayer::followPickedOver(double p) noexcept
 {
     const double played = playedNote();
-    const bool sooner = newPartials.pickedOver(p, played) < 0.0 &&
-                        MelodyOnTop::readsPickedOverSooner(newPartials, quickPartials, p, played);
+    const double full = newPartials.pickedOver(p, played);
+    const bool sooner = full < 0.0 && MelodyOnTop::readsPickedOverSooner(newPartials, quickPartials, p, played);
     const NewPartials& over = sooner ? quickPartials : newPartials;
-    const double n = over.pickedOver(p, played);
+    const double n = sooner ? quickPartials.pickedOver(p, played) : full;
 
     // Right after a pick, a reading on a multiple of the estimate's period
     // is that note's own brighter partials.
