@@ -155,9 +155,18 @@ private:
     ExpPtr readInitialiser();
     ExpPtr readPreIncrement(bool isIncrement);
 
+    /** What follows an expression's left side other than nothing: "in", an
+        arrow, "?", an assignment or a compound one. Kept apart from
+        readExpression so each level of nesting costs less stack. */
+    ExpPtr readExpressionTail(ExpPtr lhs, const juce::var& firstValue);
+
+    /** A function value in an expression, after "function". */
+    ExpPtr readFunctionExpression();
+
     ExpPtr readLogicOperator();
     ExpPtr readComparisonOperator();
     ExpPtr readShiftOperator();
+    ExpPtr readShiftOperands(ExpPtr a);
     ExpPtr readAdditionOperator();
     ExpPtr readMultiplyOperator();
     ExpPtr readObjectDeclaration();

@@ -26,19 +26,38 @@ ScriptRoot::ExpPtr ScriptParser::makeLiteral(const juce::var& value) const
 ScriptRoot::ExpPtr ScriptParser::readExpression()
 {
     checkStack();
-    // The name of the first token (the value of the last identifier or
-    // literal read), looked at only after "in" and for the console.
+    // The value of the first token (the last identifier or literal read),
+    // looked at only after "in" and for the console.
     const auto firstValue = currentValue;
+    auto lhs = readLogicOperator();
 
+    static const TokenType tailTokens[] = {
+        TokenTypes::in,           TokenTypes::arrow,           TokenTypes::question,    TokenTypes::assign,
+        TokenTypes::plusEquals,   TokenTypes::minusEquals,     TokenTypes::timesEquals, TokenTypes::divideEquals,
+        TokenTypes::moduloEquals, TokenTypes::leftShiftEquals, TokenTypes::andEquals,   TokenTypes::orEquals,
+        TokenTypes::xorEquals,    TokenTypes::rightShiftEquals};
+
+    for (auto t : tailTokens)
+        if (currentType == t)
+            return readExpressionTail(std::move(lhs), firstValue);
+
+    // Console calls do nothing in compiled code.
+    if (firstValue.isString() && firstValue.toString() == "Console")
+        return std::make_unique<Expression>(location);
+
+    return lhs;
+}
+
+// Out of line: its locals would otherwise sit in every nested readExpression.
+__attribute__((noinline)) ScriptRoot::ExpPtr ScriptParser::readExpressionTail(ExpPtr lhs, const juce::var& firstValue)
+{
     auto firstName = [&firstValue]()
     {
         auto text = firstValue.toString();
         return juce::Identifier::isValidIdentifier(text) ? juce::Identifier(text) : juce::Identifier();
     };
 
-    auto lhs = readLogicOperator();
     auto pos = location;
-
     if (accept(TokenTypes::in))
     {
         auto collection = readExpression();
@@ -92,11 +111,7 @@ ScriptRoot::ExpPtr ScriptParser::readExpression()
     if (accept(TokenTypes::rightShiftEquals))
         return selfAssign((RightShiftOp*)nullptr);
 
-    // Console calls do nothing in compiled code.
-    if (firstValue.isString() && firstValue.toString() == "Console")
-        return std::make_unique<Expression>(location);
-
-    return lhs;
+    throwUnexpected("an expression");
 }
 
 namespace parser_detail
@@ -106,20 +121,56 @@ namespace parser_detail
     of the level's operators, combine the left operand with the next one. */
 struct OperatorLevel
 {
+    using Operator = std::pair<ScriptParser::TokenType, int>;
+
+    /** The level's operators, a constant table. */
+    struct Operators
+    {
+        template <std::size_t N>
+        constexpr Operators(const Operator (&table)[N]) : first(table), last(table + N)
+        {
+        }
+
+        const Operator* begin() const { return first; }
+        const Operator* end() const { return last; }
+
+        const Operator* first;
+        const Operator* last;
+    };
+
+    using Make = ScriptRoot::ExpPtr (*)(int, const ScriptRoot::SourcePosition&, ScriptRoot::ExpPtr, ScriptRoot::ExpPtr);
+
     template <typename Operand>
-    static ScriptRoot::ExpPtr
-    read(ScriptParser& p, Operand readOperand, std::initializer_list<std::pair<ScriptParser::TokenType, int>> operators,
-         ScriptRoot::ExpPtr (*make)(int, const ScriptRoot::SourcePosition&, ScriptRoot::ExpPtr, ScriptRoot::ExpPtr))
+    static ScriptRoot::ExpPtr read(ScriptParser& p, Operand readOperand, Operators operators, Make make)
     {
         auto a = readOperand();
 
+        if (find(p, operators) < 0)
+            return a;
+
+        return readOperators(p, std::move(a), readOperand, operators, make);
+    }
+
+    static int find(const ScriptParser& p, Operators operators)
+    {
+        int which = -1;
+
+        for (auto& op : operators)
+            if (p.currentType == op.first)
+                which = op.second;
+
+        return which;
+    }
+
+    // Out of line: an operand with no operator after it, the common case at
+    // every level of nesting, keeps the position's stack out of its frame.
+    template <typename Operand>
+    __attribute__((noinline)) static ScriptRoot::ExpPtr
+    readOperators(ScriptParser& p, ScriptRoot::ExpPtr a, Operand readOperand, Operators operators, Make make)
+    {
         for (;;)
         {
-            int which = -1;
-
-            for (auto& op : operators)
-                if (p.currentType == op.first)
-                    which = op.second;
+            const int which = find(p, operators);
 
             if (which < 0)
                 return a;
@@ -144,13 +195,14 @@ ScriptRoot::ExpPtr ScriptParser::readLogicOperator()
 {
     using namespace parser_detail;
 
+    static constexpr OperatorLevel::Operator operators[] = {{TokenTypes::logicalAnd, 0},
+                                                            {TokenTypes::logicalOr, 1},
+                                                            {TokenTypes::bitwiseAnd, 2},
+                                                            {TokenTypes::bitwiseOr, 3},
+                                                            {TokenTypes::bitwiseXor, 4}};
+
     return OperatorLevel::read(
-        *this, [this] { return readComparisonOperator(); },
-        {{TokenTypes::logicalAnd, 0},
-         {TokenTypes::logicalOr, 1},
-         {TokenTypes::bitwiseAnd, 2},
-         {TokenTypes::bitwiseOr, 3},
-         {TokenTypes::bitwiseXor, 4}},
+        *this, [this] { return readComparisonOperator(); }, operators,
         [](int op, const SourcePosition& pos, ExpPtr a, ExpPtr b) -> ExpPtr
         {
             switch (op)
@@ -173,16 +225,13 @@ ScriptRoot::ExpPtr ScriptParser::readComparisonOperator()
 {
     using namespace parser_detail;
 
+    static constexpr OperatorLevel::Operator operators[] = {
+        {TokenTypes::equals, 0},        {TokenTypes::notEquals, 1},         {TokenTypes::typeEquals, 2},
+        {TokenTypes::typeNotEquals, 3}, {TokenTypes::lessThan, 4},          {TokenTypes::lessThanOrEqual, 5},
+        {TokenTypes::greaterThan, 6},   {TokenTypes::greaterThanOrEqual, 7}};
+
     return OperatorLevel::read(
-        *this, [this] { return readShiftOperator(); },
-        {{TokenTypes::equals, 0},
-         {TokenTypes::notEquals, 1},
-         {TokenTypes::typeEquals, 2},
-         {TokenTypes::typeNotEquals, 3},
-         {TokenTypes::lessThan, 4},
-         {TokenTypes::lessThanOrEqual, 5},
-         {TokenTypes::greaterThan, 6},
-         {TokenTypes::greaterThanOrEqual, 7}},
+        *this, [this] { return readShiftOperator(); }, operators,
         [](int op, const SourcePosition& pos, ExpPtr a, ExpPtr b) -> ExpPtr
         {
             switch (op)
@@ -213,6 +262,17 @@ ScriptRoot::ExpPtr ScriptParser::readShiftOperator()
 
     auto a = readAdditionOperator();
 
+    if (!matchesAny(TokenTypes::leftShift, TokenTypes::rightShift, TokenTypes::rightShiftUnsigned))
+        return a;
+
+    return readShiftOperands(std::move(a));
+}
+
+// Out of line for the same reason as OperatorLevel::readOperators.
+__attribute__((noinline)) ScriptRoot::ExpPtr ScriptParser::readShiftOperands(ExpPtr a)
+{
+    using namespace parser_detail;
+
     // Everything after a shift operator is its right operand.
     for (;;)
     {
@@ -233,8 +293,10 @@ ScriptRoot::ExpPtr ScriptParser::readAdditionOperator()
 {
     using namespace parser_detail;
 
+    static constexpr OperatorLevel::Operator operators[] = {{TokenTypes::plus, 0}, {TokenTypes::minus, 1}};
+
     return OperatorLevel::read(
-        *this, [this] { return readMultiplyOperator(); }, {{TokenTypes::plus, 0}, {TokenTypes::minus, 1}},
+        *this, [this] { return readMultiplyOperator(); }, operators,
         [](int op, const SourcePosition& pos, ExpPtr a, ExpPtr b) -> ExpPtr
         {
             if (op == 0)
@@ -248,9 +310,11 @@ ScriptRoot::ExpPtr ScriptParser::readMultiplyOperator()
 {
     using namespace parser_detail;
 
+    static constexpr OperatorLevel::Operator operators[] = {
+        {TokenTypes::times, 0}, {TokenTypes::divide, 1}, {TokenTypes::modulo, 2}};
+
     return OperatorLevel::read(
-        *this, [this] { return readUnary(); },
-        {{TokenTypes::times, 0}, {TokenTypes::divide, 1}, {TokenTypes::modulo, 2}},
+        *this, [this] { return readUnary(); }, operators,
         [](int op, const SourcePosition& pos, ExpPtr a, ExpPtr b) -> ExpPtr
         {
             if (op == 0)
@@ -367,25 +431,7 @@ ScriptRoot::ExpPtr ScriptParser::readFactor(JavascriptNamespace* ns)
         return readSuffixes(readArrayDeclaration());
 
     if (accept(T::function))
-    {
-        auto pos = location;
-        juce::Identifier name;
-        juce::OwnedArray<Expression> captures;
-        auto functionValue = readFunctionDefinition(name, captures);
-
-        if (name.isValid())
-            throwError("Inline functions definitions cannot have a name");
-
-        if (captures.isEmpty())
-            return std::make_unique<LiteralValue>(pos, functionValue);
-
-        auto withCapture = std::make_unique<AnonymousFunctionWithCapture>(pos, functionValue);
-
-        while (!captures.isEmpty())
-            withCapture->capturedVariables.add(captures.removeAndReturn(0));
-
-        return withCapture;
-    }
+        return readFunctionExpression();
 
     if (accept(T::new_))
         throwError("new is not supported anymore");
@@ -400,6 +446,28 @@ ScriptRoot::ExpPtr ScriptParser::readFactor(JavascriptNamespace* ns)
     }
 
     throwUnexpected("an expression");
+}
+
+// Out of line: its locals would otherwise sit in every nested readFactor.
+__attribute__((noinline)) ScriptRoot::ExpPtr ScriptParser::readFunctionExpression()
+{
+    auto pos = location;
+    juce::Identifier name;
+    juce::OwnedArray<Expression> captures;
+    auto functionValue = readFunctionDefinition(name, captures);
+
+    if (name.isValid())
+        throwError("Inline functions definitions cannot have a name");
+
+    if (captures.isEmpty())
+        return std::make_unique<LiteralValue>(pos, functionValue);
+
+    auto withCapture = std::make_unique<AnonymousFunctionWithCapture>(pos, functionValue);
+
+    while (!captures.isEmpty())
+        withCapture->capturedVariables.add(captures.removeAndReturn(0));
+
+    return withCapture;
 }
 
 ScriptRoot::ExpPtr ScriptParser::readObjectDeclaration()
