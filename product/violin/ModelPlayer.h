@@ -287,6 +287,12 @@ public:
         partials. */
     bool shortRunBelowStarts(int count, int rising, double p) noexcept;
 
+    /** True when a run under the ringing note (underRinging) of at least
+        PlainStart::estimates close estimates up to p reads its note plainly
+        and the partials that came in read that note too (see PartialsRun):
+        it starts the note before the whole run. */
+    bool agreedRunStarts(bool underRinging, double p) const noexcept;
+
     /** True when a confident estimate of a run after a smaller rise was read
         with the sounding note taken out (withoutSounding), past the rise's
         first lateEstimateTime: that reading is the run's note alone, so it counts

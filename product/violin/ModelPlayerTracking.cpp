@@ -6,6 +6,7 @@
 #include "product/dsp/Goertzel.h"
 #include "product/violin/MelodyOnTop.h"
 #include "product/violin/NoteIntervals.h"
+#include "product/violin/PartialsRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1379,7 +1380,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (!notePending && currentNote >= 0.0 && c >= ringingConfidence)
             movedAway(p);
 
-        if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) && !plainEarly)
+        if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) &&
+            !plainEarly && !agreedRunStarts(underRinging, p))
             return;
 
         // The run stays complete: its next close estimate after
@@ -1787,6 +1789,12 @@ bool ModelPlayer::inHeldRelease() const noexcept
 {
     // A note held a while, now falling: a run's next note comes sooner.
     return sinceNote >= heldReleaseTime * sampleRate && onset.getFastLevel() < onset.getSlowLevel();
+}
+
+bool ModelPlayer::agreedRunStarts(bool underRinging, double p) const noexcept
+{
+    return underRinging && ringingCount >= PlainStart::estimates &&
+           PartialsRun::agrees(newPartials, plainStart, p, currentNote - shift);
 }
 
 } // namespace quarnorvel
