@@ -698,6 +698,18 @@ double ModelPlayer::followAgreedRise(double p) noexcept
     return agreedRise.onRinging(p, played, sinceNote / sampleRate);
 }
 
+double ModelPlayer::followNeighbourRise(double p) noexcept
+{
+    // While a pick waits, its start reads the note.
+    const double q = neighbourRise.take(p, playedNote(), sinceNote / sampleRate);
+
+    if (q < 0.0 || notePending)
+        return p;
+
+    changeNote(nearestInt(q), q, true);
+    return q;
+}
+
 bool ModelPlayer::dampedBeforeRise() const noexcept
 {
     return currentNote >= 0.0 && !dampedAtPick && sinceNote >= dampedWindow * sampleRate && fallRatio <= dampedFall;
