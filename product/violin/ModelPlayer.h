@@ -492,6 +492,9 @@ private:
     /** Moves a note just started to the semitone beside it that both
         readings of what rose name, the estimate p leaning there. */
     double followNeighbourRise(double p) noexcept;
+    /** True when both readings of what rose clearly name m, a note an
+        octave or more below the sounding one, since the pick. */
+    bool risenBelowSounding(double m) const noexcept;
 
     /** The note of f, or of 2 to 4 times f, that lies interval semitones
         (within 0.3) from the note from, on the side of an estimate offset

@@ -710,6 +710,14 @@ double ModelPlayer::followNeighbourRise(double p) noexcept
     return q;
 }
 
+bool ModelPlayer::risenBelowSounding(double m) const noexcept
+{
+    // What rose since the pick, read clearly on the lower note, is that
+    // note's own partials: a re-pick of the sounding one read low brings none.
+    const double q = NeighbourRise::clearReading(newPartials, risePeriod);
+    return q >= 0.0 && std::abs(q - nearestInt(m)) < 0.5;
+}
+
 bool ModelPlayer::dampedBeforeRise() const noexcept
 {
     return currentNote >= 0.0 && !dampedAtPick && sinceNote >= dampedWindow * sampleRate && fallRatio <= dampedFall;
@@ -1546,7 +1554,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             // still ringing.
             const double without = readClearlyBesideSounding();
 
-            if (!lowerNoteSounds(nearestInt(m), currentNote - shift, static_cast<int>(analysedSinceOnset()), without))
+            if (!lowerNoteSounds(nearestInt(m), currentNote - shift, static_cast<int>(analysedSinceOnset()), without) &&
+                !risenBelowSounding(m))
                 m = without > currentNote - shift && !onRingingNoteOctaves(without) ? without : currentNote - shift;
         }
 

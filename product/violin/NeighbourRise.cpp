@@ -16,23 +16,25 @@ void NeighbourRise::reset() noexcept
 
 void NeighbourRise::read(const NewPartials& partials, const RisePeriod& period) noexcept
 {
-    fresh = false;
-    reading = -1.0;
+    reading = clearReading(partials, period);
+    fresh = reading >= 0.0;
+}
 
+double NeighbourRise::clearReading(const NewPartials& partials, const RisePeriod& period) noexcept
+{
     const double f = period.getFrequency();
     const double n = partials.getNote();
 
     if (f <= 0.0 || n < 0.0 || period.getConfidence() < periodConfidence || partials.getNewShare() < shareFloor ||
         partials.getLead() < leadFloor || partials.getRise() < riseFloor)
-        return;
+        return -1.0;
 
     const double q = notes::frequencyToNote(f);
 
     if (std::abs(q - n) > agreement || std::abs(q - std::round(q)) > inTune)
-        return;
+        return -1.0;
 
-    reading = q;
-    fresh = true;
+    return q;
 }
 
 double NeighbourRise::take(double p, double played, double secondsSinceNote) noexcept

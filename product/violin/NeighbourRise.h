@@ -21,6 +21,10 @@ public:
         the same spectra). */
     void read(const NewPartials& partials, const RisePeriod& period) noexcept;
 
+    /** The note (fractional) both readings of the last analysis clearly
+        name, in tune; -1 for none. */
+    static double clearReading(const NewPartials& partials, const RisePeriod& period) noexcept;
+
     /** For estimate p on the note played, started secondsSinceNote ago: the
         note to move to (fractional) on a fresh clear reading a semitone
         from the note played, while p has left that note towards it by at

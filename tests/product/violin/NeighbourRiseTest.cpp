@@ -92,4 +92,55 @@ TEST(NeighbourRise, MovesANoteJustStartedASemitoneOffToTheNotePicked)
     }
 }
 
+TEST(NeighbourRise, ClearReadingNamesABassPickedAnOctaveUnderARingingNote)
+{
+    // G3 rings over both frames; in the newest, G2 is picked under it, or
+    // G3 itself is struck again. A re-pick of the ringing note brings no
+    // partials of the note an octave below.
+    struct Case
+    {
+        const char* what;
+        double bass;     ///< G2's amplitude
+        double restruck; ///< G3's amplitude added with the pick
+        double expected; ///< -1 for no clear reading of G2
+    };
+
+    const Case cases[] = {
+        {"G2 picked under the ringing G3", 0.3, 0.0, 43.0},
+        {"a louder G2", 0.45, 0.0, 43.0},
+        {"G3 struck again", 0.0, 0.3, -1.0},
+        {"nothing picked", 0.0, 0.0, -1.0},
+    };
+
+    NewPartials partials;
+    partials.prepare(rate, 96);
+    RisePeriod period;
+    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        addNote(ring, 55.0, 0.35, 0);
+        addNote(ring, 55.0, c.restruck, NewPartials::frameSize);
+        addNote(ring, 43.0, c.bass, NewPartials::frameSize);
+        partials.reset();
+
+        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+
+        double q = -1.0;
+
+        if (partials.tookSpectra())
+        {
+            period.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
+            q = NeighbourRise::clearReading(partials, period);
+        }
+
+        if (c.expected < 0.0)
+            EXPECT_GT(std::abs(q - 43.0), 0.5) << c.what << ": " << q;
+        else
+            EXPECT_NEAR(q, c.expected, 0.5) << c.what;
+    }
+}
+
 } // namespace quarnorvel
