@@ -687,7 +687,12 @@ double ModelPlayer::followAgreedRise(double p) noexcept
 {
     const double played = playedNote();
     const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
-    const double q = agreedRise.take(p, played, newPartials, afterPick, detector.getConfidence());
+    // After a pick, or a smaller rise, the note's start reads it as picked.
+    const bool rose = afterPick || softRiseAge < softRiseWindow * sampleRate;
+    double q = rose ? -1.0 : agreedRise.takeOnEstimate(p, played, detector.getConfidence());
+
+    if (q < 0.0)
+        q = agreedRise.take(p, played, newPartials, afterPick, detector.getConfidence());
 
     if (q >= 0.0)
     {
