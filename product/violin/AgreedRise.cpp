@@ -82,6 +82,19 @@ double AgreedRise::take(double p, double played, const NewPartials& partials, bo
     return taken;
 }
 
+double AgreedRise::takeOnEstimate(double p, double played, double estimateConfidence) noexcept
+{
+    if (!fresh || !firm || p < 0.0 || played < 0.0 || estimateConfidence >= underMelodyConfidence ||
+        std::abs(reading - p) >= onEstimate || reading < played + leastStep ||
+        std::abs(std::remainder(reading - played, 12.0)) < 0.5)
+        return -1.0;
+
+    fresh = false;
+    taken = reading;
+    from = p;
+    return taken;
+}
+
 double AgreedRise::onRinging(double p, double played, double secondsSinceMove) const noexcept
 {
     if (taken >= 0.0 && p >= 0.0 && std::abs(played - taken) <= 0.5 && std::abs(p - from) <= 0.5 &&

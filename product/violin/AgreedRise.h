@@ -37,6 +37,13 @@ public:
     double take(double p, double played, const NewPartials& partials, bool afterPick,
                 double estimateConfidence = 1.0) noexcept;
 
+    /** For estimate p on the note picked itself (within onEstimate), read
+        with estimateConfidence under underMelodyConfidence, at least
+        leastStep over the note played and off its octaves: the note to move
+        to (fractional) on a fresh firm agreed reading; else -1, and the
+        reading stays for take. */
+    double takeOnEstimate(double p, double played, double estimateConfidence) noexcept;
+
     /** While the note taken plays, within holdSeconds of the move, an
         estimate on the note it moved from (ringing under it) is the note
         taken; else p. */
@@ -65,6 +72,9 @@ public:
     /** Semitones off the nearest note within which the reading is taken. */
     static constexpr double inTune = 0.25;
     static constexpr double leastStep = 2.0;
+    /** Semitones between the estimate and the reading within which the
+        estimate, less sure, reads the note picked. */
+    static constexpr double onEstimate = 0.5;
     static constexpr double holdSeconds = 0.25;
     /** The level jump (2.5 dB) under which a reading right after a
         detected pick is that pick's own note settling. */

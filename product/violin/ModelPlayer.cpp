@@ -88,6 +88,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
                        detector.getMinimumLag(), detector.getMaximumLag(), quickPartials.getWindow());
     agreedRise.reset();
+    neighbourRise.reset();
     doubleOctaveRise.reset();
     releaseRise.prepare(detector.getAnalysisRate(), detector.getMinimumLag(), detector.getMaximumLag());
     pickedOverNote = -1.0;
@@ -287,6 +288,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             currentNote = -1.0;
             pickedOverNote = -1.0;
             agreedRise.reset();
+            neighbourRise.reset();
             doubleOctaveRise.reset();
             pairedRinging = -1.0;
             ringsOver = -1.0;
@@ -350,7 +352,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
                 doubleOctaveRise.read(risePeriod);
 
                 if (newPartials.tookSpectra())
+                {
                     agreedRise.read(newPartials, risePeriod);
+                    neighbourRise.read(newPartials, risePeriod);
+                }
 
                 if (smallJump)
                     risePeriod.drop();
@@ -393,6 +398,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         p = followPickedOver(p);
         p = followDoubleOctaveRise(p);
         p = followAgreedRise(p);
+        p = followNeighbourRise(p);
 
         // Not after a soft rise: the estimates on the bass would start it
         // again as a pick of its own.

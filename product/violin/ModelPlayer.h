@@ -6,6 +6,7 @@
 #include "product/violin/Bank.h"
 #include "product/violin/BankLoader.h"
 #include "product/violin/DoubleOctaveRise.h"
+#include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/PitchDetector.h"
 #include "product/violin/PlainStart.h"
@@ -494,6 +495,12 @@ private:
     /** Moves to a note two octaves over the estimate p (the note played)
         that the rise's period reads, and holds it as followPickedOver does. */
     double followDoubleOctaveRise(double p) noexcept;
+    /** Moves a note just started to the semitone beside it that both
+        readings of what rose name, the estimate p leaning there. */
+    double followNeighbourRise(double p) noexcept;
+    /** True when both readings of what rose clearly name m, a note an
+        octave or more below the sounding one, since the pick. */
+    bool risenBelowSounding(double m) const noexcept;
 
     /** The note of f, or of 2 to 4 times f, that lies interval semitones
         (within 0.3) from the note from, on the side of an estimate offset
@@ -653,6 +660,7 @@ private:
     RisePeriod risePeriod;
     AgreedRise agreedRise;
     DoubleOctaveRise doubleOctaveRise;
+    NeighbourRise neighbourRise;
     ReleaseRise releaseRise;
     double pickedOverNote = -1.0; ///< the note followPickedOver moved to (fine), -1 for none
     double pickedOverFrom = -1.0; ///< and the ringing note it moved from

@@ -688,7 +688,12 @@ double ModelPlayer::followAgreedRise(double p) noexcept
 {
     const double played = playedNote();
     const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
-    const double q = agreedRise.take(p, played, newPartials, afterPick, detector.getConfidence());
+    // After a pick, or a smaller rise, the note's start reads it as picked.
+    const bool rose = afterPick || softRiseAge < softRiseWindow * sampleRate;
+    double q = rose ? -1.0 : agreedRise.takeOnEstimate(p, played, detector.getConfidence());
+
+    if (q < 0.0)
+        q = agreedRise.take(p, played, newPartials, afterPick, detector.getConfidence());
 
     if (q >= 0.0)
     {
@@ -697,6 +702,26 @@ double ModelPlayer::followAgreedRise(double p) noexcept
     }
 
     return agreedRise.onRinging(p, played, sinceNote / sampleRate);
+}
+
+double ModelPlayer::followNeighbourRise(double p) noexcept
+{
+    // While a pick waits, its start reads the note.
+    const double q = neighbourRise.take(p, playedNote(), sinceNote / sampleRate);
+
+    if (q < 0.0 || notePending)
+        return p;
+
+    changeNote(nearestInt(q), q, true);
+    return q;
+}
+
+bool ModelPlayer::risenBelowSounding(double m) const noexcept
+{
+    // What rose since the pick, read clearly on the lower note, is that
+    // note's own partials: a re-pick of the sounding one read low brings none.
+    const double q = NeighbourRise::clearReading(newPartials, risePeriod);
+    return q >= 0.0 && std::abs(q - nearestInt(m)) < 0.5;
 }
 
 bool ModelPlayer::dampedBeforeRise() const noexcept
@@ -1536,7 +1561,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             // still ringing.
             const double without = readClearlyBesideSounding();
 
-            if (!lowerNoteSounds(nearestInt(m), currentNote - shift, static_cast<int>(analysedSinceOnset()), without))
+            if (!lowerNoteSounds(nearestInt(m), currentNote - shift, static_cast<int>(analysedSinceOnset()), without) &&
+                !risenBelowSounding(m))
                 m = without > currentNote - shift && !onRingingNoteOctaves(without) ? without : currentNote - shift;
         }
 

@@ -164,4 +164,56 @@ TEST(AgreedRise, TakesAMelodyNoteATwelfthOverTheRingingNotes)
     }
 }
 
+TEST(AgreedRise, TakesTheNotePickedWhereTheEstimateReadsItLessSurely)
+{
+    // G3 picked over a ringing C3: the estimate reads G3 itself, but too
+    // unsurely to start it.
+    struct Case
+    {
+        const char* what;
+        double estimate, played, estimateConfidence;
+        double expected; ///< -1 for no move
+    };
+
+    const Case cases[] = {
+        {"on G3, read less surely, C3 played", 55.2, 48.0, 0.5, 55.0},
+        {"on G3, read surely", 55.2, 48.0, 0.9, -1.0},
+        {"a semitone off G3", 54.2, 48.0, 0.5, -1.0},
+        {"F3 played, a whole tone under it", 55.2, 53.0, 0.5, 55.0},
+        {"F#3 played, a semitone under it", 55.2, 54.0, 0.5, -1.0},
+        {"G2 played, an octave under it", 55.2, 43.0, 0.5, -1.0},
+    };
+
+    NewPartials partials;
+    partials.prepare(rate, 96);
+    RisePeriod period;
+    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        addNote(ring, 48.0, 0.3, 0);
+        addNote(ring, 55.0, 0.2, NewPartials::frameSize);
+        partials.reset();
+
+        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+
+        ASSERT_TRUE(partials.tookSpectra()) << c.what;
+        period.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
+        AgreedRise agreed;
+        agreed.reset();
+        agreed.read(partials, period);
+        const double taken = agreed.takeOnEstimate(c.estimate, c.played, c.estimateConfidence);
+
+        if (c.expected < 0.0)
+            EXPECT_LT(taken, 0.0) << c.what;
+        else
+        {
+            EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
+            EXPECT_LT(agreed.takeOnEstimate(c.estimate, c.played, c.estimateConfidence), 0.0) << c.what;
+        }
+    }
+}
+
 } // namespace quarnorvel

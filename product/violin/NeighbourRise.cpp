@@ -1,0 +1,58 @@
+#include "product/violin/NeighbourRise.h"
+#include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
+#include "product/violin/RisePeriod.h"
+
+#include <cmath>
+
+namespace quarnorvel
+{
+
+void NeighbourRise::reset() noexcept
+{
+    reading = -1.0;
+    fresh = false;
+}
+
+void NeighbourRise::read(const NewPartials& partials, const RisePeriod& period) noexcept
+{
+    reading = clearReading(partials, period);
+    fresh = reading >= 0.0;
+}
+
+double NeighbourRise::clearReading(const NewPartials& partials, const RisePeriod& period) noexcept
+{
+    const double f = period.getFrequency();
+    const double n = partials.getNote();
+
+    if (f <= 0.0 || n < 0.0 || period.getConfidence() < periodConfidence || partials.getNewShare() < shareFloor ||
+        partials.getLead() < leadFloor || partials.getRise() < riseFloor)
+        return -1.0;
+
+    const double q = notes::frequencyToNote(f);
+
+    if (std::abs(q - n) > agreement || std::abs(q - std::round(q)) > inTune)
+        return -1.0;
+
+    return q;
+}
+
+double NeighbourRise::take(double p, double played, double secondsSinceNote) noexcept
+{
+    if (!fresh)
+        return -1.0;
+
+    fresh = false;
+
+    if (p < 0.0 || played < 0.0 || secondsSinceNote >= window)
+        return -1.0;
+
+    const double step = std::round(reading) - std::round(played);
+
+    if (std::abs(step) != 1.0 || (p - played) * step < lean || (reading - p) * step < -agreement)
+        return -1.0;
+
+    return reading;
+}
+
+} // namespace quarnorvel

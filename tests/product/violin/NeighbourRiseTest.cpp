@@ -1,0 +1,146 @@
+#include "product/violin/NeighbourRise.h"
+
+#include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
+#include "product/violin/RisePeriod.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace quarnorvel
+{
+namespace
+{
+
+constexpr double rate = 24000.0;
+
+/** A string's first eight partials (falling as 1/h) at note, from sample
+    `from` of the ring on. */
+void addNote(std::vector<float>& ring, double note, double amplitude, int from)
+{
+    const double f = notes::noteToFrequency(note);
+
+    for (int j = from; j < static_cast<int>(ring.size()); ++j)
+        for (int h = 1; h <= 8; ++h)
+            ring[static_cast<std::size_t>(j)] +=
+                static_cast<float>(amplitude / h * std::sin(2.0 * 3.14159265358979323846 * h * f * j / rate));
+}
+
+} // namespace
+
+TEST(NeighbourRise, MovesANoteJustStartedASemitoneOffToTheNotePicked)
+{
+    // C4 picked over a ringing A3 in the newest frame; the note started
+    // from its first estimates, which the ringing note pulled off it.
+    struct Case
+    {
+        const char* what;
+        double amplitude; ///< of C4; the ringing A3's is 0.3
+        double estimate, played;
+        double since;    ///< seconds since the note played started
+        double expected; ///< -1 for no move
+    };
+
+    const Case cases[] = {
+        {"started on B3, the estimates leaning up to C4", 0.4, 59.55, 59.0, 0.01, 60.0},
+        {"started on C#4, the estimates leaning down to C4", 0.4, 60.5, 61.0, 0.01, 60.0},
+        {"the estimates still on the note played", 0.4, 59.1, 59.0, 0.01, -1.0},
+        {"the estimates leaning away from C4", 0.4, 58.6, 59.0, 0.01, -1.0},
+        {"started a whole tone off", 0.4, 59.5, 58.0, 0.01, -1.0},
+        {"a note played a while, bent towards C4", 0.4, 59.55, 59.0, 0.3, -1.0},
+        {"C4 already played", 0.4, 59.8, 60.0, 0.01, -1.0},
+        {"a softer C4, read less clearly", 0.15, 59.55, 59.0, 0.01, -1.0},
+        {"nothing picked over the ringing note", 0.0, 59.55, 59.0, 0.01, -1.0},
+    };
+
+    NewPartials partials;
+    partials.prepare(rate, 96);
+    RisePeriod period;
+    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        addNote(ring, 57.0, 0.3, 0);
+        addNote(ring, 60.0, c.amplitude, NewPartials::frameSize);
+        partials.reset();
+
+        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+
+        NeighbourRise neighbour;
+        neighbour.reset();
+
+        if (partials.tookSpectra())
+        {
+            period.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
+            neighbour.read(partials, period);
+        }
+
+        const double taken = neighbour.take(c.estimate, c.played, c.since);
+
+        if (c.expected < 0.0)
+            EXPECT_LT(taken, 0.0) << c.what;
+        else
+        {
+            EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
+            // A fresh reading is needed for another move.
+            EXPECT_LT(neighbour.take(c.estimate, c.played, c.since), 0.0) << c.what;
+        }
+    }
+}
+
+TEST(NeighbourRise, ClearReadingNamesABassPickedAnOctaveUnderARingingNote)
+{
+    // G3 rings over both frames; in the newest, G2 is picked under it, or
+    // G3 itself is struck again. A re-pick of the ringing note brings no
+    // partials of the note an octave below.
+    struct Case
+    {
+        const char* what;
+        double bass;     ///< G2's amplitude
+        double restruck; ///< G3's amplitude added with the pick
+        double expected; ///< -1 for no clear reading of G2
+    };
+
+    const Case cases[] = {
+        {"G2 picked under the ringing G3", 0.3, 0.0, 43.0},
+        {"a louder G2", 0.45, 0.0, 43.0},
+        {"G3 struck again", 0.0, 0.3, -1.0},
+        {"nothing picked", 0.0, 0.0, -1.0},
+    };
+
+    NewPartials partials;
+    partials.prepare(rate, 96);
+    RisePeriod period;
+    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        addNote(ring, 55.0, 0.35, 0);
+        addNote(ring, 55.0, c.restruck, NewPartials::frameSize);
+        addNote(ring, 43.0, c.bass, NewPartials::frameSize);
+        partials.reset();
+
+        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+
+        double q = -1.0;
+
+        if (partials.tookSpectra())
+        {
+            period.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
+            q = NeighbourRise::clearReading(partials, period);
+        }
+
+        if (c.expected < 0.0)
+            EXPECT_GT(std::abs(q - 43.0), 0.5) << c.what << ": " << q;
+        else
+            EXPECT_NEAR(q, c.expected, 0.5) << c.what;
+    }
+}
+
+} // namespace quarnorvel
