@@ -88,6 +88,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
                        detector.getMinimumLag(), detector.getMaximumLag(), quickPartials.getWindow());
     agreedRise.reset();
+    steadyTop.reset();
     doubleOctaveRise.reset();
     releaseRise.prepare(detector.getAnalysisRate(), detector.getMinimumLag(), detector.getMaximumLag());
     pickedOverNote = -1.0;
@@ -287,6 +288,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             currentNote = -1.0;
             pickedOverNote = -1.0;
             agreedRise.reset();
+            steadyTop.reset();
             doubleOctaveRise.reset();
             pairedRinging = -1.0;
             ringsOver = -1.0;
@@ -305,6 +307,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         quickPartials.clearNewest();
         risePeriod.release();
         agreedRise.release();
+        steadyTop.release();
         pickedOverNote = -1.0;
         peakDb = levelDb;
         sinceOnset = sincePickRise;
@@ -338,6 +341,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
                                 onset.getFastLevel());
             quickPartials.analyse(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
                                   onset.getFastLevel());
+            steadyTop.read(newPartials);
 
             // From a smaller jump, the period only backs a harmonic sum
             // that reads clearly, and not right after a detected pick.
@@ -393,6 +397,14 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         p = followPickedOver(p);
         p = followDoubleOctaveRise(p);
         p = followAgreedRise(p);
+
+        if (const double top = steadyTop.take(p, c, playedNote()); top >= 0.0)
+        {
+            changeNote(nearestInt(top), top, true);
+            p = top;
+        }
+        else
+            p = steadyTop.onRinging(p, playedNote());
 
         // Not after a soft rise: the estimates on the bass would start it
         // again as a pick of its own.

@@ -11,6 +11,7 @@
 #include "product/violin/PlainStart.h"
 #include "product/violin/ReleaseRise.h"
 #include "product/violin/RisePeriod.h"
+#include "product/violin/SteadyTop.h"
 
 #include <array>
 #include <cstdint>
@@ -646,6 +647,7 @@ private:
     int newPartialsCounter = 0;
     RisePeriod risePeriod;
     AgreedRise agreedRise;
+    SteadyTop steadyTop;
     DoubleOctaveRise doubleOctaveRise;
     ReleaseRise releaseRise;
     double pickedOverNote = -1.0; ///< the note followPickedOver moved to (fine), -1 for none
