@@ -89,6 +89,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
                        detector.getMinimumLag(), detector.getMaximumLag(), quickPartials.getWindow());
     agreedRise.reset();
     steadyTop.reset();
+    topOverBass.reset();
     doubleOctaveRise.reset();
     releaseRise.prepare(detector.getAnalysisRate(), detector.getMinimumLag(), detector.getMaximumLag());
     pickedOverNote = -1.0;
@@ -289,6 +290,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             pickedOverNote = -1.0;
             agreedRise.reset();
             steadyTop.reset();
+            topOverBass.reset();
             doubleOctaveRise.reset();
             pairedRinging = -1.0;
             ringsOver = -1.0;
@@ -308,6 +310,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         risePeriod.release();
         agreedRise.release();
         steadyTop.release();
+        topOverBass.release();
         pickedOverNote = -1.0;
         peakDb = levelDb;
         sinceOnset = sincePickRise;
@@ -376,6 +379,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         const double frequency = detector.getFrequency();
         double c = detector.getConfidence();
         double p = frequency > 0.0 ? frequencyToNote(frequency) : -1.0;
+        const double heard = p, playedBefore = playedNote();
         confidenceDisplay = c;
 
         if (periodGaveWay())
@@ -423,6 +427,8 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
 
         if (!notePending && MelodyOnTop::readsOctaveUnderPlayed(newPartials, p, playedNote()))
             moveToOwnOctave(p);
+
+        p = topOverBass.follow(heard, playedBefore, p, c, playedNote(), newPartials);
 
         if (p > 0.0)
         {

@@ -12,6 +12,7 @@
 #include "product/violin/ReleaseRise.h"
 #include "product/violin/RisePeriod.h"
 #include "product/violin/SteadyTop.h"
+#include "product/violin/TopOverBass.h"
 
 #include <array>
 #include <cstdint>
@@ -648,6 +649,7 @@ private:
     RisePeriod risePeriod;
     AgreedRise agreedRise;
     SteadyTop steadyTop;
+    TopOverBass topOverBass;
     DoubleOctaveRise doubleOctaveRise;
     ReleaseRise releaseRise;
     double pickedOverNote = -1.0; ///< the note followPickedOver moved to (fine), -1 for none
