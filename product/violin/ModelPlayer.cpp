@@ -89,6 +89,8 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
                        detector.getMinimumLag(), detector.getMaximumLag(), quickPartials.getWindow());
     agreedRise.reset();
     neighbourRise.reset();
+    steadyTop.reset();
+    topOverBass.reset();
     doubleOctaveRise.reset();
     releaseRise.prepare(detector.getAnalysisRate(), detector.getMinimumLag(), detector.getMaximumLag());
     pickedOverNote = -1.0;
@@ -289,6 +291,8 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             pickedOverNote = -1.0;
             agreedRise.reset();
             neighbourRise.reset();
+            steadyTop.reset();
+            topOverBass.reset();
             doubleOctaveRise.reset();
             pairedRinging = -1.0;
             ringsOver = -1.0;
@@ -307,6 +311,8 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         quickPartials.clearNewest();
         risePeriod.release();
         agreedRise.release();
+        steadyTop.release();
+        topOverBass.release();
         pickedOverNote = -1.0;
         peakDb = levelDb;
         sinceOnset = sincePickRise;
@@ -340,6 +346,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
                                 onset.getFastLevel());
             quickPartials.analyse(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
                                   onset.getFastLevel());
+            steadyTop.read(newPartials);
 
             // From a smaller jump, the period only backs a harmonic sum
             // that reads clearly, and not right after a detected pick.
@@ -377,6 +384,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         const double frequency = detector.getFrequency();
         double c = detector.getConfidence();
         double p = frequency > 0.0 ? frequencyToNote(frequency) : -1.0;
+        const double heard = p, playedBefore = playedNote();
         confidenceDisplay = c;
 
         if (periodGaveWay())
@@ -400,6 +408,14 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         p = followAgreedRise(p);
         p = followNeighbourRise(p);
 
+        if (const double top = steadyTop.take(p, c, playedNote()); top >= 0.0)
+        {
+            changeNote(nearestInt(top), top, true);
+            p = top;
+        }
+        else
+            p = steadyTop.onRinging(p, playedNote());
+
         // Not after a soft rise: the estimates on the bass would start it
         // again as a pick of its own.
         if (softRiseAge >= softRiseWindow * fs && MelodyOnTop::takesClearNewestOnMultiple(newPartials, p, playedNote()))
@@ -417,6 +433,8 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
 
         if (!notePending && MelodyOnTop::readsOctaveUnderPlayed(newPartials, p, playedNote()))
             moveToOwnOctave(p);
+
+        p = topOverBass.follow(heard, playedBefore, p, c, playedNote(), newPartials);
 
         if (p > 0.0)
         {

@@ -12,6 +12,8 @@
 #include "product/violin/PlainStart.h"
 #include "product/violin/ReleaseRise.h"
 #include "product/violin/RisePeriod.h"
+#include "product/violin/SteadyTop.h"
+#include "product/violin/TopOverBass.h"
 
 #include <array>
 #include <cstdint>
@@ -659,6 +661,8 @@ private:
     int newPartialsCounter = 0;
     RisePeriod risePeriod;
     AgreedRise agreedRise;
+    SteadyTop steadyTop;
+    TopOverBass topOverBass;
     DoubleOctaveRise doubleOctaveRise;
     NeighbourRise neighbourRise;
     ReleaseRise releaseRise;

@@ -1,0 +1,76 @@
+#include "product/violin/SteadyTop.h"
+#include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarnorvel
+{
+
+void SteadyTop::reset() noexcept
+{
+    endRun();
+    taken = -1.0;
+    from = -1.0;
+}
+
+void SteadyTop::endRun() noexcept
+{
+    note = -1.0;
+    run = 0;
+    skipped = 0;
+    fresh = false;
+}
+
+void SteadyTop::read(const NewPartials& partials) noexcept
+{
+    const double n = partials.getNote();
+
+    if (n < 0.0)
+    {
+        if (++skipped > skipLimit)
+            endRun();
+
+        return;
+    }
+
+    skipped = 0;
+
+    if (partials.getNewShare() < shareFloor || partials.getLead() < leadFloor || partials.getRise() < riseFloor)
+    {
+        endRun();
+        return;
+    }
+
+    run = note >= 0.0 && std::abs(n - note) <= 0.5 ? run + 1 : 1;
+    note = n;
+    fresh = true;
+}
+
+double SteadyTop::take(double p, double c, double played) noexcept
+{
+    if (!fresh || run < runLength || p < 0.0 || played < 0.0)
+        return -1.0;
+
+    fresh = false;
+
+    if (c >= underMelodyConfidence || p > played + 0.5 || note < played + topStep ||
+        std::abs(note - std::round(note)) > inTune || notes::onPeriodMultiple(note - p) ||
+        notes::onPeriodMultiple(note - played))
+        return -1.0;
+
+    taken = note;
+    from = played;
+    return taken;
+}
+
+double SteadyTop::onRinging(double p, double played) const noexcept
+{
+    if (taken >= 0.0 && p >= 0.0 && std::abs(played - taken) <= 0.5 && p <= from + 0.5)
+        return taken;
+
+    return p;
+}
+
+} // namespace quarnorvel

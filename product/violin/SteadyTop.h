@@ -1,0 +1,61 @@
+#pragma once
+
+namespace quarnorvel
+{
+
+class NewPartials;
+
+/** A melody note over ringing strings that the harmonic sum of the newly
+    excited partials names clearly in readings running, while the level
+    jumps too little for a newest note: the top of a voicing strummed into
+    strings that ring on, or a melody note picked softly over them. The
+    estimates keep on reading a ringing bass there. */
+class SteadyTop
+{
+public:
+    /** Forgets the readings. */
+    void reset() noexcept;
+
+    /** Looks at the reading of the last analysis. An analysis that reads
+        nothing leaves the run as it was, up to skipLimit in a row. */
+    void read(const NewPartials& partials) noexcept;
+
+    /** For estimate p (confidence c) at or under the note played: the note
+        to move to (fractional) when the run is at least runLength long, at
+        least topStep over the note played and over p, in tune, off both their
+        period multiples; else -1. */
+    double take(double p, double c, double played) noexcept;
+
+    /** While the note taken plays, with nothing picked since (see release),
+        an estimate at or under the note it moved from (the strings ringing
+        under it) is the note taken; else p. */
+    double onRinging(double p, double played) const noexcept;
+
+    /** Forgets the note taken (at a pick). */
+    void release() noexcept { taken = -1.0; }
+
+    static constexpr double shareFloor = 0.6;
+    static constexpr double leadFloor = 0.9;
+    static constexpr double riseFloor = 0.2;
+    static constexpr int runLength = 2;
+    static constexpr int skipLimit = 2;
+    static constexpr double topStep = 11.5;
+    /** Semitones off the nearest note within which the run is taken: a
+        distorted chord's sum and difference tones read between notes. */
+    static constexpr double inTune = 0.2;
+    /** The estimate's confidence under which the note it reads rings
+        under another. */
+    static constexpr double underMelodyConfidence = 0.86;
+
+private:
+    void endRun() noexcept;
+
+    double note = -1.0; ///< the note the run reads (fractional)
+    int run = 0;
+    int skipped = 0;
+    bool fresh = false; ///< a reading added to the run not yet looked at
+    double taken = -1.0;
+    double from = -1.0; ///< the note played it moved from
+};
+
+} // namespace quarnorvel

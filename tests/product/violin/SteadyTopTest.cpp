@@ -1,0 +1,104 @@
+#include "product/violin/SteadyTop.h"
+
+#include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace quarnorvel
+{
+namespace
+{
+
+constexpr double rate = 24000.0;
+
+/** A string's first eight partials (falling as 1/h) at note, from sample
+    `from` of the ring on. */
+void addNote(std::vector<float>& ring, double note, double amplitude, int from)
+{
+    const double f = notes::noteToFrequency(note);
+
+    for (int j = from; j < static_cast<int>(ring.size()); ++j)
+        for (int h = 1; h <= 8; ++h)
+            ring[static_cast<std::size_t>(j)] +=
+                static_cast<float>(amplitude / h * std::sin(2.0 * 3.14159265358979323846 * h * f * j / rate));
+}
+
+} // namespace
+
+TEST(SteadyTop, TakesAMelodyNoteReadInReadingsRunningOverTheRingingBass)
+{
+    // The ringing bass fills both frames, the top the newest only; the
+    // level jumps 2.3 dB with it, too little for a newest note.
+    struct Case
+    {
+        const char* what;
+        double ringing, top;
+        int readings;
+        double estimate, confidence, played;
+        double expected; ///< -1 for no move
+    };
+
+    const Case cases[] = {
+        {"F4 over a ringing D3, the estimate an octave under it", 50.0, 65.0, 2, 38.0, 0.8, 50.0, 65.0},
+        {"E4 over a ringing D2, the estimate on it", 38.0, 64.0, 2, 38.0, 0.6, 38.0, 64.0},
+        {"one reading only", 50.0, 65.0, 1, 38.0, 0.8, 50.0, -1.0},
+        {"the estimate reads the bass surely", 50.0, 65.0, 2, 38.0, 0.9, 50.0, -1.0},
+        {"the estimate over the note played", 50.0, 65.0, 2, 53.0, 0.8, 50.0, -1.0},
+        {"under a twelfth over the note played", 50.0, 59.0, 2, 50.0, 0.8, 50.0, -1.0},
+        {"on the period of the note played", 50.0, 69.0, 2, 50.0, 0.8, 50.0, -1.0},
+        {"two octaves over the note played", 41.0, 65.0, 2, 41.0, 0.8, 41.0, -1.0},
+        {"a reading between notes", 50.0, 65.5, 2, 38.0, 0.8, 50.0, -1.0},
+    };
+
+    NewPartials partials;
+    partials.prepare(rate, 96);
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        addNote(ring, c.ringing, 0.15, 0);
+        addNote(ring, c.top, 0.3, NewPartials::frameSize);
+        partials.reset();
+
+        SteadyTop top;
+        top.reset();
+        int read = 0;
+
+        for (int k = 0; k < 40 && read < c.readings; ++k)
+        {
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 1.3);
+
+            if (partials.tookSpectra())
+            {
+                ASSERT_NEAR(partials.getNote(), c.top, 0.25) << c.what;
+                top.read(partials);
+                ++read;
+            }
+        }
+
+        ASSERT_EQ(read, c.readings) << c.what;
+        const double taken = top.take(c.estimate, c.confidence, c.played);
+
+        if (c.expected < 0.0)
+        {
+            EXPECT_LT(taken, 0.0) << c.what;
+            continue;
+        }
+
+        EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
+
+        // The strings under it read after the move are the note taken,
+        // until the next pick.
+        EXPECT_NEAR(top.onRinging(c.estimate, c.expected), c.expected, 0.25) << c.what;
+        EXPECT_NEAR(top.onRinging(c.played, c.expected), c.expected, 0.25) << c.what;
+        EXPECT_EQ(top.onRinging(c.played + 3.0, c.expected), c.played + 3.0) << c.what;
+        top.release();
+        EXPECT_EQ(top.onRinging(c.estimate, c.expected), c.estimate) << c.what;
+    }
+}
+
+} // namespace quarnorvel
