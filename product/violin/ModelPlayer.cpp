@@ -89,6 +89,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
                        detector.getMinimumLag(), detector.getMaximumLag(), quickPartials.getWindow());
     agreedRise.reset();
     doubleOctaveRise.reset();
+    heldTop.reset();
     releaseRise.prepare(detector.getAnalysisRate(), detector.getMinimumLag(), detector.getMaximumLag());
     pickedOverNote = -1.0;
 
@@ -286,6 +287,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             currentVoice = -1;
             currentNote = -1.0;
             pickedOverNote = -1.0;
+            heldTop.reset();
             agreedRise.reset();
             doubleOctaveRise.reset();
             pairedRinging = -1.0;
@@ -303,6 +305,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     {
         newPartials.clearNewest();
         quickPartials.clearNewest();
+        heldTop.reset();
         risePeriod.release();
         agreedRise.release();
         pickedOverNote = -1.0;
@@ -398,15 +401,19 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         // again as a pick of its own.
         if (softRiseAge >= softRiseWindow * fs && MelodyOnTop::takesClearNewestOnMultiple(newPartials, p, playedNote()))
         {
+            const double from = std::min(p, playedNote());
             p = newPartials.getNewest();
             changeNote(nearestInt(p), p, true);
+            holdTop(from, p);
         }
 
         if (MelodyOnTop::takesNewest(newPartials, p, playedNote()) ||
             MelodyOnTop::takesOctaveOverPlayed(newPartials, p, playedNote(), sinceNote / sampleRate))
         {
+            const double from = std::min(p, playedNote());
             p = newPartials.getNewest();
             changeNote(nearestInt(p), p, true);
+            holdTop(from, p);
         }
 
         if (!notePending && MelodyOnTop::readsOctaveUnderPlayed(newPartials, p, playedNote()))

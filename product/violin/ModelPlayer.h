@@ -6,6 +6,7 @@
 #include "product/violin/Bank.h"
 #include "product/violin/BankLoader.h"
 #include "product/violin/DoubleOctaveRise.h"
+#include "product/violin/HeldTop.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/PitchDetector.h"
 #include "product/violin/PlainStart.h"
@@ -488,6 +489,10 @@ private:
     /** Moves to a note two octaves over the estimate p (the note played)
         that the rise's period reads, and holds it as followPickedOver does. */
     double followDoubleOctaveRise(double p) noexcept;
+    /** After a melody reading moved the note from the lower of the estimate
+        and the note played (from) to top: a top taken over the strings of
+        a strum while its pick waits answers that pick and holds (HeldTop). */
+    void holdTop(double from, double top) noexcept;
 
     /** The note of f, or of 2 to 4 times f, that lies interval semitones
         (within 0.3) from the note from, on the side of an estimate offset
@@ -647,6 +652,7 @@ private:
     RisePeriod risePeriod;
     AgreedRise agreedRise;
     DoubleOctaveRise doubleOctaveRise;
+    HeldTop heldTop;
     ReleaseRise releaseRise;
     double pickedOverNote = -1.0; ///< the note followPickedOver moved to (fine), -1 for none
     double pickedOverFrom = -1.0; ///< and the ringing note it moved from

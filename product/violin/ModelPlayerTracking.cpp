@@ -288,6 +288,9 @@ bool ModelPlayer::movedAway(double p) noexcept
     if (ringsOverHeldNote(p) || (away < 0.0 && heldAsStrumTop()))
         away = 0.0;
 
+    if (heldTop.holds(p, confidenceBefore, base))
+        away = 0.0;
+
     if (away != 0.0)
     {
         awayCount = away == awayOffset ? awayCount + 1 : 1;
@@ -668,6 +671,13 @@ double ModelPlayer::followPickedOver(double p) noexcept
         return pickedOverNote;
 
     return p;
+}
+
+void ModelPlayer::holdTop(double from, double top) noexcept
+{
+    // Taken while a pick waits, the top is that pick's note.
+    if (heldTop.take(from, top, notePending))
+        notePending = false;
 }
 
 double ModelPlayer::followDoubleOctaveRise(double p) noexcept
@@ -1321,7 +1331,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
                                std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) &&
-                               !ringsOverHeldNote(p) && !ringingNoteBeats(p);
+                               !ringsOverHeldNote(p) && !ringingNoteBeats(p) &&
+                               !heldTop.holds(p, c, currentNote - shift);
     const bool octaveUnder = late && onOctaveBelow(fromSounding);
     const int lead = runLeadBelowFloor(p, c, octaveUnder);
     const int rising = countRisingBelow(p, c, octaveUnder);
@@ -1438,7 +1449,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const double fromHeld = p - (currentNote - shift);
 
         if (fromOctaves(fromHeld) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromHeld) &&
-            !ringsOverHeldNote(p))
+            !ringsOverHeldNote(p) && !heldTop.holds(p, c, currentNote - shift))
         {
             // Read on the note ringing under the sounding one, the rise is
             // the two beating: it starts no note after it.
