@@ -1,4 +1,6 @@
 #include "product/violin/HeldTop.h"
+#include "product/violin/AgreedRise.h"
+#include "product/violin/NewPartials.h"
 
 #include <cmath>
 
@@ -19,6 +21,19 @@ bool HeldTop::take(double from, double to, bool pickWaiting) noexcept
 bool HeldTop::holds(double p, double c, double played) const noexcept
 {
     return top >= 0.0 && p >= 0.0 && std::abs(played - top) <= 0.5 && p <= played - topStep && c < ringingConfidence;
+}
+
+double HeldTop::stepDown(const AgreedRise& rise, const NewPartials& partials, double p, double played) noexcept
+{
+    const double q = rise.getFreshReading();
+
+    if (top < 0.0 || q < 0.0 || p < 0.0 || std::abs(played - top) > 0.5 || q > played - stepFloor || q < p + topStep ||
+        std::abs(std::remainder(q - p, 12.0)) < 0.5 || std::abs(std::remainder(q - played, 12.0)) < 0.5 ||
+        partials.ringRise(p, q, 4) >= AgreedRise::ringShare)
+        return -1.0;
+
+    top = q;
+    return q;
 }
 
 } // namespace quarnorvel

@@ -395,6 +395,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         p = MelodyOnTop::onQuickNewest(quickPartials, p, newPartials.onNewest(p, playedNote()), playedNote());
         p = followPickedOver(p);
         p = followDoubleOctaveRise(p);
+        p = followTopStepDown(p);
         p = followAgreedRise(p);
 
         // Not after a soft rise: the estimates on the bass would start it

@@ -493,6 +493,8 @@ private:
         and the note played (from) to top: a top taken over the strings of
         a strum while its pick waits answers that pick and holds (HeldTop). */
     void holdTop(double from, double top) noexcept;
+    /** Moves the top held down to the melody's next note (HeldTop::stepDown). */
+    double followTopStepDown(double p) noexcept;
 
     /** The note of f, or of 2 to 4 times f, that lies interval semitones
         (within 0.3) from the note from, on the side of an estimate offset

@@ -680,6 +680,17 @@ void ModelPlayer::holdTop(double from, double top) noexcept
         notePending = false;
 }
 
+double ModelPlayer::followTopStepDown(double p) noexcept
+{
+    const double q = heldTop.stepDown(agreedRise, newPartials, p, playedNote());
+
+    if (q < 0.0)
+        return p;
+
+    changeNote(nearestInt(q), q, true);
+    return q;
+}
+
 double ModelPlayer::followDoubleOctaveRise(double p) noexcept
 {
     const double q = doubleOctaveRise.take(p, playedNote(), newPartials);
