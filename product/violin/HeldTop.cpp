@@ -1,6 +1,7 @@
 #include "product/violin/HeldTop.h"
 #include "product/violin/AgreedRise.h"
 #include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
 
 #include <cmath>
 
@@ -34,6 +35,27 @@ double HeldTop::stepDown(const AgreedRise& rise, const NewPartials& partials, do
 
     top = q;
     return q;
+}
+
+double HeldTop::readTop(const NewPartials& partials, double p, bool pickWaiting, double sinceOnset) noexcept
+{
+    const double n = partials.getNote();
+
+    if (n != lastNote || partials.getNewShare() != lastShare)
+    {
+        const bool clear = n >= 0.0 && partials.getNewShare() >= readShare && partials.getLead() >= readLead;
+        run = clear ? (std::abs(n - lastNote) < 0.3 ? run + 1 : 1) : 0;
+        lastNote = n;
+        lastShare = partials.getNewShare();
+    }
+
+    if (!pickWaiting || run < readings || p < 0.0 || sinceOnset >= readWindow || partials.getJump() < readJump ||
+        std::abs(n - std::round(n)) >= 0.2 || n < p + topStep || !notes::onPeriodMultiple(n - p, 3) ||
+        partials.ringRise(p, n, 4) >= readOwnRise)
+        return -1.0;
+
+    run = 0;
+    return n;
 }
 
 } // namespace quarnorvel

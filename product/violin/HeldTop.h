@@ -33,14 +33,35 @@ public:
         else -1. */
     double stepDown(const AgreedRise& rise, const NewPartials& partials, double p, double played) noexcept;
 
+    /** Looks at the reading of what rose (call on every estimate): the note
+        to take for estimate p when the same note, in tune, has led the
+        newly excited partials (readShare, readLead) in readings readings
+        running, from a jump of readJump or more, while a pick waits (within
+        readWindow seconds of its onset, sinceOnset) and that note lies on a
+        multiple of p's period from its third up, with p's own partials not
+        risen with it: the strum's top, louder than its strings. Else -1. */
+    double readTop(const NewPartials& partials, double p, bool pickWaiting, double sinceOnset) noexcept;
+
     double getTop() const noexcept { return top; }
 
     static constexpr double topStep = 11.5;
     static constexpr double ringingConfidence = 0.86;
     static constexpr double stepFloor = 1.5;
+    static constexpr double readShare = 0.6;
+    static constexpr double readLead = 0.8;
+    /** The level jump (3.5 dB) of the top's reading. */
+    static constexpr double readJump = 1.5;
+    static constexpr double readWindow = 0.1;
+    static constexpr int readings = 2;
+    /** The rise at p's own partials against the top's under which p rang
+        on from before (its octave strings were not strummed with the top). */
+    static constexpr double readOwnRise = 0.15;
 
 private:
     double top = -1.0;
+    double lastNote = -1.0;  ///< the reading last looked at
+    double lastShare = -1.0; ///< and its share, which tells a new reading
+    int run = 0;             ///< readings running that name lastNote clearly
 };
 
 } // namespace quarnorvel

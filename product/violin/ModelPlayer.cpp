@@ -396,6 +396,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         p = followPickedOver(p);
         p = followDoubleOctaveRise(p);
         p = followTopStepDown(p);
+        p = followTopRead(p);
         p = followAgreedRise(p);
 
         // Not after a soft rise: the estimates on the bass would start it

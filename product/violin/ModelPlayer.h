@@ -495,6 +495,9 @@ private:
     void holdTop(double from, double top) noexcept;
     /** Moves the top held down to the melody's next note (HeldTop::stepDown). */
     double followTopStepDown(double p) noexcept;
+    /** Moves to a strum's top that the reading of what rose names while
+        the strum's pick waits, and holds it (HeldTop::readTop). */
+    double followTopRead(double p) noexcept;
 
     /** The note of f, or of 2 to 4 times f, that lies interval semitones
         (within 0.3) from the note from, on the side of an estimate offset

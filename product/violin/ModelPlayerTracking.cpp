@@ -691,6 +691,19 @@ double ModelPlayer::followTopStepDown(double p) noexcept
     return q;
 }
 
+double ModelPlayer::followTopRead(double p) noexcept
+{
+    const double q = heldTop.readTop(newPartials, p, notePending, sinceOnset / sampleRate);
+
+    if (q < 0.0)
+        return p;
+
+    const double from = std::min(p, playedNote());
+    changeNote(nearestInt(q), q, true);
+    holdTop(from, q);
+    return q;
+}
+
 double ModelPlayer::followDoubleOctaveRise(double p) noexcept
 {
     const double q = doubleOctaveRise.take(p, playedNote(), newPartials);

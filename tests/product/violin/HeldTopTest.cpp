@@ -4,6 +4,7 @@
 #include "product/violin/NewPartials.h"
 #include "product/violin/NoteIntervals.h"
 #include "product/violin/RisePeriod.h"
+#include "tests/product/violin/ViolinTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,90 @@ void addNote(std::vector<float>& ring, double note, double amplitude, int from)
                 static_cast<float>(amplitude / h * std::sin(2.0 * 3.14159265358979323846 * h * f * j / rate));
 }
 
+/** Seconds from the top's pick to the first estimate at which readTop
+    takes it, or -1: strings ringing from the start at 0.08 each, the top
+    picked louder at pickAt, the estimate on the bass all along. */
+double secondsToReadTop(const std::vector<int>& strings, int top, double amplitude, double estimate, bool pickWaiting,
+                        double onsetBefore)
+{
+    constexpr double pickAt = 0.4;
+    constexpr int hop = 96;
+    constexpr int ringSize = 2048;
+    std::vector<double> input(static_cast<std::size_t>((pickAt + 0.2) * rate), 0.0);
+
+    for (int key : strings)
+    {
+        const auto tone = test::pluckedTone(rate, pickAt + 0.2, notes::noteToFrequency(key), 0.08, 1.5, 0.0);
+
+        for (std::size_t i = 0; i < input.size() && i < tone.size(); ++i)
+            input[i] += tone[i];
+    }
+
+    const auto picked = test::pluckedTone(rate, 0.2, notes::noteToFrequency(top), amplitude, 1.5, pickAt);
+
+    for (std::size_t i = 0; i < input.size() && i < picked.size(); ++i)
+        input[i] += picked[i];
+
+    NewPartials partials;
+    partials.prepare(rate, hop);
+    HeldTop held;
+    std::vector<float> ring(ringSize, 0.0f);
+    double level = 0.0;
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        ring[i & (ringSize - 1)] = static_cast<float>(input[i]);
+        level = std::max(std::abs(input[i]), level * std::exp(-1.0 / (0.005 * rate)));
+
+        if ((i + 1) % hop != 0)
+            continue;
+
+        partials.analyse(ring.data(), ringSize - 1, static_cast<int>((i + 1) & (ringSize - 1)), level);
+        const double t = static_cast<double>(i + 1) / rate - pickAt;
+
+        if (t > 0.0 && held.readTop(partials, estimate, pickWaiting, t + onsetBefore) >= 0.0)
+            return t;
+    }
+
+    return -1.0;
+}
+
 } // namespace
+
+TEST(HeldTop, ReadsAStrumsLouderTopWhileItsPickWaits)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> strings;
+        int top;
+        double amplitude;
+        double estimate;
+        bool pickWaiting;
+        double onsetBefore; ///< seconds from the onset to the top's pick
+        bool taken;
+    };
+
+    const Case cases[] = {
+        {"G4 over G7, two octaves over the bass", {43, 53, 59}, 67, 0.3, 43.0, true, 0.0, true},
+        {"A4 over F, on the bass's fifth partial", {41, 57, 64}, 69, 0.3, 41.0, true, 0.0, true},
+        {"no pick waiting", {43, 53, 59}, 67, 0.3, 43.0, false, 0.0, false},
+        {"the onset long before", {43, 53, 59}, 67, 0.3, 43.0, true, 0.12, false},
+        {"an octave over the estimate", {43, 53, 59}, 67, 0.3, 55.0, true, 0.0, false},
+        {"off the bass's period", {43, 53, 59}, 66, 0.3, 43.0, true, 0.0, false},
+        {"no louder than the strings", {43, 53, 59}, 67, 0.06, 43.0, true, 0.0, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        const double t = secondsToReadTop(c.strings, c.top, c.amplitude, c.estimate, c.pickWaiting, c.onsetBefore);
+
+        if (c.taken)
+            EXPECT_TRUE(t > 0.0 && t < 0.06) << c.what << ": " << t;
+        else
+            EXPECT_LT(t, 0.0) << c.what << ": " << t;
+    }
+}
 
 TEST(HeldTop, HoldsATopThatAnsweredAWaitingPickAgainstTheStringsUnderIt)
 {
