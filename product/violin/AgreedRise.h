@@ -54,6 +54,10 @@ public:
 
     double getTaken() const noexcept { return taken; }
 
+    /** The last analysis's agreed note, read at periodConfidence or over,
+        while take has not looked at it yet; else -1. */
+    double getFreshReading() const noexcept { return fresh && firm ? reading : -1.0; }
+
     static constexpr double periodConfidence = 0.85;
     /** The least period confidence for a melody note topStep over the
         notes ringing. */

@@ -92,6 +92,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     steadyTop.reset();
     topOverBass.reset();
     doubleOctaveRise.reset();
+    heldTop.reset();
     releaseRise.prepare(detector.getAnalysisRate(), detector.getMinimumLag(), detector.getMaximumLag());
     pickedOverNote = -1.0;
 
@@ -289,6 +290,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             currentVoice = -1;
             currentNote = -1.0;
             pickedOverNote = -1.0;
+            heldTop.reset();
             agreedRise.reset();
             neighbourRise.reset();
             steadyTop.reset();
@@ -309,6 +311,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     {
         newPartials.clearNewest();
         quickPartials.clearNewest();
+        heldTop.reset();
         risePeriod.release();
         agreedRise.release();
         steadyTop.release();
@@ -405,6 +408,8 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         p = MelodyOnTop::onQuickNewest(quickPartials, p, newPartials.onNewest(p, playedNote()), playedNote());
         p = followPickedOver(p);
         p = followDoubleOctaveRise(p);
+        p = followTopStepDown(p);
+        p = followTopRead(p);
         p = followAgreedRise(p);
         p = followNeighbourRise(p);
 
@@ -420,15 +425,19 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         // again as a pick of its own.
         if (softRiseAge >= softRiseWindow * fs && MelodyOnTop::takesClearNewestOnMultiple(newPartials, p, playedNote()))
         {
+            const double from = std::min(p, playedNote());
             p = newPartials.getNewest();
             changeNote(nearestInt(p), p, true);
+            holdTop(from, p);
         }
 
         if (MelodyOnTop::takesNewest(newPartials, p, playedNote()) ||
             MelodyOnTop::takesOctaveOverPlayed(newPartials, p, playedNote(), sinceNote / sampleRate))
         {
+            const double from = std::min(p, playedNote());
             p = newPartials.getNewest();
             changeNote(nearestInt(p), p, true);
+            holdTop(from, p);
         }
 
         if (!notePending && MelodyOnTop::readsOctaveUnderPlayed(newPartials, p, playedNote()))

@@ -6,6 +6,7 @@
 #include "product/violin/Bank.h"
 #include "product/violin/BankLoader.h"
 #include "product/violin/DoubleOctaveRise.h"
+#include "product/violin/HeldTop.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/PitchDetector.h"
@@ -503,6 +504,15 @@ private:
     /** True when both readings of what rose clearly name m, a note an
         octave or more below the sounding one, since the pick. */
     bool risenBelowSounding(double m) const noexcept;
+    /** After a melody reading moved the note from the lower of the estimate
+        and the note played (from) to top: a top taken over the strings of
+        a strum while its pick waits answers that pick and holds (HeldTop). */
+    void holdTop(double from, double top) noexcept;
+    /** Moves the top held down to the melody's next note (HeldTop::stepDown). */
+    double followTopStepDown(double p) noexcept;
+    /** Moves to a strum's top that the reading of what rose names while
+        the strum's pick waits, and holds it (HeldTop::readTop). */
+    double followTopRead(double p) noexcept;
 
     /** The note of f, or of 2 to 4 times f, that lies interval semitones
         (within 0.3) from the note from, on the side of an estimate offset
@@ -665,6 +675,7 @@ private:
     TopOverBass topOverBass;
     DoubleOctaveRise doubleOctaveRise;
     NeighbourRise neighbourRise;
+    HeldTop heldTop;
     ReleaseRise releaseRise;
     double pickedOverNote = -1.0; ///< the note followPickedOver moved to (fine), -1 for none
     double pickedOverFrom = -1.0; ///< and the ringing note it moved from

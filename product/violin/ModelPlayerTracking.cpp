@@ -289,6 +289,9 @@ bool ModelPlayer::movedAway(double p) noexcept
     if (ringsOverHeldNote(p) || (away < 0.0 && heldAsStrumTop()))
         away = 0.0;
 
+    if (heldTop.holds(p, confidenceBefore, base))
+        away = 0.0;
+
     if (away != 0.0)
     {
         awayCount = away == awayOffset ? awayCount + 1 : 1;
@@ -669,6 +672,37 @@ double ModelPlayer::followPickedOver(double p) noexcept
         return pickedOverNote;
 
     return p;
+}
+
+void ModelPlayer::holdTop(double from, double top) noexcept
+{
+    // Taken while a pick waits, the top is that pick's note.
+    if (heldTop.take(from, top, notePending))
+        notePending = false;
+}
+
+double ModelPlayer::followTopStepDown(double p) noexcept
+{
+    const double q = heldTop.stepDown(agreedRise, newPartials, p, playedNote());
+
+    if (q < 0.0)
+        return p;
+
+    changeNote(nearestInt(q), q, true);
+    return q;
+}
+
+double ModelPlayer::followTopRead(double p) noexcept
+{
+    const double q = heldTop.readTop(newPartials, p, notePending, sinceOnset / sampleRate);
+
+    if (q < 0.0)
+        return p;
+
+    const double from = std::min(p, playedNote());
+    changeNote(nearestInt(q), q, true);
+    holdTop(from, q);
+    return q;
 }
 
 double ModelPlayer::followDoubleOctaveRise(double p) noexcept
@@ -1347,7 +1381,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
                                std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) &&
-                               !ringsOverHeldNote(p) && !ringingNoteBeats(p);
+                               !ringsOverHeldNote(p) && !ringingNoteBeats(p) &&
+                               !heldTop.holds(p, c, currentNote - shift);
     const bool octaveUnder = late && onOctaveBelow(fromSounding);
     const int lead = runLeadBelowFloor(p, c, octaveUnder);
     const int rising = countRisingBelow(p, c, octaveUnder);
@@ -1465,7 +1500,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const double fromHeld = p - (currentNote - shift);
 
         if (fromOctaves(fromHeld) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromHeld) &&
-            !ringsOverHeldNote(p))
+            !ringsOverHeldNote(p) && !heldTop.holds(p, c, currentNote - shift))
         {
             // Read on the note ringing under the sounding one, the rise is
             // the two beating: it starts no note after it.
