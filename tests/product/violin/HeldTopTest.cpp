@@ -18,18 +18,6 @@ namespace
 
 constexpr double rate = 24000.0;
 
-/** A string's first eight partials (falling as 1/h) at note, from sample
-    `from` of the ring on. */
-void addNote(std::vector<float>& ring, double note, double amplitude, int from)
-{
-    const double f = notes::noteToFrequency(note);
-
-    for (int j = from; j < static_cast<int>(ring.size()); ++j)
-        for (int h = 1; h <= 8; ++h)
-            ring[static_cast<std::size_t>(j)] +=
-                static_cast<float>(amplitude / h * std::sin(2.0 * 3.14159265358979323846 * h * f * j / rate));
-}
-
 /** Seconds from the top's pick to the first estimate at which readTop
     takes it, or -1: strings ringing from the start at 0.08 each, the top
     picked louder at pickAt, the estimate on the bass all along. */
@@ -181,12 +169,9 @@ TEST(HeldTop, StepsDownToTheMelodysNextNoteOverTheStrings)
     for (const auto& c : cases)
     {
         std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
-        addNote(ring, 43.0, 0.3, 0);
-        addNote(ring, c.picked, 0.3, NewPartials::frameSize);
-        partials.reset();
-
-        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
-            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+        test::addStringPartials(ring, 43.0, 0.3, 0, rate);
+        test::addStringPartials(ring, c.picked, 0.3, NewPartials::frameSize, rate);
+        test::analyseUntilSpectra(partials, ring);
 
         ASSERT_TRUE(partials.tookSpectra()) << c.what;
         period.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());

@@ -3,6 +3,7 @@
 #include "product/violin/NewPartials.h"
 #include "product/violin/NoteIntervals.h"
 #include "product/violin/RisePeriod.h"
+#include "tests/product/violin/ViolinTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,6 @@ namespace
 {
 
 constexpr double rate = 24000.0;
-
-/** A string's first eight partials (falling as 1/h) at note, from sample
-    `from` of the ring on. */
-void addNote(std::vector<float>& ring, double note, double amplitude, int from)
-{
-    const double f = notes::noteToFrequency(note);
-
-    for (int j = from; j < static_cast<int>(ring.size()); ++j)
-        for (int h = 1; h <= 8; ++h)
-            ring[static_cast<std::size_t>(j)] +=
-                static_cast<float>(amplitude / h * std::sin(2.0 * 3.14159265358979323846 * h * f * j / rate));
-}
 
 } // namespace
 
@@ -63,12 +52,9 @@ TEST(NeighbourRise, MovesANoteJustStartedASemitoneOffToTheNotePicked)
     for (const auto& c : cases)
     {
         std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
-        addNote(ring, 57.0, 0.3, 0);
-        addNote(ring, 60.0, c.amplitude, NewPartials::frameSize);
-        partials.reset();
-
-        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
-            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+        test::addStringPartials(ring, 57.0, 0.3, 0, rate);
+        test::addStringPartials(ring, 60.0, c.amplitude, NewPartials::frameSize, rate);
+        test::analyseUntilSpectra(partials, ring);
 
         NeighbourRise neighbour;
         neighbour.reset();
@@ -120,13 +106,10 @@ TEST(NeighbourRise, ClearReadingNamesABassPickedAnOctaveUnderARingingNote)
     for (const auto& c : cases)
     {
         std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
-        addNote(ring, 55.0, 0.35, 0);
-        addNote(ring, 55.0, c.restruck, NewPartials::frameSize);
-        addNote(ring, 43.0, c.bass, NewPartials::frameSize);
-        partials.reset();
-
-        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
-            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+        test::addStringPartials(ring, 55.0, 0.35, 0, rate);
+        test::addStringPartials(ring, 55.0, c.restruck, NewPartials::frameSize, rate);
+        test::addStringPartials(ring, 43.0, c.bass, NewPartials::frameSize, rate);
+        test::analyseUntilSpectra(partials, ring);
 
         double q = -1.0;
 

@@ -1,6 +1,7 @@
 #include "product/violin/NewPartials.h"
 
 #include "product/violin/NoteIntervals.h"
+#include "tests/product/violin/ViolinTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,6 @@ namespace
 {
 
 constexpr double rate = 24000.0;
-
-/** A string's first eight partials (falling as 1/h) at note, from sample
-    `from` of the ring on. */
-void addNote(std::vector<float>& ring, double note, double amplitude, int from)
-{
-    const double f = notes::noteToFrequency(note);
-
-    for (int j = from; j < static_cast<int>(ring.size()); ++j)
-        for (int h = 1; h <= 8; ++h)
-            ring[static_cast<std::size_t>(j)] +=
-                static_cast<float>(amplitude / h * std::sin(2.0 * 3.14159265358979323846 * h * f * j / rate));
-}
 
 } // namespace
 
@@ -56,8 +45,8 @@ TEST(NewPartials, NotePickedOverARingingBassIsReadFromASmallLevelJump)
     for (const auto& c : cases)
     {
         std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
-        addNote(ring, c.ringing, 0.3, 0);
-        addNote(ring, c.picked, 0.2, NewPartials::frameSize);
+        test::addStringPartials(ring, c.ringing, 0.3, 0, rate);
+        test::addStringPartials(ring, c.picked, 0.2, NewPartials::frameSize, rate);
         partials.reset();
         double read = -1.0;
 

@@ -2,6 +2,7 @@
 
 #include "product/violin/NewPartials.h"
 #include "product/violin/NoteIntervals.h"
+#include "tests/product/violin/ViolinTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,6 @@ namespace
 {
 
 constexpr double rate = 24000.0;
-
-/** A string's first eight partials (falling as 1/h) at note, from sample
-    `from` of the ring on. */
-void addNote(std::vector<float>& ring, double note, double amplitude, int from)
-{
-    const double f = notes::noteToFrequency(note);
-
-    for (int j = from; j < static_cast<int>(ring.size()); ++j)
-        for (int h = 1; h <= 8; ++h)
-            ring[static_cast<std::size_t>(j)] +=
-                static_cast<float>(amplitude / h * std::sin(2.0 * 3.14159265358979323846 * h * f * j / rate));
-}
 
 } // namespace
 
@@ -53,12 +42,9 @@ TEST(RisePeriod, ReadsTheNotePickedOverARingingOne)
     for (const auto& c : cases)
     {
         std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
-        addNote(ring, c.ringing, 0.3, 0);
-        addNote(ring, c.picked, c.amplitude, NewPartials::frameSize);
-        partials.reset();
-
-        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
-            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+        test::addStringPartials(ring, c.ringing, 0.3, 0, rate);
+        test::addStringPartials(ring, c.picked, c.amplitude, NewPartials::frameSize, rate);
+        test::analyseUntilSpectra(partials, ring);
 
         ASSERT_TRUE(partials.tookSpectra());
         reading.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
@@ -79,13 +65,10 @@ TEST(RisePeriod, ReadsNothingWhereNothingRose)
     for (const double amplitude : {0.0, 0.3})
     {
         std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
-        addNote(ring, 45.0, amplitude, 0);
+        test::addStringPartials(ring, 45.0, amplitude, 0, rate);
         const float* nowSpectrum = partials.getNowSpectrum();
         const float* beforeSpectrum = partials.getBeforeSpectrum();
-        partials.reset();
-
-        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
-            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+        test::analyseUntilSpectra(partials, ring);
 
         ASSERT_TRUE(partials.tookSpectra());
         reading.read(nowSpectrum, beforeSpectrum);
@@ -119,12 +102,9 @@ TEST(RisePeriod, ReadsANotePickedLateInTheNewestFrameUnderAWindowFallingLate)
     for (const auto& c : cases)
     {
         std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
-        addNote(ring, c.ringing, 0.3, 0);
-        addNote(ring, c.picked, c.amplitude, 2 * NewPartials::frameSize - c.samples);
-        partials.reset();
-
-        for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
-            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 2.0);
+        test::addStringPartials(ring, c.ringing, 0.3, 0, rate);
+        test::addStringPartials(ring, c.picked, c.amplitude, 2 * NewPartials::frameSize - c.samples, rate);
+        test::analyseUntilSpectra(partials, ring);
 
         ASSERT_TRUE(partials.tookSpectra());
         reading.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
 #include "tests/TemporaryFolder.h"
 #include <juce_core/juce_core.h>
 
@@ -43,6 +45,29 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 2000
     }
 
     return true;
+}
+
+/** Adds a string's first eight partials (falling as 1/h) at note to ring,
+    from sample `from` on. */
+inline void addStringPartials(std::vector<float>& ring, double note, double amplitude, int from, double sampleRate)
+{
+    const double f = notes::noteToFrequency(note);
+
+    for (int j = from; j < static_cast<int>(ring.size()); ++j)
+        for (int h = 1; h <= 8; ++h)
+            ring[static_cast<std::size_t>(j)] +=
+                static_cast<float>(amplitude / h * std::sin(2.0 * 3.14159265358979323846 * h * f * j / sampleRate));
+}
+
+/** Resets partials and feeds it ring (read at its last sample) until it
+    takes its spectra, the fast level stepping from 1 to jump as the newest
+    frame comes in. */
+inline void analyseUntilSpectra(NewPartials& partials, const std::vector<float>& ring, double jump = 2.0)
+{
+    partials.reset();
+
+    for (int k = 0; k < 20 && !partials.tookSpectra(); ++k)
+        partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : jump);
 }
 
 /** A synthetic plucked string: eight harmonics of falling strength with an
