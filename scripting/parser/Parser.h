@@ -155,8 +155,8 @@ private:
     ExpPtr readInitialiser();
     ExpPtr readPreIncrement(bool isIncrement);
 
-    /** What follows an expression's left side other than nothing: "in", an
-        arrow, "?", an assignment or a compound one. Kept apart from
+    /** The rest of an expression after its left side: "in", an arrow, "?",
+        an assignment or a compound one, or nothing. Kept apart from
         readExpression so each level of nesting costs less stack. */
     ExpPtr readExpressionTail(ExpPtr lhs, const juce::var& firstValue);
 

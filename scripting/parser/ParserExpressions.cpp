@@ -31,21 +31,7 @@ ScriptRoot::ExpPtr ScriptParser::readExpression()
     const auto firstValue = currentValue;
     auto lhs = readLogicOperator();
 
-    static const TokenType tailTokens[] = {
-        TokenTypes::in,           TokenTypes::arrow,           TokenTypes::question,    TokenTypes::assign,
-        TokenTypes::plusEquals,   TokenTypes::minusEquals,     TokenTypes::timesEquals, TokenTypes::divideEquals,
-        TokenTypes::moduloEquals, TokenTypes::leftShiftEquals, TokenTypes::andEquals,   TokenTypes::orEquals,
-        TokenTypes::xorEquals,    TokenTypes::rightShiftEquals};
-
-    for (auto t : tailTokens)
-        if (currentType == t)
-            return readExpressionTail(std::move(lhs), firstValue);
-
-    // Console calls do nothing in compiled code.
-    if (firstValue.isString() && firstValue.toString() == "Console")
-        return std::make_unique<Expression>(location);
-
-    return lhs;
+    return readExpressionTail(std::move(lhs), firstValue);
 }
 
 // Out of line: its locals would otherwise sit in every nested readExpression.
@@ -111,7 +97,11 @@ __attribute__((noinline)) ScriptRoot::ExpPtr ScriptParser::readExpressionTail(Ex
     if (accept(TokenTypes::rightShiftEquals))
         return selfAssign((RightShiftOp*)nullptr);
 
-    throwUnexpected("an expression");
+    // Console calls do nothing in compiled code.
+    if (firstValue.isString() && firstValue.toString() == "Console")
+        return std::make_unique<Expression>(location);
+
+    return lhs;
 }
 
 namespace parser_detail
@@ -143,12 +133,7 @@ struct OperatorLevel
     template <typename Operand>
     static ScriptRoot::ExpPtr read(ScriptParser& p, Operand readOperand, Operators operators, Make make)
     {
-        auto a = readOperand();
-
-        if (find(p, operators) < 0)
-            return a;
-
-        return readOperators(p, std::move(a), readOperand, operators, make);
+        return readOperators(p, readOperand(), readOperand, operators, make);
     }
 
     static int find(const ScriptParser& p, Operators operators)
@@ -162,8 +147,8 @@ struct OperatorLevel
         return which;
     }
 
-    // Out of line: an operand with no operator after it, the common case at
-    // every level of nesting, keeps the position's stack out of its frame.
+    // Out of line, called once the first operand is read: the position and
+    // the second operand stay out of the frame every level of nesting keeps.
     template <typename Operand>
     __attribute__((noinline)) static ScriptRoot::ExpPtr
     readOperators(ScriptParser& p, ScriptRoot::ExpPtr a, Operand readOperand, Operators operators, Make make)
@@ -260,12 +245,7 @@ ScriptRoot::ExpPtr ScriptParser::readShiftOperator()
 {
     using namespace parser_detail;
 
-    auto a = readAdditionOperator();
-
-    if (!matchesAny(TokenTypes::leftShift, TokenTypes::rightShift, TokenTypes::rightShiftUnsigned))
-        return a;
-
-    return readShiftOperands(std::move(a));
+    return readShiftOperands(readAdditionOperator());
 }
 
 // Out of line for the same reason as OperatorLevel::readOperators.
