@@ -73,7 +73,7 @@ double AgreedRise::take(double p, double played, const NewPartials& partials, bo
         afterPick && top && reading >= played + topStep && estimateConfidence < underMelodyConfidence;
 
     if ((std::abs(p - played) <= 0.5 && !underMelody) || reading < p + leastStep || reading < played + 0.5 ||
-        std::abs(std::remainder(reading - p, 12.0)) < 0.5 || std::abs(std::remainder(reading - played, 12.0)) < 0.5 ||
+        notes::fromOctaves(reading - p) < 0.5 || notes::fromOctaves(reading - played) < 0.5 ||
         partials.ringRise(p, reading, 4) >= ringShare)
         return -1.0;
 
@@ -86,7 +86,7 @@ double AgreedRise::takeOnEstimate(double p, double played, double estimateConfid
 {
     if (!fresh || !firm || p < 0.0 || played < 0.0 || estimateConfidence >= underMelodyConfidence ||
         std::abs(reading - p) >= onEstimate || reading < played + leastStep ||
-        std::abs(std::remainder(reading - played, 12.0)) < 0.5)
+        notes::fromOctaves(reading - played) < 0.5)
         return -1.0;
 
     fresh = false;

@@ -29,7 +29,7 @@ double HeldTop::stepDown(const AgreedRise& rise, const NewPartials& partials, do
     const double q = rise.getFreshReading();
 
     if (top < 0.0 || q < 0.0 || p < 0.0 || std::abs(played - top) > 0.5 || q > played - stepFloor || q < p + topStep ||
-        std::abs(std::remainder(q - p, 12.0)) < 0.5 || std::abs(std::remainder(q - played, 12.0)) < 0.5 ||
+        notes::fromOctaves(q - p) < 0.5 || notes::fromOctaves(q - played) < 0.5 ||
         partials.ringRise(p, q, 4) >= AgreedRise::ringShare)
         return -1.0;
 

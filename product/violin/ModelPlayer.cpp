@@ -424,21 +424,11 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         // Not after a soft rise: the estimates on the bass would start it
         // again as a pick of its own.
         if (softRiseAge >= softRiseWindow * fs && MelodyOnTop::takesClearNewestOnMultiple(newPartials, p, playedNote()))
-        {
-            const double from = std::min(p, playedNote());
-            p = newPartials.getNewest();
-            changeNote(nearestInt(p), p, true);
-            holdTop(from, p);
-        }
+            p = moveToTop(newPartials.getNewest(), p);
 
         if (MelodyOnTop::takesNewest(newPartials, p, playedNote()) ||
             MelodyOnTop::takesOctaveOverPlayed(newPartials, p, playedNote(), sinceNote / sampleRate))
-        {
-            const double from = std::min(p, playedNote());
-            p = newPartials.getNewest();
-            changeNote(nearestInt(p), p, true);
-            holdTop(from, p);
-        }
+            p = moveToTop(newPartials.getNewest(), p);
 
         if (!notePending && MelodyOnTop::readsOctaveUnderPlayed(newPartials, p, playedNote()))
             moveToOwnOctave(p);

@@ -504,10 +504,11 @@ private:
     /** True when both readings of what rose clearly name m, a note an
         octave or more below the sounding one, since the pick. */
     bool risenBelowSounding(double m) const noexcept;
-    /** After a melody reading moved the note from the lower of the estimate
-        and the note played (from) to top: a top taken over the strings of
-        a strum while its pick waits answers that pick and holds (HeldTop). */
-    void holdTop(double from, double top) noexcept;
+    /** Moves to the melody note top read over the estimate p and returns
+        it; a top taken over the strings of a strum (the lower of p and the
+        note played) while its pick waits answers that pick and holds
+        (HeldTop). */
+    double moveToTop(double top, double p) noexcept;
     /** Moves the top held down to the melody's next note (HeldTop::stepDown). */
     double followTopStepDown(double p) noexcept;
     /** Moves to a strum's top that the reading of what rose names while

@@ -674,11 +674,16 @@ double ModelPlayer::followPickedOver(double p) noexcept
     return p;
 }
 
-void ModelPlayer::holdTop(double from, double top) noexcept
+double ModelPlayer::moveToTop(double top, double p) noexcept
 {
+    const double from = std::min(p, playedNote());
+    changeNote(nearestInt(top), top, true);
+
     // Taken while a pick waits, the top is that pick's note.
     if (heldTop.take(from, top, notePending))
         notePending = false;
+
+    return top;
 }
 
 double ModelPlayer::followTopStepDown(double p) noexcept
@@ -695,14 +700,7 @@ double ModelPlayer::followTopStepDown(double p) noexcept
 double ModelPlayer::followTopRead(double p) noexcept
 {
     const double q = heldTop.readTop(newPartials, p, notePending, sinceOnset / sampleRate);
-
-    if (q < 0.0)
-        return p;
-
-    const double from = std::min(p, playedNote());
-    changeNote(nearestInt(q), q, true);
-    holdTop(from, q);
-    return q;
+    return q < 0.0 ? p : moveToTop(q, p);
 }
 
 double ModelPlayer::followDoubleOctaveRise(double p) noexcept

@@ -212,7 +212,7 @@ double RisePeriod::onRinging(double p, double played) noexcept
         return p;
 
     // The taken note's octaves and the ringing notes' are read as they ring.
-    const auto onOctaves = [p](double r) { return std::abs(std::remainder(p - r, 12.0)) < 0.5; };
+    const auto onOctaves = [p](double r) { return notes::fromOctaves(p - r) < 0.5; };
 
     if (onOctaves(taken))
         return taken;

@@ -50,7 +50,7 @@ double TopOverBass::follow(double heard, double playedBefore, double p, double c
     }
 
     if (bassHeard >= ringingCount && c < sureConfidence && p >= 0.0 && p < melody - 0.5 &&
-        notes::onPeriodMultiple(p - bass) && std::abs(std::remainder(p - bass, 12.0)) > 0.5 &&
+        notes::onPeriodMultiple(p - bass) && notes::fromOctaves(p - bass) > 0.5 &&
         !(partials.isNewestFresh() && std::abs(partials.getNewest() - p) <= 0.5))
         return melody;
 
