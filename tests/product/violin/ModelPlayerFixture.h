@@ -103,6 +103,19 @@ protected:
         ASSERT_NE(held, nullptr);
     }
 
+    /** Prepares the player afresh and returns 1.1 s of a string (key
+        ringing, amplitude 0.2) ringing from 0.1 s, with another (key picked)
+        picked over it at pickAt. */
+    std::vector<double> pickedOverRinging(int ringing, int picked, double amplitude)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
+        addString(input, ringing, 0.1, 1.1, 0.2);
+        addString(input, picked, pickAt, 1.1, amplitude);
+        return input;
+    }
+
     /** A note of f Hz ringing from the start, with a burst of noise (a
         strum's pick) from pickAt on. */
     std::vector<double> ringingUnderNoisePick(double f)

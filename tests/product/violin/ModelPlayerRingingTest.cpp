@@ -1431,11 +1431,7 @@ TEST_F(ModelPlayerTest, NotePickedOnAPartialOfARingingOneAtASmallRisePlays)
 
     for (const auto& c : cases)
     {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
-        addString(input, c.ringing, 0.1, 1.1, 0.2);
-        addString(input, c.picked, 0.6, 1.1, c.amplitude);
+        const auto input = pickedOverRinging(c.ringing, c.picked, c.amplitude);
         int off = 0;
         const int played = blocksPlayed(input, 0.7, 1.05, c.picked, off);
         EXPECT_LE(off, played / 10) << c.picked << " over " << c.ringing << " at " << c.amplitude << ": " << off
@@ -1509,11 +1505,7 @@ TEST_F(ModelPlayerTest, FingerpickedNoteOverARingingBassOffItsPartialsPlays)
 
     for (const auto& c : cases)
     {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
-        addString(input, c.ringing, 0.1, 1.1, 0.2);
-        addString(input, c.picked, 0.6, 1.1, c.amplitude);
+        const auto input = pickedOverRinging(c.ringing, c.picked, c.amplitude);
         int off = 0;
         const int played = blocksPlayed(input, 0.7, 1.05, c.picked, off);
         EXPECT_LE(off, played / 10) << c.picked << " over " << c.ringing << " at " << c.amplitude << ": " << off
@@ -1540,11 +1532,7 @@ TEST_F(ModelPlayerTest, FingerpickedNoteOverARingingBassPlaysWithinItsFirstAnaly
 
     for (const auto& c : cases)
     {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
-        addString(input, c.ringing, 0.1, 1.1, 0.2);
-        addString(input, c.picked, 0.6, 1.1, c.amplitude);
+        const auto input = pickedOverRinging(c.ringing, c.picked, c.amplitude);
         const double took = secondsUntilPlayed(input, 0.6, c.picked);
         EXPECT_GE(took, 0.0) << c.picked << " over " << c.ringing << " at " << c.amplitude;
         EXPECT_LE(took, 0.042) << c.picked << " over " << c.ringing << " at " << c.amplitude;
