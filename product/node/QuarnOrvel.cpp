@@ -71,14 +71,15 @@ void quarn_orvel<NV>::prepare(const weavenet::PrepareSpecs& specs)
 
     try
     {
-        if (specs.sampleRate > 0.0 && specs.sampleRate != lastSampleRate)
+        // A host prepares again when it activates the plug-in again (before
+        // an export, say): the engine starts afresh then too, at any rate.
+        if (specs.sampleRate > 0.0)
         {
             engine->prepare(specs.sampleRate, specs.blockSize);
             lastSampleRate = specs.sampleRate;
         }
         else
         {
-            // same rate, maybe larger blocks: make room without touching the sound
             engine->reserveBlockSize(specs.blockSize);
         }
     }

@@ -48,8 +48,9 @@ struct quarn_orvel : public weavenet::data::base
         it; values addressing no setting are ignored. Any thread. */
     void setPackedParameter(double v);
 
-    /** Prepares the engine when the sample rate changes; the first prepare
-        also starts the bank loader. Keeps the host's voice handler, which
+    /** Prepares the engine, which starts afresh, for every positive sample
+        rate (the same one too); the first prepare also starts the bank
+        loader. Keeps the host's voice handler, which
         tells whether the host renders offline. Nothing thrown inside leaves
         it. */
     void prepare(const weavenet::PrepareSpecs& specs);
