@@ -121,15 +121,20 @@ bool replaceFileFromStream(const juce::File& target, juce::InputStream& in, cons
 
 juce::File UnzipTask::getDestination(const juce::File& folder, juce::String entryName, bool skipFirstFolder)
 {
+    // a folder entry ends with a separator
+    while (entryName.endsWithChar('/') || entryName.endsWithChar('\\'))
+        entryName = entryName.dropLastCharacters(1);
+
+    // the whole name is checked: dropping its first folder must not make
+    // "../x", "/x" or "~/x" acceptable
+    if (entryName.isNotEmpty() && !rlac::RlacArchiver::isSafeEntryName(entryName))
+        return {};
+
     if (skipFirstFolder)
     {
         entryName = entryName.replaceCharacter('\\', '/');
         entryName = entryName.fromFirstOccurrenceOf("/", false, false);
     }
-
-    // a folder entry ends with a separator
-    while (entryName.endsWithChar('/') || entryName.endsWithChar('\\'))
-        entryName = entryName.dropLastCharacters(1);
 
     if (entryName.isEmpty())
         return folder;
