@@ -853,9 +853,7 @@ void StreamingSamplerSound::loopChanged()
         sampleEnd = fileAccess.sampleLength.load();
     }
 
-    loopStart = juce::jmax(loopStart.load(), sampleStart.load());
-    loopEnd = loopEnd.load() < loopStart.load() ? loopStart.load() : juce::jmin(loopEnd.load(), sampleEnd.load());
-
+    clampLoopToSample(false);
     calculateCrossfadeArea();
 
     const bool reversed = isReversed();
@@ -901,6 +899,22 @@ void StreamingSamplerSound::loopChanged()
     }
 }
 
+void StreamingSamplerSound::clampLoopToSample(bool withFileLength)
+{
+    const int start = juce::jmax(0, sampleStart.load());
+    int end = sampleEnd.load();
+
+    // a map may claim more than the file holds
+    if (withFileLength)
+        end = juce::jmin(end, fileAccess.sampleLength.load());
+
+    end = juce::jmax(start, end);
+    loopStart = juce::jlimit(start, end, loopStart.load());
+
+    // a loop end before the loop start collapses to it
+    loopEnd = juce::jlimit(loopStart.load(), end, loopEnd.load());
+}
+
 void StreamingSamplerSound::calculateCrossfadeArea()
 {
     const int e = getLoopEnd(isReversed());
@@ -921,6 +935,16 @@ void StreamingSamplerSound::calculateCrossfadeArea()
 
 void StreamingSamplerSound::createCrossfadeBuffer()
 {
+    // a missing sound has nothing to fade; otherwise the file's own length
+    // bounds the loop before the crossfade is sized
+    const bool fromFile = loopEnabled.load() && !isMissing() && crossfadeLength.load() > 0;
+
+    if (fromFile)
+    {
+        fileAccess.openFileHandles();
+        clampLoopToSample(true);
+    }
+
     calculateCrossfadeArea();
 
     const int n = crossfadeEnd.load() - crossfadeStart.load();
@@ -929,17 +953,19 @@ void StreamingSamplerSound::createCrossfadeBuffer()
     const int fadeOutFrom = reversed ? (se - ls) - n : le - n;
     const int fadeInFrom = reversed ? (se - le) - n : ls - n;
 
-    if (fadeInFrom < 0 || n <= 0 || !loopEnabled.load())
+    if (fadeInFrom < 0 || n <= 0 || !fromFile)
     {
         crossfadeBuffer.reset();
+
+        if (fromFile)
+            fileAccess.closeFileHandles(true);
+
         return;
     }
 
     const float gamma = juce::jlimit(1.0f / 32.0f, 32.0f, crossfadeGamma.load());
     auto fadeIn = std::make_unique<rlac::RlacSampleBuffer>(isFloatStorage(), 2, n);
     rlac::RlacSampleBuffer fadeOut(isFloatStorage(), 2, n);
-
-    fileAccess.openFileHandles();
 
     const auto ramp = [&](rlac::RlacSampleBuffer& b, int from, float startGain, float endGain)
     {

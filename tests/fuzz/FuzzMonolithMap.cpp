@@ -2,7 +2,7 @@
 // them) over a fixed pair of monolith files: the index is built or refused
 // with a loading error, and every sample of every channel is preloaded, read
 // with its loop and crossfade, forwards and reversed, without reading outside
-// the files' data.
+// the files' data; its loop and crossfade stay inside the file.
 
 #include "modules/sampler/RlacMonolithInfo.h"
 #include "modules/sampler/RunaLosslessAudioFormat.h"
@@ -90,6 +90,11 @@ void playSound(runa::StreamingSamplerSound& sound, const juce::ValueTree& sample
     }
 
     checkFinite(sound.getPreloadBuffer());
+
+    // the loop lies inside the sample, and no crossfade is longer than the file
+    FUZZ_CHECK(sound.getLoopStart() <= sound.getLoopEnd());
+    FUZZ_CHECK(sound.getCrossfadeBuffer() == nullptr ||
+               sound.getCrossfadeBuffer()->getNumSamples() <= sound.getLengthInSamples());
 
     runa::rlac::RlacSampleBuffer b(false, 2, 5000);
     sound.increaseVoiceCount();

@@ -287,6 +287,56 @@ TEST(StreamingSamplerSound, CrossfadesAndTheReleaseRead)
     EXPECT_EQ(plain.getSample(0, 1400), g.reference.getSample(0, 1400)) << "no crossfade copy";
 }
 
+// Loop points past the sample's end (or past the end of its file, when the
+// map claims a longer sample) are moved inside it before the crossfade is
+// sized, so a claimed crossfade never allocates more than the file holds; a
+// missing sound builds none.
+TEST(StreamingSamplerSound, LoopPointsAndTheCrossfadeStayInsideTheSample)
+{
+    struct Case
+    {
+        const char* name;
+        bool missing;
+        int sampleEnd, loopStart, loopEnd, crossfade;
+    };
+
+    const Case cases[] = {
+        {"loop start past the end", false, 3000, 100000, 2000, 100000},
+        {"sample end past the file", false, 100000, 50000, 90000, 40000},
+        {"missing file", true, 100000, 50000, 90000, 40000},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SoundFixture f(3000);
+        StreamingSamplerSound missing(f.folder.dir.getChildFile("gone.wav").getFullPathName());
+        missing.checkFileReference();
+        auto& sound = c.missing ? missing : *f.sound;
+
+        sound.setSampleEnd(c.sampleEnd);
+        sound.setLoopEnabled(true);
+        sound.setLoopStart(c.loopStart);
+        sound.setLoopEnd(c.loopEnd);
+        sound.setLoopCrossfade(c.crossfade);
+        sound.setPreloadSize(4096, true);
+
+        const int end = c.missing ? c.sampleEnd : 3000;
+        EXPECT_LE(sound.getLoopStart(), end);
+        EXPECT_LE(sound.getLoopEnd(), end);
+        EXPECT_LE(sound.getLoopStart(), sound.getLoopEnd());
+
+        if (c.missing)
+        {
+            EXPECT_EQ(sound.getCrossfadeBuffer(), nullptr);
+        }
+        else if (auto* b = sound.getCrossfadeBuffer())
+        {
+            EXPECT_LE(b->getNumSamples(), 3000);
+        }
+    }
+}
+
 // Files that cannot be memory-mapped are read through the plain reader.
 TEST(StreamingSamplerSound, UnmappedFormatsReadThroughThePlainReader)
 {
