@@ -588,7 +588,7 @@ void StreamingSamplerSound::setPreloadSize(int newSize, bool forceReload)
     {
         fileAccess.openFileHandles();
         sampleEnd = fileAccess.sampleLength.load();
-        loopEnd = juce::jmin(loopEnd.load(), sampleEnd.load());
+        clampLoopToSample(false);
     }
 
     const int length = getSampleLength();
@@ -633,7 +633,7 @@ void StreamingSamplerSound::setPreloadSize(int newSize, bool forceReload)
         {
             sampleRate = reader->sampleRate;
             sampleEnd = static_cast<int>(juce::jmin<juce::int64>(sampleEnd.load(), reader->lengthInSamples));
-            loopEnd = juce::jmin(loopEnd.load(), sampleEnd.load());
+            clampLoopToSample(false);
         }
     }
 

@@ -335,6 +335,16 @@ TEST(StreamingSamplerSound, LoopPointsAndTheCrossfadeStayInsideTheSample)
             EXPECT_LE(b->getNumSamples(), 3000);
         }
     }
+
+    // an unknown sample end learnt from the file at preload moves the loop too
+    SoundFixture f(3000);
+    f.sound->setSampleEnd(std::numeric_limits<int>::max());
+    f.sound->setLoopStart(5000);
+    f.sound->setLoopEnd(6000);
+    f.sound->setPreloadSize(4096, true);
+    EXPECT_EQ(f.sound->getSampleEnd(), 3000);
+    EXPECT_LE(f.sound->getLoopStart(), f.sound->getLoopEnd());
+    EXPECT_LE(f.sound->getLoopEnd(), 3000);
 }
 
 // Files that cannot be memory-mapped are read through the plain reader.
