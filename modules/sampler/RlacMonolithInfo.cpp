@@ -1,5 +1,6 @@
 #include "modules/sampler/RlacMonolithInfo.h"
 
+#include "modules/sampler/StreamingHelpers.h"
 #include "modules/sampler/StreamingSamplerSound.h"
 
 namespace runa
@@ -16,7 +17,7 @@ RlacMonolithInfo::~RlacMonolithInfo() = default;
 void RlacMonolithInfo::fillMetadataInfo(const juce::ValueTree& sampleMap)
 {
     numChannels = juce::jmax(1, sampleMap.getChild(0).getNumChildren());
-    numSplitParts = juce::jmax(0, static_cast<int>(sampleMap.getProperty("MonolithSplitAmount", 0)));
+    numSplitParts = juce::jmax(0, StreamingHelpers::toWholeNumber(sampleMap.getProperty("MonolithSplitAmount", 0)));
 
     sampleInfo.clear();
     sampleInfo.reserve(static_cast<size_t>(sampleMap.getNumChildren()));
@@ -28,9 +29,9 @@ void RlacMonolithInfo::fillMetadataInfo(const juce::ValueTree& sampleMap)
                                                       "\nhas no monolith metadata (probably an export error)"};
 
         SampleInfo info;
-        info.splitIndex = juce::jmax(0, static_cast<int>(sample.getProperty("MonolithSplitIndex", 0)));
-        info.offset = static_cast<juce::int64>(sample.getProperty("MonolithOffset"));
-        info.length = static_cast<juce::int64>(sample.getProperty("MonolithLength"));
+        info.splitIndex = juce::jmax(0, StreamingHelpers::toWholeNumber(sample.getProperty("MonolithSplitIndex", 0)));
+        info.offset = StreamingHelpers::toWholeNumber<juce::int64>(sample.getProperty("MonolithOffset"));
+        info.length = StreamingHelpers::toWholeNumber<juce::int64>(sample.getProperty("MonolithLength"));
         info.sampleRate = static_cast<double>(sample.getProperty("SampleRate", 0.0));
 
         if (numChannels == 1)

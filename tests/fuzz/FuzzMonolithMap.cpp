@@ -6,6 +6,7 @@
 
 #include "modules/sampler/RlacMonolithInfo.h"
 #include "modules/sampler/RunaLosslessAudioFormat.h"
+#include "modules/sampler/StreamingHelpers.h"
 #include "modules/sampler/StreamingSamplerSound.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzFolder.h"
@@ -67,7 +68,7 @@ void checkFinite(const runa::rlac::RlacSampleBuffer& b)
 /** The sound's setters driven by the tree's own numbers, then its reads. */
 void playSound(runa::StreamingSamplerSound& sound, const juce::ValueTree& sample, bool reversed)
 {
-    const auto value = [&](const char* id) { return static_cast<int>(sample.getProperty(id, 0)); };
+    const auto value = [&](const char* id) { return runa::StreamingHelpers::toWholeNumber(sample.getProperty(id, 0)); };
 
     sound.setDelayPreloadInitialisation(true);
     sound.setSampleStart(value("SampleStart"));
