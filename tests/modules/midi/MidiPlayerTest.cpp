@@ -225,6 +225,25 @@ TEST_F(MidiPlayerTest, NoteOffsBeyondTheBlockWaitInTheChain)
     }
 }
 
+TEST_F(MidiPlayerTest, ANoteOffBeyondAnyTimestampWaitsInsteadOfEndingAtOnce)
+{
+    // about two million quarters: 4.4e10 samples at 120 BPM, far beyond an int
+    const int length = 960 * 1980000;
+    player->addSequence(makeSequence({{60, 0, length}}, 500000.0), true);
+    auto& future = synth->getMidiProcessorChain()->getFutureBuffer();
+    future.clear();
+    player->play(0);
+
+    const auto first = processEvents({});
+    ASSERT_EQ(first.getNumUsed(), 1);
+    EXPECT_TRUE(first.getEvent(0).isNoteOn());
+
+    ASSERT_EQ(future.getNumUsed(), 1);
+    EXPECT_TRUE(future.getEvent(0).isNoteOff());
+    EXPECT_GT(future.getEvent(0).getTimeStamp(), 1 << 27) << "as late as the chain holds";
+    player->stop(0);
+}
+
 TEST_F(MidiPlayerTest, ThePassEndsAtTheLoopEndUnlessLoopingOrRecording)
 {
     struct Case
