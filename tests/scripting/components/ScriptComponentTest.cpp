@@ -1589,6 +1589,24 @@ TEST_F(ContentTest, AKnobDrivesItsGlobalCable)
     cable("A")->removeTarget(&probe);
 }
 
+TEST_F(ContentTest, AKnobOnAGlobalCableIsOfferedTheCablesIds)
+{
+    using RM = weavenet::routing::GlobalRoutingManager;
+    compileOk("const var G = Content.addKnob('G', 0, 0); const var P = Content.addKnob('P', 0, 0);");
+    const juce::Identifier parameterId("parameterId");
+    EXPECT_TRUE(component("G")->getPropertyOptions(parameterId).isEmpty()) << "no connection, no manager";
+
+    auto manager = RM::getOrCreate(&mc);
+    manager->getSlotBase("Cutoff", RM::SlotBase::SlotType::Cable);
+    manager->getSlotBase("Drive", RM::SlotBase::SlotType::Cable);
+    manager->getSlotBase("Sig", RM::SlotBase::SlotType::Signal);
+    eval("G.set('processorId', 'GlobalCable')");
+
+    EXPECT_EQ(component("G")->getPropertyOptions(parameterId).joinIntoString(","), "Cutoff,Drive")
+        << "in the order they were made, signals left out";
+    EXPECT_TRUE(component("P")->getPropertyOptions(parameterId).isEmpty()) << "a knob on no cable";
+}
+
 TEST_F(ContentTest, WebViewCallsReturnBeforeTheyArrive)
 {
     compileOk("const var W = Content.addWebView('W', 0, 0); W.evaluate('first', 'run()'); W.callFunction('f', 3);");
