@@ -125,21 +125,24 @@ juce::File UnzipTask::getDestination(const juce::File& folder, juce::String entr
     while (entryName.endsWithChar('/') || entryName.endsWithChar('\\'))
         entryName = entryName.dropLastCharacters(1);
 
-    // the whole name is checked: dropping its first folder must not make
-    // "../x", "/x" or "~/x" acceptable
-    if (entryName.isNotEmpty() && !rlac::RlacArchiver::isSafeEntryName(entryName))
+    if (entryName.isEmpty())
+        return folder;
+
+    // the whole name is checked, so dropping its first folder refuses what is
+    // refused without: "../x", "/x" and "~/x" as much as "a/~/x" is accepted
+    if (!rlac::RlacArchiver::isSafeEntryName(entryName))
         return {};
 
     if (skipFirstFolder)
     {
         entryName = entryName.replaceCharacter('\\', '/');
         entryName = entryName.fromFirstOccurrenceOf("/", false, false);
+
+        if (entryName.isEmpty())
+            return folder;
     }
 
-    if (entryName.isEmpty())
-        return folder;
-
-    const auto f = rlac::RlacArchiver::getSafeTargetFile(folder, entryName);
+    const auto f = rlac::RlacArchiver::getTargetFileBelow(folder, entryName);
 
     if (f == juce::File() || passesThroughLink(folder, f.getParentDirectory()) || f.isSymbolicLink())
         return {};

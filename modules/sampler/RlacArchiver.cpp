@@ -111,12 +111,20 @@ bool RlacArchiver::isSafeEntryName(const juce::String& entryName)
 
 juce::File RlacArchiver::getSafeTargetFile(const juce::File& folder, const juce::String& entryName)
 {
-    if (folder == juce::File() || !isSafeEntryName(entryName))
+    if (!isSafeEntryName(entryName))
+        return {};
+
+    return getTargetFileBelow(folder, entryName);
+}
+
+juce::File RlacArchiver::getTargetFileBelow(const juce::File& folder, const juce::String& safeName)
+{
+    if (folder == juce::File() || safeName.isEmpty())
         return {};
 
     auto result = folder;
 
-    for (const auto& part : juce::StringArray::fromTokens(entryName.replaceCharacter('\\', '/'), "/", {}))
+    for (const auto& part : juce::StringArray::fromTokens(safeName.replaceCharacter('\\', '/'), "/", {}))
     {
         result = Platform::getChildFile(result, part);
 

@@ -134,6 +134,10 @@ public:
         name is not safe (isSafeEntryName) or the path passes a link. */
     static juce::File getSafeTargetFile(const juce::File& folder, const juce::String& entryName);
 
+    /** As getSafeTargetFile for a name already found safe, or a part of one
+        (its parts from the second on): only the links on the way are checked. */
+    static juce::File getTargetFileBelow(const juce::File& folder, const juce::String& safeName);
+
     static juce::String getFlagName(int flag);
 
     /** The last flag the extraction read. */

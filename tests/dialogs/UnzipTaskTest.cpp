@@ -192,6 +192,15 @@ TEST_F(UnzipTaskTest, HostileEntriesNeverWriteOutsideTheTarget)
     }
 
     EXPECT_EQ(target.getChildFile("kept.txt").loadFileAsString(), "kept");
+
+    // nor does it refuse what is accepted without: a folder named "~" below the first
+    target.deleteRecursively();
+    ZipBytes zip;
+    zip.add("top/~/kept.txt", "kept");
+    auto* info = unzip(writeZip(zip), target);
+    info->setProperty("SkipFirstFolder", true);
+    EXPECT_EQ(runTask(info), "");
+    EXPECT_EQ(target.getChildFile("./~/kept.txt").loadFileAsString(), "kept");
 }
 
 TEST_F(UnzipTaskTest, ANameThatIsNotUtf8RefusesTheArchiveBeforeAnythingIsWritten)
