@@ -3,6 +3,8 @@
 #include "modules/sampler/StreamingHelpers.h"
 #include "modules/sampler/StreamingSamplerSound.h"
 
+#include <limits>
+
 namespace runa
 {
 
@@ -125,7 +127,11 @@ int RlacMonolithInfo::getFileIndex(int channel, int sampleIndex) const
 {
     const auto* info = getInfo(sampleIndex);
     const int split = info != nullptr ? info->splitIndex : 0;
-    return numSplitParts != 0 ? channel * numSplitParts + split : channel;
+    // a map's split numbers may be as large as an int: an index beyond names no file
+    const auto index = numSplitParts != 0 ? static_cast<juce::int64>(channel) * numSplitParts + split : channel;
+    return juce::isPositiveAndBelow(index, static_cast<juce::int64>(std::numeric_limits<int>::max()) + 1)
+               ? static_cast<int>(index)
+               : -1;
 }
 
 juce::File RlacMonolithInfo::getFile(int channel, int sampleIndex) const

@@ -592,9 +592,12 @@ void StreamingSamplerSound::setPreloadSize(int newSize, bool forceReload)
     }
 
     const int length = getSampleLength();
-    int wanted = newSize + sampleStartModulation.load();
 
-    if (newSize == -1 || length < wanted)
+    // in 64 bits: a start modulation may be as large as an int
+    const auto asked = static_cast<juce::int64>(newSize) + sampleStartModulation.load();
+    int wanted = static_cast<int>(juce::jmin<juce::int64>(asked, largestInt));
+
+    if (newSize == -1 || length < asked)
     {
         entireSampleLoaded = true;
         wanted = length;
@@ -716,6 +719,9 @@ bool StreamingSamplerSound::hasEnoughSamplesForBlock(int position) const noexcep
 //==============================================================================
 void StreamingSamplerSound::setSampleStart(int start)
 {
+    // nothing lies before the file's first sample
+    start = juce::jmax(0, start);
+
     if (start == sampleStart.load() || (isLoopEnabled() && start > loopStart.load()))
         return;
 
@@ -724,12 +730,14 @@ void StreamingSamplerSound::setSampleStart(int start)
 
     const int ls = loopStart.load();
 
-    if (start <= ls && ls < juce::jmax(start, start + preloadBuffer.getNumSamples()))
+    if (start <= ls && ls < static_cast<juce::int64>(start) + preloadBuffer.getNumSamples())
         loopChanged();
 }
 
 void StreamingSamplerSound::setSampleEnd(int end)
 {
+    end = juce::jmax(0, end);
+
     if (end == sampleEnd.load() || (isLoopEnabled() && loopEnd.load() > end))
         return;
 

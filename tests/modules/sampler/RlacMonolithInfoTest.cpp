@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace runa
 {
 namespace
@@ -126,6 +128,18 @@ TEST(RlacMonolithInfo, RefusesBrokenMetadataAndKeepsReadsInsideTheFile)
                   c.expectedLength > 0 ? juce::jmax(2048, c.expectedLength) : 2048);
         EXPECT_TRUE(StreamingSamplerSound(info, 0, 7).isMissing()) << "a sample the index lacks";
     }
+
+    // split parts and indexes beyond any file name no file, rather than one that wraps round
+    auto split = set.map.createCopy();
+    split.setProperty("MonolithSplitAmount", 4.5e93, nullptr);
+    split.getChild(0).setProperty("MonolithSplitIndex", 4.5e93, nullptr);
+    RlacMonolithInfo::Ptr info = new RlacMonolithInfo(juce::Array<juce::File>{set.file});
+    info->fillMetadataInfo(split);
+
+    for (int channel : {0, 1, 2})
+        EXPECT_EQ(info->getFileIndex(channel, 0), channel == 0 ? std::numeric_limits<int>::max() : -1) << channel;
+
+    EXPECT_EQ(StreamingSamplerSound(info, 1, 0).getSampleLength(), 0);
 }
 
 } // namespace

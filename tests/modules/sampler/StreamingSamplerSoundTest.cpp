@@ -347,6 +347,28 @@ TEST(StreamingSamplerSound, LoopPointsAndTheCrossfadeStayInsideTheSample)
     EXPECT_LE(f.sound->getLoopEnd(), 3000);
 }
 
+// No sample lies before the file's first: a start or end below 0 is 0. A
+// start modulation as large as an int still asks for the whole sample.
+TEST(StreamingSamplerSound, PositionsBelowTheFilesStartAndHugeModulations)
+{
+    constexpr int lowest = std::numeric_limits<int>::min();
+    SoundFixture f(3000);
+    f.sound->setSampleStart(lowest);
+    EXPECT_EQ(f.sound->getSampleStart(), 0);
+    f.sound->setSampleStart(-5);
+    EXPECT_EQ(f.sound->getSampleStart(), 0);
+
+    SoundFixture g(3000);
+    g.sound->setSampleEnd(lowest);
+    EXPECT_EQ(g.sound->getSampleEnd(), 0);
+
+    SoundFixture h(3000);
+    h.sound->setSampleStartModulation(std::numeric_limits<int>::max());
+    h.sound->setPreloadSize(4096, true);
+    EXPECT_TRUE(h.sound->isEntireSampleLoaded());
+    EXPECT_EQ(h.sound->getInternalPreloadSize(), 4096);
+}
+
 // Files that cannot be memory-mapped are read through the plain reader.
 TEST(StreamingSamplerSound, UnmappedFormatsReadThroughThePlainReader)
 {
