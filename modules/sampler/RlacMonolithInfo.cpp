@@ -80,8 +80,12 @@ void RlacMonolithInfo::fillMetadataInfo(const juce::ValueTree& sampleMap)
 
         const auto frames = readers[static_cast<size_t>(fileIndex)]->lengthInSamples;
 
+        // outside: nothing to read, from no place that could overflow a read's position
         if (info.offset < 0 || info.offset >= frames)
+        {
+            info.offset = 0;
             info.length = 0;
+        }
         else
             info.length = juce::jlimit<juce::int64>(0, frames - info.offset, info.length);
 

@@ -113,13 +113,16 @@ TEST(RlacMonolithInfo, RefusesBrokenMetadataAndKeepsReadsInsideTheFile)
         int expectedLength;
     };
 
-    for (const auto& c : {Case{-100, 1000, 0}, Case{4000, 100000, 2 * 4096 - 4000}, Case{50000, 10, 0}, Case{0, -5, 0}})
+    for (const auto& c : {Case{-100, 1000, 0}, Case{4000, 100000, 2 * 4096 - 4000}, Case{50000, 10, 0}, Case{0, -5, 0},
+                          Case{std::numeric_limits<juce::int64>::max(), 10, 0}})
     {
         auto map = set.map.createCopy();
         map.getChild(0).setProperty("MonolithOffset", c.offset, nullptr);
         map.getChild(0).setProperty("MonolithLength", c.length, nullptr);
         RlacMonolithInfo::Ptr info = new RlacMonolithInfo(juce::Array<juce::File>{set.file});
         info->fillMetadataInfo(map);
+
+        EXPECT_EQ(info->getMonolithOffset(0), c.expectedLength > 0 ? c.offset : 0) << "nothing to read, from 0";
 
         StreamingSamplerSound sound(info, 0, 0);
         EXPECT_EQ(sound.getSampleLength(), c.expectedLength) << c.offset << " " << c.length;
