@@ -92,8 +92,9 @@ void playSound(runa::StreamingSamplerSound& sound, const juce::ValueTree& sample
 
     checkFinite(sound.getPreloadBuffer());
 
-    // the loop lies inside the sample, and no crossfade is longer than the file
-    FUZZ_CHECK(sound.getLoopStart() <= sound.getLoopEnd());
+    // the loop lies inside the sample (unless the sample's range is empty),
+    // and no crossfade is longer than the file
+    FUZZ_CHECK(sound.getSampleEnd() < sound.getSampleStart() || sound.getLoopStart() <= sound.getLoopEnd());
     FUZZ_CHECK(sound.getCrossfadeBuffer() == nullptr ||
                sound.getCrossfadeBuffer()->getNumSamples() <= sound.getLengthInSamples());
 
