@@ -909,14 +909,15 @@ void StreamingSamplerSound::loopChanged()
 
 void StreamingSamplerSound::clampLoopToSample(bool withFileLength)
 {
-    const int start = juce::jmax(0, sampleStart.load());
     int end = sampleEnd.load();
 
     // a map may claim more than the file holds
     if (withFileLength)
         end = juce::jmin(end, fileAccess.sampleLength.load());
 
-    end = juce::jmax(start, end);
+    // an empty sample (its start past its end) keeps its loop at the end
+    end = juce::jmax(0, end);
+    const int start = juce::jlimit(0, end, sampleStart.load());
     loopStart = juce::jlimit(start, end, loopStart.load());
 
     // a loop end before the loop start collapses to it
@@ -925,10 +926,11 @@ void StreamingSamplerSound::clampLoopToSample(bool withFileLength)
 
 void StreamingSamplerSound::calculateCrossfadeArea()
 {
-    const int e = getLoopEnd(isReversed());
-    const int s = getLoopStart(isReversed());
-    int start = e - crossfadeLength.load();
-    int end = juce::jmax(start, e);
+    // in 64 bits: loop points set since the last clamp may lie anywhere
+    const juce::int64 e = getLoopEnd(isReversed());
+    const juce::int64 s = getLoopStart(isReversed());
+    auto start = e - crossfadeLength.load();
+    auto end = juce::jmax(start, e);
 
     // the crossfade never needs material before the file's first sample
     if (end - start > s)
@@ -937,8 +939,10 @@ void StreamingSamplerSound::calculateCrossfadeArea()
         end = juce::jmax(end, start);
     }
 
-    crossfadeStart = start;
-    crossfadeEnd = end;
+    const auto toInt = [](juce::int64 v)
+    { return static_cast<int>(juce::jlimit<juce::int64>(std::numeric_limits<int>::min(), largestInt, v)); };
+    crossfadeStart = toInt(start);
+    crossfadeEnd = toInt(end);
 }
 
 void StreamingSamplerSound::createCrossfadeBuffer()

@@ -362,6 +362,22 @@ TEST(StreamingSamplerSound, PositionsBelowTheFilesStartAndHugeModulations)
     g.sound->setSampleEnd(lowest);
     EXPECT_EQ(g.sound->getSampleEnd(), 0);
 
+    // a start past the end leaves an empty sample; its crossfade area still
+    // ends where its loop does, forwards and reversed
+    for (const bool reversed : {false, true})
+    {
+        SoundFixture e(3000);
+        e.sound->setReversed(reversed);
+        e.sound->setSampleStart(std::numeric_limits<int>::max());
+        e.sound->setSampleEnd(0);
+        e.sound->setLoopEnabled(true);
+        e.sound->setLoopStart(std::numeric_limits<int>::max());
+        e.sound->setLoopCrossfade(65536);
+        const auto area = e.sound->getCrossfadeArea();
+        EXPECT_EQ(area.getEnd(), e.sound->getLoopEnd(reversed)) << reversed;
+        EXPECT_TRUE(area.isEmpty()) << reversed;
+    }
+
     SoundFixture h(3000);
     h.sound->setSampleStartModulation(std::numeric_limits<int>::max());
     h.sound->setPreloadSize(4096, true);
