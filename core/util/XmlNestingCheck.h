@@ -10,15 +10,16 @@ namespace runa
     entity overflows the stack, it never ends on a processing instruction
     after the root's start, and it reads past the end of the text on some
     unknown or broken references. This scan refuses such text before it is
-    parsed. Comments and character data are skipped as the parser skips them;
-    overestimating the depth is harmless. */
+    parsed. It reads the text as the parser does, step for step (a quote
+    that opens no value, a broken tag, a comment between attributes), and
+    counts the elements the parser would recurse into instead of recursing. */
 struct XmlNestingCheck
 {
     /** True for text that is not valid UTF-8, that has a document type, a
-        processing instruction after the root element's start, a '&' outside
-        comments and character data that starts no named entity of XML's own
-        five nor the number of a Unicode character, or elements nested deeper
-        than maxDepth. */
+        processing instruction after the root element's start, a '&' the
+        parser expands that starts no named entity of XML's own five nor the
+        number of a Unicode character, or elements the parser would nest
+        deeper than maxDepth. */
     static bool isUnsafeToParse(const juce::String& text, int maxDepth);
 };
 
