@@ -83,7 +83,10 @@ Pointer findEndOfToken(Pointer p)
 class ParserWalk
 {
 public:
-    ParserWalk(const juce::String& text, int maxDepth) : input(text.getCharPointer()), maxDepth(maxDepth) {}
+    ParserWalk(const juce::String& text, int maxDepth, std::vector<XmlNestingCheck::ValueWithReferences>* values)
+        : start(text.getCharPointer()), input(start), maxDepth(maxDepth), values(values)
+    {
+    }
 
     bool isUnsafe()
     {
@@ -186,21 +189,31 @@ private:
         return !refused;
     }
 
-    void readQuotedString()
+    void readQuotedString(Pointer nameStart, Pointer nameEnd)
     {
         const auto quote = readNextChar();
+        const auto valueStart = input;
+        auto valueEnd = input;
+        bool hasReferences = false;
+        bool closed = false;
 
-        while (!outOfData)
+        while (!outOfData && !closed)
         {
             const auto c = readNextChar();
 
             if (c == quote)
-                return;
+            {
+                valueEnd = input - 1;
+                closed = true;
+                break;
+            }
 
             --input;
 
             if (c == '&')
             {
+                hasReferences = true;
+
                 if (!readReference())
                     return;
 
@@ -213,8 +226,10 @@ private:
 
                 if (character == quote)
                 {
+                    valueEnd = input;
                     ++input;
-                    return;
+                    closed = true;
+                    break;
                 }
 
                 if (character == '&')
@@ -229,6 +244,14 @@ private:
                 ++input;
             }
         }
+
+        // a value open at the end of the text runs to its end
+        if (!closed)
+            valueEnd = valueStart.findTerminatingNull();
+
+        if (hasReferences && values != nullptr)
+            values->push_back(
+                {numElements - 1, juce::String(nameStart, nameEnd), offsetOf(valueStart), offsetOf(valueEnd)});
     }
 
     Element readNextElement()
@@ -254,6 +277,7 @@ private:
         }
 
         input = endOfToken;
+        ++numElements;
 
         for (;;)
         {
@@ -275,7 +299,9 @@ private:
             if (!isIdentifierChar(c))
                 return Element::finished;
 
-            input = findEndOfToken(input);
+            const auto nameStart = input;
+            const auto nameEnd = findEndOfToken(input);
+            input = nameEnd;
             skipNextWhiteSpace();
 
             if (readNextChar() != '=')
@@ -286,7 +312,7 @@ private:
             if (*input != '"' && *input != '\'')
                 return Element::finished;
 
-            readQuotedString();
+            readQuotedString(nameStart, nameEnd);
 
             if (refused)
                 return Element::stop;
@@ -437,8 +463,13 @@ private:
         }
     }
 
+    int offsetOf(Pointer p) const { return static_cast<int>(p.getAddress() - start.getAddress()); }
+
+    const Pointer start;
     Pointer input;
     const int maxDepth;
+    std::vector<XmlNestingCheck::ValueWithReferences>* const values;
+    int numElements = 0;
     bool outOfData = false;
     bool refused = false;
 };
@@ -450,7 +481,70 @@ bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
     if (!Utf8::isWellFormed(text))
         return true;
 
-    return xml_nesting_check_cpp::ParserWalk(text, maxDepth).isUnsafe();
+    return xml_nesting_check_cpp::ParserWalk(text, maxDepth, nullptr).isUnsafe();
+}
+
+bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth,
+                                      std::vector<ValueWithReferences>& valuesWithReferences)
+{
+    valuesWithReferences.clear();
+
+    if (!Utf8::isWellFormed(text))
+        return true;
+
+    return xml_nesting_check_cpp::ParserWalk(text, maxDepth, &valuesWithReferences).isUnsafe();
+}
+
+juce::String XmlNestingCheck::expandReferences(const juce::String& text, int begin, int end)
+{
+    using xml_nesting_check_cpp::referenceLength;
+
+    const auto* bytes = text.toRawUTF8();
+    juce::MemoryOutputStream out(static_cast<size_t>(end - begin));
+    int runStart = begin;
+
+    for (int i = begin; i < end;)
+    {
+        if (bytes[i] != '&')
+        {
+            ++i;
+            continue;
+        }
+
+        out.write(bytes + runStart, static_cast<size_t>(i - runStart));
+
+        const juce::CharPointer_UTF8 p(bytes + i);
+        const auto length = referenceLength(p);
+        jassert(length > 0); // the walk refuses any other
+
+        const auto name = p + 1;
+
+        if (*name == '#')
+        {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            juce::juce_wchar code = 0;
+
+            for (auto d = name + (hex ? 2 : 1); *d != ';'; ++d)
+                code = code * (hex ? 16 : 10) + (hex ? juce::CharacterFunctions::getHexDigitValue(*d) : *d - '0');
+
+            out.appendUTF8Char(code);
+        }
+        else
+        {
+            const auto first = juce::CharacterFunctions::toLowerCase(*name);
+            const auto second = juce::CharacterFunctions::toLowerCase(name[1]);
+            out.appendUTF8Char(first == 'a'   ? (second == 'm' ? '&' : '\'')
+                               : first == 'q' ? '"'
+                               : first == 'l' ? '<'
+                                              : '>');
+        }
+
+        i += juce::jmax(1, length);
+        runStart = i;
+    }
+
+    out.write(bytes + runStart, static_cast<size_t>(end - runStart));
+    return out.toUTF8();
 }
 
 } // namespace runa

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace runa
 {
 
@@ -21,6 +23,24 @@ struct XmlNestingCheck
         number of a Unicode character, or elements the parser would nest
         deeper than maxDepth. */
     static bool isUnsafeToParse(const juce::String& text, int maxDepth);
+
+    /** A quoted attribute value holding references, where the parser reads it. */
+    struct ValueWithReferences
+    {
+        /** Its element's place among the elements the parser makes, in document order. */
+        int element;
+        juce::String name;
+        /** The value between its quotes as byte offsets into the text (a value left open ends with the text). */
+        int begin, end;
+    };
+
+    /** The same check, giving also the attribute values with references in the order the parser reads them. */
+    static bool isUnsafeToParse(const juce::String& text, int maxDepth,
+                                std::vector<ValueWithReferences>& valuesWithReferences);
+
+    /** The bytes begin to end of text this check passed, with their references expanded as the parser expands
+        them, in one pass. */
+    static juce::String expandReferences(const juce::String& text, int begin, int end);
 };
 
 } // namespace runa
