@@ -300,13 +300,39 @@ double largestCoordinate(const juce::XmlElement& e, double reference)
     return largest;
 }
 
-/** A list of coordinates with units as the toolkit's reader reads a dash array or a polygon's points (a '%' ends
-    it), in its float arithmetic. */
-std::vector<float> readCoordinateList(const juce::String& text)
+/** Where the number at s ends as the toolkit's SVG reader reads numbers (s itself when none starts there); with
+    units, the letters after it belong to it. */
+juce::String::CharPointerType endOfNumber(juce::String::CharPointerType s, bool withUnits)
 {
     const auto isStartOfNumber = [](juce::juce_wchar c)
     { return juce::CharacterFunctions::isDigit(c) || c == '-' || c == '+'; };
 
+    if (isStartOfNumber(*s))
+        ++s;
+
+    while (s.isDigit())
+        ++s;
+
+    if (*s == '.')
+        for (++s; s.isDigit(); ++s)
+        {
+        }
+
+    if ((*s == 'e' || *s == 'E') && isStartOfNumber(s[1]))
+        for (s += 2; s.isDigit(); ++s)
+        {
+        }
+
+    while (withUnits && s.isLetter())
+        ++s;
+
+    return s;
+}
+
+/** A list of coordinates with units as the toolkit's reader reads a dash array or a polygon's points (a '%' ends
+    it), in its float arithmetic. */
+std::vector<float> readCoordinateList(const juce::String& text)
+{
     std::vector<float> values;
     auto s = text.getCharPointer();
 
@@ -316,25 +342,7 @@ std::vector<float> readCoordinateList(const juce::String& text)
             ++s;
 
         const auto start = s;
-
-        if (isStartOfNumber(*s))
-            ++s;
-
-        while (s.isDigit())
-            ++s;
-
-        if (*s == '.')
-            for (++s; s.isDigit(); ++s)
-            {
-            }
-
-        if ((*s == 'e' || *s == 'E') && isStartOfNumber(s[1]))
-            for (s += 2; s.isDigit(); ++s)
-            {
-            }
-
-        while (s.isLetter())
-            ++s;
+        s = endOfNumber(s, true);
 
         if (s == start)
             return values;
@@ -342,9 +350,8 @@ std::vector<float> readCoordinateList(const juce::String& text)
         const juce::String number(start, s);
         auto n = number.getFloatValue();
         n = std::isfinite(n) ? n : 0.0f;
-        const auto length = number.length();
 
-        if (length > 2)
+        if (number.length() > 2)
         {
             const auto unit = number.getLastCharacters(2);
 
@@ -559,30 +566,12 @@ bool CheckedSvgReader::isSafePathData(const juce::String& pathData)
             ++t;
     };
 
-    const auto beginsNumber = [](juce::juce_wchar c)
-    { return juce::CharacterFunctions::isDigit(c) || c == '-' || c == '+'; };
-
     const auto number = [&](Pointer& text)
     {
         auto s = text;
         skipSeparators(s);
         const auto start = s;
-
-        if (beginsNumber(*s))
-            ++s;
-
-        while (s.isDigit())
-            ++s;
-
-        if (*s == '.')
-            for (++s; s.isDigit(); ++s)
-            {
-            }
-
-        if ((*s == 'e' || *s == 'E') && beginsNumber(s[1]))
-            for (s += 2; s.isDigit(); ++s)
-            {
-            }
+        s = checked_svg_reader_cpp::endOfNumber(s, false);
 
         if (s == start)
         {
