@@ -401,6 +401,29 @@ int checkRestoredAudio(const juce::File& bundle, const Options& options, const j
     return 1;
 }
 
+/** After the output file is written: says so, writes the editor's picture
+    and checks the level. Returns 0 or the exit code. */
+int finishRender(runa::PluginHost& host, const juce::File& outputFile, const juce::File& pictureFile, const Peak& level)
+{
+    std::printf("output: %s, peak %.2f dB\n", outputFile.getFullPathName().toRawUTF8(),
+                juce::Decibels::gainToDecibels(level.peak, -200.0f));
+
+    // the editor as a user sees it after playing: the banks loaded, the meters at the tail
+    if (pictureFile != juce::File())
+        if (const int result = writeEditorPng(host, pictureFile); result != 0)
+            return result;
+
+    host.unload();
+
+    if (!level.finite)
+    {
+        std::fprintf(stderr, "error: the output holds samples that are not finite\n");
+        return 1;
+    }
+
+    return 0;
+}
+
 /** Renders of this length or longer show their progress. */
 constexpr double progressFromSeconds = 60.0;
 
@@ -487,23 +510,7 @@ int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderI
         return 1;
     }
 
-    std::printf("output: %s, peak %.2f dB\n", outputFile.getFullPathName().toRawUTF8(),
-                juce::Decibels::gainToDecibels(level.peak, -200.0f));
-
-    // the editor as a user sees it after playing: the banks loaded, the meters at the tail
-    if (pictureFile != juce::File())
-        if (const int result = writeEditorPng(host, pictureFile); result != 0)
-            return result;
-
-    host.unload();
-
-    if (!level.finite)
-    {
-        std::fprintf(stderr, "error: the output holds samples that are not finite\n");
-        return 1;
-    }
-
-    return 0;
+    return finishRender(host, outputFile, pictureFile, level);
 }
 
 int run(const Options& options)
@@ -658,21 +665,8 @@ int run(const Options& options)
         return 1;
     }
 
-    std::printf("output: %s, peak %.2f dB\n", outputFile.getFullPathName().toRawUTF8(),
-                juce::Decibels::gainToDecibels(level.peak, -200.0f));
-
-    // the editor as a user sees it after playing: the banks loaded, the meters at the tail
-    if (pictureFile != juce::File())
-        if (const int result = writeEditorPng(host, pictureFile); result != 0)
-            return result;
-
-    host.unload();
-
-    if (!level.finite)
-    {
-        std::fprintf(stderr, "error: the output holds samples that are not finite\n");
-        return 1;
-    }
+    if (const int result = finishRender(host, outputFile, pictureFile, level); result != 0)
+        return result;
 
     if (options.stateRoundtrip)
     {

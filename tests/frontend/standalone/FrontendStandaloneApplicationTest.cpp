@@ -211,6 +211,16 @@ protected:
         AudioProcessorDriver::getDeviceSettingsFile().deleteFile();
     }
 
+    /** Switches the wrapper's device manager to the manual device; null when
+        it does not open. */
+    static ManualAudioDevice* useManualDevice(FrontendStandaloneApplication::AudioWrapper& wrapper)
+    {
+        auto* dm = wrapper.getStandaloneProcessor()->getDeviceManager();
+        dm->addAudioDeviceType(std::make_unique<ManualAudioDeviceType>());
+        dm->setCurrentAudioDeviceType("Manual Audio", true);
+        return dynamic_cast<ManualAudioDevice*>(dm->getCurrentAudioDevice());
+    }
+
     /** The size the editor opens with on the main display at scale 1.0. */
     static juce::Rectangle<int> expectedEditorSize()
     {
@@ -310,11 +320,7 @@ TEST_F(StandaloneWrapperTest, TheProcessorPlaysThroughTheDeviceAndItsSetupIsStor
         EXPECT_EQ(driver->getDeviceManager(), sp->getDeviceManager());
         EXPECT_EQ(sp->getCallback()->getCurrentProcessor(), sp->getCurrentProcessor());
 
-        auto* dm = sp->getDeviceManager();
-        dm->addAudioDeviceType(std::make_unique<ManualAudioDeviceType>());
-        dm->setCurrentAudioDeviceType("Manual Audio", true);
-
-        auto* device = dynamic_cast<ManualAudioDevice*>(dm->getCurrentAudioDevice());
+        auto* device = useManualDevice(wrapper);
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(driver->getCurrentSampleRate(), ManualAudioDevice::Rate);
         EXPECT_EQ(driver->getCurrentBlockSize(), ManualAudioDevice::BlockSize);
@@ -342,11 +348,7 @@ TEST_F(StandaloneWrapperTest, TheProcessorPlaysThroughTheDeviceAndItsSetupIsStor
 TEST_F(StandaloneWrapperTest, TheGuitarOnTheDefaultInputIsPlayed)
 {
     FrontendStandaloneApplication::AudioWrapper wrapper;
-    auto* dm = wrapper.getStandaloneProcessor()->getDeviceManager();
-    dm->addAudioDeviceType(std::make_unique<ManualAudioDeviceType>());
-    dm->setCurrentAudioDeviceType("Manual Audio", true);
-
-    auto* device = dynamic_cast<ManualAudioDevice*>(dm->getCurrentAudioDevice());
+    auto* device = useManualDevice(wrapper);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->getActiveInputChannels().countNumberOfSetBits(), 2);
 
@@ -368,11 +370,7 @@ TEST_F(StandaloneWrapperTest, TheDeviceStopsCallingBeforeTheProcessorIsDeleted)
     for (int round = 0; round < 3; ++round)
     {
         FrontendStandaloneApplication::AudioWrapper wrapper;
-        auto* dm = wrapper.getStandaloneProcessor()->getDeviceManager();
-        dm->addAudioDeviceType(std::make_unique<ManualAudioDeviceType>());
-        dm->setCurrentAudioDeviceType("Manual Audio", true);
-
-        auto* device = dynamic_cast<ManualAudioDevice*>(dm->getCurrentAudioDevice());
+        auto* device = useManualDevice(wrapper);
         ASSERT_NE(device, nullptr);
         device->runFreely();
 
