@@ -23,14 +23,18 @@
 #include "tools/RenderArguments.h"
 #include "tools/RenderFiles.h"
 #include "tools/RenderInput.h"
+#include "tools/RestoreCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -69,9 +73,11 @@ void printUsage()
                 "  --banks           a folder of \".qob\" model banks for the plug-in\n"
                 "  --home            the home folder the plug-in runs with (default with --banks: a temporary one)\n"
                 "  --settle          milliseconds to wait after preparing, for the banks to load\n"
-                "  --state-roundtrip save the state halfway through and restore it while audio runs; then\n"
-                "                    move every parameter from its default, render, restore the state into\n"
-                "                    a new instance and check that it renders the same audio\n"
+                "  --state-roundtrip save the state halfway through and restore it while audio runs (paced at\n"
+                "                    real time; with --offline between two blocks) and check the sound around\n"
+                "                    the restore against plain renders; then move every parameter from its\n"
+                "                    default, render, restore the state into a new instance and check that it\n"
+                "                    renders the same audio\n"
                 "  --offline         render as a host's offline export does (the plug-in runs non-realtime)\n"
                 "  --editor-png      after the render, open the editor (needs an X display, e.g. xvfb-run) and\n"
                 "                    write a PNG of it (the WAV file is written even when the picture fails)\n"
@@ -513,6 +519,49 @@ int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderI
     return finishRender(host, outputFile, pictureFile, level);
 }
 
+/** Whether the render around the restore sounds as plain renders of the
+    same input do: up to the restore as a new instance's render of the whole
+    input, after it (past a fade and the silence of the restore) as a new
+    instance's render of the rest of the input. */
+int checkSoundAroundRestore(const juce::File& bundle, const Options& options, const juce::AudioBuffer<float>& input,
+                            const juce::AudioBuffer<float>& restored, const runa::RestoreCheck::Timing& timing)
+{
+    juce::AudioBuffer<float> plain(input), fresh;
+    juce::String error;
+    const auto resumption = runa::RestoreCheck::findResumption(restored, timing);
+
+    if (resumption >= 0)
+    {
+        const int rest = input.getNumSamples() - static_cast<int>(resumption);
+        fresh.setSize(2, rest);
+
+        for (int c = 0; c < 2; ++c)
+            fresh.copyFrom(c, 0, input, c, static_cast<int>(resumption), rest);
+    }
+
+    if (!renderFresh(bundle, options, {}, false, plain, timing.sampleRate, nullptr, error) ||
+        (resumption >= 0 && !renderFresh(bundle, options, {}, false, fresh, timing.sampleRate, nullptr, error)))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    const auto faults = runa::RestoreCheck::check(input, plain, restored, fresh, timing, resumption);
+
+    if (!faults.isEmpty())
+    {
+        for (const auto& fault : faults)
+            std::fprintf(stderr, "error: around the restore: %s\n", fault.toRawUTF8());
+
+        return 1;
+    }
+
+    std::printf("state: the sound around the restore (at %.2f s, back at %.2f s) matches plain renders\n",
+                static_cast<double>(timing.restoreStart) / timing.sampleRate,
+                static_cast<double>(resumption) / timing.sampleRate);
+    return 0;
+}
+
 int run(const Options& options)
 {
     const auto cwd = juce::File::getCurrentWorkingDirectory();
@@ -628,15 +677,33 @@ int run(const Options& options)
     juce::MemoryBlock saved;
     juce::MemoryBlock afterRestore;
 
+    const auto half = static_cast<juce::int64>(audio.getNumSamples() / 2);
+    const auto restoreAt = half + static_cast<juce::int64>(rate / 4);
+    std::atomic<bool> restored{false};
+    juce::int64 restoreStart = 0, restoreEnd = 0;
+
     if (options.stateRoundtrip)
     {
-        const auto half = static_cast<juce::int64>(audio.getNumSamples() / 2);
         render.messageActions.push_back({half, [&] { saved = host.saveState(); }});
-        render.messageActions.push_back({half + static_cast<juce::int64>(rate / 4), [&]
+        render.messageActions.push_back({restoreAt, [&]
                                          {
+                                             restoreStart = host.getPlayHead().getSamplePosition();
                                              host.restoreState(saved);
                                              afterRestore = host.saveState();
+                                             restoreEnd = host.getPlayHead().getSamplePosition();
+                                             restored.store(true);
                                          }});
+
+        // An export meets a restore between two of its blocks; playback
+        // goes on at the clock's pace while the restore takes its time.
+        if (options.offline)
+            render.beforeBlock = [&](juce::int64 position, int)
+            {
+                while (position >= restoreAt && !restored.load())
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+            };
+        else
+            render.realTime = true;
     }
 
     const double started = juce::Time::getMillisecondCounterHiRes();
@@ -675,6 +742,15 @@ int run(const Options& options)
             std::fprintf(stderr, "error: the state saved after the restore differs from the one restored\n");
             return 1;
         }
+
+        runa::RestoreCheck::Timing timing;
+        timing.sampleRate = rate;
+        timing.blockSize = options.blockSize;
+        timing.restoreStart = restoreStart;
+        timing.restoreEnd = restoreEnd;
+
+        if (const int result = checkSoundAroundRestore(bundle, options, input, audio, timing); result != 0)
+            return result;
 
         return checkRestoredAudio(bundle, options, input, rate);
     }
