@@ -528,25 +528,30 @@ int checkSoundAroundRestore(const juce::File& bundle, const Options& options, co
 {
     juce::AudioBuffer<float> plain(input), fresh;
     juce::String error;
-    const auto resumption = runa::RestoreCheck::findResumption(restored, timing);
 
-    if (resumption >= 0)
-    {
-        const int rest = input.getNumSamples() - static_cast<int>(resumption);
-        fresh.setSize(2, rest);
-
-        for (int c = 0; c < 2; ++c)
-            fresh.copyFrom(c, 0, input, c, static_cast<int>(resumption), rest);
-    }
-
-    if (!renderFresh(bundle, options, {}, false, plain, timing.sampleRate, nullptr, error) ||
-        (resumption >= 0 && !renderFresh(bundle, options, {}, false, fresh, timing.sampleRate, nullptr, error)))
+    if (!renderFresh(bundle, options, {}, false, plain, timing.sampleRate, nullptr, error))
     {
         std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
         return 1;
     }
 
-    const auto faults = runa::RestoreCheck::check(input, plain, restored, fresh, timing, resumption);
+    const auto resumption = runa::RestoreCheck::findResumption(restored, timing);
+    const auto restart = runa::RestoreCheck::findRestart(
+        restored, timing, resumption,
+        [&](juce::int64 start, juce::AudioBuffer<float>& rest)
+        {
+            rest = runa::RestoreCheck::restOf(input, start);
+            return renderFresh(bundle, options, {}, false, rest, timing.sampleRate, nullptr, error);
+        },
+        fresh);
+
+    if (resumption >= 0 && restart < 0)
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    const auto faults = runa::RestoreCheck::check(input, plain, restored, fresh, timing, resumption, restart);
 
     if (!faults.isEmpty())
     {

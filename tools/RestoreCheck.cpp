@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace runa
 {
@@ -28,18 +29,19 @@ double levelDb(const juce::AudioBuffer<float>& b, juce::int64 start, juce::int64
     return meanSquare > 0.0 ? std::max(floorDb, 10.0 * std::log10(meanSquare)) : floorDb;
 }
 
-/** The level of a minus b over the same samples (b from offset on). */
-double differenceDb(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, juce::int64 start,
-                    juce::int64 n)
+/** The level of a minus b over n samples of a from start (b from start -
+    offset on). */
+double differenceDb(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, juce::int64 offset,
+                    juce::int64 start, juce::int64 n)
 {
-    const auto end = std::min<juce::int64>({start + n, a.getNumSamples(), b.getNumSamples()});
+    const auto end = std::min<juce::int64>({start + n, a.getNumSamples(), b.getNumSamples() + offset});
     double sum = 0.0;
 
     for (int c = 0; c < 2; ++c)
-        for (auto i = start; i < end; ++i)
+        for (auto i = std::max(start, offset); i < end; ++i)
         {
             const double d =
-                static_cast<double>(a.getSample(c, static_cast<int>(i))) - b.getSample(c, static_cast<int>(i));
+                static_cast<double>(a.getSample(c, static_cast<int>(i))) - b.getSample(c, static_cast<int>(i - offset));
             sum += d * d;
         }
 
@@ -160,9 +162,81 @@ juce::int64 RestoreCheck::findResumption(const juce::AudioBuffer<float>& restore
     return i < total ? i - 1 : -1;
 }
 
+juce::AudioBuffer<float> RestoreCheck::restOf(const juce::AudioBuffer<float>& input, juce::int64 start)
+{
+    const int from = static_cast<int>(juce::jlimit<juce::int64>(0, input.getNumSamples(), start));
+    juce::AudioBuffer<float> rest(input.getNumChannels(), input.getNumSamples() - from);
+
+    for (int c = 0; c < input.getNumChannels(); ++c)
+        rest.copyFrom(c, 0, input, c, from, rest.getNumSamples());
+
+    return rest;
+}
+
+juce::int64 RestoreCheck::findRestart(const juce::AudioBuffer<float>& restored, const Timing& timing,
+                                      juce::int64 resumption, const RenderFrom& renderFrom,
+                                      juce::AudioBuffer<float>& fresh)
+{
+    if (resumption < 0)
+        return -1;
+
+    const auto block = static_cast<juce::int64>(std::max(1, timing.blockSize));
+    const auto total = static_cast<juce::int64>(restored.getNumSamples());
+    const auto compareFrom = resumption + block;
+    const auto compareLength =
+        std::min<juce::int64>(total - compareFrom, static_cast<juce::int64>(0.5 * timing.sampleRate));
+
+    // The plug-in may cut the host's blocks into smaller ones: the grid is
+    // tried from the host's block down, coarse first. The engine was silent
+    // from its restart to the resumption, and it restarted after the restore
+    // began.
+    const double level = compareLength > 0 ? levelDb(restored, compareFrom, compareLength) : floorDb;
+    double closest = 0.0;
+    juce::int64 restart = -1;
+    juce::AudioBuffer<float> candidate;
+    std::vector<juce::int64> tried;
+
+    for (auto grid = block; grid >= minSilentSamples || grid == block; grid /= 2)
+    {
+        for (auto start = resumption / grid * grid;
+             start >= timing.restoreStart && isSilent(restored, start + 1, resumption - start); start -= grid)
+        {
+            if (std::find(tried.begin(), tried.end(), start) != tried.end())
+                continue;
+
+            if (static_cast<int>(tried.size()) == maxRestartCandidates)
+                return restart;
+
+            tried.push_back(start);
+
+            if (!renderFrom(start, candidate))
+                return -1;
+
+            const double distance =
+                compareLength > 0 ? differenceDb(restored, candidate, start, compareFrom, compareLength) : floorDb;
+
+            if (restart < 0 || distance < closest)
+            {
+                closest = distance;
+                restart = start;
+                std::swap(fresh, candidate);
+            }
+
+            // the restart found: what differs is the fade-in ringing in the room
+            if (distance <= std::max(floorDb, level - closeEnoughDb))
+                return restart;
+        }
+
+        if (grid == 1)
+            break;
+    }
+
+    return restart;
+}
+
 juce::StringArray RestoreCheck::check(const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& plain,
                                       const juce::AudioBuffer<float>& restored, const juce::AudioBuffer<float>& fresh,
-                                      const Timing& timing, juce::int64 resumption)
+                                      const Timing& timing, juce::int64 resumption, juce::int64 restart)
 {
     juce::StringArray faults;
     const double rate = timing.sampleRate;
@@ -176,8 +250,8 @@ juce::StringArray RestoreCheck::check(const juce::AudioBuffer<float>& input, con
         for (auto b = timing.restoreStart; b < total; b += block)
         {
             const double in = levelDb(input, b, block);
-            const bool unprocessed = in > quietDb && differenceDb(restored, input, b, block) < in - 60.0 &&
-                                     differenceDb(plain, input, b, block) > in - 20.0;
+            const bool unprocessed = in > quietDb && differenceDb(restored, input, 0, b, block) < in - 60.0 &&
+                                     differenceDb(plain, input, 0, b, block) > in - 20.0;
             dry.mark(unprocessed, b, b + block);
         }
     }
@@ -206,8 +280,8 @@ juce::StringArray RestoreCheck::check(const juce::AudioBuffer<float>& input, con
                    " ms after the restore returned");
 
     // after the fade-in block, as a new instance playing the input from there
-    compareLevels(faults, "after the restore, the render differs from a new instance's", restored, fresh, resumption,
-                  resumption + block, total, rate,
+    compareLevels(faults, "after the restore, the render differs from a new instance's", restored, fresh,
+                  restart >= 0 ? restart : resumption, resumption + block, total, rate,
                   resumption + block + static_cast<juce::int64>(settlingSeconds * rate));
     return faults;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
+
 namespace runa
 {
 
@@ -37,8 +39,8 @@ public:
     static constexpr double quietDb = -45.0;
 
     /** In its first settlingSeconds after the fade-in the engine may differ
-        from a new instance by up to settlingToleranceDb: its bow keeps
-        following the guitar's level through the restore. */
+        from a new instance by up to settlingToleranceDb: the room still
+        rings with the faded block. */
     static constexpr double settlingSeconds = 0.15;
     static constexpr double settlingToleranceDb = 17.0;
 
@@ -56,12 +58,34 @@ public:
         such silence follows it; -1 when the render stays silent to its end. */
     static juce::int64 findResumption(const juce::AudioBuffer<float>& restored, const Timing& timing);
 
+    /** The input from start on. */
+    static juce::AudioBuffer<float> restOf(const juce::AudioBuffer<float>& input, juce::int64 start);
+
+    /** Renders the input from a sample on in a new instance. */
+    using RenderFrom = std::function<bool(juce::int64 start, juce::AudioBuffer<float>& fresh)>;
+
+    /** The blocks considered for the engine's restart, and how far under the
+        render's level a new instance's render from the restart stays. */
+    static constexpr int maxRestartCandidates = 32;
+    static constexpr double closeEnoughDb = 20.0;
+
+    /** Where the engine started again, with a new instance's render of the
+        input from there into fresh. The engine restarts at a block's start,
+        but a new engine can stay silent for a while after it starts (no note
+        read yet, no swell), so the blocks from the silence to the resumption
+        are tried, latest first, until one renders within closeEnoughDb of
+        the restored render after the resumption (else the closest is taken). -1 when the render stays
+        silent or renderFrom fails. */
+    static juce::int64 findRestart(const juce::AudioBuffer<float>& restored, const Timing& timing,
+                                   juce::int64 resumption, const RenderFrom& renderFrom,
+                                   juce::AudioBuffer<float>& fresh);
+
     /** The faults found, a line each; none when the sound is right. plain
-        renders the whole input, fresh the input from the resumption on in a
-        new instance. Levels below quietDb count as quietDb. */
+        renders the whole input, fresh the input from restart on in a new
+        instance (findRestart). Levels below quietDb count as quietDb. */
     static juce::StringArray check(const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& plain,
                                    const juce::AudioBuffer<float>& restored, const juce::AudioBuffer<float>& fresh,
-                                   const Timing& timing, juce::int64 resumption);
+                                   const Timing& timing, juce::int64 resumption, juce::int64 restart);
 
     RestoreCheck() = delete;
 };

@@ -214,18 +214,16 @@ TEST_P(PluginWholeRender, ARestoreSoundsAsPlainRendersOfTheSameInput)
     const auto plain = render(input, -1);
 
     const auto resumption = RestoreCheck::findResumption(restored, timing);
-    juce::AudioBuffer<float> rest;
-
-    if (resumption >= 0)
-    {
-        rest.setSize(2, input.getNumSamples() - static_cast<int>(resumption));
-
-        for (int c = 0; c < 2; ++c)
-            rest.copyFrom(c, 0, input, c, static_cast<int>(resumption), rest.getNumSamples());
-    }
-
-    const auto fresh = resumption >= 0 ? render(rest, -1) : rest;
-    const auto faults = RestoreCheck::check(input, plain, restored, fresh, timing, resumption);
+    juce::AudioBuffer<float> fresh;
+    const auto restart = RestoreCheck::findRestart(
+        restored, timing, resumption,
+        [&](juce::int64 start, juce::AudioBuffer<float>& rest)
+        {
+            rest = render(RestoreCheck::restOf(input, start), -1);
+            return true;
+        },
+        fresh);
+    const auto faults = RestoreCheck::check(input, plain, restored, fresh, timing, resumption, restart);
     EXPECT_TRUE(faults.isEmpty()) << faults.joinIntoString("\n");
 
     if (offline())

@@ -172,8 +172,8 @@ TEST_F(HardcodedQuarnOrvel, MasterEffectRunsTheNodeOnStereoBlocksAndFillsTheSlid
 
 // The module tree's voice reset (after a host state restore, the controller
 // resets the voices while the engine is suspended) starts the engine afresh:
-// no note held from before. The reset that comes with every prepare keeps the
-// sound, and so does one on the thread that processes (it must not allocate).
+// no note held from before, as a new prepare does. A reset on the thread that
+// processes keeps the sound (it must not allocate).
 TEST_F(HardcodedQuarnOrvel, AVoiceResetOffTheAudioThreadDropsTheNoteHeldBeforeIt)
 {
     enum class Reset
@@ -193,7 +193,7 @@ TEST_F(HardcodedQuarnOrvel, AVoiceResetOffTheAudioThreadDropsTheNoteHeldBeforeIt
     const Row rows[] = {
         {"reset on another thread", Reset::OnAnotherThread, false},
         {"reset on the processing thread", Reset::OnTheProcessingThread, true},
-        {"a prepare with its reset", Reset::WithAPrepare, true},
+        {"a prepare with its reset", Reset::WithAPrepare, false},
     };
 
     ASSERT_TRUE(writeBank(user, "violin"));
