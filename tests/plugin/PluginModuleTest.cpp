@@ -175,6 +175,23 @@ std::set<int> threadsNamed(const std::set<int>& threads, const juce::String& nam
     return named;
 }
 
+/** Those of the threads whose name is the given one, after waiting up to
+    five seconds for one: a new thread names itself when it first runs. */
+std::set<int> threadsNamedOnceRunning(const std::set<int>& threads, const juce::String& name)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+
+    for (;;)
+    {
+        const auto named = threadsNamed(threads, name);
+
+        if (!named.empty() || std::chrono::steady_clock::now() > deadline)
+            return named;
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 /** Those of the threads that are still there, after waiting up to five
     seconds for them to end. */
 std::set<int> stillRunning(const std::set<int>& threads)
@@ -277,7 +294,7 @@ TEST(PluginModule, KeepsJuceSetUpBetweenInstancesUntilTheHostLeaves)
         const auto after = threadIds();
         std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
                             std::inserter(started, started.begin()));
-        const auto timers = threadsNamed(started, "JUCE Timer");
+        const auto timers = threadsNamedOnceRunning(started, "JUCE Timer");
         EXPECT_EQ(timers.size(), 1u) << "JUCE was torn down with the first instance";
 
         ASSERT_TRUE(module.makeAndReleaseAnInstance());
