@@ -118,21 +118,33 @@ TEST_F(LabelledComponentTest, TextInputTextAssetAndTypingEvents)
     auto* t = find<factory::TextInput>("t");
     ASSERT_NE(t, nullptr);
 
+    // A loaded machine may pause between two keys for longer than the typing
+    // delay, so each call is only asked to come that delay after the key before it.
+    const auto checkCallsSince = [&](juce::uint32 key, int& checked)
+    {
+        for (; checked < calls.size(); ++checked)
+            EXPECT_GE(calls[checked] - key, 380u) << "a call while typing";
+    };
+
     juce::uint32 last = 0;
+    int checked = 0;
 
     for (const auto* text : {"a", "ab", "abc"})
     {
-        t->editor.setText(text, true);
+        checkCallsSince(last, checked);
         last = juce::Time::getMillisecondCounter();
+        t->editor.setText(text, true);
         runMessages(60);
     }
 
-    EXPECT_TRUE(calls.isEmpty());
-    runMessages(600);
-
-    ASSERT_EQ(calls.size(), 1);
-    EXPECT_GE(calls[0] - last, 380u);
+    const int typed = calls.size();
+    ASSERT_TRUE(test::runMessagesUntil([&] { return calls.size() > typed; })) << "no call after the last key";
+    checkCallsSince(last, checked);
     EXPECT_EQ(value("t").toString(), "abc");
+
+    // and no second one
+    runMessages(600);
+    EXPECT_EQ(calls.size(), typed + 1);
 }
 
 TEST_F(LabelledComponentTest, AutocompleteOpensFiltersAndNavigates)
