@@ -118,33 +118,44 @@ TEST_F(LabelledComponentTest, TextInputTextAssetAndTypingEvents)
     auto* t = find<factory::TextInput>("t");
     ASSERT_NE(t, nullptr);
 
-    // A loaded machine may pause between two keys for longer than the typing
-    // delay, so each call is only asked to come that delay after the key before it.
-    const auto checkCallsSince = [&](juce::uint32 key, int& checked)
-    {
-        for (; checked < calls.size(); ++checked)
-            EXPECT_GE(calls[checked] - key, 380u) << "a call while typing";
-    };
-
-    juce::uint32 last = 0;
-    int checked = 0;
+    juce::Array<juce::uint32> keys;
 
     for (const auto* text : {"a", "ab", "abc"})
     {
-        checkCallsSince(last, checked);
-        last = juce::Time::getMillisecondCounter();
+        keys.add(juce::Time::getMillisecondCounter());
         t->editor.setText(text, true);
-        runMessages(60);
+        runMessages(150);
     }
 
-    const int typed = calls.size();
-    ASSERT_TRUE(test::runMessagesUntil([&] { return calls.size() > typed; })) << "no call after the last key";
-    checkCallsSince(last, checked);
+    const auto last = keys.getLast();
+    ASSERT_TRUE(test::runMessagesUntil([&] { return !calls.isEmpty() && calls.getLast() >= last; }))
+        << "no call after the last key";
+    runMessages(600);
     EXPECT_EQ(value("t").toString(), "abc");
 
-    // and no second one
-    runMessages(600);
-    EXPECT_EQ(calls.size(), typed + 1);
+    // The toolkit's timers may fire early by as long as their thread last
+    // slept (100 ms and more on a loaded machine), and a loaded machine may
+    // pause between two keys for longer than the typing delay: each call is
+    // asked to come later than half the delay after the key before it, which a
+    // timer started by the first key (300 ms before the last) cannot; and one
+    // call comes after the last key.
+    int afterLast = 0;
+
+    for (auto call : calls)
+    {
+        auto key = keys.getFirst();
+
+        for (auto k : keys)
+            if (k <= call)
+                key = k;
+
+        EXPECT_GE(call - key, 200u) << "a call while typing";
+
+        if (call >= last)
+            ++afterLast;
+    }
+
+    EXPECT_EQ(afterLast, 1);
 }
 
 TEST_F(LabelledComponentTest, AutocompleteOpensFiltersAndNavigates)
