@@ -194,8 +194,6 @@ void StreamingSamplerSound::FileAccess::readFromDisk(rlac::RlacSampleBuffer& buf
     if (numSamples <= 0 || destStart < 0)
         return;
 
-    openFileHandles();
-
     if (reversed.load())
     {
         const auto fromEnd = static_cast<juce::int64>(sound.sampleEnd.load()) - numSamples - position;
@@ -204,26 +202,53 @@ void StreamingSamplerSound::FileAccess::readFromDisk(rlac::RlacSampleBuffer& buf
 
     buffer.clear(destStart, numSamples);
 
-    const juce::ScopedReadLock sl(fileLock);
+    const auto read = [&]
+    {
+        if (buffer.isFloatingPoint() && monolithInfo == nullptr)
+        {
+            const juce::Range<juce::int64> range(position, static_cast<juce::int64>(position) + numSamples);
+            bool ok = false;
+
+            if (useMemoryMapped && memoryReader != nullptr && memoryReader->getMappedSection().contains(range))
+                ok = memoryReader->read(&buffer.getFloatBuffer(), destStart, numSamples, position, true, true);
+
+            // other formats and ranges outside the mapped section come from
+            // the plain reader
+            if (!ok && normalReader != nullptr)
+                ok = normalReader->read(&buffer.getFloatBuffer(), destStart, numSamples, position, true, true);
+
+            return ok;
+        }
+
+        if (auto* sub = dynamic_cast<rlac::RlacSubSectionReader*>(normalReader.get()))
+        {
+            const juce::ScopedLock readerLock(monolithInfo->getReaderLock(monolithChannelIndex, monolithSampleIndex));
+            buffer.setMonoMirror(buffer.getNumChannels() == 1 || sub->numChannels < 2);
+            return sub->readIntoSampleBuffer(buffer, destStart, numSamples, position);
+        }
+
+        return false;
+    };
+
     bool done = false;
+    bool wasOpen = false;
 
-    if (buffer.isFloatingPoint() && monolithInfo == nullptr)
     {
-        const juce::Range<juce::int64> range(position, static_cast<juce::int64>(position) + numSamples);
+        const juce::ScopedReadLock sl(fileLock);
+        wasOpen = fileHandlesOpen.load();
 
-        if (useMemoryMapped && memoryReader != nullptr && memoryReader->getMappedSection().contains(range))
-            done = memoryReader->read(&buffer.getFloatBuffer(), destStart, numSamples, position, true, true);
-
-        // other formats and ranges outside the mapped section come from the
-        // plain reader
-        if (!done && normalReader != nullptr)
-            done = normalReader->read(&buffer.getFloatBuffer(), destStart, numSamples, position, true, true);
+        if (wasOpen)
+            done = read();
     }
-    else if (auto* sub = dynamic_cast<rlac::RlacSubSectionReader*>(normalReader.get()))
+
+    // closed files (the last voice of the sound may close them on another
+    // thread at any time) are opened and read under one lock, so that no
+    // close comes between
+    if (!wasOpen)
     {
-        const juce::ScopedLock readerLock(monolithInfo->getReaderLock(monolithChannelIndex, monolithSampleIndex));
-        buffer.setMonoMirror(buffer.getNumChannels() == 1 || sub->numChannels < 2);
-        done = sub->readIntoSampleBuffer(buffer, destStart, numSamples, position);
+        const juce::ScopedWriteLock sl(fileLock);
+        openFileHandles();
+        done = read();
     }
 
     if (!done)

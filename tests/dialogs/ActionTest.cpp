@@ -3,6 +3,7 @@
 #include "dialogs/EventConsole.h"
 #include "dialogs/FileAction.h"
 #include "dialogs/LabelledComponent.h"
+#include "tests/ClipboardLock.h"
 #include "tests/dialogs/DialogFixture.h"
 #include "tests/dialogs/EventRecorder.h"
 
@@ -239,6 +240,7 @@ TEST_F(ActionTest, ScriptsCallOnlyManualActions)
 
 TEST_F(ActionTest, TheClipboardLoaderFillsItsTarget)
 {
+    const runa::test::ClipboardLock clipboard;
     juce::SystemClipboard::copyTextToClipboard("from the clipboard");
     makePage(R"([{"Type": "TextInput", "ID": "name", "Text": "Name"},
                  {"Type": "ClipboardLoader", "ID": "paste", "Target": "name", "EventTrigger": "OnSubmit"},

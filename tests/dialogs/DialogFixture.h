@@ -7,12 +7,30 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace runa::multipage::test
 {
 
 inline void runMessages(int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+/** Runs the message loop until done() holds or timeoutMs have passed; false on the timeout. */
+inline bool runMessagesUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        runMessages(5);
+    }
+
+    return true;
 }
 
 inline Asset::Ptr textAsset(const juce::String& id, const juce::String& text)

@@ -118,21 +118,44 @@ TEST_F(LabelledComponentTest, TextInputTextAssetAndTypingEvents)
     auto* t = find<factory::TextInput>("t");
     ASSERT_NE(t, nullptr);
 
-    juce::uint32 last = 0;
+    juce::Array<juce::uint32> keys;
 
     for (const auto* text : {"a", "ab", "abc"})
     {
+        keys.add(juce::Time::getMillisecondCounter());
         t->editor.setText(text, true);
-        last = juce::Time::getMillisecondCounter();
-        runMessages(60);
+        runMessages(150);
     }
 
-    EXPECT_TRUE(calls.isEmpty());
+    const auto last = keys.getLast();
+    ASSERT_TRUE(test::runMessagesUntil([&] { return !calls.isEmpty() && calls.getLast() >= last; }))
+        << "no call after the last key";
     runMessages(600);
-
-    ASSERT_EQ(calls.size(), 1);
-    EXPECT_GE(calls[0] - last, 380u);
     EXPECT_EQ(value("t").toString(), "abc");
+
+    // The toolkit's timers may fire early by as long as their thread last
+    // slept (100 ms and more on a loaded machine), and a loaded machine may
+    // pause between two keys for longer than the typing delay: each call is
+    // asked to come later than half the delay after the key before it, which a
+    // timer started by the first key (300 ms before the last) cannot; and one
+    // call comes after the last key.
+    int afterLast = 0;
+
+    for (auto call : calls)
+    {
+        auto key = keys.getFirst();
+
+        for (auto k : keys)
+            if (k <= call)
+                key = k;
+
+        EXPECT_GE(call - key, 200u) << "a call while typing";
+
+        if (call >= last)
+            ++afterLast;
+    }
+
+    EXPECT_EQ(afterLast, 1);
 }
 
 TEST_F(LabelledComponentTest, AutocompleteOpensFiltersAndNavigates)

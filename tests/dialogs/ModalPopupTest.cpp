@@ -151,11 +151,11 @@ TEST_F(ModalPopupTest, TheSideTabEditorAppliesEditsAtOnce)
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->editor.getText(), "old");
 
+    // the edit reaches the main page when the input's typing timer fires
     const int before = refreshes;
     input->editor.setText("new", true);
-    runMessages(500);
+    EXPECT_TRUE(test::runMessagesUntil([&] { return refreshes > before; })) << "the main page was refreshed";
     EXPECT_EQ(edited["Text"].toString(), "new");
-    EXPECT_GT(refreshes, before) << "the main page was refreshed";
 
     // Apply closes the side tab
     host.editor->nextButton.triggerClick();

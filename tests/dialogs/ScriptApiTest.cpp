@@ -4,6 +4,7 @@
 #include "dialogs/Dom.h"
 #include "dialogs/Element.h"
 #include "dialogs/EventConsole.h"
+#include "tests/ClipboardLock.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/dialogs/DialogFixture.h"
 #include "tests/dialogs/EventRecorder.h"
@@ -64,6 +65,7 @@ protected:
 
 TEST_F(ScriptApiTest, DocumentMethodsGiveTheirResultsOrExactErrors)
 {
+    const runa::test::ClipboardLock clipboard;
     const std::pair<const char*, const char*> cases[] = {
         // lookups
         {"var a = document.getElementById('textId'); a.mark = 5; document.getElementById('textId').mark", "5"},

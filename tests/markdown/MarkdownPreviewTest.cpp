@@ -3,6 +3,7 @@
 #include "core/platform/Platform.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "markdown/MarkdownElement.h"
+#include "tests/ClipboardLock.h"
 #include "tests/RenderedImage.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
@@ -343,6 +344,7 @@ TEST_F(MarkdownPreviewTest, MenusOfferTheEditingEntriesOnlyWhenEditing)
 
 TEST_F(MarkdownPreviewTest, EditingEntriesCopyLinksAndShowFiles)
 {
+    const runa::test::ClipboardLock clipboard;
     root.getChildFile("guide").createDirectory();
     root.getChildFile("guide/Readme.md").replaceWithText("---\nkeywords: Getting Going\n---\n# Guide\n");
 
@@ -394,6 +396,7 @@ TEST_F(MarkdownPreviewTest, EditingEntriesCopyLinksAndShowFiles)
 
 TEST_F(MarkdownPreviewTest, SelectModeSelectsTextForTheClipboard)
 {
+    const runa::test::ClipboardLock clipboard;
     MarkdownPreview p(holder);
     p.setShownParts(0);
     p.setSize(700, 500);

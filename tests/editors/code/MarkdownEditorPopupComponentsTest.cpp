@@ -3,6 +3,7 @@
 #include "editors/code/MarkdownEditorPanel.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "markdown/MarkdownPreview.h"
+#include "tests/ClipboardLock.h"
 #include "tests/RenderedImage.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
@@ -384,6 +385,7 @@ TEST(ImageCreatorPopup, InsertsAnIconOrACopiedPicture)
 
 TEST(TableAndLinkCreators, BuildTheirMarkdownFromTheRows)
 {
+    const runa::test::ClipboardLock clipboard;
     using namespace MarkdownEditorPopupComponents;
 
     const auto root = test::uniqueTempFolder("table_creator");

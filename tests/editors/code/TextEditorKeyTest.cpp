@@ -1,3 +1,4 @@
+#include "tests/ClipboardLock.h"
 #include "tests/editors/code/EditorFixture.h"
 
 namespace mcl
@@ -153,6 +154,7 @@ TEST_F(TextEditorKeyTest, CtrlShiftUpMovesOneSelectionsLinesOrExtendsSeveral)
 
 TEST_F(TextEditorKeyTest, MultiCaretCopyAndPasteThroughTheClipboard)
 {
+    const runa::test::ClipboardLock clipboard;
     open("alpha\nbeta\ngamma\n");
     select({Selection(0, 5, 0, 0), Selection(1, 4, 1, 0), Selection(2, 5, 2, 0)});
     EXPECT_TRUE(press('C', ctrl));
@@ -172,6 +174,7 @@ TEST_F(TextEditorKeyTest, MultiCaretCopyAndPasteThroughTheClipboard)
 
 TEST_F(TextEditorKeyTest, CopyAndCutOfACaretTakeTheWholeLine)
 {
+    const runa::test::ClipboardLock clipboard;
     open("first\n  second\nthird");
     caretsAt({{1, 3}});
     press('C', ctrl);
@@ -192,6 +195,7 @@ TEST_F(TextEditorKeyTest, CopyAndCutOfACaretTakeTheWholeLine)
 
 TEST_F(TextEditorKeyTest, PasteIntoTheIndentationRebasesTheBlock)
 {
+    const runa::test::ClipboardLock clipboard;
     juce::SystemClipboard::copyTextToClipboard("        if (x)\n        {\n            y();\n        }");
     open("    \nz");
     caretsAt({{0, 4}});

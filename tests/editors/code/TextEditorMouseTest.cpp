@@ -1,3 +1,4 @@
+#include "tests/ClipboardLock.h"
 #include "tests/editors/code/EditorFixture.h"
 
 namespace mcl
@@ -101,6 +102,7 @@ TEST_F(TextEditorMouseTest, DoubleClickMarksWholeWordOccurrencesTripleSelectsThe
 
 TEST_F(TextEditorMouseTest, EditingMenuItemsAndResults)
 {
+    const runa::test::ClipboardLock clipboard;
     open("one two\nthree");
     runa::test::ScriptedDialogPresenter presenter;
     int handled = 0;

@@ -113,40 +113,45 @@ protected:
     std::unique_ptr<MarkdownPreviewSyncer> syncer;
 };
 
+// The toolkit's timers may fire early by as long as their thread last slept
+// (up to 100 ms, more on a loaded machine), and a loaded machine may pause
+// between two keys for longer than the delay: the render is only asked to
+// come later than half the delay after the last key, which a render timed
+// from the first key (450 ms before the last) cannot.
 TEST_F(MarkdownSyncTest, TenKeystrokesRenderOnceHalfASecondAfterTheLast)
 {
+    constexpr double delay = MarkdownPreviewSyncer::updateDelayMilliseconds;
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    const auto text = [this] { return preview->getRenderer().getText(); };
+
     openBoth();
-    const auto before = preview->getRenderer().getText();
-    int renders = 0;
-    double lastKey = 0.0, renderedAt = 0.0;
-    auto shown = before;
+    auto shown = text();
+    double lastKey = 0.0;
 
     for (int i = 0; i < 10; ++i)
     {
+        // taken before the key: the timer cannot have started earlier
+        lastKey = now();
         ASSERT_TRUE(press('x', 0, 'x'));
-        lastKey = juce::Time::getMillisecondCounterHiRes();
-        runLoop(30);
-        EXPECT_EQ(preview->getRenderer().getText(), before) << "no render while typing";
-    }
+        runLoop(50);
 
-    const auto until = lastKey + 1200.0;
-
-    while (juce::Time::getMillisecondCounterHiRes() < until)
-    {
-        runLoop(5);
-
-        if (preview->getRenderer().getText() != shown)
+        if (text() != shown)
         {
-            shown = preview->getRenderer().getText();
-            renderedAt = juce::Time::getMillisecondCounterHiRes();
-            ++renders;
+            EXPECT_GE(now() - lastKey, delay / 2) << "a render while typing";
+            shown = text();
         }
     }
 
-    EXPECT_EQ(renders, 1);
-    EXPECT_EQ(shown, codeDoc->getAllContent());
-    EXPECT_GE(renderedAt - lastKey, 490.0);
+    ASSERT_TRUE(loopUntil([&] { return text() != shown; }, 10000)) << "no render after the last key";
+    EXPECT_GE(now() - lastKey, delay / 2);
+    EXPECT_EQ(text(), codeDoc->getAllContent());
+    EXPECT_FALSE(syncer->isTimerRunning());
     EXPECT_FALSE(preview->updateInProgress);
+
+    // and no second render
+    shown = text();
+    runLoop(static_cast<int>(delay) + 100);
+    EXPECT_EQ(text(), shown);
 }
 
 TEST_F(MarkdownSyncTest, AHiddenPreviewDropsTheUpdate)

@@ -11,6 +11,7 @@
 #include "editors/graph/SerialNodeComponent.h"
 #include "editors/graph/WrapperWithMenuBar.h"
 #include "tests/ClipboardBytes.h"
+#include "tests/ClipboardLock.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "ui/frontend/JSONEditor.h"
@@ -190,6 +191,7 @@ TEST(NodeSnippet, OutsideTextGivesNoTree)
 
 TEST_F(GraphEditorTest, CopiedNodeInsertsFromThePopupWithNewIds)
 {
+    const runa::test::ClipboardLock clipboard;
     auto* n = makeChain();
     DspNetworkGraph graph(n);
     n->addToSelection(n->getNodeWithId("inner"), 0);

@@ -1,6 +1,7 @@
 #include "editors/graph/KeyboardPopup.h"
 #include "editors/graph/DspNetworkGraph.h"
 #include "markdown/DocUpdater.h"
+#include "tests/ClipboardLock.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "ui/widgets/ZoomableViewport.h"
 
@@ -17,7 +18,8 @@ namespace
 {
 
 /** Records the help addresses instead of opening them, with the
-    documentation site set for the test. */
+    documentation site set for the test; holds the clipboard, which every
+    popup reads. */
 class KeyboardPopupTest : public NetworkTest
 {
 protected:
@@ -82,6 +84,7 @@ protected:
         return image;
     }
 
+    const runa::test::ClipboardLock clipboard;
     juce::StringArray opened;
     juce::String previousSite;
 };

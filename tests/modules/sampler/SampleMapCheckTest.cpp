@@ -5,6 +5,7 @@
 #include "modules/sampler/ModulatorSampler.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
+#include "tests/ClipboardLock.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/sampler/TestSampleFiles.h"
 #include "tests/modules/synth/TestMasterChain.h"
@@ -142,6 +143,7 @@ TEST_F(SampleMapCheckTest, AbsolutePathsOfMicSamplesAreAlsoShownInABox)
 
 TEST(SampleMapMicFiles, CollectsOneListPerMicPurgesSwitchedOffMicsAndNamesMissingFiles)
 {
+    const runa::test::ClipboardLock clipboard;
     test::SampleFolder files("MicFiles");
     test::MasterChainController mc;
     auto* sampler = new ModulatorSampler(&mc, "Sampler", 4);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 namespace runa
 {
@@ -404,6 +406,42 @@ TEST(StreamingSamplerSound, UnmappedFormatsReadThroughThePlainReader)
     EXPECT_EQ(b.getFloatBuffer().getSample(1, 123), reference.getSample(1, 6123));
     EXPECT_GT(b.getFloatBuffer().getMagnitude(0, 4000), 0.1f);
     sound.decreaseVoiceCount();
+}
+
+// The last voice of a sound closes its files on the streaming thread, while
+// the loading thread may be reading the same sound's preload (a map loaded
+// again, a new preload size): the preload still holds the file's samples.
+TEST(StreamingSamplerSound, APreloadMetByACloseOnAnotherThreadReadsTheFile)
+{
+    SoundFixture f(8000);
+    const auto expected = f.expected({{0, 4096}});
+    std::atomic<bool> stop{false};
+    std::atomic<int> closes{0};
+
+    std::thread closer(
+        [&]
+        {
+            while (!stop.load())
+            {
+                f.sound->closeFileHandles();
+                ++closes;
+            }
+        });
+
+    // both go on until each has done its share beside the other
+    int wrong = 0;
+
+    for (int i = 0; i < 1000 || closes.load() < 1000; ++i)
+    {
+        f.sound->setPreloadSize(4096, true);
+
+        if (test::countDifferences(expected, f.sound->getPreloadBuffer().getFloatBuffer(), 0, 4096) != 0)
+            ++wrong;
+    }
+
+    stop = true;
+    closer.join();
+    EXPECT_EQ(wrong, 0) << "preloads that lost the file to the close";
 }
 
 } // namespace

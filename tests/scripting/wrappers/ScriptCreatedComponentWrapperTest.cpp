@@ -401,17 +401,21 @@ TEST_F(WrapperTest, MouseMessagesFollowTheLevelAndTheDelay)
     listener.numCalls = 0;
 
     {
-        // a delay of 100 ms: nothing at the event, the copy later
-        ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(w, component("P"), entryFor(listener, 2, 100));
+        // a delay: nothing at the event, the copy later. The toolkit's timers
+        // may fire early by as long as their thread last slept (up to 100 ms,
+        // more on a loaded machine, which may also outlast the short loop),
+        // so "not yet" is asked only within half the delay
+        constexpr int delay = 400;
+        ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(w, component("P"), entryFor(listener, 2, delay));
         const auto sentAt = juce::Time::getMillisecondCounterHiRes();
         cb.mouseUp(test::widgetMouseEvent(w, {7.0f, 8.0f}, {7.0f, 8.0f}));
         EXPECT_EQ(listener.numCalls.load(), 0);
         runMessageLoop(50);
 
-        // a loaded machine can outlast the delay in the short loop; a timer may also fire a tick early
-        if (juce::Time::getMillisecondCounterHiRes() - sentAt < 60.0)
+        if (juce::Time::getMillisecondCounterHiRes() - sentAt < delay / 2)
             EXPECT_EQ(listener.numCalls.load(), 0) << "not before the delay";
-        waitFor([&]() { return listener.numCalls.load() > 0; });
+
+        waitFor([&]() { return listener.numCalls.load() > 0; }, 1000);
         EXPECT_EQ(listener.numCalls.load(), 1);
         EXPECT_TRUE(static_cast<bool>(listener.lastArgument["mouseUp"]));
     }

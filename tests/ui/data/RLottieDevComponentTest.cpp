@@ -1,5 +1,6 @@
 #include "ui/data/RLottieDevComponent.h"
 
+#include "tests/ClipboardLock.h"
 #include "tests/RenderedImage.h"
 #include "tests/ui/data/RLottieTestData.h"
 #include "ui/data/RunaRLottieManager.h"
@@ -73,6 +74,7 @@ TEST_F(RLottieDevComponentTest, LayoutOfThePanel)
 
 TEST_F(RLottieDevComponentTest, CompressThenLoadThroughTheClipboardKeepsTheAnimation)
 {
+    const runa::test::ClipboardLock clipboard;
     RLottieDevComponent c(&manager);
 
     // compressed text on the clipboard becomes readable JSON
@@ -109,6 +111,7 @@ TEST_F(RLottieDevComponentTest, CompressThenLoadThroughTheClipboardKeepsTheAnima
 
 TEST_F(RLottieDevComponentTest, ApplyChangesPlaysTheEditedJson)
 {
+    const runa::test::ClipboardLock clipboard;
     RLottieDevComponent c(&manager);
     juce::SystemClipboard::copyTextToClipboard(test::slidingSquareJson);
     click(c.getLoadButton());
@@ -137,6 +140,7 @@ TEST_F(RLottieDevComponentTest, ApplyChangesPlaysTheEditedJson)
 
 TEST_F(RLottieDevComponentTest, PlayDisablesTheTimelineWhichThenFollows)
 {
+    const runa::test::ClipboardLock clipboard;
     RLottieDevComponent c(&manager);
     juce::SystemClipboard::copyTextToClipboard(test::slidingSquareJson);
     click(c.getLoadButton());

@@ -2,6 +2,7 @@
 
 #include "ui/data/SliderPackData.h"
 
+#include "tests/ClipboardLock.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/ui/data/EditorTestEvents.h"
 #include "tests/ui/laf/LookPictures.h"
@@ -358,6 +359,7 @@ TEST_F(PeakTableEditor, ADestroyedTablePaintsNoTable)
 
 TEST_F(PeakTableEditor, CopyAndPasteTheTableAsText)
 {
+    const runa::test::ClipboardLock clipboard;
     EXPECT_EQ(editor->getObjectTypeName(), "Table Data");
 
     if (!test::hasWindowDisplay())

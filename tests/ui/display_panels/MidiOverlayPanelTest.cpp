@@ -318,13 +318,15 @@ TEST(MidiOverlays, TheChooserAndTheLaneMenuDoNotBlockAndMayOutliveTheirOwner)
     editor_test::runMessageLoop(50);
     EXPECT_EQ(f.player->getNumSequences(), 1);
 
-    // the controller viewer's lane menu likewise
+    // the controller viewer's lane menu likewise. Asked before the message
+    // loop runs: the toolkit closes a menu once its process loses the focus,
+    // which another test's window on the same display may take
     auto cc = std::make_unique<SimpleCCViewer>(f.player);
     cc->setBounds(0, 50, 300, 200);
     host.addAndMakeVisible(*cc);
     cc->mouseDown(mouseAt(*cc, {10.0f, 10.0f}));
-    editor_test::runMessageLoop(50);
     EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus()) << "the menu is open";
+    editor_test::runMessageLoop(50);
     cc->mouseDown(mouseAt(*cc, {10.0f, 10.0f}));
     cc = nullptr;
     juce::PopupMenu::dismissAllActiveMenus();

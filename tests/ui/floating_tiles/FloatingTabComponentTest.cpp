@@ -2,6 +2,7 @@
 
 #include "ui/floating_tiles/FloatingTile.h"
 
+#include "tests/ClipboardLock.h"
 #include "tests/core/dispatch/DispatchTestHelpers.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/ui/floating_tiles/ProbeBoundPanel.h"
@@ -241,6 +242,7 @@ TEST(FloatingTabComponent, SortTabsPutsModuleBoundPanelsFirstByIndex)
 
 TEST(FloatingTabComponent, TabsAreExportedAndReplacedThroughTheClipboard)
 {
+    const runa::test::ClipboardLock clipboard;
     FloatingTile root;
     auto* tabs = makeTabs(root, threeSpacers);
 

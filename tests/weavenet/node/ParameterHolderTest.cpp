@@ -236,16 +236,23 @@ TEST_F(CloneHolderTest, SendsWhileTheClonesChangeAndTheOutputReconnects)
     parameter::clone_holder::Ptr h = new parameter::clone_holder();
     h->setParameter(first, gain);
     std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
 
     std::thread audio(
         [&]
         {
-            for (int block = 0; running.load() && block < 5000; ++block)
+            for (int block = 0; running.load(); ++block)
+            {
                 for (int i = 0; i < 64; ++i)
                     h->callEachClone(i, (block % 10) * 0.1);
+
+                ++blocks;
+            }
         });
 
-    for (int i = 0; i < 40; ++i)
+    // the changes go on until the audio thread has sent beside them, however
+    // the two threads are scheduled
+    for (int i = 0; i < 40 || blocks.load() < 200; ++i)
     {
         n->getNodeWithId("c")->getParameterFromName("NumClones")->setValueAsync(1 + i % 64);
         h->rebuildPerCloneTargets();
