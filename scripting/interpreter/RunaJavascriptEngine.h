@@ -2,6 +2,7 @@
 
 #include "core/broadcasters/LambdaBroadcaster.h"
 #include "scripting/interpreter/ApiProviderBase.h"
+#include "scripting/interpreter/VarGraph.h"
 
 #include <juce_core/juce_core.h>
 
@@ -183,7 +184,7 @@ public:
         void runCode(const juce::String& code, bool allowConstDeclarations);
 
         /** Parses and evaluates one expression in the root scope; errors are thrown. */
-        juce::var evaluateExpression(const juce::String& code);
+        ReleasingVar evaluateExpression(const juce::String& code);
 
         RunaSpecialData& getSpecialData() noexcept { return *specialData; }
         const RunaSpecialData& getSpecialData() const noexcept { return *specialData; }
@@ -245,29 +246,29 @@ public:
 
     /** Parses and evaluates one expression in the root scope; undefined after
         an error. */
-    juce::var evaluateExpression(const juce::String& code, juce::Result* result = nullptr);
+    ReleasingVar evaluateExpression(const juce::String& code, juce::Result* result = nullptr);
 
     /** Calls a script function of the root scope by name; undefined after an
         error. */
-    juce::var callFunctionByName(const juce::Identifier& function, const juce::var::NativeFunctionArgs& args,
-                                 juce::Result* result = nullptr);
+    ReleasingVar callFunctionByName(const juce::Identifier& function, const juce::var::NativeFunctionArgs& args,
+                                    juce::Result* result = nullptr);
 
     /** Calls a function value (script function or inline function); void after
         an error. */
-    juce::var callFunctionObject(const juce::var& function, const juce::var::NativeFunctionArgs& args,
-                                 juce::Result* result = nullptr);
+    ReleasingVar callFunctionObject(const juce::var& function, const juce::var::NativeFunctionArgs& args,
+                                    juce::Result* result = nullptr);
 
     /** As callFunctionObject, but errors leave as exceptions. */
-    juce::var callFunctionObjectUnchecked(const juce::var& function, const juce::var::NativeFunctionArgs& args);
+    ReleasingVar callFunctionObjectUnchecked(const juce::var& function, const juce::var::NativeFunctionArgs& args);
 
     /** Calls a script function of the root with the given scope object (the
         spare scope when null); undefined when there is no such function. */
-    juce::var callFunctionWithScope(const juce::Identifier& function, const juce::var::NativeFunctionArgs& args,
-                                    juce::Result* result, juce::DynamicObject* scopeObject);
+    ReleasingVar callFunctionWithScope(const juce::Identifier& function, const juce::var::NativeFunctionArgs& args,
+                                       juce::Result* result, juce::DynamicObject* scopeObject);
 
     /** Calls an inline function value; numArgs -1 skips the argument count check. */
-    juce::var runInlineFunction(const juce::var& inlineFunction, const juce::var* arguments, juce::Result* result,
-                                int numArgs = -1);
+    ReleasingVar runInlineFunction(const juce::var& inlineFunction, const juce::var* arguments, juce::Result* result,
+                                   int numArgs = -1);
 
     /** Registers a callback the parser fills with the body of the same name;
         the index is the registration order. */
@@ -275,7 +276,7 @@ public:
 
     /** Runs the compiled callback with the given index; void when it is not
         defined or fails. */
-    juce::var executeCallback(int callbackIndex, juce::Result* result);
+    ReleasingVar executeCallback(int callbackIndex, juce::Result* result);
 
     /** Stores an argument of a callback before it runs. */
     void setCallbackArgument(int callbackIndex, int parameterIndex, const juce::var& newValue);

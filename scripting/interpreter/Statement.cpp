@@ -66,15 +66,11 @@ RootObject::Expression::Expression(const SourcePosition& position) noexcept : St
 
 RootObject::StatementResult RootObject::Expression::execute(const EvaluationScope& scope, juce::var*) const
 {
-    auto value = evaluate(scope);
-
-    if (value.isObject())
-        VarGraph::release(value);
-
+    evaluate(scope);
     return completed;
 }
 
-juce::var RootObject::Expression::evaluate(const EvaluationScope&) const
+ReleasingVar RootObject::Expression::evaluate(const EvaluationScope&) const
 {
     return juce::var::undefined();
 }

@@ -83,7 +83,7 @@ const juce::var* RootObject::UnqualifiedName::findStorage(const EvaluationScope&
     return v;
 }
 
-juce::var RootObject::UnqualifiedName::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::UnqualifiedName::evaluate(const EvaluationScope& scope) const
 {
     if (auto* v = find(scope))
     {
@@ -96,7 +96,7 @@ juce::var RootObject::UnqualifiedName::evaluate(const EvaluationScope& scope) co
     return getThisObjectOr(scope, juce::var::undefined());
 }
 
-juce::var RootObject::UnqualifiedName::getThisObjectOr(const EvaluationScope& scope, const juce::var& value) const
+ReleasingVar RootObject::UnqualifiedName::getThisObjectOr(const EvaluationScope& scope, const juce::var& value) const
 {
     // "this" of an inline function called from outside: the calling thread's
     // this-object of the root.
@@ -155,7 +155,7 @@ RootObject::LocalReference::LocalReference(const SourcePosition& position, Inlin
     mayHaveStorage = true;
 }
 
-juce::var RootObject::LocalReference::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::LocalReference::evaluate(const EvaluationScope& scope) const
 {
     if (auto* v = findStorage(scope))
         return *v;
@@ -182,7 +182,7 @@ RootObject::CallbackLocalReference::CallbackLocalReference(const SourcePosition&
     mayHaveStorage = true;
 }
 
-juce::var RootObject::CallbackLocalReference::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::CallbackLocalReference::evaluate(const EvaluationScope& scope) const
 {
     if (auto* v = findStorage(scope))
         return *v;
@@ -208,9 +208,12 @@ RootObject::CallbackParameterReference::CallbackParameterReference(const SourceP
 {
 }
 
-juce::var RootObject::CallbackParameterReference::evaluate(const EvaluationScope&) const
+ReleasingVar RootObject::CallbackParameterReference::evaluate(const EvaluationScope&) const
 {
-    return data != nullptr ? *data : juce::var();
+    if (data != nullptr)
+        return *data;
+
+    return {};
 }
 
 //==============================================================================
@@ -220,9 +223,12 @@ RootObject::GlobalReference::GlobalReference(const SourcePosition& position, juc
 {
 }
 
-juce::var RootObject::GlobalReference::evaluate(const EvaluationScope&) const
+ReleasingVar RootObject::GlobalReference::evaluate(const EvaluationScope&) const
 {
-    return globals != nullptr ? globals->getProperty(id) : juce::var();
+    if (globals != nullptr)
+        return globals->getProperty(id);
+
+    return {};
 }
 
 void RootObject::GlobalReference::store(const EvaluationScope&, const juce::var& newValue) const
@@ -244,9 +250,12 @@ RootObject::RegisterName::RegisterName(const SourcePosition& position, Javascrip
     }
 }
 
-juce::var RootObject::RegisterName::evaluate(const EvaluationScope&) const
+ReleasingVar RootObject::RegisterName::evaluate(const EvaluationScope&) const
 {
-    return data != nullptr ? *data : juce::var();
+    if (data != nullptr)
+        return *data;
+
+    return {};
 }
 
 void RootObject::RegisterName::store(const EvaluationScope&, const juce::var& newValue) const
@@ -264,7 +273,7 @@ RootObject::ConstReference::ConstReference(const SourcePosition& position, Javas
 
 RootObject::ConstReference::~ConstReference() = default;
 
-juce::var RootObject::ConstReference::evaluate(const EvaluationScope&) const
+ReleasingVar RootObject::ConstReference::evaluate(const EvaluationScope&) const
 {
     if (auto* n = ns.get())
         if (juce::isPositiveAndBelow(index, n->constObjects.size()))
@@ -296,16 +305,19 @@ bool RootObject::ConstReference::isFoldable() const
 //==============================================================================
 RootObject::ObjectDeclaration::ObjectDeclaration(const SourcePosition& position) noexcept : Expression(position) {}
 
-juce::var RootObject::ObjectDeclaration::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::ObjectDeclaration::evaluate(const EvaluationScope& scope) const
 {
-    juce::DynamicObject::Ptr newObject(new juce::DynamicObject());
+    // Held as a value from the start: one that an initialiser's error leaves
+    // goes with the work list.
+    auto* newObject = new juce::DynamicObject();
+    ReleasingVar result(newObject);
 
     const int numProperties = juce::jmin(names.size(), initialisers.size());
 
     for (int i = 0; i < numProperties; ++i)
         VarGraph::assign(newObject->getProperties(), names[i], initialisers.getUnchecked(i)->evaluate(scope));
 
-    return newObject.get();
+    return result;
 }
 
 RootObject::Statement* RootObject::ObjectDeclaration::childAt(int index) const
@@ -329,15 +341,16 @@ bool RootObject::ObjectDeclaration::replaceChild(StatementPtr& newChild, Stateme
 //==============================================================================
 RootObject::ArrayDeclaration::ArrayDeclaration(const SourcePosition& position) noexcept : Expression(position) {}
 
-juce::var RootObject::ArrayDeclaration::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::ArrayDeclaration::evaluate(const EvaluationScope& scope) const
 {
-    juce::Array<juce::var> a;
-    a.ensureStorageAllocated(values.size());
+    ReleasingVar result(juce::Array<juce::var>{});
+    auto* a = result.getArray();
+    a->ensureStorageAllocated(values.size());
 
     for (auto* v : values)
-        a.add(v->evaluate(scope));
+        a->add(v->evaluate(scope));
 
-    return a;
+    return result;
 }
 
 RootObject::Statement* RootObject::ArrayDeclaration::childAt(int index) const

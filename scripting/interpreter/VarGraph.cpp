@@ -19,60 +19,10 @@ namespace runa
 
 namespace var_graph_helpers
 {
-//==============================================================================
-// Reference counts of arrays
-
-/** The shared part a var holding an array or an object points to. juce::var
-    offers no access to an array's count, so it is read from the value's
-    layout, which isUsable() confirms once. */
-static juce::ReferenceCountedObject* sharedPartOf(const juce::var& v) noexcept
-{
-    struct Layout
-    {
-        const void* type;
-        juce::ReferenceCountedObject* object;
-    };
-
-    static_assert(sizeof(Layout) == sizeof(juce::var), "unexpected layout of juce::var");
-
-    Layout layout;
-    std::memcpy(static_cast<void*>(&layout), static_cast<const void*>(&v), sizeof(layout));
-    return layout.object;
-}
-
-static bool isArrayCountReadable() noexcept
-{
-    static const bool readable = []
-    {
-        const juce::var a(juce::Array<juce::var>{juce::var(1)});
-        auto* shared = sharedPartOf(a);
-
-        if (shared == nullptr || shared->getReferenceCount() != 1)
-            return false;
-
-        const auto* elements = reinterpret_cast<const char*>(a.getArray());
-        const auto* base = reinterpret_cast<const char*>(shared);
-
-        if (elements <= base || elements >= base + 64)
-            return false;
-
-        const juce::var b(a);
-        return shared->getReferenceCount() == 2;
-    }();
-
-    return readable;
-}
-
 /** True when this var holds the only reference to its array or object. */
 static bool isLastReference(const juce::var& v) noexcept
 {
-    if (v.isArray())
-        return isArrayCountReadable() && sharedPartOf(v)->getReferenceCount() == 1;
-
-    if (auto* o = v.getObject())
-        return o->getReferenceCount() == 1;
-
-    return false;
+    return VarKind::holderCount(v) == 1;
 }
 
 //==============================================================================
@@ -109,6 +59,26 @@ static void takeChildren(juce::var& v, std::vector<juce::var>& pending)
             if (auto* value = values.getVarPointerAt(i); needsWorkList(*value))
                 pending.push_back(std::move(*value));
     }
+}
+
+/** True when the array or plain object holds an array or an object. */
+static bool holdsContainers(const juce::var& v) noexcept
+{
+    if (auto* a = v.getArray())
+    {
+        for (auto& element : *a)
+            if (needsWorkList(element))
+                return true;
+
+        return false;
+    }
+
+    if (auto* o = VarGraph::asDynamicObject(v); o != nullptr && VarGraph::isPlainObject(*o))
+        for (auto& nv : o->getProperties())
+            if (needsWorkList(nv.value))
+                return true;
+
+    return false;
 }
 
 static void releaseWithWorkList(juce::var&& first) noexcept
@@ -604,12 +574,14 @@ bool VarGraph::toJSON(const juce::var& value, bool allOnOneLine, size_t maximumB
     return true;
 }
 
-void VarGraph::releaseObject(juce::var& value) noexcept
+void VarGraph::freeIfLastHolder(juce::var& value) noexcept
 {
-    if (var_graph_helpers::needsWorkList(value))
-        var_graph_helpers::releaseWithWorkList(std::move(value));
-    else
-        value = juce::var();
+    using namespace var_graph_helpers;
+
+    // Otherwise another holder keeps it, or what it holds goes without
+    // nesting deeper.
+    if (isLastReference(value) && holdsContainers(value))
+        releaseWithWorkList(std::move(value));
 }
 
 void VarGraph::replaceObject(juce::var& slot, const juce::var& value)
