@@ -523,8 +523,15 @@ RootObject::StatementResult RootObject::VarStatement::execute(const EvaluationSc
     const auto v = block_statement_helpers::evaluateInitialiser(initialiser, scope);
 
     // The root is written directly: it adds nothing to setting a property.
+    // Its place is looked up once, in the root's index, unless it is where
+    // this statement found it last.
     if (scope.scope == scope.root.get() && scope.root != nullptr)
-        VarGraph::assign(scope.root->getProperties(), name, v);
+    {
+        if (auto* slot = rootSlot.findAtHint(scope.root->getProperties(), name))
+            VarGraph::replace(*slot, v);
+        else
+            rootSlot.setHint(scope.root->defineProperty(name, v));
+    }
     else if (scope.scope != nullptr)
     {
         if (scope.callScopeEscaped != nullptr && !nameRegistered.load(std::memory_order_acquire))
@@ -565,7 +572,7 @@ RootObject::StatementResult RootObject::ConstVarStatement::execute(const Evaluat
     const auto v = block_statement_helpers::evaluateInitialiser(initialiser, scope);
 
     if (ns != nullptr)
-        VarGraph::assign(ns->constObjects, name, v);
+        ns->constantIndex.assign(ns->constObjects, name, v);
 
     return completed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripting/interpreter/NameSlotCache.h"
 #include "scripting/interpreter/ScopedBlockStatement.h"
 
 namespace runa
@@ -178,6 +179,9 @@ struct RunaJavascriptEngine::RootObject::VarStatement : public Expression
 private:
     /** Set once the name is registered for call scopes. */
     mutable std::atomic<bool> nameRegistered{false};
+
+    /** Where the name was among the root's properties. */
+    NameSlotCache rootSlot;
 };
 
 /** const var name = initialiser: a constant of the namespace. */

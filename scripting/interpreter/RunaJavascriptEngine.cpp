@@ -290,6 +290,12 @@ RootObject::~RootObject()
     VarGraph::clear(getProperties());
 }
 
+void RootObject::removeProperty(const juce::Identifier& name)
+{
+    juce::DynamicObject::removeProperty(name);
+    propertyIndex.reset();
+}
+
 void RootObject::runCode(const juce::String& code, bool allowConstDeclarations)
 {
     auto statements = Parser::parseProgram(*this, code, {}, allowConstDeclarations);

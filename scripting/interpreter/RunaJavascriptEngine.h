@@ -2,6 +2,7 @@
 
 #include "core/broadcasters/LambdaBroadcaster.h"
 #include "scripting/interpreter/ApiProviderBase.h"
+#include "scripting/interpreter/NameIndex.h"
 #include "scripting/interpreter/VarGraph.h"
 
 #include <juce_core/juce_core.h>
@@ -186,6 +187,20 @@ public:
         /** Parses and evaluates one expression in the root scope; errors are thrown. */
         ReleasingVar evaluateExpression(const juce::String& code);
 
+        /** The value of a root property, found in the root's name index (the
+            cost does not grow with the names the root holds), or null. */
+        juce::var* findProperty(const juce::Identifier& name) { return propertyIndex.findValue(getProperties(), name); }
+
+        /** Gives a root property the value, adding the name when it is new:
+            one lookup, as findProperty() makes it. Gives the name's place
+            among the properties. */
+        int defineProperty(const juce::Identifier& name, const juce::var& value)
+        {
+            return propertyIndex.assign(getProperties(), name, value);
+        }
+
+        void removeProperty(const juce::Identifier& name) override;
+
         RunaSpecialData& getSpecialData() noexcept { return *specialData; }
         const RunaSpecialData& getSpecialData() const noexcept { return *specialData; }
 
@@ -227,6 +242,7 @@ public:
 
     private:
         juce::ReferenceCountedObjectPtr<RunaSpecialData> specialData;
+        NameIndex propertyIndex;
 
         std::atomic<bool> aborted{false};
         std::atomic<juce::int64> deadlineExtensionMs{0};

@@ -117,6 +117,20 @@ ReleasingVar RootObject::UnqualifiedName::getThisObjectOr(const EvaluationScope&
 
 void RootObject::UnqualifiedName::store(const EvaluationScope& scope, const juce::var& newValue) const
 {
+    // A definition by code at the root (a function statement): the name's
+    // place is looked up once, in the root's index, unless it is where this
+    // node found it last.
+    if (allowUnqualifiedDefinition && scope.parent == nullptr && scope.root != nullptr &&
+        scope.scope.get() == scope.root.get())
+    {
+        if (auto* v = slot.findAtHint(scope.root->getProperties(), name))
+            VarGraph::replace(*v, newValue);
+        else
+            slot.setHint(scope.root->defineProperty(name, newValue));
+
+        return;
+    }
+
     if (auto* v = find(scope))
     {
         VarGraph::replace(*v, newValue);
@@ -139,7 +153,7 @@ void RootObject::UnqualifiedName::store(const EvaluationScope& scope, const juce
         if (allowUnqualifiedDefinition)
         {
             // a new name: added without searching for it again
-            rootProperties.set(name, newValue);
+            VarGraph::append(rootProperties, name, newValue);
             return;
         }
     }

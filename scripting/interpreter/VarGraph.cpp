@@ -602,6 +602,43 @@ void VarGraph::assign(juce::NamedValueSet& set, const juce::Identifier& name, co
         set.set(name, value);
 }
 
+namespace var_graph_helpers
+{
+using NamedValues = juce::Array<juce::NamedValueSet::NamedValue>;
+
+/** A NamedValueSet is its array of named values and nothing more; checked
+    once on values of its own, else sets are written through set(). */
+static bool isSetAnArray() noexcept
+{
+    static const bool matches = []
+    {
+        if (sizeof(juce::NamedValueSet) != sizeof(NamedValues))
+            return false;
+
+        juce::NamedValueSet set;
+        set.set("a", 1);
+        auto& values = reinterpret_cast<NamedValues&>(set);
+
+        if (values.size() != 1 || values.begin() != set.begin())
+            return false;
+
+        values.add(juce::NamedValueSet::NamedValue("b", 2));
+        return set.size() == 2 && set.getName(1) == juce::Identifier("b") && static_cast<int>(set["b"]) == 2 &&
+               set.getVarPointerAt(1) == &values.getReference(1).value;
+    }();
+
+    return matches;
+}
+} // namespace var_graph_helpers
+
+void VarGraph::append(juce::NamedValueSet& set, const juce::Identifier& name, const juce::var& value)
+{
+    if (var_graph_helpers::isSetAnArray())
+        reinterpret_cast<var_graph_helpers::NamedValues&>(set).add(juce::NamedValueSet::NamedValue(name, value));
+    else
+        set.set(name, value);
+}
+
 void VarGraph::setProperty(juce::DynamicObject& object, const juce::Identifier& name, const juce::var& value)
 {
     if (isPlainObject(object))

@@ -87,6 +87,10 @@ public:
         with the old one; the old value is released as by release(). */
     static void assign(juce::NamedValueSet& set, const juce::Identifier& name, const juce::var& value);
 
+    /** Adds a name the set does not hold, without searching the set for it
+        (NamedValueSet::set() always does). */
+    static void append(juce::NamedValueSet& set, const juce::Identifier& name, const juce::var& value);
+
     /** Sets a property: plain objects are written as assign() does, others
         through their own setProperty(). */
     static void setProperty(juce::DynamicObject& object, const juce::Identifier& name, const juce::var& value);

@@ -636,12 +636,20 @@ void ScriptParser::finishFunctionObject(FunctionObject& f, const juce::Identifie
     f.name = name;
     f.functionCode = juce::String(sourceStart, location.position);
 
-    juce::StringArray names;
+    // name(a, b), made in one piece: a program may define many thousands
+    size_t numBytes = name.toString().getNumBytesAsUTF8() + 2;
 
     for (auto& id : f.parameters)
-        names.add(id.toString());
+        numBytes += id.toString().getNumBytesAsUTF8() + 2;
 
-    f.signature = name.toString() + "(" + names.joinIntoString(", ") + ")";
+    juce::String signature;
+    signature.preallocateBytes(numBytes);
+    signature << name.toString() << '(';
+
+    for (int i = 0; i < f.parameters.size(); ++i)
+        signature << (i > 0 ? ", " : "") << f.parameters.getReference(i).toString();
+
+    f.signature = signature << ')';
     f.commentDoc = lastComment;
     lastComment = {};
 }
@@ -710,7 +718,7 @@ ScriptRoot::JavascriptNamespace* ScriptParser::findStorageNamespace(int kind, Ja
         case 0:
             return n->registers.indexOf(name) != -1;
         case 1:
-            return n->constObjects.contains(name);
+            return n->findConstant(name) >= 0;
         default:
             return n->findInlineFunction(name) != nullptr;
         }
@@ -803,7 +811,7 @@ ScriptRoot::ExpPtr ScriptParser::readName(JavascriptNamespace* ns)
 
     if (auto* holder = findStorageNamespace(1, w, id))
     {
-        auto index = holder->constObjects.indexOf(id);
+        auto index = holder->findConstant(id);
         expect(TokenTypes::identifier);
         return readSuffixes(std::make_unique<ConstReference>(pos, holder, index));
     }
