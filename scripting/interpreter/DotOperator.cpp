@@ -62,6 +62,23 @@ static bool nameSameStorage(const RootObject::Expression& a, const RootObject::E
         return y != nullptr && x->child == y->child && nameSameStorage(*x->parent, *y->parent);
     }
 
+    // an element of the same array at the same variable or literal index
+    if (auto* x = dynamic_cast<const RootObject::ArraySubscript*>(&a))
+    {
+        auto* y = dynamic_cast<const RootObject::ArraySubscript*>(&b);
+
+        if (y == nullptr || !nameSameStorage(*x->object, *y->object))
+            return false;
+
+        auto* literalX = dynamic_cast<const RootObject::LiteralValue*>(x->index.get());
+        auto* literalY = dynamic_cast<const RootObject::LiteralValue*>(y->index.get());
+
+        if (literalX != nullptr && literalY != nullptr)
+            return literalX->value.equalsWithSameType(literalY->value);
+
+        return nameSameStorage(*x->index, *y->index);
+    }
+
     return false;
 }
 
@@ -259,7 +276,31 @@ RootObject::Statement* RootObject::DotOperator::childAt(int index) const
 }
 
 //==============================================================================
-RootObject::ArraySubscript::ArraySubscript(const SourcePosition& position) noexcept : Expression(position) {}
+RootObject::ArraySubscript::ArraySubscript(const SourcePosition& position) noexcept : Expression(position)
+{
+    mayHaveStorage = true;
+}
+
+const juce::var* RootObject::ArraySubscript::findStorage(const EvaluationScope& scope) const
+{
+    checkStack();
+
+    if (auto* stored = object->storageOf(scope))
+    {
+        if (auto* a = stored->getArray())
+        {
+            if (auto* indexValue = index->storageOf(scope))
+            {
+                const int i = VarKind::toInt(*indexValue);
+
+                if (juce::isPositiveAndBelow(i, a->size()))
+                    return &a->getReference(i);
+            }
+        }
+    }
+
+    return nullptr;
+}
 
 RootObject::ArraySubscript::~ArraySubscript()
 {

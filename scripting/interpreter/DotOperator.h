@@ -49,6 +49,10 @@ struct RunaJavascriptEngine::RootObject::ArraySubscript : public Expression
     ~ArraySubscript() override;
 
     ReleasingVar evaluate(const EvaluationScope& scope) const override;
+
+    /** The element in place when the array is stored and the index is a
+        variable or a literal inside it. */
+    const juce::var* findStorage(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
     Statement* childAt(int index) const override;
     bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
