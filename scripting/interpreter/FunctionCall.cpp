@@ -1188,6 +1188,35 @@ juce::Result RootObject::FunctionObject::call(RunaJavascriptEngine* engine, cons
     return function_call_helpers::callThroughEngine(engine, this, args, returnValue);
 }
 
+juce::String RootObject::FunctionObject::getFunctionCode() const
+{
+    if (sourceStart.getAddress() == nullptr)
+        return {};
+
+    return juce::String(sourceStart, sourceEnd);
+}
+
+juce::String RootObject::FunctionObject::getSignature() const
+{
+    if (sourceStart.getAddress() == nullptr)
+        return {};
+
+    juce::StringArray names;
+
+    for (const auto& p : parameters)
+        names.add(p.toString());
+
+    return name.toString() + "(" + names.joinIntoString(", ") + ")";
+}
+
+void RootObject::FunctionObject::setSourceText(const juce::String& program, juce::String::CharPointerType start,
+                                               juce::String::CharPointerType end)
+{
+    sourceProgram = program;
+    sourceStart = start;
+    sourceEnd = end;
+}
+
 juce::AttributedString RootObject::FunctionObject::debugHelpText() const
 {
     juce::StringArray names;
@@ -1249,7 +1278,7 @@ juce::DynamicObject::Ptr RootObject::FunctionObject::clone()
 
     try
     {
-        copyValue = Parser::parseFunctionCopy(*data->root, functionCode, definingNamespace.get());
+        copyValue = Parser::parseFunctionCopy(*data->root, getFunctionCode(), definingNamespace.get());
     }
     catch (const Error&)
     {
@@ -1274,7 +1303,7 @@ juce::DynamicObject::Ptr RootObject::FunctionObject::clone()
 
 void RootObject::FunctionObject::writeJSON(juce::OutputStream& out, int, bool) const
 {
-    out << "function " << functionCode;
+    out << "function " << getFunctionCode();
 }
 
 void RootObject::FunctionObject::writeAsJSON(juce::OutputStream& out, int indentLevel, bool allOnOneLine, int)

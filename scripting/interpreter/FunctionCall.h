@@ -153,14 +153,26 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
         left when nothing else kept it, or a new one. */
     juce::DynamicObject::Ptr takeScope() const;
 
+    /** The source text of the parameters and the body (after the name of a
+        named function), as the program it was read from holds it; empty
+        for an arrow function. */
+    juce::String getFunctionCode() const;
+
+    /** The name and the parameter names, "f(a, b)", for the debugger;
+        empty for an arrow function. */
+    juce::String getSignature() const;
+
+    /** Where the source text lies in the program text, which the function
+        keeps: its texts are made from it only when asked for. */
+    void setSourceText(const juce::String& program, juce::String::CharPointerType start,
+                       juce::String::CharPointerType end);
+
     juce::Identifier name;
-    juce::String functionCode;
     juce::Array<juce::Identifier> parameters;
     juce::Array<juce::Identifier> capturedLocals;
     juce::NamedValueSet capturedLocalValues;
     StatementPtr body;
     juce::String commentDoc;
-    juce::String signature;
 
     /** Where the parser read the function: the root's special data and the
         namespace, which a copy is read in again. */
@@ -221,6 +233,9 @@ private:
     /** Tells this function's emptied call scopes from others; never 0 and
         never given to another function. */
     const std::uint64_t layoutNumber;
+
+    juce::String sourceProgram;
+    juce::String::CharPointerType sourceStart{nullptr}, sourceEnd{nullptr};
 
     mutable std::atomic<bool> callsPrepared{false};
     mutable juce::Array<juce::Identifier> callStart;

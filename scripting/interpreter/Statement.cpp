@@ -47,9 +47,11 @@ void RootObject::Statement::deleteNode(StatementPtr node) noexcept
         return;
     }
 
-    std::vector<StatementPtr> pending;
+    // The list is the thread's own and keeps its storage: deleting a program
+    // deletes thousands of small trees, each of which would make one.
+    thread_local std::vector<StatementPtr> pending;
     pendingDeletions = &pending;
-    pending.push_back(std::move(node));
+    node.reset();
 
     while (!pending.empty())
     {
@@ -59,6 +61,12 @@ void RootObject::Statement::deleteNode(StatementPtr node) noexcept
     }
 
     pendingDeletions = nullptr;
+
+    // what a very large tree needed is given back
+    constexpr size_t keptCapacity = 4096;
+
+    if (pending.capacity() > keptCapacity)
+        std::vector<StatementPtr>().swap(pending);
 }
 
 //==============================================================================

@@ -73,10 +73,16 @@ static bool holdsContainers(const juce::var& v) noexcept
         return false;
     }
 
-    if (auto* o = VarGraph::asDynamicObject(v); o != nullptr && VarGraph::isPlainObject(*o))
-        for (auto& nv : o->getProperties())
-            if (needsWorkList(nv.value))
-                return true;
+    // A plain object is told by its type alone: no cast for the other objects
+    // (a function value let go of, an API object).
+    auto* o = VarKind::objectOf(v);
+
+    if (o == nullptr || !(&typeid(*o) == &typeid(juce::DynamicObject) || &typeid(*o) == &typeid(CallScope)))
+        return false;
+
+    for (auto& nv : static_cast<juce::DynamicObject*>(o)->getProperties())
+        if (needsWorkList(nv.value))
+            return true;
 
     return false;
 }

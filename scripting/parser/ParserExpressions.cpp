@@ -633,23 +633,10 @@ void ScriptParser::readFunctionBody(FunctionObject& f, juce::OwnedArray<Expressi
 void ScriptParser::finishFunctionObject(FunctionObject& f, const juce::Identifier& name,
                                         juce::String::CharPointerType sourceStart)
 {
+    // the texts are made from the program when asked: a program may define
+    // many thousands of functions
     f.name = name;
-    f.functionCode = juce::String(sourceStart, location.position);
-
-    // name(a, b), made in one piece: a program may define many thousands
-    size_t numBytes = name.toString().getNumBytesAsUTF8() + 2;
-
-    for (auto& id : f.parameters)
-        numBytes += id.toString().getNumBytesAsUTF8() + 2;
-
-    juce::String signature;
-    signature.preallocateBytes(numBytes);
-    signature << name.toString() << '(';
-
-    for (int i = 0; i < f.parameters.size(); ++i)
-        signature << (i > 0 ? ", " : "") << f.parameters.getReference(i).toString();
-
-    f.signature = signature << ')';
+    f.setSourceText(location.program, sourceStart, location.position);
     f.commentDoc = lastComment;
     lastComment = {};
 }
