@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace runa
@@ -364,6 +365,45 @@ INSTANTIATE_TEST_SUITE_P(
         DeepHolderCase{"OperandOfTypeof", "var x = typeof D.parseAsJSON();", "object"},
         DeepHolderCase{"ObjectWithADeepField", "var x = O.parseAsJSON().name;", "field"}),
     [](const ::testing::TestParamInfo<DeepHolderCase>& info) { return std::string(info.param.name); });
+
+TEST(RunaJavascriptEngineLifetime, AnEngineDeletedAsItsThreadEndsDeletesItsProgram)
+{
+    // a thread-local holder made before the thread deleted any program lets
+    // go of its engine after the thread's other thread-locals are gone
+    struct Holder
+    {
+        std::unique_ptr<RunaJavascriptEngine> engine;
+    };
+
+    juce::String error = "not run";
+
+    std::thread t(
+        [&error]
+        {
+            static thread_local Holder holder;
+
+            {
+                RunaJavascriptEngine first;
+                first.runCode("function f(a) { return [a[0][1]]; }");
+            }
+
+            holder.engine = std::make_unique<RunaJavascriptEngine>();
+            juce::String code;
+
+            for (int i = 0; i < 200; ++i)
+                code << "function g" << i << "(a) { return a[" << i << "][a[1]] + " << i << "; }\n";
+
+            error = holder.engine->runCode(code).getErrorMessage();
+        });
+
+    t.join();
+
+    // memory written after it was freed shows at the latest when it is reused
+    for (int i = 0; i < 1000; ++i)
+        delete[] new char[24 + i % 200];
+
+    EXPECT_EQ(error, "");
+}
 
 TEST_F(EngineTest, InlineFunctionEntryPoints)
 {
