@@ -86,6 +86,21 @@ var result = s.length;
 )",
                          "result"};
 
+// Columns of a table built by appends to array elements, in both forms:
+// each append costs the same however long the column is already.
+const Program appendToElements{R"(
+var cols = ["", "", "", ""];
+for (var i = 0; i < 40000; i++)
+{
+    var k = i % 4;
+    var cell = i + ";";
+    cols[k] += cell;
+    cols[3] = cols[3] + k;
+}
+var result = cols[0].length + cols[1].length + cols[2].length + cols[3].length;
+)",
+                               "result"};
+
 // Five-character pieces cut along a text of 409,600 characters: each cut
 // costs the same wherever it lies.
 const Program substringPieces{R"(
@@ -147,6 +162,7 @@ RUNA_SCRIPT_PEERS_BENCH(replaceInTexts)
 RUNA_SCRIPT_PEERS_BENCH(appendPieces)
 RUNA_SCRIPT_PEERS_BENCH(characterLoop)
 RUNA_SCRIPT_PEERS_BENCH(appendRows)
+RUNA_SCRIPT_PEERS_BENCH(appendToElements)
 RUNA_SCRIPT_PEERS_BENCH(substringPieces)
 RUNA_SCRIPT_PEERS_BENCH(substringPiecesWide)
 RUNA_SCRIPT_PEERS_BENCH(floodFill)

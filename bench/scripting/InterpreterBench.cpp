@@ -2,9 +2,10 @@
 // the same source texts: each iteration compiles and runs the whole program.
 // The programs use only what all three languages share (no built-in methods:
 // the array is sorted with indexing and loops); two programs of many function
-// definitions show how the cost grows with their number. Parse-only cases
-// measure the parser on a large generated script and on those programs,
-// another what making the identifiers of names costs.
+// definitions show how the cost grows with their number, and programs of
+// many new names what a declaration costs. Parse-only cases measure the
+// parser on a large generated script and on those programs, another what
+// making the identifiers of names costs.
 
 #include "bench/scripting/ScriptPeers.h"
 #include "core/util/IdentifierCache.h"
@@ -100,6 +101,60 @@ RUNA_SCRIPT_PEERS_BENCH(arraySort)
 RUNA_SCRIPT_PEERS_BENCH(propertyReads)
 RUNA_SCRIPT_PEERS_BENCH(functionDefinitions10k)
 RUNA_SCRIPT_PEERS_BENCH(functionDefinitions20k)
+
+/** Programs that declare many names no program made before, each run in a
+    new engine: each declaration should cost the same however many came
+    before it. Forms: var, function (both engines), const var and inline
+    function (RunaScript alone). Every iteration's names are new to the
+    process, and the toolkit's pool of identifier texts drops the names of
+    the last one first, as a plug-in's pool does over time. */
+void BM_DeclareNewNames(benchmark::State& state)
+{
+    static int round = 0;
+    const int count = static_cast<int>(state.range(0));
+    const bool inJuce = state.range(2) != 0;
+    static const char* const forms[] = {"var # = 1;\n", "function #(a) { return a; }\n", "const var # = 1;\n",
+                                        "inline function #(a) { return a; }\n"};
+    const std::string form(forms[state.range(1)]);
+    const auto at = form.find('#');
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        juce::StringPool::getGlobalPool().garbageCollect();
+        std::string text;
+        const auto prefix = "n" + std::to_string(++round) + "_";
+
+        for (int i = 0; i < count; ++i)
+            text += form.substr(0, at) + prefix + std::to_string(i) + form.substr(at + 1);
+
+        const auto code = juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+        state.ResumeTiming();
+
+        if (inJuce)
+        {
+            juce::JavascriptEngine engine;
+            engine.maximumExecutionTime = juce::RelativeTime::seconds(1000.0);
+
+            if (const auto r = engine.execute(code); r.failed())
+                state.SkipWithError(r.getErrorMessage().toRawUTF8());
+        }
+        else
+        {
+            runa::RunaJavascriptEngine engine;
+
+            if (const auto r = engine.runCode(code); r.failed())
+                state.SkipWithError(r.getErrorMessage().toRawUTF8());
+        }
+    }
+}
+
+BENCHMARK(BM_DeclareNewNames)
+    ->ArgsProduct({{25000, 100000}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{25000, 100000}, {2, 3}, {0}})
+    ->ArgNames({"names", "form", "juce"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 //==============================================================================
 // Parsing alone: a script of many functions, namespaces and declarations.

@@ -3,7 +3,11 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cctype>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace runa
 {
@@ -34,27 +38,105 @@ enum class RegexStep
 {
     matched,
     noMatch,
+    /** A limit stopped the search before it could tell. */
+    limitReached,
+    /** Any other error (a subject PCRE2 does not take as UTF-8). */
     failed
 };
+
+static RegexStep stepOf(int rc) noexcept
+{
+    if (rc >= 0)
+        return RegexStep::matched; // 0: a match whose offsets did not all fit
+
+    switch (rc)
+    {
+    case PCRE2_ERROR_NOMATCH:
+        return RegexStep::noMatch;
+    case PCRE2_ERROR_MATCHLIMIT:
+    case PCRE2_ERROR_DEPTHLIMIT:
+    case PCRE2_ERROR_HEAPLIMIT:
+    case PCRE2_ERROR_NOMEMORY:
+        return RegexStep::limitReached;
+    default:
+        return RegexStep::failed;
+    }
+}
+
+// ECMAScript's rules where PCRE2 differs: "$" only at the very end, \u
+// escapes, unset back references match empty, "[]" matches nothing
+constexpr uint32_t compileOptions = PCRE2_UTF | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF |
+                                    PCRE2_ALLOW_EMPTY_CLASS | PCRE2_NEVER_BACKSLASH_C;
+
+/** True when the matcher without backtracking reads the pattern as the
+    backtracking one does and in one pass: no groups starting with "(?"
+    other than plain and named groups (so no lookarounds, atomic groups,
+    option settings, conditions or recursion), no verbs ("(*") and no
+    possessive repeats. A back reference stops that matcher with an error,
+    which is no answer either. Read conservatively: an escaped or bracketed
+    "(" or "+" counts as plain text only where it is one. */
+static bool isReadInOnePass(const std::string& pattern) noexcept
+{
+    const auto n = pattern.size();
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const char c = pattern[i];
+
+        if (c == '\\')
+        {
+            ++i;
+            continue;
+        }
+
+        if (c == '[')
+        {
+            // a class: up to its closing bracket ("[]" and "[^]" are whole
+            // classes here, as in ECMAScript)
+            size_t j = i + 1;
+
+            if (j < n && pattern[j] == '^')
+                ++j;
+
+            while (j < n && pattern[j] != ']')
+                j += pattern[j] == '\\' ? 2 : 1;
+
+            i = j;
+            continue;
+        }
+
+        if (c == '(' && i + 1 < n)
+        {
+            if (pattern[i + 1] == '*')
+                return false;
+
+            if (pattern[i + 1] == '?')
+            {
+                const char kind = i + 2 < n ? pattern[i + 2] : '\0';
+                const char next = i + 3 < n ? pattern[i + 3] : '\0';
+                const bool named = kind == '<' && (std::isalpha(static_cast<unsigned char>(next)) || next == '_');
+
+                if (kind != ':' && !named)
+                    return false;
+            }
+        }
+
+        if ((c == '+' || c == '*' || c == '?' || c == '}') && i + 1 < n && pattern[i + 1] == '+')
+            return false;
+    }
+
+    return true;
+}
 
 /** One compiled pattern over one subject at a time, matched from byte
     offsets. */
 class RegexMatcher
 {
 public:
-    RegexMatcher(const juce::String& pattern, const juce::String& text) : subject(text.toStdString())
+    RegexMatcher(const juce::String& patternText, const juce::String& text)
+        : pattern(patternText.toStdString()), subject(text.toStdString())
     {
-        const auto p = pattern.toStdString();
-        int error = 0;
-        PCRE2_SIZE errorOffset = 0;
-
-        // ECMAScript's rules where PCRE2 differs: "$" only at the very end,
-        // \u escapes, unset back references match empty, "[]" matches nothing
-        const uint32_t options = PCRE2_UTF | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF |
-                                 PCRE2_ALLOW_EMPTY_CLASS | PCRE2_NEVER_BACKSLASH_C;
-
-        code.reset(
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(), options, &error, &errorOffset, nullptr));
+        code.reset(compile(pattern));
 
         if (code == nullptr)
             return;
@@ -89,12 +171,47 @@ public:
         // the subject's encoding is checked once, by the first call that gets past it
         const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), byteOffset,
                                    options | (subjectChecked ? PCRE2_NO_UTF_CHECK : 0u), data.get(), context.get());
-        subjectChecked = subjectChecked || rc > 0 || rc == PCRE2_ERROR_NOMATCH;
+        const auto step = stepOf(rc);
+        subjectChecked = subjectChecked || step == RegexStep::matched || step == RegexStep::noMatch;
+        return step;
+    }
 
-        if (rc == PCRE2_ERROR_NOMATCH)
-            return RegexStep::noMatch;
+    /** Whether the pattern matches anywhere in the subject, for a search a
+        limit stopped: PCRE2's matcher without backtracking runs the pattern
+        wrapped as (?s:.*?)(?:pattern) once from the start, which tries every
+        start at once. Stays limitReached for a pattern it does not read as
+        the backtracking matcher does, or when its own limits are hit. */
+    RegexStep matchWithoutBacktracking()
+    {
+        if (!onePassTried)
+        {
+            onePassTried = true;
 
-        return rc > 0 ? RegexStep::matched : RegexStep::failed;
+            if (isReadInOnePass(pattern))
+            {
+                // a pattern that ends inside a \Q quote or a comment leaves
+                // the wrapping group open: it does not compile
+                onePassCode.reset(compile("(?s:.*?)(?:" + pattern + ")"));
+                onePassData.reset(pcre2_match_data_create(1, nullptr));
+            }
+        }
+
+        if (onePassCode == nullptr || onePassData == nullptr)
+            return RegexStep::limitReached;
+
+        std::vector<int> workspace(onePassWorkspaceSize);
+        const int rc = pcre2_dfa_match(onePassCode.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                                       0, PCRE2_ANCHORED | PCRE2_DFA_SHORTEST, onePassData.get(), context.get(),
+                                       workspace.data(), workspace.size());
+        const auto step = stepOf(rc);
+        return step == RegexStep::matched || step == RegexStep::noMatch ? step : RegexStep::limitReached;
+    }
+
+    /** match(0), asked again without backtracking when a limit stopped it. */
+    RegexStep matchAnywhere()
+    {
+        const auto step = match(0);
+        return step == RegexStep::limitReached ? matchWithoutBacktracking() : step;
     }
 
     size_t getStart(int group) const noexcept { return pcre2_get_ovector_pointer(data.get())[2 * group]; }
@@ -149,17 +266,43 @@ public:
     }
 
 private:
-    std::string subject;
-    bool subjectChecked = false;
-    std::unique_ptr<pcre2_code, RegexCodeDeleter> code;
-    std::unique_ptr<pcre2_match_data, RegexMatchDataDeleter> data;
+    /** Room for the paths the one-pass matcher follows at once; a pattern
+        that needs more gets no answer from it. */
+    static constexpr size_t onePassWorkspaceSize = 20000;
+
+    static pcre2_code* compile(const std::string& text)
+    {
+        int error = 0;
+        PCRE2_SIZE errorOffset = 0;
+        return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), compileOptions, &error,
+                             &errorOffset, nullptr);
+    }
+
+    std::string pattern, subject;
+    bool subjectChecked = false, onePassTried = false;
+    std::unique_ptr<pcre2_code, RegexCodeDeleter> code, onePassCode;
+    std::unique_ptr<pcre2_match_data, RegexMatchDataDeleter> data, onePassData;
     std::unique_ptr<pcre2_match_context, RegexContextDeleter> context;
 };
 
+/** How a scan over the matches ended. */
+enum class ScanEnd
+{
+    complete,
+    limitReached,
+    /** Any other error: the empty result, as before a limit was told apart. */
+    failed
+};
+
+static ScanEnd endOf(RegexStep step) noexcept
+{
+    return step == RegexStep::limitReached ? ScanEnd::limitReached : ScanEnd::failed;
+}
+
 /** Calls f for each successive non-empty match, searched from the end of
-    the last one; false when a limit was hit. */
+    the last one. */
 template <typename F>
-bool forEachRegexScanMatch(RegexMatcher& m, F&& f)
+ScanEnd forEachRegexScanMatch(RegexMatcher& m, F&& f)
 {
     size_t offset = 0;
 
@@ -167,25 +310,24 @@ bool forEachRegexScanMatch(RegexMatcher& m, F&& f)
     {
         const auto step = m.match(offset);
 
-        if (step == RegexStep::failed)
-            return false;
+        if (step == RegexStep::limitReached || step == RegexStep::failed)
+            return endOf(step);
 
         if (step == RegexStep::noMatch || m.getStart(0) == m.getEnd(0))
-            return true;
+            return ScanEnd::complete;
 
         f();
         offset = m.getEnd(0);
     }
 
-    return true;
+    return ScanEnd::complete;
 }
 
 /** Calls f for each successive match, searched from the end of the last
     one; after an empty match the next one starts a character further unless
-    a longer match starts at the same place. f returns false to stop; false
-    when a limit was hit. */
+    a longer match starts at the same place. f returns false to stop. */
 template <typename F>
-bool forEachAdvancingMatch(RegexMatcher& m, F&& f)
+ScanEnd forEachAdvancingMatch(RegexMatcher& m, F&& f)
 {
     size_t offset = 0;
     bool afterEmpty = false;
@@ -213,8 +355,8 @@ bool forEachAdvancingMatch(RegexMatcher& m, F&& f)
             step = m.match(offset);
         }
 
-        if (step == RegexStep::failed)
-            return false;
+        if (step == RegexStep::limitReached || step == RegexStep::failed)
+            return endOf(step);
 
         if (step == RegexStep::noMatch)
             break;
@@ -226,31 +368,68 @@ bool forEachAdvancingMatch(RegexMatcher& m, F&& f)
         offset = m.getEnd(0);
     }
 
-    return true;
+    return ScanEnd::complete;
+}
+
+/** The result of a scan: the value when it completed, the empty value
+    otherwise, marked incomplete after a limit. */
+template <typename Value>
+RegexSearch::Result<Value> resultOf(ScanEnd end, Value&& value)
+{
+    if (end == ScanEnd::complete)
+        return {std::forward<Value>(value), true};
+
+    return {Value(), end != ScanEnd::limitReached};
 }
 
 } // namespace
 
-bool RegexSearch::matchesRegex(const juce::String& pattern, const juce::String& text)
+RegexSearch::Result<bool> RegexSearch::matchesRegex(const juce::String& pattern, const juce::String& text)
 {
     RegexMatcher m(pattern, text);
-    return m.isValid() && m.match(0) == RegexStep::matched;
+
+    if (!m.isValid())
+        return {false, true};
+
+    const auto step = m.matchAnywhere();
+    return {step == RegexStep::matched, step != RegexStep::limitReached};
 }
 
-juce::StringArray RegexSearch::getRegexMatchGroups(const juce::String& pattern, const juce::String& text)
+RegexSearch::Result<bool> RegexSearch::matchesInOnePass(const juce::String& pattern, const juce::String& text)
 {
     RegexMatcher m(pattern, text);
 
-    if (!m.isValid() || m.match(0) != RegexStep::matched)
+    if (!m.isValid())
+        return {false, true};
+
+    const auto step = m.matchWithoutBacktracking();
+    return {step == RegexStep::matched, step != RegexStep::limitReached};
+}
+
+RegexSearch::Result<juce::StringArray> RegexSearch::getRegexMatchGroups(const juce::String& pattern,
+                                                                        const juce::String& text)
+{
+    RegexMatcher m(pattern, text);
+
+    if (!m.isValid())
         return {};
 
-    return m.getGroups();
+    const auto step = m.match(0);
+
+    if (step != RegexStep::matched)
+        return {{}, step != RegexStep::limitReached};
+
+    return {m.getGroups(), true};
 }
 
-juce::StringArray RegexSearch::searchRegex(const juce::String& pattern, const juce::String& text, int groupIndex)
+RegexSearch::Result<juce::StringArray> RegexSearch::searchRegex(const juce::String& pattern, const juce::String& text,
+                                                                int groupIndex)
 {
     RegexMatcher m(pattern, text);
     juce::StringArray result;
+
+    if (!m.isValid())
+        return {};
 
     const auto add = [&]
     {
@@ -262,18 +441,18 @@ juce::StringArray RegexSearch::searchRegex(const juce::String& pattern, const ju
         return true;
     };
 
-    if (!m.isValid() || !forEachAdvancingMatch(m, add))
-        return {};
-
-    return result;
+    return resultOf(forEachAdvancingMatch(m, add), std::move(result));
 }
 
-juce::StringArray RegexSearch::getAllMatchGroups(const juce::String& pattern, const juce::String& text,
-                                                 int maximumMatches)
+RegexSearch::Result<juce::StringArray> RegexSearch::getAllMatchGroups(const juce::String& pattern,
+                                                                      const juce::String& text, int maximumMatches)
 {
     RegexMatcher m(pattern, text);
     juce::StringArray result;
     int numMatches = 0;
+
+    if (!m.isValid())
+        return {};
 
     const auto add = [&]
     {
@@ -284,24 +463,23 @@ juce::StringArray RegexSearch::getAllMatchGroups(const juce::String& pattern, co
         return true;
     };
 
-    if (!m.isValid() || !forEachAdvancingMatch(m, add))
-        return {};
-
-    return result;
+    return resultOf(forEachAdvancingMatch(m, add), std::move(result));
 }
 
-juce::Array<juce::StringArray> RegexSearch::getRegexMatches(const juce::String& pattern, const juce::String& text)
+RegexSearch::Result<juce::Array<juce::StringArray>> RegexSearch::getRegexMatches(const juce::String& pattern,
+                                                                                 const juce::String& text)
 {
     RegexMatcher m(pattern, text);
     juce::Array<juce::StringArray> result;
 
-    if (!m.isValid() || !forEachRegexScanMatch(m, [&] { result.add(m.getGroups()); }))
+    if (!m.isValid())
         return {};
 
-    return result;
+    return resultOf(forEachRegexScanMatch(m, [&] { result.add(m.getGroups()); }), std::move(result));
 }
 
-juce::Array<juce::Range<int>> RegexSearch::findRegexRanges(const juce::String& pattern, const juce::String& text)
+RegexSearch::Result<juce::Array<juce::Range<int>>> RegexSearch::findRegexRanges(const juce::String& pattern,
+                                                                                const juce::String& text)
 {
     RegexMatcher m(pattern, text);
     juce::Array<juce::Range<int>> result;
@@ -319,18 +497,19 @@ juce::Array<juce::Range<int>> RegexSearch::findRegexRanges(const juce::String& p
         return countedCharacters;
     };
 
-    const bool complete = forEachRegexScanMatch(m,
-                                                [&]
-                                                {
-                                                    const int start = characterIndex(m.getStart(0));
-                                                    const int end = characterIndex(m.getEnd(0));
-                                                    result.add({start, end});
-                                                });
+    const auto end = forEachRegexScanMatch(m,
+                                           [&]
+                                           {
+                                               const int start = characterIndex(m.getStart(0));
+                                               const int stop = characterIndex(m.getEnd(0));
+                                               result.add({start, stop});
+                                           });
 
-    return complete ? result : juce::Array<juce::Range<int>>();
+    return resultOf(end, std::move(result));
 }
 
-juce::Array<int> RegexSearch::getMatchingIndices(const juce::String& pattern, const juce::StringArray& texts)
+RegexSearch::Result<juce::Array<int>> RegexSearch::getMatchingIndices(const juce::String& pattern,
+                                                                      const juce::StringArray& texts)
 {
     RegexMatcher m(pattern, {});
     juce::Array<int> result;
@@ -341,16 +520,16 @@ juce::Array<int> RegexSearch::getMatchingIndices(const juce::String& pattern, co
     for (int i = 0; i < texts.size(); ++i)
     {
         m.setSubject(texts[i]);
-        const auto step = m.match(0);
+        const auto step = m.matchAnywhere();
 
-        if (step == RegexStep::failed)
-            return {};
+        if (step == RegexStep::limitReached)
+            return {{}, false};
 
         if (step == RegexStep::matched)
             result.add(i);
     }
 
-    return result;
+    return {std::move(result), true};
 }
 
 } // namespace runa

@@ -141,10 +141,16 @@ void SearchBoxComponent::search(const juce::String& text)
     const auto add = [&](int start, int end)
     { results.add(Selection(indexed.toPosition(end), indexed.toPosition(start))); };
 
+    searchStopped = false;
+
     if (regexButton.getToggleState())
     {
-        // bounded by the search's own limits: a runaway pattern gives no ranges
-        for (auto r : runa::RegexSearch::findRegexRanges(text, codeDoc.getAllContent()))
+        // bounded by the search's own limits: a runaway pattern gives no
+        // ranges, and the counter says the search stopped instead of "0 matches"
+        const auto found = runa::RegexSearch::findRegexRanges(text, codeDoc.getAllContent());
+        searchStopped = !found.complete;
+
+        for (auto r : found.value)
             add(r.getStart(), r.getEnd());
     }
     else if (text.isNotEmpty())
@@ -327,14 +333,21 @@ juce::Font SearchBoxComponent::getCounterFont() const
     return f.withHeight(f.getHeight() * 0.8f);
 }
 
+juce::String SearchBoxComponent::getCounterText() const
+{
+    if (searchStopped)
+        return "too complex";
+
+    return juce::String(document.getSearchResults().size()) + " matches";
+}
+
 void SearchBoxComponent::paint(juce::Graphics& g)
 {
     juce::DropShadow(juce::Colours::black.withAlpha(0.8f), 5, {}).drawForRectangle(g, getLocalBounds());
     g.fillAll(juce::Colour(0xff444444));
     g.setColour(juce::Colours::white.withAlpha(0.8f));
     g.setFont(getCounterFont());
-    g.drawText(juce::String(document.getSearchResults().size()) + " matches", getLocalBounds().reduced(8, 0),
-               juce::Justification::centredLeft, true);
+    g.drawText(getCounterText(), getLocalBounds().reduced(8, 0), juce::Justification::centredLeft, true);
 }
 
 void SearchBoxComponent::resized()

@@ -42,6 +42,10 @@ public:
     void gotoMatch(bool previous);
     void selectAllMatches();
 
+    /** What the counter shows: the number of results followed by " matches",
+        or "too complex" after a pattern whose search stopped at its limit. */
+    juce::String getCounterText() const;
+
     void textEditorTextChanged(juce::TextEditor&) override;
     void textEditorReturnKeyPressed(juce::TextEditor&) override {}
     void textEditorEscapeKeyPressed(juce::TextEditor&) override {}
@@ -71,6 +75,10 @@ private:
     juce::Font getCounterFont() const;
 
     juce::Array<juce::WeakReference<Listener>> listeners;
+
+    /** Set while the last search was a pattern its limit stopped: the
+        counter reads "too complex", not "0 matches". */
+    bool searchStopped = false;
 
     JUCE_DECLARE_NON_COPYABLE(SearchBoxComponent)
 };

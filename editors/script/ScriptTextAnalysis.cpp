@@ -167,7 +167,8 @@ juce::String ScriptTextAnalysis::getNamespaceAt(juce::CodeDocument& doc, const j
         if (!text.startsWith("namespace"))
             continue;
 
-        const auto groups = RegexSearch::getRegexMatchGroups("namespace\\s+(\\S*)", text);
+        // one line, a fixed pattern: no limit is within reach
+        const auto groups = RegexSearch::getRegexMatchGroups("namespace\\s+(\\S*)", text).value;
 
         if (groups.size() > 1)
         {
@@ -266,7 +267,10 @@ juce::StringArray ScriptTextAnalysis::findDefinition(const juce::String& text, c
                                                      const juce::String& tail)
 {
     const auto pattern = "(const)?\\s*(global|var|reg)?\\s*" + escapeForPattern(variableName) + tail;
-    return RegexSearch::getRegexMatchGroups(pattern, text);
+
+    // a search its limit stopped finds no definition: the editor then moves
+    // nowhere and renames nothing, as for a name defined nowhere
+    return RegexSearch::getRegexMatchGroups(pattern, text).value;
 }
 
 juce::CodeDocument::Position ScriptTextAnalysis::getPositionAfterDefinition(juce::CodeDocument& doc,

@@ -841,10 +841,10 @@ void ModulatorSamplerSound::closeFileHandles()
 }
 
 //==============================================================================
-void ModulatorSamplerSound::selectSoundsBasedOnRegex(const juce::String& pattern, const ModulatorSampler& sampler,
+bool ModulatorSamplerSound::selectSoundsBasedOnRegex(const juce::String& pattern, const ModulatorSampler& sampler,
                                                      Selection& selection)
 {
-    bool subtract = false;
+    bool subtract = false, selectOnlyThem = false;
     auto rest = pattern;
 
     if (pattern.startsWith("sub:"))
@@ -858,9 +858,18 @@ void ModulatorSamplerSound::selectSoundsBasedOnRegex(const juce::String& pattern
     }
     else
     {
+        selectOnlyThem = true;
+    }
+
+    // the selection changes only once every search has told its sounds
+    const auto deselectAll = [&selection, selectOnlyThem]
+    {
+        if (!selectOnlyThem)
+            return;
+
         for (int i = selection.getNumSelected(); --i >= 0;)
             selection.deselect(selection.getSelectedItem(i));
-    }
+    };
 
     if (rest.contains("&"))
     {
@@ -869,8 +878,12 @@ void ModulatorSamplerSound::selectSoundsBasedOnRegex(const juce::String& pattern
         for (const auto& part : juce::StringArray::fromTokens(rest, "&", ""))
         {
             parts.push_back(std::make_unique<Selection>());
-            selectSoundsBasedOnRegex(part, sampler, *parts.back());
+
+            if (!selectSoundsBasedOnRegex(part, sampler, *parts.back()))
+                return false;
         }
+
+        deselectAll();
 
         const Selection* smallest = nullptr;
 
@@ -879,7 +892,7 @@ void ModulatorSamplerSound::selectSoundsBasedOnRegex(const juce::String& pattern
                 smallest = p.get();
 
         if (smallest == nullptr)
-            return;
+            return true;
 
         for (const auto& sound : *smallest)
         {
@@ -892,7 +905,7 @@ void ModulatorSamplerSound::selectSoundsBasedOnRegex(const juce::String& pattern
                 selection.addToSelection(sound);
         }
 
-        return;
+        return true;
     }
 
     const auto& sounds = sampler.getSounds();
@@ -901,8 +914,15 @@ void ModulatorSamplerSound::selectSoundsBasedOnRegex(const juce::String& pattern
     for (auto* sound : sounds)
         fileNames.add(sound->getPropertyAsString("FileName"));
 
-    // a malformed or pathological pattern selects nothing
-    for (const int i : RegexSearch::getMatchingIndices(rest, fileNames))
+    // a malformed pattern selects nothing
+    const auto picked = RegexSearch::getMatchingIndices(rest, fileNames);
+
+    if (!picked.complete)
+        return false;
+
+    deselectAll();
+
+    for (const int i : picked.value)
     {
         const Ptr s(sounds.getObjectPointerUnchecked(i));
 
@@ -916,6 +936,8 @@ void ModulatorSamplerSound::selectSoundsBasedOnRegex(const juce::String& pattern
             selection.addToSelection(s);
         }
     }
+
+    return true;
 }
 
 void ModulatorSamplerSound::toggleBoolProperty(const juce::Identifier& id)

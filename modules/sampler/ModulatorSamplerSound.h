@@ -169,8 +169,9 @@ public:
         sounds every part picks (always added). A part is an ECMAScript
         search in the first microphone's file path; an invalid expression
         picks nothing. Finds nothing while another thread changes the
-        sampler's sound list. */
-    static void selectSoundsBasedOnRegex(const juce::String& pattern, const ModulatorSampler& sampler,
+        sampler's sound list. False, with the selection as it was, when a
+        search hit its limit before it could tell which sounds match. */
+    static bool selectSoundsBasedOnRegex(const juce::String& pattern, const ModulatorSampler& sampler,
                                          Selection& selection);
 
     /** Flips "Normalized" or "LoopEnabled" with undo; other ids do nothing. */

@@ -614,8 +614,14 @@ juce::var ScriptingApi::Content::getAllComponents(const juce::String& pattern) c
     for (auto* c : components)
         names.add(c->getName().toString());
 
-    // a malformed or pathological pattern gives the empty list
-    for (const int i : RegexSearch::getMatchingIndices(pattern, names))
+    // a malformed pattern gives the empty list; a search a limit stopped is
+    // an error, not a chance part of the components
+    const auto picked = RegexSearch::getMatchingIndices(pattern, names);
+
+    if (!picked.complete)
+        throw juce::String(RegexSearch::limitMessage);
+
+    for (const int i : picked.value)
         list.add(juce::var(components.getObjectPointerUnchecked(i)));
 
     return list;

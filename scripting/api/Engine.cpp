@@ -1041,7 +1041,13 @@ juce::String ScriptingApi::Engine::decodeBase64ValueTree(const juce::String& tex
 
 bool ScriptingApi::Engine::matchesRegex(const juce::String& text, const juce::String& pattern)
 {
-    return RegexSearch::matchesRegex(pattern, text);
+    const auto found = RegexSearch::matchesRegex(pattern, text);
+
+    // no answer is given as false: a match may be there
+    if (!found.complete)
+        throw juce::String(RegexSearch::limitMessage);
+
+    return found.value;
 }
 
 bool ScriptingApi::Engine::sortWithFunction(const juce::var& array, const juce::var& function)
@@ -1139,7 +1145,12 @@ void ScriptingApi::Engine::dumpAsJSON(const juce::var& object, const juce::Strin
 juce::var ScriptingApi::Engine::getRegexMatches(const juce::String& text, const juce::String& pattern)
 {
     // the 100,000th match ends the search and is not listed
-    const auto groups = RegexSearch::getAllMatchGroups(pattern, text, 99999);
+    const auto found = RegexSearch::getAllMatchGroups(pattern, text, 99999);
+
+    if (!found.complete)
+        throw juce::String(RegexSearch::limitMessage);
+
+    const auto& groups = found.value;
 
     if (groups.isEmpty())
         return {};

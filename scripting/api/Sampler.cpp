@@ -2,6 +2,7 @@
 
 #include "core/compression/ZCompressor.h"
 #include "core/util/MemoryBlockText.h"
+#include "core/util/RegexSearch.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
@@ -76,7 +77,8 @@ ScriptingApi::Sampler::SoundList select(const ModulatorSampler& sampler, const j
     for (auto* s : current)
         set.addToSelection(s);
 
-    ModulatorSamplerSound::selectSoundsBasedOnRegex(pattern, sampler, set);
+    if (!ModulatorSamplerSound::selectSoundsBasedOnRegex(pattern, sampler, set))
+        throw juce::String(RegexSearch::limitMessage);
 
     ScriptingApi::Sampler::SoundList result;
 

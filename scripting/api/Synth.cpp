@@ -1264,10 +1264,16 @@ juce::var collectMatching(ProcessorWithScriptingContent* sp, ModulatorSynth* own
         ids.add(p->getId());
     }
 
-    // a malformed or pathological expression matches nothing
+    // a malformed expression matches nothing; a search a limit stopped is an
+    // error, not a chance part of the modules
+    const auto picked = RegexSearch::getMatchingIndices(regex, ids);
+
+    if (!picked.complete)
+        throw juce::String(RegexSearch::limitMessage);
+
     juce::Array<juce::var> handles;
 
-    for (const int i : RegexSearch::getMatchingIndices(regex, ids))
+    for (const int i : picked.value)
         handles.add(juce::var(new HandleType(sp, modules[i])));
 
     return handles;

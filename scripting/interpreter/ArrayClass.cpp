@@ -366,7 +366,7 @@ public:
                                    juce::var::undefined());
     }
 
-    juce::var call(const juce::var& element, int index, const juce::var& array)
+    ReleasingVar call(const juce::var& element, int index, const juce::var& array)
     {
         const juce::var args[] = {element, index, array};
 

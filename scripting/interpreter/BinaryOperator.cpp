@@ -21,7 +21,7 @@ static bool isNumberLike(const juce::var& v) noexcept
     return v.isInt() || v.isInt64() || v.isBool() || v.isDouble() || v.isUndefined() || v.isVoid();
 }
 
-static juce::var infinity()
+static ReleasingVar infinity()
 {
     return std::numeric_limits<double>::infinity();
 }
@@ -103,7 +103,7 @@ bool RootObject::BinaryOperatorBase::replaceChild(StatementPtr& newChild, Statem
 }
 
 //==============================================================================
-juce::var RootObject::BinaryOperator::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::BinaryOperator::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
 
@@ -140,7 +140,7 @@ bool RootObject::BinaryOperator::evaluatesTrue(const EvaluationScope& scope) con
     return VarKind::isTrue(evaluate(scope));
 }
 
-juce::var RootObject::BinaryOperator::combine(const juce::var& a, const juce::var& b) const
+ReleasingVar RootObject::BinaryOperator::combine(const juce::var& a, const juce::var& b) const
 {
     using namespace binary_operator_helpers;
 
@@ -191,22 +191,22 @@ void RootObject::BinaryOperator::throwNotAllowedOnObject(const juce::var& a) con
     throwNotAllowed(a.isArray() ? "Array" : "Object");
 }
 
-juce::var RootObject::BinaryOperator::combineDoubles(double, double) const
+ReleasingVar RootObject::BinaryOperator::combineDoubles(double, double) const
 {
     throwNotAllowed("Double");
 }
 
-juce::var RootObject::BinaryOperator::combineIntegers(juce::int64, juce::int64) const
+ReleasingVar RootObject::BinaryOperator::combineIntegers(juce::int64, juce::int64) const
 {
     throwNotAllowed("Integer");
 }
 
-juce::var RootObject::BinaryOperator::combineObjects(const juce::var& a, const juce::var&) const
+ReleasingVar RootObject::BinaryOperator::combineObjects(const juce::var& a, const juce::var&) const
 {
     throwNotAllowedOnObject(a);
 }
 
-juce::var RootObject::BinaryOperator::combineStrings(const juce::String&, const juce::String&) const
+ReleasingVar RootObject::BinaryOperator::combineStrings(const juce::String&, const juce::String&) const
 {
     throwNotAllowed("String");
 }
@@ -215,8 +215,8 @@ juce::var RootObject::BinaryOperator::combineStrings(const juce::String&, const 
 namespace binary_operator_helpers
 {
 /** +, - and * with a buffer on the left: in place, the result is the buffer. */
-static juce::var combineBuffers(const RootObject::BinaryOperator& op, const juce::var& a, const juce::var& b,
-                                BufferOp kind)
+static ReleasingVar combineBuffers(const RootObject::BinaryOperator& op, const juce::var& a, const juce::var& b,
+                                   BufferOp kind)
 {
     auto* target = VarGraph::asBuffer(a);
 
@@ -301,22 +301,22 @@ RUNA_JS_COMPARISON_CONSTRUCTOR(GreaterThanOrEqualOp, ">=", >=)
 #undef RUNA_JS_COMPARISON_CONSTRUCTOR
 
 // + - *
-juce::var RootObject::AdditionOp::combineDoubles(double a, double b) const
+ReleasingVar RootObject::AdditionOp::combineDoubles(double a, double b) const
 {
     return a + b;
 }
 
-juce::var RootObject::AdditionOp::combineIntegers(juce::int64 a, juce::int64 b) const
+ReleasingVar RootObject::AdditionOp::combineIntegers(juce::int64 a, juce::int64 b) const
 {
     return binary_operator_helpers::wrapAdd(a, b);
 }
 
-juce::var RootObject::AdditionOp::combineObjects(const juce::var& a, const juce::var& b) const
+ReleasingVar RootObject::AdditionOp::combineObjects(const juce::var& a, const juce::var& b) const
 {
     return binary_operator_helpers::combineBuffers(*this, a, b, binary_operator_helpers::BufferOp::add);
 }
 
-juce::var RootObject::AdditionOp::combineStrings(const juce::String& a, const juce::String& b) const
+ReleasingVar RootObject::AdditionOp::combineStrings(const juce::String& a, const juce::String& b) const
 {
     // Some room at the end lets a chain of additions append to the result in
     // place (see combineTemporary()).
@@ -331,7 +331,7 @@ juce::var RootObject::AdditionOp::combineStrings(const juce::String& a, const ju
     return text;
 }
 
-juce::var RootObject::AdditionOp::combineTemporary(juce::var& a, const juce::var& b) const
+ReleasingVar RootObject::AdditionOp::combineTemporary(juce::var& a, const juce::var& b) const
 {
     // A text on the left always makes a text; once the var lets go of it, the
     // text is held only here and grows in place when it has room.
@@ -349,38 +349,38 @@ juce::var RootObject::AdditionOp::combineTemporary(juce::var& a, const juce::var
     return text;
 }
 
-juce::var RootObject::SubtractionOp::combineDoubles(double a, double b) const
+ReleasingVar RootObject::SubtractionOp::combineDoubles(double a, double b) const
 {
     return a - b;
 }
 
-juce::var RootObject::SubtractionOp::combineIntegers(juce::int64 a, juce::int64 b) const
+ReleasingVar RootObject::SubtractionOp::combineIntegers(juce::int64 a, juce::int64 b) const
 {
     return binary_operator_helpers::wrapSubtract(a, b);
 }
 
-juce::var RootObject::SubtractionOp::combineObjects(const juce::var& a, const juce::var& b) const
+ReleasingVar RootObject::SubtractionOp::combineObjects(const juce::var& a, const juce::var& b) const
 {
     return binary_operator_helpers::combineBuffers(*this, a, b, binary_operator_helpers::BufferOp::subtract);
 }
 
-juce::var RootObject::MultiplyOp::combineDoubles(double a, double b) const
+ReleasingVar RootObject::MultiplyOp::combineDoubles(double a, double b) const
 {
     return a * b;
 }
 
-juce::var RootObject::MultiplyOp::combineIntegers(juce::int64 a, juce::int64 b) const
+ReleasingVar RootObject::MultiplyOp::combineIntegers(juce::int64 a, juce::int64 b) const
 {
     return binary_operator_helpers::wrapMultiply(a, b);
 }
 
-juce::var RootObject::MultiplyOp::combineObjects(const juce::var& a, const juce::var& b) const
+ReleasingVar RootObject::MultiplyOp::combineObjects(const juce::var& a, const juce::var& b) const
 {
     return binary_operator_helpers::combineBuffers(*this, a, b, binary_operator_helpers::BufferOp::multiply);
 }
 
 // / %
-juce::var RootObject::DivideOp::combineDoubles(double a, double b) const
+ReleasingVar RootObject::DivideOp::combineDoubles(double a, double b) const
 {
     if (b == 0.0)
         return binary_operator_helpers::infinity();
@@ -388,7 +388,7 @@ juce::var RootObject::DivideOp::combineDoubles(double a, double b) const
     return a / b;
 }
 
-juce::var RootObject::DivideOp::combineIntegers(juce::int64 a, juce::int64 b) const
+ReleasingVar RootObject::DivideOp::combineIntegers(juce::int64 a, juce::int64 b) const
 {
     if (b == 0)
         return binary_operator_helpers::infinity();
@@ -396,7 +396,7 @@ juce::var RootObject::DivideOp::combineIntegers(juce::int64 a, juce::int64 b) co
     return static_cast<double>(a) / static_cast<double>(b);
 }
 
-juce::var RootObject::ModuloOp::combineDoubles(double a, double b) const
+ReleasingVar RootObject::ModuloOp::combineDoubles(double a, double b) const
 {
     const int ra = binary_operator_helpers::roundToInt32(a);
     const int rb = binary_operator_helpers::roundToInt32(b);
@@ -411,7 +411,7 @@ juce::var RootObject::ModuloOp::combineDoubles(double a, double b) const
     return ra % rb;
 }
 
-juce::var RootObject::ModuloOp::combineIntegers(juce::int64 a, juce::int64 b) const
+ReleasingVar RootObject::ModuloOp::combineIntegers(juce::int64 a, juce::int64 b) const
 {
     if (b == 0)
         return binary_operator_helpers::infinity();
@@ -423,29 +423,29 @@ juce::var RootObject::ModuloOp::combineIntegers(juce::int64 a, juce::int64 b) co
 }
 
 // & | ^
-juce::var RootObject::BitwiseAndOp::combineIntegers(juce::int64 a, juce::int64 b) const
+ReleasingVar RootObject::BitwiseAndOp::combineIntegers(juce::int64 a, juce::int64 b) const
 {
     return a & b;
 }
 
-juce::var RootObject::BitwiseOrOp::combineIntegers(juce::int64 a, juce::int64 b) const
+ReleasingVar RootObject::BitwiseOrOp::combineIntegers(juce::int64 a, juce::int64 b) const
 {
     return a | b;
 }
 
-juce::var RootObject::BitwiseXorOp::combineIntegers(juce::int64 a, juce::int64 b) const
+ReleasingVar RootObject::BitwiseXorOp::combineIntegers(juce::int64 a, juce::int64 b) const
 {
     return a ^ b;
 }
 
 // << >> >>>
-juce::var RootObject::LeftShiftOp::combineIntegers(juce::int64 a, juce::int64 b) const
+ReleasingVar RootObject::LeftShiftOp::combineIntegers(juce::int64 a, juce::int64 b) const
 {
     const auto bits = static_cast<juce::uint32>(a) << (static_cast<juce::uint32>(b) & 31u);
     return static_cast<int>(bits);
 }
 
-juce::var RootObject::LeftShiftOp::combineObjects(const juce::var& a, const juce::var& b) const
+ReleasingVar RootObject::LeftShiftOp::combineObjects(const juce::var& a, const juce::var& b) const
 {
     using namespace binary_operator_helpers;
 
@@ -460,7 +460,7 @@ juce::var RootObject::LeftShiftOp::combineObjects(const juce::var& a, const juce
     return a;
 }
 
-juce::var RootObject::RightShiftOp::combineIntegers(juce::int64 a, juce::int64 b) const
+ReleasingVar RootObject::RightShiftOp::combineIntegers(juce::int64 a, juce::int64 b) const
 {
     const auto value = static_cast<juce::int32>(static_cast<juce::uint32>(a));
     const auto shift = static_cast<int>(static_cast<juce::uint32>(b) & 31u);
@@ -469,7 +469,7 @@ juce::var RootObject::RightShiftOp::combineIntegers(juce::int64 a, juce::int64 b
     return value >= 0 ? (value >> shift) : ~((~value) >> shift);
 }
 
-juce::var RootObject::RightShiftOp::combineObjects(const juce::var& a, const juce::var& b) const
+ReleasingVar RootObject::RightShiftOp::combineObjects(const juce::var& a, const juce::var& b) const
 {
     using namespace binary_operator_helpers;
 
@@ -484,64 +484,64 @@ juce::var RootObject::RightShiftOp::combineObjects(const juce::var& a, const juc
     return a;
 }
 
-juce::var RootObject::RightShiftUnsignedOp::combineIntegers(juce::int64 a, juce::int64 b) const
+ReleasingVar RootObject::RightShiftUnsignedOp::combineIntegers(juce::int64 a, juce::int64 b) const
 {
     const auto bits = static_cast<juce::uint32>(a) >> (static_cast<juce::uint32>(b) & 31u);
     return static_cast<int>(bits);
 }
 
 // == !=
-juce::var RootObject::EqualsOp::combineDoubles(double a, double b) const
+ReleasingVar RootObject::EqualsOp::combineDoubles(double a, double b) const
 {
     return a == b;
 }
 
-juce::var RootObject::EqualsOp::combineIntegers(juce::int64 a, juce::int64 b) const
+ReleasingVar RootObject::EqualsOp::combineIntegers(juce::int64 a, juce::int64 b) const
 {
     return a == b;
 }
 
-juce::var RootObject::EqualsOp::combineObjects(const juce::var& a, const juce::var& b) const
+ReleasingVar RootObject::EqualsOp::combineObjects(const juce::var& a, const juce::var& b) const
 {
     return VarGraph::equals(a, b);
 }
 
-juce::var RootObject::EqualsOp::combineStrings(const juce::String& a, const juce::String& b) const
+ReleasingVar RootObject::EqualsOp::combineStrings(const juce::String& a, const juce::String& b) const
 {
     return a == b;
 }
 
-juce::var RootObject::NotEqualsOp::combineDoubles(double a, double b) const
+ReleasingVar RootObject::NotEqualsOp::combineDoubles(double a, double b) const
 {
     return a != b;
 }
 
-juce::var RootObject::NotEqualsOp::combineIntegers(juce::int64 a, juce::int64 b) const
+ReleasingVar RootObject::NotEqualsOp::combineIntegers(juce::int64 a, juce::int64 b) const
 {
     return a != b;
 }
 
-juce::var RootObject::NotEqualsOp::combineObjects(const juce::var& a, const juce::var& b) const
+ReleasingVar RootObject::NotEqualsOp::combineObjects(const juce::var& a, const juce::var& b) const
 {
     return !VarGraph::equals(a, b);
 }
 
-juce::var RootObject::NotEqualsOp::combineStrings(const juce::String& a, const juce::String& b) const
+ReleasingVar RootObject::NotEqualsOp::combineStrings(const juce::String& a, const juce::String& b) const
 {
     return a != b;
 }
 
 // < <= > >=
 #define RUNA_JS_COMPARISON(Name, op)                                                                                   \
-    juce::var RootObject::Name::combineDoubles(double a, double b) const                                               \
+    ReleasingVar RootObject::Name::combineDoubles(double a, double b) const                                            \
     {                                                                                                                  \
         return a op b;                                                                                                 \
     }                                                                                                                  \
-    juce::var RootObject::Name::combineIntegers(juce::int64 a, juce::int64 b) const                                    \
+    ReleasingVar RootObject::Name::combineIntegers(juce::int64 a, juce::int64 b) const                                 \
     {                                                                                                                  \
         return a op b;                                                                                                 \
     }                                                                                                                  \
-    juce::var RootObject::Name::combineStrings(const juce::String& a, const juce::String& b) const                     \
+    ReleasingVar RootObject::Name::combineStrings(const juce::String& a, const juce::String& b) const                  \
     {                                                                                                                  \
         return a.compare(b) op 0;                                                                                      \
     }
@@ -559,7 +559,7 @@ RootObject::LogicalAndOp::LogicalAndOp(const SourcePosition& position, ExpPtr a,
 {
 }
 
-juce::var RootObject::LogicalAndOp::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::LogicalAndOp::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
     if (!lhs->evaluatesTrue(scope))
@@ -573,7 +573,7 @@ RootObject::LogicalOrOp::LogicalOrOp(const SourcePosition& position, ExpPtr a, E
 {
 }
 
-juce::var RootObject::LogicalOrOp::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::LogicalOrOp::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
     if (lhs->evaluatesTrue(scope))
@@ -648,7 +648,7 @@ bool RootObject::TypeEqualsOp::areTypeEqual(const juce::var& a, const juce::var&
     return bothEmpty || VarGraph::equals(a, b);
 }
 
-juce::var RootObject::TypeEqualsOp::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::TypeEqualsOp::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
     const auto b = rhs->evaluate(scope);
@@ -661,7 +661,7 @@ RootObject::TypeNotEqualsOp::TypeNotEqualsOp(const SourcePosition& position, Exp
 {
 }
 
-juce::var RootObject::TypeNotEqualsOp::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::TypeNotEqualsOp::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
     const auto b = rhs->evaluate(scope);
@@ -672,7 +672,7 @@ juce::var RootObject::TypeNotEqualsOp::evaluate(const EvaluationScope& scope) co
 //==============================================================================
 RootObject::ConditionalOp::ConditionalOp(const SourcePosition& position) noexcept : Expression(position) {}
 
-juce::var RootObject::ConditionalOp::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::ConditionalOp::evaluate(const EvaluationScope& scope) const
 {
     return condition->evaluatesTrue(scope) ? trueBranch->evaluate(scope) : falseBranch->evaluate(scope);
 }
@@ -717,7 +717,7 @@ RootObject::IsDefinedTest::IsDefinedTest(const SourcePosition& position, ExpPtr 
 {
 }
 
-juce::var RootObject::IsDefinedTest::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::IsDefinedTest::evaluate(const EvaluationScope& scope) const
 {
     const auto v = test->evaluate(scope);
     return !(v.isUndefined() || v.isVoid());

@@ -28,21 +28,21 @@ struct RunaJavascriptEngine::RootObject::BinaryOperator : public BinaryOperatorB
 {
     using BinaryOperatorBase::BinaryOperatorBase;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
 
     /** Combines two already evaluated operand values. */
-    juce::var combine(const juce::var& a, const juce::var& b) const;
+    ReleasingVar combine(const juce::var& a, const juce::var& b) const;
 
     /** combine() with a left value nothing else holds, which the operator may
         use up (a text to append to in place). */
-    virtual juce::var combineTemporary(juce::var& a, const juce::var& b) const { return combine(a, b); }
+    virtual ReleasingVar combineTemporary(juce::var& a, const juce::var& b) const { return combine(a, b); }
 
     /** The typed operations; the defaults raise the not-allowed error for
         the kind ("Double", "Array" / "Object", "String"). */
-    virtual juce::var combineDoubles(double a, double b) const;
-    virtual juce::var combineIntegers(juce::int64 a, juce::int64 b) const;
-    virtual juce::var combineObjects(const juce::var& a, const juce::var& b) const;
-    virtual juce::var combineStrings(const juce::String& a, const juce::String& b) const;
+    virtual ReleasingVar combineDoubles(double a, double b) const;
+    virtual ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const;
+    virtual ReleasingVar combineObjects(const juce::var& a, const juce::var& b) const;
+    virtual ReleasingVar combineStrings(const juce::String& a, const juce::String& b) const;
 
     /** A comparison of two stored integers is tested without making its
         value. */
@@ -62,146 +62,146 @@ struct RunaJavascriptEngine::RootObject::AdditionOp : public BinaryOperator
     AdditionOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
     /** A text on the left is appended to in place. */
-    juce::var combineTemporary(juce::var& a, const juce::var& b) const override;
+    ReleasingVar combineTemporary(juce::var& a, const juce::var& b) const override;
 
-    juce::var combineDoubles(double a, double b) const override;
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
-    juce::var combineObjects(const juce::var& a, const juce::var& b) const override;
-    juce::var combineStrings(const juce::String& a, const juce::String& b) const override;
+    ReleasingVar combineDoubles(double a, double b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineObjects(const juce::var& a, const juce::var& b) const override;
+    ReleasingVar combineStrings(const juce::String& a, const juce::String& b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::SubtractionOp : public BinaryOperator
 {
     SubtractionOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineDoubles(double a, double b) const override;
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
-    juce::var combineObjects(const juce::var& a, const juce::var& b) const override;
+    ReleasingVar combineDoubles(double a, double b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineObjects(const juce::var& a, const juce::var& b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::MultiplyOp : public BinaryOperator
 {
     MultiplyOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineDoubles(double a, double b) const override;
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
-    juce::var combineObjects(const juce::var& a, const juce::var& b) const override;
+    ReleasingVar combineDoubles(double a, double b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineObjects(const juce::var& a, const juce::var& b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::DivideOp : public BinaryOperator
 {
     DivideOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineDoubles(double a, double b) const override;
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineDoubles(double a, double b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::ModuloOp : public BinaryOperator
 {
     ModuloOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineDoubles(double a, double b) const override;
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineDoubles(double a, double b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::BitwiseAndOp : public BinaryOperator
 {
     BitwiseAndOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::BitwiseOrOp : public BinaryOperator
 {
     BitwiseOrOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::BitwiseXorOp : public BinaryOperator
 {
     BitwiseXorOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::LeftShiftOp : public BinaryOperator
 {
     LeftShiftOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
-    juce::var combineObjects(const juce::var& a, const juce::var& b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineObjects(const juce::var& a, const juce::var& b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::RightShiftOp : public BinaryOperator
 {
     RightShiftOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
-    juce::var combineObjects(const juce::var& a, const juce::var& b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineObjects(const juce::var& a, const juce::var& b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::RightShiftUnsignedOp : public BinaryOperator
 {
     RightShiftUnsignedOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::EqualsOp : public BinaryOperator
 {
     EqualsOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineDoubles(double a, double b) const override;
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
-    juce::var combineObjects(const juce::var& a, const juce::var& b) const override;
-    juce::var combineStrings(const juce::String& a, const juce::String& b) const override;
+    ReleasingVar combineDoubles(double a, double b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineObjects(const juce::var& a, const juce::var& b) const override;
+    ReleasingVar combineStrings(const juce::String& a, const juce::String& b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::NotEqualsOp : public BinaryOperator
 {
     NotEqualsOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineDoubles(double a, double b) const override;
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
-    juce::var combineObjects(const juce::var& a, const juce::var& b) const override;
-    juce::var combineStrings(const juce::String& a, const juce::String& b) const override;
+    ReleasingVar combineDoubles(double a, double b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineObjects(const juce::var& a, const juce::var& b) const override;
+    ReleasingVar combineStrings(const juce::String& a, const juce::String& b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::LessThanOp : public BinaryOperator
 {
     LessThanOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineDoubles(double a, double b) const override;
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
-    juce::var combineStrings(const juce::String& a, const juce::String& b) const override;
+    ReleasingVar combineDoubles(double a, double b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineStrings(const juce::String& a, const juce::String& b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::LessThanOrEqualOp : public BinaryOperator
 {
     LessThanOrEqualOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineDoubles(double a, double b) const override;
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
-    juce::var combineStrings(const juce::String& a, const juce::String& b) const override;
+    ReleasingVar combineDoubles(double a, double b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineStrings(const juce::String& a, const juce::String& b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::GreaterThanOp : public BinaryOperator
 {
     GreaterThanOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineDoubles(double a, double b) const override;
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
-    juce::var combineStrings(const juce::String& a, const juce::String& b) const override;
+    ReleasingVar combineDoubles(double a, double b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineStrings(const juce::String& a, const juce::String& b) const override;
 };
 
 struct RunaJavascriptEngine::RootObject::GreaterThanOrEqualOp : public BinaryOperator
 {
     GreaterThanOrEqualOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
 
-    juce::var combineDoubles(double a, double b) const override;
-    juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;
-    juce::var combineStrings(const juce::String& a, const juce::String& b) const override;
+    ReleasingVar combineDoubles(double a, double b) const override;
+    ReleasingVar combineIntegers(juce::int64 a, juce::int64 b) const override;
+    ReleasingVar combineStrings(const juce::String& a, const juce::String& b) const override;
 };
 
 /** a && b: the right operand runs only when the left one is true; the result
@@ -209,7 +209,7 @@ struct RunaJavascriptEngine::RootObject::GreaterThanOrEqualOp : public BinaryOpe
 struct RunaJavascriptEngine::RootObject::LogicalAndOp : public BinaryOperatorBase
 {
     LogicalAndOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
 };
 
 /** a || b: the right operand runs only when the left one is false; the
@@ -217,14 +217,14 @@ struct RunaJavascriptEngine::RootObject::LogicalAndOp : public BinaryOperatorBas
 struct RunaJavascriptEngine::RootObject::LogicalOrOp : public BinaryOperatorBase
 {
     LogicalOrOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
 };
 
 /** a === b: same value type and loosely equal (right operand first). */
 struct RunaJavascriptEngine::RootObject::TypeEqualsOp : public BinaryOperatorBase
 {
     TypeEqualsOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
 
     static bool areTypeEqual(const juce::var& a, const juce::var& b);
 };
@@ -233,7 +233,7 @@ struct RunaJavascriptEngine::RootObject::TypeEqualsOp : public BinaryOperatorBas
 struct RunaJavascriptEngine::RootObject::TypeNotEqualsOp : public BinaryOperatorBase
 {
     TypeNotEqualsOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
 };
 
 /** condition ? trueBranch : falseBranch; a store goes to the chosen branch. */
@@ -241,7 +241,7 @@ struct RunaJavascriptEngine::RootObject::ConditionalOp : public Expression
 {
     explicit ConditionalOp(const SourcePosition& position) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
     bool isFoldable() const override;
     Statement* childAt(int index) const override;
@@ -255,7 +255,7 @@ struct RunaJavascriptEngine::RootObject::IsDefinedTest : public Expression
 {
     IsDefinedTest(const SourcePosition& position, ExpPtr operand) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     bool isFoldable() const override;
     Statement* childAt(int index) const override;
 

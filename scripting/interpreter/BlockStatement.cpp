@@ -313,7 +313,7 @@ RootObject::LoopStatement::IteratorName::findRun(const EvaluationScope& scope) c
     return nullptr;
 }
 
-juce::var RootObject::LoopStatement::IteratorName::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::LoopStatement::IteratorName::evaluate(const EvaluationScope& scope) const
 {
     auto* run = findRun(scope);
 
@@ -396,8 +396,8 @@ RootObject::StatementResult RootObject::CaseStatement::execute(const EvaluationS
     return body != nullptr ? body->execute(scope, returnValue) : completed;
 }
 
-const juce::Array<juce::var>& RootObject::CaseStatement::getCaseValues(const EvaluationScope& scope,
-                                                                       juce::Array<juce::var>& valuesOfThisRun) const
+const juce::Array<ReleasingVar>&
+RootObject::CaseStatement::getCaseValues(const EvaluationScope& scope, juce::Array<ReleasingVar>& valuesOfThisRun) const
 {
     if (valuesReady.load(std::memory_order_acquire))
         return values;
@@ -445,7 +445,7 @@ RootObject::StatementResult RootObject::SwitchStatement::execute(const Evaluatio
 
     for (auto* c : cases)
     {
-        juce::Array<juce::var> valuesOfThisRun;
+        juce::Array<ReleasingVar> valuesOfThisRun;
 
         for (const auto& caseValue : c->getCaseValues(scope, valuesOfThisRun))
         {
@@ -484,7 +484,11 @@ RootObject::ReturnStatement::ReturnStatement(const SourcePosition& position, Exp
 RootObject::StatementResult RootObject::ReturnStatement::execute(const EvaluationScope& scope, juce::var* slot) const
 {
     if (slot != nullptr)
-        *slot = returnValue != nullptr ? returnValue->evaluate(scope) : juce::var::undefined();
+    {
+        // The slot's old value goes with this one, through the work list.
+        auto value = returnValue != nullptr ? returnValue->evaluate(scope) : ReleasingVar(juce::var::undefined());
+        VarKind::swap(*slot, value);
+    }
 
     return returned;
 }
@@ -506,9 +510,9 @@ RootObject::ContinueStatement::ContinueStatement(const SourcePosition& position)
 //==============================================================================
 namespace block_statement_helpers
 {
-static juce::var evaluateInitialiser(const RootObject::ExpPtr& initialiser, const RootObject::EvaluationScope& scope)
+static ReleasingVar evaluateInitialiser(const RootObject::ExpPtr& initialiser, const RootObject::EvaluationScope& scope)
 {
-    return initialiser != nullptr ? initialiser->evaluate(scope) : juce::var::undefined();
+    return initialiser != nullptr ? initialiser->evaluate(scope) : ReleasingVar(juce::var::undefined());
 }
 } // namespace block_statement_helpers
 
@@ -519,8 +523,15 @@ RootObject::StatementResult RootObject::VarStatement::execute(const EvaluationSc
     const auto v = block_statement_helpers::evaluateInitialiser(initialiser, scope);
 
     // The root is written directly: it adds nothing to setting a property.
+    // Its place is looked up once, in the root's index, unless it is where
+    // this statement found it last.
     if (scope.scope == scope.root.get() && scope.root != nullptr)
-        VarGraph::assign(scope.root->getProperties(), name, v);
+    {
+        if (auto* slot = rootSlot.findAtHint(scope.root->getProperties(), name))
+            VarGraph::replace(*slot, v);
+        else
+            rootSlot.setHint(scope.root->defineProperty(name, v));
+    }
     else if (scope.scope != nullptr)
     {
         if (scope.callScopeEscaped != nullptr && !nameRegistered.load(std::memory_order_acquire))
@@ -535,7 +546,7 @@ RootObject::StatementResult RootObject::VarStatement::execute(const EvaluationSc
     return completed;
 }
 
-juce::var RootObject::VarStatement::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::VarStatement::evaluate(const EvaluationScope& scope) const
 {
     execute(scope, nullptr);
     return juce::var::undefined();
@@ -561,12 +572,12 @@ RootObject::StatementResult RootObject::ConstVarStatement::execute(const Evaluat
     const auto v = block_statement_helpers::evaluateInitialiser(initialiser, scope);
 
     if (ns != nullptr)
-        VarGraph::assign(ns->constObjects, name, v);
+        ns->constantIndex.assign(ns->constObjects, name, v);
 
     return completed;
 }
 
-juce::var RootObject::ConstVarStatement::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::ConstVarStatement::evaluate(const EvaluationScope& scope) const
 {
     execute(scope, nullptr);
     return juce::var::undefined();
@@ -604,7 +615,7 @@ RootObject::StatementResult RootObject::RegisterVarStatement::execute(const Eval
     return completed;
 }
 
-juce::var RootObject::RegisterVarStatement::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::RegisterVarStatement::evaluate(const EvaluationScope& scope) const
 {
     execute(scope, nullptr);
     return juce::var::undefined();
@@ -648,7 +659,7 @@ RootObject::StatementResult RootObject::LocalVarStatement::execute(const Evaluat
     return completed;
 }
 
-juce::var RootObject::LocalVarStatement::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::LocalVarStatement::evaluate(const EvaluationScope& scope) const
 {
     execute(scope, nullptr);
     return juce::var::undefined();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripting/interpreter/NameSlotCache.h"
 #include "scripting/interpreter/ScopedBlockStatement.h"
 
 namespace runa
@@ -74,7 +75,7 @@ private:
 struct RunaJavascriptEngine::RootObject::EvaluationScope::ForInRun
 {
     const LoopStatement* loop = nullptr;
-    juce::var collection;
+    ReleasingVar collection;
     int index = 0;
     int numElements = 0;
     ForInRun* outer = nullptr;
@@ -86,7 +87,7 @@ struct RunaJavascriptEngine::RootObject::LoopStatement::IteratorName : public Ex
 {
     IteratorName(const SourcePosition& position, const LoopStatement* ownerLoop, const juce::Identifier& n) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
 
     juce::Identifier name;
@@ -109,15 +110,15 @@ struct RunaJavascriptEngine::RootObject::CaseStatement : public Statement
     /** The case values, computed by the first run that reaches the case and
         kept from then on; that run gets them in valuesOfThisRun when another
         thread fixed them first. */
-    const juce::Array<juce::var>& getCaseValues(const EvaluationScope& scope,
-                                                juce::Array<juce::var>& valuesOfThisRun) const;
+    const juce::Array<ReleasingVar>& getCaseValues(const EvaluationScope& scope,
+                                                   juce::Array<ReleasingVar>& valuesOfThisRun) const;
 
     juce::OwnedArray<Expression> conditions;
     bool isNotDefault = true;
     StatementPtr body;
 
 private:
-    mutable juce::Array<juce::var> values;
+    mutable juce::Array<ReleasingVar> values;
     mutable std::atomic<bool> valuesReady{false};
     mutable juce::SpinLock valueLock;
 };
@@ -168,7 +169,7 @@ struct RunaJavascriptEngine::RootObject::VarStatement : public Expression
     explicit VarStatement(const SourcePosition& position) noexcept;
 
     StatementResult execute(const EvaluationScope& scope, juce::var* returnValue) const override;
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     Statement* childAt(int index) const override;
     bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
 
@@ -178,6 +179,9 @@ struct RunaJavascriptEngine::RootObject::VarStatement : public Expression
 private:
     /** Set once the name is registered for call scopes. */
     mutable std::atomic<bool> nameRegistered{false};
+
+    /** Where the name was among the root's properties. */
+    NameSlotCache rootSlot;
 };
 
 /** const var name = initialiser: a constant of the namespace. */
@@ -186,7 +190,7 @@ struct RunaJavascriptEngine::RootObject::ConstVarStatement : public Expression
     ConstVarStatement(const SourcePosition& position, JavascriptNamespace* ns) noexcept;
 
     StatementResult execute(const EvaluationScope& scope, juce::var* returnValue) const override;
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     Statement* childAt(int index) const override;
     bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
 
@@ -201,7 +205,7 @@ struct RunaJavascriptEngine::RootObject::RegisterVarStatement : public Expressio
     RegisterVarStatement(const SourcePosition& position, JavascriptNamespace* ns) noexcept;
 
     StatementResult execute(const EvaluationScope& scope, juce::var* returnValue) const override;
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     Statement* childAt(int index) const override;
 
     JavascriptNamespace* registerNamespace = nullptr;
@@ -228,7 +232,7 @@ struct RunaJavascriptEngine::RootObject::LocalVarStatement : public Expression
     LocalVarStatement(const SourcePosition& position, InlineFunction::Object* owner) noexcept;
 
     StatementResult execute(const EvaluationScope& scope, juce::var* returnValue) const override;
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     Statement* childAt(int index) const override;
     bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
 

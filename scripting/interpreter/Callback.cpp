@@ -26,6 +26,7 @@ RootObject::Callback::Callback(const juce::Identifier& id, int numArgs_, double 
 RootObject::Callback::~Callback()
 {
     masterReference.clear();
+    VarGraph::clear(localProperties);
 }
 
 juce::String RootObject::Callback::debugValueText() const
@@ -52,9 +53,9 @@ bool RootObject::Callback::attachBody(std::unique_ptr<BlockStatement> block)
     return isCallbackDefined;
 }
 
-juce::var RootObject::Callback::run(RootObject* root, ExecutionBudget* budget)
+ReleasingVar RootObject::Callback::run(RootObject* root, ExecutionBudget* budget)
 {
-    auto returnValue = juce::var::undefined();
+    ReleasingVar returnValue = juce::var::undefined();
 
     if (statements != nullptr)
     {
@@ -72,7 +73,7 @@ juce::var RootObject::Callback::run(RootObject* root, ExecutionBudget* budget)
 void RootObject::Callback::resetValues()
 {
     for (int i = 0; i < localProperties.size(); ++i)
-        *localProperties.getVarPointerAt(i) = juce::var();
+        VarGraph::release(*localProperties.getVarPointerAt(i));
 
     for (int i = 0; i < numArgs; ++i)
         parameterValues[i] = juce::var();

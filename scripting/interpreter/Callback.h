@@ -41,7 +41,7 @@ struct RunaJavascriptEngine::RootObject::Callback : public juce::DynamicObject,
 
     /** Runs the body in the root scope; the value of a return, undefined
         otherwise. The budget, when given, is the run's time limit. */
-    juce::var run(RootObject* root, ExecutionBudget* budget = nullptr);
+    ReleasingVar run(RootObject* root, ExecutionBudget* budget = nullptr);
 
     /** Sets the locals (names kept) and the used parameters to void. */
     void resetValues();
@@ -58,7 +58,7 @@ struct RunaJavascriptEngine::RootObject::Callback : public juce::DynamicObject,
     BlockStatement* getBody() const noexcept { return statements.get(); }
 
     juce::Identifier parameters[MaxParameters];
-    juce::var parameterValues[MaxParameters];
+    ReleasingVar parameterValues[MaxParameters];
     juce::NamedValueSet localProperties;
 
     double lastExecutionTime = 0.0;

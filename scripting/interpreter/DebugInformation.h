@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripting/interpreter/VarGraph.h"
 #include "scripting/objects/DebugableObjectBase.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -209,7 +210,7 @@ public:
     juce::var refreshValue(bool force) const;
 
 private:
-    mutable juce::var cachedValue;
+    mutable ReleasingVar cachedValue;
     bool completableSet = false, completable = true;
     const juce::Identifier id, namespaceId;
     DebugLocation location;

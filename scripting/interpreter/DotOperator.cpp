@@ -62,6 +62,23 @@ static bool nameSameStorage(const RootObject::Expression& a, const RootObject::E
         return y != nullptr && x->child == y->child && nameSameStorage(*x->parent, *y->parent);
     }
 
+    // an element of the same array at the same variable or literal index
+    if (auto* x = dynamic_cast<const RootObject::ArraySubscript*>(&a))
+    {
+        auto* y = dynamic_cast<const RootObject::ArraySubscript*>(&b);
+
+        if (y == nullptr || !nameSameStorage(*x->object, *y->object))
+            return false;
+
+        auto* literalX = dynamic_cast<const RootObject::LiteralValue*>(x->index.get());
+        auto* literalY = dynamic_cast<const RootObject::LiteralValue*>(y->index.get());
+
+        if (literalX != nullptr && literalY != nullptr)
+            return literalX->value.equalsWithSameType(literalY->value);
+
+        return nameSameStorage(*x->index, *y->index);
+    }
+
     return false;
 }
 
@@ -71,9 +88,9 @@ static bool nameSameStorage(const RootObject::Expression& a, const RootObject::E
     (TextIndex::append); the tail is evaluated before, while the target
     still holds its old value. */
 template <typename TailFunction>
-static juce::var appendToStoredText(const RootObject::Expression& node, const RootObject::Expression& target,
-                                    const RootObject::EvaluationScope& scope, const juce::var& stored,
-                                    TailFunction&& evaluateTail)
+static ReleasingVar appendToStoredText(const RootObject::Expression& node, const RootObject::Expression& target,
+                                       const RootObject::EvaluationScope& scope, const juce::var& stored,
+                                       TailFunction&& evaluateTail)
 {
     node.checkStack();
 
@@ -119,7 +136,7 @@ RootObject::DotOperator::~DotOperator()
     deleteChild(parent);
 }
 
-juce::var RootObject::DotOperator::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::DotOperator::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
 
@@ -150,12 +167,14 @@ const juce::var* RootObject::DotOperator::findStorage(const EvaluationScope& sco
     return nullptr;
 }
 
-juce::var RootObject::DotOperator::readMember(const juce::var& v) const
+ReleasingVar RootObject::DotOperator::readMember(const juce::var& v) const
 {
     if (auto* o = asPlainObject(v))
     {
-        auto* value = memberSlot.find(o->getProperties(), child);
-        return value != nullptr ? *value : juce::var();
+        if (auto* value = memberSlot.find(o->getProperties(), child))
+            return *value;
+
+        return {};
     }
 
     if (childIsLength)
@@ -257,7 +276,31 @@ RootObject::Statement* RootObject::DotOperator::childAt(int index) const
 }
 
 //==============================================================================
-RootObject::ArraySubscript::ArraySubscript(const SourcePosition& position) noexcept : Expression(position) {}
+RootObject::ArraySubscript::ArraySubscript(const SourcePosition& position) noexcept : Expression(position)
+{
+    mayHaveStorage = true;
+}
+
+const juce::var* RootObject::ArraySubscript::findStorage(const EvaluationScope& scope) const
+{
+    checkStack();
+
+    if (auto* stored = object->storageOf(scope))
+    {
+        if (auto* a = stored->getArray())
+        {
+            if (auto* indexValue = index->storageOf(scope))
+            {
+                const int i = VarKind::toInt(*indexValue);
+
+                if (juce::isPositiveAndBelow(i, a->size()))
+                    return &a->getReference(i);
+            }
+        }
+    }
+
+    return nullptr;
+}
 
 RootObject::ArraySubscript::~ArraySubscript()
 {
@@ -293,7 +336,7 @@ juce::Identifier RootObject::ArraySubscript::getPropertyName(const EvaluationSco
     return id;
 }
 
-juce::var RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
 
@@ -306,7 +349,11 @@ juce::var RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) con
             if (auto* indexValue = index->storageOf(scope))
             {
                 const int i = VarKind::toInt(*indexValue);
-                return juce::isPositiveAndBelow(i, a->size()) ? a->getReference(i) : juce::var();
+
+                if (juce::isPositiveAndBelow(i, a->size()))
+                    return a->getReference(i);
+
+                return {};
             }
         }
     }
@@ -338,7 +385,11 @@ juce::var RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) con
     if (auto* o = v.getDynamicObject())
     {
         const auto id = getPropertyName(scope);
-        return id.isNull() ? juce::var() : o->getProperty(id);
+
+        if (id.isNull())
+            return {};
+
+        return o->getProperty(id);
     }
 
     return juce::var::undefined();
@@ -444,7 +495,7 @@ RootObject::Assignment::Assignment(const SourcePosition& position, ExpPtr destin
     }
 }
 
-juce::var RootObject::Assignment::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::Assignment::evaluate(const EvaluationScope& scope) const
 {
     if (appendSource != nullptr && targetHeldText.load(std::memory_order_relaxed))
         if (auto* stored = target->storageOf(scope); stored != nullptr && VarKind::isString(*stored))
@@ -460,7 +511,7 @@ juce::var RootObject::Assignment::evaluate(const EvaluationScope& scope) const
     return value;
 }
 
-juce::var RootObject::Assignment::appendText(const EvaluationScope& scope, const juce::var& stored) const
+ReleasingVar RootObject::Assignment::appendText(const EvaluationScope& scope, const juce::var& stored) const
 {
     // The chain as it was read (the tree may have been changed since),
     // outermost first.
@@ -516,7 +567,7 @@ RootObject::SelfAssignment::SelfAssignment(const SourcePosition& position, Expre
             append = addition;
 }
 
-juce::var RootObject::SelfAssignment::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::SelfAssignment::evaluate(const EvaluationScope& scope) const
 {
     if (append != nullptr && targetHeldText.load(std::memory_order_relaxed) && append->lhs.get() == target)
         return appendText(scope);
@@ -530,7 +581,7 @@ juce::var RootObject::SelfAssignment::evaluate(const EvaluationScope& scope) con
     return value;
 }
 
-juce::var RootObject::SelfAssignment::appendText(const EvaluationScope& scope) const
+ReleasingVar RootObject::SelfAssignment::appendText(const EvaluationScope& scope) const
 {
     const auto* stored = target->storageOf(scope);
 
@@ -572,16 +623,11 @@ RootObject::StatementResult RootObject::PostAssignment::execute(const Evaluation
     if (!targetReadHasNoEffect)
         return SelfAssignment::execute(scope, returnValue);
 
-    auto value = newValue->evaluate(scope);
-    target->store(scope, value);
-
-    if (value.isObject())
-        VarGraph::release(value);
-
+    target->store(scope, newValue->evaluate(scope));
     return completed;
 }
 
-juce::var RootObject::PostAssignment::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::PostAssignment::evaluate(const EvaluationScope& scope) const
 {
     auto oldValue = target->evaluate(scope);
     target->store(scope, newValue->evaluate(scope));

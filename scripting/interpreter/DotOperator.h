@@ -14,7 +14,7 @@ struct RunaJavascriptEngine::RootObject::DotOperator : public Expression
     DotOperator(const SourcePosition& position, ExpPtr objectExpression, const juce::Identifier& member) noexcept;
     ~DotOperator() override;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
 
     /** The member's value in place when the object is stored and plain and
         has the member. */
@@ -30,7 +30,7 @@ struct RunaJavascriptEngine::RootObject::DotOperator : public Expression
     juce::Identifier child;
 
 private:
-    juce::var readMember(const juce::var& object) const;
+    ReleasingVar readMember(const juce::var& object) const;
 
     /** The plain object a value holds when this member can be read from its
         properties, or null. */
@@ -48,7 +48,11 @@ struct RunaJavascriptEngine::RootObject::ArraySubscript : public Expression
     explicit ArraySubscript(const SourcePosition& position) noexcept;
     ~ArraySubscript() override;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
+
+    /** The element in place when the array is stored and the index is a
+        variable or a literal inside it. */
+    const juce::var* findStorage(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
     Statement* childAt(int index) const override;
     bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
@@ -71,7 +75,7 @@ struct RunaJavascriptEngine::RootObject::Assignment : public Expression
 {
     Assignment(const SourcePosition& position, ExpPtr destination, ExpPtr source) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     Statement* childAt(int index) const override;
     bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
 
@@ -80,7 +84,7 @@ struct RunaJavascriptEngine::RootObject::Assignment : public Expression
 private:
     /** Appends the right operands of the sum to the stored text and gives
         the new value; void when the tree is no longer as it was read. */
-    juce::var appendText(const EvaluationScope& scope, const juce::var& stored) const;
+    ReleasingVar appendText(const EvaluationScope& scope, const juce::var& stored) const;
 
     /** Longer sums are evaluated as they are. */
     static constexpr int maximumAppendDepth = 16;
@@ -101,7 +105,7 @@ struct RunaJavascriptEngine::RootObject::SelfAssignment : public Expression
 {
     SelfAssignment(const SourcePosition& position, Expression* destination, ExpPtr change) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     Statement* childAt(int index) const override;
 
     Expression* target = nullptr;
@@ -115,7 +119,7 @@ protected:
 private:
     /** Appends the right side to the text the stored target holds, in
         place when the target holds the only reference. */
-    juce::var appendText(const EvaluationScope& scope) const;
+    ReleasingVar appendText(const EvaluationScope& scope) const;
 
     /** Set once the target held a text: later runs try the append first. */
     mutable std::atomic<bool> targetHeldText{false};
@@ -126,7 +130,7 @@ struct RunaJavascriptEngine::RootObject::PostAssignment : public SelfAssignment
 {
     PostAssignment(const SourcePosition& position, Expression* destination, ExpPtr change) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
 
     /** As a statement the old value is not read when reading it does
         nothing else. */

@@ -34,7 +34,8 @@ static const RootObject::SourcePosition& positionOf(const RootObject::Statement*
 }
 
 /** The argument values of a call, evaluated in order in place: up to four
-    on the stack, more on the heap. */
+    on the stack, more on the heap. They are given to the call as the array
+    of vars it takes (a ReleasingVar is a var and nothing more). */
 class ArgumentValues
 {
 public:
@@ -43,7 +44,7 @@ public:
     {
         if (numValues > Few)
         {
-            many = std::make_unique<juce::var[]>(static_cast<size_t>(numValues));
+            many = std::make_unique<ReleasingVar[]>(static_cast<size_t>(numValues));
 
             for (int i = 0; i < numValues; ++i)
                 many[i] = arguments.getUnchecked(i)->evaluate(scope);
@@ -54,7 +55,7 @@ public:
         try
         {
             for (; numMade < numValues; ++numMade)
-                new (local() + numMade) juce::var(arguments.getUnchecked(numMade)->evaluate(scope));
+                new (local() + numMade) ReleasingVar(arguments.getUnchecked(numMade)->evaluate(scope));
         }
         catch (...)
         {
@@ -71,19 +72,19 @@ public:
 private:
     static constexpr int Few = 4;
 
-    juce::var* local() noexcept { return reinterpret_cast<juce::var*>(storage); }
+    ReleasingVar* local() noexcept { return reinterpret_cast<ReleasingVar*>(storage); }
 
     void destroyMade() noexcept
     {
         // A value a call took is void: it has nothing to let go of.
         for (int i = 0; i < numMade; ++i)
             if (!VarKind::holdsNothing(local()[i]))
-                local()[i].~var();
+                local()[i].~ReleasingVar();
     }
 
     int numMade = 0;
-    std::unique_ptr<juce::var[]> many;
-    alignas(juce::var) unsigned char storage[Few * sizeof(juce::var)];
+    std::unique_ptr<ReleasingVar[]> many;
+    alignas(ReleasingVar) unsigned char storage[Few * sizeof(ReleasingVar)];
 
     JUCE_DECLARE_NON_COPYABLE(ArgumentValues)
 };
@@ -131,7 +132,7 @@ static int sizeOf(const juce::NamedValueSet& values) noexcept
 /** Evaluates every argument expression in order; only the first five are
     kept, the slots without an argument stay void. */
 static int gatherFive(const RootObject::EvaluationScope& scope, const juce::OwnedArray<RootObject::Expression>& args,
-                      juce::var* slots)
+                      ReleasingVar* slots)
 {
     for (int i = 0; i < args.size(); ++i)
     {
@@ -165,7 +166,7 @@ RootObject::FunctionCall::~FunctionCall()
     deleteChild(object);
 }
 
-juce::var RootObject::FunctionCall::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::FunctionCall::evaluate(const EvaluationScope& scope) const
 {
     scope.checkTimeout(location);
     checkStack();
@@ -191,17 +192,17 @@ void RootObject::FunctionCall::resolveApiFunction(ConstScriptingObject& o, const
                    ", Expected: " + juce::String(numExpected));
 }
 
-juce::var RootObject::FunctionCall::callApiObject(const EvaluationScope& scope, ConstScriptingObject& o, int index,
-                                                  int numExpected) const
+ReleasingVar RootObject::FunctionCall::callApiObject(const EvaluationScope& scope, ConstScriptingObject& o, int index,
+                                                     int numExpected) const
 {
-    juce::var args[function_call_helpers::MaxGatheredArguments];
+    ReleasingVar args[function_call_helpers::MaxGatheredArguments];
     function_call_helpers::gatherFive(scope, arguments, args);
     return o.callWrapper(index, args, juce::jmin(numExpected, function_call_helpers::MaxGatheredArguments));
 }
 
-juce::var RootObject::FunctionCall::callInline(const EvaluationScope& scope, InlineFunction::Object& function) const
+ReleasingVar RootObject::FunctionCall::callInline(const EvaluationScope& scope, InlineFunction::Object& function) const
 {
-    juce::var args[function_call_helpers::MaxGatheredArguments];
+    ReleasingVar args[function_call_helpers::MaxGatheredArguments];
     const int numArgs = function_call_helpers::gatherFive(scope, arguments, args);
     return callInlineFunctionValue(scope, function, args, numArgs);
 }
@@ -217,7 +218,7 @@ RootObject::InlineFunction::Object* RootObject::FunctionCall::asInlineFunction(j
                                                                           : nullptr;
 }
 
-juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& scope) const
+ReleasingVar RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& scope) const
 {
     if (!isResolved.load(std::memory_order_acquire))
     {
@@ -303,13 +304,13 @@ juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& sco
     return invoke(scope, function, thisObject);
 }
 
-juce::var RootObject::FunctionCall::callArrayMethod(const EvaluationScope& scope, ArrayClass::CallbackMethod method,
-                                                    const juce::var& array) const
+ReleasingVar RootObject::FunctionCall::callArrayMethod(const EvaluationScope& scope, ArrayClass::CallbackMethod method,
+                                                       const juce::var& array) const
 {
     using namespace function_call_helpers;
 
     // Every argument is evaluated; the method reads the first two.
-    juce::var argVars[MaxPackArguments];
+    ReleasingVar argVars[MaxPackArguments];
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -385,8 +386,8 @@ juce::var RootObject::FunctionCall::findFunction(const EvaluationScope& scope, c
     caller.throwError("Unknown function '" + functionName.toString() + "'");
 }
 
-juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const juce::var& function,
-                                           juce::var& thisObject) const
+ReleasingVar RootObject::FunctionCall::invoke(const EvaluationScope& scope, const juce::var& function,
+                                              juce::var& thisObject) const
 {
     using namespace function_call_helpers;
 
@@ -422,15 +423,16 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
     throwError("This expression is not a function!");
 }
 
-juce::var RootObject::FunctionCall::invokeFunctionObject(const EvaluationScope& callerScope, FunctionObject& function,
-                                                         const juce::var::NativeFunctionArgs& args)
+ReleasingVar RootObject::FunctionCall::invokeFunctionObject(const EvaluationScope& callerScope,
+                                                            FunctionObject& function,
+                                                            const juce::var::NativeFunctionArgs& args)
 {
     return function.invokeInCallScope(callerScope, args);
 }
 
-juce::var RootObject::FunctionCall::callInlineFunctionValue(const EvaluationScope& scope,
-                                                            InlineFunction::Object& function, const juce::var* args,
-                                                            int numArgs)
+ReleasingVar RootObject::FunctionCall::callInlineFunctionValue(const EvaluationScope& scope,
+                                                               InlineFunction::Object& function, const juce::var* args,
+                                                               int numArgs)
 {
     return function.performDynamically(scope, args, numArgs);
 }
@@ -465,13 +467,13 @@ RootObject::ApiCall::ApiCall(const SourcePosition& position, ApiClass* apiClassT
 {
 }
 
-juce::var RootObject::ApiCall::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::ApiCall::evaluate(const EvaluationScope& scope) const
 {
     if (apiClass == nullptr)
         throwError("API class does not exist");
 
     const int numArgs = juce::jlimit(0, MaxArguments, expectedNumArguments);
-    juce::var args[MaxArguments];
+    ReleasingVar args[MaxArguments];
 
     // A text thrown by an argument (a buffer's index error) or by the method
     // becomes an error at this call.
@@ -534,6 +536,8 @@ RootObject::FunctionObject::~FunctionObject()
 {
     if (lastScope != nullptr)
         VarGraph::releaseIfLast(*lastScope);
+
+    VarGraph::clear(capturedLocalValues);
 }
 
 namespace function_call_helpers
@@ -665,8 +669,8 @@ void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) co
         spares.push_back(std::move(scope));
 }
 
-juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
-                                             const juce::var::NativeFunctionArgs& args, bool callSetsThis) const
+ReleasingVar RootObject::FunctionObject::invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
+                                                const juce::var::NativeFunctionArgs& args, bool callSetsThis) const
 {
     const auto& position = function_call_helpers::positionOf(body.get());
     parentScope.checkTimeout(position);
@@ -688,8 +692,8 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
     return returnValue;
 }
 
-juce::var RootObject::FunctionObject::invokeInCallScope(const EvaluationScope& parentScope,
-                                                        const juce::var::NativeFunctionArgs& args) const
+ReleasingVar RootObject::FunctionObject::invokeInCallScope(const EvaluationScope& parentScope,
+                                                           const juce::var::NativeFunctionArgs& args) const
 {
     const auto& position = function_call_helpers::positionOf(body.get());
     parentScope.checkTimeout(position);
@@ -700,16 +704,16 @@ juce::var RootObject::FunctionObject::invokeInCallScope(const EvaluationScope& p
                           const_cast<juce::var*>(args.arguments), args.numArguments, false);
 }
 
-juce::var RootObject::FunctionObject::invokeWithValues(const EvaluationScope& parentScope, juce::var& thisObject,
-                                                       juce::var* arguments, int numArguments) const
+ReleasingVar RootObject::FunctionObject::invokeWithValues(const EvaluationScope& parentScope, juce::var& thisObject,
+                                                          juce::var* arguments, int numArguments) const
 {
     // The call node has just checked the time and the stack.
     return runInCallScope(parentScope, thisObject, true, arguments, numArguments, true);
 }
 
-juce::var RootObject::FunctionObject::runInCallScope(const EvaluationScope& parentScope, juce::var& thisObject,
-                                                     bool lendThis, juce::var* arguments, int numArguments,
-                                                     bool takeArguments) const
+ReleasingVar RootObject::FunctionObject::runInCallScope(const EvaluationScope& parentScope, juce::var& thisObject,
+                                                        bool lendThis, juce::var* arguments, int numArguments,
+                                                        bool takeArguments) const
 {
     auto scope = takeScope();
 
@@ -816,6 +820,13 @@ void RootObject::FunctionObject::setCapturedValues(juce::DynamicObject& scopeObj
         captured = capturedLocalValues;
     }
 
+    // The copy holds the last reference when another run captured anew meanwhile.
+    struct CopyRelease
+    {
+        ~CopyRelease() { VarGraph::clear(values); }
+        juce::NamedValueSet& values;
+    } copyRelease{captured};
+
     for (const auto& nv : captured)
     {
         CallScope::registerName(nv.name);
@@ -823,10 +834,10 @@ void RootObject::FunctionObject::setCapturedValues(juce::DynamicObject& scopeObj
     }
 }
 
-juce::var RootObject::FunctionObject::runBody(const EvaluationScope& parentScope,
-                                              juce::DynamicObject& scopeObject) const
+ReleasingVar RootObject::FunctionObject::runBody(const EvaluationScope& parentScope,
+                                                 juce::DynamicObject& scopeObject) const
 {
-    juce::var returnValue;
+    ReleasingVar returnValue;
 
     if (body != nullptr)
     {
@@ -944,11 +955,11 @@ void RootObject::InlineFunction::Object::clearLocals() const
     auto& locals = getLocals();
 
     for (int i = 0; i < locals.size(); ++i)
-        *locals.getVarPointerAt(i) = juce::var();
+        VarGraph::release(*locals.getVarPointerAt(i));
 }
 
-juce::var RootObject::InlineFunction::Object::performDynamically(const EvaluationScope& scope, const juce::var* args,
-                                                                 int numArgs) const
+ReleasingVar RootObject::InlineFunction::Object::performDynamically(const EvaluationScope& scope, const juce::var* args,
+                                                                    int numArgs) const
 {
     const auto& position = function_call_helpers::positionOf(body.get());
     scope.checkTimeout(position);
@@ -987,7 +998,10 @@ juce::var RootObject::InlineFunction::Object::performDynamically(const Evaluatio
     }
 
     cleanUp();
-    return r == returned ? returnValue : juce::var::undefined();
+    if (r == returned)
+        return returnValue;
+
+    return juce::var::undefined();
 }
 
 void RootObject::InlineFunction::Object::cleanUpAfterExecution() const
@@ -1012,7 +1026,7 @@ RootObject::InlineFunction::FunctionCall::FunctionCall(const SourcePosition& pos
 
 RootObject::InlineFunction::FunctionCall::~FunctionCall() = default;
 
-juce::var RootObject::InlineFunction::FunctionCall::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::InlineFunction::FunctionCall::evaluate(const EvaluationScope& scope) const
 {
     scope.checkTimeout(location);
     ExecutionBudget::checkStack(location);
@@ -1059,7 +1073,10 @@ juce::var RootObject::InlineFunction::FunctionCall::evaluate(const EvaluationSco
     f->getLastReturnValue() = returnVar;
     resetArguments();
 
-    return r == returned ? returnVar : juce::var();
+    if (r == returned)
+        return returnVar;
+
+    return {};
 }
 
 RootObject::Statement* RootObject::InlineFunction::FunctionCall::childAt(int index) const
@@ -1087,7 +1104,7 @@ RootObject::InlineFunction::ParameterReference::ParameterReference(const SourceP
 {
 }
 
-juce::var RootObject::InlineFunction::ParameterReference::evaluate(const EvaluationScope&) const
+ReleasingVar RootObject::InlineFunction::ParameterReference::evaluate(const EvaluationScope&) const
 {
     auto* call = f != nullptr ? f->getCurrentCall() : nullptr;
 
@@ -1115,20 +1132,26 @@ RootObject::AnonymousFunctionWithCapture::AnonymousFunctionWithCapture(const Sou
 {
 }
 
-juce::var RootObject::AnonymousFunctionWithCapture::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::AnonymousFunctionWithCapture::evaluate(const EvaluationScope& scope) const
 {
     if (auto* fo = FunctionCall::asFunctionObject(function.getObject()))
     {
         for (auto* c : capturedVariables)
         {
             const auto id = c->referencedName();
-            const auto value = c->evaluate(scope);
+            auto value = c->evaluate(scope);
 
             if (id.isNull())
                 continue;
 
+            // The value captured before is released outside the lock, with the
+            // work list, when this swap left it the last reference.
             const juce::SpinLock::ScopedLockType sl(fo->captureLock);
-            fo->capturedLocalValues.set(id, value);
+
+            if (auto* slot = fo->capturedLocalValues.getVarPointer(id))
+                VarKind::swap(*slot, value);
+            else
+                fo->capturedLocalValues.set(id, std::move(value));
         }
     }
 
@@ -1165,6 +1188,35 @@ juce::Result RootObject::FunctionObject::call(RunaJavascriptEngine* engine, cons
     return function_call_helpers::callThroughEngine(engine, this, args, returnValue);
 }
 
+juce::String RootObject::FunctionObject::getFunctionCode() const
+{
+    if (sourceStart.getAddress() == nullptr)
+        return {};
+
+    return juce::String(sourceStart, sourceEnd);
+}
+
+juce::String RootObject::FunctionObject::getSignature() const
+{
+    if (sourceStart.getAddress() == nullptr)
+        return {};
+
+    juce::StringArray names;
+
+    for (const auto& p : parameters)
+        names.add(p.toString());
+
+    return name.toString() + "(" + names.joinIntoString(", ") + ")";
+}
+
+void RootObject::FunctionObject::setSourceText(const juce::String& program, juce::String::CharPointerType start,
+                                               juce::String::CharPointerType end)
+{
+    sourceProgram = program;
+    sourceStart = start;
+    sourceEnd = end;
+}
+
 juce::AttributedString RootObject::FunctionObject::debugHelpText() const
 {
     juce::StringArray names;
@@ -1180,18 +1232,36 @@ void RootObject::FunctionObject::swapCapturedValues(juce::NamedValueSet& values,
     if (capturedLocals.isEmpty() && capturedLocalValues.isEmpty() && values.isEmpty())
         return;
 
-    const juce::SpinLock::ScopedLockType sl(captureLock);
+    // What either set held before goes after the lock, with the work list.
+    juce::NamedValueSet replaced;
 
-    // The holder takes a copy: the function keeps its values for the calls
-    // the script makes itself.
-    if (exchange)
     {
-        values = capturedLocalValues;
-        return;
+        const juce::SpinLock::ScopedLockType sl(captureLock);
+
+        // The holder takes a copy: the function keeps its values for the
+        // calls the script makes itself.
+        if (exchange)
+        {
+            replaced = std::move(values);
+            values = capturedLocalValues;
+        }
+        else
+        {
+            for (const auto& nv : values)
+            {
+                if (auto* slot = capturedLocalValues.getVarPointer(nv.name))
+                {
+                    juce::var value(nv.value);
+                    VarKind::swap(*slot, value);
+                    replaced.set(nv.name, std::move(value));
+                }
+                else
+                    capturedLocalValues.set(nv.name, nv.value);
+            }
+        }
     }
 
-    for (const auto& nv : values)
-        capturedLocalValues.set(nv.name, nv.value);
+    VarGraph::clear(replaced);
 }
 
 juce::DynamicObject::Ptr RootObject::FunctionObject::clone()
@@ -1208,7 +1278,7 @@ juce::DynamicObject::Ptr RootObject::FunctionObject::clone()
 
     try
     {
-        copyValue = Parser::parseFunctionCopy(*data->root, functionCode, definingNamespace.get());
+        copyValue = Parser::parseFunctionCopy(*data->root, getFunctionCode(), definingNamespace.get());
     }
     catch (const Error&)
     {
@@ -1233,7 +1303,7 @@ juce::DynamicObject::Ptr RootObject::FunctionObject::clone()
 
 void RootObject::FunctionObject::writeJSON(juce::OutputStream& out, int, bool) const
 {
-    out << "function " << functionCode;
+    out << "function " << getFunctionCode();
 }
 
 void RootObject::FunctionObject::writeAsJSON(juce::OutputStream& out, int indentLevel, bool allOnOneLine, int)

@@ -20,18 +20,18 @@ struct RunaJavascriptEngine::RootObject::FunctionCall : public Expression
     explicit FunctionCall(const SourcePosition& position) noexcept;
     ~FunctionCall() override;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     Statement* childAt(int index) const override;
     bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
 
     /** Calls a function value with an argument pack; the body's scope has the
         caller's scope as parent. */
-    static juce::var invokeFunctionObject(const EvaluationScope& callerScope, FunctionObject& function,
-                                          const juce::var::NativeFunctionArgs& args);
+    static ReleasingVar invokeFunctionObject(const EvaluationScope& callerScope, FunctionObject& function,
+                                             const juce::var::NativeFunctionArgs& args);
 
     /** Calls an inline function value with up to five gathered values. */
-    static juce::var callInlineFunctionValue(const EvaluationScope& scope, InlineFunction::Object& function,
-                                             const juce::var* args, int numArgs);
+    static ReleasingVar callInlineFunctionValue(const EvaluationScope& scope, InlineFunction::Object& function,
+                                                const juce::var* args, int numArgs);
 
     /** The function of the name for a target value: own property, prototype
         chain, the root's "String", "Array" and "Object" objects; raises
@@ -49,14 +49,14 @@ struct RunaJavascriptEngine::RootObject::FunctionCall : public Expression
     juce::OwnedArray<Expression> arguments;
 
 private:
-    juce::var evaluateUnchecked(const EvaluationScope& scope) const;
+    ReleasingVar evaluateUnchecked(const EvaluationScope& scope) const;
     /** Calls the value; a script function borrows "this" for the call. */
-    juce::var invoke(const EvaluationScope& scope, const juce::var& function, juce::var& thisObject) const;
-    juce::var callApiObject(const EvaluationScope& scope, ConstScriptingObject& apiObject, int functionIndex,
-                            int numExpected) const;
-    juce::var callInline(const EvaluationScope& scope, InlineFunction::Object& function) const;
-    juce::var callArrayMethod(const EvaluationScope& scope, ArrayClass::CallbackMethod method,
-                              const juce::var& array) const;
+    ReleasingVar invoke(const EvaluationScope& scope, const juce::var& function, juce::var& thisObject) const;
+    ReleasingVar callApiObject(const EvaluationScope& scope, ConstScriptingObject& apiObject, int functionIndex,
+                               int numExpected) const;
+    ReleasingVar callInline(const EvaluationScope& scope, InlineFunction::Object& function) const;
+    ReleasingVar callArrayMethod(const EvaluationScope& scope, ArrayClass::CallbackMethod method,
+                                 const juce::var& array) const;
 
     /** Looks the member up among the object's functions, raising the
         not-found and argument-count errors. */
@@ -78,7 +78,7 @@ struct RunaJavascriptEngine::RootObject::ApiCall : public Expression
 {
     ApiCall(const SourcePosition& position, ApiClass* apiClassToCall, int numArgs, int index) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     bool isFoldable() const override;
     Statement* childAt(int index) const override;
     bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
@@ -132,19 +132,19 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
         the object and runs the body in a scope below the parent. With
         callSetsThis the caller put "this" first on a scope of takeScope(),
         and the call takes it off again. */
-    juce::var invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
-                     const juce::var::NativeFunctionArgs& args, bool callSetsThis = false) const;
+    ReleasingVar invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
+                        const juce::var::NativeFunctionArgs& args, bool callSetsThis = false) const;
 
     /** Calls the function in a call scope of its own, as a call node does:
         "this" and the parameters are set on it, and taken off or released
         afterwards. */
-    juce::var invokeInCallScope(const EvaluationScope& parentScope, const juce::var::NativeFunctionArgs& args) const;
+    ReleasingVar invokeInCallScope(const EvaluationScope& parentScope, const juce::var::NativeFunctionArgs& args) const;
 
     /** invokeInCallScope() with a call node's own values, right after the
         node checked the time and the stack: "this" is lent to the call and given back, the
         arguments are moved into the scope and left void. */
-    juce::var invokeWithValues(const EvaluationScope& parentScope, juce::var& thisObject, juce::var* arguments,
-                               int numArguments) const;
+    ReleasingVar invokeWithValues(const EvaluationScope& parentScope, juce::var& thisObject, juce::var* arguments,
+                                  int numArguments) const;
 
     /** The variables of the last call, for the debugger. */
     juce::DynamicObject::Ptr getLastScope() const;
@@ -153,14 +153,26 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
         left when nothing else kept it, or a new one. */
     juce::DynamicObject::Ptr takeScope() const;
 
+    /** The source text of the parameters and the body (after the name of a
+        named function), as the program it was read from holds it; empty
+        for an arrow function. */
+    juce::String getFunctionCode() const;
+
+    /** The name and the parameter names, "f(a, b)", for the debugger;
+        empty for an arrow function. */
+    juce::String getSignature() const;
+
+    /** Where the source text lies in the program text, which the function
+        keeps: its texts are made from it only when asked for. */
+    void setSourceText(const juce::String& program, juce::String::CharPointerType start,
+                       juce::String::CharPointerType end);
+
     juce::Identifier name;
-    juce::String functionCode;
     juce::Array<juce::Identifier> parameters;
     juce::Array<juce::Identifier> capturedLocals;
     juce::NamedValueSet capturedLocalValues;
     StatementPtr body;
     juce::String commentDoc;
-    juce::String signature;
 
     /** Where the parser read the function: the root's special data and the
         namespace, which a copy is read in again. */
@@ -199,10 +211,10 @@ private:
         mutable std::atomic<bool> locked{false};
     };
 
-    juce::var runInCallScope(const EvaluationScope& parentScope, juce::var& thisObject, bool lendThis,
-                             juce::var* arguments, int numArguments, bool takeArguments) const;
+    ReleasingVar runInCallScope(const EvaluationScope& parentScope, juce::var& thisObject, bool lendThis,
+                                juce::var* arguments, int numArguments, bool takeArguments) const;
     void setCapturedValues(juce::DynamicObject& scopeObject) const;
-    juce::var runBody(const EvaluationScope& parentScope, juce::DynamicObject& scopeObject) const;
+    ReleasingVar runBody(const EvaluationScope& parentScope, juce::DynamicObject& scopeObject) const;
 
     /** Removes "this" after a call that set it, or leaves its place empty. */
     void takeOffThis(juce::DynamicObject& scopeObject) const;
@@ -221,6 +233,9 @@ private:
     /** Tells this function's emptied call scopes from others; never 0 and
         never given to another function. */
     const std::uint64_t layoutNumber;
+
+    juce::String sourceProgram;
+    juce::String::CharPointerType sourceStart{nullptr}, sourceEnd{nullptr};
 
     mutable std::atomic<bool> callsPrepared{false};
     mutable juce::Array<juce::Identifier> callStart;
@@ -280,10 +295,10 @@ struct RunaJavascriptEngine::RootObject::InlineFunction::Object : public juce::D
         read, or none. */
     FunctionCall*& getCurrentCall() const { return currentCall.get(); }
 
-    juce::var& getLastReturnValue() const { return lastReturnValue.get(); }
+    ReleasingVar& getLastReturnValue() const { return lastReturnValue.get(); }
 
     /** Runs through the function's own call node with up to five values. */
-    juce::var performDynamically(const EvaluationScope& scope, const juce::var* args, int numArgs) const;
+    ReleasingVar performDynamically(const EvaluationScope& scope, const juce::var* args, int numArgs) const;
 
     /** Resets what a failed call left on the calling thread. */
     void cleanUpAfterExecution() const;
@@ -296,7 +311,7 @@ struct RunaJavascriptEngine::RootObject::InlineFunction::Object : public juce::D
     DebugLocation location;
 
 private:
-    mutable juce::ThreadLocalValue<juce::var> lastReturnValue;
+    mutable juce::ThreadLocalValue<ReleasingVar> lastReturnValue;
     mutable juce::ThreadLocalValue<FunctionCall*> currentCall;
     std::unique_ptr<FunctionCall> dynamicFunctionCall;
     mutable juce::ThreadLocalValue<juce::NamedValueSet> localProperties;
@@ -312,15 +327,15 @@ struct RunaJavascriptEngine::RootObject::InlineFunction::FunctionCall : public E
     FunctionCall(const SourcePosition& position, Object& function, bool addReference = true);
     ~FunctionCall() override;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     Statement* childAt(int index) const override;
     bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
 
     Object::Ptr referencedFunction;
     Object* f = nullptr;
     juce::OwnedArray<Expression> parameterExpressions;
-    mutable juce::Array<juce::var> parameterResults;
-    mutable juce::var returnVar;
+    mutable juce::Array<ReleasingVar> parameterResults;
+    mutable ReleasingVar returnVar;
     int numArgs = 0;
 };
 
@@ -330,7 +345,7 @@ struct RunaJavascriptEngine::RootObject::InlineFunction::ParameterReference : pu
 {
     ParameterReference(const SourcePosition& position, Object* function, int parameterIndex) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     juce::Identifier referencedName() const override;
 
     Object* f = nullptr;
@@ -344,7 +359,7 @@ struct RunaJavascriptEngine::RootObject::AnonymousFunctionWithCapture : public E
 {
     AnonymousFunctionWithCapture(const SourcePosition& position, const juce::var& functionValue) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     bool isFoldable() const override { return true; }
     Statement* childAt(int index) const override;
 

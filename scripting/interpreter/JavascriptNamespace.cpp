@@ -41,11 +41,10 @@ std::shared_ptr<DebugInformationBase> RootObject::JavascriptNamespace::debugChil
 RootObject::InlineFunction::Object*
 RootObject::JavascriptNamespace::findInlineFunction(const juce::Identifier& name) const
 {
-    for (auto* f : inlineFunctions)
-        if (f->name == name)
-            return f;
-
-    return nullptr;
+    auto* const* functions = inlineFunctions.begin();
+    const int index = inlineFunctionIndex.find(
+        name, inlineFunctions.size(), [functions](int i) -> const juce::Identifier& { return functions[i]->name; });
+    return index >= 0 ? functions[index] : nullptr;
 }
 
 //==============================================================================
@@ -106,7 +105,7 @@ RootObject::InlineFunction::Object* RootObject::RunaSpecialData::findInlineFunct
 RootObject::RunaSpecialData::VariableStorageType
 RootObject::RunaSpecialData::findStorageKind(const juce::Identifier& name) const
 {
-    if (constObjects.contains(name))
+    if (findConstant(name) >= 0)
         return ConstVariables;
 
     if (registers.indexOf(name) != -1)
@@ -115,7 +114,7 @@ RootObject::RunaSpecialData::findStorageKind(const juce::Identifier& name) const
     if (globals != nullptr && globals->hasProperty(name))
         return Globals;
 
-    if (root != nullptr && root->hasProperty(name))
+    if (root != nullptr && root->findProperty(name) != nullptr)
         return RootScope;
 
     return Undeclared;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripting/interpreter/NameIndex.h"
 #include "scripting/interpreter/RegisterStore.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/objects/ApiClass.h"
@@ -30,6 +31,9 @@ struct RunaJavascriptEngine::RootObject::JavascriptNamespace : public juce::Refe
     /** The first inline function of that name, or null. */
     InlineFunction::Object* findInlineFunction(const juce::Identifier& name) const;
 
+    /** The place of the constant of that name in constObjects, or -1. */
+    int findConstant(const juce::Identifier& name) const { return constantIndex.find(constObjects, name); }
+
     juce::Identifier id;
     juce::ReferenceCountedArray<InlineFunction::Object> inlineFunctions;
     juce::NamedValueSet constObjects;
@@ -37,6 +41,10 @@ struct RunaJavascriptEngine::RootObject::JavascriptNamespace : public juce::Refe
     RegisterStore registers;
 
     juce::NamedValueSet comments;
+
+    /** Find the names of constObjects, comments and inlineFunctions; a
+        declaration is one lookup however many were made before. */
+    mutable NameIndex constantIndex, commentIndex, inlineFunctionIndex;
     juce::Array<DebugLocation> registerLocations;
     juce::Array<DebugLocation> constLocations;
 

@@ -290,6 +290,12 @@ RootObject::~RootObject()
     VarGraph::clear(getProperties());
 }
 
+void RootObject::removeProperty(const juce::Identifier& name)
+{
+    juce::DynamicObject::removeProperty(name);
+    propertyIndex.reset();
+}
+
 void RootObject::runCode(const juce::String& code, bool allowConstDeclarations)
 {
     auto statements = Parser::parseProgram(*this, code, {}, allowConstDeclarations);
@@ -301,7 +307,7 @@ void RootObject::runCode(const juce::String& code, bool allowConstDeclarations)
     }
 }
 
-juce::var RootObject::evaluateExpression(const juce::String& code)
+ReleasingVar RootObject::evaluateExpression(const juce::String& code)
 {
     auto expression = Parser::parseExpression(*this, code);
 
@@ -421,7 +427,7 @@ juce::Result RunaJavascriptEngine::runCode(const juce::String& code, bool allowC
             *result = engine_helpers::failWithUnknownError();                                                          \
     }
 
-juce::var RunaJavascriptEngine::evaluateExpression(const juce::String& code, juce::Result* result)
+ReleasingVar RunaJavascriptEngine::evaluateExpression(const juce::String& code, juce::Result* result)
 {
     if (result != nullptr)
         *result = juce::Result::ok();
@@ -436,13 +442,13 @@ juce::var RunaJavascriptEngine::evaluateExpression(const juce::String& code, juc
     return juce::var::undefined();
 }
 
-juce::var RunaJavascriptEngine::callFunctionByName(const juce::Identifier& function,
-                                                   const juce::var::NativeFunctionArgs& args, juce::Result* result)
+ReleasingVar RunaJavascriptEngine::callFunctionByName(const juce::Identifier& function,
+                                                      const juce::var::NativeFunctionArgs& args, juce::Result* result)
 {
     if (result != nullptr)
         *result = juce::Result::ok();
 
-    auto returnValue = juce::var::undefined();
+    ReleasingVar returnValue = juce::var::undefined();
 
     try
     {
@@ -462,8 +468,8 @@ juce::var RunaJavascriptEngine::callFunctionByName(const juce::Identifier& funct
     return juce::var::undefined();
 }
 
-juce::var RunaJavascriptEngine::callFunctionObject(const juce::var& function, const juce::var::NativeFunctionArgs& args,
-                                                   juce::Result* result)
+ReleasingVar RunaJavascriptEngine::callFunctionObject(const juce::var& function,
+                                                      const juce::var::NativeFunctionArgs& args, juce::Result* result)
 {
     if (result != nullptr)
         *result = juce::Result::ok();
@@ -477,8 +483,8 @@ juce::var RunaJavascriptEngine::callFunctionObject(const juce::var& function, co
     return {};
 }
 
-juce::var RunaJavascriptEngine::callFunctionObjectUnchecked(const juce::var& function,
-                                                            const juce::var::NativeFunctionArgs& args)
+ReleasingVar RunaJavascriptEngine::callFunctionObjectUnchecked(const juce::var& function,
+                                                               const juce::var::NativeFunctionArgs& args)
 {
     struct ExternalCallFlag
     {
@@ -520,9 +526,9 @@ juce::var RunaJavascriptEngine::callFunctionObjectUnchecked(const juce::var& fun
     return {};
 }
 
-juce::var RunaJavascriptEngine::callFunctionWithScope(const juce::Identifier& function,
-                                                      const juce::var::NativeFunctionArgs& args, juce::Result* result,
-                                                      juce::DynamicObject* scopeObject)
+ReleasingVar RunaJavascriptEngine::callFunctionWithScope(const juce::Identifier& function,
+                                                         const juce::var::NativeFunctionArgs& args,
+                                                         juce::Result* result, juce::DynamicObject* scopeObject)
 {
     if (result != nullptr)
         *result = juce::Result::ok();
@@ -544,8 +550,8 @@ juce::var RunaJavascriptEngine::callFunctionWithScope(const juce::Identifier& fu
     return juce::var::undefined();
 }
 
-juce::var RunaJavascriptEngine::runInlineFunction(const juce::var& inlineFunction, const juce::var* arguments,
-                                                  juce::Result* result, int numArgs)
+ReleasingVar RunaJavascriptEngine::runInlineFunction(const juce::var& inlineFunction, const juce::var* arguments,
+                                                     juce::Result* result, int numArgs)
 {
     auto* f = dynamic_cast<RootObject::InlineFunction::Object*>(inlineFunction.getObject());
 
@@ -586,7 +592,7 @@ int RunaJavascriptEngine::addCallback(const juce::Identifier& callbackName, int 
     return 1;
 }
 
-juce::var RunaJavascriptEngine::executeCallback(int callbackIndex, juce::Result* result)
+ReleasingVar RunaJavascriptEngine::executeCallback(int callbackIndex, juce::Result* result)
 {
     auto* c = root->getSpecialData().callbacks[callbackIndex];
 

@@ -2,6 +2,8 @@
 
 #include "core/broadcasters/LambdaBroadcaster.h"
 #include "scripting/interpreter/ApiProviderBase.h"
+#include "scripting/interpreter/NameIndex.h"
+#include "scripting/interpreter/VarGraph.h"
 
 #include <juce_core/juce_core.h>
 
@@ -183,7 +185,21 @@ public:
         void runCode(const juce::String& code, bool allowConstDeclarations);
 
         /** Parses and evaluates one expression in the root scope; errors are thrown. */
-        juce::var evaluateExpression(const juce::String& code);
+        ReleasingVar evaluateExpression(const juce::String& code);
+
+        /** The value of a root property, found in the root's name index (the
+            cost does not grow with the names the root holds), or null. */
+        juce::var* findProperty(const juce::Identifier& name) { return propertyIndex.findValue(getProperties(), name); }
+
+        /** Gives a root property the value, adding the name when it is new:
+            one lookup, as findProperty() makes it. Gives the name's place
+            among the properties. */
+        int defineProperty(const juce::Identifier& name, const juce::var& value)
+        {
+            return propertyIndex.assign(getProperties(), name, value);
+        }
+
+        void removeProperty(const juce::Identifier& name) override;
 
         RunaSpecialData& getSpecialData() noexcept { return *specialData; }
         const RunaSpecialData& getSpecialData() const noexcept { return *specialData; }
@@ -226,6 +242,7 @@ public:
 
     private:
         juce::ReferenceCountedObjectPtr<RunaSpecialData> specialData;
+        NameIndex propertyIndex;
 
         std::atomic<bool> aborted{false};
         std::atomic<juce::int64> deadlineExtensionMs{0};
@@ -245,29 +262,29 @@ public:
 
     /** Parses and evaluates one expression in the root scope; undefined after
         an error. */
-    juce::var evaluateExpression(const juce::String& code, juce::Result* result = nullptr);
+    ReleasingVar evaluateExpression(const juce::String& code, juce::Result* result = nullptr);
 
     /** Calls a script function of the root scope by name; undefined after an
         error. */
-    juce::var callFunctionByName(const juce::Identifier& function, const juce::var::NativeFunctionArgs& args,
-                                 juce::Result* result = nullptr);
+    ReleasingVar callFunctionByName(const juce::Identifier& function, const juce::var::NativeFunctionArgs& args,
+                                    juce::Result* result = nullptr);
 
     /** Calls a function value (script function or inline function); void after
         an error. */
-    juce::var callFunctionObject(const juce::var& function, const juce::var::NativeFunctionArgs& args,
-                                 juce::Result* result = nullptr);
+    ReleasingVar callFunctionObject(const juce::var& function, const juce::var::NativeFunctionArgs& args,
+                                    juce::Result* result = nullptr);
 
     /** As callFunctionObject, but errors leave as exceptions. */
-    juce::var callFunctionObjectUnchecked(const juce::var& function, const juce::var::NativeFunctionArgs& args);
+    ReleasingVar callFunctionObjectUnchecked(const juce::var& function, const juce::var::NativeFunctionArgs& args);
 
     /** Calls a script function of the root with the given scope object (the
         spare scope when null); undefined when there is no such function. */
-    juce::var callFunctionWithScope(const juce::Identifier& function, const juce::var::NativeFunctionArgs& args,
-                                    juce::Result* result, juce::DynamicObject* scopeObject);
+    ReleasingVar callFunctionWithScope(const juce::Identifier& function, const juce::var::NativeFunctionArgs& args,
+                                       juce::Result* result, juce::DynamicObject* scopeObject);
 
     /** Calls an inline function value; numArgs -1 skips the argument count check. */
-    juce::var runInlineFunction(const juce::var& inlineFunction, const juce::var* arguments, juce::Result* result,
-                                int numArgs = -1);
+    ReleasingVar runInlineFunction(const juce::var& inlineFunction, const juce::var* arguments, juce::Result* result,
+                                   int numArgs = -1);
 
     /** Registers a callback the parser fills with the body of the same name;
         the index is the registration order. */
@@ -275,7 +292,7 @@ public:
 
     /** Runs the compiled callback with the given index; void when it is not
         defined or fails. */
-    juce::var executeCallback(int callbackIndex, juce::Result* result);
+    ReleasingVar executeCallback(int callbackIndex, juce::Result* result);
 
     /** Stores an argument of a callback before it runs. */
     void setCallbackArgument(int callbackIndex, int parameterIndex, const juce::var& newValue);

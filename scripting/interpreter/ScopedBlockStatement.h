@@ -24,7 +24,7 @@ struct RunaJavascriptEngine::RootObject::ScopedBlockStatement : public Statement
         bool entered = false;
         bool taken = false;
         bool previousFlag = false;
-        juce::var savedValue;
+        ReleasingVar savedValue;
         void* lockedObject = nullptr;
         juce::uint32 startTime = 0;
     };

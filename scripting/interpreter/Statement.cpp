@@ -34,7 +34,54 @@ void RootObject::Statement::throwError(const juce::String& message) const
 
 namespace statement_helpers
 {
-thread_local std::vector<RootObject::StatementPtr>* pendingDeletions = nullptr;
+/** The trees still to delete: the first few on the stack, so that deleting a
+    small tree allocates nothing, more on the heap. Deleting a program deletes
+    thousands of small trees. */
+class PendingDeletions
+{
+public:
+    PendingDeletions() = default;
+
+    ~PendingDeletions()
+    {
+        while (!empty())
+            pop().reset();
+    }
+
+    void push(RootObject::StatementPtr node)
+    {
+        if (numLocal < Few)
+            local[numLocal++] = node.release();
+        else
+            more.push_back(std::move(node));
+    }
+
+    RootObject::StatementPtr pop() noexcept
+    {
+        if (!more.empty())
+        {
+            auto next = std::move(more.back());
+            more.pop_back();
+            return next;
+        }
+
+        return RootObject::StatementPtr(local[--numLocal]);
+    }
+
+    bool empty() const noexcept { return numLocal == 0 && more.empty(); }
+
+private:
+    static constexpr int Few = 32;
+    RootObject::Statement* local[Few];
+    int numLocal = 0;
+    std::vector<RootObject::StatementPtr> more;
+
+    JUCE_DECLARE_NON_COPYABLE(PendingDeletions)
+};
+
+// a plain pointer: it stays valid while the thread's other thread-locals are
+// destroyed, which may delete programs too
+thread_local PendingDeletions* pendingDeletions = nullptr;
 } // namespace statement_helpers
 
 void RootObject::Statement::deleteNode(StatementPtr node) noexcept
@@ -43,20 +90,16 @@ void RootObject::Statement::deleteNode(StatementPtr node) noexcept
 
     if (pendingDeletions != nullptr)
     {
-        pendingDeletions->push_back(std::move(node));
+        pendingDeletions->push(std::move(node));
         return;
     }
 
-    std::vector<StatementPtr> pending;
+    statement_helpers::PendingDeletions pending;
     pendingDeletions = &pending;
-    pending.push_back(std::move(node));
+    node.reset();
 
     while (!pending.empty())
-    {
-        auto next = std::move(pending.back());
-        pending.pop_back();
-        next.reset();
-    }
+        pending.pop().reset();
 
     pendingDeletions = nullptr;
 }
@@ -66,15 +109,11 @@ RootObject::Expression::Expression(const SourcePosition& position) noexcept : St
 
 RootObject::StatementResult RootObject::Expression::execute(const EvaluationScope& scope, juce::var*) const
 {
-    auto value = evaluate(scope);
-
-    if (value.isObject())
-        VarGraph::release(value);
-
+    evaluate(scope);
     return completed;
 }
 
-juce::var RootObject::Expression::evaluate(const EvaluationScope&) const
+ReleasingVar RootObject::Expression::evaluate(const EvaluationScope&) const
 {
     return juce::var::undefined();
 }

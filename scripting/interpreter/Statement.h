@@ -2,6 +2,7 @@
 
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/interpreter/StackGuard.h"
+#include "scripting/interpreter/VarGraph.h"
 #include "scripting/parser/SourcePosition.h"
 
 #include <vector>
@@ -72,7 +73,7 @@ struct RunaJavascriptEngine::RootObject::Expression : public Statement
     /** Evaluates and drops the value. */
     StatementResult execute(const EvaluationScope& scope, juce::var* returnValue) const override;
 
-    virtual juce::var evaluate(const EvaluationScope& scope) const;
+    virtual ReleasingVar evaluate(const EvaluationScope& scope) const;
 
     /** The value as a condition. */
     virtual bool evaluatesTrue(const EvaluationScope& scope) const;

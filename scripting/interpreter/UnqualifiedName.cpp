@@ -83,7 +83,7 @@ const juce::var* RootObject::UnqualifiedName::findStorage(const EvaluationScope&
     return v;
 }
 
-juce::var RootObject::UnqualifiedName::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::UnqualifiedName::evaluate(const EvaluationScope& scope) const
 {
     if (auto* v = find(scope))
     {
@@ -96,7 +96,7 @@ juce::var RootObject::UnqualifiedName::evaluate(const EvaluationScope& scope) co
     return getThisObjectOr(scope, juce::var::undefined());
 }
 
-juce::var RootObject::UnqualifiedName::getThisObjectOr(const EvaluationScope& scope, const juce::var& value) const
+ReleasingVar RootObject::UnqualifiedName::getThisObjectOr(const EvaluationScope& scope, const juce::var& value) const
 {
     // "this" of an inline function called from outside: the calling thread's
     // this-object of the root.
@@ -117,6 +117,20 @@ juce::var RootObject::UnqualifiedName::getThisObjectOr(const EvaluationScope& sc
 
 void RootObject::UnqualifiedName::store(const EvaluationScope& scope, const juce::var& newValue) const
 {
+    // A definition by code at the root (a function statement): the name's
+    // place is looked up once, in the root's index, unless it is where this
+    // node found it last.
+    if (allowUnqualifiedDefinition && scope.parent == nullptr && scope.root != nullptr &&
+        scope.scope.get() == scope.root.get())
+    {
+        if (auto* v = slot.findAtHint(scope.root->getProperties(), name))
+            VarGraph::replace(*v, newValue);
+        else
+            slot.setHint(scope.root->defineProperty(name, newValue));
+
+        return;
+    }
+
     if (auto* v = find(scope))
     {
         VarGraph::replace(*v, newValue);
@@ -139,7 +153,7 @@ void RootObject::UnqualifiedName::store(const EvaluationScope& scope, const juce
         if (allowUnqualifiedDefinition)
         {
             // a new name: added without searching for it again
-            rootProperties.set(name, newValue);
+            VarGraph::append(rootProperties, name, newValue);
             return;
         }
     }
@@ -155,7 +169,7 @@ RootObject::LocalReference::LocalReference(const SourcePosition& position, Inlin
     mayHaveStorage = true;
 }
 
-juce::var RootObject::LocalReference::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::LocalReference::evaluate(const EvaluationScope& scope) const
 {
     if (auto* v = findStorage(scope))
         return *v;
@@ -182,7 +196,7 @@ RootObject::CallbackLocalReference::CallbackLocalReference(const SourcePosition&
     mayHaveStorage = true;
 }
 
-juce::var RootObject::CallbackLocalReference::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::CallbackLocalReference::evaluate(const EvaluationScope& scope) const
 {
     if (auto* v = findStorage(scope))
         return *v;
@@ -208,9 +222,12 @@ RootObject::CallbackParameterReference::CallbackParameterReference(const SourceP
 {
 }
 
-juce::var RootObject::CallbackParameterReference::evaluate(const EvaluationScope&) const
+ReleasingVar RootObject::CallbackParameterReference::evaluate(const EvaluationScope&) const
 {
-    return data != nullptr ? *data : juce::var();
+    if (data != nullptr)
+        return *data;
+
+    return {};
 }
 
 //==============================================================================
@@ -220,9 +237,12 @@ RootObject::GlobalReference::GlobalReference(const SourcePosition& position, juc
 {
 }
 
-juce::var RootObject::GlobalReference::evaluate(const EvaluationScope&) const
+ReleasingVar RootObject::GlobalReference::evaluate(const EvaluationScope&) const
 {
-    return globals != nullptr ? globals->getProperty(id) : juce::var();
+    if (globals != nullptr)
+        return globals->getProperty(id);
+
+    return {};
 }
 
 void RootObject::GlobalReference::store(const EvaluationScope&, const juce::var& newValue) const
@@ -244,9 +264,12 @@ RootObject::RegisterName::RegisterName(const SourcePosition& position, Javascrip
     }
 }
 
-juce::var RootObject::RegisterName::evaluate(const EvaluationScope&) const
+ReleasingVar RootObject::RegisterName::evaluate(const EvaluationScope&) const
 {
-    return data != nullptr ? *data : juce::var();
+    if (data != nullptr)
+        return *data;
+
+    return {};
 }
 
 void RootObject::RegisterName::store(const EvaluationScope&, const juce::var& newValue) const
@@ -264,7 +287,7 @@ RootObject::ConstReference::ConstReference(const SourcePosition& position, Javas
 
 RootObject::ConstReference::~ConstReference() = default;
 
-juce::var RootObject::ConstReference::evaluate(const EvaluationScope&) const
+ReleasingVar RootObject::ConstReference::evaluate(const EvaluationScope&) const
 {
     if (auto* n = ns.get())
         if (juce::isPositiveAndBelow(index, n->constObjects.size()))
@@ -296,16 +319,19 @@ bool RootObject::ConstReference::isFoldable() const
 //==============================================================================
 RootObject::ObjectDeclaration::ObjectDeclaration(const SourcePosition& position) noexcept : Expression(position) {}
 
-juce::var RootObject::ObjectDeclaration::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::ObjectDeclaration::evaluate(const EvaluationScope& scope) const
 {
-    juce::DynamicObject::Ptr newObject(new juce::DynamicObject());
+    // Held as a value from the start: one that an initialiser's error leaves
+    // goes with the work list.
+    auto* newObject = new juce::DynamicObject();
+    ReleasingVar result(newObject);
 
     const int numProperties = juce::jmin(names.size(), initialisers.size());
 
     for (int i = 0; i < numProperties; ++i)
         VarGraph::assign(newObject->getProperties(), names[i], initialisers.getUnchecked(i)->evaluate(scope));
 
-    return newObject.get();
+    return result;
 }
 
 RootObject::Statement* RootObject::ObjectDeclaration::childAt(int index) const
@@ -329,15 +355,16 @@ bool RootObject::ObjectDeclaration::replaceChild(StatementPtr& newChild, Stateme
 //==============================================================================
 RootObject::ArrayDeclaration::ArrayDeclaration(const SourcePosition& position) noexcept : Expression(position) {}
 
-juce::var RootObject::ArrayDeclaration::evaluate(const EvaluationScope& scope) const
+ReleasingVar RootObject::ArrayDeclaration::evaluate(const EvaluationScope& scope) const
 {
-    juce::Array<juce::var> a;
-    a.ensureStorageAllocated(values.size());
+    ReleasingVar result(juce::Array<juce::var>{});
+    auto* a = result.getArray();
+    a->ensureStorageAllocated(values.size());
 
     for (auto* v : values)
-        a.add(v->evaluate(scope));
+        a->add(v->evaluate(scope));
 
-    return a;
+    return result;
 }
 
 RootObject::Statement* RootObject::ArrayDeclaration::childAt(int index) const

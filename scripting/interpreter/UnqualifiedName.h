@@ -12,7 +12,7 @@ struct RunaJavascriptEngine::RootObject::LiteralValue : public Expression
 {
     LiteralValue(const SourcePosition& position, const juce::var& v) noexcept;
 
-    juce::var evaluate(const EvaluationScope&) const override { return value; }
+    ReleasingVar evaluate(const EvaluationScope&) const override { return value; }
     const juce::var* findStorage(const EvaluationScope&) const override { return &value; }
     bool isFoldable() const override { return true; }
 
@@ -24,7 +24,7 @@ struct RunaJavascriptEngine::RootObject::ApiConstant : public Expression
 {
     ApiConstant(const SourcePosition& position, const juce::var& v) noexcept;
 
-    juce::var evaluate(const EvaluationScope&) const override { return value; }
+    ReleasingVar evaluate(const EvaluationScope&) const override { return value; }
     bool isFoldable() const override { return true; }
 
     juce::var value;
@@ -36,7 +36,7 @@ struct RunaJavascriptEngine::RootObject::UnqualifiedName : public Expression
     UnqualifiedName(const SourcePosition& position, const juce::Identifier& n,
                     bool allowDefinitionAtRoot = false) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     const juce::var* findStorage(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
     juce::Identifier referencedName() const override { return name; }
@@ -46,7 +46,7 @@ struct RunaJavascriptEngine::RootObject::UnqualifiedName : public Expression
     juce::Identifier name;
 
 private:
-    juce::var getThisObjectOr(const EvaluationScope& scope, const juce::var& value) const;
+    ReleasingVar getThisObjectOr(const EvaluationScope& scope, const juce::var& value) const;
 
     juce::var* findIn(juce::NamedValueSet& values) const noexcept { return slot.find(values, name); }
 
@@ -74,7 +74,7 @@ struct RunaJavascriptEngine::RootObject::LocalReference : public Expression
 {
     LocalReference(const SourcePosition& position, InlineFunction::Object* owner, const juce::Identifier& n) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     const juce::var* findStorage(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
     juce::Identifier referencedName() const override { return name; }
@@ -88,7 +88,7 @@ struct RunaJavascriptEngine::RootObject::CallbackLocalReference : public Express
 {
     CallbackLocalReference(const SourcePosition& position, Callback* owner, const juce::Identifier& n) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     const juce::var* findStorage(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
     juce::Identifier referencedName() const override { return name; }
@@ -102,7 +102,7 @@ struct RunaJavascriptEngine::RootObject::CallbackParameterReference : public Exp
 {
     CallbackParameterReference(const SourcePosition& position, juce::var* parameterSlot) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
 
     juce::var* data = nullptr;
 };
@@ -113,7 +113,7 @@ struct RunaJavascriptEngine::RootObject::GlobalReference : public Expression
     GlobalReference(const SourcePosition& position, juce::DynamicObject* globalsObject,
                     const juce::Identifier& n) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
 
     juce::DynamicObject::Ptr globals;
@@ -127,7 +127,7 @@ struct RunaJavascriptEngine::RootObject::RegisterName : public Expression
         and name are taken from the namespace. */
     RegisterName(const SourcePosition& position, JavascriptNamespace* ns, int slotIndex) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     const juce::var* findStorage(const EvaluationScope&) const override { return data; }
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
     juce::Identifier referencedName() const override { return name; }
@@ -144,7 +144,7 @@ struct RunaJavascriptEngine::RootObject::ConstReference : public Expression
     ConstReference(const SourcePosition& position, JavascriptNamespace* ns, int constantIndex) noexcept;
     ~ConstReference() override;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
     juce::Identifier referencedName() const override;
 
@@ -160,7 +160,7 @@ struct RunaJavascriptEngine::RootObject::ObjectDeclaration : public Expression
 {
     explicit ObjectDeclaration(const SourcePosition& position) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     Statement* childAt(int index) const override;
     bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
 
@@ -173,7 +173,7 @@ struct RunaJavascriptEngine::RootObject::ArrayDeclaration : public Expression
 {
     explicit ArrayDeclaration(const SourcePosition& position) noexcept;
 
-    juce::var evaluate(const EvaluationScope& scope) const override;
+    ReleasingVar evaluate(const EvaluationScope& scope) const override;
     Statement* childAt(int index) const override;
     bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
 
@@ -186,7 +186,7 @@ struct RunaJavascriptEngine::RootObject::ExpressionList : public Expression
 {
     explicit ExpressionList(const SourcePosition& position) noexcept;
 
-    juce::var evaluate(const EvaluationScope&) const override { return {}; }
+    ReleasingVar evaluate(const EvaluationScope&) const override { return {}; }
     Statement* childAt(int index) const override;
 
     juce::OwnedArray<Expression> expressions;

@@ -19,60 +19,10 @@ namespace runa
 
 namespace var_graph_helpers
 {
-//==============================================================================
-// Reference counts of arrays
-
-/** The shared part a var holding an array or an object points to. juce::var
-    offers no access to an array's count, so it is read from the value's
-    layout, which isUsable() confirms once. */
-static juce::ReferenceCountedObject* sharedPartOf(const juce::var& v) noexcept
-{
-    struct Layout
-    {
-        const void* type;
-        juce::ReferenceCountedObject* object;
-    };
-
-    static_assert(sizeof(Layout) == sizeof(juce::var), "unexpected layout of juce::var");
-
-    Layout layout;
-    std::memcpy(static_cast<void*>(&layout), static_cast<const void*>(&v), sizeof(layout));
-    return layout.object;
-}
-
-static bool isArrayCountReadable() noexcept
-{
-    static const bool readable = []
-    {
-        const juce::var a(juce::Array<juce::var>{juce::var(1)});
-        auto* shared = sharedPartOf(a);
-
-        if (shared == nullptr || shared->getReferenceCount() != 1)
-            return false;
-
-        const auto* elements = reinterpret_cast<const char*>(a.getArray());
-        const auto* base = reinterpret_cast<const char*>(shared);
-
-        if (elements <= base || elements >= base + 64)
-            return false;
-
-        const juce::var b(a);
-        return shared->getReferenceCount() == 2;
-    }();
-
-    return readable;
-}
-
 /** True when this var holds the only reference to its array or object. */
 static bool isLastReference(const juce::var& v) noexcept
 {
-    if (v.isArray())
-        return isArrayCountReadable() && sharedPartOf(v)->getReferenceCount() == 1;
-
-    if (auto* o = v.getObject())
-        return o->getReferenceCount() == 1;
-
-    return false;
+    return VarKind::holderCount(v) == 1;
 }
 
 //==============================================================================
@@ -109,6 +59,32 @@ static void takeChildren(juce::var& v, std::vector<juce::var>& pending)
             if (auto* value = values.getVarPointerAt(i); needsWorkList(*value))
                 pending.push_back(std::move(*value));
     }
+}
+
+/** True when the array or plain object holds an array or an object. */
+static bool holdsContainers(const juce::var& v) noexcept
+{
+    if (auto* a = v.getArray())
+    {
+        for (auto& element : *a)
+            if (needsWorkList(element))
+                return true;
+
+        return false;
+    }
+
+    // A plain object is told by its type alone: no cast for the other objects
+    // (a function value let go of, an API object).
+    auto* o = VarKind::objectOf(v);
+
+    if (o == nullptr || !(&typeid(*o) == &typeid(juce::DynamicObject) || &typeid(*o) == &typeid(CallScope)))
+        return false;
+
+    for (auto& nv : static_cast<juce::DynamicObject*>(o)->getProperties())
+        if (needsWorkList(nv.value))
+            return true;
+
+    return false;
 }
 
 static void releaseWithWorkList(juce::var&& first) noexcept
@@ -604,12 +580,14 @@ bool VarGraph::toJSON(const juce::var& value, bool allOnOneLine, size_t maximumB
     return true;
 }
 
-void VarGraph::releaseObject(juce::var& value) noexcept
+void VarGraph::freeIfLastHolder(juce::var& value) noexcept
 {
-    if (var_graph_helpers::needsWorkList(value))
-        var_graph_helpers::releaseWithWorkList(std::move(value));
-    else
-        value = juce::var();
+    using namespace var_graph_helpers;
+
+    // Otherwise another holder keeps it, or what it holds goes without
+    // nesting deeper.
+    if (isLastReference(value) && holdsContainers(value))
+        releaseWithWorkList(std::move(value));
 }
 
 void VarGraph::replaceObject(juce::var& slot, const juce::var& value)
@@ -626,6 +604,43 @@ void VarGraph::assign(juce::NamedValueSet& set, const juce::Identifier& name, co
 {
     if (auto* slot = set.getVarPointer(name))
         replace(*slot, value);
+    else
+        set.set(name, value);
+}
+
+namespace var_graph_helpers
+{
+using NamedValues = juce::Array<juce::NamedValueSet::NamedValue>;
+
+/** A NamedValueSet is its array of named values and nothing more; checked
+    once on values of its own, else sets are written through set(). */
+static bool isSetAnArray() noexcept
+{
+    static const bool matches = []
+    {
+        if (sizeof(juce::NamedValueSet) != sizeof(NamedValues))
+            return false;
+
+        juce::NamedValueSet set;
+        set.set("a", 1);
+        auto& values = reinterpret_cast<NamedValues&>(set);
+
+        if (values.size() != 1 || values.begin() != set.begin())
+            return false;
+
+        values.add(juce::NamedValueSet::NamedValue("b", 2));
+        return set.size() == 2 && set.getName(1) == juce::Identifier("b") && static_cast<int>(set["b"]) == 2 &&
+               set.getVarPointerAt(1) == &values.getReference(1).value;
+    }();
+
+    return matches;
+}
+} // namespace var_graph_helpers
+
+void VarGraph::append(juce::NamedValueSet& set, const juce::Identifier& name, const juce::var& value)
+{
+    if (var_graph_helpers::isSetAnArray())
+        reinterpret_cast<var_graph_helpers::NamedValues&>(set).add(juce::NamedValueSet::NamedValue(name, value));
     else
         set.set(name, value);
 }

@@ -4,6 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <type_traits>
+#include <utility>
+
 namespace juce
 {
 class VariantBuffer;
@@ -48,10 +51,23 @@ public:
         list. */
     static void release(juce::var& value) noexcept
     {
-        if (value.isObject())
+        if (VarKind::mayHoldValues(value))
             releaseObject(value);
         else
             value = juce::var();
+    }
+
+    /** Moves the value into the slot; the old value is released as by
+        release(). */
+    static void take(juce::var& slot, juce::var&& value) noexcept
+    {
+        if (&slot == &value)
+            return;
+
+        VarKind::swap(slot, value);
+
+        if (VarKind::mayHoldValues(value))
+            freeIfLastHolder(value);
     }
 
     /** Puts the value in the slot; the old value is released as by
@@ -70,6 +86,10 @@ public:
     /** Stores the value in the set (added when missing) without comparing it
         with the old one; the old value is released as by release(). */
     static void assign(juce::NamedValueSet& set, const juce::Identifier& name, const juce::var& value);
+
+    /** Adds a name the set does not hold, without searching the set for it
+        (NamedValueSet::set() always does). */
+    static void append(juce::NamedValueSet& set, const juce::Identifier& name, const juce::var& value);
 
     /** Sets a property: plain objects are written as assign() does, others
         through their own setProperty(). */
@@ -105,8 +125,76 @@ public:
     static juce::VariantBuffer* asBuffer(const juce::var& value) noexcept;
 
 private:
-    static void releaseObject(juce::var& value) noexcept;
+    friend class ReleasingVar;
+
+    /** Frees with the work list what the value holds when no other value
+        holds it and it holds arrays or objects; the value is void then, and
+        as it was otherwise (shared, or holding nothing that nests). */
+    static void freeIfLastHolder(juce::var& value) noexcept;
+
+    static void releaseObject(juce::var& value) noexcept
+    {
+        freeIfLastHolder(value);
+        value = juce::var();
+    }
+
     static void replaceObject(juce::var& slot, const juce::var& value);
 };
+
+/** A juce::var that lets go of what it holds as VarGraph::release() does,
+    when it goes and when it is given another value, so deep data it held
+    last is freed without recursion. The interpreter's holders of values are
+    of this type: what evaluation gives, the values of calls and what the
+    nodes keep. Through a juce::var reference it is a plain var again, so a
+    slot written that way is written with VarGraph::replace() or take(). */
+class ReleasingVar : public juce::var
+{
+public:
+    ReleasingVar() noexcept = default;
+    ReleasingVar(const ReleasingVar&) = default;
+    ReleasingVar(ReleasingVar&&) noexcept = default;
+    ReleasingVar(const juce::var& v) : juce::var(v) {}
+    ReleasingVar(juce::var&& v) noexcept : juce::var(std::move(v)) {}
+
+    /** Anything a var is made from. */
+    template <typename Value, typename = std::enable_if_t<!std::is_base_of_v<juce::var, std::decay_t<Value>>>>
+    ReleasingVar(Value&& v) : juce::var(std::forward<Value>(v))
+    {
+    }
+
+    // Inlined: what evaluation gives is mostly a number, a text or a copy of
+    // a stored array or object, for which this is a few comparisons.
+    forcedinline ~ReleasingVar()
+    {
+        if (VarKind::holdsLastContainer(*this))
+            VarGraph::freeIfLastHolder(*this);
+    }
+
+    ReleasingVar& operator=(const ReleasingVar& v)
+    {
+        VarGraph::replace(*this, v);
+        return *this;
+    }
+
+    ReleasingVar& operator=(ReleasingVar&& v) noexcept
+    {
+        VarGraph::take(*this, std::move(v));
+        return *this;
+    }
+
+    ReleasingVar& operator=(const juce::var& v)
+    {
+        VarGraph::replace(*this, v);
+        return *this;
+    }
+
+    ReleasingVar& operator=(juce::var&& v) noexcept
+    {
+        VarGraph::take(*this, std::move(v));
+        return *this;
+    }
+};
+
+static_assert(sizeof(ReleasingVar) == sizeof(juce::var), "a ReleasingVar is a var and nothing more");
 
 } // namespace runa

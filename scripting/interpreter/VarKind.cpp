@@ -28,6 +28,7 @@ VarKind::Layout VarKind::probe() noexcept
         typeOf(other) != typeOf(int64A) && typeOf(int32A) == typeOf(int32B) && valueOf<int>(int32A) == 1 &&
         valueOf<int>(int32B) == -123456 && typeOf(int32A) != typeOf(realA) &&
         typeOf(objectVarA) == typeOf(objectVarB) && typeOf(objectVarA) != typeOf(arrayVar) &&
+        typeOf(arrayVar) == typeOf(juce::var(juce::Array<juce::var>{juce::var(1)})) && arrayVar.isArray() &&
         valueOf<juce::ReferenceCountedObject*>(objectVarA) == objectA.get() &&
         valueOf<juce::ReferenceCountedObject*>(objectVarB) == objectB.get() &&
         objectVarA.getObject() == objectA.get() && typeOf(yes) == typeOf(no) && typeOf(yes) != typeOf(int32A) &&
@@ -41,10 +42,22 @@ VarKind::Layout VarKind::probe() noexcept
         l.real = typeOf(realA);
         l.undefined = typeOf(undefined);
         l.object = typeOf(objectVarA);
+        l.array = typeOf(arrayVar);
         l.boolean = typeOf(yes);
         l.string = typeOf(textA);
         l.empty = typeOf(voidA);
         l.known = true;
+
+        // an array is held as its shared part, whose count var keeps
+        auto* shared = valueOf<juce::ReferenceCountedObject*>(arrayVar);
+        const auto* elements = reinterpret_cast<const char*>(arrayVar.getArray());
+        const auto* base = reinterpret_cast<const char*>(shared);
+
+        if (shared != nullptr && shared->getReferenceCount() == 1 && elements > base && elements < base + 64)
+        {
+            const juce::var copy(arrayVar);
+            l.arrayCountReadable = shared->getReferenceCount() == 2;
+        }
 
         // a text is held as the text object, whose one member points at its bytes
         l.textInPlace = sizeof(juce::String) == sizeof(const char*) && typeOf(textA) == typeOf(textB) &&

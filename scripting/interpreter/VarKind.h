@@ -29,7 +29,7 @@ public:
     }
 
     /** True for an int or a 64-bit integer, whose value goes to the result. */
-    static bool getInteger(const juce::var& v, juce::int64& result) noexcept
+    forcedinline static bool getInteger(const juce::var& v, juce::int64& result) noexcept
     {
         if (!layout.known)
         {
@@ -91,9 +91,58 @@ public:
         return v.isString() ? v.toString().toRawUTF8() : nullptr;
     }
 
+    /** True for an array or an object: a value that may hold others. True
+        when unsure. */
+    forcedinline static bool mayHoldValues(const juce::var& v) noexcept
+    {
+        if (!layout.known)
+            return v.isObject() || v.isArray();
+
+        const auto type = typeOf(v);
+        return type == layout.object || type == layout.array;
+    }
+
+    /** How many values hold the array or object this one holds (juce::var
+        offers no access to an array's count, so it is read from the value's
+        layout, which the probe at start confirms); 0 for any other value,
+        -1 for an array whose count cannot be read. */
+    forcedinline static int holderCount(const juce::var& v) noexcept
+    {
+        if (!layout.known)
+        {
+            if (v.isArray())
+                return -1;
+
+            auto* o = v.getObject();
+            return o != nullptr ? o->getReferenceCount() : 0;
+        }
+
+        const auto type = typeOf(v);
+
+        if (type != layout.object && type != layout.array)
+            return 0;
+
+        if (type == layout.array && !layout.arrayCountReadable)
+            return -1;
+
+        auto* shared = valueOf<juce::ReferenceCountedObject*>(v);
+        return shared != nullptr ? shared->getReferenceCount() : 0;
+    }
+
+    /** True for an array or an object that no other value holds: a value
+        whose destruction frees what it holds. True when unsure. */
+    forcedinline static bool holdsLastContainer(const juce::var& v) noexcept
+    {
+        const int count = holderCount(v);
+        return count == 1 || count < 0;
+    }
+
     /** True for a number, a boolean, undefined or void: a value whose
         destruction does nothing. False when unsure. */
-    static bool holdsNothing(const juce::var& v) noexcept { return layout.known && isPlainType(typeOf(v)); }
+    forcedinline static bool holdsNothing(const juce::var& v) noexcept
+    {
+        return layout.known && isPlainType(typeOf(v));
+    }
 
     /** Makes a value that holds nothing to let go of (a number, a boolean,
         undefined or void) void without calls into var; false, and the value
@@ -168,17 +217,18 @@ public:
 private:
     struct Layout
     {
-        bool known = false, textInPlace = false;
-        std::uintptr_t int32 = 0, int64 = 0, real = 0, undefined = 0, object = 0, boolean = 0, string = 0, empty = 0;
+        bool known = false, textInPlace = false, arrayCountReadable = false;
+        std::uintptr_t int32 = 0, int64 = 0, real = 0, undefined = 0, object = 0, array = 0, boolean = 0, string = 0,
+                       empty = 0;
     };
 
-    static bool isPlainType(std::uintptr_t type) noexcept
+    forcedinline static bool isPlainType(std::uintptr_t type) noexcept
     {
         return type == layout.int32 || type == layout.int64 || type == layout.real || type == layout.boolean ||
                type == layout.undefined || type == layout.empty;
     }
 
-    static std::uintptr_t typeOf(const juce::var& v) noexcept
+    forcedinline static std::uintptr_t typeOf(const juce::var& v) noexcept
     {
         std::uintptr_t type;
         std::memcpy(&type, &v, sizeof(type));
@@ -186,7 +236,7 @@ private:
     }
 
     template <typename Value>
-    static Value valueOf(const juce::var& v) noexcept
+    forcedinline static Value valueOf(const juce::var& v) noexcept
     {
         Value value;
         std::memcpy(&value, reinterpret_cast<const char*>(&v) + sizeof(std::uintptr_t), sizeof(value));

@@ -108,9 +108,11 @@ std::unique_ptr<ScriptRoot::BlockStatement> ScriptParser::readStatementList()
 
     while (!matchesAny(TokenTypes::closeBrace, TokenTypes::eof))
     {
+        // only a statement that starts with a dot is a scoped one
+        const bool mayBeScoped = currentType == TokenTypes::dot;
         auto s = readStatement();
 
-        if (auto* scoped = dynamic_cast<ScopedBlockStatement*>(s.get()))
+        if (auto* scoped = mayBeScoped ? dynamic_cast<ScopedBlockStatement*>(s.get()) : nullptr)
         {
             if (hasPlainStatement)
                 throwError("Scoped block statements must be added at the scope start.");

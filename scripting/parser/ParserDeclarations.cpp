@@ -8,6 +8,7 @@
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
+#include "scripting/interpreter/VarGraph.h"
 
 namespace runa
 {
@@ -84,8 +85,8 @@ ScriptRoot::StatementPtr ScriptParser::readConstVar(JavascriptNamespace& ns)
     rootData->checkStorageClash(RunaSpecialData::ConstVariables, s->name, location);
     s->initialiser = readInitialiser();
 
-    ns.constObjects.set(s->name, "uninitialised");
-    ns.comments.set(s->name, lastComment);
+    ns.constantIndex.assign(ns.constObjects, s->name, "uninitialised");
+    ns.commentIndex.assign(ns.comments, s->name, lastComment);
     lastComment = {};
 
     if (accept(TokenTypes::comma))
@@ -331,7 +332,7 @@ void ScriptParser::readRegisterVar(JavascriptNamespace& ns, Tokenizer& t)
     ns.registerLocations.add({t.location.externalFile, t.location.getCharIndex()});
 
     if (name.isValid())
-        ns.comments.set(name, t.lastComment);
+        ns.commentIndex.assign(ns.comments, name, t.lastComment);
 
     t.lastComment = {};
 
@@ -477,10 +478,10 @@ void ScriptParser::preParse(const juce::String& text, const juce::String& fileNa
             if (id.isNull())
                 t.throwError("Expected identifier for const var declaration");
 
-            if (ns->constObjects.contains(id))
+            if (ns->findConstant(id) >= 0)
                 t.throwError("Duplicate const var declaration.");
 
-            ns->constObjects.set(id, "undeclared");
+            VarGraph::append(ns->constObjects, id, "undeclared");
             ns->constLocations.add({fileName, t.location.getCharIndex()});
         }
         else

@@ -633,15 +633,10 @@ void ScriptParser::readFunctionBody(FunctionObject& f, juce::OwnedArray<Expressi
 void ScriptParser::finishFunctionObject(FunctionObject& f, const juce::Identifier& name,
                                         juce::String::CharPointerType sourceStart)
 {
+    // the texts are made from the program when asked: a program may define
+    // many thousands of functions
     f.name = name;
-    f.functionCode = juce::String(sourceStart, location.position);
-
-    juce::StringArray names;
-
-    for (auto& id : f.parameters)
-        names.add(id.toString());
-
-    f.signature = name.toString() + "(" + names.joinIntoString(", ") + ")";
+    f.setSourceText(location.program, sourceStart, location.position);
     f.commentDoc = lastComment;
     lastComment = {};
 }
@@ -710,7 +705,7 @@ ScriptRoot::JavascriptNamespace* ScriptParser::findStorageNamespace(int kind, Ja
         case 0:
             return n->registers.indexOf(name) != -1;
         case 1:
-            return n->constObjects.contains(name);
+            return n->findConstant(name) >= 0;
         default:
             return n->findInlineFunction(name) != nullptr;
         }
@@ -803,7 +798,7 @@ ScriptRoot::ExpPtr ScriptParser::readName(JavascriptNamespace* ns)
 
     if (auto* holder = findStorageNamespace(1, w, id))
     {
-        auto index = holder->constObjects.indexOf(id);
+        auto index = holder->findConstant(id);
         expect(TokenTypes::identifier);
         return readSuffixes(std::make_unique<ConstReference>(pos, holder, index));
     }

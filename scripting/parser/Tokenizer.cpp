@@ -4,6 +4,7 @@
 #include "core/util/IdentifierCache.h"
 #include "core/util/Utf8.h"
 
+#include <cstdint>
 #include <cstring>
 #include <locale>
 #include <memory>
@@ -146,6 +147,26 @@ juce::String ScriptTokenizer::withValidUTF8(const juce::String& text)
 
     while (i < numBytes)
     {
+        // runs of ASCII, most of a script, eight bytes at a time
+        if (bytes[i] < 0x80)
+        {
+            while (i + 8 <= numBytes)
+            {
+                std::uint64_t word = 0;
+                std::memcpy(&word, bytes + i, 8);
+
+                if ((word & 0x8080808080808080ull) != 0)
+                    break;
+
+                i += 8;
+            }
+
+            while (i < numBytes && bytes[i] < 0x80)
+                ++i;
+
+            continue;
+        }
+
         const auto length = Utf8::getValidSequenceLength(bytes + i, (size_t)(numBytes - i));
 
         if (length == 0)

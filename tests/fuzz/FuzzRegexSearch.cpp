@@ -1,6 +1,7 @@
 // Random patterns and texts for the regular-expression searches: every call
-// returns, ranges lie inside the text in order, and the scans agree, also
-// with the pick of matching lines.
+// returns, ranges lie inside the text in order, the scans agree, also with
+// the pick of matching lines, and the matcher without backtracking (the
+// answer after a limit) agrees with the backtracking one wherever both tell.
 
 #include "core/util/RegexSearch.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -11,47 +12,70 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    using runa::RegexSearch;
+
     // the first line is the pattern, the rest the text
     const auto input = fuzztext::toText(data, size);
     const auto pattern = input.upToFirstOccurrenceOf("\n", false, false);
     const auto text = input.fromFirstOccurrenceOf("\n", false, false);
 
-    const bool matches = runa::RegexSearch::matchesRegex(pattern, text);
-    const auto groups = runa::RegexSearch::getRegexMatchGroups(pattern, text);
-    FUZZ_CHECK(matches || groups.isEmpty());
+    const auto matches = RegexSearch::matchesRegex(pattern, text);
+    const auto groups = RegexSearch::getRegexMatchGroups(pattern, text);
+    FUZZ_CHECK(groups.value.isEmpty() || (matches.complete && matches.value));
+    FUZZ_CHECK(matches.complete || !matches.value);
 
-    const auto ranges = runa::RegexSearch::findRegexRanges(pattern, text);
-    const auto all = runa::RegexSearch::getRegexMatches(pattern, text);
-    int last = 0;
+    const auto onePass = RegexSearch::matchesInOnePass(pattern, text);
 
-    for (const auto& r : ranges)
+    if (onePass.complete && groups.complete)
+        FUZZ_CHECK(onePass.value == !groups.value.isEmpty());
+
+    // A limit at the start stops every scan at its first search as it
+    // stopped this one (each costs the whole limit): they are asked only
+    // when that search could tell.
+    if (groups.complete)
     {
-        FUZZ_CHECK(r.getStart() >= last && r.getEnd() > r.getStart() && r.getEnd() <= text.length());
-        last = r.getEnd();
+        const auto ranges = RegexSearch::findRegexRanges(pattern, text);
+        const auto all = RegexSearch::getRegexMatches(pattern, text);
+        FUZZ_CHECK(ranges.complete == all.complete);
+        int last = 0;
+
+        for (const auto& r : ranges.value)
+        {
+            FUZZ_CHECK(r.getStart() >= last && r.getEnd() > r.getStart() && r.getEnd() <= text.length());
+            last = r.getEnd();
+        }
+
+        FUZZ_CHECK(ranges.value.isEmpty() || ranges.value.size() == all.value.size());
+
+        for (int i = 0; i < juce::jmin(ranges.value.size(), all.value.size()); ++i)
+            FUZZ_CHECK(text.substring(ranges.value[i].getStart(), ranges.value[i].getEnd()) == all.value[i][0]);
+
+        const auto searched = RegexSearch::searchRegex(pattern, text, static_cast<int>(size % 4));
+        FUZZ_CHECK(searched.complete || searched.value.isEmpty());
     }
 
-    FUZZ_CHECK(ranges.isEmpty() || ranges.size() == all.size());
-
-    for (int i = 0; i < juce::jmin(ranges.size(), all.size()); ++i)
-        FUZZ_CHECK(text.substring(ranges[i].getStart(), ranges[i].getEnd()) == all[i][0]);
-
-    runa::RegexSearch::searchRegex(pattern, text, static_cast<int>(size % 4));
-
-    // the lines picked are the ones the pattern is found in, unless a limit
-    // emptied the whole pick
+    // the lines picked are the ones the pattern is found in, unless a line
+    // could not be told, which leaves the whole pick incomplete
     const auto lines = juce::StringArray::fromLines(text);
-    const auto picked = runa::RegexSearch::getMatchingIndices(pattern, lines);
+    const auto picked = RegexSearch::getMatchingIndices(pattern, lines);
+
+    if (!picked.complete)
+    {
+        FUZZ_CHECK(picked.value.isEmpty());
+        return 0;
+    }
 
     int next = 0;
 
-    for (int i = 0; i < lines.size() && !picked.isEmpty(); ++i)
+    for (int i = 0; i < lines.size(); ++i)
     {
-        const bool isPicked = next < picked.size() && picked[next] == i;
-        FUZZ_CHECK(isPicked == runa::RegexSearch::matchesRegex(pattern, lines[i]));
+        const bool isPicked = next < picked.value.size() && picked.value[next] == i;
+        const auto line = lines[i] == text ? matches : RegexSearch::matchesRegex(pattern, lines[i]);
+        FUZZ_CHECK(line.complete && isPicked == line.value);
         next += isPicked ? 1 : 0;
     }
 
-    FUZZ_CHECK(next == picked.size());
+    FUZZ_CHECK(next == picked.value.size());
 
     return 0;
 }

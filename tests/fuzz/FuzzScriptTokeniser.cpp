@@ -3,6 +3,7 @@
 // until the iterator reports the end, needs no more calls than the text has characters, and gives a known type.
 
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzText.h"
 #include "ui/widgets/JavascriptTokeniser.h"
 
 #include <cstddef>
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 65536)
         return 0;
 
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    // as the editor gets a script: text checked as UTF-8 (broken bytes read as Latin-1)
+    const auto text = fuzztext::toText(data, size);
     tokenise(text, false);
     tokenise(text, true);
     return 0;

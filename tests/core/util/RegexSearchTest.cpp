@@ -16,7 +16,10 @@ Ranges rangesOf(const juce::String& pattern, const juce::String& text)
 {
     Ranges result;
 
-    for (const auto& r : RegexSearch::findRegexRanges(pattern, text))
+    const auto found = RegexSearch::findRegexRanges(pattern, text);
+    EXPECT_TRUE(found.complete) << pattern;
+
+    for (const auto& r : found.value)
         result.emplace_back(r.getStart(), r.getEnd());
 
     return result;
@@ -51,8 +54,8 @@ TEST(RegexSearch, MatchesAndGroups)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.pattern << " in " << c.text);
-        EXPECT_EQ(RegexSearch::matchesRegex(c.pattern, c.text), c.matches);
-        EXPECT_EQ(RegexSearch::getRegexMatchGroups(c.pattern, c.text), c.groups);
+        EXPECT_EQ(RegexSearch::matchesRegex(c.pattern, c.text).value, c.matches);
+        EXPECT_EQ(RegexSearch::getRegexMatchGroups(c.pattern, c.text).value, c.groups);
     }
 }
 
@@ -82,10 +85,10 @@ TEST(RegexSearch, ScansSuccessiveMatches)
     {
         SCOPED_TRACE(testing::Message() << c.pattern << " in " << c.text);
         EXPECT_EQ(rangesOf(c.pattern, c.text), c.ranges);
-        EXPECT_EQ(RegexSearch::getRegexMatches(c.pattern, c.text).size(), c.numMatches);
+        EXPECT_EQ(RegexSearch::getRegexMatches(c.pattern, c.text).value.size(), c.numMatches);
     }
 
-    const auto matches = RegexSearch::getRegexMatches("(\\w)=(\\d)", "a=1, b=2");
+    const auto matches = RegexSearch::getRegexMatches("(\\w)=(\\d)", "a=1, b=2").value;
     ASSERT_EQ(matches.size(), 2);
     EXPECT_EQ(matches[0], (juce::StringArray{"a=1", "a", "1"}));
     EXPECT_EQ(matches[1], (juce::StringArray{"b=2", "b", "2"}));
@@ -95,7 +98,7 @@ TEST(RegexSearch, RangesCountCharactersNotBytes)
 {
     const auto text = juce::String(juce::CharPointer_UTF8("\xc3\xa4\xc3\xb6x\xe2\x82\xacx"));
     EXPECT_EQ(rangesOf("x", text), (Ranges{{2, 3}, {4, 5}}));
-    EXPECT_EQ(RegexSearch::getRegexMatchGroups(".x", text),
+    EXPECT_EQ(RegexSearch::getRegexMatchGroups(".x", text).value,
               juce::StringArray{juce::String(juce::CharPointer_UTF8("\xc3\xb6x"))});
 }
 
@@ -122,7 +125,7 @@ TEST(RegexSearch, SearchWalksEveryMatchLikeAnIterator)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.pattern << " in " << c.text << ", group " << c.group);
-        EXPECT_EQ(RegexSearch::searchRegex(c.pattern, c.text, c.group), c.result);
+        EXPECT_EQ(RegexSearch::searchRegex(c.pattern, c.text, c.group).value, c.result);
     }
 }
 
@@ -133,14 +136,65 @@ TEST(RegexSearch, LongTextsReturn)
 
     RegexSearch::matchesRegex("(a|b)*$", text); // by a match or by a limit, it returns
     EXPECT_EQ(rangesOf("b", text.substring(0, 8)), (Ranges{{1, 2}, {3, 4}, {5, 6}, {7, 8}}));
-    EXPECT_EQ(RegexSearch::searchRegex("[ab]+", text, 0), juce::StringArray{text});
-    EXPECT_LE(RegexSearch::searchRegex("(?:ab)+", text, 0).size(), 1); // one match, or a limit
-    EXPECT_EQ(RegexSearch::findRegexRanges("ba", text).size(), 512 * 1024 - 1);
+    EXPECT_EQ(RegexSearch::searchRegex("[ab]+", text, 0).value, juce::StringArray{text});
+    EXPECT_LE(RegexSearch::searchRegex("(?:ab)+", text, 0).value.size(), 1); // one match, or a limit
+    EXPECT_EQ(RegexSearch::findRegexRanges("ba", text).value.size(), 512 * 1024 - 1);
+}
 
-    // a limit that is hit gives the empty result, though a match follows
-    const auto exponential = juce::String::repeatedString("a", 40) + "b! ab";
-    EXPECT_TRUE(RegexSearch::findRegexRanges("(a|a)*b$|ab", exponential).isEmpty());
-    EXPECT_TRUE(RegexSearch::getRegexMatches("(a|a)*b$|ab", exponential).isEmpty());
+TEST(RegexSearch, ALimitIsNoAnswerAndWhetherItMatchesIsAskedInOnePass)
+{
+    // the first alternative backtracks without end at the start, where it
+    // stops the search; "a!" would match further on
+    const auto text = juce::String::repeatedString("a", 25) + "!";
+
+    struct Case
+    {
+        const char* pattern;
+        bool complete, matches;
+    };
+
+    const Case cases[] = {
+        {"(a+)+b|a!", true, true},                                        // answered in one pass
+        {"(a+)+b|c", true, false},         {"(?<x>a+)+b|a!", true, true}, // a named group reads the same
+        {"(?=a)(a+)+b|a!", false, false},  // a lookahead the one-pass matcher is not asked about
+        {"(a+)+b|(a!)\\1?", false, false}, // nor can it follow a back reference
+        {"(a+)+b|a++!", false, false},     // a possessive repeat reads otherwise there
+        {"(a+)+b|(?>a)!", false, false},   // and so does an atomic group
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pattern);
+        const auto found = RegexSearch::matchesRegex(c.pattern, text);
+        EXPECT_EQ(found.complete, c.complete);
+        EXPECT_EQ(found.value, c.matches);
+
+        // a pick over the texts is as complete as each answer
+        const auto picked = RegexSearch::getMatchingIndices(c.pattern, {"x", text, "a!"});
+        EXPECT_EQ(picked.complete, c.complete);
+        const auto expected = c.matches ? std::vector<int>{1, 2} : std::vector<int>();
+        EXPECT_EQ(std::vector<int>(picked.value.begin(), picked.value.end()), expected);
+    }
+
+    // an atomic group behind "[]" (a whole class here) is still seen: in one
+    // pass it would keep its longest match "xy", where it keeps "x" here
+    const auto tail = juce::String::repeatedString("a", 25) + "xyz";
+    EXPECT_FALSE(RegexSearch::matchesRegex("(a+)+b|[](?>x|xy)z", tail).complete);
+
+    // what needs the matches themselves is incomplete, with nothing found
+    const auto* runaway = "(a+)+b|a!";
+    EXPECT_FALSE(RegexSearch::getRegexMatchGroups(runaway, text).complete);
+    EXPECT_FALSE(RegexSearch::searchRegex(runaway, text, 0).complete);
+    EXPECT_FALSE(RegexSearch::getAllMatchGroups(runaway, text, 10).complete);
+    EXPECT_TRUE(RegexSearch::getRegexMatches(runaway, text).value.isEmpty());
+    EXPECT_FALSE(RegexSearch::getRegexMatches(runaway, text).complete);
+    EXPECT_FALSE(RegexSearch::findRegexRanges(runaway, text).complete);
+    EXPECT_TRUE(RegexSearch::findRegexRanges(runaway, text).value.isEmpty());
+
+    // the one-pass answer agrees with the backtracking one where both tell
+    for (const auto* pattern : {"a+!", "^a", "a$", "\\ba", "(a|ab)(c|bcd)(d*)", "[^a]", "x*", "(?:a{2})+!"})
+        EXPECT_EQ(RegexSearch::matchesInOnePass(pattern, text).value, RegexSearch::matchesRegex(pattern, text).value)
+            << pattern;
 }
 
 TEST(RegexSearch, PicksTheTextsAPatternIsFoundIn)
@@ -163,15 +217,16 @@ TEST(RegexSearch, PicksTheTextsAPatternIsFoundIn)
         {"", {0, 1, 2, 3, 4}},
         {"[unclosed", {}},
         {deeplyNested, {}}, // too deep to compile
-        {"(a|a)*_D3", {}},  // a limit ends the exponential search: nothing, not a chance part
-        {"^(a|aa)+_D3$|nob", {}},
+        {"(a|a)*_D3", {}},  // the exponential search is answered in one pass
+        {"^(a|aa)+_D3$|nob", {0, 1, 3}},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pattern.substring(0, 40));
         const auto found = RegexSearch::getMatchingIndices(c.pattern, names);
-        EXPECT_EQ(std::vector<int>(found.begin(), found.end()), c.indices);
+        EXPECT_TRUE(found.complete);
+        EXPECT_EQ(std::vector<int>(found.value.begin(), found.value.end()), c.indices);
     }
 }
 

@@ -151,6 +151,27 @@ TEST_F(SearchBoxTest, RegexOverAHugeDocumentOrARunawayPatternReturns)
     SUCCEED();
 }
 
+TEST_F(SearchBoxTest, TheCounterTellsASearchItsLimitStoppedFromNoMatches)
+{
+    // the runaway first alternative stops the search before "a!" is reached
+    auto& b = makeBox(juce::String::repeatedString("a", 25) + "!");
+    b.regexButton.setToggleState(true, juce::dontSendNotification);
+
+    struct Case
+    {
+        const char* search;
+        const char* counter;
+    };
+
+    const Case cases[] = {{"(a+)+b|a!", "too complex"}, {"a!", "1 matches"}, {"b", "0 matches"}};
+
+    for (const auto& c : cases)
+    {
+        b.search(c.search);
+        EXPECT_EQ(b.getCounterText(), c.counter) << c.search;
+    }
+}
+
 class SearchBoxEditorTest : public EditorTest
 {
 };

@@ -684,6 +684,7 @@ TEST_F(ModulatorSamplerSoundTest, PatternsSelectSubtractAddAndIntersect)
     {
         juce::String pattern;
         const char* expected;
+        bool told = true;
     } steps[] = {
         {"Piano", "Piano_soft_C3,Piano_hard_C3,Piano_soft_D3"},
         {"sub:hard", "Piano_soft_C3,Piano_soft_D3"},
@@ -693,14 +694,19 @@ TEST_F(ModulatorSamplerSoundTest, PatternsSelectSubtractAddAndIntersect)
         {"[unclosed", ""},
         {"^.*D3\\.wav$", "Piano_soft_D3"},
         {deeplyNested, ""},
-        {"(a|a)*_D3|Piano", ""}, // hits a limit on the long name: nothing, not a chance part
-        {"add:D3", "Piano_soft_D3"},
+        // hits a limit on the long name, where the matcher without backtracking tells
+        {"(a|a)*_D3|Piano", "Piano_soft_C3,Piano_hard_C3,Piano_soft_D3"},
+        // a lookahead keeps that matcher from telling: no answer, and nothing changes
+        {"(?=a)(a|a)*_D3|Organ", "Piano_soft_C3,Piano_hard_C3,Piano_soft_D3", false},
+        {"Organ&(?=a)(a|a)*_D3", "Piano_soft_C3,Piano_hard_C3,Piano_soft_D3", false},
+        {"D3", "Piano_soft_D3"},
         {"sub:" + deeplyNested, "Piano_soft_D3"},
     };
 
     for (const auto& step : steps)
     {
-        ModulatorSamplerSound::selectSoundsBasedOnRegex(step.pattern, *sampler, selection);
+        EXPECT_EQ(ModulatorSamplerSound::selectSoundsBasedOnRegex(step.pattern, *sampler, selection), step.told)
+            << step.pattern;
         EXPECT_EQ(picked(), step.expected) << step.pattern;
     }
 

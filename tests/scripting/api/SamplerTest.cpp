@@ -4,6 +4,7 @@
 
 #include "scripting/api/Sampler.h"
 
+#include "core/util/RegexSearch.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "modules/sampler/ModulatorSampler.h"
@@ -94,6 +95,13 @@ TEST_F(SamplerTest, SelectionStrings)
         EXPECT_EQ(eval("Sampler.getNumSelectedSounds()"),
                   juce::String(juce::StringArray::fromTokens(names, " ", "").size()));
     }
+
+    // a pattern whose search stops at its limit on the long file paths (no
+    // answer without backtracking either, for its lookahead) is an error,
+    // and the selection stays
+    ASSERT_EQ(run("Sampler.selectSounds('Strings');"), "");
+    EXPECT_TRUE(run("Sampler.selectSounds('(?=.)(?:.*){30}#|@');").contains(RegexSearch::limitMessage));
+    EXPECT_EQ(eval("Sampler.createListFromScriptSelection()[0].get(Sampler.FileName)"), "Strings_C3_hard.wav");
 }
 
 TEST_F(SamplerTest, JsonMapsFillTheMappingDefaults)

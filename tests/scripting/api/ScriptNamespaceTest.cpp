@@ -2,6 +2,7 @@
 // real interpreter of a compiled script processor.
 
 #include "core/util/MemoryBlockText.h"
+#include "core/util/RegexSearch.h"
 #include "frontend/LockHelpers.h"
 #include "modules/core/Processor.h"
 #include "scripting/api/Colours.h"
@@ -92,6 +93,28 @@ TEST_F(ScriptNamespaceTest, RegularExpressions)
         {"Engine.getRegexMatches('aaa', 'x*').length", "4"},
         {"Engine.matchesRegex(longText, '^(a|b)*$')", "1"},
     });
+}
+
+TEST_F(ScriptNamespaceTest, RegexSearchesTheirLimitStoppedAreAnsweredOrRaiseAnError)
+{
+    // the first alternative backtracks without end at the start; "a!" matches further on
+    setRoot("runaway", juce::String::repeatedString("a", 25) + "!");
+    check({{"Engine.matchesRegex(runaway, '(a+)+b|a!')", "1"}, {"Engine.matchesRegex(runaway, '(a+)+b|c')", "0"}});
+
+    // what no search can tell is an error, not "no match": splitting a name
+    // of eight or more characters thirty ways stops at the limit, and the
+    // lookahead keeps the matcher without backtracking from answering
+    const juce::String stopped = "'(?=.)(?:.*){30}#|@'";
+
+    for (const auto& call :
+         {"Engine.matchesRegex(runaway, " + stopped + ")", juce::String("Engine.getRegexMatches(runaway, '(a+)+b|a!')"),
+          "Content.getAllComponents(" + stopped + ")", "Synth.getAllModulators(" + stopped + ")"})
+    {
+        const auto r = compile("Content.addKnob('KnobWithALongName', 0, 0); var runaway = '!';"
+                               "for (var i = 0; i < 25; i++) runaway = 'a' + runaway; var found = " +
+                               call + ";");
+        EXPECT_TRUE(r.r.getErrorMessage().contains(RegexSearch::limitMessage)) << call << ": " << r.r.getErrorMessage();
+    }
 }
 
 TEST_F(ScriptNamespaceTest, DecodedValueTreesAreXmlText)

@@ -89,12 +89,13 @@ TEST_F(ContentTest, OnInitScriptsGiveTheirResults)
          "Content.getAllComponents('.*').length + ' ' + Content.getAllComponents('nob').length + ' ' + "
          "Content.getAllComponents('[').length",
          "3 2 0"},
-        // a pattern too deep to compile, or one whose search hits a limit, finds nothing
+        // a pattern too deep to compile finds nothing; one whose search hits a
+        // limit is answered without backtracking
         {"Content.addKnob('Knob1', 0, 0); Content.addKnob('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa_C3', 0, 0);"
          "var open = '('; var close = ')'; for (var i = 0; i < 15; i++) { open += open; close += close; }",
          "Content.getAllComponents(open + 'Knob1' + close).length + ' ' + "
          "Content.getAllComponents('^(a|aa)+_D3$|nob').length + ' ' + Content.getAllComponents('^a+_C3$').length",
-         "0 0 1"},
+         "0 1 1"},
         // knob modes
         {"const var K = Content.addKnob('K', 0, 0); K.setMode('Frequency');",
          "K.get('min') + ' ' + K.get('max') + ' ' + K.get('stepSize') + K.get('suffix') + ' ' + "

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace runa
@@ -298,6 +299,110 @@ TEST(RunaJavascriptEngineStack, CallByNameSearchesDeepObjectsWithoutACrash)
                  });
 
     EXPECT_TRUE(r.getErrorMessage().contains("Stack overflow")) << r.getErrorMessage();
+}
+
+/** A holder other than a variable that is the last to hold deep data: the
+    script leaves the result in x. */
+struct DeepHolderCase
+{
+    const char* name;
+    const char* code;
+    const char* x;
+};
+
+class DeepHolders : public ::testing::TestWithParam<DeepHolderCase>
+{
+};
+
+TEST_P(DeepHolders, LetGoOfDeepDataOnASmallStack)
+{
+    // D is JSON text of 2^17 nested arrays, O an object with a 2^18-deep
+    // field (512 KB of text); the engine goes on the same stack, with the
+    // values its program keeps
+    const juce::String prelude = "var open = '['; var close = ']';"
+                                 "for (var i = 0; i < 17; i++) { open += open; close += close; }"
+                                 "var D = open + close;"
+                                 "var O = '{\"name\": \"field\", \"deep\": ' + open + open + close + close + '}';";
+    juce::String error, x;
+
+    runWithStack(512 * 1024,
+                 [&]
+                 {
+                     RunaJavascriptEngine engine;
+                     engine.getRoot()->setMethod("ignore",
+                                                 [](const juce::var::NativeFunctionArgs&) -> juce::var { return 1; });
+                     error = engine.runCode(prelude + GetParam().code).getErrorMessage();
+                     x = engine.evaluateExpression("x").toString();
+                 });
+
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(x, GetParam().x);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunaJavascriptEngineStack, DeepHolders,
+    ::testing::Values(
+        DeepHolderCase{"ForInCollection",
+                       "var x = 0; for (e in [D.parseAsJSON()]) x++; for (k in {a: D.parseAsJSON()}) x++;", "2"},
+        // kept after its first run, released with the program
+        DeepHolderCase{"SwitchCaseValue",
+                       "var x = 0; switch (2) { case D.parseAsJSON(): x = 1; break; default: x = 2; }", "2"},
+        DeepHolderCase{"InlineFunctionLocal",
+                       "inline function keep() { local l = D.parseAsJSON(); return 1; } var x = keep() + keep();", "2"},
+        DeepHolderCase{"InlineFunctionArgument",
+                       "inline function take(a) { return 1; } var x = take(D.parseAsJSON()) + take(D.parseAsJSON());",
+                       "2"},
+        DeepHolderCase{"InlineFunctionReturnValue",
+                       "inline function give() { return D.parseAsJSON(); } give(); var x = give().length;", "1"},
+        // the second run captures anew
+        DeepHolderCase{"CaptureListRunAgain",
+                       "for (var r = 0; r < 2; r++) { var c = r == 0 ? D.parseAsJSON() : 0;"
+                       "var f = function [c]() { return 1; }; c = 0; } var x = f();",
+                       "1"},
+        DeepHolderCase{"NativeCallArgument", "var x = ignore(D.parseAsJSON()) + ignore(D.parseAsJSON());", "2"},
+        DeepHolderCase{"ObjectOfAMemberAccessOnAClone", "var w = D.parseAsJSON(); var x = w.clone().length;", "1"},
+        DeepHolderCase{"ObjectOfAMemberAccess", "var x = D.parseAsJSON().length;", "1"},
+        DeepHolderCase{"OperandOfTypeof", "var x = typeof D.parseAsJSON();", "object"},
+        DeepHolderCase{"ObjectWithADeepField", "var x = O.parseAsJSON().name;", "field"}),
+    [](const ::testing::TestParamInfo<DeepHolderCase>& info) { return std::string(info.param.name); });
+
+TEST(RunaJavascriptEngineLifetime, AnEngineDeletedAsItsThreadEndsDeletesItsProgram)
+{
+    // a thread-local holder made before the thread deleted any program lets
+    // go of its engine after the thread's other thread-locals are gone
+    struct Holder
+    {
+        std::unique_ptr<RunaJavascriptEngine> engine;
+    };
+
+    juce::String error = "not run";
+
+    std::thread t(
+        [&error]
+        {
+            static thread_local Holder holder;
+
+            {
+                RunaJavascriptEngine first;
+                first.runCode("function f(a) { return [a[0][1]]; }");
+            }
+
+            holder.engine = std::make_unique<RunaJavascriptEngine>();
+            juce::String code;
+
+            for (int i = 0; i < 200; ++i)
+                code << "function g" << i << "(a) { return a[" << i << "][a[1]] + " << i << "; }\n";
+
+            error = holder.engine->runCode(code).getErrorMessage();
+        });
+
+    t.join();
+
+    // memory written after it was freed shows at the latest when it is reused
+    for (int i = 0; i < 1000; ++i)
+        delete[] new char[24 + i % 200];
+
+    EXPECT_EQ(error, "");
 }
 
 TEST_F(EngineTest, InlineFunctionEntryPoints)

@@ -1,4 +1,5 @@
 #include "scripting/interpreter/VarGraph.h"
+#include "tests/scripting/interpreter/ScriptEngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,50 @@ TEST(VarGraph, AssignStoresWithoutComparing)
 
     cyclic.getArray()->clear();
     other.getArray()->clear();
+}
+
+TEST(VarGraph, AReleasingVarLetsGoOfDeepDataWithoutRecursion)
+{
+    // on a small stack, where the var's own destructor would overflow it
+    bool sharedPartKept = false;
+
+    testing_helpers::runWithStack(512 * 1024,
+                                  [&]
+                                  {
+                                      auto deep = []
+                                      {
+                                          juce::var v;
+
+                                          for (int i = 0; i < 200000; ++i)
+                                              v = array({v});
+
+                                          return v;
+                                      };
+
+                                      {
+                                          ReleasingVar goes(deep());
+                                      }
+
+                                      ReleasingVar assigned(deep());
+                                      assigned = juce::var(1);
+                                      assigned = deep();
+                                      const juce::var other(2);
+                                      assigned = other;
+
+                                      ReleasingVar moved(deep());
+                                      ReleasingVar target(deep());
+                                      target = std::move(moved);
+
+                                      juce::var slot(deep());
+                                      VarGraph::take(slot, juce::var(3));
+
+                                      // a part another value holds stays
+                                      const ReleasingVar inner((*target.getArray())[0]);
+                                      target = juce::var();
+                                      sharedPartKept = inner.isArray() && inner.getArray()->size() == 1;
+                                  });
+
+    EXPECT_TRUE(sharedPartKept);
 }
 
 } // namespace

@@ -566,13 +566,13 @@ TEST_F(ParserTrees, FunctionValuesKeepTheirSourceAndLocation)
 
     auto* f = dynamic_cast<Root::FunctionObject*>(literal->value.getObject());
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->functionCode, "(a, b) { return a; }");
-    EXPECT_EQ(f->signature, "(a, b)");
+    EXPECT_EQ(f->getFunctionCode(), "(a, b) { return a; }");
+    EXPECT_EQ(f->getSignature(), "(a, b)");
     EXPECT_EQ(f->commentDoc, "doc");
     EXPECT_EQ(f->location.fileName, "onInit");
     EXPECT_EQ(f->location.charNumber, 22);
 
-    auto copy = Root::Parser::parseFunctionCopy(*root, f->functionCode);
+    auto copy = Root::Parser::parseFunctionCopy(*root, f->getFunctionCode());
     auto* copied = dynamic_cast<Root::FunctionObject*>(copy.getObject());
     ASSERT_NE(copied, nullptr);
     EXPECT_NE(copied, f);
@@ -590,9 +590,9 @@ TEST_F(ParserTrees, NamedFunctionSourceStartsWithItsName)
 
     auto* f = dynamic_cast<Root::FunctionObject*>(literal->value.getObject());
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->functionCode, "named(a) { return a; }");
-    EXPECT_EQ(f->signature, "named(a)");
-    EXPECT_THROW(Root::Parser::parseFunctionCopy(*root, f->functionCode), Root::Error);
+    EXPECT_EQ(f->getFunctionCode(), "named(a) { return a; }");
+    EXPECT_EQ(f->getSignature(), "named(a)");
+    EXPECT_THROW(Root::Parser::parseFunctionCopy(*root, f->getFunctionCode()), Root::Error);
 }
 
 TEST_F(ParserTrees, PreParseDeclaresBeforeUse)

@@ -99,7 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes that start no UTF-8 sequence are read as the characters of their codes.
         TokenCase{"caf\xe9 = '\xff' /* \xfe\x80 */", "id:caf\xc3\xa9 '=' string:\xc3\xbf"},
         TokenCase{"'\xe0\x8a\xa1' '\xed\xa0\x80'", "string:\xc3\xa0\xc2\x8a\xc2\xa1 string:\xc3\xad\xc2\xa0\xc2\x80"},
-        TokenCase{"'\xe2\x82\xac \xf0\x9f\x8e\xbb'", "string:\xe2\x82\xac \xf0\x9f\x8e\xbb"}));
+        TokenCase{"'\xe2\x82\xac \xf0\x9f\x8e\xbb'", "string:\xe2\x82\xac \xf0\x9f\x8e\xbb"},
+        // also after runs of ASCII that are checked eight bytes at a time
+        TokenCase{"abcdefgh\xe9 abcdefghijklmnopq\xff", "id:abcdefgh\xc3\xa9 id:abcdefghijklmnopq\xc3\xbf"}));
 
 struct ErrorCase
 {

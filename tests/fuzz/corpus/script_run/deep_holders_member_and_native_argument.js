@@ -1,0 +1,9 @@
+var t = "[";
+var u = "]";
+for (var i = 0; i < 15; i++)
+{
+    t += t;
+    u += u;
+}
+var s = t + u;
+print(s.parseAsJSON().length, typeof s.parseAsJSON());
