@@ -1,20 +1,30 @@
 // Scores note tracking on the rendered guitar set of runa_tracking_set_maker
-// (default folder build/tracking-set, or the one RUNA_TRACKING_SET names):
-// the engine's tracked frequency (what the bow follows, counted while a note
-// sounds), the voice's note (played note plus bend), the pitch detector alone
-// (every estimate with a confidence above 0) and aubio's yinfft through the
-// aubiopitch program ("-p yinfft -H 256 -B 2048"). For each file and method:
-// the fraction of in-note frames within 50 cents, the fraction an octave or
-// more off (within 50 cents of a whole number of octaves), the onset latency
-// from a pick to the first frame within 50 cents (median and worst, in ms)
-// and the picks that never got there. A frame is timed when its value is
-// available: the engine's at its sample, the detector's at its estimate,
-// aubio's at the end of its hop. A table of all of it is printed at the end,
-// with the totals of each kind of playing (the name before the first "_").
+// (default folder build/tracking-set, or the one RUNA_TRACKING_SET names;
+// each sound font's files in a folder of their own): the engine's tracked
+// frequency (what the bow follows, counted while a note sounds), the voice's
+// note (played note plus bend), aubio's yinfft through the aubiopitch program
+// ("-p yinfft -H 256 -B 2048", its silence gate off) and the pitch detector
+// alone (every estimate). For each file and method: the fraction of in-note
+// frames within 50 cents, the fraction an octave or more off (within 50 cents
+// of a whole number of octaves), the fraction with no value (unvoiced), the
+// onset latency from a pick to the first frame within 50 cents (median and
+// worst, in ms) and the picks that never got there. The engine's and the
+// voice's shares are of every in-note frame (a frame where no note sounds is
+// a miss); the two references' are of their voiced frames, so that they are
+// compared on pitch. A frame is timed when its value is available: the
+// engine's at its sample, the detector's at its estimate, aubio's at the end
+// of its hop. A table of all of it is printed at the end, with the totals of
+// each sound font and kind of playing (the name before the first "_").
+//
+//   runa_tracking_score_bench [--jobs=N] [--only=TEXT]
+//
+// scores the files on N threads (default 4), only those whose font/name holds
+// TEXT when given.
 //
 //   runa_tracking_score_bench --trace=NAME
 //
-// prints the engine's steps on NAME.wav instead, one line per estimate: the
+// prints the engine's steps on NAME.wav (FONT/NAME in a set of fonts)
+// instead, one line per estimate: the
 // true note, the detector's estimate and confidence, the gate, a pending
 // note, the played note and shift, and the tracked frequency as a note, with
 // the picks and note changes marked.
@@ -29,12 +39,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef RUNA_TRACKING_SET_DIR
@@ -64,22 +76,28 @@ struct Frame
 struct Score
 {
     long frames = 0;
+    long unvoiced = 0; ///< frames with no value
     long within = 0;
     long octave = 0;
+    bool voicedOnly = false;       ///< shares of the voiced frames only
     std::vector<double> latencies; ///< seconds, picks that got a correct frame
     long misses = 0;
 
     void add(const Score& o)
     {
         frames += o.frames;
+        unvoiced += o.unvoiced;
+        voicedOnly = o.voicedOnly;
         within += o.within;
         octave += o.octave;
         latencies.insert(latencies.end(), o.latencies.begin(), o.latencies.end());
         misses += o.misses;
     }
 
-    double withinFraction() const { return frames > 0 ? static_cast<double>(within) / frames : 0.0; }
-    double octaveFraction() const { return frames > 0 ? static_cast<double>(octave) / frames : 0.0; }
+    long counted() const { return voicedOnly ? frames - unvoiced : frames; }
+    double withinFraction() const { return counted() > 0 ? static_cast<double>(within) / counted() : 0.0; }
+    double octaveFraction() const { return counted() > 0 ? static_cast<double>(octave) / counted() : 0.0; }
+    double unvoicedFraction() const { return frames > 0 ? static_cast<double>(unvoiced) / frames : 0.0; }
 
     double medianMs() const
     {
@@ -100,6 +118,7 @@ struct Score
 struct Set
 {
     juce::File wav;
+    std::string name; ///< FONT/NAME, or NAME for files at the top of the folder
     std::vector<Stretch> truth;
 };
 
@@ -136,16 +155,19 @@ std::vector<Set> sets()
 {
     std::vector<Set> found;
 
-    for (const auto& truth : folder().findChildFiles(juce::File::findFiles, false, "*.truth"))
+    const auto top = folder();
+
+    for (const auto& truth : top.findChildFiles(juce::File::findFiles, true, "*.truth"))
     {
         const auto wav = truth.withFileExtension("wav");
 
         if (wav.existsAsFile())
-            found.push_back({wav, readTruth(truth)});
+            found.push_back(
+                {wav, wav.withFileExtension("").getRelativePathFrom(top).replaceCharacter('\\', '/').toStdString(),
+                 readTruth(truth)});
     }
 
-    std::sort(found.begin(), found.end(),
-              [](const Set& a, const Set& b) { return a.wav.getFileName() < b.wav.getFileName(); });
+    std::sort(found.begin(), found.end(), [](const Set& a, const Set& b) { return a.name < b.name; });
     return found;
 }
 
@@ -170,7 +192,10 @@ Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth)
         ++s.frames;
 
         if (!(f.frequency > 0.0))
+        {
+            ++s.unvoiced;
             continue;
+        }
 
         const double c = cents(f.frequency, truth[k].pitchAt(f.time));
         const double octaves = std::round(c / 1200.0);
@@ -277,14 +302,15 @@ std::vector<Frame> runDetector(const juce::AudioBuffer<float>& audio, double rat
     return frames;
 }
 
-/** The aubiopitch program's yinfft; the arguments go to it without a shell. */
+/** The aubiopitch program's yinfft with its silence gate off; the arguments
+    go to it without a shell. */
 std::vector<Frame> runYinFft(const juce::File& wav, double rate, bool& ok)
 {
     constexpr int hop = 256;
     juce::ChildProcess process;
     std::vector<Frame> frames;
     ok = process.start(juce::StringArray{"aubiopitch", "-i", wav.getFullPathName(), "-p", "yinfft", "-H",
-                                         juce::String(hop), "-B", "2048"},
+                                         juce::String(hop), "-B", "2048", "-s", "-100"},
                        juce::ChildProcess::wantStdOut);
 
     if (!ok)
@@ -403,57 +429,49 @@ enum Method
 
 const char* const methodNames[numMethods] = {"engine", "voice", "yinfft", "detector"};
 
-std::map<std::string, std::array<Score, numMethods>> results;
+using Scores = std::array<Score, numMethods>;
 
-void report(benchmark::State& state, const Score& s)
-{
-    state.counters["frames"] = static_cast<double>(s.frames);
-    state.counters["within50"] = s.withinFraction();
-    state.counters["octave"] = s.octaveFraction();
-    state.counters["latency_median_ms"] = s.medianMs();
-    state.counters["latency_worst_ms"] = s.worstMs();
-    state.counters["misses"] = static_cast<double>(s.misses);
-}
-
-void scoreFile(benchmark::State& state, const Set& set, Method method)
+/** Every method on one file; false when the file or aubiopitch failed. */
+bool scoreFile(const Set& set, Scores& scores, std::string& error)
 {
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
 
     if (!readAudio(set.wav, audio, rate))
     {
-        state.SkipWithError("cannot read the file");
-        return;
+        error = "cannot read the file";
+        return false;
     }
 
-    std::vector<Frame> frames, voice;
+    std::vector<Frame> tracked, voice;
+    runEngine(audio, rate, tracked, voice);
     bool ok = true;
-
-    for (auto _ : state)
-    {
-        frames.clear();
-        voice.clear();
-
-        if (method == EngineTracked || method == EngineVoice)
-            runEngine(audio, rate, frames, voice);
-        else if (method == DetectorAlone)
-            frames = runDetector(audio, rate);
-        else
-            frames = runYinFft(set.wav, rate, ok);
-    }
+    const auto yin = runYinFft(set.wav, rate, ok);
 
     if (!ok)
     {
-        state.SkipWithError("aubiopitch did not run (Debian: aubio-tools)");
-        return;
+        error = "aubiopitch did not run (Debian: aubio-tools)";
+        return false;
     }
 
-    const Score s = score(method == EngineVoice ? voice : frames, set.truth);
-    results[set.wav.getFileNameWithoutExtension().toStdString()][method] = s;
-    report(state, s);
+    scores[EngineTracked] = score(tracked, set.truth);
+    scores[EngineVoice] = score(voice, set.truth);
+    scores[YinFft] = score(yin, set.truth);
+    scores[DetectorAlone] = score(runDetector(audio, rate), set.truth);
+    scores[YinFft].voicedOnly = scores[DetectorAlone].voicedOnly = true;
+    return true;
 }
 
-void printTable()
+void report(benchmark::State& state, const Score& s, const char* method)
+{
+    const std::string m = method;
+    state.counters[m + "_within50"] = s.withinFraction();
+    state.counters[m + "_octave"] = s.octaveFraction();
+    state.counters[m + "_unvoiced"] = s.unvoicedFraction();
+    state.counters[m + "_latency_median_ms"] = s.medianMs();
+}
+
+void printTable(const std::map<std::string, Scores>& results)
 {
     if (results.empty())
     {
@@ -461,80 +479,144 @@ void printTable()
         return;
     }
 
-    std::printf("\nwithin 50 cents / octave off / onset latency median, worst ms (misses)\n");
-    std::printf("%-18s", "file");
+    std::printf("\nwithin 50 cents / octave off / unvoiced / onset latency median, worst ms (misses)\n");
+    std::printf("%-28s", "file");
 
     for (const char* m : methodNames)
-        std::printf(" | %-30s", m);
+        std::printf(" | %-36s", m);
 
     std::printf("\n");
-    std::array<Score, numMethods> total;
 
-    auto row = [](const char* name, const std::array<Score, numMethods>& scores)
+    auto row = [](const std::string& name, const Scores& scores)
     {
-        std::printf("%-18s", name);
+        std::printf("%-28s", name.c_str());
 
         for (const auto& s : scores)
         {
             char cell[64];
-            std::snprintf(cell, sizeof cell, "%5.1f%% %5.1f%% %4.0f %4.0f (%ld)", 100.0 * s.withinFraction(),
-                          100.0 * s.octaveFraction(), s.medianMs(), s.worstMs(), s.misses);
-            std::printf(" | %-30s", cell);
+            std::snprintf(cell, sizeof cell, "%5.1f%% %5.1f%% %5.1f%% %4.0f %4.0f (%ld)", 100.0 * s.withinFraction(),
+                          100.0 * s.octaveFraction(), 100.0 * s.unvoicedFraction(), s.medianMs(), s.worstMs(),
+                          s.misses);
+            std::printf(" | %-36s", cell);
         }
 
         std::printf("\n");
     };
 
-    // Files of one kind of playing share the name before the first "_".
-    std::map<std::string, std::array<Score, numMethods>> kinds;
+    // Files of one kind of playing share the name before the first "_";
+    // each font's files are in a folder of their own.
+    std::map<std::string, Scores> kinds, fonts;
 
     for (const auto& [name, scores] : results)
     {
-        row(name.c_str(), scores);
-        auto& kind = kinds[name.substr(0, name.find('_'))];
+        row(name, scores);
+        const auto slash = name.rfind('/');
+        const std::string font = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+        const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+        auto& kind = kinds[font + file.substr(0, file.find('_'))];
+        auto& all = fonts[font];
 
         for (std::size_t m = 0; m < numMethods; ++m)
         {
-            total[m].add(scores[m]);
             kind[m].add(scores[m]);
+            all[m].add(scores[m]);
         }
     }
 
     for (const auto& [name, scores] : kinds)
-        row(("kind " + name).c_str(), scores);
+        row("kind " + name, scores);
 
-    row("all", total);
+    for (const auto& [name, scores] : fonts)
+        row("all " + name, scores);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    int jobs = 4;
+    juce::String only;
+
     for (int i = 1; i < argc; ++i)
     {
         const juce::String a = juce::String::fromUTF8(argv[i]);
 
         if (a.startsWith("--trace="))
             return trace(a.fromFirstOccurrenceOf("=", false, false));
+
+        if (a.startsWith("--jobs="))
+            jobs = std::clamp(a.fromFirstOccurrenceOf("=", false, false).getIntValue(), 1, 64);
+
+        if (a.startsWith("--only="))
+            only = a.fromFirstOccurrenceOf("=", false, false);
     }
 
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> rest;
 
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    for (int i = 0; i < argc; ++i)
+        if (i == 0 || !(juce::String::fromUTF8(argv[i]).startsWith("--jobs=") ||
+                        juce::String::fromUTF8(argv[i]).startsWith("--only=")))
+            rest.push_back(argv[i]);
+
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
         return 1;
 
-    static const std::vector<Set> found = sets();
+    std::vector<Set> found;
 
-    for (const auto& set : found)
-        for (int m = 0; m < numMethods; ++m)
-            benchmark::RegisterBenchmark(
-                (std::string(methodNames[m]) + "/" + set.wav.getFileNameWithoutExtension().toStdString()).c_str(),
-                [&set, m](benchmark::State& state) { scoreFile(state, set, static_cast<Method>(m)); })
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+    for (auto& set : sets())
+        if (only.isEmpty() || juce::String(set.name).contains(only))
+            found.push_back(std::move(set));
+
+    // Every file is scored up front, on a few threads; the benchmarks report
+    // the scores.
+    std::vector<Scores> scores(found.size());
+    std::vector<std::string> errors(found.size());
+    std::vector<char> ok(found.size(), 0);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+
+    for (int w = 0; w < jobs; ++w)
+        workers.emplace_back(
+            [&]
+            {
+                for (std::size_t k = next++; k < found.size(); k = next++)
+                    ok[k] = scoreFile(found[k], scores[k], errors[k]) ? 1 : 0;
+            });
+
+    for (auto& w : workers)
+        w.join();
+
+    std::map<std::string, Scores> results;
+
+    for (std::size_t k = 0; k < found.size(); ++k)
+    {
+        benchmark::RegisterBenchmark(found[k].name.c_str(),
+                                     [&, k](benchmark::State& state)
+                                     {
+                                         for (auto _ : state)
+                                         {
+                                         }
+
+                                         if (!ok[k])
+                                         {
+                                             state.SkipWithError(errors[k].c_str());
+                                             return;
+                                         }
+
+                                         for (int m = 0; m < numMethods; ++m)
+                                             report(state, scores[k][static_cast<std::size_t>(m)], methodNames[m]);
+                                     })
+            ->Iterations(1);
+
+        if (ok[k])
+            results[found[k].name] = scores[k];
+    }
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printTable();
+    printTable(results);
     return 0;
 }
