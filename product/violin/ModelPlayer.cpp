@@ -135,6 +135,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     borderStart = -1.0;
     replacedNote = -1.0;
     periodHeldCount = 0;
+    guardRelease.reset();
     heldAfterRise = false;
     fallRatio = 1.0;
     fallAge = 0.0;

@@ -6,6 +6,7 @@
 #include "product/violin/Bank.h"
 #include "product/violin/BankLoader.h"
 #include "product/violin/DoubleOctaveRise.h"
+#include "product/violin/GuardRelease.h"
 #include "product/violin/HeldTop.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
@@ -547,6 +548,9 @@ private:
         rise unless the period came to hold after that rise: on a
         compressed sound the next pick of a run may show only so. */
     bool periodGaveWay() noexcept;
+    /** The detector's last difference function near the lag of frequency
+        (Hz), its least value a lag below to two above; 1 out of range. */
+    double frameDifferenceAt(double frequency) const noexcept;
 
     /** Whether the last smaller rise can start a note this many semitones
         from the sounding one: one seen only in the period cannot start a
@@ -760,6 +764,7 @@ private:
     int legatoCount = 0;
     double awayOffset = 0.0; ///< semitones from the note
     int awayCount = 0;       ///< consecutive estimates that far off the note
+    bool awayNamed = false;  ///< what rose named that note during the run (see GuardRelease)
     double ringingEstimate = -1.0;
     int ringingCount = 0;          ///< close estimates of a pick under a ringing note
     int ringingSkipped = 0;        ///< readings of that note in a row inside such a run
@@ -800,6 +805,7 @@ private:
     double periodNote = -1.0;    ///< the note whose period is watched
     double pairedRinging = -1.0; ///< the older of two ringing notes read between them
     int periodHeldCount = 0;     ///< estimates the sounding period held since it last gave way
+    GuardRelease guardRelease;   ///< whether the played note still sounds against the guards
     bool heldAfterRise = false;  ///< the period came to hold after the last smaller rise
     double fallRatio = 1.0;      ///< lowest fast/slow ratio within dampedWindow, since the note's first dampedWindow
     double fallAge = 0.0;        ///< samples since it

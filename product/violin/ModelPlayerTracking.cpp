@@ -5,6 +5,7 @@
 
 #include "product/dsp/Goertzel.h"
 #include "product/violin/MelodyOnTop.h"
+#include "product/violin/NeighbourRise.h"
 #include "product/violin/NoteIntervals.h"
 #include "product/violin/PartialsRun.h"
 
@@ -274,6 +275,13 @@ bool ModelPlayer::movedAway(double p) noexcept
         heldAgainst = refused ? base + away : -1.0;
     }
 
+    // The guards keep a note that still sounds under the estimates.
+    const double named = NeighbourRise::clearReading(newPartials, risePeriod);
+    const bool released = guardRelease.releases(away, confidenceBefore, frameDifferenceAt(3.0 * noteToFrequency(p)),
+                                                std::abs(base + away - ringingNote) < 0.5, named, base + away);
+    const bool namesAway = released && named >= 0.0 && std::abs(named - (base + away)) < GuardRelease::namedWithin;
+    const double asRead = away;
+
     // A note started above a sounding one keeps the estimates of that note
     // below it.
     if ((raisedOverSounding && (away == -12.0 || away == -24.0)) || (keepsOctaveBelow && away <= -octaveBelow) ||
@@ -292,8 +300,12 @@ bool ModelPlayer::movedAway(double p) noexcept
     if (heldTop.holds(p, confidenceBefore, base))
         away = 0.0;
 
+    if (released)
+        away = asRead;
+
     if (away != 0.0)
     {
+        awayNamed = (away == awayOffset && awayCount > 0 && awayNamed) || namesAway;
         awayCount = away == awayOffset ? awayCount + 1 : 1;
         awayOffset = away;
     }
@@ -303,9 +315,12 @@ bool ModelPlayer::movedAway(double p) noexcept
     }
 
     // Estimates an octave or more below the note move it only when the lower
-    // note has partials of its own.
-    if (awayCount >= awayChangeEstimates && awayOffset <= -octaveBelow &&
-        (!lowerNoteSounds(base + awayOffset, base, octaveCheckSize, replacedNote) ||
+    // note has partials of its own (the note ringing under the played one
+    // counts as gone once the played note held the frame alone), or when
+    // what rose named it.
+    if (awayCount >= awayChangeEstimates && awayOffset <= -octaveBelow && !awayNamed &&
+        (!lowerNoteSounds(base + awayOffset, base, octaveCheckSize,
+                          released && guardRelease.heldAlone() ? -1.0 : replacedNote) ||
          onCommonPeriod(base + awayOffset, base)))
         awayCount = 0;
 
@@ -792,26 +807,39 @@ bool ModelPlayer::onCommonPeriod(double low, double note) const noexcept
            onPeriodMultiple(ringingNote - low, 3);
 }
 
+double ModelPlayer::frameDifferenceAt(double frequency) const noexcept
+{
+    const int centre = static_cast<int>(detector.getAnalysisRate() / frequency);
+    const auto& d = detector.getDifference();
+
+    if (centre < 2 || centre + 2 >= static_cast<int>(d.size()))
+        return 1.0;
+
+    double here = 1.0;
+
+    for (int tau = centre - 1; tau <= centre + 2; ++tau)
+        here = std::min(here, d[static_cast<std::size_t>(tau)]);
+
+    return here;
+}
+
 bool ModelPlayer::periodGaveWay() noexcept
 {
     if (currentNote < 0.0 || notePending || levelDb <= gateDb || currentNote != periodNote)
     {
         periodNote = currentNote;
         periodHeldCount = 0;
+        guardRelease.reset();
         return false;
     }
 
-    const double lag = detector.getAnalysisRate() / std::exp(targetLogFrequency);
-    const int centre = static_cast<int>(lag);
-    const auto& d = detector.getDifference();
+    const double frequency = std::exp(targetLogFrequency);
+    const int centre = static_cast<int>(detector.getAnalysisRate() / frequency);
 
-    if (centre < 2 || centre + 2 >= static_cast<int>(d.size()))
+    if (centre < 2 || centre + 2 >= static_cast<int>(detector.getDifference().size()))
         return false;
 
-    double here = 1.0;
-
-    for (int tau = centre - 1; tau <= centre + 2; ++tau)
-        here = std::min(here, d[static_cast<std::size_t>(tau)]);
+    const double here = frameDifferenceAt(frequency);
 
     // Held for a run of estimates, the period stays held until it is lost.
     const bool held = periodHeldCount >= periodHeldEstimates;
@@ -821,6 +849,8 @@ bool ModelPlayer::periodGaveWay() noexcept
         ++periodHeldCount;
     else if (!held || gaveWay)
         periodHeldCount = 0;
+
+    guardRelease.watch(here);
 
     // A rise the period came to hold after was that period's own note (a
     // pick's rise fires again as it settles): it does not hide the next

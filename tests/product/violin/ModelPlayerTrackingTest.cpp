@@ -1068,6 +1068,54 @@ TEST_F(ModelPlayerTest, FastRunWhoseLevelNeverMovesReachesItsNotes)
     EXPECT_LT(reached[reached.size() / 2], 0.045);
 }
 
+/** A note picked one or two octaves below a held one through heavy
+    distortion, the level unchanged so that no pick shows in it, plays from
+    soon after its start, in tune: the held note's own period left the
+    frame, so the guard that keeps its octave against the sub-octave a note
+    can grow does not hold it. */
+TEST_F(ModelPlayerTest, OctaveLeapDownWhoseLevelNeverMovesPlaysTheNewNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Leap
+    {
+        int from, to;
+    };
+
+    const Leap leaps[] = {{75, 63}, {62, 50}, {79, 67}, {79, 55}, {74, 62}};
+    const double length = 0.5;
+    const double fade = 0.02;
+
+    for (const auto& leap : leaps)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>((0.1 + 2.0 * length) * fs), 0.0);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto tone = harmonicTone(length + fade, keyHz(k == 0 ? leap.from : leap.to),
+                                           [&](int, double t)
+                                           {
+                                               const double in = k == 0 ? 1.0 : std::min(1.0, t / fade);
+                                               const double out =
+                                                   k == 1 || t < length ? 1.0 : (length + fade - t) / fade;
+                                               return 0.3 * in * out;
+                                           });
+            const auto at = static_cast<std::size_t>((0.1 + k * length) * fs);
+
+            for (std::size_t i = 0; i < tone.size() && at + i < input.size(); ++i)
+                input[at + i] += std::tanh(8.0 * tone[i]) / 4.0;
+        }
+
+        int off = 0;
+        const int played = blocksPlayed(input, 0.1 + length + 0.1, 0.1 + 2.0 * length, leap.to, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << leap.from << " to " << leap.to;
+        EXPECT_LT(std::abs(test::semitonesBetween(lastTracked, keyHz(leap.to))), 0.5) << leap.from << " to " << leap.to;
+    }
+}
+
 TEST_F(ModelPlayerTest, NextNoteSeenOnlyInThePeriodIsPickedAfterARiseOfTheNoteBefore)
 {
     useBank(sineBank(28, 100, 3));
