@@ -36,11 +36,16 @@ void GuardRelease::watch(double difference) noexcept
     }
 }
 
-bool GuardRelease::releases(double away, double c, double third, bool onRinging, double named,
-                            double estimate) const noexcept
+bool GuardRelease::releases(double away, double c, double third, bool onRinging, double named, double estimate,
+                            bool damped) const noexcept
 {
     if (away == 0.0 || c < sureConfidence)
         return false;
+
+    // What sounds after a damped note, read surely, was picked however
+    // quietly.
+    if (damped)
+        return true;
 
     // Both readings of what rose since name the estimate's note: its
     // partials are new.

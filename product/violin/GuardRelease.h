@@ -9,7 +9,8 @@ namespace quarnorvel
     melody over a bass) stand for a note that rings on under them. It no
     longer does once its own period, having held the frame, is lost to
     estimates one or two octaves below it, or once both readings of what
-    rose name the note the estimates read: then that note was picked. */
+    rose name the note the estimates read, or once it was damped: then the
+    note the estimates read was picked. */
 class GuardRelease
 {
 public:
@@ -25,8 +26,11 @@ public:
         the frame's difference at three times the estimate's frequency (a
         twelfth over it), onRinging whether the estimate reads the note that
         sounded when the played one was picked, named the note both readings
-        of what rose name (-1 for none) and estimate the estimate's note. */
-    bool releases(double away, double c, double third, bool onRinging, double named, double estimate) const noexcept;
+        of what rose name (-1 for none), estimate the estimate's note and
+        damped whether the note played was damped since its pick (its level
+        fell at once). */
+    bool releases(double away, double c, double third, bool onRinging, double named, double estimate,
+                  bool damped) const noexcept;
 
     /** True when the estimate a run reads below the note played is that
         note picked, not the common period of the played note's partials:

@@ -277,8 +277,9 @@ bool ModelPlayer::movedAway(double p) noexcept
 
     // The guards keep a note that still sounds under the estimates.
     const double named = NeighbourRise::clearReading(newPartials, risePeriod);
-    const bool released = guardRelease.releases(away, confidenceBefore, frameDifferenceAt(3.0 * noteToFrequency(p)),
-                                                std::abs(base + away - ringingNote) < 0.5, named, base + away);
+    const bool released =
+        guardRelease.releases(away, confidenceBefore, frameDifferenceAt(3.0 * noteToFrequency(p)),
+                              std::abs(base + away - ringingNote) < 0.5, named, base + away, dampedBeforeRise());
     const bool namesAway = released && named >= 0.0 && std::abs(named - (base + away)) < GuardRelease::namedWithin;
     const double asRead = away;
 
@@ -827,9 +828,12 @@ bool ModelPlayer::periodGaveWay() noexcept
 {
     if (currentNote < 0.0 || notePending || levelDb <= gateDb || currentNote != periodNote)
     {
+        // Under the gate the note may still play on.
+        if (currentNote < 0.0 || notePending || currentNote != periodNote)
+            guardRelease.reset();
+
         periodNote = currentNote;
         periodHeldCount = 0;
-        guardRelease.reset();
         return false;
     }
 

@@ -23,6 +23,7 @@ TEST(GuardRelease, ReleasesANoteWhosePeriodLeftTheFrameOrWhoseEstimatesWhatRoseN
         bool onRinging;
         double named; ///< what rose names, -1 for none
         bool releases;
+        bool damped = false; ///< the note played was damped
     };
 
     const std::vector<double> heldThenLost = {0.01, 0.01, 0.01, 0.01, 0.01, 0.3, 0.9};
@@ -51,6 +52,9 @@ TEST(GuardRelease, ReleasesANoteWhosePeriodLeftTheFrameOrWhoseEstimatesWhatRoseN
         {"what rose names it", neverHeld, -7.0, 0.95, 0.3, true, 57.1, true},
         {"what rose names another note", neverHeld, -7.0, 0.95, 0.3, true, 59.0, false},
         {"what rose names it, read less surely", neverHeld, -7.0, 0.8, 0.3, true, 57.1, false},
+        {"after the note was damped", stillHeld, -12.0, 0.95, 0.3, true, -1.0, true, true},
+        {"after the note was damped, off the octaves", stillHeld, -5.0, 0.95, 0.3, false, -1.0, true, true},
+        {"after the note was damped, read less surely", stillHeld, -12.0, 0.8, 0.3, true, -1.0, false, true},
     };
 
     for (const auto& c : cases)
@@ -60,7 +64,8 @@ TEST(GuardRelease, ReleasesANoteWhosePeriodLeftTheFrameOrWhoseEstimatesWhatRoseN
         for (double d : c.differences)
             release.watch(d);
 
-        EXPECT_EQ(release.releases(c.away, c.confidence, c.third, c.onRinging, c.named, 64.0 + c.away), c.releases)
+        EXPECT_EQ(release.releases(c.away, c.confidence, c.third, c.onRinging, c.named, 64.0 + c.away, c.damped),
+                  c.releases)
             << c.what;
     }
 }
@@ -74,7 +79,7 @@ TEST(GuardRelease, ResetForgetsThePeriodHeld)
 
     release.reset();
     release.watch(0.9);
-    EXPECT_FALSE(release.releases(-12.0, 0.95, 0.9, false, -1.0, 52.0));
+    EXPECT_FALSE(release.releases(-12.0, 0.95, 0.9, false, -1.0, 52.0, false));
 }
 
 } // namespace

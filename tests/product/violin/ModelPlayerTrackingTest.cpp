@@ -1116,6 +1116,50 @@ TEST_F(ModelPlayerTest, OctaveLeapDownWhoseLevelNeverMovesPlaysTheNewNote)
     }
 }
 
+/** A quiet note picked as a loud one is damped, far under the loud note's
+    fading level so that no pick shows in it, plays once the estimates read
+    it surely, an octave below the loud note too: the damped note no longer
+    sounds, so no guard keeps it against them. */
+TEST_F(ModelPlayerTest, QuietNotePickedAsALoudOneIsDampedPlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Pair
+    {
+        int loud, quiet;
+    };
+
+    const Pair pairs[] = {{61, 49}, {68, 56}, {63, 51}};
+    const double dampAt = 0.6;
+
+    for (const auto& pair : pairs)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.3 * fs), 0.0);
+        // Damped, the loud note falls by 20 dB at once; its room rings on.
+        const auto loud =
+            harmonicTone(1.2, keyHz(pair.loud),
+                         [&](int, double t)
+                         {
+                             const double d = t - (dampAt - 0.1);
+                             return d < 0.0 ? 0.3 : 0.3 * (0.9 * std::exp(-d / 0.005) + 0.1 * std::exp(-d / 0.3));
+                         });
+        const auto quiet = harmonicTone(0.7, keyHz(pair.quiet), [](int, double) { return 0.01; });
+
+        for (std::size_t i = 0; i < loud.size(); ++i)
+            input[static_cast<std::size_t>(0.1 * fs) + i] += loud[i];
+
+        for (std::size_t i = 0; i < quiet.size(); ++i)
+            input[static_cast<std::size_t>(dampAt * fs) + i] += quiet[i];
+
+        int off = 0;
+        const int played = blocksPlayed(input, dampAt + 0.15, 1.25, pair.quiet, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << pair.loud << " then " << pair.quiet;
+    }
+}
+
 TEST_F(ModelPlayerTest, NextNoteSeenOnlyInThePeriodIsPickedAfterARiseOfTheNoteBefore)
 {
     useBank(sineBank(28, 100, 3));
