@@ -55,9 +55,13 @@ double SteadyTop::take(double p, double c, double played) noexcept
 
     fresh = false;
 
-    if (c >= underMelodyConfidence || p > played + 0.5 || note < played + topStep ||
-        std::abs(note - std::round(note)) > inTune || notes::onPeriodMultiple(note - p) ||
-        notes::onPeriodMultiple(note - played))
+    // An estimate read fairly surely may be a note sounding alone, its own
+    // partials the run: only a run off its period's multiples is another
+    // string then.
+    const bool sure = c >= sureConfidence || (c >= underMelodyConfidence && notes::onPeriodMultiple(note - p));
+
+    if (sure || p > played + 0.5 || note < played + topStep || std::abs(note - std::round(note)) > inTune ||
+        notes::fromOctaves(note - p) < 0.5 || notes::fromOctaves(note - played) < 0.5)
         return -1.0;
 
     taken = note;

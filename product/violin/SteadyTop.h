@@ -22,8 +22,11 @@ public:
 
     /** For estimate p (confidence c) at or under the note played: the note
         to move to (fractional) when the run is at least runLength long, at
-        least topStep over the note played and over p, in tune, off both their
-        period multiples; else -1. */
+        least topStep over the note played and over p, in tune and off both
+        their octaves (a voicing's top can sit on its bass's twelfth or fifth
+        partial); else -1. Not under an estimate read surely
+        (sureConfidence), nor on p's period multiples under one read fairly
+        surely (underMelodyConfidence). */
     double take(double p, double c, double played) noexcept;
 
     /** While the note taken plays, with nothing picked since (see release),
@@ -46,6 +49,8 @@ public:
     /** The estimate's confidence under which the note it reads rings
         under another. */
     static constexpr double underMelodyConfidence = 0.86;
+    /** The confidence from which the estimate is a note sounding alone. */
+    static constexpr double sureConfidence = 0.95;
 
 private:
     void endRun() noexcept;
