@@ -21,7 +21,8 @@ public:
     void read(const NewPartials& partials) noexcept;
 
     /** For estimate p (confidence c) at or under the note played: the note
-        to move to (fractional) when the run is at least runLength long, at
+        to move to (fractional) when the run is at least runLength long
+        (weakRunLength with a reading under leadFloor in it), at
         least topStep over the note played and over p, in tune and off both
         their octaves (a voicing's top can sit on its bass's twelfth or fifth
         partial); else -1. Not under an estimate read surely
@@ -41,6 +42,11 @@ public:
     static constexpr double leadFloor = 0.9;
     static constexpr double riseFloor = 0.2;
     static constexpr int runLength = 2;
+    /** The least lead of a reading, in tune, in a run that is taken once
+        weakRunLength long: a top accented only a little leads the strings
+        under it less. */
+    static constexpr double weakLeadFloor = 0.8;
+    static constexpr int weakRunLength = 3;
     static constexpr int skipLimit = 2;
     static constexpr double topStep = 11.5;
     /** Semitones off the nearest note within which the run is taken: a
@@ -57,6 +63,7 @@ private:
 
     double note = -1.0; ///< the note the run reads (fractional)
     int run = 0;
+    bool weak = false; ///< a reading of the run led under leadFloor
     int skipped = 0;
     bool fresh = false; ///< a reading added to the run not yet looked at
     double taken = -1.0;

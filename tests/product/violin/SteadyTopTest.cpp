@@ -28,7 +28,8 @@ TEST(SteadyTop, TakesAMelodyNoteReadInReadingsRunningOverTheRingingBass)
         double ringing, top;
         int readings;
         double estimate, confidence, played;
-        double expected; ///< -1 for no move
+        double expected;            ///< -1 for no move
+        double ringingLevel = 0.15; ///< 0.3: the top leads the frame less
     };
 
     const Case cases[] = {
@@ -45,6 +46,8 @@ TEST(SteadyTop, TakesAMelodyNoteReadInReadingsRunningOverTheRingingBass)
         {"two octaves over the note played", 41.0, 65.0, 2, 41.0, 0.8, 41.0, -1.0},
         {"an octave over the estimate", 50.0, 62.0, 2, 50.0, 0.8, 50.0, -1.0},
         {"a reading between notes", 50.0, 65.5, 2, 38.0, 0.8, 50.0, -1.0},
+        {"leading the frame less, three readings", 50.0, 65.0, 3, 38.0, 0.8, 50.0, 65.0, 0.3},
+        {"leading the frame less, two readings", 50.0, 65.0, 2, 38.0, 0.8, 50.0, -1.0, 0.3},
     };
 
     NewPartials partials;
@@ -53,7 +56,7 @@ TEST(SteadyTop, TakesAMelodyNoteReadInReadingsRunningOverTheRingingBass)
     for (const auto& c : cases)
     {
         std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
-        test::addStringPartials(ring, c.ringing, 0.15, 0, rate);
+        test::addStringPartials(ring, c.ringing, c.ringingLevel, 0, rate);
         test::addStringPartials(ring, c.top, 0.3, NewPartials::frameSize, rate);
         partials.reset();
 
