@@ -45,7 +45,7 @@ public:
     /** The least lead of a reading, in tune, in a run that is taken once
         weakRunLength long: a top accented only a little leads the strings
         under it less. */
-    static constexpr double weakLeadFloor = 0.8;
+    static constexpr double weakLeadFloor = 0.75;
     static constexpr int weakRunLength = 3;
     static constexpr int skipLimit = 2;
     static constexpr double topStep = 11.5;
