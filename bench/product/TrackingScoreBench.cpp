@@ -14,7 +14,10 @@
 // compared on pitch. A frame is timed when its value is available: the
 // engine's at its sample, the detector's at its estimate, aubio's at the end
 // of its hop. A table of all of it is printed at the end, with the totals of
-// each sound font and kind of playing (the name before the first "_").
+// each sound font and kind of playing (the name before the first "_") and of
+// the strums' tops alone in the kinds that have them: a picked stretch of the
+// truth that at least two other keys of the file's MIDI went down in the
+// 0.15 s before.
 //
 //   runa_tracking_score_bench [--jobs=N] [--only=TEXT]
 //
@@ -60,6 +63,7 @@ struct Stretch
 {
     double start, end, pitchStart, pitchEnd;
     bool picked;
+    bool strumTop = false; ///< the last string of a strum (see markStrumTops)
 
     double pitchAt(double t) const
     {
@@ -151,6 +155,42 @@ std::vector<Stretch> readTruth(const juce::File& file)
     return truth;
 }
 
+/** Marks the picked stretches that start the last string of a strum: at
+    least two other keys of the file's MIDI went down in the strumWindow
+    seconds before and still ring. */
+void markStrumTops(const juce::File& mid, std::vector<Stretch>& truth)
+{
+    constexpr double strumWindow = 0.15;
+    juce::FileInputStream in(mid);
+    juce::MidiFile file;
+
+    if (!in.openedOk() || !file.readFrom(in))
+        return;
+
+    file.convertTimestampTicksToSeconds();
+    std::vector<std::pair<double, double>> keys; // down, up
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        juce::MidiMessageSequence track(*file.getTrack(t));
+        track.updateMatchedPairs();
+
+        for (int e = 0; e < track.getNumEvents(); ++e)
+            if (track.getEventPointer(e)->message.isNoteOn())
+                keys.emplace_back(track.getEventTime(e), track.getTimeOfMatchingKeyUp(e));
+    }
+
+    for (auto& st : truth)
+    {
+        const auto before = std::count_if(keys.begin(), keys.end(),
+                                          [&](const std::pair<double, double>& k) {
+                                              return k.first >= st.start - strumWindow && k.first < st.start - 1e-3 &&
+                                                     k.second > st.start + 0.05;
+                                          });
+        st.strumTop = st.picked && before >= 2;
+    }
+}
+
 std::vector<Set> sets()
 {
     std::vector<Set> found;
@@ -162,9 +202,12 @@ std::vector<Set> sets()
         const auto wav = truth.withFileExtension("wav");
 
         if (wav.existsAsFile())
+        {
             found.push_back(
                 {wav, wav.withFileExtension("").getRelativePathFrom(top).replaceCharacter('\\', '/').toStdString(),
                  readTruth(truth)});
+            markStrumTops(wav.withFileExtension("mid"), found.back().truth);
+        }
     }
 
     std::sort(found.begin(), found.end(), [](const Set& a, const Set& b) { return a.name < b.name; });
@@ -176,7 +219,9 @@ double cents(double f, double pitch)
     return 1200.0 * std::log2(f / (440.0 * std::pow(2.0, (pitch - 69.0) / 12.0)));
 }
 
-Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth)
+/** The score of the frames against the truth; with topsOnly, of the strums'
+    tops alone. */
+Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth, bool topsOnly = false)
 {
     Score s;
     std::size_t k = 0;
@@ -186,7 +231,7 @@ Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth)
         while (k < truth.size() && truth[k].end <= f.time)
             ++k;
 
-        if (k == truth.size() || f.time < truth[k].start)
+        if (k == truth.size() || f.time < truth[k].start || (topsOnly && !truth[k].strumTop))
             continue;
 
         ++s.frames;
@@ -207,7 +252,7 @@ Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth)
     // Latency: from a pick to the first correct frame before the next pick.
     for (std::size_t i = 0; i < truth.size(); ++i)
     {
-        if (!truth[i].picked)
+        if (!truth[i].picked || (topsOnly && !truth[i].strumTop))
             continue;
 
         std::size_t last = i;
@@ -431,8 +476,9 @@ const char* const methodNames[numMethods] = {"engine", "voice", "yinfft", "detec
 
 using Scores = std::array<Score, numMethods>;
 
-/** Every method on one file; false when the file or aubiopitch failed. */
-bool scoreFile(const Set& set, Scores& scores, std::string& error)
+/** Every method on one file, on all its notes and on its strums' tops alone;
+    false when the file or aubiopitch failed. */
+bool scoreFile(const Set& set, Scores& scores, Scores& tops, std::string& error)
 {
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
@@ -454,11 +500,18 @@ bool scoreFile(const Set& set, Scores& scores, std::string& error)
         return false;
     }
 
-    scores[EngineTracked] = score(tracked, set.truth);
-    scores[EngineVoice] = score(voice, set.truth);
-    scores[YinFft] = score(yin, set.truth);
-    scores[DetectorAlone] = score(runDetector(audio, rate), set.truth);
-    scores[YinFft].voicedOnly = scores[DetectorAlone].voicedOnly = true;
+    const auto detected = runDetector(audio, rate);
+
+    for (const bool topsOnly : {false, true})
+    {
+        auto& s = topsOnly ? tops : scores;
+        s[EngineTracked] = score(tracked, set.truth, topsOnly);
+        s[EngineVoice] = score(voice, set.truth, topsOnly);
+        s[YinFft] = score(yin, set.truth, topsOnly);
+        s[DetectorAlone] = score(detected, set.truth, topsOnly);
+        s[YinFft].voicedOnly = s[DetectorAlone].voicedOnly = true;
+    }
+
     return true;
 }
 
@@ -471,7 +524,7 @@ void report(benchmark::State& state, const Score& s, const char* method)
     state.counters[m + "_latency_median_ms"] = s.medianMs();
 }
 
-void printTable(const std::map<std::string, Scores>& results)
+void printTable(const std::map<std::string, Scores>& results, const std::map<std::string, Scores>& topResults)
 {
     if (results.empty())
     {
@@ -505,7 +558,7 @@ void printTable(const std::map<std::string, Scores>& results)
 
     // Files of one kind of playing share the name before the first "_";
     // each font's files are in a folder of their own.
-    std::map<std::string, Scores> kinds, fonts;
+    std::map<std::string, Scores> kinds, fonts, tops;
 
     for (const auto& [name, scores] : results)
     {
@@ -513,18 +566,28 @@ void printTable(const std::map<std::string, Scores>& results)
         const auto slash = name.rfind('/');
         const std::string font = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
         const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
-        auto& kind = kinds[font + file.substr(0, file.find('_'))];
+        const std::string kindName = font + file.substr(0, file.find('_'));
+        auto& kind = kinds[kindName];
         auto& all = fonts[font];
+        const auto& fileTops = topResults.at(name);
 
         for (std::size_t m = 0; m < numMethods; ++m)
         {
             kind[m].add(scores[m]);
             all[m].add(scores[m]);
         }
+
+        if (fileTops[EngineTracked].frames > 0)
+            for (std::size_t m = 0; m < numMethods; ++m)
+                tops[kindName][m].add(fileTops[m]);
     }
 
     for (const auto& [name, scores] : kinds)
         row("kind " + name, scores);
+
+    // The frames of the strums' tops alone, in the kinds that have them.
+    for (const auto& [name, scores] : tops)
+        row("tops " + name, scores);
 
     for (const auto& [name, scores] : fonts)
         row("all " + name, scores);
@@ -572,7 +635,7 @@ int main(int argc, char** argv)
 
     // Every file is scored up front, on a few threads; the benchmarks report
     // the scores.
-    std::vector<Scores> scores(found.size());
+    std::vector<Scores> scores(found.size()), tops(found.size());
     std::vector<std::string> errors(found.size());
     std::vector<char> ok(found.size(), 0);
     std::atomic<std::size_t> next{0};
@@ -583,13 +646,13 @@ int main(int argc, char** argv)
             [&]
             {
                 for (std::size_t k = next++; k < found.size(); k = next++)
-                    ok[k] = scoreFile(found[k], scores[k], errors[k]) ? 1 : 0;
+                    ok[k] = scoreFile(found[k], scores[k], tops[k], errors[k]) ? 1 : 0;
             });
 
     for (auto& w : workers)
         w.join();
 
-    std::map<std::string, Scores> results;
+    std::map<std::string, Scores> results, topResults;
 
     for (std::size_t k = 0; k < found.size(); ++k)
     {
@@ -612,11 +675,14 @@ int main(int argc, char** argv)
             ->Iterations(1);
 
         if (ok[k])
+        {
             results[found[k].name] = scores[k];
+            topResults[found[k].name] = tops[k];
+        }
     }
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printTable(results);
+    printTable(results, topResults);
     return 0;
 }

@@ -427,8 +427,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         if (softRiseAge >= softRiseWindow * fs && MelodyOnTop::takesClearNewestOnMultiple(newPartials, p, playedNote()))
             p = moveToTop(newPartials.getNewest(), p);
 
-        if (MelodyOnTop::takesNewest(newPartials, p, playedNote()) ||
-            MelodyOnTop::takesOctaveOverPlayed(newPartials, p, playedNote(), sinceNote / sampleRate))
+        if (MelodyOnTop::takesNewest(newPartials, p, playedNote()))
             p = moveToTop(newPartials.getNewest(), p);
 
         if (!notePending && MelodyOnTop::readsOctaveUnderPlayed(newPartials, p, playedNote()))
