@@ -14,6 +14,7 @@
 #include "product/violin/PlainStart.h"
 #include "product/violin/ReleaseRise.h"
 #include "product/violin/RisePeriod.h"
+#include "product/violin/StartReview.h"
 #include "product/violin/SteadyTop.h"
 #include "product/violin/TopOverBass.h"
 
@@ -330,6 +331,14 @@ public:
         the note starts without the rest of the run, nor waiting for
         uncertainStartTime. */
     bool startsPlainly(double p, double c, bool inRun) noexcept;
+
+    /** True when note q, read by a run that overrules a start (see
+        StartReview), is no partial or shared period of the note played
+        (nor of it and ringing, the note that rang at the pick). */
+    bool reviewedNoteSounds(double q, double played, double ringing) noexcept;
+    /** The frame's difference at the played note's period over which a
+        reading below it may overrule the start. */
+    static constexpr double reviewPeriodLost = 0.4;
 
     /** True while estimate p, read on the sounding note within 30 ms of the
         pick, waits: the same note is not restarted yet. A pick that brought
@@ -806,6 +815,7 @@ private:
     double pairedRinging = -1.0; ///< the older of two ringing notes read between them
     int periodHeldCount = 0;     ///< estimates the sounding period held since it last gave way
     GuardRelease guardRelease;   ///< whether the played note still sounds against the guards
+    StartReview startReview;     ///< whether the last pick started the note picked
     bool heldAfterRise = false;  ///< the period came to hold after the last smaller rise
     double fallRatio = 1.0;      ///< lowest fast/slow ratio within dampedWindow, since the note's first dampedWindow
     double fallAge = 0.0;        ///< samples since it
