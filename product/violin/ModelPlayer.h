@@ -589,7 +589,7 @@ private:
         semitones from it: it started on its own reading, its first
         awayChangeEstimates estimates read it, the level has not risen by a
         smaller rise since, and the offset lies on a multiple of its period
-        below it, or an octave or two above it once it was read below. */
+        below it, or an octave or two above it once sure estimates read it below. */
     bool keepsOwnOctave(double offset) noexcept;
 
     /** A correction of the start to the note the estimates p read, counted
@@ -788,7 +788,7 @@ private:
     double previousDeviation = 0.0;
     int ownOctaveRun = -1;           ///< first estimates of a picked note that read it, -1 once one did not
     double ownOctaveDb = 0.0;        ///< level when they had all read it
-    bool readBelowOwnOctave = false; ///< estimates put that note on a multiple of its period since
+    bool readBelowOwnOctave = false; ///< sure estimates put that note on a multiple of its period since
     bool raisedOverSounding = false; ///< the note started an octave above the sounding one
     bool keepsOctaveBelow = false;   ///< the note was raised to the pick's first run
     double refusedBelow = -1.0;      ///< the octave below the check found for the note's start, -1 for none

@@ -1028,7 +1028,9 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
     // note picked under it raises the level.
     if (offset < 0.0 && onSubharmonic(offset))
     {
-        readBelowOwnOctave = true;
+        // Only a sure reading there is the grown sub-octave: a less sure one
+        // is the note changing.
+        readBelowOwnOctave = readBelowOwnOctave || confidenceBefore >= GuardRelease::sureConfidence;
         return true;
     }
 
