@@ -93,6 +93,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     topOverBass.reset();
     doubleOctaveRise.reset();
     heldTop.reset();
+    startReview.reset();
     releaseRise.prepare(detector.getAnalysisRate(), detector.getMinimumLag(), detector.getMaximumLag());
     pickedOverNote = -1.0;
 
@@ -297,6 +298,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             steadyTop.reset();
             topOverBass.reset();
             doubleOctaveRise.reset();
+            startReview.reset();
             pairedRinging = -1.0;
             ringsOver = -1.0;
             dampedAtPick = false;

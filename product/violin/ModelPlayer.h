@@ -14,6 +14,7 @@
 #include "product/violin/PlainStart.h"
 #include "product/violin/ReleaseRise.h"
 #include "product/violin/RisePeriod.h"
+#include "product/violin/StartReview.h"
 #include "product/violin/SteadyTop.h"
 #include "product/violin/TopOverBass.h"
 
@@ -331,6 +332,14 @@ public:
         uncertainStartTime. */
     bool startsPlainly(double p, double c, bool inRun) noexcept;
 
+    /** True when note q, read by a run that overrules a start (see
+        StartReview), is no partial or shared period of the note played
+        (nor of it and ringing, the note that rang at the pick). */
+    bool reviewedNoteSounds(double q, double played, double ringing) noexcept;
+    /** The frame's difference at the played note's period over which a
+        reading below it may overrule the start. */
+    static constexpr double reviewPeriodLost = 0.4;
+
     /** True while estimate p, read on the sounding note within 30 ms of the
         pick, waits: the same note is not restarted yet. A pick that brought
         the octave above (pickedOctaveAbove) does not wait. */
@@ -580,7 +589,7 @@ private:
         semitones from it: it started on its own reading, its first
         awayChangeEstimates estimates read it, the level has not risen by a
         smaller rise since, and the offset lies on a multiple of its period
-        below it, or an octave or two above it once it was read below. */
+        below it, or an octave or two above it once sure estimates read it below. */
     bool keepsOwnOctave(double offset) noexcept;
 
     /** A correction of the start to the note the estimates p read, counted
@@ -779,7 +788,7 @@ private:
     double previousDeviation = 0.0;
     int ownOctaveRun = -1;           ///< first estimates of a picked note that read it, -1 once one did not
     double ownOctaveDb = 0.0;        ///< level when they had all read it
-    bool readBelowOwnOctave = false; ///< estimates put that note on a multiple of its period since
+    bool readBelowOwnOctave = false; ///< sure estimates put that note on a multiple of its period since
     bool raisedOverSounding = false; ///< the note started an octave above the sounding one
     bool keepsOctaveBelow = false;   ///< the note was raised to the pick's first run
     double refusedBelow = -1.0;      ///< the octave below the check found for the note's start, -1 for none
@@ -806,6 +815,7 @@ private:
     double pairedRinging = -1.0; ///< the older of two ringing notes read between them
     int periodHeldCount = 0;     ///< estimates the sounding period held since it last gave way
     GuardRelease guardRelease;   ///< whether the played note still sounds against the guards
+    StartReview startReview;     ///< whether the last pick started the note picked
     bool heldAfterRise = false;  ///< the period came to hold after the last smaller rise
     double fallRatio = 1.0;      ///< lowest fast/slow ratio within dampedWindow, since the note's first dampedWindow
     double fallAge = 0.0;        ///< samples since it

@@ -1028,7 +1028,9 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
     // note picked under it raises the level.
     if (offset < 0.0 && onSubharmonic(offset))
     {
-        readBelowOwnOctave = true;
+        // Only a sure reading there is the grown sub-octave: a less sure one
+        // is the note changing.
+        readBelowOwnOctave = readBelowOwnOctave || confidenceBefore >= GuardRelease::sureConfidence;
         return true;
     }
 
@@ -1382,6 +1384,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
     waitedAsSameNote = false;
+    const double named = NeighbourRise::clearReading(newPartials, risePeriod);
+    startReview.watch(p, c, notePending, named >= 0.0 ? named : newPartials.getNewest());
 
     if (movesOnConfirmedReleaseRise(c))
         return;
@@ -1681,9 +1685,18 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         borderStart = startUnderRinging && readAbove >= 0.0 && std::abs(p - o) > borderStep ? p : -1.0;
 
         const bool sameNote = currentNote >= 0.0 && o == currentNote - shift;
+        const double soundingAtPick = currentNote >= 0.0 ? currentNote - shift : -1.0;
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);
         keepsOctaveBelow = underRun > 0.0 || strumBelow;
+
+        // A strum's bass kept over the period its strings share stands on
+        // the strum, not on the pick's first estimates.
+        if (keepsOctaveBelow)
+            startReview.stop();
+        else
+            startReview.start(soundingAtPick);
+
         refusedBelow = refused;
         refusedCount = 0;
         pickToStart = sinceOnset;
@@ -1722,6 +1735,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // changes.
     if (onItselfRun < awayChangeEstimates)
         onItselfRun = std::abs(p - base) < 0.5 ? onItselfRun + 1 : 0;
+
+    if (const double q = startReview.take(p, c, base, sinceOnset / fs);
+        q >= 0.0 && reviewedNoteSounds(q, base, startReview.getRinging()))
+    {
+        moveToOwnOctave(q);
+        return;
+    }
 
     if (movedAway(p))
         return;
@@ -1827,6 +1847,28 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         bendTarget = 0.0;
     }
+}
+
+bool ModelPlayer::reviewedNoteSounds(double q, double played, double ringing) noexcept
+{
+    const double n = nearestInt(q);
+
+    // Further below than a run's step, the reading is a whole multiple of
+    // the period of a note that holds the frame (the played one, or the one
+    // that rang at the pick) unless that period has left it.
+    auto left = [this, n](double note) {
+        return note < 0.0 || !onPeriodMultiple(note - n) || frameDifferenceAt(noteToFrequency(note)) > reviewPeriodLost;
+    };
+
+    if (n - played < -maximumRunStep)
+        return frameDifferenceAt(noteToFrequency(played)) > reviewPeriodLost && left(ringing);
+
+    // An octave or more above, on one of its harmonics, the reading is a
+    // partial of the played note unless that note has none of its own.
+    if (n - played >= octaveBelow && onHarmonic(noteToFrequency(n), noteToFrequency(played)))
+        return !lowerNoteSounds(played, n, octaveCheckSize);
+
+    return true;
 }
 
 bool ModelPlayer::startsPlainly(double p, double c, bool inRun) noexcept

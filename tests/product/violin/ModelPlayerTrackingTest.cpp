@@ -1116,6 +1116,58 @@ TEST_F(ModelPlayerTest, OctaveLeapDownWhoseLevelNeverMovesPlaysTheNewNote)
     }
 }
 
+/** An octave leap up with the level unchanged (a compressed sound), the
+    held note read less surely an octave below as it gives way: those
+    readings are the note changing, not a sub-octave it grew, so its own
+    partials do not keep it against the new note's sure estimates. */
+TEST_F(ModelPlayerTest, OctaveLeapUpReadLowOnlyUnsurelyOnTheWayPlaysTheNewNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Leap
+    {
+        int from, to;
+    };
+
+    const Leap leaps[] = {{52, 76}, {50, 74}, {54, 66}};
+    const double length = 0.5;
+    const double change = 0.03;
+
+    for (const auto& leap : leaps)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>((0.1 + 2.0 * length) * fs), 0.0);
+        const auto from =
+            harmonicTone(length + change, keyHz(leap.from),
+                         [&](int, double t) { return t < length ? 0.3 : 0.3 * (length + change - t) / change; });
+        // As it gives way, the string rattles on the octave below.
+        const auto rattle =
+            harmonicTone(change, keyHz(leap.from - 12),
+                         [&](int h, double t) { return h % 2 == 1 ? 0.15 * std::sin(3.14159265 * t / change) : 0.0; });
+        const auto to =
+            harmonicTone(length, keyHz(leap.to), [&](int, double t) { return 0.3 * std::min(1.0, t / change); });
+        const auto at = static_cast<std::size_t>(0.1 * fs), next = static_cast<std::size_t>((0.1 + length) * fs);
+
+        for (std::size_t i = 0; i < from.size(); ++i)
+            input[at + i] += from[i];
+
+        for (std::size_t i = 0; i < rattle.size(); ++i)
+            input[next + i] += rattle[i];
+
+        for (std::size_t i = 0; i < to.size() && next + i < input.size(); ++i)
+            input[next + i] += to[i];
+
+        for (auto& x : input)
+            x = std::tanh(8.0 * x) / 4.0;
+
+        int off = 0;
+        const int played = blocksPlayed(input, 0.1 + length + 0.1, 0.1 + 2.0 * length, leap.to, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << leap.from << " to " << leap.to;
+    }
+}
+
 /** A quiet note picked as a loud one is damped, far under the loud note's
     fading level so that no pick shows in it, plays once the estimates read
     it surely, an octave below the loud note too: the damped note no longer
