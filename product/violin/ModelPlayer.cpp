@@ -690,6 +690,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     strumTopNote = -1.0;
     currentNote = n;
     onItselfRun = 0;
+    ownPartialsLost = false;
     dampedAtPick = false;
 
     if (bank == nullptr)
