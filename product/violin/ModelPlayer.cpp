@@ -441,8 +441,11 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             trackNote(p, c, sinceOnset > lateEstimateTime * fs);
 
             // A pick read on the sounding note is still that note while it
-            // waits, and the tracked frequency follows it as before.
-            if (currentNote >= 0.0 && (!notePending || waitedAsSameNote) && c >= 0.8)
+            // waits, and the tracked frequency follows it as before. A
+            // reading without the sounding note is of another one: no bend
+            // of the note played.
+            if (currentNote >= 0.0 && (!notePending || waitedAsSameNote) && c >= 0.8 &&
+                !(readWithoutSounding && std::abs(p - playedNote()) >= 0.5))
             {
                 const double played = currentNote - shift;
                 const double k = nearestInt((played - p) / 12.0);

@@ -1447,6 +1447,43 @@ TEST_F(ModelPlayerTest, NotePickedOnAPartialOfARingingOneAtASmallRisePlays)
     }
 }
 
+TEST_F(ModelPlayerTest, NotePickedAToneFromARingingOneIsTrackedAtItsOwnPitch)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Picked a whole tone from a ringing note, about as loud as it is by
+    // then: read without the new note, the frame is the ringing one, which
+    // is no bend of the note played.
+    struct Case
+    {
+        int ringing, picked;
+    };
+
+    const Case cases[] = {{55, 57}, {57, 55}, {60, 62}, {52, 54}};
+
+    for (const auto& c : cases)
+    {
+        const auto input = pickedOverRinging(c.ringing, c.picked, 0.15);
+        double t = 0.0;
+        int played = 0;
+        int off = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < pickAt || t > pickAt + 0.2 || player.getCurrentNote() - player.getShift() != c.picked)
+                        return;
+
+                    ++played;
+                    off += std::abs(test::semitonesBetween(lastTracked, keyHz(c.picked))) > 0.5 ? 1 : 0;
+                });
+
+        ASSERT_GT(played, 0) << c.picked << " from " << c.ringing;
+        EXPECT_EQ(off, 0) << c.picked << " from " << c.ringing << ": " << off << " of " << played << " blocks off";
+    }
+}
+
 TEST_F(ModelPlayerTest, NoteFingerpickedOverARingingBassPlaysFromWhatRose)
 {
     useBank(sineBank(28, 100, 3));
