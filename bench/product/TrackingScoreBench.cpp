@@ -24,6 +24,12 @@
 // scores the files on N threads (default 4), only those whose font/name holds
 // TEXT when given.
 //
+//   runa_tracking_score_bench --misses [--jobs=N] [--only=TEXT]
+//
+// prints instead where the engine's in-note frames go (see Split): played
+// right, no note played (the gate shut, no note yet, or none after one that
+// stopped) or another note, each by what its own detector reads then.
+//
 //   runa_tracking_score_bench --trace=NAME
 //
 // prints the engine's steps on NAME.wav (FONT/NAME in a set of fonts)
@@ -46,6 +52,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -212,6 +219,46 @@ std::vector<Set> sets()
 
     std::sort(found.begin(), found.end(), [](const Set& a, const Set& b) { return a.name < b.name; });
     return found;
+}
+
+/** The sets whose font/name holds only (all when it is empty). */
+std::vector<Set> setsHolding(const juce::String& only)
+{
+    std::vector<Set> found;
+
+    for (auto& set : sets())
+        if (only.isEmpty() || juce::String(set.name).contains(only))
+            found.push_back(std::move(set));
+
+    return found;
+}
+
+/** Runs work(0) to work(count - 1) on jobs threads. */
+void onThreads(std::size_t count, int jobs, const std::function<void(std::size_t)>& work)
+{
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+
+    for (int w = 0; w < jobs; ++w)
+        workers.emplace_back(
+            [&]
+            {
+                for (std::size_t k = next++; k < count; k = next++)
+                    work(k);
+            });
+
+    for (auto& w : workers)
+        w.join();
+}
+
+/** FONT/KIND of a file FONT/NAME: files of one kind of playing share the
+    name before the first "_". */
+std::string kindOf(const std::string& name)
+{
+    const auto slash = name.rfind('/');
+    const std::string font = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+    return font + file.substr(0, file.find('_'));
 }
 
 double cents(double f, double pitch)
@@ -463,6 +510,226 @@ int trace(const juce::String& name)
     return 0;
 }
 
+/** Where the engine's in-note frames go (one file, or the files of a font
+    and kind): right, or no note played (the gate shut; open with no note yet
+    since it opened; open after a note stopped) or another note, each split
+    by what its own detector's newest estimate reads then (nothing, the note,
+    something else; the note surely and steadily: three estimates in a row
+    within 50 cents, the newest of at least 0.86). With, per 8 ms since the
+    pick the frame follows (200 ms and later in one), the frames the engine
+    has right less those the detector and yinfft have right. */
+struct Split
+{
+    enum Part
+    {
+        Right,
+        ShutSilent,
+        ShutRead,
+        ShutOther,
+        StartRead,
+        StartOther,
+        StoppedRead,
+        StoppedOther,
+        WrongSure,
+        WrongRead,
+        WrongOther,
+        numParts
+    };
+
+    static constexpr int bins = 26;
+
+    long frames = 0;
+    std::array<long, numParts> parts{};
+    long wrongSureOctave = 0; ///< of WrongSure, the engine a whole number of octaves off
+    long detectorVoiced = 0;  ///< frames the detector reads something in
+    long rightWhereVoiced = 0;
+    std::array<std::array<long, 3>, bins> sincePick{}; ///< engine, detector, yinfft right
+
+    void add(const Split& o)
+    {
+        frames += o.frames;
+        wrongSureOctave += o.wrongSureOctave;
+        detectorVoiced += o.detectorVoiced;
+        rightWhereVoiced += o.rightWhereVoiced;
+
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            parts[i] += o.parts[i];
+
+        for (std::size_t i = 0; i < sincePick.size(); ++i)
+            for (std::size_t j = 0; j < 3; ++j)
+                sincePick[i][j] += o.sincePick[i][j];
+    }
+};
+
+/** The engine in blocks of 1 ms, as runEngine runs it, against its own
+    detector and yinfft's frames. */
+Split split(const juce::AudioBuffer<float>& audio, double rate, const std::vector<Stretch>& truth,
+            const std::vector<Frame>& yin)
+{
+    auto owned = std::make_unique<quarnorvel::Engine>();
+    auto& engine = *owned;
+    const int block = std::max(1, static_cast<int>(rate / 1000.0));
+    engine.prepare(rate, block);
+    std::vector<float> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
+    const auto& player = engine.getPlayer();
+    const auto& detector = player.getPitchDetector();
+    Split s;
+    std::size_t k = 0;
+    std::size_t y = 0;
+    bool playedSinceGate = false;
+    std::array<double, 3> cents3{1e9, 1e9, 1e9}; ///< the detector's newest estimates against the truth
+    double frequency = -1.0;
+    double confidence = -1.0;
+    auto within = [](double c) { return std::abs(c) <= 50.0; };
+
+    for (int start = 0; start < audio.getNumSamples(); start += block)
+    {
+        const int m = std::min(block, audio.getNumSamples() - start);
+        std::copy_n(audio.getReadPointer(0, start), m, l.data());
+        std::copy_n(audio.getReadPointer(1, start), m, r.data());
+        engine.processBlock(l.data(), r.data(), m);
+        const double t = (start + m) / rate;
+
+        while (k < truth.size() && truth[k].end <= t)
+            ++k;
+
+        const bool inNote = k < truth.size() && t >= truth[k].start;
+        const bool voiced = detector.getConfidence() > 0.0 && detector.getFrequency() > 0.0;
+
+        if (detector.getFrequency() != frequency || detector.getConfidence() != confidence)
+        {
+            frequency = detector.getFrequency();
+            confidence = detector.getConfidence();
+            cents3 = {inNote && voiced ? cents(frequency, truth[k].pitchAt(t)) : 1e9, cents3[0], cents3[1]};
+        }
+
+        playedSinceGate = player.isGateOpen() && (playedSinceGate || player.getCurrentNote() >= 0.0);
+
+        if (!inNote)
+            continue;
+
+        const double pitch = truth[k].pitchAt(t);
+        const bool sounding = player.getCurrentNote() >= 0.0;
+        const double e = sounding ? cents(player.getTrackedFrequencies()[m - 1], pitch) : 1e9;
+        const bool right = within(e);
+        const bool read = voiced && within(cents(frequency, pitch));
+        const bool sure = read && confidence >= 0.86 && within(cents3[1]) && within(cents3[2]);
+        Split::Part part;
+
+        if (right)
+            part = Split::Right;
+        else if (!player.isGateOpen())
+            part = !voiced ? Split::ShutSilent : read ? Split::ShutRead : Split::ShutOther;
+        else if (!sounding)
+            part = playedSinceGate ? (read ? Split::StoppedRead : Split::StoppedOther)
+                                   : (read ? Split::StartRead : Split::StartOther);
+        else
+            part = sure ? Split::WrongSure : read ? Split::WrongRead : Split::WrongOther;
+
+        ++s.frames;
+        ++s.parts[static_cast<std::size_t>(part)];
+        s.wrongSureOctave += part == Split::WrongSure && within(e - 1200.0 * std::round(e / 1200.0)) ? 1 : 0;
+        s.detectorVoiced += voiced ? 1 : 0;
+        s.rightWhereVoiced += voiced && right ? 1 : 0;
+
+        std::size_t pick = k;
+
+        while (pick > 0 && !truth[pick].picked && truth[pick - 1].end >= truth[pick].start - 1e-6)
+            --pick;
+
+        while (y + 1 < yin.size() && yin[y + 1].time <= t)
+            ++y;
+
+        const bool yinRight =
+            y < yin.size() && yin[y].time <= t && yin[y].frequency > 0.0 && within(cents(yin[y].frequency, pitch));
+        auto& bin = s.sincePick[std::min<std::size_t>(Split::bins - 1,
+                                                      static_cast<std::size_t>((t - truth[pick].start) / 0.008))];
+        bin[0] += right ? 1 : 0;
+        bin[1] += read ? 1 : 0;
+        bin[2] += yinRight ? 1 : 0;
+    }
+
+    return s;
+}
+
+/** The split of every file whose font/name holds only (all when empty), by
+    file and by font and kind. */
+int splitMisses(const juce::String& only, int jobs)
+{
+    const auto found = setsHolding(only);
+    std::vector<Split> splits(found.size());
+    std::vector<char> ok(found.size(), 0);
+
+    onThreads(found.size(), jobs,
+              [&](std::size_t k)
+              {
+                  juce::AudioBuffer<float> audio;
+                  double rate = 0.0;
+                  bool ran = false;
+
+                  if (!readAudio(found[k].wav, audio, rate))
+                      return;
+
+                  const auto yin = runYinFft(found[k].wav, rate, ran);
+
+                  if (ran)
+                  {
+                      splits[k] = split(audio, rate, found[k].truth, yin);
+                      ok[k] = 1;
+                  }
+              });
+
+    std::map<std::string, Split> files, kinds;
+
+    for (std::size_t k = 0; k < found.size(); ++k)
+    {
+        if (!ok[k])
+        {
+            std::fprintf(stderr, "%s: not scored (aubiopitch, Debian: aubio-tools)\n", found[k].name.c_str());
+            continue;
+        }
+
+        files[found[k].name].add(splits[k]);
+        kinds[kindOf(found[k].name)].add(splits[k]);
+    }
+
+    std::printf("%% of in-note frames | right | gate shut: detector silent, on the note, elsewhere | no note yet: on, "
+                "elsewhere | stopped: on, elsewhere | another note: detector on it surely (octave off), on it, "
+                "elsewhere | right of the frames the detector reads\n");
+
+    auto row = [](const std::string& name, const Split& s)
+    {
+        auto pc = [&](long n) { return 100.0 * n / std::max(1L, s.frames); };
+        const auto& p = s.parts;
+        std::printf("%-32s %5.1f | %4.1f %4.1f %4.1f | %4.1f %4.1f | %4.1f %4.1f | %4.1f (%4.1f) %4.1f %5.1f | %5.1f\n",
+                    name.c_str(), pc(p[Split::Right]), pc(p[Split::ShutSilent]), pc(p[Split::ShutRead]),
+                    pc(p[Split::ShutOther]), pc(p[Split::StartRead]), pc(p[Split::StartOther]),
+                    pc(p[Split::StoppedRead]), pc(p[Split::StoppedOther]), pc(p[Split::WrongSure]),
+                    pc(s.wrongSureOctave), pc(p[Split::WrongRead]), pc(p[Split::WrongOther]),
+                    100.0 * s.rightWhereVoiced / std::max(1L, s.detectorVoiced));
+    };
+
+    for (const auto& [name, s] : files)
+        row(name, s);
+
+    for (const auto& [name, s] : kinds)
+    {
+        row("kind " + name, s);
+
+        for (std::size_t other = 1; other <= 2; ++other)
+        {
+            std::printf("    less %-8s by 8 ms since the pick:", other == 1 ? "detector" : "yinfft");
+
+            for (const auto& bin : s.sincePick)
+                std::printf(" %+4.1f", 100.0 * (bin[0] - bin[other]) / std::max(1L, s.frames));
+
+            std::printf("\n");
+        }
+    }
+
+    return 0;
+}
+
 enum Method
 {
     EngineTracked = 0,
@@ -564,11 +831,8 @@ void printTable(const std::map<std::string, Scores>& results, const std::map<std
     {
         row(name, scores);
         const auto slash = name.rfind('/');
-        const std::string font = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-        const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
-        const std::string kindName = font + file.substr(0, file.find('_'));
-        auto& kind = kinds[kindName];
-        auto& all = fonts[font];
+        auto& kind = kinds[kindOf(name)];
+        auto& all = fonts[slash == std::string::npos ? std::string() : name.substr(0, slash + 1)];
         const auto& fileTops = topResults.at(name);
 
         for (std::size_t m = 0; m < numMethods; ++m)
@@ -579,7 +843,7 @@ void printTable(const std::map<std::string, Scores>& results, const std::map<std
 
         if (fileTops[EngineTracked].frames > 0)
             for (std::size_t m = 0; m < numMethods; ++m)
-                tops[kindName][m].add(fileTops[m]);
+                tops[kindOf(name)][m].add(fileTops[m]);
     }
 
     for (const auto& [name, scores] : kinds)
@@ -614,6 +878,10 @@ int main(int argc, char** argv)
             only = a.fromFirstOccurrenceOf("=", false, false);
     }
 
+    for (int i = 1; i < argc; ++i)
+        if (juce::String::fromUTF8(argv[i]) == "--misses")
+            return splitMisses(only, jobs);
+
     std::vector<char*> rest;
 
     for (int i = 0; i < argc; ++i)
@@ -627,30 +895,15 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
         return 1;
 
-    std::vector<Set> found;
-
-    for (auto& set : sets())
-        if (only.isEmpty() || juce::String(set.name).contains(only))
-            found.push_back(std::move(set));
+    const auto found = setsHolding(only);
 
     // Every file is scored up front, on a few threads; the benchmarks report
     // the scores.
     std::vector<Scores> scores(found.size()), tops(found.size());
     std::vector<std::string> errors(found.size());
     std::vector<char> ok(found.size(), 0);
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
-
-    for (int w = 0; w < jobs; ++w)
-        workers.emplace_back(
-            [&]
-            {
-                for (std::size_t k = next++; k < found.size(); k = next++)
-                    ok[k] = scoreFile(found[k], scores[k], tops[k], errors[k]) ? 1 : 0;
-            });
-
-    for (auto& w : workers)
-        w.join();
+    onThreads(found.size(), jobs,
+              [&](std::size_t k) { ok[k] = scoreFile(found[k], scores[k], tops[k], errors[k]) ? 1 : 0; });
 
     std::map<std::string, Scores> results, topResults;
 

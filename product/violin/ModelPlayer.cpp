@@ -442,8 +442,11 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             trackNote(p, c, sinceOnset > lateEstimateTime * fs);
 
             // A pick read on the sounding note is still that note while it
-            // waits, and the tracked frequency follows it as before.
-            if (currentNote >= 0.0 && (!notePending || waitedAsSameNote) && c >= 0.8)
+            // waits, and the tracked frequency follows it as before. A
+            // reading without the sounding note is of another one: no bend
+            // of the note played.
+            if (currentNote >= 0.0 && (!notePending || waitedAsSameNote) && c >= 0.8 &&
+                !(readWithoutSounding && std::abs(p - playedNote()) >= 0.5))
             {
                 const double played = currentNote - shift;
                 const double k = nearestInt((played - p) / 12.0);
@@ -691,6 +694,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     strumTopNote = -1.0;
     currentNote = n;
     onItselfRun = 0;
+    ownPartialsLost = false;
     dampedAtPick = false;
 
     if (bank == nullptr)

@@ -64,6 +64,9 @@ public:
     /** Seconds a note is held before a reading of what rose in its release
         may move it. */
     static constexpr double heldReleaseTime = 0.15;
+    /** Seconds after its start before a note's tone can have thinned out to
+        one of its partials. */
+    static constexpr double thinningTime = 0.15;
     /** Semitones from the nearest semitone beyond which a run's estimate
         lies on the border between two notes. */
     static constexpr double borderStep = 0.45;
@@ -437,6 +440,9 @@ private:
     /** Analysis samples since the onset, at most octaveCheckSize. */
     double analysedSinceOnset() const noexcept;
     int fillOctaveWindows() noexcept;
+    /** The newest n samples of the wide ring (up to octaveCheckSize) under
+        the Hann window, into the window after the onset. */
+    void fillNewestWindow(int n) noexcept;
 
     /** A legato change to a played note, the tracked frequency gliding to
         the estimate p (or, for the correction of a wrong note, set to it). */
@@ -653,8 +659,15 @@ private:
     /** True when a held note that the estimates read on itself for
         awayChangeEstimates in a row is now read on its third or on one of
         its fifth to eighth partials (offset semitones above it) with no
-        smaller rise since. */
-    bool partialOfHeldNote(double offset) const noexcept;
+        smaller rise since, unless its own first two partials were found
+        gone from under such a reading within thinningTime of its start
+        (see ownPartialsUnder). */
+    bool partialOfHeldNote(double offset) noexcept;
+
+    /** True when the newest octaveCheckSize samples of the wide ring hold at
+        the played note's first two partials at least ownPartialRatio of the
+        energy at the partial offset semitones above it. */
+    bool ownPartialsUnder(double offset) noexcept;
 
     /** True when estimate p was read without the sounding note and lies on
         the note that sounded at its pick or one of its octaves, after a
@@ -826,6 +839,7 @@ private:
     int runStepCount = 0;          ///< estimates in a row a run's step from the note it replaced
     double runStepEstimate = -1.0; ///< the last of them
     int onItselfRun = 0;           ///< estimates in a row on the held note, latched at awayChangeEstimates
+    bool ownPartialsLost = false;  ///< the held note's first partials were gone soon after its start
 
     double lowStart = -1.0;            ///< that start again, while a run above it can still move it
     int lowStartRunCount = 0;          ///< close estimates in a row above it

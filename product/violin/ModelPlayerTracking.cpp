@@ -46,9 +46,8 @@ int ModelPlayer::fillOctaveWindows() noexcept
     return n;
 }
 
-bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n, double ringing) noexcept
+void ModelPlayer::fillNewestWindow(int n) noexcept
 {
-    n = std::clamp(n, 240, octaveCheckSize);
     const float* ring = detector.getWideRing();
     const int now = detector.getWriteIndex();
     hannWindow(hann.data(), n);
@@ -58,7 +57,12 @@ bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n, double ri
         const auto w = static_cast<std::size_t>(j);
         afterOnset[w] = ring[(now - n + j) & PitchDetector::ringMask] * hann[w];
     }
+}
 
+bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n, double ringing) noexcept
+{
+    n = std::clamp(n, 240, octaveCheckSize);
+    fillNewestWindow(n);
     const double rate = detector.getAnalysisRate();
     const double f = noteToFrequency(note);
     const double g = noteToFrequency(sounding);
@@ -1039,14 +1043,35 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
     return readBelowOwnOctave && (onOctavesAbove(offset) || std::abs(offset - 7.02) < 0.5);
 }
 
-bool ModelPlayer::partialOfHeldNote(double offset) const noexcept
+bool ModelPlayer::partialOfHeldNote(double offset) noexcept
 {
     // A held note read on itself that the estimates then put on three times
     // its frequency, or on its fifth to eighth partial (its tone thins out
     // to one partial as it dies away), with no rise of the level, is read
     // on its own partial: nothing was picked.
-    return onItselfRun >= awayChangeEstimates && softRiseAge >= softRiseWindow * sampleRate &&
-           (std::abs(offset - thirdPeriod) < 0.5 || (offset > 0.0 && onPeriodMultiple(offset, 5)));
+    if (onItselfRun < awayChangeEstimates || softRiseAge < softRiseWindow * sampleRate ||
+        !(std::abs(offset - thirdPeriod) < 0.5 || (offset > 0.0 && onPeriodMultiple(offset, 5))))
+        return false;
+
+    // Soon after its start the note has not died away yet: with its own
+    // first partials gone from under the one read, a note of that pitch
+    // sounds (the first estimates read three times its period, or what
+    // was picked quietly took over), for as long as the note is played.
+    if (!ownPartialsLost && sinceNote < thinningTime * sampleRate)
+        ownPartialsLost = !ownPartialsUnder(offset);
+
+    return !ownPartialsLost;
+}
+
+bool ModelPlayer::ownPartialsUnder(double offset) noexcept
+{
+    const int n = octaveCheckSize;
+    fillNewestWindow(n);
+    const double rate = detector.getAnalysisRate();
+    const double f0 = noteToFrequency(currentNote - shift);
+    const double own =
+        Goertzel::magnitude(afterOnset.data(), n, f0, rate) + Goertzel::magnitude(afterOnset.data(), n, 2.0 * f0, rate);
+    return own >= ownPartialRatio * Goertzel::magnitude(afterOnset.data(), n, f0 * std::exp2(offset / 12.0), rate);
 }
 
 bool ModelPlayer::ringingNoteBeats(double p) const noexcept
