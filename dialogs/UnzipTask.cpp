@@ -121,12 +121,6 @@ bool replaceFileFromStream(const juce::File& target, juce::InputStream& in, cons
 
 juce::File UnzipTask::getDestination(const juce::File& folder, juce::String entryName, bool skipFirstFolder)
 {
-    if (skipFirstFolder)
-    {
-        entryName = entryName.replaceCharacter('\\', '/');
-        entryName = entryName.fromFirstOccurrenceOf("/", false, false);
-    }
-
     // a folder entry ends with a separator
     while (entryName.endsWithChar('/') || entryName.endsWithChar('\\'))
         entryName = entryName.dropLastCharacters(1);
@@ -134,7 +128,21 @@ juce::File UnzipTask::getDestination(const juce::File& folder, juce::String entr
     if (entryName.isEmpty())
         return folder;
 
-    const auto f = rlac::RlacArchiver::getSafeTargetFile(folder, entryName);
+    // the whole name is checked, so dropping its first folder refuses what is
+    // refused without: "../x", "/x" and "~/x" as much as "a/~/x" is accepted
+    if (!rlac::RlacArchiver::isSafeEntryName(entryName))
+        return {};
+
+    if (skipFirstFolder)
+    {
+        entryName = entryName.replaceCharacter('\\', '/');
+        entryName = entryName.fromFirstOccurrenceOf("/", false, false);
+
+        if (entryName.isEmpty())
+            return folder;
+    }
+
+    const auto f = rlac::RlacArchiver::getTargetFileBelow(folder, entryName);
 
     if (f == juce::File() || passesThroughLink(folder, f.getParentDirectory()) || f.isSymbolicLink())
         return {};

@@ -7,6 +7,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <limits>
+
 namespace runa
 {
 
@@ -345,6 +347,8 @@ bool MainController::KillStateHandler::allTicketsReturned() const noexcept
 //==============================================================================
 void MainController::KillStateHandler::stepKillState()
 {
+    lastStepTicks.store(juce::Time::getHighResolutionTicks(), std::memory_order_relaxed);
+
     if (getCurrentThread() != ThreadRole::MessageThread)
     {
         const auto id = juce::Thread::getCurrentThreadId();
@@ -402,6 +406,128 @@ void MainController::KillStateHandler::stepKillState()
     default:
         break;
     }
+}
+
+double MainController::KillStateHandler::millisecondsSinceLastStep() const noexcept
+{
+    const auto last = lastStepTicks.load(std::memory_order_relaxed);
+
+    if (last == 0)
+        return std::numeric_limits<double>::infinity();
+
+    return juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks() - last) * 1000.0;
+}
+
+void MainController::KillStateHandler::waitForRestoreFadeOut() const
+{
+    const double rate = mc.getHostSampleRate();
+    const int blockSize = mc.getHostBlockSize();
+    const double blockMs = rate > 0.0 && blockSize > 0 ? 1000.0 * blockSize / rate : 0.0;
+    const double quietMs = juce::jmax(minRestoreQuietMs, restoreQuietBlocks * blockMs);
+    const auto giveUp = juce::Time::getMillisecondCounterHiRes() + maxRestoreFadeWaitMs;
+
+    // The fade-out is the block that sees the ticket; the step of the block
+    // after it suspends. Blocks that stop coming end the wait: the host
+    // restores between its blocks, or plays none.
+    for (;;)
+    {
+        const auto s = getState();
+
+        if (s != State::Running && s != State::FadingOut && s != State::FadingIn)
+            return;
+
+        if (millisecondsSinceLastStep() > quietMs || juce::Time::getMillisecondCounterHiRes() > giveUp)
+            return;
+
+        juce::Thread::sleep(1);
+    }
+}
+
+void MainController::KillStateHandler::waitForRestoreBeforeOfflineBlock() const noexcept
+{
+    const auto silentForRestore = [this]
+    { return restoringState.load() || (numPendingRestores.load() > 0 && getState() == State::Suspended); };
+
+    if (!silentForRestore())
+        return;
+
+    const auto giveUp = juce::Time::getMillisecondCounterHiRes() + maxOfflineRestoreWaitMs;
+
+    while (silentForRestore() && juce::Time::getMillisecondCounterHiRes() < giveUp)
+        juce::Thread::sleep(1);
+}
+
+MainController::KillStateHandler::ScopedRestore::ScopedRestore(KillStateHandler& h)
+    : handler(h), wasRestoring(h.isRestoringState())
+{
+    const auto s = handler.getState();
+    const bool engineRuns =
+        s == State::Running || s == State::FadingOut || s == State::FadingIn || s == State::Suspended;
+
+    if (!wasRestoring && handler.isActive() && engineRuns && handler.getCurrentThread() != ThreadRole::AudioThread)
+    {
+        struct Pending
+        {
+            explicit Pending(std::atomic<int>& c) : count(c) { count.fetch_add(1); }
+            ~Pending() { count.fetch_sub(1); }
+            std::atomic<int>& count;
+        };
+
+        pending = std::make_shared<Pending>(handler.numPendingRestores);
+        ticket = handler.requestNewTicket();
+
+        if (ticket != 0)
+            handler.waitForRestoreFadeOut();
+    }
+
+    handler.setRestoringState(true);
+}
+
+MainController::KillStateHandler::ScopedRestore::~ScopedRestore()
+{
+    handler.setRestoringState(wasRestoring);
+
+    if (ticket == 0)
+        return;
+
+    auto* controller = &handler.mc;
+
+    // nothing renders while the ticket holds: the voices go now
+    if (handler.getState() != State::Suspended || !resetVoices(*controller))
+    {
+        // No block has faded out yet (the host restored between blocks), or
+        // this thread may not take the audio lock: the loading thread's job
+        // resets the voices once they have faded out. Its ticket is taken
+        // before this one goes back, and its copy of the pending count goes
+        // after that ticket.
+        auto keep = pending;
+        handler.killVoicesAndCall(
+            controller->getMainSynthChain(),
+            [keep, controller](Processor*)
+            {
+                resetVoices(*controller);
+                return SafeFunctionCall::done;
+            },
+            ThreadRole::SampleLoadingThread);
+    }
+
+    handler.returnTicket(ticket);
+}
+
+bool MainController::KillStateHandler::ScopedRestore::resetVoices(MainController& mc)
+{
+    auto* chain = mc.getMainSynthChain();
+
+    if (chain == nullptr)
+        return true;
+
+    const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return false;
+
+    chain->resetAllVoices();
+    return true;
 }
 
 bool MainController::KillStateHandler::waitForSuspension(int* timeoutMs)

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace runa
 {
@@ -147,10 +148,67 @@ public:
         all-notes-off events. */
     bool isKillingVoices() const noexcept;
 
-    /** Set by the plug-in processor around a host state restore: blocks pass
-        unprocessed and kill-voices-then-call runs its function at once. */
+    /** Set around a host state restore (ScopedRestore sets it): blocks are
+        silent and kill-voices-then-call runs its function at once. */
     void setRestoringState(bool isRestoring) noexcept { restoringState.store(isRestoring); }
     bool isRestoringState() const noexcept { return restoringState.load(); }
+
+    //==========================================================================
+    // Host state restores.
+
+    /** Keeps the engine silent around a host state restore made on the
+        calling thread, and starts its voices afresh after it.
+
+        The constructor takes a ticket and, while blocks keep arriving, waits
+        for the engine to fade out and suspend (a host that restores between
+        blocks, or has stopped them, is not waited for); then it sets the
+        "restoring" flag. The destructor clears the flag, resets the master
+        chain's voices and returns the ticket, so that the engine fades back
+        in with them started afresh. When no block has faded out yet, the
+        reset goes to the loading thread instead, whose job keeps the engine
+        suspended until it has run: the old voices fade out first. A restore
+        made before the first
+        block, on an audio thread, inside another restore or once shutdown
+        began only sets the flag.
+    */
+    class ScopedRestore
+    {
+    public:
+        explicit ScopedRestore(KillStateHandler& handler);
+        ~ScopedRestore();
+
+    private:
+        /** Under the audio lock: the master chain's voices start afresh.
+            False when this thread may not take the lock. */
+        static bool resetVoices(MainController& mc);
+
+        KillStateHandler& handler;
+        const bool wasRestoring;
+        uint16_t ticket = 0;
+
+        // counts the restore as pending until its voice reset is done
+        std::shared_ptr<void> pending;
+
+        JUCE_DECLARE_NON_COPYABLE(ScopedRestore)
+    };
+
+    /** Restores whose voice reset has not run yet. */
+    int getNumPendingRestores() const noexcept { return numPendingRestores.load(); }
+
+    /** For offline blocks, before they start: waits while a restore keeps
+        the engine silent (the flag is set, or the engine is suspended until
+        the restore's voice reset), for at most maxOfflineRestoreWaitMs, so
+        that an offline render sounds the same however long the restore takes. */
+    void waitForRestoreBeforeOfflineBlock() const noexcept;
+
+    static constexpr int maxOfflineRestoreWaitMs = 5000;
+
+    /** How long a restore waits for the engine to fade out at most, and how
+        long without a block (at least, and in host blocks) it takes as
+        blocks having stopped. */
+    static constexpr int maxRestoreFadeWaitMs = 2000;
+    static constexpr double minRestoreQuietMs = 20.0;
+    static constexpr int restoreQuietBlocks = 4;
 
     void setAudioThreadGuardEnabled(bool shouldBeEnabled) noexcept { audioThreadGuardEnabled.store(shouldBeEnabled); }
 
@@ -233,6 +291,11 @@ public:
 
 private:
     bool isAudioThread(juce::Thread::ThreadID id) const noexcept;
+
+    /** The restore's wait for a faded-out engine (see ScopedRestore). */
+    void waitForRestoreFadeOut() const;
+
+    double millisecondsSinceLastStep() const noexcept;
     void insertAudioThread(juce::Thread::ThreadID id);
     void removeAudioThread(juce::Thread::ThreadID id);
 
@@ -251,6 +314,12 @@ private:
     mutable ReadWriteSpinLock ticketLock;
 
     std::atomic<int> state{static_cast<int>(State::Uninitialised)};
+
+    // the high-resolution tick count of the last step, 0 before the first
+    std::atomic<juce::int64> lastStepTicks{0};
+
+    // restores whose voice reset is still to come
+    std::atomic<int> numPendingRestores{0};
 
     MainController& mc;
 

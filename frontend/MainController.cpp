@@ -42,6 +42,26 @@ namespace runa
 namespace maincontroller_detail
 {
 std::atomic<MainController*> currentController{nullptr};
+
+// how long an offline block waits for the audio lock at most
+constexpr double maxOfflineLockWaitMs = 5000.0;
+
+/** Tries the lock in 1 ms steps until it is taken or the time is up. */
+bool waitForLockOffline(juce::CriticalSection& lock)
+{
+    const auto giveUp = juce::Time::getMillisecondCounterHiRes() + maxOfflineLockWaitMs;
+
+    while (juce::Time::getMillisecondCounterHiRes() < giveUp)
+    {
+        juce::Thread::sleep(1);
+
+        if (lock.tryEnter())
+            return true;
+    }
+
+    return false;
+}
+
 std::atomic<int> currentDeviceType{static_cast<int>(MainController::DeviceType::Desktop)};
 
 const juce::Identifier& getIsPlayingId()
@@ -802,9 +822,21 @@ void MainController::processBlockCommon(juce::AudioBuffer<float>& buffer, juce::
 
     auto& ksh = *killStateHandler;
 
-    // a host state restore swaps the tree: the block passes untouched
+    // offline, the block waits for a restore that keeps the engine silent:
+    // how long the restore takes must not change the render
+    const bool offlineBlock = nonRealtime.load() && !ksh.isExportThread();
+
+    if (offlineBlock)
+        ksh.waitForRestoreBeforeOfflineBlock();
+
+    // a host state restore swaps the tree: the block is silent (an effect's
+    // input must not come out unprocessed)
     if (ksh.isRestoringState())
+    {
+        buffer.clear();
+        midiMessages.clear();
         return;
+    }
 
     // the activity light of the interface reads and clears it
     if (!midiMessages.isEmpty())
@@ -861,7 +893,9 @@ void MainController::processBlockCommon(juce::AudioBuffer<float>& buffer, juce::
 
     const bool alreadyOwned = ksh.isLockedByCurrentThread(LockHelpers::Type::AudioLock);
 
-    if (!audioLock.tryEnter())
+    // offline, a block waits for the lock (a state save, a tree change)
+    // instead of going silent where a render without them sounds
+    if (!audioLock.tryEnter() && !(offlineBlock && maincontroller_detail::waitForLockOffline(audioLock)))
     {
         cpuUsage.store(0.0f);
         buffer.clear();

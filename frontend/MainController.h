@@ -540,7 +540,11 @@ public:
         host's MIDI is not passed on; the MIDI buffer receives the events
         queued with sendToMidiOut(). A block without samples (a host's
         parameter flush) renders nothing and spends no kill-state step; one
-        larger than prepared is silent. Never waits, never allocates. */
+        larger than prepared is silent, and so is one during a host state
+        restore. Never allocates; waits only offline (isNonRealtime(), not on
+        the export thread): for a restore that keeps the engine silent and
+        for a busy audio lock, each for at most 5 s, so that an offline render
+        does not depend on how long other threads hold them. */
     void processBlockCommon(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages);
 
     /** The sample count of the block being rendered. */

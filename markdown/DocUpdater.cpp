@@ -205,6 +205,8 @@ juce::String DocUpdater::getResultText(int code)
         return "The Content.dat file is corrupt";
     case 24:
         return "Operation aborted by user";
+    case 40:
+        return "The server's hash list can't be read";
     default:
         return {};
     }
@@ -361,10 +363,12 @@ void DocUpdater::updateFromServer()
 
     const auto serverHashes = parseHashList(serverText);
 
-    if (serverText.trim().isEmpty() || !serverHashes.isObject())
+    // nothing arrived, or something that is no hash list (an array counts as
+    // an object to the toolkit)
+    if (serverText.trim().isEmpty() || serverHashes.getDynamicObject() == nullptr)
     {
         postServerUpdate(false, false);
-        result = Failure;
+        result = serverText.trim().isEmpty() ? Failure : HashListRefused;
         return;
     }
 

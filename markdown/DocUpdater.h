@@ -18,8 +18,9 @@ class MarkdownDatabaseHolder;
     chooses the action and starts it with OK.
 
     Result codes: 4 the server's hash list was read, +1 images and +2 content
-    downloaded, +8 a failure, 24 aborted. A download that does not expand to a
-    value tree never replaces the file in use. */
+    downloaded, +8 a failure, 24 aborted, 40 a hash list that arrived but is
+    not one. A download that does not expand to a value tree never replaces
+    the file in use. */
 class DocUpdater : public DialogWindowWithBackgroundThread,
                    public MarkdownContentProcessor,
                    public DatabaseCrawler::Logger,
@@ -40,7 +41,8 @@ public:
         ContentDownloaded = 2,
         HashListRead = 4,
         Failure = 8,
-        Aborted = 24
+        Aborted = 24,
+        HashListRefused = 40
     };
 
     DocUpdater(MarkdownDatabaseHolder& h, bool fastMode, bool editingEnabled);

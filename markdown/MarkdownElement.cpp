@@ -5,6 +5,7 @@
 #include "markdown/SnapshotMarkdownCodeComponent.h"
 
 #include <algorithm>
+#include <string>
 
 namespace runa
 {
@@ -791,9 +792,52 @@ juce::String htmlPath(const MarkdownLink& l)
 
 } // namespace
 
+namespace markdown_element_cpp
+{
+
+/** The text with "&", "<", ">" and '"' as entities (and line feeds as
+    "<br>" when asked), written in one pass over its UTF-8 bytes: the
+    characters replaced are all ASCII, so no sequence is cut. */
+juce::String escapeInOnePass(const juce::String& text, bool lineFeedsAsBreaks)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto numBytes = text.getNumBytesAsUTF8();
+    std::string out;
+    out.reserve(numBytes + numBytes / 8);
+
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        switch (bytes[i])
+        {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\n':
+            out += lineFeedsAsBreaks ? "<br>" : "\n";
+            break;
+        default:
+            out += bytes[i];
+            break;
+        }
+    }
+
+    return juce::String(juce::CharPointer_UTF8(out.data()), out.size());
+}
+
+} // namespace markdown_element_cpp
+
 juce::String MarkdownParser::Element::escapeHtml(const juce::String& text)
 {
-    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace("\"", "&quot;");
+    return markdown_element_cpp::escapeInOnePass(text, false);
 }
 
 juce::String MarkdownParser::Element::createHtmlElement(const juce::String& content, const juce::String& tag,
@@ -812,7 +856,7 @@ juce::String MarkdownParser::Element::createHtmlElement(const juce::String& cont
 juce::String MarkdownParser::Element::getRunTextForHtml(const juce::AttributedString& text, int runIndex)
 {
     const auto range = text.getAttribute(runIndex).range;
-    return escapeHtml(text.getText().substring(range.getStart(), range.getEnd())).replace("\n", "<br>");
+    return markdown_element_cpp::escapeInOnePass(text.getText().substring(range.getStart(), range.getEnd()), true);
 }
 
 juce::String MarkdownParser::Element::convertAttributedStringToHtml(const juce::AttributedString& text,

@@ -1900,13 +1900,40 @@ void check(const DictionaryJob& job)
 
 int main(int argc, char* argv[])
 {
-    if (argc < 2)
+    juce::String folderName;
+    bool doCheck = false;
+    bool wrong = false;
+
+    // an option is never taken for the folder
+    for (int i = 1; i < argc; ++i)
+    {
+        const auto argument = juce::String::fromUTF8(argv[i]);
+
+        if (argument == "--help" || argument == "-h")
+        {
+            std::printf("usage: %s <output folder> [--check]\n", argv[0]);
+            return 0;
+        }
+
+        if (argument == "--check")
+            doCheck = true;
+        else if (argument.startsWith("-"))
+        {
+            std::fprintf(stderr, "unknown option %s\n", argument.toRawUTF8());
+            wrong = true;
+        }
+        else if (folderName.isEmpty())
+            folderName = argument;
+        else
+            wrong = true;
+    }
+
+    if (wrong || folderName.isEmpty())
     {
         std::fprintf(stderr, "usage: %s <output folder> [--check]\n", argv[0]);
         return 2;
     }
-    const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
-    const bool doCheck = argc > 2 && juce::String(argv[2]) == "--check";
+    const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile(folderName);
     if (!folder.createDirectory())
     {
         std::fprintf(stderr, "cannot create %s\n", folder.getFullPathName().toRawUTF8());

@@ -9,13 +9,26 @@
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2)
+    const char* const usage = "usage: runa_interface_image_render <output folder>\n";
+    const juce::String argument = argc == 2 ? juce::String::fromUTF8(argv[1]) : juce::String();
+
+    if (argument == "--help" || argument == "-h")
     {
-        std::fprintf(stderr, "usage: runa_interface_image_render <output folder>\n");
+        std::printf("%s", usage);
+        return 0;
+    }
+
+    // an option is never taken for a folder
+    if (argc != 2 || argument.isEmpty() || argument.startsWith("-"))
+    {
+        if (argument.startsWith("-"))
+            std::fprintf(stderr, "runa_interface_image_render: unknown option %s\n", argument.toRawUTF8());
+
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
 
-    const juce::File folder(juce::String::fromUTF8(argv[1]));
+    const juce::File folder(argument);
 
     if (!folder.createDirectory())
     {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #ifndef RUNA_PLUGIN_BUNDLE
@@ -366,13 +367,24 @@ void PluginHost::processBlock(juce::AudioBuffer<float>& buffer, int startSample,
 
 bool PluginHost::render(juce::AudioBuffer<float>& audio, const RenderOptions& options, juce::String& error)
 {
+    // the whole buffer is one chunk: nothing to read or write
+    Stream inPlace;
+    inPlace.length = audio.getNumSamples();
+    inPlace.read = [](juce::AudioBuffer<float>&, int, int) { return true; };
+    inPlace.write = [](const juce::AudioBuffer<float>&, int) { return true; };
+    return render(audio, inPlace, options, error);
+}
+
+bool PluginHost::render(juce::AudioBuffer<float>& chunk, const Stream& stream, const RenderOptions& options,
+                        juce::String& error)
+{
     if (instance == nullptr || preparedBlockSize <= 0)
     {
         error = "the plug-in is not loaded and prepared";
         return false;
     }
 
-    if (audio.getNumChannels() < 2)
+    if (chunk.getNumChannels() < 2)
     {
         error = "the audio has fewer than two channels";
         return false;
@@ -393,11 +405,20 @@ bool PluginHost::render(juce::AudioBuffer<float>& audio, const RenderOptions& op
         }
     }
 
-    const auto total = static_cast<juce::int64>(audio.getNumSamples());
+    const auto total = juce::jmax<juce::int64>(0, stream.length);
+
+    if (total > chunk.getNumSamples() && chunk.getNumSamples() < preparedBlockSize)
+    {
+        error = "a chunk of " + juce::String(chunk.getNumSamples()) + " frames holds no block of " +
+                juce::String(preparedBlockSize);
+        return false;
+    }
+
     const auto& actions = options.messageActions;
     std::atomic<std::size_t> due{0};
     std::atomic<std::size_t> started{0};
     std::atomic<bool> finished{false};
+    bool streamFailed = false;
 
     std::thread audioThread(
         [&]
@@ -405,6 +426,7 @@ bool PluginHost::render(juce::AudioBuffer<float>& audio, const RenderOptions& op
             std::size_t next = 0;
             std::size_t pattern = 0;
             const auto start = std::chrono::steady_clock::now();
+            juce::int64 chunkStart = 0, chunkEnd = 0;
 
             for (juce::int64 position = 0; position < total;)
             {
@@ -421,15 +443,45 @@ bool PluginHost::render(juce::AudioBuffer<float>& audio, const RenderOptions& op
                 const int n = static_cast<int>(
                     std::min<juce::int64>(options.blockSizes[pattern++ % options.blockSizes.size()], total - position));
 
+                // a block that does not fit in the chunk starts the next one,
+                // which begins with the frames read but not rendered yet
+                if (position + n > chunkEnd)
+                {
+                    if (position > chunkStart && !stream.write(chunk, static_cast<int>(position - chunkStart)))
+                    {
+                        streamFailed = true;
+                        break;
+                    }
+
+                    const auto carried = static_cast<int>(std::max<juce::int64>(0, chunkEnd - position));
+
+                    for (int c = 0; c < 2 && carried > 0; ++c)
+                        std::memmove(chunk.getWritePointer(c),
+                                     chunk.getReadPointer(c, static_cast<int>(position - chunkStart)),
+                                     static_cast<size_t>(carried) * sizeof(float));
+
+                    chunkStart = position;
+                    chunkEnd = position + std::min<juce::int64>(chunk.getNumSamples(), total - position);
+
+                    if (!stream.read(chunk, carried, static_cast<int>(chunkEnd - chunkStart) - carried))
+                    {
+                        streamFailed = true;
+                        break;
+                    }
+                }
+
                 if (options.beforeBlock)
                     options.beforeBlock(position, n);
 
-                processBlock(audio, static_cast<int>(position), n);
+                processBlock(chunk, static_cast<int>(position - chunkStart), n);
                 position += n;
 
                 if (options.realTime)
                     std::this_thread::sleep_until(
                         start + std::chrono::microseconds(static_cast<juce::int64>(position * 1.0e6 / preparedRate)));
+
+                if (position == total && !stream.write(chunk, static_cast<int>(position - chunkStart)))
+                    streamFailed = true;
             }
 
             finished.store(true);
@@ -455,6 +507,12 @@ bool PluginHost::render(juce::AudioBuffer<float>& audio, const RenderOptions& op
     // actions at or past the end run once the audio has finished
     for (; run < actions.size(); ++run)
         actions[run].action();
+
+    if (streamFailed)
+    {
+        error = "the render's input or output failed";
+        return false;
+    }
 
     return true;
 }

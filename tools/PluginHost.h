@@ -148,6 +148,29 @@ public:
         this thread runs the message loop and the message actions. */
     bool render(juce::AudioBuffer<float>& audio, const RenderOptions& options, juce::String& error);
 
+    /** Where a render too long to hold takes its input and leaves its output:
+        the audio thread fills a chunk with the next frames before it renders
+        them and hands the rendered frames on, one chunk after the other. */
+    struct Stream
+    {
+        juce::int64 length = 0;
+
+        /** Fills numSamples frames of the chunk from startSample with the
+            next frames of input; false ends the render. */
+        std::function<bool(juce::AudioBuffer<float>& chunk, int startSample, int numSamples)> read;
+
+        /** Takes frames 0 .. numSamples of the chunk, rendered; false ends the
+            render. */
+        std::function<bool(const juce::AudioBuffer<float>& chunk, int numSamples)> write;
+    };
+
+    /** Renders a stream's frames through a stereo chunk of at least the
+        prepared block size, as render() does a buffer: the blocks, the
+        message actions and the play head count from the stream's first
+        frame. */
+    bool render(juce::AudioBuffer<float>& chunk, const Stream& stream, const RenderOptions& options,
+                juce::String& error);
+
     juce::MemoryBlock saveState();
     void restoreState(const juce::MemoryBlock& state);
 

@@ -11,19 +11,32 @@
 // looks for them in the user's application-data folder, so the host runs it
 // with a home folder of its own (--home, else a temporary one) whose
 // application-data folder links to the banks. The plug-in keeps its settings
-// in that home folder as well.
+// in that home folder as well. Before any work the host says which of the
+// banks the plug-in cannot read, with the product's own bank reader (the
+// plug-in itself runs from its bundle only).
+//
+// The input is read, rendered and written a chunk at a time, so a long file
+// is never held whole (--state-roundtrip holds it, to render it again).
 
+#include "product/violin/Bank.h"
 #include "tools/PluginHost.h"
 #include "tools/RenderArguments.h"
 #include "tools/RenderFiles.h"
+#include "tools/RenderInput.h"
+#include "tools/RestoreCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -60,12 +73,14 @@ void printUsage()
                 "  --banks           a folder of \".qob\" model banks for the plug-in\n"
                 "  --home            the home folder the plug-in runs with (default with --banks: a temporary one)\n"
                 "  --settle          milliseconds to wait after preparing, for the banks to load\n"
-                "  --state-roundtrip save the state halfway through and restore it while audio runs; then\n"
-                "                    move every parameter from its default, render, restore the state into\n"
-                "                    a new instance and check that it renders the same audio\n"
+                "  --state-roundtrip save the state halfway through and restore it while audio runs (paced at\n"
+                "                    real time; with --offline between two blocks) and check the sound around\n"
+                "                    the restore against plain renders; then move every parameter from its\n"
+                "                    default, render, restore the state into a new instance and check that it\n"
+                "                    renders the same audio\n"
                 "  --offline         render as a host's offline export does (the plug-in runs non-realtime)\n"
                 "  --editor-png      after the render, open the editor (needs an X display, e.g. xvfb-run) and\n"
-                "                    write a PNG of it\n"
+                "                    write a PNG of it (the WAV file is written even when the picture fails)\n"
                 "  --info            print what the host sees of the plug-in and stop\n");
 }
 
@@ -182,12 +197,6 @@ void printPlugin(runa::PluginHost& host, const juce::File& bundle)
 
 int writeEditorPng(runa::PluginHost& host, const juce::File& file)
 {
-    if (!runa::PluginHost::hasDisplay())
-    {
-        std::fprintf(stderr, "error: no X display for the editor; run under xvfb-run\n");
-        return 1;
-    }
-
     juce::String error;
 
     if (!host.openEditor(error))
@@ -231,15 +240,14 @@ struct Peak
     bool finite = true;
 };
 
-Peak measure(const juce::AudioBuffer<float>& audio)
+/** Takes the first frames of a buffer into the level. */
+void measure(Peak& result, const juce::AudioBuffer<float>& audio, int numSamples)
 {
-    Peak result;
-
     for (int c = 0; c < audio.getNumChannels(); ++c)
     {
         const float* data = audio.getReadPointer(c);
 
-        for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int i = 0; i < numSamples; ++i)
         {
             if (!std::isfinite(data[i]))
                 result.finite = false;
@@ -247,8 +255,76 @@ Peak measure(const juce::AudioBuffer<float>& audio)
                 result.peak = std::max(result.peak, std::abs(data[i]));
         }
     }
+}
 
+Peak measure(const juce::AudioBuffer<float>& audio)
+{
+    Peak result;
+    measure(result, audio, audio.getNumSamples());
     return result;
+}
+
+/** What would fail only after the render: an output or a picture whose
+    folder is missing or that names a folder, a picture without a display.
+    Returns 0, or after an error the exit code. */
+int checkOutputs(const juce::File& output, const juce::File& picture)
+{
+    const std::pair<juce::File, const char*> files[] = {{output, "output"}, {picture, "editor picture"}};
+
+    for (const auto& [file, what] : files)
+    {
+        if (file == juce::File())
+            continue;
+
+        if (file.isDirectory())
+        {
+            std::fprintf(stderr, "error: the %s \"%s\" is a folder\n", what, file.getFullPathName().toRawUTF8());
+            return 2;
+        }
+
+        if (!file.getParentDirectory().isDirectory())
+        {
+            std::fprintf(stderr, "error: the folder of the %s \"%s\" does not exist\n", what,
+                         file.getFullPathName().toRawUTF8());
+            return 2;
+        }
+    }
+
+    if (picture != juce::File() && !runa::PluginHost::hasDisplay())
+    {
+        std::fprintf(stderr, "error: no X display for the editor picture; run under xvfb-run\n");
+        return 1;
+    }
+
+    return 0;
+}
+
+/** Says which banks of the folder the plug-in cannot read (it plays on
+    without them, as in a DAW) and whether it reads the folder at all: it
+    takes its banks from where "violin.qob" is. */
+void warnAboutBanks(const juce::File& banks)
+{
+    if (!banks.getChildFile("violin.qob").existsAsFile())
+        std::fprintf(stderr,
+                     "warning: bank \"violin\": NOT FOUND in %s; the plug-in then reads none of this folder's banks "
+                     "and plays without its sampled voice\n",
+                     banks.getFullPathName().toRawUTF8());
+
+    auto files = banks.findChildFiles(juce::File::findFiles, false, "*.qob");
+    std::sort(files.begin(), files.end(),
+              [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+
+    for (const auto& file : files)
+    {
+        quarnorvel::Bank bank;
+
+        if (!bank.read(file.getFullPathName().toStdString()))
+            std::fprintf(stderr,
+                         "warning: bank \"%s\": ERROR; %s (%lld bytes) is no readable model bank: with this "
+                         "instrument chosen the plug-in plays without its sampled voice\n",
+                         file.getFileNameWithoutExtension().toRawUTF8(), file.getFullPathName().toRawUTF8(),
+                         static_cast<long long>(file.getSize()));
+    }
 }
 
 /** How long an instance settles after preparing: with banks, long enough
@@ -331,6 +407,166 @@ int checkRestoredAudio(const juce::File& bundle, const Options& options, const j
     return 1;
 }
 
+/** After the output file is written: says so, writes the editor's picture
+    and checks the level. Returns 0 or the exit code. */
+int finishRender(runa::PluginHost& host, const juce::File& outputFile, const juce::File& pictureFile, const Peak& level)
+{
+    std::printf("output: %s, peak %.2f dB\n", outputFile.getFullPathName().toRawUTF8(),
+                juce::Decibels::gainToDecibels(level.peak, -200.0f));
+
+    // the editor as a user sees it after playing: the banks loaded, the meters at the tail
+    if (pictureFile != juce::File())
+        if (const int result = writeEditorPng(host, pictureFile); result != 0)
+            return result;
+
+    host.unload();
+
+    if (!level.finite)
+    {
+        std::fprintf(stderr, "error: the output holds samples that are not finite\n");
+        return 1;
+    }
+
+    return 0;
+}
+
+/** Renders of this length or longer show their progress. */
+constexpr double progressFromSeconds = 60.0;
+
+/** The input through the host into the output file, a chunk at a time; then
+    the editor's picture. */
+int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderInput& source,
+                   const juce::File& outputFile, const juce::File& pictureFile)
+{
+    const double rate = source.getSampleRate();
+    const auto total = source.getLength();
+
+    // the output shows only once it is whole
+    juce::TemporaryFile temporary(outputFile);
+    juce::String error, streamError;
+    auto writer = runa::RenderFiles::createWavWriter(temporary.getFile(), rate, error);
+
+    if (writer == nullptr)
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    Peak level;
+    juce::int64 done = 0;
+    int shownTenths = 0;
+    const bool showProgress = static_cast<double>(total) >= progressFromSeconds * rate;
+
+    runa::PluginHost::Stream stream;
+    stream.length = total;
+    stream.read = [&](juce::AudioBuffer<float>& chunk, int startSample, int numSamples)
+    {
+        if (source.read(chunk, startSample, numSamples))
+            return true;
+
+        streamError = "the samples of the input cannot be read";
+        return false;
+    };
+    stream.write = [&](const juce::AudioBuffer<float>& chunk, int numSamples)
+    {
+        measure(level, chunk, numSamples);
+
+        if (!writer->writeFromAudioSampleBuffer(chunk, 0, numSamples))
+        {
+            streamError = "writing \"" + outputFile.getFullPathName() + "\" failed";
+            return false;
+        }
+
+        done += numSamples;
+        const int tenths = static_cast<int>(done * 10 / juce::jmax<juce::int64>(1, total));
+
+        if (showProgress && tenths > shownTenths)
+        {
+            shownTenths = tenths;
+            std::printf("rendering: %d %% (%.1f of %.1f s)\n", tenths * 10, static_cast<double>(done) / rate,
+                        static_cast<double>(total) / rate);
+            std::fflush(stdout);
+        }
+
+        return true;
+    };
+
+    juce::AudioBuffer<float> chunk(2, std::max(options.blockSize, 65536));
+    runa::PluginHost::RenderOptions render;
+    render.blockSizes = {options.blockSize};
+    const double started = juce::Time::getMillisecondCounterHiRes();
+
+    if (!host.render(chunk, stream, render, error))
+    {
+        std::fprintf(stderr, "error: %s\n", (streamError.isNotEmpty() ? streamError : error).toRawUTF8());
+        return 1;
+    }
+
+    const double elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    const double seconds = static_cast<double>(total) / rate;
+    std::printf("rendered%s: %.2f s of audio in %.2f s (%.1f x real time), blocks of %d at %g Hz\n",
+                options.offline ? " offline" : "", seconds, elapsed, elapsed > 0 ? seconds / elapsed : 0.0,
+                options.blockSize, rate);
+
+    writer = nullptr;
+
+    if (!temporary.overwriteTargetFileWithTemporary())
+    {
+        std::fprintf(stderr, "error: cannot write \"%s\"\n", outputFile.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    return finishRender(host, outputFile, pictureFile, level);
+}
+
+/** Whether the render around the restore sounds as plain renders of the
+    same input do: up to the restore as a new instance's render of the whole
+    input, after it (past a fade and the silence of the restore) as a new
+    instance's render of the rest of the input. */
+int checkSoundAroundRestore(const juce::File& bundle, const Options& options, const juce::AudioBuffer<float>& input,
+                            const juce::AudioBuffer<float>& restored, const runa::RestoreCheck::Timing& timing)
+{
+    juce::AudioBuffer<float> plain(input), fresh;
+    juce::String error;
+
+    if (!renderFresh(bundle, options, {}, false, plain, timing.sampleRate, nullptr, error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    const auto resumption = runa::RestoreCheck::findResumption(restored, timing);
+    const auto restart = runa::RestoreCheck::findRestart(
+        restored, timing, resumption,
+        [&](juce::int64 start, juce::AudioBuffer<float>& rest)
+        {
+            rest = runa::RestoreCheck::restOf(input, start);
+            return renderFresh(bundle, options, {}, false, rest, timing.sampleRate, nullptr, error);
+        },
+        fresh);
+
+    if (resumption >= 0 && restart < 0)
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    const auto faults = runa::RestoreCheck::check(input, plain, restored, fresh, timing, resumption, restart);
+
+    if (!faults.isEmpty())
+    {
+        for (const auto& fault : faults)
+            std::fprintf(stderr, "error: around the restore: %s\n", fault.toRawUTF8());
+
+        return 1;
+    }
+
+    std::printf("state: the sound around the restore (at %.2f s, back at %.2f s) matches plain renders\n",
+                static_cast<double>(timing.restoreStart) / timing.sampleRate,
+                static_cast<double>(resumption) / timing.sampleRate);
+    return 0;
+}
+
 int run(const Options& options)
 {
     const auto cwd = juce::File::getCurrentWorkingDirectory();
@@ -342,6 +578,13 @@ int run(const Options& options)
         std::fprintf(stderr, "error: this build makes no plug-in; name one with --plugin\n");
         return 2;
     }
+
+    const auto outputFile = cwd.getChildFile(options.output);
+    const auto pictureFile = options.editorPng.isNotEmpty() ? cwd.getChildFile(options.editorPng) : juce::File();
+
+    if (!options.infoOnly)
+        if (const int result = checkOutputs(outputFile, pictureFile); result != 0)
+            return result;
 
     // a temporary home folder goes when the program ends, whichever way
     struct HomeCleaner
@@ -376,8 +619,11 @@ int run(const Options& options)
         std::printf("home: %s\n", home.getFullPathName().toRawUTF8());
 
         if (banks != juce::File())
+        {
             std::printf("banks: %s (through %s)\n", banks.getFullPathName().toRawUTF8(),
                         runa::PluginHost::getModelFolderForHome(home).getFullPathName().toRawUTF8());
+            warnAboutBanks(banks);
+        }
     }
 
     runa::PluginHost host;
@@ -395,23 +641,19 @@ int run(const Options& options)
     if (options.infoOnly)
         return 0;
 
-    juce::AudioBuffer<float> audio;
-    double rate = options.rate;
-    const auto outputFile = cwd.getChildFile(options.output);
+    runa::RenderInput source;
 
-    if (const int result = runa::RenderFiles::loadInput(options.input, outputFile, audio, rate); result != 0)
+    if (const int result = runa::RenderFiles::openInput(options.input, outputFile, options.rate, source); result != 0)
         return result;
 
-    if (options.input.isNotEmpty() && options.rateGiven && options.rate != rate)
+    if (options.input.isNotEmpty() && options.rateGiven && options.rate != source.getSampleRate())
     {
-        runa::RenderFiles::resample(audio, rate, options.rate);
-        rate = options.rate;
-        std::printf("input resampled to %g Hz\n", rate);
+        source.resampleTo(options.rate);
+        std::printf("input resampled to %g Hz\n", options.rate);
     }
 
-    const int inputLength = audio.getNumSamples();
-    audio.setSize(2, inputLength + static_cast<int>(options.tailSeconds * rate), true, true);
-    const auto input = audio;
+    source.setTail(options.tailSeconds);
+    const double rate = source.getSampleRate();
 
     if (!host.prepare(rate, options.blockSize, error))
     {
@@ -421,20 +663,52 @@ int run(const Options& options)
 
     runa::PluginHost::runMessageLoop(settleMilliseconds(options));
 
+    if (!options.stateRoundtrip)
+        return renderStreamed(host, options, source, outputFile, pictureFile);
+
+    // the round trip renders the input again: it holds the whole of it
+    juce::AudioBuffer<float> audio;
+
+    if (!source.readAll(audio, error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    const auto input = audio;
+
     runa::PluginHost::RenderOptions render;
     render.blockSizes = {options.blockSize};
     juce::MemoryBlock saved;
     juce::MemoryBlock afterRestore;
 
+    const auto half = static_cast<juce::int64>(audio.getNumSamples() / 2);
+    const auto restoreAt = half + static_cast<juce::int64>(rate / 4);
+    std::atomic<bool> restored{false};
+    juce::int64 restoreStart = 0, restoreEnd = 0;
+
     if (options.stateRoundtrip)
     {
-        const auto half = static_cast<juce::int64>(audio.getNumSamples() / 2);
         render.messageActions.push_back({half, [&] { saved = host.saveState(); }});
-        render.messageActions.push_back({half + static_cast<juce::int64>(rate / 4), [&]
+        render.messageActions.push_back({restoreAt, [&]
                                          {
+                                             restoreStart = host.getPlayHead().getSamplePosition();
                                              host.restoreState(saved);
                                              afterRestore = host.saveState();
+                                             restoreEnd = host.getPlayHead().getSamplePosition();
+                                             restored.store(true);
                                          }});
+
+        // An export meets a restore between two of its blocks; playback
+        // goes on at the clock's pace while the restore takes its time.
+        if (options.offline)
+            render.beforeBlock = [&](juce::int64 position, int)
+            {
+                while (position >= restoreAt && !restored.load())
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+            };
+        else
+            render.realTime = true;
     }
 
     const double started = juce::Time::getMillisecondCounterHiRes();
@@ -457,27 +731,14 @@ int run(const Options& options)
 
     const auto level = measure(audio);
 
-    // the editor as a user sees it after playing: the banks loaded, the meters at the tail
-    if (options.editorPng.isNotEmpty())
-        if (const int result = writeEditorPng(host, cwd.getChildFile(options.editorPng)); result != 0)
-            return result;
-
-    host.unload();
-
     if (!runa::RenderFiles::writeWav(outputFile, audio, rate, error))
     {
         std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
         return 1;
     }
 
-    std::printf("output: %s, peak %.2f dB\n", outputFile.getFullPathName().toRawUTF8(),
-                juce::Decibels::gainToDecibels(level.peak, -200.0f));
-
-    if (!level.finite)
-    {
-        std::fprintf(stderr, "error: the output holds samples that are not finite\n");
-        return 1;
-    }
+    if (const int result = finishRender(host, outputFile, pictureFile, level); result != 0)
+        return result;
 
     if (options.stateRoundtrip)
     {
@@ -486,6 +747,15 @@ int run(const Options& options)
             std::fprintf(stderr, "error: the state saved after the restore differs from the one restored\n");
             return 1;
         }
+
+        runa::RestoreCheck::Timing timing;
+        timing.sampleRate = rate;
+        timing.blockSize = options.blockSize;
+        timing.restoreStart = restoreStart;
+        timing.restoreEnd = restoreEnd;
+
+        if (const int result = checkSoundAroundRestore(bundle, options, input, audio, timing); result != 0)
+            return result;
 
         return checkRestoredAudio(bundle, options, input, rate);
     }

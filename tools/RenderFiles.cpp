@@ -1,10 +1,10 @@
 #include "tools/RenderFiles.h"
 
 #include "tools/GuitarPhrase.h"
+#include "tools/RenderInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -14,40 +14,45 @@ namespace runa
 bool RenderFiles::read(const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate,
                        juce::String& error)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    RenderInput input;
+    juce::String warning;
 
-    if (reader == nullptr)
-    {
-        error = "cannot read \"" + file.getFullPathName() + "\" as audio";
+    if (!input.openFile(file, error, warning) || !input.readAll(buffer, error))
         return false;
-    }
 
-    const auto channels = static_cast<int>(reader->numChannels);
-
-    if (channels < 1 || channels > 2 || reader->lengthInSamples <= 0 || reader->sampleRate < 8000.0 ||
-        reader->lengthInSamples > static_cast<juce::int64>(reader->sampleRate * 3600.0))
-    {
-        error = "\"" + file.getFullPathName() + "\" must be mono or stereo, 8 kHz or more and at most an hour long";
-        return false;
-    }
-
-    const auto length = static_cast<int>(reader->lengthInSamples);
-    buffer.setSize(2, length);
-    buffer.clear();
-
-    if (!reader->read(&buffer, 0, length, 0, true, true))
-    {
-        error = "cannot read the samples of \"" + file.getFullPathName() + "\"";
-        return false;
-    }
-
-    if (channels == 1)
-        buffer.copyFrom(1, 0, buffer, 0, 0, length);
-
-    sampleRate = reader->sampleRate;
+    sampleRate = input.getSampleRate();
     return true;
+}
+
+std::unique_ptr<juce::AudioFormatWriter> RenderFiles::createWavWriter(const juce::File& file, double sampleRate,
+                                                                      juce::String& error)
+{
+    if (file.isDirectory())
+    {
+        error = "\"" + file.getFullPathName() + "\" is a folder";
+        return nullptr;
+    }
+
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+
+    if (stream->failedToOpen())
+    {
+        error = "cannot write \"" + file.getFullPathName() + "\"";
+        return nullptr;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), sampleRate, 2, 32, {}, 0));
+
+    if (writer == nullptr)
+    {
+        error = "cannot write a WAV file at " + juce::String(sampleRate) + " Hz";
+        return nullptr;
+    }
+
+    stream.release(); // the writer owns the stream now
+    return writer;
 }
 
 bool RenderFiles::writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
@@ -59,25 +64,10 @@ bool RenderFiles::writeWav(const juce::File& file, const juce::AudioBuffer<float
         return false;
     }
 
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-
-    if (stream->failedToOpen())
-    {
-        error = "cannot write \"" + file.getFullPathName() + "\"";
-        return false;
-    }
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), sampleRate, 2, 32, {}, 0));
+    auto writer = createWavWriter(file, sampleRate, error);
 
     if (writer == nullptr)
-    {
-        error = "cannot write a WAV file at " + juce::String(sampleRate) + " Hz";
         return false;
-    }
-
-    stream.release(); // the writer owns the stream now
 
     if (!writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples()))
     {
@@ -93,27 +83,24 @@ void RenderFiles::resample(juce::AudioBuffer<float>& buffer, double fromRate, do
     if (fromRate <= 0.0 || toRate <= 0.0 || fromRate == toRate || buffer.getNumSamples() == 0)
         return;
 
-    const int inputLength = buffer.getNumSamples();
-    const auto outputLength = static_cast<int>(std::llround(inputLength * toRate / fromRate));
-    juce::AudioBuffer<float> result(2, juce::jmax(1, outputLength));
+    RenderInput input;
+    input.openBuffer(buffer, fromRate);
+    input.resampleTo(toRate);
 
-    for (int c = 0; c < 2; ++c)
-    {
-        juce::WindowedSincInterpolator interpolator;
-        interpolator.process(fromRate / toRate, buffer.getReadPointer(juce::jmin(c, buffer.getNumChannels() - 1)),
-                             result.getWritePointer(c), result.getNumSamples(), inputLength, 0);
-    }
-
+    juce::AudioBuffer<float> result(2, static_cast<int>(juce::jmax<juce::int64>(1, input.getLength())));
+    input.read(result, 0, result.getNumSamples());
     buffer = std::move(result);
 }
 
-int RenderFiles::loadInput(const juce::String& input, const juce::File& outputFile, juce::AudioBuffer<float>& buffer,
-                           double& sampleRate)
+int RenderFiles::openInput(const juce::String& input, const juce::File& outputFile, double sampleRate,
+                           RenderInput& result)
 {
     if (input.isEmpty())
     {
-        GuitarPhrase::renderStereo(sampleRate, buffer);
-        std::printf("input: built-in guitar phrase, %.1f s at %g Hz\n", buffer.getNumSamples() / sampleRate,
+        juce::AudioBuffer<float> phrase;
+        GuitarPhrase::renderStereo(sampleRate, phrase);
+        result.openBuffer(phrase, sampleRate);
+        std::printf("input: built-in guitar phrase, %.1f s at %g Hz\n", phrase.getNumSamples() / sampleRate,
                     sampleRate);
         return 0;
     }
@@ -126,16 +113,39 @@ int RenderFiles::loadInput(const juce::String& input, const juce::File& outputFi
         return 2;
     }
 
-    juce::String error;
+    juce::String error, warning;
 
-    if (!read(inputFile, buffer, sampleRate, error))
+    if (!result.openFile(inputFile, error, warning))
     {
         std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
         return 1;
     }
 
-    std::printf("input: %s, %d samples at %g Hz\n", inputFile.getFullPathName().toRawUTF8(), buffer.getNumSamples(),
-                sampleRate);
+    if (warning.isNotEmpty())
+        std::fprintf(stderr, "warning: %s\n", warning.toRawUTF8());
+
+    std::printf("input: %s, %lld samples at %g Hz\n", inputFile.getFullPathName().toRawUTF8(),
+                static_cast<long long>(result.getNumInputFrames()), result.getSampleRate());
+    return 0;
+}
+
+int RenderFiles::loadInput(const juce::String& input, const juce::File& outputFile, juce::AudioBuffer<float>& buffer,
+                           double& sampleRate)
+{
+    RenderInput source;
+
+    if (const int result = openInput(input, outputFile, sampleRate, source); result != 0)
+        return result;
+
+    juce::String error;
+
+    if (!source.readAll(buffer, error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    sampleRate = source.getSampleRate();
     return 0;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 namespace juce
 {
+class AudioFormatWriter;
 class File;
 class String;
 template <typename Type>
@@ -11,14 +14,21 @@ class AudioBuffer;
 namespace runa
 {
 
+class RenderInput;
+
 /** Audio files of the offline render tools: any format JUCE reads in, 32-bit
     float stereo WAV out. */
 class RenderFiles
 {
 public:
     /** Reads a mono or stereo file of 8 kHz or more and at most an hour into a
-        stereo buffer (mono is copied to both channels). */
+        stereo buffer (mono is copied to both channels); see RenderInput. */
     static bool read(const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error);
+
+    /** A 32-bit float stereo WAV writer that replaces the file; null, with
+        `error`, when the file cannot be written. */
+    static std::unique_ptr<juce::AudioFormatWriter> createWavWriter(const juce::File& file, double sampleRate,
+                                                                    juce::String& error);
 
     /** Writes the first two channels of a buffer as a 32-bit float WAV file,
         replacing the file. */
@@ -29,11 +39,17 @@ public:
         (windowed-sinc interpolation; no extra low-pass when going down). */
     static void resample(juce::AudioBuffer<float>& buffer, double fromRate, double toRate);
 
-    /** The input of a render tool: the file named by input (relative to the
-        working folder), or with no name the built-in guitar phrase at
-        sampleRate, and says on stdout what it is. Returns 0, or after an
-        error on stderr the exit code: 2 when the output would overwrite the
-        input, 1 when the file cannot be read. */
+    /** Opens the input of a render tool: the file named by input (relative
+        to the working folder), or with no name the built-in guitar phrase
+        at sampleRate, and says on stdout what it is (and on stderr what is
+        missing from a file cut short). Returns 0, or after an error on
+        stderr the exit code: 2 when the output would overwrite the input, 1
+        when the file cannot be read. */
+    static int openInput(const juce::String& input, const juce::File& outputFile, double sampleRate,
+                         RenderInput& result);
+
+    /** openInput() read whole into a buffer, with sampleRate set to the
+        input's rate. */
     static int loadInput(const juce::String& input, const juce::File& outputFile, juce::AudioBuffer<float>& buffer,
                          double& sampleRate);
 

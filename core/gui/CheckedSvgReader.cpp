@@ -180,22 +180,32 @@ bool isUse(const juce::XmlElement& e)
     return e.getTagNameWithoutNamespace() == "use" || e.getTagName().equalsIgnoreCase("use");
 }
 
-/** The longest chain of "use" links (0 without links), or -1 for a cycle, a chain longer than maxChain or more
-    than maxUses links. The toolkit follows them by recursion and searches the whole document for each. */
-int longestLinkChain(const std::vector<const juce::XmlElement*>& all, int maxUses, int maxChain)
+/** The elements a link can name, as the toolkit looks ids up: below the document element, the first in document
+    order, "defs" passed over. */
+std::map<juce::String, const juce::XmlElement*> linkTargets(const std::vector<const juce::XmlElement*>& all)
 {
     std::map<juce::String, const juce::XmlElement*> ids;
-    std::vector<const juce::XmlElement*> uses;
 
     for (const auto* e : all)
     {
         const auto id = e->getStringAttribute("id");
 
-        // as the toolkit looks ids up: below the document element, the first in
-        // document order, "defs" passed over
         if (e != all.front() && id.isNotEmpty() && ids.find(id) == ids.end() && !e->hasTagName("defs"))
             ids[id] = e;
+    }
 
+    return ids;
+}
+
+/** The longest chain of "use" links (0 without links), or -1 for a cycle, a chain longer than maxChain or more
+    than maxUses links. The toolkit follows them by recursion and searches the whole document for each. */
+int longestLinkChain(const std::vector<const juce::XmlElement*>& all,
+                     const std::map<juce::String, const juce::XmlElement*>& ids, int maxUses, int maxChain)
+{
+    std::vector<const juce::XmlElement*> uses;
+
+    for (const auto* e : all)
+    {
         if (isUse(*e))
         {
             uses.push_back(e);
@@ -225,6 +235,21 @@ int longestLinkChain(const std::vector<const juce::XmlElement*>& all, int maxUse
     }
 
     return longest;
+}
+
+/** The element at the end of a link chain whose ends are known (no cycle), or null. */
+const juce::XmlElement* finalLinkTarget(const juce::XmlElement& use,
+                                        const std::map<juce::String, const juce::XmlElement*>& ids)
+{
+    const auto* e = &use;
+
+    while (e != nullptr && isUse(*e))
+    {
+        const auto it = ids.find(linkedId(*e));
+        e = it != ids.end() ? it->second : nullptr;
+    }
+
+    return e;
 }
 
 /** The numbers of an attribute that are lengths or coordinates (names, links and transforms left out). */
@@ -261,6 +286,238 @@ double firstNumber(const juce::String& text, double percentOf, double fallback)
                   });
 
     return found < 0.0 ? fallback : percent ? found * 0.01 * percentOf : found;
+}
+
+/** The largest coordinate of an element's attributes, a percentage taken of the reference. */
+double largestCoordinate(const juce::XmlElement& e, double reference)
+{
+    double largest = 0.0;
+
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        forEachCoordinate(
+            e, i, [&](double v, bool percent) { largest = std::max(largest, percent ? v * 0.01 * reference : v); });
+
+    return largest;
+}
+
+/** Where the number at s ends as the toolkit's SVG reader reads numbers (s itself when none starts there); with
+    units, the letters after it belong to it. */
+juce::String::CharPointerType endOfNumber(juce::String::CharPointerType s, bool withUnits)
+{
+    const auto isStartOfNumber = [](juce::juce_wchar c)
+    { return juce::CharacterFunctions::isDigit(c) || c == '-' || c == '+'; };
+
+    if (isStartOfNumber(*s))
+        ++s;
+
+    while (s.isDigit())
+        ++s;
+
+    if (*s == '.')
+        for (++s; s.isDigit(); ++s)
+        {
+        }
+
+    if ((*s == 'e' || *s == 'E') && isStartOfNumber(s[1]))
+        for (s += 2; s.isDigit(); ++s)
+        {
+        }
+
+    while (withUnits && s.isLetter())
+        ++s;
+
+    return s;
+}
+
+/** A list of coordinates with units as the toolkit's reader reads a dash array or a polygon's points (a '%' ends
+    it), in its float arithmetic. */
+std::vector<float> readCoordinateList(const juce::String& text)
+{
+    std::vector<float> values;
+    auto s = text.getCharPointer();
+
+    for (;;)
+    {
+        while (s.isWhitespace() || *s == ',')
+            ++s;
+
+        const auto start = s;
+        s = endOfNumber(s, true);
+
+        if (s == start)
+            return values;
+
+        const juce::String number(start, s);
+        auto n = number.getFloatValue();
+        n = std::isfinite(n) ? n : 0.0f;
+
+        if (number.length() > 2)
+        {
+            const auto unit = number.getLastCharacters(2);
+
+            if (unit == "in")
+                n *= 96.0f;
+            else if (unit == "mm")
+                n *= 96.0f / 25.4f;
+            else if (unit == "cm")
+                n *= 96.0f / 2.54f;
+            else if (unit == "pc")
+                n *= 15.0f;
+        }
+
+        values.push_back(n);
+    }
+}
+
+/** Dashes per unit of path length of a dash array as the toolkit's reader makes it: a dash that is not positive
+    becomes 0.001 long, taken from its partner; 0 for none. */
+double dashDensity(const juce::String& list)
+{
+    if (list.equalsIgnoreCase("null") || list.equalsIgnoreCase("none"))
+        return 0.0;
+
+    auto dashes = readCoordinateList(list);
+    double cycle = 0.0;
+
+    for (size_t i = 0; i < dashes.size(); ++i)
+    {
+        if (dashes[i] <= 0.0f)
+        {
+            if (dashes.size() == 1)
+                return 0.0;
+
+            dashes[i] = 0.001f;
+            const auto paired = i ^ 1;
+
+            if (paired < dashes.size() && dashes[paired] > 0.001f)
+                dashes[paired] -= 0.001f;
+        }
+    }
+
+    for (auto d : dashes)
+        cycle += d;
+
+    return dashes.empty() || !std::isfinite(cycle) ? 0.0 : (double)dashes.size() / cycle;
+}
+
+/** Every value a style list may give a property: the text from the first ':' after each mention of its name to
+    the next ';' or '}'. */
+juce::StringArray styleValues(const juce::String& list, const juce::String& name)
+{
+    juce::StringArray values;
+
+    for (int i = list.indexOf(name); i >= 0; i = list.indexOf(i + 1, name))
+    {
+        const auto colon = list.indexOfChar(i, ':');
+
+        if (colon < 0)
+            break;
+
+        auto end = list.indexOfChar(colon, ';');
+        const auto brace = list.indexOfChar(colon, '}');
+
+        if (end < 0 || (brace >= 0 && brace < end))
+            end = brace;
+
+        values.add(end < 0 ? list.substring(colon + 1) : list.substring(colon + 1, end));
+    }
+
+    return values;
+}
+
+/** The densest of the dash arrays an element's own attributes or the style rules may give it. */
+double ownDashDensity(const juce::XmlElement& e, double styleRuleDensity)
+{
+    auto density = dashDensity(e.getStringAttribute("stroke-dasharray"));
+
+    for (const auto& v : styleValues(e.getStringAttribute("style"), "stroke-dasharray"))
+        density = std::max(density, dashDensity(v.trim()));
+
+    return e.hasAttribute("class") ? std::max(density, styleRuleDensity) : density;
+}
+
+/** The length of a path's lines and control polygons, which no curve of it exceeds. */
+double outlineLength(const juce::Path& path)
+{
+    double length = 0.0;
+    juce::Point<double> start, last;
+
+    const auto to = [&](float x, float y)
+    {
+        const juce::Point<double> p(x, y);
+        length += last.getDistanceFrom(p);
+        last = p;
+    };
+
+    for (juce::Path::Iterator it(path); it.next();)
+    {
+        switch (it.elementType)
+        {
+        case juce::Path::Iterator::startNewSubPath:
+            start = last = {it.x1, it.y1};
+            break;
+        case juce::Path::Iterator::lineTo:
+            to(it.x1, it.y1);
+            break;
+        case juce::Path::Iterator::quadraticTo:
+            to(it.x1, it.y1);
+            to(it.x2, it.y2);
+            break;
+        case juce::Path::Iterator::cubicTo:
+            to(it.x1, it.y1);
+            to(it.x2, it.y2);
+            to(it.x3, it.y3);
+            break;
+        case juce::Path::Iterator::closePath:
+            to((float)start.x, (float)start.y);
+            break;
+        }
+    }
+
+    return length;
+}
+
+/** How long the outline of a shape element can be before its transforms; 0 for other elements. */
+double shapeLength(const juce::XmlElement& e, double reference)
+{
+    const auto tag = e.getTagNameWithoutNamespace();
+
+    if (tag == "path")
+        return outlineLength(juce::Drawable::parseSVGPath(e.getStringAttribute("d")));
+
+    if (tag == "polyline" || tag == "polygon")
+    {
+        const auto p = readCoordinateList(e.getStringAttribute("points"));
+        juce::Path path;
+
+        for (size_t i = 0; i + 1 < p.size(); i += 2)
+            if (i == 0)
+                path.startNewSubPath(p[0], p[1]);
+            else
+                path.lineTo(p[i], p[i + 1]);
+
+        path.closeSubPath();
+        return outlineLength(path);
+    }
+
+    // a rectangle's, circle's or ellipse's outline, or a line, is shorter than
+    // eight times its largest coordinate
+    if (tag == "rect" || tag == "circle" || tag == "ellipse" || tag == "line")
+        return 8.0 * largestCoordinate(e, reference);
+
+    return 0.0;
+}
+
+bool isClipPath(const juce::XmlElement& e)
+{
+    return e.hasTagName("clipPath") || e.getTagNameWithoutNamespace().equalsIgnoreCase("clipPath");
+}
+
+/** Whether a clip path may be looked up for the element itself (not its ancestors). */
+bool mayNameAClip(const juce::XmlElement& e, bool styleRulesClip)
+{
+    return e.hasAttribute("clip-path") || e.getStringAttribute("style").containsIgnoreCase("clip-path") ||
+           (styleRulesClip && e.hasAttribute("class"));
 }
 
 /** The toolkit's reader decodes a picture element's embedded PNG or JPEG with its own decoders, scales it to the
@@ -309,30 +566,12 @@ bool CheckedSvgReader::isSafePathData(const juce::String& pathData)
             ++t;
     };
 
-    const auto beginsNumber = [](juce::juce_wchar c)
-    { return juce::CharacterFunctions::isDigit(c) || c == '-' || c == '+'; };
-
     const auto number = [&](Pointer& text)
     {
         auto s = text;
         skipSeparators(s);
         const auto start = s;
-
-        if (beginsNumber(*s))
-            ++s;
-
-        while (s.isDigit())
-            ++s;
-
-        if (*s == '.')
-            for (++s; s.isDigit(); ++s)
-            {
-            }
-
-        if ((*s == 'e' || *s == 'E') && beginsNumber(s[1]))
-            for (s += 2; s.isDigit(); ++s)
-            {
-            }
+        s = checked_svg_reader_cpp::endOfNumber(s, false);
 
         if (s == start)
         {
@@ -436,18 +675,40 @@ bool CheckedSvgReader::isSafe(const juce::XmlElement& svg)
 {
     using namespace checked_svg_reader_cpp;
 
-    const auto chain = longestLinkChain(allElements(svg), maxLinks, maxLinkChain);
+    const auto all = allElements(svg);
+    const auto ids = linkTargets(all);
+    const auto chain = longestLinkChain(all, ids, maxLinks, maxLinkChain);
 
     if (chain < 0)
         return false;
 
+    // the toolkit reads the text of every "style" element as style rules for
+    // the elements of a class; their numbers count as coordinates of any element
+    juce::String styleRules;
+
+    for (const auto* e : all)
+        if (e->getTagNameWithoutNamespace().equalsIgnoreCase("style"))
+            styleRules << e->getAllSubText() << "\n";
+
     // a percentage is one of a view box, whose numbers are among the others
     double largestPlain = 0.0;
 
-    for (const auto* e : allElements(svg))
+    forEachNumber(asciiOf(styleRules), false,
+                  [&](double v, bool percent)
+                  {
+                      if (!percent)
+                          largestPlain = std::max(largestPlain, v);
+                  });
+
+    const bool styleRulesClip = styleRules.containsIgnoreCase("clip-path");
+    bool clips = styleRulesClip;
+
+    for (const auto* e : all)
     {
         if (e->hasTagName("image") && !isSafePicture(*e))
             return false;
+
+        clips = clips || mayNameAClip(*e, false);
 
         for (int i = 0; i < e->getNumAttributes(); ++i)
         {
@@ -464,20 +725,41 @@ bool CheckedSvgReader::isSafe(const juce::XmlElement& svg)
     }
 
     const auto reference = std::max(512.0, largestPlain);
+    double styleRuleLargest = 0.0, styleRuleDensity = 0.0;
 
-    // each element's coordinates reach its document's as |x| * gain + shift
+    forEachNumber(asciiOf(styleRules), false,
+                  [&](double v, bool percent)
+                  { styleRuleLargest = std::max(styleRuleLargest, percent ? v * 0.01 * reference : v); });
+
+    for (const auto& v : styleValues(styleRules, "stroke-dasharray"))
+        styleRuleDensity = std::max(styleRuleDensity, dashDensity(v.trim()));
+
+    // Each element's coordinates reach its document's as |x| * gain + shift.
+    // A dash array (its own or one it inherits) gives its outline dashes per
+    // unit of length; a clip path's content is drawn for each element that
+    // may name a clip (itself or by inheritance), at that element's place.
     struct Step
     {
         const juce::XmlElement* e;
-        double gain, shift;
+        double gain, shift, dashes;
+        bool mayBeClipped;
+        int clipLevel; // 1 for a clip path's children, 2 below them, 0 outside
     };
 
-    std::vector<Step> pending{{&svg, 1.0, 0.0}};
+    struct DashedOutline
+    {
+        double dashes; // before the scaling of clip content
+        bool inClip;
+    };
+
+    std::vector<Step> pending{{&svg, 1.0, 0.0, 0.0, false, 0}};
+    std::vector<DashedOutline> dashed;
     double reach = 0.0, largestGain = 1.0;
+    double numClipped = 0.0, numInClips = 0.0;
 
     while (!pending.empty())
     {
-        auto [e, gain, shift] = pending.back();
+        auto [e, gain, shift, dashes, mayBeClipped, clipLevel] = pending.back();
         pending.pop_back();
 
         if (e->hasAttribute("transform"))
@@ -499,27 +781,57 @@ bool CheckedSvgReader::isSafe(const juce::XmlElement& svg)
             }
         }
 
-        double largest = 0.0;
-
-        for (int i = 0; i < e->getNumAttributes(); ++i)
-            forEachCoordinate(*e, i,
-                              [&](double v, bool percent)
-                              { largest = std::max(largest, percent ? v * 0.01 * reference : v); });
-
+        const auto largest = std::max(largestCoordinate(*e, reference), styleRuleLargest);
         reach = std::max(reach, gain * largest + shift);
         largestGain = std::max(largestGain, gain);
 
         if (!std::isfinite(reach) || reach > maxCoordinate)
             return false;
 
+        dashes = std::max(dashes, ownDashDensity(*e, styleRuleDensity));
+        mayBeClipped = mayBeClipped || mayNameAClip(*e, styleRulesClip);
+
+        // below a clip path's children the toolkit looks clips up again, by recursion
+        if (clips && clipLevel >= 2 && mayBeClipped)
+            return false;
+
+        numClipped += mayBeClipped ? 1.0 : 0.0;
+        numInClips += clipLevel > 0 ? 1.0 : 0.0;
+
+        if (dashes > 0.0)
+        {
+            // a link draws the outline of the shape at its end in its own place
+            const auto* shape = isUse(*e) ? finalLinkTarget(*e, ids) : e;
+            const auto length = shape != nullptr ? shapeLength(*shape, reference) : 0.0;
+
+            if (length > 0.0)
+                dashed.push_back({dashes * std::sqrt(2.0) * gain * length, clipLevel > 0});
+        }
+
+        const auto childClipLevel = clipLevel > 0 ? clipLevel + 1 : isClipPath(*e) ? 1 : 0;
+
         for (auto* c : e->getChildIterator())
             if (!c->isTextElement())
-                pending.push_back({c, gain, shift});
+                pending.push_back({c, gain, shift, dashes, mayBeClipped, childClipLevel});
     }
 
-    // a linked element is drawn again inside the transforms around each link on its way
-    const auto linked = std::pow(largestGain, (double)chain) * reach * (1.0 + chain);
-    return std::isfinite(linked) && linked <= maxCoordinate;
+    if (clips && numClipped * numInClips > maxClipCopies)
+        return false;
+
+    // a linked element, and a clip path's content, is drawn again inside the
+    // transforms around each link or clipped element on its way
+    const auto levels = chain + (clips ? 1.0 : 0.0);
+    const auto linked = std::pow(largestGain, levels) * reach * (1.0 + levels);
+
+    if (!std::isfinite(linked) || linked > maxCoordinate)
+        return false;
+
+    double numDashes = 0.0;
+
+    for (const auto& d : dashed)
+        numDashes += d.inClip ? d.dashes * largestGain * std::max(1.0, numClipped) : d.dashes;
+
+    return std::isfinite(numDashes) && numDashes <= maxDashes;
 }
 
 std::unique_ptr<juce::Drawable> CheckedSvgReader::createDrawable(const juce::XmlElement& svg)

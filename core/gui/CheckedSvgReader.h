@@ -9,13 +9,17 @@ namespace runa
 
 /** The one way SVG documents become drawables. The toolkit's SVG reader
     steps past the end of path data whose "h" or "v" has no number after
-    it, follows "use" links by recursion and turns each drawable's bounds
-    into whole numbers without a range check; it decodes embedded pictures
-    with the toolkit's image decoders and reads a file of any other picture
-    link's name. A document passes when its path data has a number after
-    every "h" and "v", its links are few and end within a short chain, no
-    coordinate, scaled by the transforms and view boxes around it, can leave
-    maxCoordinate, and its pictures are embedded PNG or JPEG data that
+    it, follows "use" links and clip paths by recursion, turns each
+    drawable's bounds into whole numbers without a range check and cuts a
+    dashed outline into all its dashes as it reads; it decodes embedded
+    pictures with the toolkit's image decoders and reads a file of any other
+    picture link's name. A document passes when its path data has a number
+    after every "h" and "v", its links are few and end within a short chain,
+    no clip path's content may be clipped again, no coordinate (in an
+    attribute or a style rule), scaled by the transforms and view boxes
+    around it, by links and by the elements a clip path clips, can leave
+    maxCoordinate, its dash arrays and clip paths stay within maxDashes and
+    maxClipCopies, and its pictures are embedded PNG or JPEG data that
     CheckedImageReader takes, at most its maxSide on a side. */
 struct CheckedSvgReader
 {
@@ -28,6 +32,12 @@ struct CheckedSvgReader
     static constexpr int maxLinkChain = 16;
 
     static constexpr double maxCoordinate = 1.0e8;
+
+    /** Documents whose dash arrays could cut their outlines into more dashes than this are not read. */
+    static constexpr double maxDashes = 200000.0;
+
+    /** Nor those whose clip paths could be drawn again with more elements than this in all. */
+    static constexpr double maxClipCopies = 100000.0;
 
     /** False for path data the toolkit's reader would step past the end
         of: an "h" or "v" (either case) whose missing number it skips one

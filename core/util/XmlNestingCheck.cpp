@@ -9,21 +9,28 @@ namespace runa
 
 namespace xml_nesting_check_cpp
 {
-/** True when the reference at p ('&') is one the toolkit's parser reads
-    within the text: one of the five named entities, or the number of a
-    Unicode character ended by ';'. It resolves any other name to the name
-    itself, and a name starting with '<' is parsed again as a document of its
-    own, past whose end a broken reference makes it read. */
-bool isKnownReference(juce::CharPointer_UTF8 p)
+using Pointer = juce::String::CharPointerType;
+
+/** The length of the reference at p ('&') when it is one the toolkit's
+    parser reads within the text: one of the five named entities, or the
+    number of a Unicode character ended by ';'; 0 for any other. The parser
+    resolves any other name to the name itself, and a name starting with '<'
+    is parsed again as a document of its own, past whose end a broken
+    reference makes it read. */
+int referenceLength(Pointer p)
 {
     ++p;
 
     for (auto name : {"amp;", "quot;", "apos;", "lt;", "gt;"})
-        if (p.compareIgnoreCaseUpTo(juce::CharPointer_ASCII(name), static_cast<int>(std::strlen(name))) == 0)
-            return true;
+    {
+        const auto length = static_cast<int>(std::strlen(name));
+
+        if (p.compareIgnoreCaseUpTo(juce::CharPointer_ASCII(name), length) == 0)
+            return length + 1;
+    }
 
     if (*p != '#')
-        return false;
+        return 0;
 
     ++p;
     const bool hex = *p == 'x' || *p == 'X';
@@ -40,110 +47,504 @@ bool isKnownReference(juce::CharPointer_UTF8 p)
                                : (*p >= '0' && *p <= '9' ? static_cast<int>(*p - '0') : -1);
 
         if (digit < 0 || ++numDigits > 7)
-            return false;
+            return 0;
 
         code = code * (hex ? 16u : 10u) + static_cast<std::uint32_t>(digit);
     }
 
-    return numDigits > 0 && code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    if (numDigits == 0 || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+
+    return 3 + (hex ? 1 : 0) + numDigits;
 }
-} // namespace xml_nesting_check_cpp
 
-bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
+/** The toolkit parser's characters of tag and attribute names. */
+bool isIdentifierChar(juce::juce_wchar c)
 {
-    using xml_nesting_check_cpp::isKnownReference;
+    static const std::uint32_t legalChars[] = {0, 0x7ff6000, 0x87fffffe, 0x7fffffe, 0};
 
-    // the toolkit's parser steps over the end of broken multi-byte characters
-    if (!Utf8::isWellFormed(text))
-        return true;
+    if (c >= 0 && c < 160)
+        return (legalChars[c >> 5] & (1u << (c & 31))) != 0;
 
-    auto p = text.getCharPointer();
-    int depth = 0;
-    bool insideRoot = false;
+    return juce::CharacterFunctions::isLetterOrDigit(c) || c == '_' || c == '-' || c == ':' || c == '.';
+}
 
-    auto skipPast = [&p](int markerLength, const char* end)
+Pointer findEndOfToken(Pointer p)
+{
+    while (isIdentifierChar(*p))
+        ++p;
+
+    return p;
+}
+
+/** Walks the text as the toolkit's XmlDocument reads it, step for step, but
+    with a count of open elements instead of its recursion, so that no quote,
+    broken tag or comment reads differently here than there. */
+class ParserWalk
+{
+public:
+    ParserWalk(const juce::String& text, int maxDepth, std::vector<XmlNestingCheck::ValueWithReferences>* values)
+        : start(text.getCharPointer()), input(start), maxDepth(maxDepth), values(values)
     {
-        p += markerLength;
-        const auto index = p.indexOf(juce::CharPointer_ASCII(end));
+    }
 
-        if (index < 0)
-            p = p.findTerminatingNull();
-        else
-            p += index + static_cast<int>(std::strlen(end));
-    };
-
-    while (!p.isEmpty())
+    bool isUnsafe()
     {
-        if (*p == '&' && !isKnownReference(p))
+        if (input.isEmpty())
+            return false;
+
+        skipNextWhiteSpace();
+
+        if (input.compareUpTo(juce::CharPointer_ASCII("<?xml"), 5) == 0)
+        {
+            const auto headerEnd = juce::CharacterFunctions::find(input, juce::CharPointer_ASCII("?>"));
+
+            if (headerEnd.isEmpty())
+                return false; // a malformed header: nothing is parsed
+
+            input = headerEnd + 2;
+            skipNextWhiteSpace();
+        }
+
+        // a document type: its entities refer to each other and are expanded by recursion
+        if (input.compareUpTo(juce::CharPointer_ASCII("<!DOCTYPE"), 9) == 0)
             return true;
 
-        if (*p != '<')
+        // The parser never ends on a processing instruction followed by text
+        // inside an element. No document of ours has one after the root's
+        // start, so any "<?" from there on counts, wherever it stands.
+        if (input.indexOf(juce::CharPointer_ASCII("<?")) >= 0)
+            return true;
+
+        return walkElements();
+    }
+
+private:
+    enum class Element
+    {
+        stop,     // out of data or refused: nothing more is read
+        missing,  // no element: the parent's children end
+        finished, // an element without children, or one that broke off
+        open      // an element whose children follow
+    };
+
+    juce::juce_wchar readNextChar()
+    {
+        const auto c = input.getAndAdvance();
+
+        if (c == 0)
         {
-            ++p;
-            continue;
+            outOfData = true;
+            --input;
         }
 
-        if (p[1] == '!')
-        {
-            if (p.compareUpTo(juce::CharPointer_ASCII("<!--"), 4) == 0)
-                skipPast(4, "-->");
-            else if (p.compareUpTo(juce::CharPointer_ASCII("<![CDATA["), 9) == 0)
-                skipPast(9, "]]>");
-            else
-                return true; // a document type
-        }
-        else if (p[1] == '?')
-        {
-            skipPast(2, "?>");
-        }
-        else if (p[1] == '/')
-        {
-            // closings beyond the root never lower the count below zero
-            depth = juce::jmax(0, depth - 1);
-            skipPast(2, ">");
-        }
+        return c;
+    }
+
+    void skipPast(int markerLength, const char* end)
+    {
+        input += markerLength;
+        const auto index = input.indexOf(juce::CharPointer_ASCII(end));
+
+        if (index < 0)
+            outOfData = true;
         else
+            input += index + static_cast<int>(std::strlen(end));
+    }
+
+    void skipNextWhiteSpace()
+    {
+        for (;;)
         {
-            // The toolkit's parser never ends on a processing instruction
-            // between elements. Its reading of broken tags differs from this
-            // scan's, so any "<?" after the root's start counts, wherever it
-            // stands (no document of ours has one there).
-            if (!insideRoot && p.indexOf(juce::CharPointer_ASCII("<?")) >= 0)
-                return true;
+            input.incrementToEndOfWhitespace();
 
-            insideRoot = true;
-
-            // an opening tag: its end lies outside quoted values
-            ++p;
-            juce::juce_wchar quote = 0;
-            juce::juce_wchar previous = 0;
-
-            while (!p.isEmpty())
+            if (input.isEmpty())
             {
-                if (*p == '&' && !isKnownReference(p))
-                    return true;
-
-                const auto c = p.getAndAdvance();
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-
-                previous = c;
+                outOfData = true;
+                return;
             }
 
-            if (previous != '/' && ++depth > maxDepth)
+            if (*input == '<' && input[1] == '!' && input[2] == '-' && input[3] == '-')
+                skipPast(4, "-->");
+            else if (*input == '<' && input[1] == '?')
+                skipPast(2, "?>");
+            else
+                return;
+
+            if (outOfData)
+                return;
+        }
+    }
+
+    /** At a '&' the parser expands. */
+    bool readReference()
+    {
+        const auto length = referenceLength(input);
+
+        if (length == 0)
+            refused = true;
+        else
+            input += length;
+
+        return !refused;
+    }
+
+    void readQuotedString(Pointer nameStart, Pointer nameEnd)
+    {
+        const auto quote = readNextChar();
+        const auto valueStart = input;
+        auto valueEnd = input;
+        bool hasReferences = false;
+        bool closed = false;
+
+        while (!outOfData && !closed)
+        {
+            const auto c = readNextChar();
+
+            if (c == quote)
+            {
+                valueEnd = input - 1;
+                closed = true;
+                break;
+            }
+
+            --input;
+
+            if (c == '&')
+            {
+                hasReferences = true;
+
+                if (!readReference())
+                    return;
+
+                continue;
+            }
+
+            for (;;)
+            {
+                const auto character = *input;
+
+                if (character == quote)
+                {
+                    valueEnd = input;
+                    ++input;
+                    closed = true;
+                    break;
+                }
+
+                if (character == '&')
+                    break;
+
+                if (character == 0)
+                {
+                    outOfData = true;
+                    break;
+                }
+
+                ++input;
+            }
+        }
+
+        // a value open at the end of the text runs to its end
+        if (!closed)
+            valueEnd = valueStart.findTerminatingNull();
+
+        if (hasReferences && values != nullptr)
+            values->push_back(
+                {numElements - 1, juce::String(nameStart, nameEnd), offsetOf(valueStart), offsetOf(valueEnd)});
+    }
+
+    Element readNextElement()
+    {
+        skipNextWhiteSpace();
+
+        if (outOfData)
+            return Element::stop;
+
+        if (*input != '<')
+            return Element::missing;
+
+        ++input;
+        auto endOfToken = findEndOfToken(input);
+
+        if (endOfToken == input)
+        {
+            skipNextWhiteSpace();
+            endOfToken = findEndOfToken(input);
+
+            if (endOfToken == input)
+                return Element::missing;
+        }
+
+        input = endOfToken;
+        ++numElements;
+
+        for (;;)
+        {
+            skipNextWhiteSpace();
+            const auto c = *input;
+
+            if (c == '/' && input[1] == '>')
+            {
+                input += 2;
+                return Element::finished;
+            }
+
+            if (c == '>')
+            {
+                ++input;
+                return Element::open;
+            }
+
+            if (!isIdentifierChar(c))
+                return Element::finished;
+
+            const auto nameStart = input;
+            const auto nameEnd = findEndOfToken(input);
+            input = nameEnd;
+            skipNextWhiteSpace();
+
+            if (readNextChar() != '=')
+                return Element::finished;
+
+            skipNextWhiteSpace();
+
+            if (*input != '"' && *input != '\'')
+                return Element::finished;
+
+            readQuotedString(nameStart, nameEnd);
+
+            if (refused)
+                return Element::stop;
+        }
+    }
+
+    enum class Children
+    {
+        stop,
+        nextChild, // text or character data was read
+        element,   // an element starts at the input
+        closed
+    };
+
+    /** One turn of the parser's loop over an element's children. */
+    Children readChild()
+    {
+        const auto preWhitespaceInput = input;
+        skipNextWhiteSpace();
+
+        if (outOfData)
+            return Children::stop;
+
+        if (*input == '<')
+        {
+            if (input[1] == '/')
+            {
+                const auto closeTag = input.indexOf(static_cast<juce::juce_wchar>('>'));
+
+                if (closeTag >= 0)
+                    input += closeTag + 1;
+
+                return Children::closed;
+            }
+
+            if (input[1] == '!' &&
+                juce::CharacterFunctions::compareUpTo(input + 2, juce::CharPointer_ASCII("[CDATA["), 7) == 0)
+            {
+                const auto end = (input + 9).indexOf(juce::CharPointer_ASCII("]]>"));
+
+                if (end < 0)
+                    return Children::stop;
+
+                input += 9 + end + 3;
+                return Children::nextChild;
+            }
+
+            return Children::element;
+        }
+
+        // a character block, read from before the white space
+        input = preWhitespaceInput;
+
+        for (;;)
+        {
+            const auto c = *input;
+
+            if (c == '<')
+            {
+                if (input[1] != '!' || input[2] != '-' || input[3] != '-')
+                    break;
+
+                skipPast(4, "-->");
+
+                if (outOfData)
+                    return Children::stop;
+
+                continue;
+            }
+
+            if (c == 0)
+                return Children::stop;
+
+            if (c == '&')
+            {
+                if (!readReference())
+                    return Children::stop;
+
+                continue;
+            }
+
+            while (*input != '<' && *input != '&' && *input != 0)
+                ++input;
+        }
+
+        // nothing read: the parser would take the same turn forever
+        if (input == preWhitespaceInput)
+            refused = true;
+
+        return refused ? Children::stop : Children::nextChild;
+    }
+
+    bool walkElements()
+    {
+        int depth = 0;
+
+        for (;;)
+        {
+            // the parser is in the children of the depth-th open element (none
+            // at depth 0): read the next element there
+            auto element = Element::stop;
+
+            if (depth == 0)
+            {
+                element = readNextElement();
+
+                if (element != Element::open)
+                    return refused;
+            }
+            else
+            {
+                const auto child = readChild();
+
+                if (child == Children::stop)
+                    return refused;
+
+                if (child == Children::closed)
+                {
+                    if (--depth == 0)
+                        return refused;
+
+                    continue;
+                }
+
+                if (child == Children::nextChild)
+                    continue;
+
+                element = readNextElement();
+
+                if (element == Element::stop)
+                    return refused;
+
+                if (element == Element::missing)
+                {
+                    // the parent's children end with the broken one
+                    if (--depth == 0)
+                        return refused;
+
+                    continue;
+                }
+
+                if (element == Element::finished)
+                    continue;
+            }
+
+            if (++depth > maxDepth)
                 return true;
         }
     }
 
-    return false;
+    int offsetOf(Pointer p) const { return static_cast<int>(p.getAddress() - start.getAddress()); }
+
+    const Pointer start;
+    Pointer input;
+    const int maxDepth;
+    std::vector<XmlNestingCheck::ValueWithReferences>* const values;
+    int numElements = 0;
+    bool outOfData = false;
+    bool refused = false;
+};
+} // namespace xml_nesting_check_cpp
+
+bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
+{
+    // the toolkit's parser steps over the end of broken multi-byte characters
+    if (!Utf8::isWellFormed(text))
+        return true;
+
+    return xml_nesting_check_cpp::ParserWalk(text, maxDepth, nullptr).isUnsafe();
+}
+
+bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth,
+                                      std::vector<ValueWithReferences>& valuesWithReferences)
+{
+    valuesWithReferences.clear();
+
+    if (!Utf8::isWellFormed(text))
+        return true;
+
+    return xml_nesting_check_cpp::ParserWalk(text, maxDepth, &valuesWithReferences).isUnsafe();
+}
+
+juce::String XmlNestingCheck::expandReferences(const juce::String& text, int begin, int end)
+{
+    using xml_nesting_check_cpp::referenceLength;
+
+    const auto* bytes = text.toRawUTF8();
+    juce::MemoryOutputStream out(static_cast<size_t>(end - begin));
+    int runStart = begin;
+
+    for (int i = begin; i < end;)
+    {
+        if (bytes[i] != '&')
+        {
+            ++i;
+            continue;
+        }
+
+        out.write(bytes + runStart, static_cast<size_t>(i - runStart));
+
+        const juce::CharPointer_UTF8 p(bytes + i);
+        const auto length = referenceLength(p);
+        jassert(length > 0); // the walk refuses any other
+
+        const auto name = p + 1;
+
+        if (*name == '#')
+        {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            juce::juce_wchar code = 0;
+
+            for (auto d = name + (hex ? 2 : 1); *d != ';'; ++d)
+                code = code * (hex ? 16 : 10) + (hex ? juce::CharacterFunctions::getHexDigitValue(*d) : *d - '0');
+
+            out.appendUTF8Char(code);
+        }
+        else
+        {
+            const auto first = juce::CharacterFunctions::toLowerCase(*name);
+            const auto second = juce::CharacterFunctions::toLowerCase(name[1]);
+            out.appendUTF8Char(first == 'a'   ? (second == 'm' ? '&' : '\'')
+                               : first == 'q' ? '"'
+                               : first == 'l' ? '<'
+                                              : '>');
+        }
+
+        i += juce::jmax(1, length);
+        runStart = i;
+    }
+
+    out.write(bytes + runStart, static_cast<size_t>(end - runStart));
+    return out.toUTF8();
 }
 
 } // namespace runa

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace runa
 {
 
@@ -10,16 +12,35 @@ namespace runa
     entity overflows the stack, it never ends on a processing instruction
     after the root's start, and it reads past the end of the text on some
     unknown or broken references. This scan refuses such text before it is
-    parsed. Comments and character data are skipped as the parser skips them;
-    overestimating the depth is harmless. */
+    parsed. It reads the text as the parser does, step for step (a quote
+    that opens no value, a broken tag, a comment between attributes), and
+    counts the elements the parser would recurse into instead of recursing. */
 struct XmlNestingCheck
 {
     /** True for text that is not valid UTF-8, that has a document type, a
-        processing instruction after the root element's start, a '&' outside
-        comments and character data that starts no named entity of XML's own
-        five nor the number of a Unicode character, or elements nested deeper
-        than maxDepth. */
+        processing instruction after the root element's start, a '&' the
+        parser expands that starts no named entity of XML's own five nor the
+        number of a Unicode character, or elements the parser would nest
+        deeper than maxDepth. */
     static bool isUnsafeToParse(const juce::String& text, int maxDepth);
+
+    /** A quoted attribute value holding references, where the parser reads it. */
+    struct ValueWithReferences
+    {
+        /** Its element's place among the elements the parser makes, in document order. */
+        int element;
+        juce::String name;
+        /** The value between its quotes as byte offsets into the text (a value left open ends with the text). */
+        int begin, end;
+    };
+
+    /** The same check, giving also the attribute values with references in the order the parser reads them. */
+    static bool isUnsafeToParse(const juce::String& text, int maxDepth,
+                                std::vector<ValueWithReferences>& valuesWithReferences);
+
+    /** The bytes begin to end of text this check passed, with their references expanded as the parser expands
+        them, in one pass. */
+    static juce::String expandReferences(const juce::String& text, int begin, int end);
 };
 
 } // namespace runa

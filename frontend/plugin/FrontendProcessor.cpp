@@ -576,9 +576,8 @@ void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
         updateSuspendState();
     }
 
-    auto& killState = getKillStateHandler();
-    const bool wasRestoring = killState.isRestoringState();
-    killState.setRestoringState(true);
+    // the engine fades out, stays silent and starts its voices afresh
+    const KillStateHandler::ScopedRestore restore(getKillStateHandler());
 
     {
         const MainController::UserPresetHandler::ScopedInternalPresetLoadSetter internalLoad(this);
@@ -621,8 +620,6 @@ void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
         suspendUpdater->setShouldSuspend(true);
         suspendUpdater->startTimer(frontend_processor_cpp_helpers::SuspendDelayMs);
     }
-
-    killState.setRestoringState(wasRestoring);
 }
 
 void FrontendProcessor::runUnderRestoreLocks(const std::function<void()>& steps)

@@ -114,7 +114,9 @@ public:
 
     /** Restores a "ControlData" tree. Bytes that do not hold exactly one
         such tree (empty, truncated, corrupt, another tree type) restore
-        nothing. */
+        nothing. While blocks play, the engine fades out first, is silent
+        during the restore and fades back in with its voices started afresh
+        (KillStateHandler::ScopedRestore). */
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     //==========================================================================

@@ -57,6 +57,13 @@ const juce::Identifier& fileNameId()
 constexpr double ticks = RunaMidiSequence::TicksPerQuarter;
 
 /** The smallest loop: one beat of the sequence's signature. */
+/** A tick or sample position as an event's timestamp: a long sequence gives
+    positions beyond any int, which a plain cast cannot take. */
+int toTimeStamp(double position)
+{
+    return FloatSanitizers::toClampedInt(position, 0, static_cast<int>(RunaEvent::maxWrittenTimeStamp), 0);
+}
+
 double minLoopLength(const RunaMidiSequence::TimeSignature& s)
 {
     const double d = s.denominator * s.numBars;
@@ -85,7 +92,7 @@ struct LoopWrap
         if (!(loopLength > 0.0) || tick < end)
             return tick;
 
-        return static_cast<int>(start + std::fmod(static_cast<double>(tick) - end, loopLength));
+        return toTimeStamp(start + std::fmod(static_cast<double>(tick) - end, loopLength));
     }
 
     double start = 0.0;
@@ -781,7 +788,8 @@ void MidiPlayer::playBlock(RunaEventBuffer& buffer, int numSamples, RunaMidiSequ
         if (offsetTicks < 0.0)
             offsetTicks += loopLength;
 
-        return timeStampForNextCommand + static_cast<int>(offsetTicks / ratio * spq / midi_player_cpp::ticks);
+        return midi_player_cpp::toTimeStamp(timeStampForNextCommand +
+                                            offsetTicks / ratio * spq / midi_player_cpp::ticks);
     };
 
     std::array<const void*, 16> seen{};
@@ -876,7 +884,7 @@ void MidiPlayer::processEvent(RunaEvent& e)
 
     auto copy = e;
     copy.setChannel(static_cast<std::uint8_t>(juce::jlimit(1, 16, currentTrackIndex.load() + 1)));
-    copy.setTimeStamp(static_cast<int>(tick));
+    copy.setTimeStamp(midi_player_cpp::toTimeStamp(tick));
 
     if (!passEventToRecordProcessors(copy))
         return;
@@ -992,9 +1000,9 @@ void MidiPlayer::updateOverdub()
         if (off.getTimeStamp() <= on.getTimeStamp())
         {
             if (wrap.end - on.getTimeStamp() < midi_player_cpp::lateNoteTicks)
-                on.setTimeStamp(static_cast<int>(wrap.start));
+                on.setTimeStamp(midi_player_cpp::toTimeStamp(wrap.start));
             else
-                off.setTimeStamp(static_cast<int>(wrap.end) - 1);
+                off.setTimeStamp(midi_player_cpp::toTimeStamp(wrap.end) - 1);
 
             off.setTimeStamp(juce::jmax(off.getTimeStamp(), on.getTimeStamp() + 1));
         }

@@ -14,6 +14,7 @@
 #include "core/logging/DebugLogger.h"
 #include "frontend/SampleManager.h"
 #include "modules/sampler/EnvelopeFilterBank.h"
+#include "modules/sampler/StreamingHelpers.h"
 #include "modules/synth/UniformVoiceHandler.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
@@ -330,7 +331,7 @@ void ModulatorSampler::rebuildSounds(const juce::ValueTree& map)
     int maxGroup = 1;
     lastLoadingError = {};
 
-    const bool monolithic = static_cast<int>(map.getProperty("SaveMode", 0)) == 2;
+    const bool monolithic = StreamingHelpers::toWholeNumber(map.getProperty("SaveMode", 0)) == 2;
     const auto monolith = sampleMap->getMonolithInfo();
 
     for (auto c : map)
@@ -362,8 +363,8 @@ void ModulatorSampler::rebuildSounds(const juce::ValueTree& map)
         }
     }
 
-    const int newGroupAmount =
-        juce::jlimit(1, MaxNumGroups, juce::jmax(maxGroup, static_cast<int>(map.getProperty("RRGroupAmount", 1))));
+    const int newGroupAmount = juce::jlimit(
+        1, MaxNumGroups, juce::jmax(maxGroup, StreamingHelpers::toWholeNumber(map.getProperty("RRGroupAmount", 1))));
 
     for (auto* s : newSounds)
         s->setMaxRRGroupIndex(newGroupAmount);
@@ -704,7 +705,8 @@ void ModulatorSampler::recreateVoices()
             auto* v = numChannels > 1 ? new MultiMicModulatorSamplerVoice(this, numChannels)
                                       : new ModulatorSamplerVoice(this);
             addVoice(v);
-            v->setStreamingBufferDataType(static_cast<int>(sampleMap->getValueTree().getProperty("SaveMode", 0)) != 2);
+            v->setStreamingBufferDataType(
+                StreamingHelpers::toWholeNumber(sampleMap->getValueTree().getProperty("SaveMode", 0)) != 2);
 
             if (getSampleRate() > 0.0 && lastBlockSize > 0)
                 v->prepareToPlay(getSampleRate(), lastBlockSize);

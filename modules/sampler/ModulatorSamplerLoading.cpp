@@ -11,6 +11,7 @@
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "modules/sampler/ModulatorSamplerVoice.h"
+#include "modules/sampler/StreamingHelpers.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
@@ -30,7 +31,7 @@ void ModulatorSampler::refreshMemoryUsage(bool fast)
     if (sampleMap == nullptr || lastBlockSize < 1)
         return;
 
-    const bool monolith = static_cast<int>(sampleMap->getValueTree().getProperty("SaveMode", 0)) == 2;
+    const bool monolith = StreamingHelpers::toWholeNumber(sampleMap->getValueTree().getProperty("SaveMode", 0)) == 2;
 
     if (!fast)
     {

@@ -4,6 +4,7 @@
 
 #include "modules/sampler/EnvelopeFilterBank.h"
 #include "modules/sampler/EnvelopeTable.h"
+#include "modules/sampler/StreamingHelpers.h"
 
 #include "core/logging/DebugLogger.h"
 #include "frontend/KillStateHandler.h"
@@ -538,10 +539,10 @@ void ModulatorSampler::refreshRRMap()
     for (auto* s : getSounds())
     {
         const auto& d = s->getData();
-        const int loKey = juce::jlimit(0, 127, static_cast<int>(d.getProperty("LoKey", 0)));
-        const int hiKey = juce::jlimit(0, 127, static_cast<int>(d.getProperty("HiKey", 127)));
-        const int loVel = juce::jlimit(0, 127, static_cast<int>(d.getProperty("LoVel", 0)));
-        const int hiVel = juce::jlimit(0, 127, static_cast<int>(d.getProperty("HiVel", 127)));
+        const int loKey = juce::jlimit(0, 127, StreamingHelpers::toWholeNumber(d.getProperty("LoKey", 0)));
+        const int hiKey = juce::jlimit(0, 127, StreamingHelpers::toWholeNumber(d.getProperty("HiKey", 127)));
+        const int loVel = juce::jlimit(0, 127, StreamingHelpers::toWholeNumber(d.getProperty("LoVel", 0)));
+        const int hiVel = juce::jlimit(0, 127, StreamingHelpers::toWholeNumber(d.getProperty("HiVel", 127)));
 
         for (int n = loKey; n <= hiKey; ++n)
             for (int v = loVel; v <= hiVel; ++v)

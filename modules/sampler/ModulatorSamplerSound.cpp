@@ -9,6 +9,7 @@
 #include "modules/sampler/EnvelopeTable.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/sampler/SampleMap.h"
+#include "modules/sampler/StreamingHelpers.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
@@ -246,7 +247,7 @@ void ModulatorSamplerSound::loadSound(const juce::ValueTree& tree, ModulatorSamp
 //==============================================================================
 int ModulatorSamplerSound::getInt(const juce::Identifier& id) const
 {
-    return static_cast<int>(getSampleProperty(id));
+    return StreamingHelpers::toWholeNumber(getSampleProperty(id));
 }
 
 bool ModulatorSamplerSound::appliesToNote(int midiNoteNumber)
@@ -302,7 +303,7 @@ juce::var ModulatorSamplerSound::getSampleProperty(const juce::Identifier& id) c
     const auto v = data.getProperty(id);
 
     if (isClampedToMidi(id))
-        return juce::jlimit(0, 127, static_cast<int>(v));
+        return juce::jlimit(0, 127, StreamingHelpers::toWholeNumber(v));
 
     return v;
 }
@@ -310,7 +311,7 @@ juce::var ModulatorSamplerSound::getSampleProperty(const juce::Identifier& id) c
 int ModulatorSamplerSound::getPropertyValueWithDefault(const juce::Identifier& id) const
 {
     if (data.hasProperty(id))
-        return static_cast<int>(data.getProperty(id));
+        return StreamingHelpers::toWholeNumber(data.getProperty(id));
 
     if (id == idSampleEnd)
     {
@@ -437,8 +438,7 @@ void ModulatorSamplerSound::setSampleProperty(const juce::Identifier& id, const 
         return;
     }
 
-    const int v = static_cast<int>(juce::jlimit<juce::int64>(
-        std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), static_cast<juce::int64>(newValue)));
+    const int v = StreamingHelpers::toWholeNumber(newValue);
     applySampleRangeDependencies(id, v, useUndo);
 
     const auto range = getPropertyRange(id);
@@ -512,7 +512,7 @@ void ModulatorSamplerSound::rebuildSet(juce::BigInteger& set, const juce::Identi
 
 void ModulatorSamplerSound::updateInternalData(const juce::Identifier& id, const juce::var& newValue)
 {
-    const int v = static_cast<int>(newValue);
+    const int v = StreamingHelpers::toWholeNumber(newValue);
 
     if (isAsyncProperty(id))
     {
@@ -538,8 +538,9 @@ void ModulatorSamplerSound::updateInternalData(const juce::Identifier& id, const
         return;
     }
 
+    // read as the property reads: voices take the note distance from it
     if (id == idRoot)
-        rootNote = v;
+        rootNote = juce::jlimit(0, 127, v);
     else if (id == idHiKey || id == idLoKey)
         rebuildSet(keySet, id, v);
     else if (id == idHiVel || id == idLoVel)
@@ -709,7 +710,7 @@ void ModulatorSamplerSound::setMaxRRGroupIndex(int n)
     maxRRGroup = n;
 
     // an absent group keeps the first one
-    rrGroup = juce::jmin(n, static_cast<int>(data.getProperty(idRRGroup, 1)));
+    rrGroup = juce::jmin(n, StreamingHelpers::toWholeNumber(data.getProperty(idRRGroup, 1)));
 }
 
 double ModulatorSamplerSound::getMaxPitchRatio() const

@@ -2,15 +2,16 @@
 
 #include "core/platform/Platform.h"
 #include "modules/sampler/RlacMonolithInfo.h"
+#include "modules/sampler/StreamingHelpers.h"
 
 namespace runa
 {
 
 MonolithFileLocator::MonolithFileLocator(const juce::ValueTree& sampleMap)
     : referenceId(getIdFromValueTree(sampleMap)),
-      numSplitParts(juce::jmax(0, static_cast<int>(sampleMap.getProperty("MonolithSplitAmount", 0)))),
+      numSplitParts(juce::jmax(0, StreamingHelpers::toWholeNumber(sampleMap.getProperty("MonolithSplitAmount", 0)))),
       numChannels(juce::jmax(1, sampleMap.getChild(0).getNumChildren())),
-      monolith(static_cast<int>(sampleMap.getProperty("SaveMode", 0)) == 2)
+      monolith(StreamingHelpers::toWholeNumber(sampleMap.getProperty("SaveMode", 0)) == 2)
 {
 }
 

@@ -88,29 +88,44 @@ bool isReservedCharacter(juce::juce_wchar c)
 
 } // namespace archiver_detail
 
-juce::File RlacArchiver::getSafeTargetFile(const juce::File& folder, const juce::String& entryName)
+bool RlacArchiver::isSafeEntryName(const juce::String& entryName)
 {
     // the bytes first: the string walks below step past a broken sequence's end
-    if (folder == juce::File() || !Utf8::isWellFormed(entryName) || entryName.isEmpty() ||
-        entryName.getNumBytesAsUTF8() > maxNameBytes)
-        return {};
+    if (!Utf8::isWellFormed(entryName) || entryName.isEmpty() || entryName.getNumBytesAsUTF8() > maxNameBytes)
+        return false;
 
     if (Platform::isAbsolutePath(entryName) || entryName.startsWithChar('~') || entryName.startsWithChar('\\'))
-        return {};
+        return false;
 
     for (auto p = entryName.getCharPointer(); !p.isEmpty(); ++p)
         if (archiver_detail::isReservedCharacter(*p))
-            return {};
+            return false;
 
-    const auto parts = juce::StringArray::fromTokens(entryName.replaceCharacter('\\', '/'), "/", {});
-    auto result = folder;
-
-    for (const auto& part : parts)
-    {
+    for (const auto& part : juce::StringArray::fromTokens(entryName.replaceCharacter('\\', '/'), "/", {}))
         if (part.isEmpty() || part == "." || part == ".." || part.endsWithChar('.') || part.endsWithChar(' ') ||
             part.getNumBytesAsUTF8() > maxNameComponentBytes)
-            return {};
+            return false;
 
+    return true;
+}
+
+juce::File RlacArchiver::getSafeTargetFile(const juce::File& folder, const juce::String& entryName)
+{
+    if (!isSafeEntryName(entryName))
+        return {};
+
+    return getTargetFileBelow(folder, entryName);
+}
+
+juce::File RlacArchiver::getTargetFileBelow(const juce::File& folder, const juce::String& safeName)
+{
+    if (folder == juce::File() || safeName.isEmpty())
+        return {};
+
+    auto result = folder;
+
+    for (const auto& part : juce::StringArray::fromTokens(safeName.replaceCharacter('\\', '/'), "/", {}))
+    {
         result = Platform::getChildFile(result, part);
 
         // a link below the folder could point anywhere

@@ -125,10 +125,18 @@ public:
         there is none within maxMetadataBytes. */
     static juce::String readLeadingString(const juce::File& file);
 
+    /** Whether an entry name can only stand for a file below any folder: its
+        bytes are UTF-8, it is relative, and no part of it is empty, ".", ".."
+        or a name the file systems refuse. Backslashes count as separators. */
+    static bool isSafeEntryName(const juce::String& entryName);
+
     /** The file an entry name stands for below folder, or a null File when the
-        name could lead anywhere else or its bytes are not UTF-8. Backslashes
-        count as separators. */
+        name is not safe (isSafeEntryName) or the path passes a link. */
     static juce::File getSafeTargetFile(const juce::File& folder, const juce::String& entryName);
+
+    /** As getSafeTargetFile for a name already found safe, or a part of one
+        (its parts from the second on): only the links on the way are checked. */
+    static juce::File getTargetFileBelow(const juce::File& folder, const juce::String& safeName);
 
     static juce::String getFlagName(int flag);
 

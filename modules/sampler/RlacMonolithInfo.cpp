@@ -1,6 +1,9 @@
 #include "modules/sampler/RlacMonolithInfo.h"
 
+#include "modules/sampler/StreamingHelpers.h"
 #include "modules/sampler/StreamingSamplerSound.h"
+
+#include <limits>
 
 namespace runa
 {
@@ -16,7 +19,7 @@ RlacMonolithInfo::~RlacMonolithInfo() = default;
 void RlacMonolithInfo::fillMetadataInfo(const juce::ValueTree& sampleMap)
 {
     numChannels = juce::jmax(1, sampleMap.getChild(0).getNumChildren());
-    numSplitParts = juce::jmax(0, static_cast<int>(sampleMap.getProperty("MonolithSplitAmount", 0)));
+    numSplitParts = juce::jmax(0, StreamingHelpers::toWholeNumber(sampleMap.getProperty("MonolithSplitAmount", 0)));
 
     sampleInfo.clear();
     sampleInfo.reserve(static_cast<size_t>(sampleMap.getNumChildren()));
@@ -28,9 +31,9 @@ void RlacMonolithInfo::fillMetadataInfo(const juce::ValueTree& sampleMap)
                                                       "\nhas no monolith metadata (probably an export error)"};
 
         SampleInfo info;
-        info.splitIndex = juce::jmax(0, static_cast<int>(sample.getProperty("MonolithSplitIndex", 0)));
-        info.offset = static_cast<juce::int64>(sample.getProperty("MonolithOffset"));
-        info.length = static_cast<juce::int64>(sample.getProperty("MonolithLength"));
+        info.splitIndex = juce::jmax(0, StreamingHelpers::toWholeNumber(sample.getProperty("MonolithSplitIndex", 0)));
+        info.offset = StreamingHelpers::toWholeNumber<juce::int64>(sample.getProperty("MonolithOffset"));
+        info.length = StreamingHelpers::toWholeNumber<juce::int64>(sample.getProperty("MonolithLength"));
         info.sampleRate = static_cast<double>(sample.getProperty("SampleRate", 0.0));
 
         if (numChannels == 1)
@@ -77,8 +80,12 @@ void RlacMonolithInfo::fillMetadataInfo(const juce::ValueTree& sampleMap)
 
         const auto frames = readers[static_cast<size_t>(fileIndex)]->lengthInSamples;
 
+        // outside: nothing to read, from no place that could overflow a read's position
         if (info.offset < 0 || info.offset >= frames)
+        {
+            info.offset = 0;
             info.length = 0;
+        }
         else
             info.length = juce::jlimit<juce::int64>(0, frames - info.offset, info.length);
 
@@ -124,7 +131,11 @@ int RlacMonolithInfo::getFileIndex(int channel, int sampleIndex) const
 {
     const auto* info = getInfo(sampleIndex);
     const int split = info != nullptr ? info->splitIndex : 0;
-    return numSplitParts != 0 ? channel * numSplitParts + split : channel;
+    // a map's split numbers may be as large as an int: an index beyond names no file
+    const auto index = numSplitParts != 0 ? static_cast<juce::int64>(channel) * numSplitParts + split : channel;
+    return juce::isPositiveAndBelow(index, static_cast<juce::int64>(std::numeric_limits<int>::max()) + 1)
+               ? static_cast<int>(index)
+               : -1;
 }
 
 juce::File RlacMonolithInfo::getFile(int channel, int sampleIndex) const

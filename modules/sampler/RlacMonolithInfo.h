@@ -57,7 +57,8 @@ public:
     double getMonolithSampleRate(int sampleIndex) const;
     juce::String getFileName(int channel, int sampleIndex) const;
 
-    /** channel * numSplitParts + the sample's split index when split, else channel. */
+    /** channel * numSplitParts + the sample's split index when split, else
+        channel; -1 beyond the int range. */
     int getFileIndex(int channel, int sampleIndex) const;
     juce::File getFile(int channel, int sampleIndex) const;
 

@@ -8,6 +8,7 @@
 #include "frontend/SampleManager.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/sampler/MonolithFileLocator.h"
+#include "modules/sampler/StreamingHelpers.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
@@ -320,7 +321,7 @@ void SampleMap::load(const juce::ValueTree& v)
     data = v.isValid() ? v : juce::ValueTree("samplemap");
     currentMonolith = nullptr;
 
-    if (static_cast<int>(data.getProperty("SaveMode", 0)) == 2)
+    if (StreamingHelpers::toWholeNumber(data.getProperty("SaveMode", 0)) == 2)
         loadMonolith();
 
     sampler.rebuildSounds(data);
@@ -396,7 +397,7 @@ juce::String SampleMap::checkReferences(const MainController* mc, const juce::Va
 
     const int numSeparators = v.getProperty("MicPositions").toString().retainCharacters(";").length();
 
-    if (static_cast<int>(v.getProperty("SaveMode", 0)) == 2)
+    if (StreamingHelpers::toWholeNumber(v.getProperty("SaveMode", 0)) == 2)
     {
         const auto base = v.getProperty("ID").toString().replaceCharacter('/', '_');
         const int numMics = numSeparators > 0 ? numSeparators : juce::jmax(1, v.getChild(0).getNumChildren());
@@ -604,7 +605,7 @@ void SampleMap::addSound(const juce::ValueTree& sample)
 
 void SampleMap::addSoundForTree(const juce::ValueTree& sample)
 {
-    if (static_cast<int>(data.getProperty("SaveMode", 0)) == 2 && currentMonolith == nullptr)
+    if (StreamingHelpers::toWholeNumber(data.getProperty("SaveMode", 0)) == 2 && currentMonolith == nullptr)
         throw juce::String("Can't find monolith");
 
     ModulatorSamplerSound::Ptr sound(new ModulatorSamplerSound(this, sample, currentMonolith));

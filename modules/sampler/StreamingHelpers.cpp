@@ -6,7 +6,7 @@ namespace runa
 StreamingHelpers::MappingData StreamingHelpers::MappingData::fromValueTree(const juce::ValueTree& sample)
 {
     const auto read = [&sample](const char* id)
-    { return static_cast<int8_t>(juce::jlimit(-1, 127, static_cast<int>(sample.getProperty(id, -1)))); };
+    { return static_cast<int8_t>(juce::jlimit(-1, 127, toWholeNumber(sample.getProperty(id, -1), -1))); };
 
     MappingData d;
     d.lowKey = read("LoKey");

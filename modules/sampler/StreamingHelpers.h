@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/util/FloatSanitizers.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace runa
 {
@@ -56,6 +59,29 @@ struct StreamingHelpers
         GainMatchingMode gainMatchingMode = GainMatchingMode::None;
         float peakSmoothing = 0.96f;
     };
+
+    /** A value of a sample map as a whole number: numbers beyond the type's
+        range (and texts, read as numbers) give the nearest bound, NaN and
+        what is no number the fallback. A plain cast of such a value is
+        undefined. */
+    template <typename Integer = int>
+    static Integer toWholeNumber(const juce::var& v, Integer fallback = 0)
+    {
+        constexpr auto lowest = std::numeric_limits<Integer>::min();
+        constexpr auto highest = std::numeric_limits<Integer>::max();
+
+        // 64-bit integers as they are: a double would round them
+        if (v.isInt() || v.isInt64() || v.isBool())
+            return static_cast<Integer>(juce::jlimit<juce::int64>(lowest, highest, static_cast<juce::int64>(v)));
+
+        if (v.isDouble())
+            return FloatSanitizers::toClampedInteger<Integer>(static_cast<double>(v), lowest, highest, fallback);
+
+        if (v.isString())
+            return FloatSanitizers::toClampedInteger<Integer>(v.toString().getDoubleValue(), lowest, highest, fallback);
+
+        return fallback;
+    }
 
     StreamingHelpers() = delete;
 };

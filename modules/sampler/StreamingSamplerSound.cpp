@@ -588,13 +588,16 @@ void StreamingSamplerSound::setPreloadSize(int newSize, bool forceReload)
     {
         fileAccess.openFileHandles();
         sampleEnd = fileAccess.sampleLength.load();
-        loopEnd = juce::jmin(loopEnd.load(), sampleEnd.load());
+        clampLoopToSample(false);
     }
 
     const int length = getSampleLength();
-    int wanted = newSize + sampleStartModulation.load();
 
-    if (newSize == -1 || length < wanted)
+    // in 64 bits: a start modulation may be as large as an int
+    const auto asked = static_cast<juce::int64>(newSize) + sampleStartModulation.load();
+    int wanted = static_cast<int>(juce::jmin<juce::int64>(asked, largestInt));
+
+    if (newSize == -1 || length < asked)
     {
         entireSampleLoaded = true;
         wanted = length;
@@ -633,7 +636,7 @@ void StreamingSamplerSound::setPreloadSize(int newSize, bool forceReload)
         {
             sampleRate = reader->sampleRate;
             sampleEnd = static_cast<int>(juce::jmin<juce::int64>(sampleEnd.load(), reader->lengthInSamples));
-            loopEnd = juce::jmin(loopEnd.load(), sampleEnd.load());
+            clampLoopToSample(false);
         }
     }
 
@@ -716,6 +719,9 @@ bool StreamingSamplerSound::hasEnoughSamplesForBlock(int position) const noexcep
 //==============================================================================
 void StreamingSamplerSound::setSampleStart(int start)
 {
+    // nothing lies before the file's first sample
+    start = juce::jmax(0, start);
+
     if (start == sampleStart.load() || (isLoopEnabled() && start > loopStart.load()))
         return;
 
@@ -724,12 +730,14 @@ void StreamingSamplerSound::setSampleStart(int start)
 
     const int ls = loopStart.load();
 
-    if (start <= ls && ls < juce::jmax(start, start + preloadBuffer.getNumSamples()))
+    if (start <= ls && ls < static_cast<juce::int64>(start) + preloadBuffer.getNumSamples())
         loopChanged();
 }
 
 void StreamingSamplerSound::setSampleEnd(int end)
 {
+    end = juce::jmax(0, end);
+
     if (end == sampleEnd.load() || (isLoopEnabled() && loopEnd.load() > end))
         return;
 
@@ -853,9 +861,7 @@ void StreamingSamplerSound::loopChanged()
         sampleEnd = fileAccess.sampleLength.load();
     }
 
-    loopStart = juce::jmax(loopStart.load(), sampleStart.load());
-    loopEnd = loopEnd.load() < loopStart.load() ? loopStart.load() : juce::jmin(loopEnd.load(), sampleEnd.load());
-
+    clampLoopToSample(false);
     calculateCrossfadeArea();
 
     const bool reversed = isReversed();
@@ -901,12 +907,30 @@ void StreamingSamplerSound::loopChanged()
     }
 }
 
+void StreamingSamplerSound::clampLoopToSample(bool withFileLength)
+{
+    int end = sampleEnd.load();
+
+    // a map may claim more than the file holds
+    if (withFileLength)
+        end = juce::jmin(end, fileAccess.sampleLength.load());
+
+    // an empty sample (its start past its end) keeps its loop at the end
+    end = juce::jmax(0, end);
+    const int start = juce::jlimit(0, end, sampleStart.load());
+    loopStart = juce::jlimit(start, end, loopStart.load());
+
+    // a loop end before the loop start collapses to it
+    loopEnd = juce::jlimit(loopStart.load(), end, loopEnd.load());
+}
+
 void StreamingSamplerSound::calculateCrossfadeArea()
 {
-    const int e = getLoopEnd(isReversed());
-    const int s = getLoopStart(isReversed());
-    int start = e - crossfadeLength.load();
-    int end = juce::jmax(start, e);
+    // in 64 bits: loop points set since the last clamp may lie anywhere
+    const juce::int64 e = getLoopEnd(isReversed());
+    const juce::int64 s = getLoopStart(isReversed());
+    auto start = e - crossfadeLength.load();
+    auto end = juce::jmax(start, e);
 
     // the crossfade never needs material before the file's first sample
     if (end - start > s)
@@ -915,12 +939,24 @@ void StreamingSamplerSound::calculateCrossfadeArea()
         end = juce::jmax(end, start);
     }
 
-    crossfadeStart = start;
-    crossfadeEnd = end;
+    const auto toInt = [](juce::int64 v)
+    { return static_cast<int>(juce::jlimit<juce::int64>(std::numeric_limits<int>::min(), largestInt, v)); };
+    crossfadeStart = toInt(start);
+    crossfadeEnd = toInt(end);
 }
 
 void StreamingSamplerSound::createCrossfadeBuffer()
 {
+    // a missing sound has nothing to fade; otherwise the file's own length
+    // bounds the loop before the crossfade is sized
+    const bool fromFile = loopEnabled.load() && !isMissing() && crossfadeLength.load() > 0;
+
+    if (fromFile)
+    {
+        fileAccess.openFileHandles();
+        clampLoopToSample(true);
+    }
+
     calculateCrossfadeArea();
 
     const int n = crossfadeEnd.load() - crossfadeStart.load();
@@ -929,17 +965,19 @@ void StreamingSamplerSound::createCrossfadeBuffer()
     const int fadeOutFrom = reversed ? (se - ls) - n : le - n;
     const int fadeInFrom = reversed ? (se - le) - n : ls - n;
 
-    if (fadeInFrom < 0 || n <= 0 || !loopEnabled.load())
+    if (fadeInFrom < 0 || n <= 0 || !fromFile)
     {
         crossfadeBuffer.reset();
+
+        if (fromFile)
+            fileAccess.closeFileHandles(true);
+
         return;
     }
 
     const float gamma = juce::jlimit(1.0f / 32.0f, 32.0f, crossfadeGamma.load());
     auto fadeIn = std::make_unique<rlac::RlacSampleBuffer>(isFloatStorage(), 2, n);
     rlac::RlacSampleBuffer fadeOut(isFloatStorage(), 2, n);
-
-    fileAccess.openFileHandles();
 
     const auto ramp = [&](rlac::RlacSampleBuffer& b, int from, float startGain, float endGain)
     {

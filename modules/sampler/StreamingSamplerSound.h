@@ -350,6 +350,11 @@ private:
     void readHeader();
     void lengthChanged();
     void loopChanged();
+
+    /** Moves the loop points inside the sample (and inside the file when
+        withFileLength is set and its handles are open), so that nothing
+        sized from them can exceed what the file holds. */
+    void clampLoopToSample(bool withFileLength);
     void calculateCrossfadeArea();
     void createCrossfadeBuffer();
     void applyCrossfadeToPreloadBuffer();

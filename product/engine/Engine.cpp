@@ -74,7 +74,7 @@ void Engine::setReferenceKernels(bool useReference) noexcept
 {
     referenceKernels = useReference;
     bow.setReferenceKernels(useReference);
-    player.setReferenceKernels(useReference);
+    player->setReferenceKernels(useReference);
     room.setReferenceKernels(useReference);
 }
 
@@ -99,17 +99,35 @@ void Engine::growWorkArrays(int n)
 void Engine::reserveBlockSize(int maximumBlockSize)
 {
     growWorkArrays(maximumBlockSize);
-    player.reserveBlockSize(maximumBlockSize);
+    player->reserveBlockSize(maximumBlockSize);
 }
 
 void Engine::prepare(double fs, int maximumBlockSize)
 {
     growWorkArrays(maximumBlockSize);
 
+    // Every part as in a new engine, so that a host's new prepare (before an
+    // export, say) sounds as a new instance does: nothing of what played
+    // before is heard, and no phase, noise sequence or tracking state goes on.
+    bow = BowSection();
+    player = player->afresh();
+    room = RoomProcessor();
+
+    for (auto& shelf : toneShelves)
+        shelf = Biquad();
+
+    for (auto* f : {&inputFollower, &outputFollower, &bowFollower, &violinFollower})
+        *f = LevelFollower();
+
+    std::fill(std::begin(displayValues), std::end(displayValues), 0.0f);
+    refreshCountdown = 0;
+    abandonedInstrument = -1;
+
     sampleRate = fs;
     bow.prepare(fs);
-    player.prepare(fs, maximumBlockSize);
+    player->prepare(fs, maximumBlockSize);
     room.prepare(fs);
+    setReferenceKernels(referenceKernels);
 
     for (auto* f : {&inputFollower, &outputFollower, &bowFollower, &violinFollower})
         f->setTimes(0.01, 0.3, fs);
@@ -119,13 +137,49 @@ void Engine::prepare(double fs, int maximumBlockSize)
 
     lastTone = 99.0;
     refreshParameters();
+    snapSmoothers();
+    resting = true;
+}
 
+void Engine::snapSmoothers() noexcept
+{
     inputGain.value = std::pow(10.0, setting(InGain) / 20.0);
     outputGain.value = outputGainTarget();
     bowMix.value = bowMixTarget();
     violinMix.value = violinMixTarget();
     dryMix.value = setting(Dry);
     roomMix.value = setting(RoomMix);
+}
+
+int Engine::skipSilence(float* left, float* right, int n) noexcept
+{
+    int first = 0;
+
+    // a non-finite input counts as silence, as the mono fold takes it
+    while (first < n && !(std::isfinite(left[first] + right[first]) && left[first] + right[first] != 0.0f))
+    {
+        left[first] = 0.0f;
+        right[first] = 0.0f;
+        ++first;
+    }
+
+    // the loader hears of an instrument chosen meanwhile; the smoothers
+    // stand at their targets as after a prepare
+    refreshParameters();
+    snapSmoothers();
+
+    if (first < n)
+    {
+        // the first sample that sounds refreshes, as the first one after a
+        // prepare does, and the shelves are designed for the tone of now
+        resting = false;
+        refreshCountdown = 0;
+        lastTone = 99.0;
+        // the silent room starts at its size, not gliding from the last one
+        room.jumpToSettings();
+    }
+
+    return first;
 }
 
 void Engine::refreshParameters() noexcept
@@ -139,16 +193,16 @@ void Engine::refreshParameters() noexcept
     bow.setVibratoRate(setting(BowRate));
     bow.setOnsetGateDb(setting(ViolinGate) - 10.0);
 
-    player.setGateDb(setting(ViolinGate));
-    player.setDynamicsAmount(setting(ViolinDynamics));
-    player.setSustain(setting(ViolinSustain));
-    player.setAttackMs(setting(ViolinAttack));
-    player.setReleaseMs(setting(ViolinRelease));
-    player.setGlideMs(setting(ViolinGlide));
-    player.setOctave(static_cast<int>(std::lround(setting(ViolinOctave))) - 1);
-    player.setBendEnabled(setting(ViolinBend) > 0.5);
-    player.setExtraVibrato(setting(ViolinVibrato));
-    player.setRequestedInstrument(static_cast<int>(std::lround(setting(ViolinInstrument))));
+    player->setGateDb(setting(ViolinGate));
+    player->setDynamicsAmount(setting(ViolinDynamics));
+    player->setSustain(setting(ViolinSustain));
+    player->setAttackMs(setting(ViolinAttack));
+    player->setReleaseMs(setting(ViolinRelease));
+    player->setGlideMs(setting(ViolinGlide));
+    player->setOctave(static_cast<int>(std::lround(setting(ViolinOctave))) - 1);
+    player->setBendEnabled(setting(ViolinBend) > 0.5);
+    player->setExtraVibrato(setting(ViolinVibrato));
+    player->setRequestedInstrument(static_cast<int>(std::lround(setting(ViolinInstrument))));
 
     room.setType(2, setting(RoomDecay), setting(RoomSize), 22.0, 0.5, 0.25, 0.55, 0.0, false);
 
@@ -170,12 +224,12 @@ void Engine::refreshParameters() noexcept
 void Engine::waitForRequestedBank() noexcept
 {
     const int instrument = static_cast<int>(std::lround(setting(ViolinInstrument)));
-    player.setRequestedInstrument(instrument);
+    player->setRequestedInstrument(instrument);
 
     if (instrument == abandonedInstrument)
         return;
 
-    abandonedInstrument = player.getLoader().waitForRequest(bankWaitMs) ? -1 : instrument;
+    abandonedInstrument = player->getLoader().waitForRequest(bankWaitMs) ? -1 : instrument;
 }
 
 QUARNORVEL_WIDE_VECTORS void Engine::processBlock(float* left, float* right, int n)
@@ -184,6 +238,22 @@ QUARNORVEL_WIDE_VECTORS void Engine::processBlock(float* left, float* right, int
 
     if (nonRealtime)
         waitForRequestedBank();
+
+    if (resting && n > 0)
+    {
+        const int first = skipSilence(left, right, n);
+        left += first;
+        right += first;
+        n -= first;
+
+        if (n == 0)
+        {
+            // the bank's notes for the display; nothing else moves
+            player->processBlock(mono.data(), voiceLeft.data(), voiceRight.data(), 0);
+            publishDisplayValues();
+            return;
+        }
+    }
 
     // only a host that breaks its maximum block size gets here with a longer block
     if (static_cast<std::size_t>(n) > mono.size())
@@ -204,9 +274,9 @@ QUARNORVEL_WIDE_VECTORS void Engine::processBlock(float* left, float* right, int
         m[i] = std::isfinite(sum) ? static_cast<double>(sum) * 0.5 * g : 0.0;
     }
 
-    player.processBlock(m, voiceLeft.data(), voiceRight.data(), n);
+    player->processBlock(m, voiceLeft.data(), voiceRight.data(), n);
 
-    const double* const frequencies = player.getTrackedFrequencies();
+    const double* const frequencies = player->getTrackedFrequencies();
     const double* const vl = voiceLeft.data();
     const double* const vr = voiceRight.data();
 
@@ -296,20 +366,25 @@ QUARNORVEL_WIDE_VECTORS void Engine::processBlock(float* left, float* right, int
         start += count;
     }
 
+    publishDisplayValues();
+}
+
+void Engine::publishDisplayValues() noexcept
+{
     displayValues[InputDb] = static_cast<float>(20.0 * std::log10(inputFollower.value + 1e-9));
     displayValues[OutputDb] = static_cast<float>(20.0 * std::log10(outputFollower.value + 1e-9));
-    displayValues[Note] = static_cast<float>(player.getDisplayedNote());
-    displayValues[Confidence] = static_cast<float>(player.getConfidenceDisplay());
-    displayValues[Dynamics] = static_cast<float>(player.getDynamicsDisplay());
+    displayValues[Note] = static_cast<float>(player->getDisplayedNote());
+    displayValues[Confidence] = static_cast<float>(player->getConfidenceDisplay());
+    displayValues[Dynamics] = static_cast<float>(player->getDynamicsDisplay());
     displayValues[Swell] = static_cast<float>(bow.getSwellDisplay());
-    displayValues[BankState] = static_cast<float>(player.getLoaderState());
+    displayValues[BankState] = static_cast<float>(player->getLoaderState());
     displayValues[BowDb] = static_cast<float>(20.0 * std::log10(bowFollower.value + 1e-9));
     displayValues[ViolinDb] = static_cast<float>(20.0 * std::log10(violinFollower.value + 1e-9));
-    displayValues[Voices] = static_cast<float>(player.getVoiceCount());
-    displayValues[Cents] = static_cast<float>(player.getBendDisplay());
-    displayValues[LowestNote] = static_cast<float>(player.getLowestNote());
-    displayValues[HighestNote] = static_cast<float>(player.getHighestNote());
-    displayValues[Instrument] = static_cast<float>(player.getLoadedIndex());
+    displayValues[Voices] = static_cast<float>(player->getVoiceCount());
+    displayValues[Cents] = static_cast<float>(player->getBendDisplay());
+    displayValues[LowestNote] = static_cast<float>(player->getLowestNote());
+    displayValues[HighestNote] = static_cast<float>(player->getHighestNote());
+    displayValues[Instrument] = static_cast<float>(player->getLoadedIndex());
 }
 
 } // namespace quarnorvel

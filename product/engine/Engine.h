@@ -49,9 +49,20 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /** Prepares every part for a sample rate. The work arrays are reserved
-        for maximumBlockSize samples, so blocks up to that size never allocate. */
+    /** Starts every part afresh for a sample rate, as in a new engine (at
+        the same rate too): voices, tracking, filters, lines, phases and the
+        noise sequence; the settings and the bank loader go on. The work
+        arrays are reserved for maximumBlockSize samples, so blocks up to
+        that size never allocate.
+
+        After a prepare the engine rests until the first input sample that
+        is not silent: the silence before it runs nothing on (no phase, no
+        noise, no glide), so the sound starts there as it would at the first
+        sample, however much silence the host processed first. */
     void prepare(double sampleRate, int maximumBlockSize = 0);
+
+    /** True from a prepare until the input first sounds. */
+    bool isResting() const noexcept { return resting; }
 
     /** Reserves the work arrays for blocks of up to maximumBlockSize samples
         and leaves every other state as it is. */
@@ -92,8 +103,8 @@ public:
     int getReservedBlockSize() const noexcept { return static_cast<int>(mono.size()); }
 
     BowSection& getBow() noexcept { return bow; }
-    ModelPlayer& getPlayer() noexcept { return player; }
-    const ModelPlayer& getPlayer() const noexcept { return player; }
+    ModelPlayer& getPlayer() noexcept { return *player; }
+    const ModelPlayer& getPlayer() const noexcept { return *player; }
     RoomProcessor& getRoom() noexcept { return room; }
     const Biquad& getToneShelf(int i) const noexcept { return toneShelves[i]; }
 
@@ -119,11 +130,18 @@ private:
     double outputGainTarget() const noexcept;
     void growWorkArrays(int n);
     void waitForRequestedBank() noexcept;
+    /** Jumps every smoother to its target. */
+    void snapSmoothers() noexcept;
+    /** While resting: zeroes the silent samples before the first one that
+        sounds and returns its index (n for none). At it the engine wakes as
+        it was after the prepare, with the settings of now. */
+    int skipSilence(float* left, float* right, int n) noexcept;
+    void publishDisplayValues() noexcept;
 
     // declared in this order so that destruction frees the work arrays, then
     // the room, the player (which joins the bank loader) and the bow
     BowSection bow;
-    ModelPlayer player;
+    std::unique_ptr<ModelPlayer> player = std::make_unique<ModelPlayer>();
     RoomProcessor room;
 
     double sampleRate = 48000.0;
@@ -154,6 +172,7 @@ private:
     int refreshCountdown = 0;
     bool referenceKernels = false;
     bool nonRealtime = false;
+    bool resting = true;
     int abandonedInstrument = -1;
     double lastTone = 99.0;
 

@@ -13,8 +13,21 @@
 #include <cmath>
 #include <thread>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace project
 {
+
+namespace quarn_orvel_cpp
+{
+/** The system's number of the calling thread (never 0); a system call, no
+    allocation and no thread-local storage. */
+std::int32_t currentThreadNumber() noexcept
+{
+    return static_cast<std::int32_t>(::syscall(SYS_gettid));
+}
+} // namespace quarn_orvel_cpp
 
 template <int NV>
 quarn_orvel<NV>::quarn_orvel() : engine(std::make_unique<quarnorvel::Engine>())
@@ -31,7 +44,7 @@ void quarn_orvel<NV>::setExternalData(const kolt::ExternalData& d, int)
         return;
 
     // the audio thread holds the guard only for the copy of 14 values
-    for (int expected = 0; !displayDataGuard.compare_exchange_weak(expected, 2, std::memory_order_acquire);
+    for (std::uint8_t expected = 0; !displayDataGuard.compare_exchange_weak(expected, 2, std::memory_order_acquire);
          expected = 0)
         std::this_thread::yield();
 
@@ -68,17 +81,19 @@ template <int NV>
 void quarn_orvel<NV>::prepare(const weavenet::PrepareSpecs& specs)
 {
     host = specs.polyHandler;
+    processThread.store(0);
 
     try
     {
-        if (specs.sampleRate > 0.0 && specs.sampleRate != lastSampleRate)
+        // A host prepares again when it activates the plug-in again (before
+        // an export, say): the engine starts afresh then too, at any rate.
+        if (specs.sampleRate > 0.0)
         {
             engine->prepare(specs.sampleRate, specs.blockSize);
             lastSampleRate = specs.sampleRate;
         }
         else
         {
-            // same rate, maybe larger blocks: make room without touching the sound
             engine->reserveBlockSize(specs.blockSize);
         }
     }
@@ -111,10 +126,30 @@ void quarn_orvel<NV>::startBankLoader() noexcept
 }
 
 template <int NV>
+void quarn_orvel<NV>::reset()
+{
+    const auto last = processThread.load();
+
+    if (last == 0 || last == quarn_orvel_cpp::currentThreadNumber() || !(lastSampleRate > 0.0))
+        return;
+
+    try
+    {
+        engine->prepare(lastSampleRate, engine->getReservedBlockSize());
+        processThread.store(0);
+    }
+    catch (...)
+    {
+        // out of memory: the engine plays on as it was
+    }
+}
+
+template <int NV>
 void quarn_orvel<NV>::process(weavenet::ProcessData& d)
 {
     if (d.data != nullptr && d.numChannels >= 2 && d.data[0] != nullptr && d.data[1] != nullptr)
     {
+        processThread.store(quarn_orvel_cpp::currentThreadNumber(), std::memory_order_relaxed);
         const juce::ScopedNoDenormals noDenormals;
         engine->setNonRealtime(host != nullptr && host->isNonRealtime());
         engine->processBlock(d.data[0], d.data[1], d.numSamples);
@@ -137,7 +172,7 @@ void publishDisplayValues(const float* values, float* target, int n) noexcept
 template <int NV>
 void quarn_orvel<NV>::copyDisplayValues() noexcept
 {
-    int expected = 0;
+    std::uint8_t expected = 0;
 
     if (!displayDataGuard.compare_exchange_strong(expected, 1, std::memory_order_acquire))
         return;

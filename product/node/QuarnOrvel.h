@@ -7,6 +7,7 @@
 #include "weavenet/templates/DataBase.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace quarnorvel
@@ -48,11 +49,20 @@ struct quarn_orvel : public weavenet::data::base
         it; values addressing no setting are ignored. Any thread. */
     void setPackedParameter(double v);
 
-    /** Prepares the engine when the sample rate changes; the first prepare
-        also starts the bank loader. Keeps the host's voice handler, which
+    /** Prepares the engine, which starts afresh, for every positive sample
+        rate (the same one too); the first prepare also starts the bank
+        loader. Keeps the host's voice handler, which
         tells whether the host renders offline. Nothing thrown inside leaves
         it. */
     void prepare(const weavenet::PrepareSpecs& specs);
+
+    /** Starts the engine afresh, as a new prepare at its rate does (the
+        voices, the tracking, the delays and the room start empty), when it
+        has processed since the last prepare: the reset a host's prepare
+        comes with keeps the sound. Called on the thread that processes, it
+        changes nothing, since preparing allocates. The host holds the audio
+        lock or has stopped processing meanwhile. */
+    void reset();
 
     /** Runs the engine over channels 0 and 1 in place (offline, after the
         requested bank has loaded), then copies the display values. */
@@ -81,7 +91,12 @@ private:
 
     // 1 while the audio thread reads the descriptor, 2 while a new one is
     // written; the audio thread never waits for it
-    std::atomic<int> displayDataGuard{0};
+    std::atomic<std::uint8_t> displayDataGuard{0};
+
+    // The system's number of the thread of the last block, 0 when none ran
+    // since the engine was last prepared (the node lives in the 128 bytes
+    // of its opaque node: no room for a thread id).
+    std::atomic<std::int32_t> processThread{0};
 };
 
 extern template struct quarn_orvel<1>;

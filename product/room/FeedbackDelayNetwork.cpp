@@ -369,6 +369,12 @@ void FeedbackDelayNetwork::processReference(double inLeft, double inRight, doubl
     }
 }
 
+void FeedbackDelayNetwork::jumpToTargetLengths() noexcept
+{
+    for (int k = 0; k < numLines; ++k)
+        smoothedLength[k] = targetLength[k];
+}
+
 void FeedbackDelayNetwork::clear() noexcept
 {
     for (int k = 0; k < numLines; ++k)

@@ -32,6 +32,10 @@ public:
         turned non-finite. */
     void clear() noexcept;
 
+    /** Every line's length jumps to its target instead of gliding there;
+        for a network that holds no sound. */
+    void jumpToTargetLengths() noexcept;
+
     /** Selects the straightforward loop (one line after the other, sin on
         every sample) the fast one is checked against; tests and benchmarks. */
     void setReferenceKernels(bool useReference) noexcept { referenceKernels = useReference; }

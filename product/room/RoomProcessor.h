@@ -42,6 +42,10 @@ public:
         restarts from 0, so the room recovers). */
     void reset() noexcept;
 
+    /** The settings take effect at once, without the glide of the network's
+        lengths; for a room that holds no sound. */
+    void jumpToSettings() noexcept { network.jumpToTargetLengths(); }
+
     /** Selects the straightforward kernels (library tanh and sin, every
         fixed read worked out on every sample, settings redone every time)
         the fast ones are checked against, here and in the network and

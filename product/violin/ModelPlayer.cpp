@@ -63,7 +63,14 @@ ModelPlayer::ModelPlayer()
 
 ModelPlayer::~ModelPlayer()
 {
-    loader.stop();
+    loader->stop();
+}
+
+std::unique_ptr<ModelPlayer> ModelPlayer::afresh()
+{
+    auto fresh = std::make_unique<ModelPlayer>();
+    std::swap(fresh->loader, loader);
+    return fresh;
 }
 
 void ModelPlayer::reserveBlockSize(int maximumBlockSize)
@@ -157,7 +164,7 @@ void ModelPlayer::setReferenceKernels(bool useReference) noexcept
 
 void ModelPlayer::processBlock(const double* mono, double* left, double* right, int n)
 {
-    bank = loader.acquireBank();
+    bank = loader->acquireBank();
 
     // Compared by serial, not address: a new bank may reuse a freed one's memory.
     const std::uint64_t serial = bank != nullptr ? bank->serial : 0;

@@ -187,6 +187,11 @@ public:
         per-sample work array, so blocks up to it never allocate. */
     void prepare(double sampleRate, int maximumBlockSize = 0);
 
+    /** A new player, in its state before any prepare, that takes over this
+        one's bank loader (its thread, bank and requested instrument go on
+        there); this one keeps an idle loader and is only to be destroyed. */
+    std::unique_ptr<ModelPlayer> afresh();
+
     /** Sizes the per-sample work array for blocks of up to maximumBlockSize
         samples; changes nothing else. */
     void reserveBlockSize(int maximumBlockSize);
@@ -375,15 +380,15 @@ public:
     void setOctave(int v) noexcept { octave = v; }
     void setBendEnabled(bool v) noexcept { bendEnabled = v; }
     void setExtraVibrato(double v) noexcept { extraVibrato = v; }
-    void setRequestedInstrument(int index) noexcept { loader.setRequestedIndex(index); }
+    void setRequestedInstrument(int index) noexcept { loader->setRequestedIndex(index); }
 
     /** Selects the straightforward kernels (library pow, exp and sin on
         every sample) the fast ones are checked against, here and in the
         pitch and onset detectors; tests and benchmarks only. */
     void setReferenceKernels(bool useReference) noexcept;
 
-    BankLoader& getLoader() noexcept { return loader; }
-    const BankLoader& getLoader() const noexcept { return loader; }
+    BankLoader& getLoader() noexcept { return *loader; }
+    const BankLoader& getLoader() const noexcept { return *loader; }
     PitchDetector& getPitchDetector() noexcept { return detector; }
     const PitchDetector& getPitchDetector() const noexcept { return detector; }
     const OnsetDetector& getOnsetDetector() const noexcept { return onset; }
@@ -404,8 +409,8 @@ public:
     double getBendDisplay() const noexcept { return bendDisplay; }
     int getLowestNote() const noexcept { return lowestNote; }
     int getHighestNote() const noexcept { return highestNote; }
-    int getLoaderState() const noexcept { return loader.getState(); }
-    int getLoadedIndex() const noexcept { return loader.getLoadedIndex(); }
+    int getLoaderState() const noexcept { return loader->getState(); }
+    int getLoadedIndex() const noexcept { return loader->getLoadedIndex(); }
 
     // Tracking state, for inspection.
     /** The note played, -1 for none (also from a pick after the sounding
@@ -688,7 +693,7 @@ private:
         held note nor take a smaller rise for a pick of it. */
     bool ringsOverHeldNote(double p) const noexcept;
 
-    BankLoader loader;
+    std::unique_ptr<BankLoader> loader = std::make_unique<BankLoader>();
     PitchDetector detector;
     NewPartials newPartials;
     /** The same reading under a window falling over the newest quarter of

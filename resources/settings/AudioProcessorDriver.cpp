@@ -14,7 +14,6 @@ namespace runa
 namespace
 {
 
-constexpr int driverNumInputChannels = 0;
 constexpr int driverNumOutputChannels = 2;
 
 /** The identifier of the system MIDI input with that name, empty when none. */
@@ -64,6 +63,41 @@ void AudioProcessorDriver::saveDeviceSettingsAsXml()
     }
 }
 
+int AudioProcessorDriver::getNumInputChannelsToOpen() const
+{
+    // an effect hears the default input; an instrument without input buses opens none
+    auto* processor = dynamic_cast<const juce::AudioProcessor*>(this);
+    int numChannels = 0;
+
+    for (int i = 0; processor != nullptr && i < processor->getBusCount(true); ++i)
+        if (auto* bus = processor->getBus(true, i))
+            numChannels += bus->getDefaultLayout().size();
+
+    return numChannels;
+}
+
+void AudioProcessorDriver::openDefaultInputIfNone()
+{
+    auto setup = deviceManager->getAudioDeviceSetup();
+    auto* type = deviceManager->getCurrentDeviceTypeObject();
+
+    if (setup.inputDeviceName.isNotEmpty() || type == nullptr)
+        return;
+
+    const auto inputs = type->getDeviceNames(true);
+    const auto name = inputs[type->getDefaultDeviceIndex(true)];
+
+    if (name.isEmpty())
+        return;
+
+    setup.inputDeviceName = name;
+    setup.useDefaultInputChannels = true;
+    const auto error = deviceManager->setAudioDeviceSetup(setup, true);
+
+    if (error.isNotEmpty())
+        logMessage("Error opening the default input: " + error);
+}
+
 void AudioProcessorDriver::logMessage(const juce::String& text)
 {
     if (auto* mc = dynamic_cast<MainController*>(this))
@@ -76,11 +110,13 @@ void AudioProcessorDriver::initialiseAudioDriver(const juce::XmlElement* deviceS
     if (deviceManager == nullptr)
         return;
 
-    auto openDefaultDevices = [this]()
+    const int numInputChannels = getNumInputChannelsToOpen();
+
+    auto openDefaultDevices = [this, numInputChannels]()
     {
         logMessage("Audio Driver Default Initialisation");
 
-        const auto error = deviceManager->initialiseWithDefaultDevices(driverNumInputChannels, driverNumOutputChannels);
+        const auto error = deviceManager->initialiseWithDefaultDevices(numInputChannels, driverNumOutputChannels);
 
         if (error.isNotEmpty())
             logMessage("Error initialising with default settings: " + error);
@@ -88,13 +124,18 @@ void AudioProcessorDriver::initialiseAudioDriver(const juce::XmlElement* deviceS
 
     if (deviceSettings != nullptr && deviceSettings->hasTagName("DEVICESETUP"))
     {
-        const auto error = deviceManager->initialise(driverNumInputChannels, driverNumOutputChannels, deviceSettings,
-                                                     true, {}, nullptr);
+        const auto error =
+            deviceManager->initialise(numInputChannels, driverNumOutputChannels, deviceSettings, true, {}, nullptr);
 
         if (error.isNotEmpty() || deviceManager->getCurrentAudioDevice() == nullptr)
         {
             logMessage("Error initialising with stored settings: " + error);
             openDefaultDevices();
+        }
+        else if (numInputChannels > 0)
+        {
+            // settings stored without an input (as every earlier version wrote them) get the default one
+            openDefaultInputIfNone();
         }
     }
     else
@@ -215,7 +256,7 @@ void AudioProcessorDriver::resetToDefault()
     const auto state = getMidiInputState();
     const auto devices = juce::MidiInput::getAvailableDevices();
 
-    deviceManager->initialiseWithDefaultDevices(driverNumInputChannels, driverNumOutputChannels);
+    deviceManager->initialiseWithDefaultDevices(getNumInputChannelsToOpen(), driverNumOutputChannels);
 
     // The device list may be shorter than the state by now; those bits go.
     const int last = juce::jmin(state.getHighestBit(), devices.size() - 1);

@@ -48,7 +48,10 @@ public:
     /** Opens the devices from a "DEVICESETUP" element (falling back to the
         default devices when it is missing, foreign or fails) and connects the
         player: this object's audio processor, audio and all MIDI inputs.
-        Progress and errors go to the controller's debug log. */
+        As many input channels are opened as the processor's input buses
+        take (none for a processor without any; stored settings without an
+        input device get the default one) and two outputs. Progress and
+        errors go to the controller's debug log. */
     void initialiseAudioDriver(const juce::XmlElement* deviceSettings);
 
     /** Called by the plug-in factory right before the second global settings
@@ -81,14 +84,21 @@ public:
     /** Bit i is set when the i-th system MIDI input is enabled. */
     juce::BigInteger getMidiInputState() const;
 
-    /** Reopens the default devices (no input, two outputs) and keeps the MIDI
-        inputs that were on switched on and the others off. */
+    /** Reopens the default devices (the processor's inputs, two outputs) and
+        keeps the MIDI inputs that were on switched on and the others off. */
     void resetToDefault();
 
     juce::AudioDeviceManager* getDeviceManager() const noexcept { return deviceManager; }
     juce::AudioProcessorPlayer* getCallback() const noexcept { return callback; }
 
 private:
+    /** The input channels of this object's audio processor; 0 without one. */
+    int getNumInputChannelsToOpen() const;
+
+    /** Adds the current type's default input device to a setup that has
+        none. */
+    void openDefaultInputIfNone();
+
     void logMessage(const juce::String& text);
 
     juce::AudioDeviceManager* deviceManager = nullptr;

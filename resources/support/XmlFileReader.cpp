@@ -3,6 +3,9 @@
 #include "core/util/Utf8.h"
 #include "core/util/XmlNestingCheck.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace runa
 {
 
@@ -56,12 +59,95 @@ std::unique_ptr<juce::XmlElement> XmlFileReader::parse(const juce::String& text,
 
     // documents of ours are far shallower; deeper text would overflow the
     // parser's stack
-    if (XmlNestingCheck::isUnsafeToParse(text, MaxNestingDepth))
+    std::vector<XmlNestingCheck::ValueWithReferences> values;
+
+    if (XmlNestingCheck::isUnsafeToParse(text, MaxNestingDepth, values))
     {
         error = "the document is nested too deeply or has a document type";
         return {};
     }
 
+    if (values.empty())
+        return parseChecked(text, error);
+
+    // The parser copies an attribute's value so far for each reference in it,
+    // so a value of many takes a time growing with its square (a preset's
+    // JSON text, each quote written as "&quot;"). Values with references are
+    // expanded here in one pass and reach the parser as markers, which are
+    // then replaced. A run of DEL characters longer than any in the text makes the
+    // markers unlike any value of the document.
+    const auto* bytes = text.toRawUTF8();
+    const auto numBytes = static_cast<int>(text.getNumBytesAsUTF8());
+    int longestRun = 0;
+
+    for (int run = 0, i = 0; i < numBytes; ++i)
+        longestRun = juce::jmax(longestRun, run = bytes[i] == 0x7f ? run + 1 : 0);
+
+    const auto markerStart = juce::String::repeatedString("\x7f", longestRun + 1);
+    juce::MemoryOutputStream withMarkers;
+    juce::StringArray expanded;
+    int copied = 0;
+
+    for (const auto& v : values)
+    {
+        withMarkers.write(bytes + copied, static_cast<size_t>(v.begin - copied));
+        withMarkers << markerStart << expanded.size();
+        expanded.add(XmlNestingCheck::expandReferences(text, v.begin, v.end));
+        copied = v.end;
+    }
+
+    withMarkers.write(bytes + copied, static_cast<size_t>(numBytes - copied));
+
+    auto xml = parseChecked(withMarkers.toUTF8(), error);
+
+    if (xml == nullptr)
+        return {};
+
+    // the elements in the order the parser made them
+    std::vector<juce::XmlElement*> pending{xml.get()};
+    int element = 0;
+    size_t next = 0;
+
+    while (!pending.empty() && next < values.size())
+    {
+        auto* e = pending.back();
+        pending.pop_back();
+
+        for (; next < values.size() && values[next].element == element; ++next)
+        {
+            const auto& name = values[next].name;
+
+            // a repeated name: the first of them is not the one the value was read for
+            if (e->getStringAttribute(name) != markerStart + juce::String((int)next))
+            {
+                error = "the element " + e->getTagName() + " repeats its attribute " + name;
+                return {};
+            }
+
+            e->setAttribute(name, expanded[(int)next]);
+        }
+
+        ++element;
+        const auto before = pending.size();
+
+        for (auto* c : e->getChildIterator())
+            if (!c->isTextElement())
+                pending.push_back(c);
+
+        std::reverse(pending.begin() + (std::ptrdiff_t)before, pending.end());
+    }
+
+    if (next < values.size())
+    {
+        error = "the document's values cannot be placed";
+        return {};
+    }
+
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> XmlFileReader::parseChecked(const juce::String& text, juce::String& error)
+{
     juce::XmlDocument doc(text);
     auto xml = doc.getDocumentElement();
     error = doc.getLastParseError();

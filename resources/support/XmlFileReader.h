@@ -28,6 +28,10 @@ struct XmlFileReader
 
     /** How our documents are written: UTF-8, wrapped at 60 columns, "\n" line feeds. */
     static juce::XmlElement::TextFormat getWriteFormat();
+
+private:
+    /** The toolkit's parser on text the checks passed. */
+    static std::unique_ptr<juce::XmlElement> parseChecked(const juce::String& text, juce::String& error);
 };
 
 } // namespace runa

@@ -1472,7 +1472,7 @@ void ScriptingApi::Content::addVisualGuide(const juce::var& data, const juce::va
     else
     {
         VisualGuide g;
-        g.colour = juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(guideColour)));
+        g.colour = juce::Colour(ScriptConversions::colourFromVar(guideColour));
 
         auto f = [a](int i) { return static_cast<float>(static_cast<double>((*a)[i])); };
 

@@ -755,6 +755,16 @@ juce::StringArray ScriptingApi::Content::ScriptComponent::getPropertyOptions(con
             for (int i = 0; i < p->getNumParameters(); ++i)
                 options.add(p->getParameterId(i).toString());
         }
+        else if (cableConnection != nullptr)
+        {
+            // the cables there are; none is made for the asking
+            using RM = weavenet::routing::GlobalRoutingManager;
+            auto* sp = getScriptProcessor();
+            auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+            if (auto* manager = mc != nullptr ? dynamic_cast<RM*>(mc->getGlobalRoutingManager()) : nullptr)
+                options.addArray(manager->getIdList(RM::SlotBase::SlotType::Cable));
+        }
         break;
     default:
         break;

@@ -154,6 +154,11 @@ TEST_F(UnzipTaskTest, HostileEntriesNeverWriteOutsideTheTarget)
         {{{"/tmp/abs_unzip_x", "escape", false}}, false, "Entry /tmp/abs_unzip_x is outside the target directory"},
         {{{"a/../../x", "escape", false}}, false, "Entry a/../../x is outside the target directory"},
         {{{"top/..\\..\\x", "escape", false}}, true, "Entry top/..\\..\\x is outside the target directory"},
+        // dropping the first folder does not make a refused name acceptable
+        {{{"../evil.txt", "evil", false}}, true, "Entry ../evil.txt is outside the target directory"},
+        {{{"..\\evil.txt", "evil", false}}, true, "Entry ..\\evil.txt is outside the target directory"},
+        {{{"/x/evil.txt", "evil", false}}, true, "Entry /x/evil.txt is outside the target directory"},
+        {{{"~/evil.txt", "evil", false}}, true, "Entry ~/evil.txt is outside the target directory"},
         {{{"lnk", "..", true}, {"lnk/x", "escape", false}}, false, ""},
         {{{"top", "no folder", false}, {"top/kept.txt", "kept", false}}, true, ""},
     };
@@ -170,6 +175,11 @@ TEST_F(UnzipTaskTest, HostileEntriesNeverWriteOutsideTheTarget)
         info->setProperty("SkipFirstFolder", c.skipFirstFolder);
         EXPECT_EQ(runTask(info), c.error) << std::get<0>(c.entries.front());
 
+        if (*c.error != 0)
+        {
+            EXPECT_EQ(listTree(target).joinIntoString(","), "") << "a refused archive writes nothing";
+        }
+
         EXPECT_FALSE(sandbox.getChildFile("x").exists());
         EXPECT_FALSE(juce::File("/tmp/abs_unzip_x").exists());
 
@@ -182,6 +192,15 @@ TEST_F(UnzipTaskTest, HostileEntriesNeverWriteOutsideTheTarget)
     }
 
     EXPECT_EQ(target.getChildFile("kept.txt").loadFileAsString(), "kept");
+
+    // nor does it refuse what is accepted without: a folder named "~" below the first
+    target.deleteRecursively();
+    ZipBytes zip;
+    zip.add("top/~/kept.txt", "kept");
+    auto* info = unzip(writeZip(zip), target);
+    info->setProperty("SkipFirstFolder", true);
+    EXPECT_EQ(runTask(info), "");
+    EXPECT_EQ(target.getChildFile("./~/kept.txt").loadFileAsString(), "kept");
 }
 
 TEST_F(UnzipTaskTest, ANameThatIsNotUtf8RefusesTheArchiveBeforeAnythingIsWritten)

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace runa
 {
@@ -374,7 +377,8 @@ TEST(BlockProcessing, BlocksTheEngineIsNotPreparedForAreSilent)
     }
 }
 
-TEST(BlockProcessing, RestoringStateLeavesTheBlockAsItCame)
+// an effect's input must not come out unprocessed while the tree changes
+TEST(BlockProcessing, RestoringStateSilencesTheBlock)
 {
     BlockController mc;
     mc.prepareToPlay(SampleRate, 512);
@@ -384,10 +388,82 @@ TEST(BlockProcessing, RestoringStateLeavesTheBlockAsItCame)
     auto midi = makeMidi({4});
     mc.processBlockCommon(b, midi);
 
-    EXPECT_TRUE(allEqual(b, 1.0f));
-    EXPECT_EQ(midi.getNumEvents(), 1);
+    EXPECT_TRUE(allEqual(b, 0.0f));
+    EXPECT_TRUE(midi.isEmpty());
     EXPECT_EQ(mc.numRecords, 0);
     mc.getKillStateHandler().setRestoringState(false);
+}
+
+// Offline, a block that would go silent because another thread holds the
+// audio lock or restores the state waits for it instead (the render must not
+// depend on that thread's timing); in real time it never waits.
+TEST(BlockProcessing, OfflineBlocksWaitForTheAudioLockAndARestore)
+{
+    enum class Holder
+    {
+        AudioLock,
+        Restore
+    };
+
+    struct Row
+    {
+        const char* name;
+        Holder holder;
+        bool offline;
+        float expected; // every sample of the block
+    };
+
+    const Row rows[] = {
+        {"audio lock, real time", Holder::AudioLock, false, 0.0f},
+        {"audio lock, offline", Holder::AudioLock, true, 0.5f},
+        {"restore, real time", Holder::Restore, false, 0.0f},
+        {"restore, offline", Holder::Restore, true, 0.5f},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+
+        BlockController mc;
+        mc.prepareToPlay(SampleRate, 512);
+        mc.setNonRealtime(row.offline);
+        auto& ksh = mc.getKillStateHandler();
+        juce::MidiBuffer midi;
+        auto b = makeConstantBuffer(512);
+        mc.processBlockCommon(b, midi);
+
+        std::atomic<bool> done{false};
+        auto lock = row.holder == Holder::AudioLock ? std::make_unique<const juce::ScopedLock>(mc.getLock()) : nullptr;
+        ksh.setRestoringState(row.holder == Holder::Restore);
+
+        b = makeConstantBuffer(512);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        std::thread audio(
+            [&]
+            {
+                mc.processBlockCommon(b, midi);
+                done.store(true);
+            });
+
+        if (row.offline)
+        {
+            juce::Thread::sleep(30);
+            EXPECT_FALSE(done.load()) << "an offline block waits";
+        }
+        else
+        {
+            audio.join();
+            EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 1000.0) << "a real-time block never waits";
+        }
+
+        lock.reset();
+        ksh.setRestoringState(false);
+
+        if (audio.joinable())
+            audio.join();
+
+        EXPECT_TRUE(allEqual(b, row.expected));
+    }
 }
 
 TEST(BlockProcessing, KillStateFadesOutStaysSilentAndFadesIn)
@@ -433,6 +509,172 @@ TEST(BlockProcessing, KillStateFadesOutStaysSilentAndFadesIn)
     b = makeConstantBuffer(512);
     ASSERT_EQ(runBlock(b), KillState::Running);
     EXPECT_TRUE(allEqual(b, 0.5f));
+}
+
+// A host state restore (KillStateHandler::ScopedRestore) while blocks keep
+// coming, or between two blocks: one block fades out, the blocks are silent
+// while the engine is suspended, the master chain's voices are reset, and one
+// block fades back in. The input never comes out unprocessed.
+TEST(BlockProcessing, ARestoreFadesOutStaysSilentResetsTheVoicesAndFadesIn)
+{
+    enum class Blocks
+    {
+        KeepComing,
+        BetweenTwo,
+        NoneBefore
+    };
+
+    struct Row
+    {
+        const char* name;
+        Blocks blocks;
+        std::vector<KillState> expected; // the states of the blocks after the restore began, repeats folded
+        int voiceResets;
+    };
+
+    using S = KillState;
+    const Row rows[] = {
+        {"blocks keep coming", Blocks::KeepComing, {S::FadingOut, S::Suspended, S::FadingIn, S::Running}, 1},
+        {"between two blocks", Blocks::BetweenTwo, {S::FadingOut, S::Suspended, S::FadingIn, S::Running}, 1},
+        {"before the first block", Blocks::NoneBefore, {S::Running}, 0},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+
+        BlockController mc;
+        mc.effect->tail = true; // a master effect with a tail is told of the reset
+        mc.prepareToPlay(SampleRate, 512);
+        auto& ksh = mc.getKillStateHandler();
+
+        struct Block
+        {
+            KillState state;
+            float first, last;
+            bool silent;
+            bool dry;
+            int voiceResets;
+        };
+
+        std::vector<Block> blocks;
+        std::mutex blocksLock;
+        const auto numBlocks = [&]
+        {
+            const std::lock_guard<std::mutex> l(blocksLock);
+            return blocks.size();
+        };
+        // no blocks while paused: during the restore between two blocks, and
+        // until after it when none came before
+        std::atomic<bool> paused{row.blocks == Blocks::NoneBefore};
+        std::atomic<bool> stop{false};
+
+        const auto renderOne = [&]
+        {
+            auto b = makeConstantBuffer(512);
+            juce::MidiBuffer midi;
+            mc.processBlockCommon(b, midi);
+            const auto state = ksh.getState();
+
+            // the count is read only after blocks that took the audio lock
+            const bool locked = state != S::Suspended && !ksh.isRestoringState();
+            const std::lock_guard<std::mutex> l(blocksLock);
+            blocks.push_back({state, b.getSample(0, 0), b.getSample(0, 511), allEqual(b, 0.0f), allEqual(b, 1.0f),
+                              locked ? mc.effect->numVoicesKilled : -1});
+        };
+
+        std::thread audio(
+            [&]
+            {
+                if (row.blocks != Blocks::NoneBefore)
+                    renderOne();
+
+                while (!stop.load())
+                {
+                    if (!paused.load())
+                        renderOne();
+
+                    juce::Thread::sleep(1);
+                }
+            });
+
+        while (row.blocks != Blocks::NoneBefore && numBlocks() == 0)
+            juce::Thread::sleep(1);
+
+        std::size_t firstAfter = 0;
+        KillState stateWhenRestoring = S::Uninitialised;
+
+        {
+            paused.store(row.blocks != Blocks::KeepComing);
+            juce::Thread::sleep(5);
+            firstAfter = row.blocks == Blocks::KeepComing ? 0 : numBlocks();
+            const MainController::KillStateHandler::ScopedRestore restore(ksh);
+            stateWhenRestoring = ksh.getState();
+            EXPECT_TRUE(ksh.isRestoringState());
+            juce::Thread::sleep(10);
+        }
+
+        paused.store(false);
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+        while ((numBlocks() < firstAfter + 3 || ksh.getState() != S::Running || ksh.getNumPendingRestores() > 0) &&
+               juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep(1);
+
+        stop.store(true);
+        audio.join();
+
+        // the blocks from the restore's first faded one on (for blocks that
+        // kept coming, from the first one that was not running)
+        std::vector<KillState> seen;
+        int voiceResetsAtFadeIn = -1, voiceResetsAtFadeOut = -1;
+
+        for (auto i = firstAfter; i < blocks.size(); ++i)
+        {
+            const auto& b = blocks[i];
+            EXPECT_FALSE(b.dry) << "block " << i << " came out unprocessed";
+
+            if (row.blocks == Blocks::KeepComing && seen.empty() && b.state == S::Running)
+                continue;
+
+            if (seen.empty() || seen.back() != b.state)
+                seen.push_back(b.state);
+
+            switch (b.state)
+            {
+            case S::FadingOut:
+                EXPECT_NEAR(b.first, 0.5f, 1.0e-6f);
+                EXPECT_NEAR(b.last, 0.0f, 2.0e-3f);
+                voiceResetsAtFadeOut = b.voiceResets;
+                break;
+            case S::Suspended:
+                EXPECT_TRUE(b.silent) << "block " << i;
+                break;
+            case S::FadingIn:
+                EXPECT_NEAR(b.first, 0.0f, 1.0e-6f);
+                EXPECT_NEAR(b.last, 0.5f, 2.0e-3f);
+                voiceResetsAtFadeIn = b.voiceResets;
+                break;
+            default:
+                break;
+            }
+        }
+
+        EXPECT_EQ(seen, row.expected);
+        EXPECT_EQ(mc.effect->numVoicesKilled, row.voiceResets);
+
+        if (row.voiceResets > 0)
+        {
+            EXPECT_EQ(voiceResetsAtFadeOut, 0) << "the old voices fade out";
+            EXPECT_EQ(voiceResetsAtFadeIn, 1) << "the new ones fade in";
+        }
+
+        if (row.blocks == Blocks::KeepComing)
+            EXPECT_EQ(stateWhenRestoring, S::Suspended) << "the state changes once the engine is silent";
+
+        EXPECT_FALSE(ksh.isRestoringState());
+        EXPECT_EQ(ksh.getNumTickets(), 0);
+    }
 }
 
 TEST(BlockProcessing, EmptyHostBlocksRenderNothingAndKeepTheFade)

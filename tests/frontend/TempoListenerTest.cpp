@@ -31,15 +31,27 @@ struct RecordingListener : public TempoListener
     std::vector<std::string> calls;
 };
 
+// A listener hears only what it overrides: the others do nothing, not even
+// pass the call on to the one it overrides.
 TEST(TempoListener, EveryNotificationDoesNothingByDefault)
 {
-    TempoListener l;
-    l.tempoChanged(100.0);
-    l.onTransportChange(true, 1.0);
-    l.onResync(2.0);
-    l.onBeatChange(3, true);
-    l.onGridChange(4, 12, false);
-    l.onSignatureChange(3, 4);
+    struct TempoOnly : public TempoListener
+    {
+        void tempoChanged(double newTempo) override { tempos.push_back(newTempo); }
+        std::vector<double> tempos;
+    };
+
+    TempoOnly l;
+    TempoListener& base = l;
+    base.onTransportChange(true, 1.0);
+    base.onResync(2.0);
+    base.onBeatChange(3, true);
+    base.onGridChange(4, 12, false);
+    base.onSignatureChange(3, 4);
+    EXPECT_TRUE(l.tempos.empty());
+
+    base.tempoChanged(100.0);
+    EXPECT_EQ(l.tempos, std::vector<double>{100.0});
 }
 
 TEST(TempoListener, WeakReferencesReadNullOnceTheListenerIsGone)

@@ -1,8 +1,8 @@
 // Untrusted audio files read outside the pool: the first byte picks the
 // extension ("wav", "aif", "flac" or "ogg"), the rest is the file. The audio
-// buffers of SFZ and mapped samples, a sampler sound with its peak scan and
-// a dropped sample's map entry read it; none may claim more frames than the
-// bytes hold.
+// buffers of SFZ and mapped samples, a sampler sound with its peak scan, a
+// dropped sample's map entry and the render tools' input read it; none may
+// claim more frames than the bytes hold.
 
 #include "core/util/CheckedAudioReader.h"
 #include "modules/sampler/SampleFileMetadata.h"
@@ -10,8 +10,10 @@
 #include "modules/sampler/StreamingSamplerSoundPool.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzFolder.h"
+#include "tools/RenderInput.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto properties = runa::createSamplePropertiesFromMetadata(reader->metadataValues);
         FUZZ_CHECK(properties.hasType("Metadata") && properties.getNumChildren() == 0);
         FUZZ_CHECK(properties.getNumProperties() <= 8);
+    }
+
+    // a render tool's input, read in blocks as a render reads it
+    runa::RenderInput input;
+    juce::String error, warning;
+
+    if (input.openFile(file, error, warning))
+    {
+        FUZZ_CHECK(input.getNumInputFrames() <= maxFrames);
+        juce::AudioBuffer<float> block(2, 4096);
+        const auto frames = std::min<juce::int64>(input.getLength(), 1 << 20);
+
+        for (juce::int64 done = 0; done < frames && input.read(block, 0, block.getNumSamples());)
+            done += block.getNumSamples();
+    }
+    else
+    {
+        FUZZ_CHECK(error.isNotEmpty());
     }
 
     return 0;

@@ -1,6 +1,7 @@
 // Untrusted zip archives of installer dialogs: whatever the entries are
 // named, the unzip task writes only below its target folder, creates no
-// links and never follows one; an archive it refuses leaves nothing behind.
+// links and never follows one; an archive it refuses leaves nothing behind,
+// and dropping the first folder refuses the archives it refuses without.
 
 #include "dialogs/UnzipTask.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     juce::ReferenceCountedObjectPtr<factory::BackgroundTask::WaitJob> job =
         new factory::BackgroundTask::WaitJob(*state, juce::var());
 
+    int numRefused = 0;
+
     for (const bool skipFirstFolder : {false, true})
     {
         target.deleteRecursively();
@@ -55,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         if (r.failed())
             FUZZ_CHECK(target.getNumberOfChildFiles(juce::File::findFilesAndDirectories) == 0);
+
+        numRefused += r.failed() ? 1 : 0;
     }
+
+    FUZZ_CHECK(numRefused != 1);
 
     return 0;
 }

@@ -2,10 +2,11 @@
 // them) over a fixed pair of monolith files: the index is built or refused
 // with a loading error, and every sample of every channel is preloaded, read
 // with its loop and crossfade, forwards and reversed, without reading outside
-// the files' data.
+// the files' data; its loop and crossfade stay inside the file.
 
 #include "modules/sampler/RlacMonolithInfo.h"
 #include "modules/sampler/RunaLosslessAudioFormat.h"
+#include "modules/sampler/StreamingHelpers.h"
 #include "modules/sampler/StreamingSamplerSound.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzFolder.h"
@@ -67,7 +68,7 @@ void checkFinite(const runa::rlac::RlacSampleBuffer& b)
 /** The sound's setters driven by the tree's own numbers, then its reads. */
 void playSound(runa::StreamingSamplerSound& sound, const juce::ValueTree& sample, bool reversed)
 {
-    const auto value = [&](const char* id) { return static_cast<int>(sample.getProperty(id, 0)); };
+    const auto value = [&](const char* id) { return runa::StreamingHelpers::toWholeNumber(sample.getProperty(id, 0)); };
 
     sound.setDelayPreloadInitialisation(true);
     sound.setSampleStart(value("SampleStart"));
@@ -90,6 +91,12 @@ void playSound(runa::StreamingSamplerSound& sound, const juce::ValueTree& sample
     }
 
     checkFinite(sound.getPreloadBuffer());
+
+    // the loop lies inside the sample (unless the sample's range is empty),
+    // and no crossfade is longer than the file
+    FUZZ_CHECK(sound.getSampleEnd() < sound.getSampleStart() || sound.getLoopStart() <= sound.getLoopEnd());
+    FUZZ_CHECK(sound.getCrossfadeBuffer() == nullptr ||
+               sound.getCrossfadeBuffer()->getNumSamples() <= sound.getLengthInSamples());
 
     runa::rlac::RlacSampleBuffer b(false, 2, 5000);
     sound.increaseVoiceCount();

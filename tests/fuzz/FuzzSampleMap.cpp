@@ -3,6 +3,7 @@
 // the sound queries answer for every note.
 
 #include "modules/sampler/ModulatorSampler.h"
+#include "modules/sampler/StreamingHelpers.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzValueTree.h"
 #include "tests/modules/synth/TestMasterChain.h"
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         numSamples += c.hasType("sample") ? 1 : 0;
 
     // a monolithic map whose files are not there loads no samples
-    const bool monolithic = static_cast<int>(tree.getProperty("SaveMode", 0)) == 2;
+    const bool monolithic = runa::StreamingHelpers::toWholeNumber(tree.getProperty("SaveMode", 0)) == 2;
     const bool noMonolith = monolithic && sampler->getSampleMap()->getMonolithInfo() == nullptr;
     FUZZ_CHECK(sampler->getSounds().size() == (noMonolith ? 0 : numSamples));
     FUZZ_CHECK(sampler->getNumGroups() >= 1 && sampler->getNumGroups() <= runa::ModulatorSampler::MaxNumGroups);

@@ -196,7 +196,7 @@ TEST_F(DocUpdaterTest, DownloadsWhatChangedOrIsMissingAndKeepsTheOldFileOfABroke
     EXPECT_EQ(presenter.windows.back().iconType, (int)MessageIconType::Error);
 }
 
-TEST_F(DocUpdaterTest, AHashListNestedTooDeepReadsAsNone)
+TEST_F(DocUpdaterTest, AServerHashListThatIsNoneIsSaidSoAndALocalOneReadsAsMissing)
 {
     ASSERT_TRUE(server.listening);
 
@@ -212,10 +212,13 @@ TEST_F(DocUpdaterTest, AHashListNestedTooDeepReadsAsNone)
         int code;
     };
 
-    // a refused server list fails the update; a refused local one reads as missing
+    // a refused server list fails the update as such, not as a lost connection;
+    // a refused local one reads as missing
     const Case cases[] = {
-        {"server", deep, flat, 8},
-        {"local", flat, deep, 7},
+        {"local too deep", flat, deep, 7},
+        {"server too deep", deep, flat, 40},
+        {"server page", "<html><body>Not here</body></html>", flat, 40},
+        {"server array", "[11, 22]", flat, 40},
     };
 
     for (const auto& c : cases)
@@ -223,9 +226,22 @@ TEST_F(DocUpdaterTest, AHashListNestedTooDeepReadsAsNone)
         holder.cache.deleteRecursively();
         writeLocal(c.localHashes, true, true);
         files["/cache/hash.json"] = textBytes(c.serverHashes);
+        takeRequests();
 
         EXPECT_EQ(runServerUpdate(), c.code) << c.name;
+
+        if (c.code == 40)
+        {
+            EXPECT_EQ(takeRequests(), juce::StringArray({"/cache/hash.json"})) << c.name << ": nothing downloaded";
+            EXPECT_EQ(holder.cache.getChildFile("hash.json").loadFileAsString(), c.localHashes) << c.name;
+        }
     }
+
+    ASSERT_FALSE(presenter.windows.empty());
+    EXPECT_EQ(presenter.windows.back().title, "Update finished");
+    EXPECT_TRUE(presenter.windows.back().bodyText.contains("The server's hash list can't be read"))
+        << presenter.windows.back().bodyText;
+    EXPECT_EQ(presenter.windows.back().iconType, (int)MessageIconType::Error);
 }
 
 TEST_F(DocUpdaterTest, AnUnreachableServerAndACancelGiveTheirCodes)

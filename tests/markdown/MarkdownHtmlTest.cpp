@@ -51,10 +51,12 @@ TEST(MarkdownHtmlTest, ElementsWriteTheirFragments)
         const char* html;
     } cases[] = {
         {"plain & <text> \"q\"", "<p>plain &amp; &lt;text&gt; &quot;q&quot;</p>\n"},
+        {"\xc3\xa9 &amp; <\xe2\x82\xac>", "<p>\xc3\xa9 &amp;amp; &lt;\xe2\x82\xac&gt;</p>\n"},
         {"**bold** *it* `code`", "<p><b>bold</b>\n <i>it</i>\n <code>code</code>\n</p>\n"},
         {"see [one](/a) and [two](http://x.org/b)",
          "<p>see <a href=\"a\">one</a>\n and <a href=\"http://x.org/b\">two</a>\n</p>\n"},
         {"[a  \nb](/a)", "<p><a href=\"a\">a  <br>b</a>\n</p>\n"},
+        {"[<a>  \n&](/a)", "<p><a href=\"a\">&lt;a&gt;  <br>&amp;</a>\n</p>\n"},
         {"## Two Words", "<h2 id=\"two-words\"><b>Two Words</b>\n</h2>\n"},
         {"- a\n- b", "<ul><li>a</li>\n<li>b</li>\n</ul>\n"},
         {"1. a\n2. [b](/b)", "<ol><li>a</li>\n<li><a href=\"b\">b</a>\n</li>\n</ol>\n"},
@@ -72,7 +74,7 @@ TEST(MarkdownHtmlTest, ElementsWriteTheirFragments)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ(htmlOf(c.page), juce::String(c.html)) << c.page;
+        EXPECT_EQ(htmlOf(juce::String::fromUTF8(c.page)), juce::String::fromUTF8(c.html)) << c.page;
 }
 
 TEST(MarkdownHtmlTest, CodeHtmlByLanguage)

@@ -175,6 +175,26 @@ std::set<int> threadsNamed(const std::set<int>& threads, const juce::String& nam
     return named;
 }
 
+/** Waits up to five seconds for a thread started since before to take the
+    given name (a thread names itself once it runs). */
+void waitForNamedThread(const std::set<int>& before, const juce::String& name)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+
+    for (;;)
+    {
+        std::set<int> started;
+        const auto now = threadIds();
+        std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
+                            std::inserter(started, started.begin()));
+
+        if (!threadsNamed(started, name).empty() || std::chrono::steady_clock::now() > deadline)
+            return;
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 /** Those of the threads that are still there, after waiting up to five
     seconds for them to end. */
 std::set<int> stillRunning(const std::set<int>& threads)
@@ -273,6 +293,7 @@ TEST(PluginModule, KeepsJuceSetUpBetweenInstancesUntilTheHostLeaves)
 
         // JUCE's message and timer threads stay (a sanitizer may add one of
         // its own); the instance's own have ended
+        waitForNamedThread(before, "JUCE Timer");
         std::set<int> started;
         const auto after = threadIds();
         std::set_difference(after.begin(), after.end(), before.begin(), before.end(),

@@ -1,6 +1,7 @@
 #include "tests/plugin/PluginTestSupport.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace runa::plugintest
 {
@@ -214,6 +215,77 @@ TEST_F(LoadedPlugin, BypassedPluginPassesItsInputThrough)
                          std::abs(audio.getSample(c, i) - (i >= latency ? input.getSample(c, i - latency) : 0.0f)));
 
     EXPECT_LT(largestDifference, 1.0e-5f) << "latency " << latency;
+}
+
+/** As a DAW exports: offline, six settings away from their defaults (blend,
+    both vibratos, room mix, tone, output), then silentBlocks silent blocks
+    of a pre-roll and the input, block by block on this thread. Returns what
+    came out after the pre-roll; false in silent when the pre-roll did not. */
+juce::AudioBuffer<float> exportAfterPreRoll(PluginHost& host, const juce::AudioBuffer<float>& input, int silentBlocks,
+                                            bool& silent)
+{
+    constexpr int block = 512;
+
+    for (const auto& s : {std::pair<int, float>{1, 0.65f}, {8, 0.8f}, {19, 0.5f}, {21, 0.45f}, {24, 0.6f}, {25, 0.55f}})
+        host.getParameter(s.first)->setValueNotifyingHost(s.second);
+
+    juce::AudioBuffer<float> preRoll(2, block);
+    silent = true;
+
+    for (int k = 0; k < silentBlocks; ++k)
+    {
+        preRoll.clear();
+        host.processBlock(preRoll, 0, block);
+        silent = silent && preRoll.getMagnitude(0, block) == 0.0f;
+    }
+
+    auto audio = input;
+
+    for (int start = 0; start < audio.getNumSamples(); start += block)
+        host.processBlock(audio, start, std::min(block, audio.getNumSamples() - start));
+
+    return audio;
+}
+
+bool sameSamples(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < 2; ++c)
+        if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c), sizeof(float) * (size_t)a.getNumSamples()) != 0)
+            return false;
+
+    return true;
+}
+
+TEST_F(LoadedPlugin, ExportsTheSameWhateverPreRollCameFirst)
+{
+    const auto bundle = PluginHost::getBuiltBundle();
+    const auto input = phraseOpening(48000.0, 3.0);
+    host.setOffline(true);
+    ASSERT_TRUE(host.prepare(48000.0, 512, error)) << error;
+    bool silent = true;
+    const auto reference = exportAfterPreRoll(host, input, 0, silent);
+    ASSERT_GT(checkAudio(reference).rms, silenceRms);
+
+    // a fresh instance after a pre-roll of any length
+    for (int silentBlocks : {1, 7, 200})
+    {
+        host.unload();
+        ASSERT_TRUE(host.load(bundle, error)) << error;
+        host.setOffline(true);
+        ASSERT_TRUE(host.prepare(48000.0, 512, error)) << error;
+        const auto audio = exportAfterPreRoll(host, input, silentBlocks, silent);
+        EXPECT_TRUE(silent) << silentBlocks;
+        EXPECT_TRUE(sameSamples(audio, reference)) << "fresh, " << silentBlocks << " silent blocks first";
+    }
+
+    // the instance that has played, activated again before the next export
+    for (int silentBlocks : {0, 7})
+    {
+        ASSERT_TRUE(host.prepare(48000.0, 512, error)) << error;
+        const auto audio = exportAfterPreRoll(host, input, silentBlocks, silent);
+        EXPECT_TRUE(silent) << silentBlocks;
+        EXPECT_TRUE(sameSamples(audio, reference)) << "activated again, " << silentBlocks << " silent blocks first";
+    }
 }
 
 TEST_F(LoadedPlugin, InstancesComeAndGoInOneProcess)

@@ -1,4 +1,9 @@
 #include "tests/plugin/PluginTestSupport.h"
+#include "tools/RestoreCheck.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace runa::plugintest
 {
@@ -49,8 +54,7 @@ protected:
     static constexpr int block = 256;
 
     /** Renders 2 s of the phrase, restoring `state` after 1 s while audio
-        runs (blocks rendered during the restore may pass unprocessed), then
-        1 s more once the restore is done, and checks the audio. */
+        runs, then 1 s more once the restore is done, and checks the audio. */
     void renderWithRestore(const juce::MemoryBlock& state)
     {
         audio = phraseOpening(rate, 2.0);
@@ -114,6 +118,126 @@ TEST_F(PluginState, StateOfOneInstanceRestoresIntoAnother)
     other.restoreState(saved);
     EXPECT_EQ(componentState(other.saveState()), componentState(saved));
 }
+
+/** How a host meets the restore of a whole render. */
+enum class RestoreWhile
+{
+    OfflineBetweenBlocks, // an export: the render waits for the restore
+    Playback              // paced at real time while the restore runs
+};
+
+struct RestoreRenderCase
+{
+    RestoreWhile when;
+    const char* name;
+};
+
+void PrintTo(const RestoreRenderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PluginWholeRender : public ::testing::TestWithParam<RestoreRenderCase>
+{
+protected:
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 512;
+
+    void SetUp() override { writeTestBank(); }
+
+    bool offline() const { return GetParam().when == RestoreWhile::OfflineBetweenBlocks; }
+
+    /** The input through a new instance; with restoreAt >= 0 the instance's
+        own state is saved and restored there while it renders. */
+    juce::AudioBuffer<float> render(const juce::AudioBuffer<float>& input, juce::int64 restoreAt,
+                                    RestoreCheck::Timing* timing = nullptr)
+    {
+        PluginHost host;
+        juce::String error;
+        host.setOffline(offline());
+        auto audio = input;
+
+        if (!host.load(PluginHost::getBuiltBundle(), error) || !host.prepare(rate, block, error))
+        {
+            ADD_FAILURE() << error;
+            return audio;
+        }
+
+        // offline the engine waits for its bank; in real time it loads meanwhile
+        PluginHost::runMessageLoop(offline() ? 100 : 1000);
+
+        PluginHost::RenderOptions options;
+        options.blockSizes = {block};
+        std::atomic<bool> restored{false};
+        juce::MemoryBlock state;
+
+        if (restoreAt >= 0)
+        {
+            options.messageActions.push_back({restoreAt / 2, [&] { state = host.saveState(); }});
+            options.messageActions.push_back({restoreAt, [&]
+                                              {
+                                                  timing->restoreStart = host.getPlayHead().getSamplePosition();
+                                                  host.restoreState(state);
+                                                  timing->restoreEnd = host.getPlayHead().getSamplePosition();
+                                                  restored.store(true);
+                                              }});
+
+            if (offline())
+                options.beforeBlock = [&](juce::int64 position, int)
+                {
+                    while (position >= restoreAt && !restored.load())
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                };
+            else
+                options.realTime = true;
+        }
+
+        EXPECT_TRUE(host.render(audio, options, error)) << error;
+        return audio;
+    }
+};
+
+// The render around a restore against plain renders of the same input (up
+// to the restore the whole input, after it the rest of it in a new
+// instance): no input passed through unprocessed, no silence but the
+// restore's, no voice held from before the restore. An offline render with
+// a restore is the same every time.
+TEST_P(PluginWholeRender, ARestoreSoundsAsPlainRendersOfTheSameInput)
+{
+    const auto input = phraseOpening(rate, 3.0);
+    const auto restoreAt = static_cast<juce::int64>(1.75 * rate);
+
+    RestoreCheck::Timing timing;
+    timing.sampleRate = rate;
+    timing.blockSize = block;
+    const auto restored = render(input, restoreAt, &timing);
+    const auto plain = render(input, -1);
+
+    const auto resumption = RestoreCheck::findResumption(restored, timing);
+    juce::AudioBuffer<float> fresh;
+    const auto restart = RestoreCheck::findRestart(
+        restored, timing, resumption,
+        [&](juce::int64 start, juce::AudioBuffer<float>& rest)
+        {
+            rest = render(RestoreCheck::restOf(input, start), -1);
+            return true;
+        },
+        fresh);
+    const auto faults = RestoreCheck::check(input, plain, restored, fresh, timing, resumption, restart);
+    EXPECT_TRUE(faults.isEmpty()) << faults.joinIntoString("\n");
+
+    if (offline())
+    {
+        RestoreCheck::Timing again = timing;
+        EXPECT_EQ(differenceRms(render(input, restoreAt, &again), restored), 0.0) << "a second export differs";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, PluginWholeRender,
+                         ::testing::Values(RestoreRenderCase{RestoreWhile::OfflineBetweenBlocks,
+                                                             "OfflineBetweenBlocks"},
+                                           RestoreRenderCase{RestoreWhile::Playback, "Playback"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 /** A stored value the plug-in must take over from a restored state. */
 struct StoredValueCase

@@ -3,6 +3,7 @@
 // the plug-in's render of the built-in phrase. Each program must end with
 // status 0 and each render hold the whole phrase and its tail, not silence.
 
+#include "tests/tools/ToolRun.h"
 #include "tools/GuitarPhrase.h"
 
 #include <gtest/gtest.h>
@@ -16,27 +17,7 @@ namespace runa
 namespace
 {
 
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run runProgram(const juce::StringArray& args)
-{
-    Run run;
-    juce::ChildProcess process;
-
-    if (!process.start(args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-
-    run.output = process.readAllProcessOutput();
-
-    if (process.waitForProcessToFinish(300000))
-        run.exitCode = static_cast<int>(process.getExitCode());
-
-    return run;
-}
+using test::runTool;
 
 /** A render as the main job writes it: length, channels, level. */
 struct Render
@@ -81,8 +62,8 @@ juce::File demoBanks(const juce::File& build)
 
     if (!banks.getChildFile("violin.qob").existsAsFile())
     {
-        const auto bank = runProgram({build.getChildFile("tools/runa_demo_bank_maker").getFullPathName(),
-                                      banks.getFullPathName(), "--only", "violin"});
+        const auto bank = runTool({build.getChildFile("tools/runa_demo_bank_maker").getFullPathName(),
+                                   banks.getFullPathName(), "--only", "violin"});
         EXPECT_EQ(bank.exitCode, 0) << bank.output;
     }
 
@@ -94,7 +75,7 @@ TEST(MainJob, RunsToTheEndAsTheReadmeRunsIt)
     const juce::File build(RUNA_BUILD_DIR);
     const auto tools = build.getChildFile("tools");
 
-    const auto demo = runProgram({tools.getChildFile("runa_demo").getFullPathName()});
+    const auto demo = runTool({tools.getChildFile("runa_demo").getFullPathName()});
     ASSERT_EQ(demo.exitCode, 0) << demo.output;
     EXPECT_TRUE(demo.output.contains("RunaScript:")) << "the demonstration ran to its last step";
 
@@ -109,12 +90,12 @@ TEST(MainJob, RunsToTheEndAsTheReadmeRunsIt)
     engineWav.deleteFile();
     pluginWav.deleteFile();
 
-    const auto engine = runProgram({tools.getChildFile("runa_engine_render").getFullPathName(), "--phrase", "--banks",
-                                    banks.getFullPathName(), "--output", engineWav.getFullPathName()});
+    const auto engine = runTool({tools.getChildFile("runa_engine_render").getFullPathName(), "--phrase", "--banks",
+                                 banks.getFullPathName(), "--output", engineWav.getFullPathName()});
     ASSERT_EQ(engine.exitCode, 0) << engine.output;
 
-    const auto plugin = runProgram({tools.getChildFile("quarnorvel_host").getFullPathName(), "--phrase", "--banks",
-                                    banks.getFullPathName(), "--output", pluginWav.getFullPathName()});
+    const auto plugin = runTool({tools.getChildFile("quarnorvel_host").getFullPathName(), "--phrase", "--banks",
+                                 banks.getFullPathName(), "--output", pluginWav.getFullPathName()});
     ASSERT_EQ(plugin.exitCode, 0) << plugin.output;
 
     // the phrase at 48 kHz and the 1.5 s tail both programs render after it
@@ -148,10 +129,9 @@ TEST(MainJob, TheEditorPictureShowsTheLoadedBank)
     const auto png = out.getChildFile("editor.png");
     png.deleteFile();
 
-    const auto run =
-        runProgram({build.getChildFile("tools/quarnorvel_host").getFullPathName(), "--phrase", "--tail", "0.2",
-                    "--banks", banks.getFullPathName(), "--output", out.getChildFile("render.wav").getFullPathName(),
-                    "--editor-png", png.getFullPathName()});
+    const auto run = runTool({build.getChildFile("tools/quarnorvel_host").getFullPathName(), "--phrase", "--tail",
+                              "0.2", "--banks", banks.getFullPathName(), "--output",
+                              out.getChildFile("render.wav").getFullPathName(), "--editor-png", png.getFullPathName()});
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     const auto image = juce::ImageFileFormat::loadFrom(png);

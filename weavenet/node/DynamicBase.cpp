@@ -165,19 +165,34 @@ void clone_holder::rebuildPerCloneTargets()
     auto* node = connectedNode.get();
     auto* clones = node != nullptr ? node->findParentCloneNode() : nullptr;
 
-    // the parameters the current target drives, found again inside each clone
+    // the parameters the current target drives, found again inside each
+    // clone; a chain's unscaled mark goes with its entry
     juce::Array<dynamic_base*> driven;
+    juce::Array<bool> drivenUnscaled;
 
     if (auto* t = getTarget().get())
     {
         if (auto* scaled = dynamic_cast<dynamic_chain<true>*>(t))
+        {
             for (int i = 0; i < scaled->getNumTargets(); ++i)
+            {
                 driven.add(scaled->getTarget(i));
+                drivenUnscaled.add(scaled->isUnscaled(i));
+            }
+        }
         else if (auto* plain = dynamic_cast<dynamic_chain<false>*>(t))
+        {
             for (int i = 0; i < plain->getNumTargets(); ++i)
+            {
                 driven.add(plain->getTarget(i));
+                drivenUnscaled.add(plain->isUnscaled(i));
+            }
+        }
         else
+        {
             driven.add(t);
+            drivenUnscaled.add(false);
+        }
     }
 
     juce::Array<dynamic_base::Ptr> newTargets;
@@ -191,6 +206,7 @@ void clone_holder::rebuildPerCloneTargets()
         {
             juce::Array<int> path;
             juce::String parameterId;
+            bool unscaled = false;
         };
 
         juce::Array<Place> places;
@@ -202,11 +218,12 @@ void clone_holder::rebuildPerCloneTargets()
                 for (auto* p : n->getParameterList())
                 {
                     auto d = p->getDynamicParameter();
+                    const int drivenIndex = d != nullptr ? driven.indexOf(d.get()) : -1;
 
-                    if (d == nullptr || !driven.contains(d.get()))
+                    if (drivenIndex < 0)
                         continue;
 
-                    Place place{{}, p->getId()};
+                    Place place{{}, p->getId(), drivenUnscaled[drivenIndex]};
 
                     for (auto t = n->getValueTree(); t.isValid() && t.getParent() != clonesTree; t = t.getParent())
                         place.path.insert(0, t.getParent().indexOf(t));
@@ -246,9 +263,9 @@ void clone_holder::rebuildPerCloneTargets()
                     continue;
 
                 if (auto* scaled = dynamic_cast<dynamic_chain<true>*>(chain.get()))
-                    scaled->addTarget(d, false);
+                    scaled->addTarget(d, place.unscaled);
                 else
-                    static_cast<dynamic_chain<false>*>(chain.get())->addTarget(d, false);
+                    static_cast<dynamic_chain<false>*>(chain.get())->addTarget(d, place.unscaled);
             }
 
             newTargets.add(chain);

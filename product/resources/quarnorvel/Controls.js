@@ -298,15 +298,18 @@ NoteDisplay.setPaintRoutine(function(g)
     g.setFont(QO_FONTS.bold, 56.0);
     g.drawAlignedText(d.note < 0 ? "--" : Engine.getMidiNoteName(Math.round(d.note)), [0, 20, 240, 70], "centred");
 
-    g.setColour(QO_COLOURS.text);
-    g.setFont(QO_FONTS.serif, 16.0);
-    g.drawAlignedText((d.cents >= 0 ? "+" : "") + d.cents + " cents", [0, 96, 240, 20], "centred");
-
-    // cents needle: -299..299 over the width
+    // cents needle: -299..299 over the width; no bend without a note
     g.setColour(QO_COLOURS.frameEdge);
     g.fillRect([20, 124, 200, 4]);
-    g.setColour(QO_COLOURS.accent);
-    g.fillRect([118 + Math.range(d.cents, -299, 299) / 3.0, 118, 4, 16]);
+
+    if (d.note >= 0)
+    {
+        g.setColour(QO_COLOURS.text);
+        g.setFont(QO_FONTS.serif, 16.0);
+        g.drawAlignedText((d.cents >= 0 ? "+" : "") + d.cents + " cents", [0, 96, 240, 20], "centred");
+        g.setColour(QO_COLOURS.accent);
+        g.fillRect([118 + Math.range(d.cents, -299, 299) / 3.0, 118, 4, 16]);
+    }
 
     g.setColour(QO_COLOURS.dim);
     g.setFont(QO_FONTS.serif, 13.0);

@@ -70,6 +70,8 @@ inline function qoOnPresetButton(component, value)
 for (b in [PresetPrev, PresetNext, PresetSave, PresetRename, PresetDelete])
     b.setControlCallback(qoOnPresetButton);
 
+const var QO_INST_INDEX = QO_INDEX["vn_inst"];
+
 // the last shown display values, to repaint only what changed
 const var QO_SHOWN = [];
 
@@ -128,14 +130,22 @@ inline function qoTick()
     if (qoChanged(5, Math.round(Math.range(QO_VALUES[5], 0, 1) * 100), 0.0))
         Swell.set("text", "SWELL " + QO_SHOWN[5] + " %");
 
-    if (qoChanged(6, Math.round(Math.range(QO_VALUES[6], 0, 3)), 0.0))
+    // the instrument the menu shows is loading until the engine has finished
+    // an attempt for it; the state of the attempt before belongs to another
+    local chosen = qoSettingValue(QO_INST_INDEX, QO_CONTROLS[QO_INST_INDEX].getValue());
+    local attempted = Math.round(Math.range(QO_VALUES[13], -1, 18));
+    local bank = Math.round(Math.range(QO_VALUES[6], 0, 3));
+
+    if (attempted >= 0 && attempted != chosen)
+        bank = 1;
+
+    if (qoChanged(6, bank, 0.0))
     {
-        local state = QO_SHOWN[6];
-        BankState.set("text", QO_BANK_STATES[state]);
-        BankState.set("textColour", [QO_COLOURS.dim, QO_COLOURS.warn, QO_COLOURS.good, QO_COLOURS.bad][state]);
+        BankState.set("text", QO_BANK_STATES[bank]);
+        BankState.set("textColour", [QO_COLOURS.dim, QO_COLOURS.warn, QO_COLOURS.good, QO_COLOURS.bad][bank]);
     }
 
-    if (qoChanged(13, Math.round(Math.range(QO_VALUES[13], -1, 18)), 0.0))
+    if (qoChanged(13, bank == 1 ? chosen : attempted, 0.0))
         HeaderInstrument.set("text", QO_SHOWN[13] < 0 ? "--" : QO_INSTRUMENTS[QO_SHOWN[13]].name);
 
     // the help line follows the mouse; a preset message stays a while

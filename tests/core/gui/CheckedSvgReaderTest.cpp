@@ -39,6 +39,7 @@ juce::MemoryBlock pngBytes()
 TEST(CheckedSvgReader, RefusesWhatTheToolkitsReaderCannotTake)
 {
     const juce::String linked = "<defs><rect id=\"r\" width=\"4\" height=\"4\"/></defs>";
+    const juce::String line100 = "<line x1=\"0\" y1=\"0\" x2=\"100\" y2=\"0\" stroke=\"black\"";
 
     struct Case
     {
@@ -93,7 +94,60 @@ TEST(CheckedSvgReader, RefusesWhatTheToolkitsReaderCannotTake)
         {"text the toolkit's parser would read past", "<svg>&<O>&#x;>", false},
         {"a processing instruction after the root's start", "<a> <?x?>b</a>", false},
         {"a processing instruction in an svg", "<svg> <?x?>b</svg>", false},
-        {"elements nested too deep", repeated("<svg>", 20000) + repeated("</svg>", 20000), false}};
+        {"elements nested too deep", repeated("<svg>", 20000) + repeated("</svg>", 20000), false},
+        {"a stray quote before deep nesting", "<svg><g'" + repeated("<g>", 5000), false},
+        // dashes: the toolkit builds every one of them when it reads the document
+        {"a dashed border", svg("<rect width=\"20\" height=\"10\" stroke=\"black\" stroke-dasharray=\"2,1\"/>"), true},
+        {"a dotted line", svg(line100 + " stroke-dasharray=\"0 4\"/>"), true},
+        {"no dashes", svg(line100 + " stroke-dasharray=\"none\"/>"), true},
+        {"dashes of a dashed path scaled by its view box",
+         svg("<path d=\"M2 12H22\" stroke=\"black\" stroke-dasharray=\"1\"/>",
+             "width=\"1000\" height=\"1000\" viewBox=\"0 0 24 24\""),
+         true},
+        {"a tiny dash on a short line",
+         svg("<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\" stroke=\"black\" stroke-dasharray=\"1e-30\"/>"), false},
+        {"dashes a millionth of a line", svg(line100 + " stroke-dasharray=\"1e-6\"/>"), false},
+        {"dashes in a style", svg(line100 + " style=\"stroke-dasharray: 1e-6\"/>"), false},
+        {"dashes in a style rule",
+         svg("<style>.d { stroke-dasharray: 1e-6 }</style><line class=\"d\" x2=\"100\" stroke=\"black\"/>"), false},
+        {"dashes of a group", svg("<g stroke-dasharray=\"1e-6\"><line x2=\"100\" stroke=\"black\"/></g>"), false},
+        {"short dashes on a line scaled up",
+         svg("<g transform=\"scale(1000)\"><line x2=\"100\" stroke=\"black\" stroke-dasharray=\"0.1\"/></g>"), false},
+        {"short dashes on a path", svg("<path d=\"M0 0H100V100\" stroke=\"black\" stroke-dasharray=\"0.0001\"/>"),
+         false},
+        {"short dashes on a polyline",
+         svg("<polyline points=\"0,0 100,0 100,100\" stroke=\"black\" stroke-dasharray=\"0.0001\"/>"), false},
+        {"short dashes on a link",
+         svg("<defs><path id=\"p\" d=\"M0 0H100\"/></defs><use xlink:href=\"#p\" stroke=\"black\" "
+             "stroke-dasharray=\"1e-6\"/>"),
+         false},
+        // style rules: their numbers are bounded as attributes are
+        {"a style rule",
+         svg("<style>.a { stroke-width: 2; fill: #1e9999 }</style><path class=\"a\" d=\"M0 0L10 10\"/>"), true},
+        {"a 10-digit stroke in a style rule",
+         svg("<style>.a{stroke-width:10000000000}</style><path class=\"a\" stroke=\"black\" d=\"M0 0 L10 10\"/>"),
+         false},
+        // clip paths: their content is drawn again for each element they clip
+        {"a clip path of a group",
+         svg("<clipPath id=\"c\"><g><rect width=\"5\" height=\"5\"/></g></clipPath>"
+             "<rect clip-path=\"url(#c)\" width=\"10\" height=\"10\"/>"),
+         true},
+        {"a clip path whose content it clips",
+         svg("<clipPath id=\"c\"><g><rect clip-path=\"url(#c)\" width=\"5\" height=\"5\"/></g></clipPath>"
+             "<rect clip-path=\"url(#c)\" width=\"10\" height=\"10\"/>"),
+         false},
+        {"a clip path whose content inherits its clip",
+         svg("<g clip-path=\"url(#c)\"><clipPath id=\"c\"><g><rect width=\"5\" height=\"5\"/></g></clipPath>"
+             "<rect width=\"10\" height=\"10\"/></g>"),
+         false},
+        {"a clip path scaled by the element it clips",
+         svg("<clipPath id=\"c\"><rect width=\"1e7\" height=\"1\"/></clipPath>"
+             "<g transform=\"scale(1000)\"><rect clip-path=\"url(#c)\" width=\"1\" height=\"1\"/></g>"),
+         false},
+        {"a large clip path on many elements",
+         svg("<clipPath id=\"c\">" + repeated("<rect width=\"5\" height=\"5\"/>", 400) +
+             "</clipPath><g clip-path=\"url(#c)\">" + repeated("<rect width=\"10\" height=\"10\"/>", 400) + "</g>"),
+         false}};
 
     for (const auto& c : cases)
         EXPECT_EQ(CheckedSvgReader::createDrawable(c.text) != nullptr, c.readable) << c.name;

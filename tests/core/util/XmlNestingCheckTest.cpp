@@ -10,6 +10,13 @@ juce::String nested(int depth)
     return juce::String::repeatedString("<e>", depth) + juce::String::repeatedString("</e>", depth);
 }
 
+/** Elements nested below a start; the parser recurses into them whatever came before. */
+juce::String nestedAfter(const juce::String& start, const juce::String& tag, int depth)
+{
+    return start + juce::String::repeatedString("<" + tag + ">", depth) +
+           juce::String::repeatedString("</" + tag + ">", depth);
+}
+
 } // namespace
 
 TEST(XmlNestingCheck, RefusesDeepNestingDocumentTypesAndBrokenText)
@@ -50,6 +57,19 @@ TEST(XmlNestingCheck, RefusesDeepNestingDocumentTypesAndBrokenText)
         {"beyond Unicode", "<a>&#1114112;</a>", 4, true},
         {"a number cut by the end", "<a>&#x41", 4, true},
         {"references inside comments and character data", "<a><!-- &x --><![CDATA[&y]]></a>", 4, false},
+        // a quote that opens no value ends the tag in the parser, which reads on
+        {"a stray apostrophe in a tag", nestedAfter("<r><a'", "a", 20), 8, true},
+        {"a stray quote in a tag", nestedAfter("<r><a\"", "a", 20), 8, true},
+        {"a stray apostrophe after a value", nestedAfter("<r><a b='c' '", "a", 20), 8, true},
+        {"a stray quote in markup", nestedAfter("<p><b'", "b", 20), 8, true},
+        {"a stray quote in a drawing", nestedAfter("<svg><g'", "g", 20), 8, true},
+        {"a value without quotes", nestedAfter("<r><a b=c '", "a", 20), 8, true},
+        {"a name without a value", nestedAfter("<r><a b '", "a", 20), 8, true},
+        {"a stray quote before a shallow tree", nestedAfter("<r><a'", "a", 6), 8, false},
+        {"an unknown entity behind a stray quote", "<r><a'>&<b>;</a></r>", 8, true},
+        {"quotes inside values", "<a x=\"'\" y='\"'><b z=\"'>'\"/></a>", 1, false},
+        {"a comment between attributes", "<a <!-- ' --> x='1'><b/></a>", 1, false},
+        {"an unclosed element closed by its parent", "<a><b><c></b></a>", 3, false},
     };
 
     for (const auto& c : cases)

@@ -34,7 +34,9 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace runa
 {
@@ -113,6 +115,24 @@ bool rendersFinite(FrontendProcessor& fp, int numBlocks = 4, int blockSize = 256
     }
 
     return true;
+}
+
+/** Renders blocks until a restore's fade is over and the engine runs again
+    (at most 5 s); true when every sample was finite and it does. */
+bool renderUntilRunning(FrontendProcessor& fp)
+{
+    auto& ksh = fp.getKillStateHandler();
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    bool finite = true;
+
+    do
+    {
+        finite = rendersFinite(fp, 1) && finite;
+        juce::Thread::sleep(1);
+    } while ((ksh.getState() != MainController::KillStateHandler::State::Running || ksh.getNumPendingRestores() > 0) &&
+             juce::Time::getMillisecondCounter() < end);
+
+    return finite && ksh.getState() == MainController::KillStateHandler::State::Running;
 }
 
 /** Runs f on another thread that holds the message manager lock, as the
@@ -657,7 +677,7 @@ TEST_F(FrontendProcessorState, AListenerGivingBackNoTreeLeavesTheStateAlone)
     handler.removeListener(&l);
 }
 
-TEST_F(FrontendProcessorState, RestoredHostTempoOverridesTheHostFromTheNextBlock)
+TEST_F(FrontendProcessorState, RestoredHostTempoOverridesTheHostOnceBlocksRenderAgain)
 {
     struct FixedTempoPlayHead : public juce::AudioPlayHead
     {
@@ -701,7 +721,7 @@ TEST_F(FrontendProcessorState, RestoredHostTempoOverridesTheHostFromTheNextBlock
     for (const auto c : {Case{90.0, 90.0}, Case{-1.0, 140.0}, Case{72.5, 72.5}})
     {
         restoreTempo(c.restored);
-        EXPECT_TRUE(rendersFinite(*fp, 1));
+        EXPECT_TRUE(renderUntilRunning(*fp));
         EXPECT_EQ(fp->getBpm(), c.expected) << c.restored;
         EXPECT_EQ(recorder.lastTempo, c.expected) << c.restored;
         EXPECT_EQ(static_cast<double>(treeOf(stateOf(*fp))["HostTempo"]), c.restored);
@@ -710,7 +730,7 @@ TEST_F(FrontendProcessorState, RestoredHostTempoOverridesTheHostFromTheNextBlock
     // a tempo that is no number of beats follows the host
     restoreTempo(90.0);
     restoreTempo(std::numeric_limits<double>::infinity());
-    EXPECT_TRUE(rendersFinite(*fp, 1));
+    EXPECT_TRUE(renderUntilRunning(*fp));
     EXPECT_EQ(fp->getBpm(), 140.0);
     EXPECT_EQ(static_cast<double>(treeOf(stateOf(*fp))["HostTempo"]), -1.0);
 
@@ -877,6 +897,139 @@ TEST_F(FrontendProcessorState, RestoresWhileBlocksRender)
     EXPECT_GT(fp->getUptime(), 0.0) << "no block got past the kill state";
     EXPECT_EQ(fp->getCurrentProgramIndex(), 3); // the last round restored states[2]
     EXPECT_FALSE(fp->getKillStateHandler().isRestoringState());
+}
+
+// A host restores the state while blocks play, or between two blocks: the
+// effect's input never comes out unprocessed; one block fades out, the engine
+// is silent while the state changes and fades back in. Offline, the silence
+// is one block, however long the restore takes.
+TEST_F(FrontendProcessorState, ARestoreFadesOutIsSilentAndFadesInNeverPassingTheInput)
+{
+    using S = MainController::KillStateHandler::State;
+
+    struct Row
+    {
+        const char* name;
+        bool offline;
+        bool blocksDuringTheRestore;
+        int silentBlocks; // -1: any number
+    };
+
+    const Row rows[] = {
+        {"real time, blocks playing", false, true, -1},
+        {"offline, blocks playing", true, true, 1},
+        {"between two blocks", false, false, -1},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+
+        fp = createProcessor();
+        ASSERT_NE(fp, nullptr);
+        fp->setNonRealtime(row.offline);
+        fp->prepareToPlay(48000.0, 256);
+        const auto state = stateOf(*fp);
+        auto& ksh = fp->getKillStateHandler();
+
+        struct Block
+        {
+            S state;
+            bool silent;
+            bool dry;
+        };
+
+        std::vector<Block> blocks;
+        std::mutex blocksLock;
+        std::atomic<bool> pause{false}, stop{false};
+        std::atomic<int> numBlocks{0};
+
+        std::thread audio(
+            [&]
+            {
+                juce::AudioBuffer<float> buffer(2, 256), input(2, 256);
+                juce::MidiBuffer midi;
+
+                for (int n = 0; !stop.load(); ++n)
+                {
+                    if (pause.load())
+                    {
+                        juce::Thread::sleep(1);
+                        continue;
+                    }
+
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < 256; ++i)
+                            input.setSample(c, i, 0.25f * std::sin(0.03f * static_cast<float>(n * 256 + i)));
+
+                    buffer.makeCopyOf(input);
+                    fp->processBlock(buffer, midi);
+
+                    bool silent = true, dry = true;
+
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < 256; ++i)
+                        {
+                            silent = silent && buffer.getSample(c, i) == 0.0f;
+                            dry = dry && buffer.getSample(c, i) == input.getSample(c, i);
+                        }
+
+                    {
+                        const std::lock_guard<std::mutex> l(blocksLock);
+                        blocks.push_back({ksh.getState(), silent, dry});
+                    }
+
+                    numBlocks.fetch_add(1);
+
+                    if (!row.offline)
+                        juce::Thread::sleep(1);
+                }
+            });
+
+        while (numBlocks.load() < 20)
+            juce::Thread::sleep(1);
+
+        pause.store(!row.blocksDuringTheRestore);
+        juce::Thread::sleep(5);
+        const int before = numBlocks.load();
+        fp->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        pause.store(false);
+
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+        while ((ksh.getState() != S::Running || ksh.getNumPendingRestores() > 0 || numBlocks.load() < before + 20) &&
+               juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep(1);
+
+        stop.store(true);
+        audio.join();
+
+        std::vector<S> seen;
+        int silent = 0;
+
+        for (std::size_t i = static_cast<std::size_t>(before); i < blocks.size(); ++i)
+        {
+            const auto& b = blocks[i];
+            EXPECT_FALSE(b.dry) << "block " << i << " passed the input through";
+
+            if (seen.empty() && b.state == S::Running)
+                continue;
+
+            if (seen.empty() || seen.back() != b.state)
+                seen.push_back(b.state);
+
+            if (b.state == S::Suspended)
+            {
+                EXPECT_TRUE(b.silent) << "block " << i;
+                ++silent;
+            }
+        }
+
+        EXPECT_EQ(seen, (std::vector<S>{S::FadingOut, S::Suspended, S::FadingIn, S::Running}));
+
+        if (row.silentBlocks >= 0)
+            EXPECT_EQ(silent, row.silentBlocks);
+    }
 }
 
 //==============================================================================

@@ -15,6 +15,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -30,7 +32,8 @@ namespace runa
 namespace
 {
 
-/** An output device that renders a block only when the test asks for one. */
+/** A device with two inputs and two outputs that renders a block only when
+    the test asks for one; its inputs carry a plucked string. */
 class ManualAudioDevice : public juce::AudioIODevice
 {
 public:
@@ -41,13 +44,14 @@ public:
     ~ManualAudioDevice() override { close(); }
 
     juce::StringArray getOutputChannelNames() override { return {"Left", "Right"}; }
-    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::StringArray getInputChannelNames() override { return {"In 1", "In 2"}; }
     juce::Array<double> getAvailableSampleRates() override { return {Rate}; }
     juce::Array<int> getAvailableBufferSizes() override { return {BlockSize}; }
     int getDefaultBufferSize() override { return BlockSize; }
 
-    juce::String open(const juce::BigInteger&, const juce::BigInteger& outputs, double, int) override
+    juce::String open(const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int) override
     {
+        activeInputs = inputs;
         activeOutputs = outputs;
         opened = true;
         return {};
@@ -110,16 +114,27 @@ public:
     double getCurrentSampleRate() override { return Rate; }
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
-    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
 
-    /** One block through the device callback; false when none is running or
-        the output was not finite. */
+    /** One block through the device callback, the string on every open
+        input; false when none is running or the output was not finite. */
     bool renderBlock()
     {
-        juce::AudioBuffer<float> out(2, BlockSize);
-        out.clear();
+        juce::AudioBuffer<float> in(1, BlockSize);
+
+        for (int i = 0; i < BlockSize; ++i, ++inputPosition)
+        {
+            // a 110 Hz string plucked every second
+            const double t = static_cast<double>(inputPosition % static_cast<juce::int64>(Rate)) / Rate;
+            const double w = 2.0 * juce::MathConstants<double>::pi * 110.0 * t;
+            in.setSample(0, i, static_cast<float>(std::exp(-3.0 * t) * (0.4 * std::sin(w) + 0.2 * std::sin(2.0 * w))));
+        }
+
+        std::vector<const float*> ins(static_cast<std::size_t>(activeInputs.countNumberOfSetBits()),
+                                      in.getReadPointer(0));
+        lastOutput.clear();
 
         {
             const juce::ScopedLock sl(lock);
@@ -127,16 +142,20 @@ public:
             if (callback == nullptr)
                 return false;
 
-            callback->audioDeviceIOCallbackWithContext(nullptr, 0, out.getArrayOfWritePointers(), 2, BlockSize, {});
+            callback->audioDeviceIOCallbackWithContext(ins.data(), static_cast<int>(ins.size()),
+                                                       lastOutput.getArrayOfWritePointers(), 2, BlockSize, {});
         }
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < BlockSize; ++i)
-                if (!std::isfinite(out.getSample(c, i)))
+                if (!std::isfinite(lastOutput.getSample(c, i)))
                     return false;
 
         return true;
     }
+
+    /** The output of the last block renderBlock() ran. */
+    juce::AudioBuffer<float> lastOutput{2, BlockSize};
 
 private:
     void stopRunningFreely()
@@ -152,7 +171,8 @@ private:
     std::atomic<bool> keepRunning{false};
     std::atomic<int> numBlocksRendered{0};
     juce::AudioIODeviceCallback* callback = nullptr;
-    juce::BigInteger activeOutputs;
+    juce::BigInteger activeInputs, activeOutputs;
+    juce::int64 inputPosition = 0;
     bool opened = false;
 };
 
@@ -162,15 +182,9 @@ public:
     ManualAudioDeviceType() : AudioIODeviceType("Manual Audio") {}
 
     void scanForDevices() override {}
-    juce::StringArray getDeviceNames(bool wantInputNames) const override
-    {
-        return wantInputNames ? juce::StringArray() : juce::StringArray{"Manual Out"};
-    }
-    int getDefaultDeviceIndex(bool forInput) const override { return forInput ? -1 : 0; }
-    int getIndexOfDevice(juce::AudioIODevice* d, bool asInput) const override
-    {
-        return d == nullptr || asInput ? -1 : 0;
-    }
+    juce::StringArray getDeviceNames(bool) const override { return {"Manual Out"}; }
+    int getDefaultDeviceIndex(bool) const override { return 0; }
+    int getIndexOfDevice(juce::AudioIODevice* d, bool) const override { return d == nullptr ? -1 : 0; }
     bool hasSeparateInputsAndOutputs() const override { return false; }
 
     juce::AudioIODevice* createDevice(const juce::String& outputName, const juce::String&) override
@@ -195,6 +209,16 @@ protected:
         StandaloneProcessor::setProcessorFactory(nullptr);
         test::runMessageLoopFor(20);
         AudioProcessorDriver::getDeviceSettingsFile().deleteFile();
+    }
+
+    /** Switches the wrapper's device manager to the manual device; null when
+        it does not open. */
+    static ManualAudioDevice* useManualDevice(FrontendStandaloneApplication::AudioWrapper& wrapper)
+    {
+        auto* dm = wrapper.getStandaloneProcessor()->getDeviceManager();
+        dm->addAudioDeviceType(std::make_unique<ManualAudioDeviceType>());
+        dm->setCurrentAudioDeviceType("Manual Audio", true);
+        return dynamic_cast<ManualAudioDevice*>(dm->getCurrentAudioDevice());
     }
 
     /** The size the editor opens with on the main display at scale 1.0. */
@@ -296,11 +320,7 @@ TEST_F(StandaloneWrapperTest, TheProcessorPlaysThroughTheDeviceAndItsSetupIsStor
         EXPECT_EQ(driver->getDeviceManager(), sp->getDeviceManager());
         EXPECT_EQ(sp->getCallback()->getCurrentProcessor(), sp->getCurrentProcessor());
 
-        auto* dm = sp->getDeviceManager();
-        dm->addAudioDeviceType(std::make_unique<ManualAudioDeviceType>());
-        dm->setCurrentAudioDeviceType("Manual Audio", true);
-
-        auto* device = dynamic_cast<ManualAudioDevice*>(dm->getCurrentAudioDevice());
+        auto* device = useManualDevice(wrapper);
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(driver->getCurrentSampleRate(), ManualAudioDevice::Rate);
         EXPECT_EQ(driver->getCurrentBlockSize(), ManualAudioDevice::BlockSize);
@@ -324,6 +344,25 @@ TEST_F(StandaloneWrapperTest, TheProcessorPlaysThroughTheDeviceAndItsSetupIsStor
     EXPECT_EQ(stored->getStringAttribute("deviceType"), "Manual Audio");
 }
 
+// The product is an effect: the guitar on the default input reaches it.
+TEST_F(StandaloneWrapperTest, TheGuitarOnTheDefaultInputIsPlayed)
+{
+    FrontendStandaloneApplication::AudioWrapper wrapper;
+    auto* device = useManualDevice(wrapper);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->getActiveInputChannels().countNumberOfSetBits(), 2);
+
+    float peak = 0.0f;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        ASSERT_TRUE(device->renderBlock());
+        peak = std::max(peak, device->lastOutput.getMagnitude(0, ManualAudioDevice::BlockSize));
+    }
+
+    EXPECT_GT(peak, 0.01f) << "the output stays silent: the processor hears no input";
+}
+
 TEST_F(StandaloneWrapperTest, TheDeviceStopsCallingBeforeTheProcessorIsDeleted)
 {
     // the wrapper goes while the device's thread is rendering: the player is
@@ -331,11 +370,7 @@ TEST_F(StandaloneWrapperTest, TheDeviceStopsCallingBeforeTheProcessorIsDeleted)
     for (int round = 0; round < 3; ++round)
     {
         FrontendStandaloneApplication::AudioWrapper wrapper;
-        auto* dm = wrapper.getStandaloneProcessor()->getDeviceManager();
-        dm->addAudioDeviceType(std::make_unique<ManualAudioDeviceType>());
-        dm->setCurrentAudioDeviceType("Manual Audio", true);
-
-        auto* device = dynamic_cast<ManualAudioDevice*>(dm->getCurrentAudioDevice());
+        auto* device = useManualDevice(wrapper);
         ASSERT_NE(device, nullptr);
         device->runFreely();
 

@@ -198,14 +198,30 @@ TEST_F(MidiPlayerTest, NotesSoundAtTheirSampleAt44100)
 
 TEST_F(MidiPlayerTest, NoteOffsBeyondTheBlockWaitInTheChain)
 {
-    // a quarter note: 22050 samples at speed 1; the length in ticks stays, so
-    // at speed 2 it sounds half as long
-    for (const double speed : {1.0, 2.0, 0.5})
+    struct Case
     {
-        SCOPED_TRACE(speed);
+        double speed;
+        int lengthTicks;
+        double numBars;
+        double earliest, latest; // of the waiting note-off, relative to the next block
+    };
+
+    // a quarter note: 22050 samples at speed 1; the length in ticks stays, so
+    // at speed 2 it sounds half as long; about two million quarters (4.4e10
+    // samples, beyond an int) wait as long as the chain holds
+    const Case cases[] = {
+        {1.0, 960, 1.0, 22050 - Block - 1, 22050 - Block + 1},
+        {2.0, 960, 1.0, 11025 - Block - 1, 11025 - Block + 1},
+        {0.5, 960, 1.0, 44100 - Block - 1, 44100 - Block + 1},
+        {1.0, 960 * 1980000, 500000.0, 1 << 27, std::numeric_limits<int>::max()},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.speed) + " " + juce::String(c.lengthTicks));
         player->clearSequences(dispatch::DispatchType::dontSendNotification);
-        player->addSequence(makeSequence({{60, 0, 960}}), true);
-        player->setAttribute(MidiPlayer::PlaybackSpeed, static_cast<float>(speed),
+        player->addSequence(makeSequence({{60, 0, c.lengthTicks}}, c.numBars), true);
+        player->setAttribute(MidiPlayer::PlaybackSpeed, static_cast<float>(c.speed),
                              dispatch::DispatchType::dontSendNotification);
         auto& future = synth->getMidiProcessorChain()->getFutureBuffer();
         future.clear();
@@ -216,11 +232,11 @@ TEST_F(MidiPlayerTest, NoteOffsBeyondTheBlockWaitInTheChain)
         EXPECT_TRUE(first.getEvent(0).isNoteOn());
         EXPECT_TRUE(first.getEvent(0).isArtificial());
 
-        // the note-off waits, relative to the next block
         ASSERT_EQ(future.getNumUsed(), 1);
         EXPECT_TRUE(future.getEvent(0).isNoteOff());
         EXPECT_EQ(future.getEvent(0).getEventId(), first.getEvent(0).getEventId());
-        EXPECT_NEAR(future.getEvent(0).getTimeStamp(), 22050 / speed - Block, 1.0);
+        EXPECT_GE(future.getEvent(0).getTimeStamp(), c.earliest);
+        EXPECT_LE(future.getEvent(0).getTimeStamp(), c.latest);
         player->stop(0);
     }
 }

@@ -269,6 +269,54 @@ TEST_F(ModulatorSamplerSoundTest, ChangesReachTheValuesVoicesRead)
     EXPECT_EQ(huge->getSampleProperty("SampleStart"), juce::var(10000));
 }
 
+// Numbers of a map beyond any whole number (or not numbers at all) are read at
+// the nearest bound, as the largest value a property takes; NaN reads as 0.
+TEST_F(ModulatorSamplerSoundTest, NumbersBeyondAnyWholeNumberReadAtTheirBound)
+{
+    const double huge = 4.5e93;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto pitchOf = [](double cents) { return std::pow(2.0, cents / 1200.0); };
+
+    struct Case
+    {
+        const char* id;
+        juce::var value;
+        std::function<bool(ModulatorSamplerSound&)> holds;
+    };
+
+    const Case cases[] = {
+        {"Volume", huge, [](ModulatorSamplerSound& x) { return std::abs(x.getPropertyVolume() - 7.943f) < 0.001f; }},
+        {"Volume", "4.5e93",
+         [](ModulatorSamplerSound& x) { return std::abs(x.getPropertyVolume() - 7.943f) < 0.001f; }},
+        {"Volume", -huge, [](ModulatorSamplerSound& x) { return x.getPropertyVolume() == 0.0f; }},
+        {"Volume", nan, [](ModulatorSamplerSound& x) { return x.getPropertyVolume() == 1.0f; }},
+        {"Pitch", huge, [&](ModulatorSamplerSound& x) { return std::abs(x.getPropertyPitch() - pitchOf(100)) < 1e-9; }},
+        {"Pitch", -huge,
+         [&](ModulatorSamplerSound& x) { return std::abs(x.getPropertyPitch() - pitchOf(-100)) < 1e-9; }},
+        {"Root", huge, [](ModulatorSamplerSound& x) { return x.getRootNote() == 127; }},
+        {"Root", -huge, [](ModulatorSamplerSound& x) { return x.getRootNote() == 0; }},
+        {"NumQuarters", huge, [](ModulatorSamplerSound& x) { return x.getNumQuarters() == 128.0; }},
+        {"HiKey", huge,
+         [](ModulatorSamplerSound& x)
+         { return x.appliesToNote(127) && x.getSampleProperty("HiKey") == juce::var(127); }},
+        {"LoopStart", huge, [](ModulatorSamplerSound& x) { return x.getReferenceToSound(0)->getLoopStart() <= 10000; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.id) + " " + c.value.toString());
+        auto s = loadOne({{c.id, c.value}, {"LoopEnabled", true}});
+        EXPECT_TRUE(c.holds(*s));
+    }
+
+    // a setter given such a number clamps it into the property's range
+    auto s = loadOne({});
+    s->setSampleProperty("SampleStart", huge, false);
+    EXPECT_EQ(s->getSampleProperty("SampleStart"), juce::var(10000));
+    s->setSampleProperty("SampleStart", -huge, false);
+    EXPECT_EQ(s->getSampleProperty("SampleStart"), juce::var(0));
+}
+
 TEST_F(ModulatorSamplerSoundTest, GroupsAreLimitedByTheGroupAmount)
 {
     const auto sounds = load({sample(tone, {{"RRGroup", 5}}), sample(tone, {{"RRGroup", 2}}), sample(tone, {})},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace runa
 {
 namespace
@@ -111,13 +113,16 @@ TEST(RlacMonolithInfo, RefusesBrokenMetadataAndKeepsReadsInsideTheFile)
         int expectedLength;
     };
 
-    for (const auto& c : {Case{-100, 1000, 0}, Case{4000, 100000, 2 * 4096 - 4000}, Case{50000, 10, 0}, Case{0, -5, 0}})
+    for (const auto& c : {Case{-100, 1000, 0}, Case{4000, 100000, 2 * 4096 - 4000}, Case{50000, 10, 0}, Case{0, -5, 0},
+                          Case{std::numeric_limits<juce::int64>::max(), 10, 0}})
     {
         auto map = set.map.createCopy();
         map.getChild(0).setProperty("MonolithOffset", c.offset, nullptr);
         map.getChild(0).setProperty("MonolithLength", c.length, nullptr);
         RlacMonolithInfo::Ptr info = new RlacMonolithInfo(juce::Array<juce::File>{set.file});
         info->fillMetadataInfo(map);
+
+        EXPECT_EQ(info->getMonolithOffset(0), c.expectedLength > 0 ? c.offset : 0) << "nothing to read, from 0";
 
         StreamingSamplerSound sound(info, 0, 0);
         EXPECT_EQ(sound.getSampleLength(), c.expectedLength) << c.offset << " " << c.length;
@@ -126,6 +131,18 @@ TEST(RlacMonolithInfo, RefusesBrokenMetadataAndKeepsReadsInsideTheFile)
                   c.expectedLength > 0 ? juce::jmax(2048, c.expectedLength) : 2048);
         EXPECT_TRUE(StreamingSamplerSound(info, 0, 7).isMissing()) << "a sample the index lacks";
     }
+
+    // split parts and indexes beyond any file name no file, rather than one that wraps round
+    auto split = set.map.createCopy();
+    split.setProperty("MonolithSplitAmount", 4.5e93, nullptr);
+    split.getChild(0).setProperty("MonolithSplitIndex", 4.5e93, nullptr);
+    RlacMonolithInfo::Ptr info = new RlacMonolithInfo(juce::Array<juce::File>{set.file});
+    info->fillMetadataInfo(split);
+
+    for (int channel : {0, 1, 2})
+        EXPECT_EQ(info->getFileIndex(channel, 0), channel == 0 ? std::numeric_limits<int>::max() : -1) << channel;
+
+    EXPECT_EQ(StreamingSamplerSound(info, 1, 0).getSampleLength(), 0);
 }
 
 } // namespace

@@ -287,6 +287,104 @@ TEST(StreamingSamplerSound, CrossfadesAndTheReleaseRead)
     EXPECT_EQ(plain.getSample(0, 1400), g.reference.getSample(0, 1400)) << "no crossfade copy";
 }
 
+// Loop points past the sample's end (or past the end of its file, when the
+// map claims a longer sample) are moved inside it before the crossfade is
+// sized, so a claimed crossfade never allocates more than the file holds; a
+// missing sound builds none.
+TEST(StreamingSamplerSound, LoopPointsAndTheCrossfadeStayInsideTheSample)
+{
+    struct Case
+    {
+        const char* name;
+        bool missing;
+        int sampleEnd, loopStart, loopEnd, crossfade;
+    };
+
+    const Case cases[] = {
+        {"loop start past the end", false, 3000, 100000, 2000, 100000},
+        {"sample end past the file", false, 100000, 50000, 90000, 40000},
+        {"missing file", true, 100000, 50000, 90000, 40000},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SoundFixture f(3000);
+        StreamingSamplerSound missing(f.folder.dir.getChildFile("gone.wav").getFullPathName());
+        missing.checkFileReference();
+        auto& sound = c.missing ? missing : *f.sound;
+
+        sound.setSampleEnd(c.sampleEnd);
+        sound.setLoopEnabled(true);
+        sound.setLoopStart(c.loopStart);
+        sound.setLoopEnd(c.loopEnd);
+        sound.setLoopCrossfade(c.crossfade);
+        sound.setPreloadSize(4096, true);
+
+        const int end = c.missing ? c.sampleEnd : 3000;
+        EXPECT_LE(sound.getLoopStart(), end);
+        EXPECT_LE(sound.getLoopEnd(), end);
+        EXPECT_LE(sound.getLoopStart(), sound.getLoopEnd());
+
+        if (c.missing)
+        {
+            EXPECT_EQ(sound.getCrossfadeBuffer(), nullptr);
+        }
+        else if (auto* b = sound.getCrossfadeBuffer())
+        {
+            EXPECT_LE(b->getNumSamples(), 3000);
+        }
+    }
+
+    // an unknown sample end learnt from the file at preload moves the loop too
+    SoundFixture f(3000);
+    f.sound->setSampleEnd(std::numeric_limits<int>::max());
+    f.sound->setLoopStart(5000);
+    f.sound->setLoopEnd(6000);
+    f.sound->setPreloadSize(4096, true);
+    EXPECT_EQ(f.sound->getSampleEnd(), 3000);
+    EXPECT_LE(f.sound->getLoopStart(), f.sound->getLoopEnd());
+    EXPECT_LE(f.sound->getLoopEnd(), 3000);
+}
+
+// No sample lies before the file's first: a start or end below 0 is 0. A
+// start modulation as large as an int still asks for the whole sample.
+TEST(StreamingSamplerSound, PositionsBelowTheFilesStartAndHugeModulations)
+{
+    constexpr int lowest = std::numeric_limits<int>::min();
+    SoundFixture f(3000);
+    f.sound->setSampleStart(lowest);
+    EXPECT_EQ(f.sound->getSampleStart(), 0);
+    f.sound->setSampleStart(-5);
+    EXPECT_EQ(f.sound->getSampleStart(), 0);
+
+    SoundFixture g(3000);
+    g.sound->setSampleEnd(lowest);
+    EXPECT_EQ(g.sound->getSampleEnd(), 0);
+
+    // a start past the end leaves an empty sample; its crossfade area still
+    // ends where its loop does, forwards and reversed
+    for (const bool reversed : {false, true})
+    {
+        SoundFixture e(3000);
+        e.sound->setReversed(reversed);
+        e.sound->setSampleStart(std::numeric_limits<int>::max());
+        e.sound->setSampleEnd(0);
+        e.sound->setLoopEnabled(true);
+        e.sound->setLoopStart(std::numeric_limits<int>::max());
+        e.sound->setLoopCrossfade(65536);
+        const auto area = e.sound->getCrossfadeArea();
+        EXPECT_EQ(area.getEnd(), e.sound->getLoopEnd(reversed)) << reversed;
+        EXPECT_TRUE(area.isEmpty()) << reversed;
+    }
+
+    SoundFixture h(3000);
+    h.sound->setSampleStartModulation(std::numeric_limits<int>::max());
+    h.sound->setPreloadSize(4096, true);
+    EXPECT_TRUE(h.sound->isEntireSampleLoaded());
+    EXPECT_EQ(h.sound->getInternalPreloadSize(), 4096);
+}
+
 // Files that cannot be memory-mapped are read through the plain reader.
 TEST(StreamingSamplerSound, UnmappedFormatsReadThroughThePlainReader)
 {

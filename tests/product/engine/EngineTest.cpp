@@ -186,8 +186,9 @@ TEST(Engine, RefreshEvery32SamplesAcrossBlocks)
     e.prepare(fs, 64);
 
     // prepare refreshed once; the first sample refreshes again, then every 32 samples of the stream
+    // (a quiet input: the engine rests through silence)
     e.setParameter(Tone, 3.0);
-    std::vector<float> l(20, 0.0f), r(20, 0.0f);
+    std::vector<float> l(20, 1e-3f), r(20, 1e-3f);
     e.processBlock(l.data(), r.data(), 20); // stream samples 0..19: refreshed at 0
     Biquad expected;
     expected.design(Biquad::HighShelf, fs, 1800, 0.6, 3.0);
@@ -219,7 +220,7 @@ TEST(Engine, RefreshHandsTheSettingsToTheParts)
     EXPECT_DOUBLE_EQ(e->getRoom().getSizeScale(), 0.9 * 0.2 + 0.7);
 
     e->setParameter(ViolinInstrument, 3.0);
-    std::vector<float> l(32, 0.0f), r(32, 0.0f);
+    std::vector<float> l(32, 1e-3f), r(32, 1e-3f);
     e->processBlock(l.data(), r.data(), 32);
     EXPECT_EQ(e->getPlayer().getLoader().getRequestedIndex(), 3);
     EXPECT_DOUBLE_EQ(e->getBow().getOnsetThreshold(), 3.0);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace project
 {
@@ -167,6 +168,87 @@ TEST_F(HardcodedQuarnOrvel, MasterEffectRunsTheNodeOnStereoBlocksAndFillsTheSlid
     EXPECT_FLOAT_EQ(static_cast<float>(saved.getProperty("Data")),
                     static_cast<float>(packed(quarnorvel::BowAttack, 16383)));
     EXPECT_TRUE(saved.getChildWithName("SliderPacks").isValid());
+}
+
+// The module tree's voice reset (after a host state restore, the controller
+// resets the voices while the engine is suspended) starts the engine afresh:
+// no note held from before, as a new prepare does. A reset on the thread that
+// processes keeps the sound (it must not allocate).
+TEST_F(HardcodedQuarnOrvel, AVoiceResetOffTheAudioThreadDropsTheNoteHeldBeforeIt)
+{
+    enum class Reset
+    {
+        OnAnotherThread,
+        OnTheProcessingThread,
+        WithAPrepare
+    };
+
+    struct Row
+    {
+        const char* name;
+        Reset reset;
+        bool noteKept;
+    };
+
+    const Row rows[] = {
+        {"reset on another thread", Reset::OnAnotherThread, false},
+        {"reset on the processing thread", Reset::OnTheProcessingThread, true},
+        {"a prepare with its reset", Reset::WithAPrepare, false},
+    };
+
+    ASSERT_TRUE(writeBank(user, "violin"));
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+
+        mc = std::make_unique<runa::test::MasterChainController>(8);
+        auto* fx = restoreEffect(makeState(14));
+        ASSERT_NE(fx, nullptr);
+        auto& engine = static_cast<Node*>(QuarnOrvelNodeAccess::get(*fx)->getObjectPtr())->getEngine();
+        mc->prepareToPlay(SampleRate, BlockSize);
+
+        auto& loader = engine.getPlayer().getLoader();
+        ASSERT_TRUE(quarnorvel::test::waitFor(
+            [&] { return loader.getState() == quarnorvel::BankLoader::Ready && loader.getLoadedIndex() == 0; }));
+
+        // a held G3 on the audio thread of this test
+        std::thread audio(
+            [&]
+            {
+                const auto input = quarnorvel::test::pluckedTone(SampleRate, 0.6, 196.0);
+
+                for (std::size_t start = 0; start + BlockSize <= input.size(); start += BlockSize)
+                {
+                    juce::AudioSampleBuffer b(2, BlockSize);
+
+                    for (int i = 0; i < BlockSize; ++i)
+                        for (int c = 0; c < 2; ++c)
+                            b.setSample(c, i, static_cast<float>(input[start + static_cast<std::size_t>(i)]));
+
+                    mc->renderBlock(b);
+                }
+
+                if (row.reset == Reset::OnTheProcessingThread)
+                    mc->getChain().resetAllVoices();
+            });
+
+        audio.join();
+        ASSERT_GE(engine.getPlayer().getCurrentNote(), 0.0) << "a note plays";
+
+        if (row.reset == Reset::OnAnotherThread)
+            mc->getChain().resetAllVoices();
+        else if (row.reset == Reset::WithAPrepare)
+            mc->prepareToPlay(SampleRate, BlockSize);
+
+        bool sounding = false;
+
+        for (int v = 0; v < quarnorvel::ModelPlayer::numVoices; ++v)
+            sounding = sounding || engine.getPlayer().getVoice(v).active;
+
+        EXPECT_EQ(engine.getPlayer().getCurrentNote() >= 0.0, row.noteKept);
+        EXPECT_EQ(sounding, row.noteKept);
+    }
 }
 
 TEST_F(HardcodedQuarnOrvel, ShortSliderPackGetsTheFirstValues)

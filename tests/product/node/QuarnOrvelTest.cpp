@@ -54,7 +54,7 @@ TEST_F(NodeTest, OnePackedParameterDrivesAllSettings)
         EXPECT_EQ(node.getEngine().getParameter(i), before[static_cast<std::size_t>(i)]) << i;
 }
 
-TEST_F(NodeTest, EnginePreparesOnlyForANewPositiveSampleRate)
+TEST_F(NodeTest, EnginePreparesForEveryPositiveSampleRate)
 {
     Node node;
     node.prepare(specs(48000.0));
@@ -65,9 +65,6 @@ TEST_F(NodeTest, EnginePreparesOnlyForANewPositiveSampleRate)
     node.setPackedParameter(packed(quarnorvel::OutVolume, 16383));
     const double unity = node.getEngine().getOutputGain();
 
-    node.prepare(specs(48000.0));
-    EXPECT_DOUBLE_EQ(node.getEngine().getOutputGain(), unity) << "same rate: engine untouched";
-
     for (double rate : {0.0, -44100.0})
     {
         node.prepare(specs(rate));
@@ -75,9 +72,14 @@ TEST_F(NodeTest, EnginePreparesOnlyForANewPositiveSampleRate)
         EXPECT_DOUBLE_EQ(node.getLastSampleRate(), 48000.0) << rate;
     }
 
+    // the host activating the plug-in again: the engine starts afresh
+    node.prepare(specs(48000.0));
+    EXPECT_NEAR(node.getEngine().getOutputGain(), std::pow(10.0, 12.0 / 20.0), 1e-12) << "same rate";
+
+    node.setPackedParameter(packed(quarnorvel::OutVolume, 0));
     node.prepare(specs(44100.0));
     EXPECT_DOUBLE_EQ(node.getEngine().getSampleRate(), 44100.0);
-    EXPECT_NEAR(node.getEngine().getOutputGain(), std::pow(10.0, 12.0 / 20.0), 1e-12);
+    EXPECT_NEAR(node.getEngine().getOutputGain(), std::pow(10.0, -24.0 / 20.0), 1e-12);
 }
 
 TEST_F(NodeTest, LargerBlocksAtTheSameRateAreReserved)

@@ -987,6 +987,78 @@ TEST_F(InterfaceScript, AClickOnTheWindowSizeOffersTheSizesAndSetsTheChosenOne)
     runLoop(50);
 }
 
+// The header names the instrument the menu shows: until the engine has
+// finished an attempt for it, that instrument is loading, whatever the
+// attempt before left.
+TEST_F(InterfaceScript, TheHeaderShowsTheChosenInstrumentLoading)
+{
+    ASSERT_TRUE(compiled()) << error();
+
+    struct Case
+    {
+        const char* moment;
+        int chosen, attempted, bank;
+        const char* state;
+        const char* name;
+    };
+
+    const Case cases[] = {
+        {"before the first block", 0, -1, 0, "NOT FOUND", "--"},
+        {"the first load", 0, -1, 1, "LOADING", "Violin"},
+        {"loaded", 0, 0, 2, "READY", "Violin"},
+        {"stepped, the loader not yet at it", 2, 0, 2, "LOADING", "Cello"},
+        {"stepped, loading", 2, 0, 1, "LOADING", "Cello"},
+        {"stepped on while loading", 6, 2, 1, "LOADING", "Flute"},
+        {"a broken bank", 6, 6, 3, "ERROR", "Flute"},
+        {"a missing bank", 5, 5, 0, "NOT FOUND", "Cello Section"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.moment);
+        ASSERT_TRUE(run("QO_CONTROLS[QO_INST_INDEX].setValue(" + juce::String(c.chosen + 1) + "); QO_VALUES[13] = " +
+                        juce::String(c.attempted) + "; QO_VALUES[6] = " + juce::String(c.bank) + "; qoTick();")
+                        .wasOk());
+        EXPECT_EQ(eval("BankState.get(\"text\")").toString(), c.state);
+        EXPECT_EQ(eval("HeaderInstrument.get(\"text\")").toString(), c.name);
+    }
+}
+
+// Without a note the note box shows no pitch bend: neither the cents nor the
+// needle.
+TEST_F(InterfaceScript, TheNoteBoxShowsNoCentsWithoutANote)
+{
+    ASSERT_TRUE(compiled()) << error();
+
+    if (!test::hasWindowDisplay())
+        GTEST_SKIP() << test::noDisplayMessage();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(fp->createEditor());
+    ASSERT_NE(editor, nullptr);
+    runLoop(100);
+    auto* box = findWidget(*editor, "NoteDisplay");
+    ASSERT_NE(box, nullptr);
+
+    // bright pixels of the cents line and of the needle above and below its track
+    const auto bendPixels = [&](double note)
+    {
+        EXPECT_TRUE(run("QO_VALUES[2] = " + juce::String(note) + "; QO_VALUES[10] = 40; qoTick();").wasOk());
+        runLoop(150);
+        const auto image = box->createComponentSnapshot(box->getLocalBounds(), true, 1.0f);
+        int count = 0;
+
+        for (int y = 96; y < 134; ++y)
+            for (int x = 20; x < 220; ++x)
+                if ((y < 124 || y >= 128) && image.getPixelAt(x, y).getBrightness() > 0.5f)
+                    ++count;
+
+        return count;
+    };
+
+    EXPECT_GT(bendPixels(64.0), 50) << "a note shows its bend";
+    EXPECT_EQ(bendPixels(-1.0), 0);
+}
+
 TEST_F(InterfaceScript, EditsCountAsTheUsersOnlyOnceStartAndLoadsHaveSettled)
 {
     ASSERT_TRUE(compiled()) << error();

@@ -196,6 +196,81 @@ TEST_F(StandaloneDriverTest, MidiInputOperationsLeaveUnknownInputsAlone)
 }
 
 //==============================================================================
+/** A processor with or without an input bus over a device with two inputs,
+    "Fake Duplex", torn down as the standalone wrapper does. */
+class DriverInputTest : public ::testing::Test, protected test::FakeStandaloneSetup<DriverProcessor>
+{
+protected:
+    void SetUp() override { test::removeDriverSettingsFiles(); }
+
+    void TearDown() override
+    {
+        stopProcessor();
+        test::removeDriverSettingsFiles();
+    }
+
+    void startProcessor(bool takesInput)
+    {
+        auto type = std::make_unique<test::FakeAudioDeviceType>(
+            "Fake Audio", std::vector<test::FakeAudioDeviceType::Device>{
+                              {"Fake Duplex", juce::StringArray{"Left", "Right"}, juce::StringArray{"In 1", "In 2"}}});
+        FakeStandaloneSetup::startProcessor(test::makeDeviceTypes(std::move(type)), takesInput);
+    }
+
+    test::FakeAudioDevice* device() const
+    {
+        return dynamic_cast<test::FakeAudioDevice*>(deviceManager->getCurrentAudioDevice());
+    }
+
+    /** The peak the processor hears of a block of 0.5 on every input. */
+    float heardInput()
+    {
+        juce::AudioBuffer<float> in(1, 512), out(2, 512);
+        juce::FloatVectorOperations::fill(in.getWritePointer(0), 0.5f, 512);
+
+        processor->heardInput = 0.0f;
+        return device() != nullptr && device()->runBlock(in, out) ? processor->heardInput : -1.0f;
+    }
+};
+
+// An effect's processor hears the default input however the devices were
+// opened; a processor without input buses opens no input.
+TEST_F(DriverInputTest, AProcessorWithAnInputBusHearsTheDefaultInput)
+{
+    juce::XmlElement stored("DEVICESETUP");
+    stored.setAttribute("deviceType", "Fake Audio");
+    stored.setAttribute("audioOutputDeviceName", "Fake Duplex");
+
+    struct Case
+    {
+        const char* opening;
+        bool takesInput;
+        const juce::XmlElement* settings;
+        bool reset;
+        int expectedInputs;
+    };
+
+    for (const auto& c :
+         {Case{"default, effect", true, nullptr, false, 2}, Case{"stored, effect", true, &stored, false, 2},
+          Case{"reset, effect", true, nullptr, true, 2}, Case{"default, instrument", false, nullptr, false, 0},
+          Case{"reset, instrument", false, &stored, true, 0}})
+    {
+        SCOPED_TRACE(c.opening);
+        startProcessor(c.takesInput);
+        processor->initialiseAudioDriver(c.settings);
+
+        if (c.reset)
+            processor->resetToDefault();
+
+        ASSERT_NE(device(), nullptr);
+        EXPECT_EQ(device()->getActiveInputChannels().countNumberOfSetBits(), c.expectedInputs);
+        EXPECT_EQ(device()->getActiveOutputChannels().countNumberOfSetBits(), 2);
+        EXPECT_FLOAT_EQ(heardInput(), c.takesInput ? 0.5f : 0.0f);
+        stopProcessor();
+    }
+}
+
+//==============================================================================
 using ControllerDriverProcessor = DriverProcessorWith<test::MasterChainController>;
 
 /** A driver that is also the controller, whose debug log goes to a

@@ -19,25 +19,27 @@ namespace runa
 namespace test
 {
 
-/** An output-only device with settable channel names, buffer sizes and rates. */
+/** A device with settable channel names (no inputs unless given), buffer
+    sizes and rates. */
 class FakeAudioDevice : public juce::AudioIODevice
 {
 public:
     FakeAudioDevice(const juce::String& name, const juce::String& typeName, juce::StringArray outputs,
-                    bool shouldFailToOpen = false)
-        : AudioIODevice(name, typeName), outputNames(std::move(outputs)), failToOpen(shouldFailToOpen)
+                    bool shouldFailToOpen = false, juce::StringArray inputs = {})
+        : AudioIODevice(name, typeName), outputNames(std::move(outputs)), inputNames(std::move(inputs)),
+          failToOpen(shouldFailToOpen)
     {
     }
 
     ~FakeAudioDevice() override { close(); }
 
     juce::StringArray getOutputChannelNames() override { return outputNames; }
-    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::StringArray getInputChannelNames() override { return inputNames; }
     juce::Array<double> getAvailableSampleRates() override { return sampleRates; }
     juce::Array<int> getAvailableBufferSizes() override { return bufferSizes; }
     int getDefaultBufferSize() override { return defaultBufferSize; }
 
-    juce::String open(const juce::BigInteger&, const juce::BigInteger& outputs, double sampleRate,
+    juce::String open(const juce::BigInteger& inputs, const juce::BigInteger& outputs, double sampleRate,
                       int bufferSize) override
     {
         if (failToOpen)
@@ -45,6 +47,7 @@ public:
 
         rate = sampleRate > 0.0 ? sampleRate : 44100.0;
         currentBufferSize = bufferSize > 0 ? bufferSize : defaultBufferSize;
+        activeInputs = inputs;
         activeOutputs = outputs;
         opened = true;
         return {};
@@ -79,15 +82,34 @@ public:
     double getCurrentSampleRate() override { return rate; }
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
-    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
 
+    /** One block through the running callback, as the sound card's thread
+        calls it: every open input channel carries `input`. False when no
+        callback runs. */
+    bool runBlock(const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
+    {
+        if (callback == nullptr)
+            return false;
+
+        std::vector<const float*> ins(static_cast<std::size_t>(activeInputs.countNumberOfSetBits()),
+                                      input.getReadPointer(0));
+        output.clear();
+        callback->audioDeviceIOCallbackWithContext(ins.data(), static_cast<int>(ins.size()),
+                                                   output.getArrayOfWritePointers(), output.getNumChannels(),
+                                                   input.getNumSamples(), {});
+        return true;
+    }
+
     juce::StringArray outputNames;
+    juce::StringArray inputNames;
     juce::Array<int> bufferSizes{64, 128, 256, 512};
     juce::Array<double> sampleRates{44100.0, 48000.0, 96000.0};
     int defaultBufferSize = 512;
     int currentBufferSize = 512;
+    juce::BigInteger activeInputs;
     juce::BigInteger activeOutputs;
 
 private:
@@ -97,8 +119,9 @@ private:
     bool opened = false;
 };
 
-/** A device type over a fixed list of output devices, the first the default;
-    with devicesFail none of them opens. */
+/** A device type over a fixed list of devices, the first the default; with
+    devicesFail none of them opens. A device with input channels is listed
+    among the inputs as well. */
 class FakeAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
@@ -106,6 +129,7 @@ public:
     {
         juce::String name;
         juce::StringArray outputs;
+        juce::StringArray inputs = {};
     };
 
     FakeAudioDeviceType(const juce::String& typeName, std::vector<Device> deviceList, bool devicesFail = false)
@@ -119,20 +143,21 @@ public:
     {
         juce::StringArray names;
 
-        if (!wantInputNames || inputsListTheOutputs)
-            for (const auto& d : devices)
+        for (const auto& d : devices)
+            if (!wantInputNames || inputsListTheOutputs || !d.inputs.isEmpty())
                 names.add(d.name);
 
         return names;
     }
 
-    int getDefaultDeviceIndex(bool forInput) const override { return forInput && !inputsListTheOutputs ? -1 : 0; }
+    int getDefaultDeviceIndex(bool forInput) const override
+    {
+        return forInput && getDeviceNames(true).isEmpty() ? -1 : 0;
+    }
 
     int getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const override
     {
-        return device == nullptr || (asInput && !inputsListTheOutputs)
-                   ? -1
-                   : getDeviceNames(false).indexOf(device->getName());
+        return device == nullptr ? -1 : getDeviceNames(asInput).indexOf(device->getName());
     }
 
     bool hasSeparateInputsAndOutputs() const override { return false; }
@@ -143,7 +168,7 @@ public:
         {
             if (d.name == outputName)
             {
-                auto* device = new FakeAudioDevice(outputName, getTypeName(), d.outputs, failing);
+                auto* device = new FakeAudioDevice(outputName, getTypeName(), d.outputs, failing, d.inputs);
                 device->sampleRates = sampleRates;
                 device->bufferSizes = bufferSizes;
                 return device;
@@ -166,13 +191,17 @@ private:
 };
 
 /** A processor that is its own device driver, as the plug-in processor is;
-    with a controller base it is also the main controller. */
+    with a controller base it is also the main controller. Without input
+    buses unless asked for a stereo input, as an effect has. */
 template <typename... ControllerBase>
 class DriverProcessorWith : public juce::AudioProcessor, public AudioProcessorDriver, public ControllerBase...
 {
 public:
-    DriverProcessorWith(juce::AudioDeviceManager* dm, juce::AudioProcessorPlayer* player)
-        : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo())),
+    DriverProcessorWith(juce::AudioDeviceManager* dm, juce::AudioProcessorPlayer* player, bool takesInput = false)
+        : AudioProcessor(takesInput ? BusesProperties()
+                                          .withInput("Input", juce::AudioChannelSet::stereo())
+                                          .withOutput("Output", juce::AudioChannelSet::stereo())
+                                    : BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo())),
           AudioProcessorDriver(dm, player)
     {
     }
@@ -180,7 +209,11 @@ public:
     const juce::String getName() const override { return "Driver"; }
     void prepareToPlay(double, int) override { ++numPrepares; }
     void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>& b, juce::MidiBuffer&) override { b.clear(); }
+    void processBlock(juce::AudioBuffer<float>& b, juce::MidiBuffer&) override
+    {
+        heardInput = getTotalNumInputChannels() > 0 ? b.getMagnitude(0, b.getNumSamples()) : 0.0f;
+        b.clear();
+    }
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
@@ -195,6 +228,7 @@ public:
     void setStateInformation(const void*, int) override {}
 
     int numPrepares = 0;
+    float heardInput = 0.0f; ///< the input's peak in the last block
 };
 
 /** A device manager over fake device types, a player and a driver processor,
@@ -203,7 +237,9 @@ template <typename Processor>
 class FakeStandaloneSetup
 {
 public:
-    void startProcessor(std::vector<std::unique_ptr<juce::AudioIODeviceType>> types)
+    /** Any further arguments go to the processor's constructor. */
+    template <typename... ProcessorArguments>
+    void startProcessor(std::vector<std::unique_ptr<juce::AudioIODeviceType>> types, ProcessorArguments&&... arguments)
     {
         deviceManager = std::make_unique<juce::AudioDeviceManager>();
 
@@ -211,7 +247,8 @@ public:
             deviceManager->addAudioDeviceType(std::move(t));
 
         player = std::make_unique<juce::AudioProcessorPlayer>(false);
-        processor = std::make_unique<Processor>(deviceManager.get(), player.get());
+        processor = std::make_unique<Processor>(deviceManager.get(), player.get(),
+                                                std::forward<ProcessorArguments>(arguments)...);
     }
 
     /** The order of the standalone wrapper: the driver still saves its state

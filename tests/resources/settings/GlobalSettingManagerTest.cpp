@@ -230,6 +230,8 @@ TEST_F(GlobalSettingManagerTest, UnreadableFileGivesDefaultsIsReportedOnceAndIsR
     };
 
     const char garbage[] = {'\x00', '\xff', '\x13', '<', '\xfe', '>'};
+    // a quote that opens no value, then nesting deep enough to overflow the parser's stack
+    const auto deep = "<GLOBAL_SETTINGS><a'" + juce::String::repeatedString("<a>", 100000);
 
     const Case cases[] = {
         {"empty", {}},
@@ -239,6 +241,7 @@ TEST_F(GlobalSettingManagerTest, UnreadableFileGivesDefaultsIsReportedOnceAndIsR
         {"binary", juce::MemoryBlock(garbage, sizeof(garbage))},
         // a broken multi-byte character right before the end of the text
         {"broken UTF-8", juce::MemoryBlock("<GLOBAL_SETTINGS OPEN_GL=\"true\xff/>", 33)},
+        {"a stray quote before deep nesting", juce::MemoryBlock(deep.toRawUTF8(), deep.getNumBytesAsUTF8())},
     };
 
     for (const auto& c : cases)

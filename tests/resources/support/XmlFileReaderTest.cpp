@@ -86,3 +86,76 @@ TEST(XmlFileReader, ProcessingInstructionsInsideTheRootAreRefusedUnparsed)
     const auto withProlog = runa::XmlFileReader::parse("<?xml version=\"1.0\"?>\n<?style x?>\n<a/>", error);
     EXPECT_NE(withProlog, nullptr) << error;
 }
+
+TEST(XmlFileReader, ValuesWithReferencesReadAsTheToolkitReadsThem)
+{
+    // each read the same as by the toolkit's parser alone, which expands the
+    // references of a value at a cost growing with its square
+    const char* const texts[] = {
+        "<a x=\"&quot;q&quot;\" y='&apos;&amp;&lt;&gt;' z=\"plain\"/>",
+        "<a x=\"&AMP;&Quot;&#x41;&#X42;&#67;&#10;&#x1F600;\">&amp;text</a>",
+        "<r><a v=\"&lt;1&gt;\"/>text &amp; more<b><![CDATA[&x]]><c w=\"&#233;\"/></b><d u=\"&quot;\">x</d></r>",
+        "<r a=\"&amp;\"><s/><s b=\"&amp;&amp;\"><t/></s><s c=\"2\"/><s d=\"&#48;\"/></r>",
+        "<a x=\"\x7f\x7f"
+        "0\" y=\"&amp;\" z=\"\x7f\x7f\x7f"
+        "1\"/>",
+        "<a x=\"[&quot;\xc3\xa4&quot;, &quot;'&quot;]\" y=\"a\n&#13;b\"/>",
+        "<a x='&quot;\"' y=\"&apos;'\"/>",
+        "<a x=\"&amp;\"/><b y=\"&amp;\"/>",
+    };
+
+    for (const auto* t : texts)
+    {
+        const auto text = juce::String::fromUTF8(t);
+        juce::String error;
+        const auto read = runa::XmlFileReader::parse(text, error);
+        const auto expected = juce::parseXML(text);
+
+        ASSERT_NE(read, nullptr) << t << ": " << error;
+        ASSERT_NE(expected, nullptr) << t;
+        EXPECT_TRUE(read->isEquivalentTo(expected.get(), false)) << t << "\n" << read->toString();
+    }
+
+    // the same broken documents the parser refuses
+    for (const auto* t : {"<a x=\"&amp;", "<a x=\"&amp;>", "<a x=\"&amp;\" y=\"&amp;></a>", "<r><a x=\"&amp;\"></r>"})
+    {
+        juce::String error;
+        EXPECT_EQ(runa::XmlFileReader::parse(t, error), nullptr) << t;
+        EXPECT_FALSE(error.isEmpty()) << t;
+    }
+}
+
+TEST(XmlFileReader, APresetWithALargeJsonValueLoadsAsWritten)
+{
+    // a panel's value as the preset writer stores it: every quote a reference
+    juce::StringArray entries;
+
+    for (int i = 0; i < 20000; ++i)
+        entries.add("{\"name\":\"Knob " + juce::String(i) + " \xc3\xa4\",\"value\":" + juce::String(i) + "}");
+
+    const auto json = "[" + entries.joinIntoString(",") + "]";
+
+    juce::XmlElement preset("Preset");
+    auto* control = preset.createNewChildElement("Control");
+    control->setAttribute("id", "Panel");
+    control->setAttribute("value", json);
+
+    juce::String error;
+    const auto read = runa::XmlFileReader::parse(preset.toString(runa::XmlFileReader::getWriteFormat()), error);
+
+    ASSERT_NE(read, nullptr) << error;
+    ASSERT_NE(read->getChildByName("Control"), nullptr);
+    EXPECT_EQ(read->getChildByName("Control")->getStringAttribute("value"), json);
+}
+
+TEST(XmlFileReader, AnAttributeNamedTwiceWithReferencesIsRefused)
+{
+    // the second of the names would take the first one's expanded value
+    juce::String error;
+    EXPECT_EQ(runa::XmlFileReader::parse("<r><a x=\"1\" x=\"&amp;\"/></r>", error), nullptr);
+    EXPECT_EQ(error, "the element a repeats its attribute x");
+
+    const auto first = runa::XmlFileReader::parse("<r><a x=\"&amp;\" x=\"2\"/></r>", error);
+    ASSERT_NE(first, nullptr) << error;
+    EXPECT_EQ(first->getChildByName("a")->getStringAttribute("x"), "&");
+}

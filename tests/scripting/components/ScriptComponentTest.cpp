@@ -172,6 +172,19 @@ TEST_F(ContentTest, ErrorsAndReportsOfTheScriptMethods)
     EXPECT_NE(component("K"), nullptr) << "clear leaves the methods for the next compile";
 }
 
+TEST_F(ContentTest, VisualGuidesReadTheirColourAsTheColourSettersDo)
+{
+    compileOk("Content.addVisualGuide([0, 10], 0xff00aaff); Content.addVisualGuide([0, 20], '0xff00ff00');"
+              "Content.addVisualGuide([30, 0], '4278190335'); Content.addVisualGuide([1, 2, 3, 4], 'red');");
+
+    const auto& guides = content().getVisualGuides();
+    ASSERT_EQ(guides.size(), 4);
+    const juce::uint32 expected[] = {0xff00aaff, 0xff00ff00, 0xff0000ff, 0};
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(guides[i].colour.getARGB(), expected[i]) << i;
+}
+
 TEST_F(ContentTest, ARecompileReusesComponentsAndRestoresSavedValues)
 {
     compileOk("const var K = Content.addKnob('K', 10, 20); const var N = Content.addKnob('N', 0, 0);"
@@ -1574,6 +1587,24 @@ TEST_F(ContentTest, AKnobDrivesItsGlobalCable)
     eval("G.set('processorId', '')");
     EXPECT_EQ(entriesOf("B"), 0);
     cable("A")->removeTarget(&probe);
+}
+
+TEST_F(ContentTest, AKnobOnAGlobalCableIsOfferedTheCablesIds)
+{
+    using RM = weavenet::routing::GlobalRoutingManager;
+    compileOk("const var G = Content.addKnob('G', 0, 0); const var P = Content.addKnob('P', 0, 0);");
+    const juce::Identifier parameterId("parameterId");
+    EXPECT_TRUE(component("G")->getPropertyOptions(parameterId).isEmpty()) << "no connection, no manager";
+
+    auto manager = RM::getOrCreate(&mc);
+    manager->getSlotBase("Cutoff", RM::SlotBase::SlotType::Cable);
+    manager->getSlotBase("Drive", RM::SlotBase::SlotType::Cable);
+    manager->getSlotBase("Sig", RM::SlotBase::SlotType::Signal);
+    eval("G.set('processorId', 'GlobalCable')");
+
+    EXPECT_EQ(component("G")->getPropertyOptions(parameterId).joinIntoString(","), "Cutoff,Drive")
+        << "in the order they were made, signals left out";
+    EXPECT_TRUE(component("P")->getPropertyOptions(parameterId).isEmpty()) << "a knob on no cable";
 }
 
 TEST_F(ContentTest, WebViewCallsReturnBeforeTheyArrive)

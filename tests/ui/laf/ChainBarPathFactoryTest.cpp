@@ -106,13 +106,16 @@ TEST(ChainBarPathFactoryTest, KeyMappingsAddTheirKeyPresses)
     EXPECT_EQ(info.defaultKeypresses.size(), 2) << "no mappings, nothing added";
 }
 
+// Each icon covers a fair part of the box it is fitted to: an outline that
+// fills no area draws nothing although its path is not empty.
 TEST(ChainBarPathFactoryTest, DrawsTheIcons)
 {
     ChainBarPathFactory f;
     f.createPath({});
     const auto ids = f.getIds();
+    constexpr int cell = 40, inset = 6, box = 28;
 
-    juce::Image img(juce::Image::ARGB, 9 * 40, 2 * 40, true);
+    juce::Image img(juce::Image::ARGB, 9 * cell, 2 * cell, true);
     juce::Graphics g(img);
     g.fillAll(juce::Colour(0xFF303030));
     g.setColour(juce::Colours::white);
@@ -120,11 +123,24 @@ TEST(ChainBarPathFactoryTest, DrawsTheIcons)
     for (int i = 0; i < ids.size(); ++i)
     {
         auto p = f.createPath(ids[i]);
-        p.scaleToFit((float)(i % 9) * 40.0f + 6.0f, (float)(i / 9) * 40.0f + 6.0f, 28.0f, 28.0f, true);
+        p.scaleToFit(static_cast<float>((i % 9) * cell + inset), static_cast<float>((i / 9) * cell + inset),
+                     static_cast<float>(box), static_cast<float>(box), true);
         g.fillPath(p);
     }
 
     writePicture(img, "chain_bar_icons.png");
+
+    for (int i = 0; i < ids.size(); ++i)
+    {
+        const juce::Rectangle<int> boxArea((i % 9) * cell + inset, (i / 9) * cell + inset, box, box);
+        int lit = 0;
+
+        for (int y = boxArea.getY(); y < boxArea.getBottom(); ++y)
+            for (int x = boxArea.getX(); x < boxArea.getRight(); ++x)
+                lit += img.getPixelAt(x, y).getBrightness() > 0.4f ? 1 : 0;
+
+        EXPECT_GT(lit, box * box / 10) << ids[i] << " draws (almost) nothing";
+    }
 }
 
 } // namespace

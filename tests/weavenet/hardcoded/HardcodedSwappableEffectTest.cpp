@@ -99,14 +99,20 @@ TEST_F(HardcodedDataTest, DataRestoredWhileTheUpdateBusDelivers)
     std::atomic<bool> stop{false};
     std::atomic<int> numDeliveries{0};
 
-    auto restores = std::async(std::launch::async,
-                               [&]
-                               {
-                                   for (int i = 0; i < 3000; ++i)
-                                       fx->loadFromValueTree(makeAudioRangeState((i % 2) * 100));
+    // the restores go on until the bus has delivered often enough beside
+    // them, however the threads are scheduled, and end on the range 100..1000
+    constexpr int minRestores = 3000;
+    constexpr int minDeliveries = 200;
 
-                                   stop = true;
-                               });
+    auto restores =
+        std::async(std::launch::async,
+                   [&]
+                   {
+                       for (int i = 0; i < minRestores || numDeliveries.load() < minDeliveries || i % 2 != 0; ++i)
+                           fx->loadFromValueTree(makeAudioRangeState((i % 2) * 100));
+
+                       stop = true;
+                   });
 
     // what the bus's timer does on every tick with a pending index change
     std::thread delivery(
@@ -129,7 +135,7 @@ TEST_F(HardcodedDataTest, DataRestoredWhileTheUpdateBusDelivers)
     delivery.join();
     restores.get();
 
-    EXPECT_GT(numDeliveries.load(), 0);
+    EXPECT_GE(numDeliveries.load(), minDeliveries);
     EXPECT_EQ(af->getCurrentRange(), juce::Range<int>(100, 1000));
 
     // the node was handed the last range

@@ -184,6 +184,41 @@ TEST_F(CloneHolderTest, EachCloneGetsItsOwnValueAndKeepsItThroughARebuild)
     EXPECT_EQ(h->getNumCloneValues(), 11);
 }
 
+TEST_F(CloneHolderTest, AnUnscaledTargetOfAChainGetsTheRawValueInEveryClone)
+{
+    // two gains per clone, "a" and "b" (Gain 0..2); the output drives a1 and,
+    // unscaled as a registered parameter would be, b1
+    auto clone = node("container.clone", "c");
+    juce::ValueTree nodes(Nodes);
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto k = juce::String(i);
+        nodes.addChild(node("container.chain", "c" + k, {node("test.gain", "a" + k), node("test.gain", "b" + k)}), -1,
+                       nullptr);
+    }
+
+    clone.addChild(nodes, -1, nullptr);
+    auto* n = make(network("net", node("container.chain", "net", {clone})));
+    auto gain = [n](const char* id)
+    { return n->getNodeWithId(id)->getParameterFromName("Gain")->getDynamicParameter(); };
+
+    auto* chain = new parameter::dynamic_chain<true>();
+    chain->addTarget(gain("a1"), false);
+    chain->addTarget(gain("b1"), true);
+
+    parameter::clone_holder::Ptr h = new parameter::clone_holder();
+    h->setParameter(n->getNodeWithId("a1"), chain);
+    ASSERT_EQ(h->getNumCloneTargets(), 3);
+
+    h->callEachClone(0, 0.25);
+    h->callEachClone(2, 0.75);
+    EXPECT_DOUBLE_EQ(gainOf(n, "a1"), 0.5) << "0..1 into the range 0..2";
+    EXPECT_DOUBLE_EQ(gainOf(n, "b1"), 0.25) << "unscaled";
+    EXPECT_DOUBLE_EQ(gainOf(n, "a3"), 1.5);
+    EXPECT_DOUBLE_EQ(gainOf(n, "b3"), 0.75);
+}
+
 TEST_F(CloneHolderTest, SendsWhileTheClonesChangeAndTheOutputReconnects)
 {
     auto clone = node("container.clone", "c");

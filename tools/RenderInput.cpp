@@ -1,0 +1,250 @@
+#include "tools/RenderInput.h"
+
+#include "core/util/CheckedAudioReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace runa
+{
+
+namespace
+{
+
+/** Source frames read at a time. */
+constexpr int sourceBlockSize = 8192;
+
+/** The frames a WAV or AIFF file really holds, and the frames its header
+    claims; both -1 for other formats. */
+std::pair<juce::int64, juce::int64> framesHeldAndClaimed(juce::AudioFormatManager& formats, const juce::File& file,
+                                                         const juce::String& formatName)
+{
+    for (auto* format : formats)
+    {
+        if (!format->canHandleFile(file) || format->getFormatName() != formatName)
+            continue;
+
+        // the mapped section ends where the file's bytes end
+        if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped{format->createMemoryMappedReader(file)};
+            mapped != nullptr && mapped->mapEntireFile())
+            return {mapped->getMappedSection().getEnd(), mapped->lengthInSamples};
+
+        break;
+    }
+
+    return {-1, -1};
+}
+
+} // namespace
+
+RenderInput::RenderInput() = default;
+
+RenderInput::~RenderInput() = default;
+
+bool RenderInput::openFile(const juce::File& file, juce::String& error, juce::String& warning)
+{
+    const auto name = "\"" + file.getFullPathName() + "\"";
+
+    if (!file.existsAsFile())
+    {
+        error = "there is no file " + name;
+        return false;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto opened = CheckedAudioReader::open(formats, file);
+
+    if (opened == nullptr)
+    {
+        error = "cannot read " + name +
+                " as audio: it is no audio file, or its header gives no channels or fewer than 8 bits a sample";
+        return false;
+    }
+
+    // the checked reader bounds the length by the file's size; a WAV or AIFF
+    // file tells exactly how much of what its header claims it holds
+    auto length = opened->lengthInSamples;
+    const auto [held, claimed] = framesHeldAndClaimed(formats, file, opened->getFormatName());
+
+    if (held >= 0 && held < claimed)
+    {
+        length = std::min(length, held);
+        warning = name + " holds " + juce::String(length) + " of the " + juce::String(claimed) +
+                  " frames its header claims (it is cut short): only those are rendered";
+    }
+
+    const auto channels = static_cast<int>(opened->numChannels);
+
+    if (channels < 1 || channels > 2 || length <= 0 || opened->sampleRate < 8000.0 ||
+        length > static_cast<juce::int64>(opened->sampleRate * 3600.0))
+    {
+        error = name + " must be mono or stereo, 8 kHz or more and at most an hour long";
+        return false;
+    }
+
+    reader = std::move(opened);
+    memory.setSize(0, 0);
+    sourceLength = length;
+    sourcePosition = 0;
+    sourceRate = reader->sampleRate;
+    rate = sourceRate;
+    numInputFrames = length;
+    position = 0;
+    return true;
+}
+
+void RenderInput::openBuffer(const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    reader = nullptr;
+    memory.setSize(2, audio.getNumSamples());
+
+    for (int c = 0; c < 2; ++c)
+        memory.copyFrom(c, 0, audio, juce::jmin(c, audio.getNumChannels() - 1), 0, audio.getNumSamples());
+
+    sourceLength = audio.getNumSamples();
+    sourcePosition = 0;
+    sourceRate = sampleRate;
+    rate = sampleRate;
+    numInputFrames = sourceLength;
+    position = 0;
+}
+
+void RenderInput::resampleTo(double newRate)
+{
+    if (newRate <= 0.0 || position > 0)
+        return;
+
+    rate = newRate;
+    numInputFrames =
+        rate == sourceRate
+            ? sourceLength
+            : static_cast<juce::int64>(std::llround(static_cast<double>(sourceLength) * rate / sourceRate));
+
+    for (int c = 0; c < 2; ++c)
+    {
+        interpolators[static_cast<size_t>(c)].reset();
+        pending[static_cast<size_t>(c)].clear();
+    }
+}
+
+void RenderInput::setTail(double seconds)
+{
+    tailSeconds = juce::jmax(0.0, seconds);
+}
+
+bool RenderInput::readSource(juce::AudioBuffer<float>& destination, int startSample, int numSamples)
+{
+    const auto available = static_cast<int>(juce::jlimit<juce::int64>(0, numSamples, sourceLength - sourcePosition));
+
+    for (int c = 0; c < 2; ++c)
+        destination.clear(c, startSample + available, numSamples - available);
+
+    if (available > 0 && reader != nullptr)
+    {
+        if (!reader->read(&destination, startSample, available, sourcePosition, true, true))
+            return false;
+
+        if (reader->numChannels == 1)
+            destination.copyFrom(1, startSample, destination, 0, startSample, available);
+    }
+    else if (available > 0)
+    {
+        for (int c = 0; c < 2; ++c)
+            destination.copyFrom(c, startSample, memory, c, static_cast<int>(sourcePosition), available);
+    }
+
+    sourcePosition += available;
+    return true;
+}
+
+bool RenderInput::readResampled(juce::AudioBuffer<float>& destination, int startSample, int numSamples)
+{
+    const double ratio = sourceRate / rate;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = juce::jmin(numSamples - done, sourceBlockSize);
+
+        // n outputs take at most this many source frames (past the end, silence)
+        const auto needed = static_cast<size_t>(std::ceil(n * ratio)) + 2;
+
+        while (pending[0].size() < needed)
+        {
+            const auto count = juce::jmin(static_cast<int>(needed - pending[0].size()), sourceBlockSize);
+            sourceBlock.setSize(2, sourceBlockSize, false, false, true);
+
+            if (!readSource(sourceBlock, 0, count))
+                return false;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto* data = sourceBlock.getReadPointer(c);
+                pending[static_cast<size_t>(c)].insert(pending[static_cast<size_t>(c)].end(), data, data + count);
+            }
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& in = pending[static_cast<size_t>(c)];
+            const int used = interpolators[static_cast<size_t>(c)].process(
+                ratio, in.data(), destination.getWritePointer(c, startSample + done), n, static_cast<int>(in.size()),
+                0);
+            in.erase(in.begin(), in.begin() + used);
+        }
+
+        done += n;
+    }
+
+    return true;
+}
+
+bool RenderInput::read(juce::AudioBuffer<float>& destination, int startSample, int numSamples)
+{
+    const auto inputPart = static_cast<int>(juce::jlimit<juce::int64>(0, numSamples, numInputFrames - position));
+
+    for (int c = 0; c < 2; ++c)
+        destination.clear(c, startSample + inputPart, numSamples - inputPart);
+
+    const bool ok = inputPart == 0 || (rate == sourceRate ? readSource(destination, startSample, inputPart)
+                                                          : readResampled(destination, startSample, inputPart));
+
+    position += numSamples;
+    return ok;
+}
+
+bool RenderInput::readAll(juce::AudioBuffer<float>& buffer, juce::String& error)
+{
+    const auto remaining = juce::jmax<juce::int64>(0, getLength() - position);
+
+    if (2 * remaining > CheckedAudioReader::maxSamples || remaining > std::numeric_limits<int>::max())
+    {
+        error =
+            "the input is too long to be held whole (" + juce::String(static_cast<double>(remaining) / rate, 1) + " s)";
+        return false;
+    }
+
+    try
+    {
+        buffer.setSize(2, static_cast<int>(remaining));
+    }
+    catch (const std::bad_alloc&)
+    {
+        buffer.setSize(0, 0);
+        error = "there is not enough memory for the input";
+        return false;
+    }
+
+    if (!read(buffer, 0, static_cast<int>(remaining)))
+    {
+        error = "the samples of the input cannot be read";
+        return false;
+    }
+
+    return true;
+}
+
+} // namespace runa
