@@ -144,6 +144,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     replacedNote = -1.0;
     periodHeldCount = 0;
     guardRelease.reset();
+    longSelfRead.reset();
     heldAfterRise = false;
     fallRatio = 1.0;
     fallAge = 0.0;
@@ -415,7 +416,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readRisePeriod(p, c);
         readPastRingingPair(p, c);
         followStrumTop(p, c);
-        p = MelodyOnTop::onQuickNewest(quickPartials, p, newPartials.onNewest(p, playedNote()), playedNote());
+        longSelfRead.watch(p, c, currentNote >= 0.0 && !notePending ? playedNote() : -1.0);
+
+        if (!longSelfRead.keepsEstimate(quickPartials.isNewestFresh()))
+            p = MelodyOnTop::onQuickNewest(quickPartials, p, newPartials.onNewest(p, playedNote()), playedNote());
         p = followPickedOver(p);
         p = followDoubleOctaveRise(p);
         p = followTopStepDown(p);
@@ -701,6 +705,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     strumTopNote = -1.0;
     currentNote = n;
     onItselfRun = 0;
+    longSelfRead.reset();
     ownPartialsLost = false;
     dampedAtPick = false;
 

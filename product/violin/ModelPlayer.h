@@ -8,6 +8,7 @@
 #include "product/violin/DoubleOctaveRise.h"
 #include "product/violin/GuardRelease.h"
 #include "product/violin/HeldTop.h"
+#include "product/violin/LongSelfRead.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/PitchDetector.h"
@@ -833,6 +834,7 @@ private:
     double pairedRinging = -1.0; ///< the older of two ringing notes read between them
     int periodHeldCount = 0;     ///< estimates the sounding period held since it last gave way
     GuardRelease guardRelease;   ///< whether the played note still sounds against the guards
+    LongSelfRead longSelfRead;   ///< whether the played note was read on itself for long
     StartReview startReview;     ///< whether the last pick started the note picked
     bool heldAfterRise = false;  ///< the period came to hold after the last smaller rise
     double fallRatio = 1.0;      ///< lowest fast/slow ratio within dampedWindow, since the note's first dampedWindow
