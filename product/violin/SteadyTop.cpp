@@ -68,7 +68,7 @@ double SteadyTop::take(double p, double c, double played) noexcept
     const bool sure = c >= sureConfidence || (c >= underMelodyConfidence && notes::onPeriodMultiple(note - p));
 
     if (sure || p > played + 0.5 || note < played + topStep || std::abs(note - std::round(note)) > inTune ||
-        notes::fromOctaves(note - p) < 0.5 || notes::fromOctaves(note - played) < 0.5)
+        notes::fromOctaves(note - p) < 0.5)
         return -1.0;
 
     taken = note;

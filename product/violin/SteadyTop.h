@@ -22,12 +22,13 @@ public:
 
     /** For estimate p (confidence c) at or under the note played: the note
         to move to (fractional) when the run is at least runLength long
-        (weakRunLength with a reading under leadFloor in it), at
-        least topStep over the note played and over p, in tune and off both
-        their octaves (a voicing's top can sit on its bass's twelfth or fifth
-        partial); else -1. Not under an estimate read surely
-        (sureConfidence), nor on p's period multiples under one read fairly
-        surely (underMelodyConfidence). */
+        (weakRunLength with a reading under leadFloor in it), at least
+        topStep over the note played and over p, in tune and off p's
+        octaves, where the run may be p's own partials (a voicing's top can
+        sit on its bass's twelfth or fifth partial, or two octaves over it
+        while the estimate reads the period under the bass); else -1. Not
+        under an estimate read surely (sureConfidence), nor on p's period
+        multiples under one read fairly surely (underMelodyConfidence). */
     double take(double p, double c, double played) noexcept;
 
     /** While the note taken plays, with nothing picked since (see release),
