@@ -8,6 +8,7 @@
 #include "product/violin/DoubleOctaveRise.h"
 #include "product/violin/GuardRelease.h"
 #include "product/violin/HeldTop.h"
+#include "product/violin/LowerNoteTakesOver.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/PitchDetector.h"

@@ -1029,9 +1029,14 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
     // A note read on its own octave from its start that the estimates then
     // put on twice, three or four times its period has not moved: the string
     // or the body grows such a sub-octave as the note rings, while a lower
-    // note picked under it raises the level.
+    // note picked under it raises the level, or holds the frame as the
+    // played note falls away.
     if (offset < 0.0 && onSubharmonic(offset))
     {
+        if (LowerNoteTakesOver::takesOver(onset.getFastLevel(), onset.getSlowLevel(),
+                                          frameDifferenceAt(noteToFrequency(currentNote - shift + offset))))
+            return false;
+
         // Only a sure reading there is the grown sub-octave: a less sure one
         // is the note changing.
         readBelowOwnOctave = readBelowOwnOctave || confidenceBefore >= GuardRelease::sureConfidence;
