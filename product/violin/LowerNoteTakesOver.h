@@ -7,8 +7,8 @@ namespace quarnorvel
     note of their own, not the sub-octave the played note grows as it
     rings. That sub-octave lives on the played note and dies with it; a
     quieter note picked under it, an octave or two below, shows no pick and
-    raises no level, but once the played note falls away quickly (damped or
-    let go) it holds the frame on its own period. */
+    raises no level, but it rings on when the played note falls away quickly
+    (damped or let go), and its period keeps holding the frame. */
 class LowerNoteTakesOver
 {
 public:

@@ -662,6 +662,11 @@ private:
         period the strum's strings share. True when it moved. */
     bool confirmsRunAfterLowStart(double p, double c) noexcept;
 
+    /** True when the note read offset semitones below the played one (on a
+        multiple of its period) rings on as the played note falls away (see
+        LowerNoteTakesOver). */
+    bool lowerNoteTakesOver(double offset) const noexcept;
+
     /** True when a held note that the estimates read on itself for
         awayChangeEstimates in a row is now read on its third or on one of
         its fifth to eighth partials (offset semitones above it) with no
