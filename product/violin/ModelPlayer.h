@@ -9,6 +9,7 @@
 #include "product/violin/GuardRelease.h"
 #include "product/violin/HeldTop.h"
 #include "product/violin/LongSelfRead.h"
+#include "product/violin/LowerNoteTakesOver.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/PitchDetector.h"
@@ -661,6 +662,11 @@ private:
         third partial and the note that rang at its pick: the start was the
         period the strum's strings share. True when it moved. */
     bool confirmsRunAfterLowStart(double p, double c) noexcept;
+
+    /** True when the note read offset semitones below the played one (on a
+        multiple of its period) rings on as the played note falls away (see
+        LowerNoteTakesOver). */
+    bool lowerNoteTakesOver(double offset) const noexcept;
 
     /** True when a held note that the estimates read on itself for
         awayChangeEstimates in a row is now read on its third or on one of

@@ -321,9 +321,11 @@ bool ModelPlayer::movedAway(double p) noexcept
 
     // Estimates an octave or more below the note move it only when the lower
     // note has partials of its own (the note ringing under the played one
-    // counts as gone once the played note held the frame alone), or when
-    // what rose named it.
+    // counts as gone once the played note held the frame alone), when what
+    // rose named it, or, an octave or two below, when it rang on as the note
+    // fell away.
     if (awayCount >= awayChangeEstimates && awayOffset <= -octaveBelow && !awayNamed &&
+        !((awayOffset == -12.0 || awayOffset == -24.0) && lowerNoteTakesOver(awayOffset)) &&
         (!lowerNoteSounds(base + awayOffset, base, octaveCheckSize,
                           released && guardRelease.heldAlone() ? -1.0 : replacedNote) ||
          onCommonPeriod(base + awayOffset, base)))
@@ -1029,9 +1031,13 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
     // A note read on its own octave from its start that the estimates then
     // put on twice, three or four times its period has not moved: the string
     // or the body grows such a sub-octave as the note rings, while a lower
-    // note picked under it raises the level.
+    // note picked under it raises the level, or rings on as the played note
+    // falls away.
     if (offset < 0.0 && onSubharmonic(offset))
     {
+        if (lowerNoteTakesOver(offset))
+            return false;
+
         // Only a sure reading there is the grown sub-octave: a less sure one
         // is the note changing.
         readBelowOwnOctave = readBelowOwnOctave || confidenceBefore >= GuardRelease::sureConfidence;
@@ -1041,6 +1047,12 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
     // Read below it as well, its readings an octave or two above, and a
     // fifth above (the sub-octave's third partial), are its own partials.
     return readBelowOwnOctave && (onOctavesAbove(offset) || std::abs(offset - 7.02) < 0.5);
+}
+
+bool ModelPlayer::lowerNoteTakesOver(double offset) const noexcept
+{
+    return LowerNoteTakesOver::takesOver(onset.getFastLevel(), onset.getSlowLevel(),
+                                         frameDifferenceAt(noteToFrequency(currentNote - shift + offset)));
 }
 
 bool ModelPlayer::partialOfHeldNote(double offset) noexcept

@@ -1212,6 +1212,58 @@ TEST_F(ModelPlayerTest, QuietNotePickedAsALoudOneIsDampedPlays)
     }
 }
 
+/** A quiet note comes in an octave under a loud one, too softly for a pick
+    or a rise of the level, so the estimates read it as the sub-octave the
+    loud note grows. Once the loud note falls away (let go, not damped at
+    once), the quiet one holds the frame alone and plays, even with no odd
+    partials above its fundamental (none of its partials of its own then
+    lies between the loud note's). */
+TEST_F(ModelPlayerTest, QuietNoteUnderALoudOneThatFallsAwayPlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Case
+    {
+        int loud, quiet;
+        double level;      ///< the quiet note's
+        bool oddOvertones; ///< the quiet note's third, fifth and seventh partials
+    };
+
+    const Case cases[] = {{68, 56, 0.03, true}, {64, 52, 0.02, true},  {66, 54, 0.03, true},
+                          {69, 57, 0.03, true}, {68, 56, 0.03, false}, {64, 52, 0.03, false}};
+    const double quietAt = 0.5, fallAt = 0.8;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.4 * fs), 0.0);
+        const auto loud = harmonicTone(1.3, keyHz(c.loud),
+                                       [&](int, double t)
+                                       {
+                                           const double d = t - (fallAt - 0.1);
+                                           return d < 0.0 ? 0.3 : 0.3 * std::exp(-d / 0.05);
+                                       });
+        const auto quiet = harmonicTone(0.9, keyHz(c.quiet),
+                                        [&](int h, double t)
+                                        {
+                                            const bool silent = !c.oddOvertones && h > 1 && h % 2 == 1;
+                                            return silent ? 0.0 : c.level * std::min(1.0, t / 0.02);
+                                        });
+
+        for (std::size_t i = 0; i < loud.size(); ++i)
+            input[static_cast<std::size_t>(0.1 * fs) + i] += loud[i];
+
+        for (std::size_t i = 0; i < quiet.size(); ++i)
+            input[static_cast<std::size_t>(quietAt * fs) + i] += quiet[i];
+
+        int off = 0;
+        const int played = blocksPlayed(input, fallAt + 0.16, fallAt + 0.45, c.quiet, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << c.loud << " over " << c.quiet << (c.oddOvertones ? "" : " without odd overtones");
+    }
+}
+
 TEST_F(ModelPlayerTest, NextNoteSeenOnlyInThePeriodIsPickedAfterARiseOfTheNoteBefore)
 {
     useBank(sineBank(28, 100, 3));
