@@ -6,9 +6,14 @@
 // detector can read an octave low, and strummed chords; two to four play
 // fingerpicked arpeggios over ringing strings, chord melody (the melody on
 // top of a strummed voicing), quiet notes right after loud ones and notes
-// up to G#6, the pitches of natural harmonics among them. For every phrase and
-// guitar it writes NAME.mid, NAME.wav (48 kHz stereo float) and NAME.truth,
-// the notes as they sound:
+// up to G#6, the pitches of natural harmonics among them. Phrases drawn from a
+// seeded generator add melodies with octave and two-octave leaps, pairs of a
+// loud pick and a quiet one (often on a partial of the loud note), and chord
+// melody with an ordinary accent on the top string. Every phrase is rendered
+// with three General MIDI sound fonts, each into a folder of its own
+// (fluidr3, timgm6mb, musescore). For every phrase and guitar it writes
+// NAME.mid, NAME.wav (48 kHz stereo float) and NAME.truth, the notes as they
+// sound:
 //
 //   # start end pitchStart pitchEnd picked
 //   0.500000 0.900000 55.000 55.000 1
@@ -19,11 +24,13 @@
 // (the line is monophonic even where the previous note rings on) or at its
 // key release. A strummed chord is one line, its bass note from the strum on.
 // The name before the first "_" is the kind of playing. The scorer bench
-// (runa_tracking_score_bench) reads the folder.
+// (runa_tracking_score_bench) reads the folder. --held-out renders only the
+// drawn phrases, from other seeds: phrases to check on that nothing was tuned
+// on.
 //
 // A developer tool: nothing in the build or the tests runs it.
 //
-//   runa_tracking_set_maker [output-folder] [--soundfont file.sf2]
+//   runa_tracking_set_maker [output-folder] [--held-out] [--fonts a,b,...]
 //                           [--fluidsynth program]
 
 #include "tools/FluidSynthRender.h"
@@ -32,8 +39,12 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
+#include <random>
+#include <thread>
 #include <vector>
 
 #ifndef RUNA_TRACKING_SET_DIR
@@ -109,8 +120,229 @@ void append(std::vector<Note>& to, const std::vector<Note>& notes)
     to.insert(to.end(), notes.begin(), notes.end());
 }
 
-std::vector<Phrase> phrases()
+/** Draws phrases from a seed: the same seed gives the same notes. */
+class Draw
 {
+public:
+    explicit Draw(std::uint32_t seed) : engine(seed) {}
+
+    double uniform(double low, double high) { return low + (high - low) * (engine() / 4294967296.0); }
+
+    /** A whole number from low to high, both included. */
+    int between(int low, int high)
+    {
+        return low + static_cast<int>(engine() % static_cast<std::uint32_t>(high - low + 1));
+    }
+
+    bool chance(double p) { return uniform(0.0, 1.0) < p; }
+
+private:
+    std::mt19937 engine;
+};
+
+// Controller 11 attenuates by about 40 log10(value / 127) dB.
+int expressionFor(double db)
+{
+    return std::clamp(static_cast<int>(std::lround(127.0 * std::pow(10.0, db / 40.0))), 1, 127);
+}
+
+/** A melody of notes from MIDI 50 to 79, 0.2 to 0.7 s each, about half of
+    them an octave or two octaves from the note before. */
+Phrase leapMelody(std::uint32_t seed)
+{
+    Draw draw(seed);
+    Phrase p{"leap", {}, {overdriven, clean, steel, nylon}};
+    double t = 0.5;
+    int key = draw.between(50, 79);
+
+    for (int i = 0; i < 36; ++i)
+    {
+        const double length = draw.uniform(0.2, 0.7);
+        p.notes.push_back({t, t + length, key, draw.between(80, 110), {}});
+        t += length;
+
+        std::vector<int> leaps;
+
+        for (int step : {-24, -12, 12, 24})
+            if (key + step >= 50 && key + step <= 79)
+                leaps.push_back(key + step);
+
+        int next = key;
+
+        if (!leaps.empty() && draw.chance(0.5))
+            next = leaps[static_cast<std::size_t>(draw.between(0, static_cast<int>(leaps.size()) - 1))];
+        else
+            while (next == key)
+                next = draw.between(50, 79);
+
+        key = next;
+    }
+
+    return p;
+}
+
+/** Pairs of a loud pick (velocity 116 to 127) and a quiet one (18 to 34,
+    further attenuated), the quiet note often on the loud one's octave or
+    twelfth above or an octave below, else a semitone to a fifth away. In
+    every other pair the loud note rings 0.25 to 0.3 s under the quiet one;
+    in the others it is damped as the quiet one is picked. */
+Phrase quietPairs(std::uint32_t seed)
+{
+    Draw draw(seed);
+    Phrase p{"quietpair", {}, {nylon, steel, clean}};
+    double t = 0.5;
+
+    for (int i = 0; i < 14; ++i)
+    {
+        const int loud = draw.between(45, 69);
+        int quiet = loud;
+
+        if (draw.chance(0.6))
+        {
+            const int partials[] = {12, 19, -12};
+            quiet = loud + partials[draw.between(0, 2)];
+        }
+        else
+            quiet = loud + (draw.chance(0.5) ? 1 : -1) * draw.between(1, 7);
+
+        const bool ringing = i % 2 == 1;
+        const double loudLength = draw.uniform(0.45, 0.7);
+        const double quietLength = draw.uniform(0.5, 0.8);
+        const double at = t + loudLength;
+        const double ring = ringing ? draw.uniform(0.25, 0.3) : 0.0;
+        p.notes.push_back({t, at + ring, loud, draw.between(116, 127), {}, 1, 127, !ringing});
+        p.notes.push_back(
+            {at, at + quietLength, quiet, draw.between(18, 34), {}, 2, expressionFor(draw.uniform(-16.0, -2.0))});
+        p.line.push_back({t, at, loud, 120, {}});
+        p.line.push_back({at, at + quietLength, quiet, 26, {}});
+        t = at + quietLength + 0.3;
+    }
+
+    return p;
+}
+
+/** Chord melody with an ordinary accent: voicings of four to six notes
+    strummed low to high at 10 to 20 ms a string, the top 10 to 16 velocity
+    steps over the strings under it, and one to three single melody notes
+    picked as loud as the top while the voicing rings on. */
+Phrase accentedTop(std::uint32_t seed)
+{
+    Draw draw(seed);
+    Phrase p{"chordaccent", {}, {nylon, steel, jazz, clean}};
+
+    struct Event
+    {
+        double time;
+        std::vector<int> keys; ///< low to high; the last is the melody
+        double strum;          ///< seconds a string
+        int velocity;          ///< of the strings under the top
+        int accent;            ///< velocity steps the melody is louder
+    };
+
+    const std::vector<std::vector<int>> qualities = {{0, 4, 7}, {0, 3, 7}, {0, 4, 7, 10}, {0, 4, 7, 11}, {0, 3, 7, 10}};
+    std::vector<Event> events;
+    double t = 0.5;
+
+    for (int c = 0; c < 12; ++c)
+    {
+        const int root = draw.between(40, 50);
+        const auto& quality = qualities[static_cast<std::size_t>(draw.between(0, 4))];
+        const int count = draw.between(4, 6);
+        std::vector<int> keys = {root};
+
+        // Each string takes the next chord tone at least three semitones over
+        // the one under it, the top in the melody's range.
+        while (static_cast<int>(keys.size()) < count)
+        {
+            int k = keys.back() + 3;
+
+            while (std::find(quality.begin(), quality.end(), (k - root) % 12) == quality.end())
+                ++k;
+
+            keys.push_back(k);
+        }
+
+        while (keys.back() < 60)
+            for (std::size_t k = 1; k < keys.size(); ++k)
+                keys[k] += 12;
+
+        while (keys.back() > 79 && keys.size() > 4)
+            keys.pop_back();
+
+        while (keys.back() > 79)
+            for (std::size_t k = 1; k < keys.size(); ++k)
+                keys[k] -= 12;
+        const int velocity = draw.between(60, 85);
+        const int accent = draw.between(10, 16);
+        const double strum = draw.uniform(0.01, 0.02);
+        events.push_back({t, keys, strum, velocity, accent});
+        t += strum * static_cast<double>(keys.size() - 1) + draw.uniform(0.5, 0.7);
+
+        int melody = keys.back();
+        const int singles = draw.between(1, 3);
+
+        for (int s = 0; s < singles; ++s)
+        {
+            melody = std::clamp(melody + draw.between(-5, 5), 60, 81);
+            events.push_back({t, {melody}, 0.0, velocity, accent});
+            t += draw.uniform(0.3, 0.45);
+        }
+    }
+
+    for (std::size_t e = 0; e < events.size(); ++e)
+    {
+        const auto& ev = events[e];
+        const double next = e + 1 < events.size() ? events[e + 1].time : ev.time + 1.0;
+        const std::size_t n = ev.keys.size();
+        const int top = std::min(127, ev.velocity + ev.accent);
+
+        if (n == 1)
+        {
+            p.notes.push_back({ev.time, next - 0.01, ev.keys[0], top, {}});
+            p.line.push_back({ev.time, next, ev.keys[0], top, {}});
+            continue;
+        }
+
+        // The strings under the top ring until the next voicing.
+        double end = ev.time + 2.0;
+
+        for (std::size_t f = e + 1; f < events.size(); ++f)
+            if (events[f].keys.size() > 1)
+            {
+                end = events[f].time - 0.02;
+                break;
+            }
+
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            const double at = ev.time + ev.strum * static_cast<double>(k);
+            const bool isTop = k + 1 == n;
+            p.notes.push_back({at,
+                               isTop ? next - 0.01 : end,
+                               ev.keys[k],
+                               isTop ? top : ev.velocity - 3 * static_cast<int>(k % 2),
+                               {}});
+        }
+
+        const double topAt = ev.time + ev.strum * static_cast<double>(n - 1);
+        p.line.push_back({topAt, next, ev.keys.back(), top, {}});
+    }
+
+    return p;
+}
+
+/** The drawn phrases: one seed set for the set, another held out. */
+std::vector<Phrase> drawnPhrases(bool heldOut)
+{
+    const std::uint32_t base = heldOut ? 1000u : 0u;
+    return {leapMelody(base + 1), quietPairs(base + 2), accentedTop(base + 3)};
+}
+
+std::vector<Phrase> phrases(bool heldOut)
+{
+    if (heldOut)
+        return drawnPhrases(true);
+
     std::vector<Phrase> set;
 
     // Melody notes that ring 100 to 300 ms under the next one, fourths and
@@ -460,6 +692,8 @@ std::vector<Phrase> phrases()
         set.push_back(h);
     }
 
+    const auto drawn = drawnPhrases(false);
+    set.insert(set.end(), drawn.begin(), drawn.end());
     return set;
 }
 
@@ -583,65 +817,132 @@ bool render(const juce::String& fluidsynth, const juce::File& soundFont, const j
         fluidsynth, {"-g", "0.5", "-r", juce::String(sampleRate), "-O", "float", "-T", "wav"}, soundFont, midi, wav);
 }
 
+/** A sound font the set is rendered with, into a folder of its name. */
+struct SoundFont
+{
+    const char* name;
+    const char* file;
+    const char* package; ///< the Debian package that installs it
+};
+
+const SoundFont soundFonts[] = {
+    {"fluidr3", "/usr/share/sounds/sf2/FluidR3_GM.sf2", "fluid-soundfont-gm"},
+    {"timgm6mb", "/usr/share/sounds/sf2/TimGM6mb.sf2", "timgm6mb-soundfont"},
+    {"musescore", "/usr/share/sounds/sf3/MuseScore_General.sf3", "musescore-general-soundfont"}};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     juce::File output = juce::File::getCurrentWorkingDirectory().getChildFile(RUNA_TRACKING_SET_DIR);
-    juce::File soundFont{"/usr/share/sounds/sf2/FluidR3_GM.sf2"};
     juce::String fluidsynth{"fluidsynth"};
+    juce::StringArray fontNames;
+    bool heldOut = false;
+
+    for (const auto& f : soundFonts)
+        fontNames.add(f.name);
 
     for (int i = 1; i < argc; ++i)
     {
         const juce::String a = juce::String::fromUTF8(argv[i]);
         const bool hasValue = i + 1 < argc;
 
-        if (a == "--soundfont" && hasValue)
-            soundFont = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[++i]));
+        if (a == "--fonts" && hasValue)
+            fontNames = juce::StringArray::fromTokens(juce::String::fromUTF8(argv[++i]), ",", "");
         else if (a == "--fluidsynth" && hasValue)
             fluidsynth = juce::String::fromUTF8(argv[++i]);
+        else if (a == "--held-out")
+            heldOut = true;
         else if (!a.startsWith("-"))
             output = juce::File::getCurrentWorkingDirectory().getChildFile(a);
         else
         {
-            std::cerr << "usage: runa_tracking_set_maker [output-folder] [--soundfont file.sf2] "
+            std::cerr << "usage: runa_tracking_set_maker [output-folder] [--held-out] [--fonts a,b,...] "
                          "[--fluidsynth program]\n";
             return 2;
         }
     }
 
-    if (!soundFont.existsAsFile())
-    {
-        std::cerr << "no sound font at " << soundFont.getFullPathName() << " (Debian: fluid-soundfont-gm)\n";
-        return 1;
-    }
+    std::vector<const SoundFont*> fonts;
 
-    if (!output.createDirectory())
+    for (const auto& name : fontNames)
     {
-        std::cerr << "cannot create " << output.getFullPathName() << "\n";
-        return 1;
-    }
+        const auto* f = std::find_if(std::begin(soundFonts), std::end(soundFonts),
+                                     [&](const SoundFont& s) { return name == s.name; });
 
-    for (const auto& phrase : phrases())
-    {
-        for (const auto& guitar : phrase.guitars)
+        if (f == std::end(soundFonts))
         {
-            const juce::String name = juce::String(phrase.name) + "_" + guitar.name;
-            const auto midi = output.getChildFile(name + ".mid");
-            const auto wav = output.getChildFile(name + ".wav");
-
-            const auto& line = phrase.line.empty() ? phrase.notes : phrase.line;
-
-            if (!writeMidi(guitar, phrase.notes, midi) || !render(fluidsynth, soundFont, midi, wav) ||
-                !output.getChildFile(name + ".truth").replaceWithText(truth(line)))
-            {
-                std::cerr << "failed: " << name << "\n";
-                return 1;
-            }
-
-            std::cout << wav.getFullPathName() << "\n";
+            std::cerr << "no sound font named " << name << " (fluidr3, timgm6mb, musescore)\n";
+            return 2;
         }
+
+        if (!juce::File(f->file).existsAsFile())
+        {
+            std::cerr << "no sound font at " << f->file << " (Debian: " << f->package << ")\n";
+            return 1;
+        }
+
+        if (!output.getChildFile(f->name).createDirectory())
+        {
+            std::cerr << "cannot create " << output.getChildFile(f->name).getFullPathName() << "\n";
+            return 1;
+        }
+
+        fonts.push_back(f);
     }
 
-    return 0;
+    struct Job
+    {
+        const Phrase* phrase;
+        Guitar guitar;
+        const SoundFont* font;
+    };
+
+    const auto set = phrases(heldOut);
+    std::vector<Job> jobs;
+
+    for (const auto* font : fonts)
+        for (const auto& phrase : set)
+            for (const auto& guitar : phrase.guitars)
+                jobs.push_back({&phrase, guitar, font});
+
+    // A few fluidsynth processes at a time.
+    std::atomic<std::size_t> nextJob{0};
+    std::atomic<bool> failed{false};
+    juce::CriticalSection printing;
+
+    auto work = [&]
+    {
+        for (std::size_t j = nextJob++; j < jobs.size() && !failed; j = nextJob++)
+        {
+            const auto& job = jobs[j];
+            const auto folder = output.getChildFile(job.font->name);
+            const juce::String name = juce::String(job.phrase->name) + "_" + job.guitar.name;
+            const auto midi = folder.getChildFile(name + ".mid");
+            const auto wav = folder.getChildFile(name + ".wav");
+            const auto& line = job.phrase->line.empty() ? job.phrase->notes : job.phrase->line;
+            const bool ok = writeMidi(job.guitar, job.phrase->notes, midi) &&
+                            render(fluidsynth, juce::File(job.font->file), midi, wav) &&
+                            folder.getChildFile(name + ".truth").replaceWithText(truth(line));
+            const juce::ScopedLock lock(printing);
+
+            if (!ok)
+            {
+                std::cerr << "failed: " << job.font->name << "/" << name << "\n";
+                failed = true;
+            }
+            else
+                std::cout << wav.getFullPathName() << "\n";
+        }
+    };
+
+    std::vector<std::thread> workers;
+
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back(work);
+
+    for (auto& w : workers)
+        w.join();
+
+    return failed ? 1 : 0;
 }

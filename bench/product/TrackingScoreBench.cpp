@@ -1,20 +1,39 @@
 // Scores note tracking on the rendered guitar set of runa_tracking_set_maker
-// (default folder build/tracking-set, or the one RUNA_TRACKING_SET names):
-// the engine's tracked frequency (what the bow follows, counted while a note
-// sounds), the voice's note (played note plus bend), the pitch detector alone
-// (every estimate with a confidence above 0) and aubio's yinfft through the
-// aubiopitch program ("-p yinfft -H 256 -B 2048"). For each file and method:
-// the fraction of in-note frames within 50 cents, the fraction an octave or
-// more off (within 50 cents of a whole number of octaves), the onset latency
-// from a pick to the first frame within 50 cents (median and worst, in ms)
-// and the picks that never got there. A frame is timed when its value is
-// available: the engine's at its sample, the detector's at its estimate,
-// aubio's at the end of its hop. A table of all of it is printed at the end,
-// with the totals of each kind of playing (the name before the first "_").
+// (default folder build/tracking-set, or the one RUNA_TRACKING_SET names;
+// each sound font's files in a folder of their own): the engine's tracked
+// frequency (what the bow follows, counted while a note sounds), the voice's
+// note (played note plus bend), aubio's yinfft through the aubiopitch program
+// ("-p yinfft -H 256 -B 2048", its silence gate off) and the pitch detector
+// alone (every estimate). For each file and method: the fraction of in-note
+// frames within 50 cents, the fraction an octave or more off (within 50 cents
+// of a whole number of octaves), the fraction with no value (unvoiced), the
+// onset latency from a pick to the first frame within 50 cents (median and
+// worst, in ms) and the picks that never got there. The engine's and the
+// voice's shares are of every in-note frame (a frame where no note sounds is
+// a miss); the two references' are of their voiced frames, so that they are
+// compared on pitch. A frame is timed when its value is available: the
+// engine's at its sample, the detector's at its estimate, aubio's at the end
+// of its hop. A table of all of it is printed at the end, with the totals of
+// each sound font and kind of playing (the name before the first "_") and of
+// the strums' tops alone in the kinds that have them: a picked stretch of the
+// truth that at least two other keys of the file's MIDI went down in the
+// 0.15 s before.
+//
+//   runa_tracking_score_bench [--jobs=N] [--only=TEXT]
+//
+// scores the files on N threads (default 4), only those whose font/name holds
+// TEXT when given.
+//
+//   runa_tracking_score_bench --misses [--jobs=N] [--only=TEXT]
+//
+// prints instead where the engine's in-note frames go (see Split): played
+// right, no note played (the gate shut, no note yet, or none after one that
+// stopped) or another note, each by what its own detector reads then.
 //
 //   runa_tracking_score_bench --trace=NAME
 //
-// prints the engine's steps on NAME.wav instead, one line per estimate: the
+// prints the engine's steps on NAME.wav (FONT/NAME in a set of fonts)
+// instead, one line per estimate: the
 // true note, the detector's estimate and confidence, the gate, a pending
 // note, the played note and shift, and the tracked frequency as a note, with
 // the picks and note changes marked.
@@ -29,12 +48,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef RUNA_TRACKING_SET_DIR
@@ -48,6 +70,7 @@ struct Stretch
 {
     double start, end, pitchStart, pitchEnd;
     bool picked;
+    bool strumTop = false; ///< the last string of a strum (see markStrumTops)
 
     double pitchAt(double t) const
     {
@@ -64,22 +87,28 @@ struct Frame
 struct Score
 {
     long frames = 0;
+    long unvoiced = 0; ///< frames with no value
     long within = 0;
     long octave = 0;
+    bool voicedOnly = false;       ///< shares of the voiced frames only
     std::vector<double> latencies; ///< seconds, picks that got a correct frame
     long misses = 0;
 
     void add(const Score& o)
     {
         frames += o.frames;
+        unvoiced += o.unvoiced;
+        voicedOnly = o.voicedOnly;
         within += o.within;
         octave += o.octave;
         latencies.insert(latencies.end(), o.latencies.begin(), o.latencies.end());
         misses += o.misses;
     }
 
-    double withinFraction() const { return frames > 0 ? static_cast<double>(within) / frames : 0.0; }
-    double octaveFraction() const { return frames > 0 ? static_cast<double>(octave) / frames : 0.0; }
+    long counted() const { return voicedOnly ? frames - unvoiced : frames; }
+    double withinFraction() const { return counted() > 0 ? static_cast<double>(within) / counted() : 0.0; }
+    double octaveFraction() const { return counted() > 0 ? static_cast<double>(octave) / counted() : 0.0; }
+    double unvoicedFraction() const { return frames > 0 ? static_cast<double>(unvoiced) / frames : 0.0; }
 
     double medianMs() const
     {
@@ -100,6 +129,7 @@ struct Score
 struct Set
 {
     juce::File wav;
+    std::string name; ///< FONT/NAME, or NAME for files at the top of the folder
     std::vector<Stretch> truth;
 };
 
@@ -132,21 +162,103 @@ std::vector<Stretch> readTruth(const juce::File& file)
     return truth;
 }
 
+/** Marks the picked stretches that start the last string of a strum: at
+    least two other keys of the file's MIDI went down in the strumWindow
+    seconds before and still ring. */
+void markStrumTops(const juce::File& mid, std::vector<Stretch>& truth)
+{
+    constexpr double strumWindow = 0.15;
+    juce::FileInputStream in(mid);
+    juce::MidiFile file;
+
+    if (!in.openedOk() || !file.readFrom(in))
+        return;
+
+    file.convertTimestampTicksToSeconds();
+    std::vector<std::pair<double, double>> keys; // down, up
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        juce::MidiMessageSequence track(*file.getTrack(t));
+        track.updateMatchedPairs();
+
+        for (int e = 0; e < track.getNumEvents(); ++e)
+            if (track.getEventPointer(e)->message.isNoteOn())
+                keys.emplace_back(track.getEventTime(e), track.getTimeOfMatchingKeyUp(e));
+    }
+
+    for (auto& st : truth)
+    {
+        const auto before = std::count_if(keys.begin(), keys.end(),
+                                          [&](const std::pair<double, double>& k) {
+                                              return k.first >= st.start - strumWindow && k.first < st.start - 1e-3 &&
+                                                     k.second > st.start + 0.05;
+                                          });
+        st.strumTop = st.picked && before >= 2;
+    }
+}
+
 std::vector<Set> sets()
 {
     std::vector<Set> found;
 
-    for (const auto& truth : folder().findChildFiles(juce::File::findFiles, false, "*.truth"))
+    const auto top = folder();
+
+    for (const auto& truth : top.findChildFiles(juce::File::findFiles, true, "*.truth"))
     {
         const auto wav = truth.withFileExtension("wav");
 
         if (wav.existsAsFile())
-            found.push_back({wav, readTruth(truth)});
+        {
+            found.push_back(
+                {wav, wav.withFileExtension("").getRelativePathFrom(top).replaceCharacter('\\', '/').toStdString(),
+                 readTruth(truth)});
+            markStrumTops(wav.withFileExtension("mid"), found.back().truth);
+        }
     }
 
-    std::sort(found.begin(), found.end(),
-              [](const Set& a, const Set& b) { return a.wav.getFileName() < b.wav.getFileName(); });
+    std::sort(found.begin(), found.end(), [](const Set& a, const Set& b) { return a.name < b.name; });
     return found;
+}
+
+/** The sets whose font/name holds only (all when it is empty). */
+std::vector<Set> setsHolding(const juce::String& only)
+{
+    std::vector<Set> found;
+
+    for (auto& set : sets())
+        if (only.isEmpty() || juce::String(set.name).contains(only))
+            found.push_back(std::move(set));
+
+    return found;
+}
+
+/** Runs work(0) to work(count - 1) on jobs threads. */
+void onThreads(std::size_t count, int jobs, const std::function<void(std::size_t)>& work)
+{
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+
+    for (int w = 0; w < jobs; ++w)
+        workers.emplace_back(
+            [&]
+            {
+                for (std::size_t k = next++; k < count; k = next++)
+                    work(k);
+            });
+
+    for (auto& w : workers)
+        w.join();
+}
+
+/** FONT/KIND of a file FONT/NAME: files of one kind of playing share the
+    name before the first "_". */
+std::string kindOf(const std::string& name)
+{
+    const auto slash = name.rfind('/');
+    const std::string font = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+    return font + file.substr(0, file.find('_'));
 }
 
 double cents(double f, double pitch)
@@ -154,7 +266,9 @@ double cents(double f, double pitch)
     return 1200.0 * std::log2(f / (440.0 * std::pow(2.0, (pitch - 69.0) / 12.0)));
 }
 
-Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth)
+/** The score of the frames against the truth; with topsOnly, of the strums'
+    tops alone. */
+Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth, bool topsOnly = false)
 {
     Score s;
     std::size_t k = 0;
@@ -164,13 +278,16 @@ Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth)
         while (k < truth.size() && truth[k].end <= f.time)
             ++k;
 
-        if (k == truth.size() || f.time < truth[k].start)
+        if (k == truth.size() || f.time < truth[k].start || (topsOnly && !truth[k].strumTop))
             continue;
 
         ++s.frames;
 
         if (!(f.frequency > 0.0))
+        {
+            ++s.unvoiced;
             continue;
+        }
 
         const double c = cents(f.frequency, truth[k].pitchAt(f.time));
         const double octaves = std::round(c / 1200.0);
@@ -182,7 +299,7 @@ Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth)
     // Latency: from a pick to the first correct frame before the next pick.
     for (std::size_t i = 0; i < truth.size(); ++i)
     {
-        if (!truth[i].picked)
+        if (!truth[i].picked || (topsOnly && !truth[i].strumTop))
             continue;
 
         std::size_t last = i;
@@ -277,14 +394,15 @@ std::vector<Frame> runDetector(const juce::AudioBuffer<float>& audio, double rat
     return frames;
 }
 
-/** The aubiopitch program's yinfft; the arguments go to it without a shell. */
+/** The aubiopitch program's yinfft with its silence gate off; the arguments
+    go to it without a shell. */
 std::vector<Frame> runYinFft(const juce::File& wav, double rate, bool& ok)
 {
     constexpr int hop = 256;
     juce::ChildProcess process;
     std::vector<Frame> frames;
     ok = process.start(juce::StringArray{"aubiopitch", "-i", wav.getFullPathName(), "-p", "yinfft", "-H",
-                                         juce::String(hop), "-B", "2048"},
+                                         juce::String(hop), "-B", "2048", "-s", "-100"},
                        juce::ChildProcess::wantStdOut);
 
     if (!ok)
@@ -392,6 +510,226 @@ int trace(const juce::String& name)
     return 0;
 }
 
+/** Where the engine's in-note frames go (one file, or the files of a font
+    and kind): right, or no note played (the gate shut; open with no note yet
+    since it opened; open after a note stopped) or another note, each split
+    by what its own detector's newest estimate reads then (nothing, the note,
+    something else; the note surely and steadily: three estimates in a row
+    within 50 cents, the newest of at least 0.86). With, per 8 ms since the
+    pick the frame follows (200 ms and later in one), the frames the engine
+    has right less those the detector and yinfft have right. */
+struct Split
+{
+    enum Part
+    {
+        Right,
+        ShutSilent,
+        ShutRead,
+        ShutOther,
+        StartRead,
+        StartOther,
+        StoppedRead,
+        StoppedOther,
+        WrongSure,
+        WrongRead,
+        WrongOther,
+        numParts
+    };
+
+    static constexpr int bins = 26;
+
+    long frames = 0;
+    std::array<long, numParts> parts{};
+    long wrongSureOctave = 0; ///< of WrongSure, the engine a whole number of octaves off
+    long detectorVoiced = 0;  ///< frames the detector reads something in
+    long rightWhereVoiced = 0;
+    std::array<std::array<long, 3>, bins> sincePick{}; ///< engine, detector, yinfft right
+
+    void add(const Split& o)
+    {
+        frames += o.frames;
+        wrongSureOctave += o.wrongSureOctave;
+        detectorVoiced += o.detectorVoiced;
+        rightWhereVoiced += o.rightWhereVoiced;
+
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            parts[i] += o.parts[i];
+
+        for (std::size_t i = 0; i < sincePick.size(); ++i)
+            for (std::size_t j = 0; j < 3; ++j)
+                sincePick[i][j] += o.sincePick[i][j];
+    }
+};
+
+/** The engine in blocks of 1 ms, as runEngine runs it, against its own
+    detector and yinfft's frames. */
+Split split(const juce::AudioBuffer<float>& audio, double rate, const std::vector<Stretch>& truth,
+            const std::vector<Frame>& yin)
+{
+    auto owned = std::make_unique<quarnorvel::Engine>();
+    auto& engine = *owned;
+    const int block = std::max(1, static_cast<int>(rate / 1000.0));
+    engine.prepare(rate, block);
+    std::vector<float> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
+    const auto& player = engine.getPlayer();
+    const auto& detector = player.getPitchDetector();
+    Split s;
+    std::size_t k = 0;
+    std::size_t y = 0;
+    bool playedSinceGate = false;
+    std::array<double, 3> cents3{1e9, 1e9, 1e9}; ///< the detector's newest estimates against the truth
+    double frequency = -1.0;
+    double confidence = -1.0;
+    auto within = [](double c) { return std::abs(c) <= 50.0; };
+
+    for (int start = 0; start < audio.getNumSamples(); start += block)
+    {
+        const int m = std::min(block, audio.getNumSamples() - start);
+        std::copy_n(audio.getReadPointer(0, start), m, l.data());
+        std::copy_n(audio.getReadPointer(1, start), m, r.data());
+        engine.processBlock(l.data(), r.data(), m);
+        const double t = (start + m) / rate;
+
+        while (k < truth.size() && truth[k].end <= t)
+            ++k;
+
+        const bool inNote = k < truth.size() && t >= truth[k].start;
+        const bool voiced = detector.getConfidence() > 0.0 && detector.getFrequency() > 0.0;
+
+        if (detector.getFrequency() != frequency || detector.getConfidence() != confidence)
+        {
+            frequency = detector.getFrequency();
+            confidence = detector.getConfidence();
+            cents3 = {inNote && voiced ? cents(frequency, truth[k].pitchAt(t)) : 1e9, cents3[0], cents3[1]};
+        }
+
+        playedSinceGate = player.isGateOpen() && (playedSinceGate || player.getCurrentNote() >= 0.0);
+
+        if (!inNote)
+            continue;
+
+        const double pitch = truth[k].pitchAt(t);
+        const bool sounding = player.getCurrentNote() >= 0.0;
+        const double e = sounding ? cents(player.getTrackedFrequencies()[m - 1], pitch) : 1e9;
+        const bool right = within(e);
+        const bool read = voiced && within(cents(frequency, pitch));
+        const bool sure = read && confidence >= 0.86 && within(cents3[1]) && within(cents3[2]);
+        Split::Part part;
+
+        if (right)
+            part = Split::Right;
+        else if (!player.isGateOpen())
+            part = !voiced ? Split::ShutSilent : read ? Split::ShutRead : Split::ShutOther;
+        else if (!sounding)
+            part = playedSinceGate ? (read ? Split::StoppedRead : Split::StoppedOther)
+                                   : (read ? Split::StartRead : Split::StartOther);
+        else
+            part = sure ? Split::WrongSure : read ? Split::WrongRead : Split::WrongOther;
+
+        ++s.frames;
+        ++s.parts[static_cast<std::size_t>(part)];
+        s.wrongSureOctave += part == Split::WrongSure && within(e - 1200.0 * std::round(e / 1200.0)) ? 1 : 0;
+        s.detectorVoiced += voiced ? 1 : 0;
+        s.rightWhereVoiced += voiced && right ? 1 : 0;
+
+        std::size_t pick = k;
+
+        while (pick > 0 && !truth[pick].picked && truth[pick - 1].end >= truth[pick].start - 1e-6)
+            --pick;
+
+        while (y + 1 < yin.size() && yin[y + 1].time <= t)
+            ++y;
+
+        const bool yinRight =
+            y < yin.size() && yin[y].time <= t && yin[y].frequency > 0.0 && within(cents(yin[y].frequency, pitch));
+        auto& bin = s.sincePick[std::min<std::size_t>(Split::bins - 1,
+                                                      static_cast<std::size_t>((t - truth[pick].start) / 0.008))];
+        bin[0] += right ? 1 : 0;
+        bin[1] += read ? 1 : 0;
+        bin[2] += yinRight ? 1 : 0;
+    }
+
+    return s;
+}
+
+/** The split of every file whose font/name holds only (all when empty), by
+    file and by font and kind. */
+int splitMisses(const juce::String& only, int jobs)
+{
+    const auto found = setsHolding(only);
+    std::vector<Split> splits(found.size());
+    std::vector<char> ok(found.size(), 0);
+
+    onThreads(found.size(), jobs,
+              [&](std::size_t k)
+              {
+                  juce::AudioBuffer<float> audio;
+                  double rate = 0.0;
+                  bool ran = false;
+
+                  if (!readAudio(found[k].wav, audio, rate))
+                      return;
+
+                  const auto yin = runYinFft(found[k].wav, rate, ran);
+
+                  if (ran)
+                  {
+                      splits[k] = split(audio, rate, found[k].truth, yin);
+                      ok[k] = 1;
+                  }
+              });
+
+    std::map<std::string, Split> files, kinds;
+
+    for (std::size_t k = 0; k < found.size(); ++k)
+    {
+        if (!ok[k])
+        {
+            std::fprintf(stderr, "%s: not scored (aubiopitch, Debian: aubio-tools)\n", found[k].name.c_str());
+            continue;
+        }
+
+        files[found[k].name].add(splits[k]);
+        kinds[kindOf(found[k].name)].add(splits[k]);
+    }
+
+    std::printf("%% of in-note frames | right | gate shut: detector silent, on the note, elsewhere | no note yet: on, "
+                "elsewhere | stopped: on, elsewhere | another note: detector on it surely (octave off), on it, "
+                "elsewhere | right of the frames the detector reads\n");
+
+    auto row = [](const std::string& name, const Split& s)
+    {
+        auto pc = [&](long n) { return 100.0 * n / std::max(1L, s.frames); };
+        const auto& p = s.parts;
+        std::printf("%-32s %5.1f | %4.1f %4.1f %4.1f | %4.1f %4.1f | %4.1f %4.1f | %4.1f (%4.1f) %4.1f %5.1f | %5.1f\n",
+                    name.c_str(), pc(p[Split::Right]), pc(p[Split::ShutSilent]), pc(p[Split::ShutRead]),
+                    pc(p[Split::ShutOther]), pc(p[Split::StartRead]), pc(p[Split::StartOther]),
+                    pc(p[Split::StoppedRead]), pc(p[Split::StoppedOther]), pc(p[Split::WrongSure]),
+                    pc(s.wrongSureOctave), pc(p[Split::WrongRead]), pc(p[Split::WrongOther]),
+                    100.0 * s.rightWhereVoiced / std::max(1L, s.detectorVoiced));
+    };
+
+    for (const auto& [name, s] : files)
+        row(name, s);
+
+    for (const auto& [name, s] : kinds)
+    {
+        row("kind " + name, s);
+
+        for (std::size_t other = 1; other <= 2; ++other)
+        {
+            std::printf("    less %-8s by 8 ms since the pick:", other == 1 ? "detector" : "yinfft");
+
+            for (const auto& bin : s.sincePick)
+                std::printf(" %+4.1f", 100.0 * (bin[0] - bin[other]) / std::max(1L, s.frames));
+
+            std::printf("\n");
+        }
+    }
+
+    return 0;
+}
+
 enum Method
 {
     EngineTracked = 0,
@@ -403,57 +741,57 @@ enum Method
 
 const char* const methodNames[numMethods] = {"engine", "voice", "yinfft", "detector"};
 
-std::map<std::string, std::array<Score, numMethods>> results;
+using Scores = std::array<Score, numMethods>;
 
-void report(benchmark::State& state, const Score& s)
-{
-    state.counters["frames"] = static_cast<double>(s.frames);
-    state.counters["within50"] = s.withinFraction();
-    state.counters["octave"] = s.octaveFraction();
-    state.counters["latency_median_ms"] = s.medianMs();
-    state.counters["latency_worst_ms"] = s.worstMs();
-    state.counters["misses"] = static_cast<double>(s.misses);
-}
-
-void scoreFile(benchmark::State& state, const Set& set, Method method)
+/** Every method on one file, on all its notes and on its strums' tops alone;
+    false when the file or aubiopitch failed. */
+bool scoreFile(const Set& set, Scores& scores, Scores& tops, std::string& error)
 {
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
 
     if (!readAudio(set.wav, audio, rate))
     {
-        state.SkipWithError("cannot read the file");
-        return;
+        error = "cannot read the file";
+        return false;
     }
 
-    std::vector<Frame> frames, voice;
+    std::vector<Frame> tracked, voice;
+    runEngine(audio, rate, tracked, voice);
     bool ok = true;
-
-    for (auto _ : state)
-    {
-        frames.clear();
-        voice.clear();
-
-        if (method == EngineTracked || method == EngineVoice)
-            runEngine(audio, rate, frames, voice);
-        else if (method == DetectorAlone)
-            frames = runDetector(audio, rate);
-        else
-            frames = runYinFft(set.wav, rate, ok);
-    }
+    const auto yin = runYinFft(set.wav, rate, ok);
 
     if (!ok)
     {
-        state.SkipWithError("aubiopitch did not run (Debian: aubio-tools)");
-        return;
+        error = "aubiopitch did not run (Debian: aubio-tools)";
+        return false;
     }
 
-    const Score s = score(method == EngineVoice ? voice : frames, set.truth);
-    results[set.wav.getFileNameWithoutExtension().toStdString()][method] = s;
-    report(state, s);
+    const auto detected = runDetector(audio, rate);
+
+    for (const bool topsOnly : {false, true})
+    {
+        auto& s = topsOnly ? tops : scores;
+        s[EngineTracked] = score(tracked, set.truth, topsOnly);
+        s[EngineVoice] = score(voice, set.truth, topsOnly);
+        s[YinFft] = score(yin, set.truth, topsOnly);
+        s[DetectorAlone] = score(detected, set.truth, topsOnly);
+        s[YinFft].voicedOnly = s[DetectorAlone].voicedOnly = true;
+    }
+
+    return true;
 }
 
-void printTable()
+void report(benchmark::State& state, const Score& s, const char* method)
+{
+    const std::string m = method;
+    state.counters[m + "_within50"] = s.withinFraction();
+    state.counters[m + "_octave"] = s.octaveFraction();
+    state.counters[m + "_unvoiced"] = s.unvoicedFraction();
+    state.counters[m + "_latency_median_ms"] = s.medianMs();
+}
+
+void printTable(const std::map<std::string, Scores>& results, const std::map<std::string, Scores>& topResults)
 {
     if (results.empty())
     {
@@ -461,80 +799,143 @@ void printTable()
         return;
     }
 
-    std::printf("\nwithin 50 cents / octave off / onset latency median, worst ms (misses)\n");
-    std::printf("%-18s", "file");
+    std::printf("\nwithin 50 cents / octave off / unvoiced / onset latency median, worst ms (misses)\n");
+    std::printf("%-28s", "file");
 
     for (const char* m : methodNames)
-        std::printf(" | %-30s", m);
+        std::printf(" | %-36s", m);
 
     std::printf("\n");
-    std::array<Score, numMethods> total;
 
-    auto row = [](const char* name, const std::array<Score, numMethods>& scores)
+    auto row = [](const std::string& name, const Scores& scores)
     {
-        std::printf("%-18s", name);
+        std::printf("%-28s", name.c_str());
 
         for (const auto& s : scores)
         {
             char cell[64];
-            std::snprintf(cell, sizeof cell, "%5.1f%% %5.1f%% %4.0f %4.0f (%ld)", 100.0 * s.withinFraction(),
-                          100.0 * s.octaveFraction(), s.medianMs(), s.worstMs(), s.misses);
-            std::printf(" | %-30s", cell);
+            std::snprintf(cell, sizeof cell, "%5.1f%% %5.1f%% %5.1f%% %4.0f %4.0f (%ld)", 100.0 * s.withinFraction(),
+                          100.0 * s.octaveFraction(), 100.0 * s.unvoicedFraction(), s.medianMs(), s.worstMs(),
+                          s.misses);
+            std::printf(" | %-36s", cell);
         }
 
         std::printf("\n");
     };
 
-    // Files of one kind of playing share the name before the first "_".
-    std::map<std::string, std::array<Score, numMethods>> kinds;
+    // Files of one kind of playing share the name before the first "_";
+    // each font's files are in a folder of their own.
+    std::map<std::string, Scores> kinds, fonts, tops;
 
     for (const auto& [name, scores] : results)
     {
-        row(name.c_str(), scores);
-        auto& kind = kinds[name.substr(0, name.find('_'))];
+        row(name, scores);
+        const auto slash = name.rfind('/');
+        auto& kind = kinds[kindOf(name)];
+        auto& all = fonts[slash == std::string::npos ? std::string() : name.substr(0, slash + 1)];
+        const auto& fileTops = topResults.at(name);
 
         for (std::size_t m = 0; m < numMethods; ++m)
         {
-            total[m].add(scores[m]);
             kind[m].add(scores[m]);
+            all[m].add(scores[m]);
         }
+
+        if (fileTops[EngineTracked].frames > 0)
+            for (std::size_t m = 0; m < numMethods; ++m)
+                tops[kindOf(name)][m].add(fileTops[m]);
     }
 
     for (const auto& [name, scores] : kinds)
-        row(("kind " + name).c_str(), scores);
+        row("kind " + name, scores);
 
-    row("all", total);
+    // The frames of the strums' tops alone, in the kinds that have them.
+    for (const auto& [name, scores] : tops)
+        row("tops " + name, scores);
+
+    for (const auto& [name, scores] : fonts)
+        row("all " + name, scores);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    int jobs = 4;
+    juce::String only;
+
     for (int i = 1; i < argc; ++i)
     {
         const juce::String a = juce::String::fromUTF8(argv[i]);
 
         if (a.startsWith("--trace="))
             return trace(a.fromFirstOccurrenceOf("=", false, false));
+
+        if (a.startsWith("--jobs="))
+            jobs = std::clamp(a.fromFirstOccurrenceOf("=", false, false).getIntValue(), 1, 64);
+
+        if (a.startsWith("--only="))
+            only = a.fromFirstOccurrenceOf("=", false, false);
     }
 
-    benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (juce::String::fromUTF8(argv[i]) == "--misses")
+            return splitMisses(only, jobs);
 
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> rest;
+
+    for (int i = 0; i < argc; ++i)
+        if (i == 0 || !(juce::String::fromUTF8(argv[i]).startsWith("--jobs=") ||
+                        juce::String::fromUTF8(argv[i]).startsWith("--only=")))
+            rest.push_back(argv[i]);
+
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
         return 1;
 
-    static const std::vector<Set> found = sets();
+    const auto found = setsHolding(only);
 
-    for (const auto& set : found)
-        for (int m = 0; m < numMethods; ++m)
-            benchmark::RegisterBenchmark(
-                (std::string(methodNames[m]) + "/" + set.wav.getFileNameWithoutExtension().toStdString()).c_str(),
-                [&set, m](benchmark::State& state) { scoreFile(state, set, static_cast<Method>(m)); })
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+    // Every file is scored up front, on a few threads; the benchmarks report
+    // the scores.
+    std::vector<Scores> scores(found.size()), tops(found.size());
+    std::vector<std::string> errors(found.size());
+    std::vector<char> ok(found.size(), 0);
+    onThreads(found.size(), jobs,
+              [&](std::size_t k) { ok[k] = scoreFile(found[k], scores[k], tops[k], errors[k]) ? 1 : 0; });
+
+    std::map<std::string, Scores> results, topResults;
+
+    for (std::size_t k = 0; k < found.size(); ++k)
+    {
+        benchmark::RegisterBenchmark(found[k].name.c_str(),
+                                     [&, k](benchmark::State& state)
+                                     {
+                                         for (auto _ : state)
+                                         {
+                                         }
+
+                                         if (!ok[k])
+                                         {
+                                             state.SkipWithError(errors[k].c_str());
+                                             return;
+                                         }
+
+                                         for (int m = 0; m < numMethods; ++m)
+                                             report(state, scores[k][static_cast<std::size_t>(m)], methodNames[m]);
+                                     })
+            ->Iterations(1);
+
+        if (ok[k])
+        {
+            results[found[k].name] = scores[k];
+            topResults[found[k].name] = tops[k];
+        }
+    }
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printTable();
+    printTable(results, topResults);
     return 0;
 }

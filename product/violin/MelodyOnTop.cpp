@@ -36,18 +36,6 @@ bool MelodyOnTop::takesNewest(const NewPartials& partials, double p, double play
     return !notes::onPeriodMultiple(newest - p) && partials.newestRiseShareOf(p) < ownRise;
 }
 
-bool MelodyOnTop::takesOctaveOverPlayed(const NewPartials& partials, double p, double played, double playedFor) noexcept
-{
-    const double newest = partials.getNewest();
-
-    if (p < 0.0 || played < 0.0 || playedFor < heldFor || !partials.isNewestFresh() || !partials.isNewestConfirmed() ||
-        partials.getNewestAge() > takenAge || partials.getNewestShare() < takenShareFloor ||
-        partials.getNewestLead() < takenLeadFloor)
-        return false;
-
-    return std::abs(p - played) <= 0.5 && std::abs(newest - 12.0 - p) <= 0.5 && partials.newestRiseShareOf(p) < ownRise;
-}
-
 bool MelodyOnTop::takesClearNewestOnMultiple(const NewPartials& partials, double p, double played) noexcept
 {
     const double newest = partials.getNewest();

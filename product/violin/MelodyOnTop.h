@@ -25,13 +25,6 @@ public:
         the octave of a note a run's step from it. */
     static bool takesNewest(const NewPartials& partials, double p, double played) noexcept;
 
-    /** True when the newest note, read clearly and twice running just now,
-        lies an octave over estimate p, which is the note played (for
-        playedFor seconds, at least heldFor), and p's odd partials did not
-        rise with it: a melody string an octave over a chord tone the
-        estimates read, not that tone picked again. */
-    static bool takesOctaveOverPlayed(const NewPartials& partials, double p, double played, double playedFor) noexcept;
-
     /** True when the newest note, its partials nearly all new and leading
         the frame, read twice running just now, lies an octave or more over
         estimate p on a multiple of p's period while p is the note played:
@@ -63,9 +56,6 @@ public:
     /** Seconds since the newest note's last reading, at most, for it to be
         taken over p: a reading still coming in, not one a run left. */
     static constexpr double takenAge = 0.04;
-    /** Seconds the chord tone has played for, at least, when the octave
-        over it is taken. */
-    static constexpr double heldFor = 0.045;
     /** Semitones p lies under the newest note, at least. */
     static constexpr double below = 4.5;
     /** The rise at p's own partials against the newest note's over which p

@@ -100,6 +100,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     topOverBass.reset();
     doubleOctaveRise.reset();
     heldTop.reset();
+    startReview.reset();
     releaseRise.prepare(detector.getAnalysisRate(), detector.getMinimumLag(), detector.getMaximumLag());
     pickedOverNote = -1.0;
 
@@ -142,6 +143,8 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     borderStart = -1.0;
     replacedNote = -1.0;
     periodHeldCount = 0;
+    guardRelease.reset();
+    longSelfRead.reset();
     heldAfterRise = false;
     fallRatio = 1.0;
     fallAge = 0.0;
@@ -303,6 +306,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             steadyTop.reset();
             topOverBass.reset();
             doubleOctaveRise.reset();
+            startReview.reset();
             pairedRinging = -1.0;
             ringsOver = -1.0;
             dampedAtPick = false;
@@ -412,7 +416,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readRisePeriod(p, c);
         readPastRingingPair(p, c);
         followStrumTop(p, c);
-        p = MelodyOnTop::onQuickNewest(quickPartials, p, newPartials.onNewest(p, playedNote()), playedNote());
+        longSelfRead.watch(p, c, currentNote >= 0.0 && !notePending ? playedNote() : -1.0);
+
+        if (!longSelfRead.keepsEstimate(quickPartials.isNewestFresh()))
+            p = MelodyOnTop::onQuickNewest(quickPartials, p, newPartials.onNewest(p, playedNote()), playedNote());
         p = followPickedOver(p);
         p = followDoubleOctaveRise(p);
         p = followTopStepDown(p);
@@ -433,8 +440,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         if (softRiseAge >= softRiseWindow * fs && MelodyOnTop::takesClearNewestOnMultiple(newPartials, p, playedNote()))
             p = moveToTop(newPartials.getNewest(), p);
 
-        if (MelodyOnTop::takesNewest(newPartials, p, playedNote()) ||
-            MelodyOnTop::takesOctaveOverPlayed(newPartials, p, playedNote(), sinceNote / sampleRate))
+        if (MelodyOnTop::takesNewest(newPartials, p, playedNote()))
             p = moveToTop(newPartials.getNewest(), p);
 
         if (!notePending && MelodyOnTop::readsOctaveUnderPlayed(newPartials, p, playedNote()))
@@ -447,8 +453,11 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             trackNote(p, c, sinceOnset > lateEstimateTime * fs);
 
             // A pick read on the sounding note is still that note while it
-            // waits, and the tracked frequency follows it as before.
-            if (currentNote >= 0.0 && (!notePending || waitedAsSameNote) && c >= 0.8)
+            // waits, and the tracked frequency follows it as before. A
+            // reading without the sounding note is of another one: no bend
+            // of the note played.
+            if (currentNote >= 0.0 && (!notePending || waitedAsSameNote) && c >= 0.8 &&
+                !(readWithoutSounding && std::abs(p - playedNote()) >= 0.5))
             {
                 const double played = currentNote - shift;
                 const double k = nearestInt((played - p) / 12.0);
@@ -696,6 +705,8 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     strumTopNote = -1.0;
     currentNote = n;
     onItselfRun = 0;
+    longSelfRead.reset();
+    ownPartialsLost = false;
     dampedAtPick = false;
 
     if (bank == nullptr)

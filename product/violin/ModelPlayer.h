@@ -6,13 +6,17 @@
 #include "product/violin/Bank.h"
 #include "product/violin/BankLoader.h"
 #include "product/violin/DoubleOctaveRise.h"
+#include "product/violin/GuardRelease.h"
 #include "product/violin/HeldTop.h"
+#include "product/violin/LongSelfRead.h"
+#include "product/violin/LowerNoteTakesOver.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/PitchDetector.h"
 #include "product/violin/PlainStart.h"
 #include "product/violin/ReleaseRise.h"
 #include "product/violin/RisePeriod.h"
+#include "product/violin/StartReview.h"
 #include "product/violin/SteadyTop.h"
 #include "product/violin/TopOverBass.h"
 
@@ -62,6 +66,9 @@ public:
     /** Seconds a note is held before a reading of what rose in its release
         may move it. */
     static constexpr double heldReleaseTime = 0.15;
+    /** Seconds after its start before a note's tone can have thinned out to
+        one of its partials. */
+    static constexpr double thinningTime = 0.15;
     /** Semitones from the nearest semitone beyond which a run's estimate
         lies on the border between two notes. */
     static constexpr double borderStep = 0.45;
@@ -335,6 +342,14 @@ public:
         uncertainStartTime. */
     bool startsPlainly(double p, double c, bool inRun) noexcept;
 
+    /** True when note q, read by a run that overrules a start (see
+        StartReview), is no partial or shared period of the note played
+        (nor of it and ringing, the note that rang at the pick). */
+    bool reviewedNoteSounds(double q, double played, double ringing) noexcept;
+    /** The frame's difference at the played note's period over which a
+        reading below it may overrule the start. */
+    static constexpr double reviewPeriodLost = 0.4;
+
     /** True while estimate p, read on the sounding note within 30 ms of the
         pick, waits: the same note is not restarted yet. A pick that brought
         the octave above (pickedOctaveAbove) does not wait. */
@@ -432,6 +447,9 @@ private:
     /** Analysis samples since the onset, at most octaveCheckSize. */
     double analysedSinceOnset() const noexcept;
     int fillOctaveWindows() noexcept;
+    /** The newest n samples of the wide ring (up to octaveCheckSize) under
+        the Hann window, into the window after the onset. */
+    void fillNewestWindow(int n) noexcept;
 
     /** A legato change to a played note, the tracked frequency gliding to
         the estimate p (or, for the correction of a wrong note, set to it). */
@@ -552,6 +570,9 @@ private:
         rise unless the period came to hold after that rise: on a
         compressed sound the next pick of a run may show only so. */
     bool periodGaveWay() noexcept;
+    /** The detector's last difference function near the lag of frequency
+        (Hz), its least value a lag below to two above; 1 out of range. */
+    double frameDifferenceAt(double frequency) const noexcept;
 
     /** Whether the last smaller rise can start a note this many semitones
         from the sounding one: one seen only in the period cannot start a
@@ -581,7 +602,7 @@ private:
         semitones from it: it started on its own reading, its first
         awayChangeEstimates estimates read it, the level has not risen by a
         smaller rise since, and the offset lies on a multiple of its period
-        below it, or an octave or two above it once it was read below. */
+        below it, or an octave or two above it once sure estimates read it below. */
     bool keepsOwnOctave(double offset) noexcept;
 
     /** A correction of the start to the note the estimates p read, counted
@@ -642,11 +663,23 @@ private:
         period the strum's strings share. True when it moved. */
     bool confirmsRunAfterLowStart(double p, double c) noexcept;
 
+    /** True when the note read offset semitones below the played one (on a
+        multiple of its period) rings on as the played note falls away (see
+        LowerNoteTakesOver). */
+    bool lowerNoteTakesOver(double offset) const noexcept;
+
     /** True when a held note that the estimates read on itself for
         awayChangeEstimates in a row is now read on its third or on one of
         its fifth to eighth partials (offset semitones above it) with no
-        smaller rise since. */
-    bool partialOfHeldNote(double offset) const noexcept;
+        smaller rise since, unless its own first two partials were found
+        gone from under such a reading within thinningTime of its start
+        (see ownPartialsUnder). */
+    bool partialOfHeldNote(double offset) noexcept;
+
+    /** True when the newest octaveCheckSize samples of the wide ring hold at
+        the played note's first two partials at least ownPartialRatio of the
+        energy at the partial offset semitones above it. */
+    bool ownPartialsUnder(double offset) noexcept;
 
     /** True when estimate p was read without the sounding note and lies on
         the note that sounded at its pick or one of its octaves, after a
@@ -765,6 +798,7 @@ private:
     int legatoCount = 0;
     double awayOffset = 0.0; ///< semitones from the note
     int awayCount = 0;       ///< consecutive estimates that far off the note
+    bool awayNamed = false;  ///< what rose named that note during the run (see GuardRelease)
     double ringingEstimate = -1.0;
     int ringingCount = 0;          ///< close estimates of a pick under a ringing note
     int ringingSkipped = 0;        ///< readings of that note in a row inside such a run
@@ -779,7 +813,7 @@ private:
     double previousDeviation = 0.0;
     int ownOctaveRun = -1;           ///< first estimates of a picked note that read it, -1 once one did not
     double ownOctaveDb = 0.0;        ///< level when they had all read it
-    bool readBelowOwnOctave = false; ///< estimates put that note on a multiple of its period since
+    bool readBelowOwnOctave = false; ///< sure estimates put that note on a multiple of its period since
     bool raisedOverSounding = false; ///< the note started an octave above the sounding one
     bool keepsOctaveBelow = false;   ///< the note was raised to the pick's first run
     double refusedBelow = -1.0;      ///< the octave below the check found for the note's start, -1 for none
@@ -805,6 +839,9 @@ private:
     double periodNote = -1.0;    ///< the note whose period is watched
     double pairedRinging = -1.0; ///< the older of two ringing notes read between them
     int periodHeldCount = 0;     ///< estimates the sounding period held since it last gave way
+    GuardRelease guardRelease;   ///< whether the played note still sounds against the guards
+    LongSelfRead longSelfRead;   ///< whether the played note was read on itself for long
+    StartReview startReview;     ///< whether the last pick started the note picked
     bool heldAfterRise = false;  ///< the period came to hold after the last smaller rise
     double fallRatio = 1.0;      ///< lowest fast/slow ratio within dampedWindow, since the note's first dampedWindow
     double fallAge = 0.0;        ///< samples since it
@@ -815,6 +852,7 @@ private:
     int runStepCount = 0;          ///< estimates in a row a run's step from the note it replaced
     double runStepEstimate = -1.0; ///< the last of them
     int onItselfRun = 0;           ///< estimates in a row on the held note, latched at awayChangeEstimates
+    bool ownPartialsLost = false;  ///< the held note's first partials were gone soon after its start
 
     double lowStart = -1.0;            ///< that start again, while a run above it can still move it
     int lowStartRunCount = 0;          ///< close estimates in a row above it

@@ -5,6 +5,7 @@
 
 #include "product/dsp/Goertzel.h"
 #include "product/violin/MelodyOnTop.h"
+#include "product/violin/NeighbourRise.h"
 #include "product/violin/NoteIntervals.h"
 #include "product/violin/PartialsRun.h"
 
@@ -45,9 +46,8 @@ int ModelPlayer::fillOctaveWindows() noexcept
     return n;
 }
 
-bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n, double ringing) noexcept
+void ModelPlayer::fillNewestWindow(int n) noexcept
 {
-    n = std::clamp(n, 240, octaveCheckSize);
     const float* ring = detector.getWideRing();
     const int now = detector.getWriteIndex();
     hannWindow(hann.data(), n);
@@ -57,7 +57,12 @@ bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n, double ri
         const auto w = static_cast<std::size_t>(j);
         afterOnset[w] = ring[(now - n + j) & PitchDetector::ringMask] * hann[w];
     }
+}
 
+bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n, double ringing) noexcept
+{
+    n = std::clamp(n, 240, octaveCheckSize);
+    fillNewestWindow(n);
     const double rate = detector.getAnalysisRate();
     const double f = noteToFrequency(note);
     const double g = noteToFrequency(sounding);
@@ -274,6 +279,14 @@ bool ModelPlayer::movedAway(double p) noexcept
         heldAgainst = refused ? base + away : -1.0;
     }
 
+    // The guards keep a note that still sounds under the estimates.
+    const double named = NeighbourRise::clearReading(newPartials, risePeriod);
+    const bool released =
+        guardRelease.releases(away, confidenceBefore, frameDifferenceAt(3.0 * noteToFrequency(p)),
+                              std::abs(base + away - ringingNote) < 0.5, named, base + away, dampedBeforeRise());
+    const bool namesAway = released && named >= 0.0 && std::abs(named - (base + away)) < GuardRelease::namedWithin;
+    const double asRead = away;
+
     // A note started above a sounding one keeps the estimates of that note
     // below it.
     if ((raisedOverSounding && (away == -12.0 || away == -24.0)) || (keepsOctaveBelow && away <= -octaveBelow) ||
@@ -292,8 +305,12 @@ bool ModelPlayer::movedAway(double p) noexcept
     if (heldTop.holds(p, confidenceBefore, base))
         away = 0.0;
 
+    if (released)
+        away = asRead;
+
     if (away != 0.0)
     {
+        awayNamed = (away == awayOffset && awayCount > 0 && awayNamed) || namesAway;
         awayCount = away == awayOffset ? awayCount + 1 : 1;
         awayOffset = away;
     }
@@ -303,9 +320,14 @@ bool ModelPlayer::movedAway(double p) noexcept
     }
 
     // Estimates an octave or more below the note move it only when the lower
-    // note has partials of its own.
-    if (awayCount >= awayChangeEstimates && awayOffset <= -octaveBelow &&
-        (!lowerNoteSounds(base + awayOffset, base, octaveCheckSize, replacedNote) ||
+    // note has partials of its own (the note ringing under the played one
+    // counts as gone once the played note held the frame alone), when what
+    // rose named it, or, an octave or two below, when it rang on as the note
+    // fell away.
+    if (awayCount >= awayChangeEstimates && awayOffset <= -octaveBelow && !awayNamed &&
+        !((awayOffset == -12.0 || awayOffset == -24.0) && lowerNoteTakesOver(awayOffset)) &&
+        (!lowerNoteSounds(base + awayOffset, base, octaveCheckSize,
+                          released && guardRelease.heldAlone() ? -1.0 : replacedNote) ||
          onCommonPeriod(base + awayOffset, base)))
         awayCount = 0;
 
@@ -792,26 +814,42 @@ bool ModelPlayer::onCommonPeriod(double low, double note) const noexcept
            onPeriodMultiple(ringingNote - low, 3);
 }
 
-bool ModelPlayer::periodGaveWay() noexcept
+double ModelPlayer::frameDifferenceAt(double frequency) const noexcept
 {
-    if (currentNote < 0.0 || notePending || levelDb <= gateDb || currentNote != periodNote)
-    {
-        periodNote = currentNote;
-        periodHeldCount = 0;
-        return false;
-    }
-
-    const double lag = detector.getAnalysisRate() / std::exp(targetLogFrequency);
-    const int centre = static_cast<int>(lag);
+    const int centre = static_cast<int>(detector.getAnalysisRate() / frequency);
     const auto& d = detector.getDifference();
 
     if (centre < 2 || centre + 2 >= static_cast<int>(d.size()))
-        return false;
+        return 1.0;
 
     double here = 1.0;
 
     for (int tau = centre - 1; tau <= centre + 2; ++tau)
         here = std::min(here, d[static_cast<std::size_t>(tau)]);
+
+    return here;
+}
+
+bool ModelPlayer::periodGaveWay() noexcept
+{
+    if (currentNote < 0.0 || notePending || levelDb <= gateDb || currentNote != periodNote)
+    {
+        // Under the gate the note may still play on.
+        if (currentNote < 0.0 || notePending || currentNote != periodNote)
+            guardRelease.reset();
+
+        periodNote = currentNote;
+        periodHeldCount = 0;
+        return false;
+    }
+
+    const double frequency = std::exp(targetLogFrequency);
+    const int centre = static_cast<int>(detector.getAnalysisRate() / frequency);
+
+    if (centre < 2 || centre + 2 >= static_cast<int>(detector.getDifference().size()))
+        return false;
+
+    const double here = frameDifferenceAt(frequency);
 
     // Held for a run of estimates, the period stays held until it is lost.
     const bool held = periodHeldCount >= periodHeldEstimates;
@@ -821,6 +859,8 @@ bool ModelPlayer::periodGaveWay() noexcept
         ++periodHeldCount;
     else if (!held || gaveWay)
         periodHeldCount = 0;
+
+    guardRelease.watch(here);
 
     // A rise the period came to hold after was that period's own note (a
     // pick's rise fires again as it settles): it does not hide the next
@@ -991,10 +1031,16 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
     // A note read on its own octave from its start that the estimates then
     // put on twice, three or four times its period has not moved: the string
     // or the body grows such a sub-octave as the note rings, while a lower
-    // note picked under it raises the level.
+    // note picked under it raises the level, or rings on as the played note
+    // falls away.
     if (offset < 0.0 && onSubharmonic(offset))
     {
-        readBelowOwnOctave = true;
+        if (lowerNoteTakesOver(offset))
+            return false;
+
+        // Only a sure reading there is the grown sub-octave: a less sure one
+        // is the note changing.
+        readBelowOwnOctave = readBelowOwnOctave || confidenceBefore >= GuardRelease::sureConfidence;
         return true;
     }
 
@@ -1003,14 +1049,41 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
     return readBelowOwnOctave && (onOctavesAbove(offset) || std::abs(offset - 7.02) < 0.5);
 }
 
-bool ModelPlayer::partialOfHeldNote(double offset) const noexcept
+bool ModelPlayer::lowerNoteTakesOver(double offset) const noexcept
+{
+    return LowerNoteTakesOver::takesOver(onset.getFastLevel(), onset.getSlowLevel(),
+                                         frameDifferenceAt(noteToFrequency(currentNote - shift + offset)));
+}
+
+bool ModelPlayer::partialOfHeldNote(double offset) noexcept
 {
     // A held note read on itself that the estimates then put on three times
     // its frequency, or on its fifth to eighth partial (its tone thins out
     // to one partial as it dies away), with no rise of the level, is read
     // on its own partial: nothing was picked.
-    return onItselfRun >= awayChangeEstimates && softRiseAge >= softRiseWindow * sampleRate &&
-           (std::abs(offset - thirdPeriod) < 0.5 || (offset > 0.0 && onPeriodMultiple(offset, 5)));
+    if (onItselfRun < awayChangeEstimates || softRiseAge < softRiseWindow * sampleRate ||
+        !(std::abs(offset - thirdPeriod) < 0.5 || (offset > 0.0 && onPeriodMultiple(offset, 5))))
+        return false;
+
+    // Soon after its start the note has not died away yet: with its own
+    // first partials gone from under the one read, a note of that pitch
+    // sounds (the first estimates read three times its period, or what
+    // was picked quietly took over), for as long as the note is played.
+    if (!ownPartialsLost && sinceNote < thinningTime * sampleRate)
+        ownPartialsLost = !ownPartialsUnder(offset);
+
+    return !ownPartialsLost;
+}
+
+bool ModelPlayer::ownPartialsUnder(double offset) noexcept
+{
+    const int n = octaveCheckSize;
+    fillNewestWindow(n);
+    const double rate = detector.getAnalysisRate();
+    const double f0 = noteToFrequency(currentNote - shift);
+    const double own =
+        Goertzel::magnitude(afterOnset.data(), n, f0, rate) + Goertzel::magnitude(afterOnset.data(), n, 2.0 * f0, rate);
+    return own >= ownPartialRatio * Goertzel::magnitude(afterOnset.data(), n, f0 * std::exp2(offset / 12.0), rate);
 }
 
 bool ModelPlayer::ringingNoteBeats(double p) const noexcept
@@ -1348,6 +1421,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
     waitedAsSameNote = false;
+    const double named = NeighbourRise::clearReading(newPartials, risePeriod);
+    startReview.watch(p, c, notePending, named >= 0.0 ? named : newPartials.getNewest());
 
     if (movesOnConfirmedReleaseRise(c))
         return;
@@ -1647,9 +1722,18 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         borderStart = startUnderRinging && readAbove >= 0.0 && std::abs(p - o) > borderStep ? p : -1.0;
 
         const bool sameNote = currentNote >= 0.0 && o == currentNote - shift;
+        const double soundingAtPick = currentNote >= 0.0 ? currentNote - shift : -1.0;
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);
         keepsOctaveBelow = underRun > 0.0 || strumBelow;
+
+        // A strum's bass kept over the period its strings share stands on
+        // the strum, not on the pick's first estimates.
+        if (keepsOctaveBelow)
+            startReview.stop();
+        else
+            startReview.start(soundingAtPick);
+
         refusedBelow = refused;
         refusedCount = 0;
         pickToStart = sinceOnset;
@@ -1688,6 +1772,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // changes.
     if (onItselfRun < awayChangeEstimates)
         onItselfRun = std::abs(p - base) < 0.5 ? onItselfRun + 1 : 0;
+
+    if (const double q = startReview.take(p, c, base, sinceOnset / fs);
+        q >= 0.0 && reviewedNoteSounds(q, base, startReview.getRinging()))
+    {
+        moveToOwnOctave(q);
+        return;
+    }
 
     if (movedAway(p))
         return;
@@ -1793,6 +1884,28 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         bendTarget = 0.0;
     }
+}
+
+bool ModelPlayer::reviewedNoteSounds(double q, double played, double ringing) noexcept
+{
+    const double n = nearestInt(q);
+
+    // Further below than a run's step, the reading is a whole multiple of
+    // the period of a note that holds the frame (the played one, or the one
+    // that rang at the pick) unless that period has left it.
+    auto left = [this, n](double note) {
+        return note < 0.0 || !onPeriodMultiple(note - n) || frameDifferenceAt(noteToFrequency(note)) > reviewPeriodLost;
+    };
+
+    if (n - played < -maximumRunStep)
+        return frameDifferenceAt(noteToFrequency(played)) > reviewPeriodLost && left(ringing);
+
+    // An octave or more above, on one of its harmonics, the reading is a
+    // partial of the played note unless that note has none of its own.
+    if (n - played >= octaveBelow && onHarmonic(noteToFrequency(n), noteToFrequency(played)))
+        return !lowerNoteSounds(played, n, octaveCheckSize);
+
+    return true;
 }
 
 bool ModelPlayer::startsPlainly(double p, double c, bool inRun) noexcept

@@ -77,6 +77,7 @@ void NewPartials::reset() noexcept
     filled = 0;
     spectraTaken = false;
     newest = -1.0;
+    risenSince = -1.0;
     previousNote = -1.0;
     newestConfirmed = false;
     levels.fill(0.0);
@@ -273,6 +274,9 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
 
     readPickedOver();
 
+    if (newest >= 0.0 && std::abs(note - newest) >= 0.5 && newShare >= newShareFloor)
+        risenSince = note;
+
     if (fastLevel >= jumpRatio * lowest && newShare >= newShareFloor && lead >= leadFloor && rise >= riseFloor)
     {
         // The clearest reading of the same note is kept.
@@ -282,6 +286,7 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
         newestConfirmed = (same && newestConfirmed) || (previousNote >= 0.0 && std::abs(previousNote - note) <= 0.25);
         newest = note;
         newestAge = 0;
+        risenSince = -1.0;
         std::copy(before, before + bins, newestBefore.begin());
         std::copy(now, now + bins, newestAfter.begin());
     }
@@ -446,8 +451,10 @@ double NewPartials::onNewest(double p, double played) const noexcept
     if (newest < 0.0 || p < 0.0 || (!fresh && std::abs(played - newest) > 0.5))
         return p;
 
-    // A reading a step from the note played is the next note of a run.
-    if (played >= 0.0 && std::abs(p - played) > 0.5 && std::abs(p - played) <= runStep)
+    // A reading a step from the note played is the next note of a run; one
+    // read rising as a note of its own since the newest was picked since.
+    if ((played >= 0.0 && std::abs(p - played) > 0.5 && std::abs(p - played) <= runStep) ||
+        (risenSince >= 0.0 && std::abs(risenSince - p) < 0.5))
         return p;
 
     const double f = notes::noteToFrequency(p);

@@ -83,7 +83,11 @@ public:
                               std::complex<float>* transformed, float* now, float* before) noexcept;
 
     /** Forgets that note. */
-    void clearNewest() noexcept { newest = -1.0; }
+    void clearNewest() noexcept
+    {
+        newest = -1.0;
+        risenSince = -1.0;
+    }
     /** True within newestSeconds of the newest note's last reading. */
     bool isNewestFresh() const noexcept { return newest >= 0.0 && newestAge <= newestLife; }
     /** The new share and the lead of the newest note's clearest reading
@@ -112,7 +116,9 @@ public:
     /** An estimate p on a whole multiple (2 to 6) of the newest note's
         period, whose own partials did not come with it, read as that note;
         else p. Past newestSeconds, only while that note is the one played
-        and on multiples from 3; never a p a run's step from the note played. */
+        and on multiples from 3; never a p a run's step from the note played,
+        nor one an analysis since the newest note read rising as a note of
+        its own (that note was picked since). */
     double onNewest(double p, double played) const noexcept;
 
     /** A note picked over ringing ones, read alike in overReadings
@@ -227,7 +233,8 @@ private:
     std::array<double, maximumHarmonics> harmonicWeights{};
     int filled = 0; ///< analyses since the reset, up to back + 1
     double newest = -1.0;
-    int newestAge = 0; ///< analyses since it was last read
+    double risenSince = -1.0; ///< another note read rising since the newest, -1 for none
+    int newestAge = 0;        ///< analyses since it was last read
     double newestShare = 0.0;
     double newestLead = 0.0;
     bool newestConfirmed = false;

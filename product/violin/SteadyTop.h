@@ -21,9 +21,14 @@ public:
     void read(const NewPartials& partials) noexcept;
 
     /** For estimate p (confidence c) at or under the note played: the note
-        to move to (fractional) when the run is at least runLength long, at
-        least topStep over the note played and over p, in tune, off both their
-        period multiples; else -1. */
+        to move to (fractional) when the run is at least runLength long
+        (weakRunLength with a reading under leadFloor in it), at least
+        topStep over the note played and over p, in tune and off p's
+        octaves, where the run may be p's own partials (a voicing's top can
+        sit on its bass's twelfth or fifth partial, or two octaves over it
+        while the estimate reads the period under the bass); else -1. Not
+        under an estimate read surely (sureConfidence), nor on p's period
+        multiples under one read fairly surely (underMelodyConfidence). */
     double take(double p, double c, double played) noexcept;
 
     /** While the note taken plays, with nothing picked since (see release),
@@ -38,6 +43,11 @@ public:
     static constexpr double leadFloor = 0.9;
     static constexpr double riseFloor = 0.2;
     static constexpr int runLength = 2;
+    /** The least lead of a reading, in tune, in a run that is taken once
+        weakRunLength long: a top accented only a little leads the strings
+        under it less. */
+    static constexpr double weakLeadFloor = 0.75;
+    static constexpr int weakRunLength = 3;
     static constexpr int skipLimit = 2;
     static constexpr double topStep = 11.5;
     /** Semitones off the nearest note within which the run is taken: a
@@ -46,12 +56,15 @@ public:
     /** The estimate's confidence under which the note it reads rings
         under another. */
     static constexpr double underMelodyConfidence = 0.86;
+    /** The confidence from which the estimate is a note sounding alone. */
+    static constexpr double sureConfidence = 0.95;
 
 private:
     void endRun() noexcept;
 
     double note = -1.0; ///< the note the run reads (fractional)
     int run = 0;
+    bool weak = false; ///< a reading of the run led under leadFloor
     int skipped = 0;
     bool fresh = false; ///< a reading added to the run not yet looked at
     double taken = -1.0;

@@ -177,36 +177,6 @@ TEST(MelodyOnTop, TakesAClearNewestNoteOnThePlayedNotesPeriod)
     EXPECT_FALSE(MelodyOnTop::takesClearNewestOnMultiple(partials, 48.0, 48.0)) << "long after the pick";
 }
 
-TEST(MelodyOnTop, TakesTheOctaveOverTheChordTonePlayed)
-{
-    // A melody string an octave over a chord tone (A4 over A3): the
-    // estimates keep reading the chord tone, whose odd partials did not
-    // come in with the melody.
-    struct Case
-    {
-        const char* what;
-        std::vector<int> pickedWith;
-        double p, played, playedFor;
-        bool takes;
-    };
-
-    const Case cases[] = {
-        {"chord tone played and read", {}, 57.0, 57.0, 0.3, true},
-        {"chord tone read, another played", {}, 57.0, 41.0, 0.3, false},
-        {"chord tone played, the bass read", {}, 41.0, 57.0, 0.3, false},
-        {"chord tone picked again with it", {57}, 57.0, 57.0, 0.3, false},
-        {"chord tone just started", {}, 57.0, 57.0, 0.02, false},
-    };
-
-    for (const auto& c : cases)
-    {
-        NewPartials partials;
-        readMelodyOverChord(partials, {41, 57, 64}, 69, 0.035, c.pickedWith);
-        ASSERT_NEAR(partials.getNewest(), 69.0, 0.3) << c.what;
-        EXPECT_EQ(MelodyOnTop::takesOctaveOverPlayed(partials, c.p, c.played, c.playedFor), c.takes) << c.what;
-    }
-}
-
 TEST(MelodyOnTop, QuickReadingTakesTheMelodyOverTheBassSooner)
 {
     // D4 picked over a ringing G major, the estimate on the bass (a twelfth

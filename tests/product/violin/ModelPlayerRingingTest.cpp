@@ -704,29 +704,36 @@ TEST_F(ModelPlayerTest, PickAnOctaveBelowARingingNoteStartsOnceTheNewestSamplesR
     }
 }
 
-TEST_F(ModelPlayerTest, HeldNoteLeftOnOneOfItsPartialsKeepsItsNote)
+TEST_F(ModelPlayerTest, NoteLeftOnOneOfItsPartialsKeepsItsNoteOnlyOnceItCouldHaveDiedAway)
 {
     useBank(sineBank(28, 100, 3));
 
-    // Held for 0.3 s, then every partial but one dies away within `fade`
-    // seconds: the detector reads that partial, and nothing was picked.
+    // Held, then every partial but one dies away within `fade` seconds from
+    // `from`: the detector reads that partial, and nothing was picked. After
+    // 0.3 s the note died away to it; gone within 70 ms of the start, the
+    // note did not (a high note sounds there, read at first on three times
+    // its period, or picked quietly over it).
     struct Case
     {
         const char* what;
         double f; ///< Hz
-        int note;
         int partial;
-        double fade;  ///< seconds
-        bool tracked; ///< the tracked frequency stays on the note too (a partial off its octaves is followed as a bend)
+        double from; ///< seconds
+        double fade; ///< seconds
+        int expected;
+        double judged; ///< seconds from which the note played is judged
+        bool tracked;  ///< the tracked frequency stays on it too (a partial off its octaves is followed as a bend)
     };
 
     const Case cases[] = {
-        {"A3 on its third, the others gone in 30 ms", 220.0, 57, 3, 0.03, true},
-        {"C#4 on its third, the others gone in 80 ms", 277.18, 61, 3, 0.08, true},
-        {"E3 on its sixth", 164.81, 52, 6, 0.04, false},
-        {"A2 on its fifth", 110.0, 45, 5, 0.04, false},
-        {"D3 on its seventh", 146.83, 50, 7, 0.04, false},
-        {"A2 on its eighth", 110.0, 45, 8, 0.04, false},
+        {"A3 on its third, the others gone in 30 ms", 220.0, 3, 0.3, 0.03, 57, 0.2, true},
+        {"C#4 on its third, the others gone in 80 ms", 277.18, 3, 0.3, 0.08, 61, 0.2, true},
+        {"E3 on its sixth", 164.81, 6, 0.3, 0.04, 52, 0.2, false},
+        {"A2 on its fifth", 110.0, 5, 0.3, 0.04, 45, 0.2, false},
+        {"D3 on its seventh", 146.83, 7, 0.3, 0.04, 50, 0.2, false},
+        {"A2 on its eighth", 110.0, 8, 0.3, 0.04, 45, 0.2, false},
+        {"A3 on its third soon after its start: E5", 220.0, 3, 0.05, 0.02, 76, 0.3, true},
+        {"C#4 on its third soon after its start: G#5", 277.18, 3, 0.05, 0.02, 80, 0.3, true},
     };
 
     for (const auto& c : cases)
@@ -737,17 +744,18 @@ TEST_F(ModelPlayerTest, HeldNoteLeftOnOneOfItsPartialsKeepsItsNote)
                                         [&](int h, double t)
                                         {
                                             const double held = 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5);
-                                            const double fading = std::clamp((0.3 + c.fade - t) / c.fade, 0.0, 1.0);
+                                            const double fading = std::clamp((c.from + c.fade - t) / c.fade, 0.0, 1.0);
                                             return h == c.partial ? h * held : held * fading;
                                         });
         int elsewhere = 0;
-        const int played = blocksPlayed(input, 0.2, std::numeric_limits<double>::infinity(), c.note, elsewhere);
+        const int played =
+            blocksPlayed(input, c.judged, std::numeric_limits<double>::infinity(), c.expected, elsewhere);
 
         ASSERT_GT(played, 0) << c.what;
         EXPECT_EQ(elsewhere, 0) << c.what;
         if (c.tracked)
         {
-            EXPECT_NEAR(test::semitonesBetween(lastTracked, c.f), 0.0, 0.5) << c.what;
+            EXPECT_NEAR(test::semitonesBetween(lastTracked, keyHz(c.expected)), 0.0, 0.5) << c.what;
         }
     }
 }
@@ -1436,6 +1444,43 @@ TEST_F(ModelPlayerTest, NotePickedOnAPartialOfARingingOneAtASmallRisePlays)
         const int played = blocksPlayed(input, 0.7, 1.05, c.picked, off);
         EXPECT_LE(off, played / 10) << c.picked << " over " << c.ringing << " at " << c.amplitude << ": " << off
                                     << " of " << played << " blocks off";
+    }
+}
+
+TEST_F(ModelPlayerTest, NotePickedAToneFromARingingOneIsTrackedAtItsOwnPitch)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Picked a whole tone from a ringing note, about as loud as it is by
+    // then: read without the new note, the frame is the ringing one, which
+    // is no bend of the note played.
+    struct Case
+    {
+        int ringing, picked;
+    };
+
+    const Case cases[] = {{55, 57}, {57, 55}, {60, 62}, {52, 54}};
+
+    for (const auto& c : cases)
+    {
+        const auto input = pickedOverRinging(c.ringing, c.picked, 0.15);
+        double t = 0.0;
+        int played = 0;
+        int off = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < pickAt || t > pickAt + 0.2 || player.getCurrentNote() - player.getShift() != c.picked)
+                        return;
+
+                    ++played;
+                    off += std::abs(test::semitonesBetween(lastTracked, keyHz(c.picked))) > 0.5 ? 1 : 0;
+                });
+
+        ASSERT_GT(played, 0) << c.picked << " from " << c.ringing;
+        EXPECT_EQ(off, 0) << c.picked << " from " << c.ringing << ": " << off << " of " << played << " blocks off";
     }
 }
 

@@ -166,5 +166,63 @@ TEST_F(ModelPlayerTest, AttackThatStartsFlatIsTrackedAsSoonAsItsEstimatesReachTh
     }
 }
 
+/** A pick read surely on a whole multiple of its note's period at first (a
+    knock at a third of the note's frequency, or an octave below it, for its
+    first tens of ms), then as the note itself for the rest of it: the note
+    picked plays, whatever the start made of the first readings. */
+TEST_F(ModelPlayerTest, PickReadOnAMultipleOfItsPeriodAtFirstPlaysTheNoteItsEstimatesThenRead)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Case
+    {
+        const char* what;
+        int before; ///< the note held when the pick comes, -1 for none
+        int note;
+        int knock; ///< the knock's period, in periods of the note
+        double knockSeconds;
+        int knockPartials = 8; ///< the knock's partials from its fundamental up
+    };
+
+    const Case cases[] = {{"after silence, a third", -1, 60, 3, 0.04},
+                          {"after silence, an octave below", -1, 62, 2, 0.04},
+                          {"down from a held note, a third", 75, 63, 3, 0.01, 3}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double pickAt = c.before >= 0 ? 0.6 : 0.1;
+        std::vector<double> input(static_cast<std::size_t>((pickAt + 0.6) * fs), 0.0);
+
+        if (c.before >= 0)
+        {
+            // Let go at the pick, it fades over some tens of ms.
+            const auto held = harmonicTone(
+                1.0, keyHz(c.before), [](int, double t) { return t < 0.5 ? 0.3 : 0.3 * std::exp(-(t - 0.5) / 0.05); });
+
+            for (std::size_t i = 0; i < held.size(); ++i)
+                input[static_cast<std::size_t>(0.1 * fs) + i] += held[i];
+        }
+
+        const double f = keyHz(c.note);
+        const auto tone = harmonicTone(0.6, f, [](int, double t) { return 0.3 * std::exp(-t / 1.5); });
+        const auto knock = harmonicTone(0.6, f / c.knock,
+                                        [&](int h, double t)
+                                        {
+                                            const double past = std::max(0.0, t - c.knockSeconds);
+                                            return h <= c.knockPartials ? 0.6 * std::exp(-past / 0.005) : 0.0;
+                                        });
+
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            input[static_cast<std::size_t>(pickAt * fs) + i] += tone[i] + knock[i];
+
+        int off = 0;
+        const int played = blocksPlayed(input, pickAt + 0.25, pickAt + 0.55, c.note, off);
+        EXPECT_GT(played, 0) << c.what;
+        EXPECT_EQ(off, 0) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel

@@ -1068,6 +1068,202 @@ TEST_F(ModelPlayerTest, FastRunWhoseLevelNeverMovesReachesItsNotes)
     EXPECT_LT(reached[reached.size() / 2], 0.045);
 }
 
+/** A note picked one or two octaves below a held one through heavy
+    distortion, the level unchanged so that no pick shows in it, plays from
+    soon after its start, in tune: the held note's own period left the
+    frame, so the guard that keeps its octave against the sub-octave a note
+    can grow does not hold it. */
+TEST_F(ModelPlayerTest, OctaveLeapDownWhoseLevelNeverMovesPlaysTheNewNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Leap
+    {
+        int from, to;
+    };
+
+    const Leap leaps[] = {{75, 63}, {62, 50}, {79, 67}, {79, 55}, {74, 62}};
+    const double length = 0.5;
+    const double fade = 0.02;
+
+    for (const auto& leap : leaps)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>((0.1 + 2.0 * length) * fs), 0.0);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto tone = harmonicTone(length + fade, keyHz(k == 0 ? leap.from : leap.to),
+                                           [&](int, double t)
+                                           {
+                                               const double in = k == 0 ? 1.0 : std::min(1.0, t / fade);
+                                               const double out =
+                                                   k == 1 || t < length ? 1.0 : (length + fade - t) / fade;
+                                               return 0.3 * in * out;
+                                           });
+            const auto at = static_cast<std::size_t>((0.1 + k * length) * fs);
+
+            for (std::size_t i = 0; i < tone.size() && at + i < input.size(); ++i)
+                input[at + i] += std::tanh(8.0 * tone[i]) / 4.0;
+        }
+
+        int off = 0;
+        const int played = blocksPlayed(input, 0.1 + length + 0.1, 0.1 + 2.0 * length, leap.to, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << leap.from << " to " << leap.to;
+        EXPECT_LT(std::abs(test::semitonesBetween(lastTracked, keyHz(leap.to))), 0.5) << leap.from << " to " << leap.to;
+    }
+}
+
+/** An octave leap up with the level unchanged (a compressed sound), the
+    held note read less surely an octave below as it gives way: those
+    readings are the note changing, not a sub-octave it grew, so its own
+    partials do not keep it against the new note's sure estimates. */
+TEST_F(ModelPlayerTest, OctaveLeapUpReadLowOnlyUnsurelyOnTheWayPlaysTheNewNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Leap
+    {
+        int from, to;
+    };
+
+    const Leap leaps[] = {{52, 76}, {50, 74}, {54, 66}};
+    const double length = 0.5;
+    const double change = 0.03;
+
+    for (const auto& leap : leaps)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>((0.1 + 2.0 * length) * fs), 0.0);
+        const auto from =
+            harmonicTone(length + change, keyHz(leap.from),
+                         [&](int, double t) { return t < length ? 0.3 : 0.3 * (length + change - t) / change; });
+        // As it gives way, the string rattles on the octave below.
+        const auto rattle =
+            harmonicTone(change, keyHz(leap.from - 12),
+                         [&](int h, double t) { return h % 2 == 1 ? 0.15 * std::sin(3.14159265 * t / change) : 0.0; });
+        const auto to =
+            harmonicTone(length, keyHz(leap.to), [&](int, double t) { return 0.3 * std::min(1.0, t / change); });
+        const auto at = static_cast<std::size_t>(0.1 * fs), next = static_cast<std::size_t>((0.1 + length) * fs);
+
+        for (std::size_t i = 0; i < from.size(); ++i)
+            input[at + i] += from[i];
+
+        for (std::size_t i = 0; i < rattle.size(); ++i)
+            input[next + i] += rattle[i];
+
+        for (std::size_t i = 0; i < to.size() && next + i < input.size(); ++i)
+            input[next + i] += to[i];
+
+        for (auto& x : input)
+            x = std::tanh(8.0 * x) / 4.0;
+
+        int off = 0;
+        const int played = blocksPlayed(input, 0.1 + length + 0.1, 0.1 + 2.0 * length, leap.to, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << leap.from << " to " << leap.to;
+    }
+}
+
+/** A quiet note picked as a loud one is damped, far under the loud note's
+    fading level so that no pick shows in it, plays once the estimates read
+    it surely, an octave below the loud note too: the damped note no longer
+    sounds, so no guard keeps it against them. */
+TEST_F(ModelPlayerTest, QuietNotePickedAsALoudOneIsDampedPlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Pair
+    {
+        int loud, quiet;
+    };
+
+    const Pair pairs[] = {{61, 49}, {68, 56}, {63, 51}};
+    const double dampAt = 0.6;
+
+    for (const auto& pair : pairs)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.3 * fs), 0.0);
+        // Damped, the loud note falls by 20 dB at once; its room rings on.
+        const auto loud =
+            harmonicTone(1.2, keyHz(pair.loud),
+                         [&](int, double t)
+                         {
+                             const double d = t - (dampAt - 0.1);
+                             return d < 0.0 ? 0.3 : 0.3 * (0.9 * std::exp(-d / 0.005) + 0.1 * std::exp(-d / 0.3));
+                         });
+        const auto quiet = harmonicTone(0.7, keyHz(pair.quiet), [](int, double) { return 0.01; });
+
+        for (std::size_t i = 0; i < loud.size(); ++i)
+            input[static_cast<std::size_t>(0.1 * fs) + i] += loud[i];
+
+        for (std::size_t i = 0; i < quiet.size(); ++i)
+            input[static_cast<std::size_t>(dampAt * fs) + i] += quiet[i];
+
+        int off = 0;
+        const int played = blocksPlayed(input, dampAt + 0.15, 1.25, pair.quiet, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << pair.loud << " then " << pair.quiet;
+    }
+}
+
+/** A quiet note comes in an octave under a loud one, too softly for a pick
+    or a rise of the level, so the estimates read it as the sub-octave the
+    loud note grows. Once the loud note falls away (let go, not damped at
+    once), the quiet one holds the frame alone and plays, even with no odd
+    partials above its fundamental (none of its partials of its own then
+    lies between the loud note's). */
+TEST_F(ModelPlayerTest, QuietNoteUnderALoudOneThatFallsAwayPlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Case
+    {
+        int loud, quiet;
+        double level;      ///< the quiet note's
+        bool oddOvertones; ///< the quiet note's third, fifth and seventh partials
+    };
+
+    const Case cases[] = {{68, 56, 0.03, true}, {64, 52, 0.02, true},  {66, 54, 0.03, true},
+                          {69, 57, 0.03, true}, {68, 56, 0.03, false}, {64, 52, 0.03, false}};
+    const double quietAt = 0.5, fallAt = 0.8;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.4 * fs), 0.0);
+        const auto loud = harmonicTone(1.3, keyHz(c.loud),
+                                       [&](int, double t)
+                                       {
+                                           const double d = t - (fallAt - 0.1);
+                                           return d < 0.0 ? 0.3 : 0.3 * std::exp(-d / 0.05);
+                                       });
+        const auto quiet = harmonicTone(0.9, keyHz(c.quiet),
+                                        [&](int h, double t)
+                                        {
+                                            const bool silent = !c.oddOvertones && h > 1 && h % 2 == 1;
+                                            return silent ? 0.0 : c.level * std::min(1.0, t / 0.02);
+                                        });
+
+        for (std::size_t i = 0; i < loud.size(); ++i)
+            input[static_cast<std::size_t>(0.1 * fs) + i] += loud[i];
+
+        for (std::size_t i = 0; i < quiet.size(); ++i)
+            input[static_cast<std::size_t>(quietAt * fs) + i] += quiet[i];
+
+        int off = 0;
+        const int played = blocksPlayed(input, fallAt + 0.16, fallAt + 0.45, c.quiet, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << c.loud << " over " << c.quiet << (c.oddOvertones ? "" : " without odd overtones");
+    }
+}
+
 TEST_F(ModelPlayerTest, NextNoteSeenOnlyInThePeriodIsPickedAfterARiseOfTheNoteBefore)
 {
     useBank(sineBank(28, 100, 3));

@@ -63,4 +63,42 @@ TEST(NewPartials, NotePickedOverARingingBassIsReadFromASmallLevelJump)
     }
 }
 
+TEST(NewPartials, EstimateOnTheNewestNotesPeriodStaysOnceItsNoteRoseOfItsOwn)
+{
+    // G5 picked and read as the newest note, then rung on well past
+    // newestSeconds while it plays: an estimate two octaves under it (its
+    // period taken four times) reads it. Once G3 comes in under it, read
+    // rising with partials of its own from a level jump too small for a
+    // newest note, that estimate is G3 picked.
+    NewPartials partials;
+    partials.prepare(rate, 96);
+    const double top = 79.0, low = 55.0;
+    std::vector<float> silence(2 * NewPartials::frameSize, 0.0f), picked = silence, rings = silence;
+    test::addStringPartials(picked, top, 0.3, NewPartials::frameSize, rate);
+    test::addStringPartials(rings, top, 0.3, 0, rate);
+    const int mask = static_cast<int>(silence.size()) - 1;
+
+    for (int k = 0; k < 12; ++k)
+        partials.analyse(silence.data(), mask, 0, 0.1);
+
+    partials.analyse(picked.data(), mask, 0, 1.0);
+    ASSERT_NEAR(partials.getNewest(), top, 0.3);
+
+    for (int k = 0; k < 60; ++k)
+        partials.analyse(rings.data(), mask, 0, 1.0);
+
+    EXPECT_NEAR(partials.onNewest(low, top), top, 0.01);
+
+    auto under = rings;
+    test::addStringPartials(under, low, 0.3, NewPartials::frameSize, rate);
+    partials.analyse(under.data(), mask, 0, 1.3);
+    ASSERT_NEAR(partials.getNote(), low, 0.3);
+    ASSERT_NEAR(partials.getNewest(), top, 0.3);
+
+    for (int k = 0; k < 20; ++k)
+        partials.analyse(under.data(), mask, 0, 1.3);
+
+    EXPECT_NEAR(partials.onNewest(low, top), low, 0.01);
+}
+
 } // namespace quarnorvel

@@ -28,19 +28,28 @@ TEST(SteadyTop, TakesAMelodyNoteReadInReadingsRunningOverTheRingingBass)
         double ringing, top;
         int readings;
         double estimate, confidence, played;
-        double expected; ///< -1 for no move
+        double expected;            ///< -1 for no move
+        double ringingLevel = 0.15; ///< 0.3: the top leads the frame less
     };
 
     const Case cases[] = {
         {"F4 over a ringing D3, the estimate an octave under it", 50.0, 65.0, 2, 38.0, 0.8, 50.0, 65.0},
         {"E4 over a ringing D2, the estimate on it", 38.0, 64.0, 2, 38.0, 0.6, 38.0, 64.0},
         {"one reading only", 50.0, 65.0, 1, 38.0, 0.8, 50.0, -1.0},
-        {"the estimate reads the bass surely", 50.0, 65.0, 2, 38.0, 0.9, 50.0, -1.0},
+        {"the estimate reads the bass fairly surely", 50.0, 65.0, 2, 38.0, 0.9, 50.0, 65.0},
+        {"the estimate reads the bass surely", 50.0, 65.0, 2, 38.0, 0.96, 50.0, -1.0},
         {"the estimate over the note played", 50.0, 65.0, 2, 53.0, 0.8, 50.0, -1.0},
         {"under a twelfth over the note played", 50.0, 59.0, 2, 50.0, 0.8, 50.0, -1.0},
-        {"on the period of the note played", 50.0, 69.0, 2, 50.0, 0.8, 50.0, -1.0},
-        {"two octaves over the note played", 41.0, 65.0, 2, 41.0, 0.8, 41.0, -1.0},
+        {"a twelfth over the note played", 50.0, 69.0, 2, 50.0, 0.8, 50.0, 69.0},
+        {"on the fifth partial of the note played", 41.0, 69.0, 2, 41.0, 0.8, 41.0, 69.0},
+        {"on its period, the estimate read fairly surely", 50.0, 69.0, 2, 50.0, 0.9, 50.0, -1.0},
+        {"two octaves over the note played, the estimate on it", 41.0, 65.0, 2, 41.0, 0.8, 41.0, -1.0},
+        {"two octaves over the note played, the estimate under it", 45.0, 69.0, 2, 38.0, 0.8, 45.0, 69.0},
+        {"two octaves over the estimate, under the note played", 45.0, 62.0, 2, 38.0, 0.8, 45.0, -1.0},
+        {"an octave over the estimate", 50.0, 62.0, 2, 50.0, 0.8, 50.0, -1.0},
         {"a reading between notes", 50.0, 65.5, 2, 38.0, 0.8, 50.0, -1.0},
+        {"leading the frame less, three readings", 50.0, 65.0, 3, 38.0, 0.8, 50.0, 65.0, 0.3},
+        {"leading the frame less, two readings", 50.0, 65.0, 2, 38.0, 0.8, 50.0, -1.0, 0.3},
     };
 
     NewPartials partials;
@@ -49,7 +58,7 @@ TEST(SteadyTop, TakesAMelodyNoteReadInReadingsRunningOverTheRingingBass)
     for (const auto& c : cases)
     {
         std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
-        test::addStringPartials(ring, c.ringing, 0.15, 0, rate);
+        test::addStringPartials(ring, c.ringing, c.ringingLevel, 0, rate);
         test::addStringPartials(ring, c.top, 0.3, NewPartials::frameSize, rate);
         partials.reset();
 
