@@ -136,7 +136,28 @@ void Platform::setOperatingSystemForTesting(OperatingSystem os)
 
 juce::File Platform::getAbsoluteFile(const juce::String& path)
 {
-    return path.startsWithChar('/') ? juce::File(path) : juce::File();
+    if (!path.startsWithChar('/'))
+        return {};
+
+    // The toolkit drops ".." steps past the root together with the root and
+    // then reads what is left against the working folder ("/a/../../b" is
+    // "./b"), or as a user's home ("~name"): such a path is no file.
+    int depth = 0;
+
+    for (const auto& step : juce::StringArray::fromTokens(path, "/", {}))
+    {
+        if (step == "..")
+        {
+            if (--depth < 0)
+                return {};
+        }
+        else if (step.isNotEmpty() && step != ".")
+        {
+            ++depth;
+        }
+    }
+
+    return juce::File(path);
 }
 
 juce::File Platform::getChildFile(const juce::File& folder, const juce::String& relativePath)

@@ -64,8 +64,10 @@ TEST(Platform, StoredNamesNeverMeanTheHomeFolder)
     EXPECT_TRUE(Platform::getChildFile(folder, longName).isAChildOf(folder));
 
     EXPECT_EQ(Platform::getAbsoluteFile("/tmp/x"), juce::File("/tmp/x"));
+    EXPECT_EQ(Platform::getAbsoluteFile("/tmp/a/../x"), juce::File("/tmp/x"));
 
-    for (const auto* text : {"~", "~root", "~/x", "C:\\x", "relative", "{PROJECT_FOLDER}x", ""})
+    for (const auto* text :
+         {"~", "~root", "~/x", "C:\\x", "relative", "{PROJECT_FOLDER}x", "", "/e:/../../x", "/../x", "/a/../../../b/c"})
         EXPECT_EQ(Platform::getAbsoluteFile(text), juce::File()) << text;
 
     struct NameCase
