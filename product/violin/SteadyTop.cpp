@@ -11,6 +11,10 @@ namespace quarnorvel
 void SteadyTop::reset() noexcept
 {
     endRun();
+    highNote = -1.0;
+    highRun = 0;
+    highFresh = false;
+    highest = -1.0;
     taken = -1.0;
     from = -1.0;
 }
@@ -24,6 +28,60 @@ void SteadyTop::endRun() noexcept
     fresh = false;
 }
 
+void SteadyTop::readHigh(double n, const NewPartials& partials) noexcept
+{
+    // A reading on the highest note searched may be partials of one above it.
+    if (partials.getLead() < highLeadFloor || partials.getNewShare() < highShareFloor ||
+        partials.getRise() < highRiseFloor || std::abs(n - std::round(n)) > inTune ||
+        n > NewPartials::highestNote - 0.5)
+    {
+        highNote = -1.0;
+        highRun = 0;
+        return;
+    }
+
+    const bool same = highNote >= 0.0 && std::abs(n - highNote) <= 0.5;
+    highRun = same ? highRun + 1 : 1;
+    // Readings new enough for a run are taken on its lengths.
+    highWeak = (same && highWeak) || (partials.getLead() < leadFloor && partials.getNewShare() >= shareFloor);
+    highNote = n;
+    highFresh = true;
+
+    if (highRun >= (highWeak ? weakRunLength : highRunLength))
+        highest = std::max(highest, n);
+}
+
+double SteadyTop::takeHighest(double p, double c, double played) noexcept
+{
+    if (!highFresh || highRun < (highWeak ? weakRunLength : highRunLength))
+        return -1.0;
+
+    highFresh = false;
+
+    if (highNote < highest - 0.5 || highNote < played + topStep || p > played + 0.5)
+        return -1.0;
+
+    // As for a run: under an estimate read fairly surely, the highest note
+    // may be its own partials.
+    const double overP = highNote - p;
+
+    if (c >= sureConfidence || (c >= underMelodyConfidence && notes::onPeriodMultiple(overP)))
+        return -1.0;
+
+    // The estimate's note and its octave are the bass's strongest partials,
+    // which a middle string on them raises too; and but for an estimate on
+    // the period under the note played, a single note's partials (a
+    // distorted one's lead on their own) are no other string.
+    if ((overP < 12.5 && notes::fromOctaves(overP) < 0.5) ||
+        (!notes::onSubharmonic(p - played) &&
+         (notes::onPeriodMultiple(highNote - played) || notes::onPeriodMultiple(overP))))
+        return -1.0;
+
+    taken = std::round(highNote);
+    from = played;
+    return taken;
+}
+
 void SteadyTop::read(const NewPartials& partials) noexcept
 {
     const double n = partials.getNote();
@@ -31,12 +89,18 @@ void SteadyTop::read(const NewPartials& partials) noexcept
     if (n < 0.0)
     {
         if (++skipped > skipLimit)
+        {
             endRun();
+            highNote = -1.0;
+            highRun = 0;
+            highFresh = false;
+        }
 
         return;
     }
 
     skipped = 0;
+    readHigh(n, partials);
 
     // A reading that leads the frame less must name a note in tune.
     const bool weakReading = partials.getLead() < leadFloor;
@@ -57,8 +121,11 @@ void SteadyTop::read(const NewPartials& partials) noexcept
 
 double SteadyTop::take(double p, double c, double played) noexcept
 {
-    if (!fresh || run < (weak ? weakRunLength : runLength) || p < 0.0 || played < 0.0)
+    if (p < 0.0 || played < 0.0)
         return -1.0;
+
+    if (!fresh || run < (weak ? weakRunLength : runLength))
+        return takeHighest(p, c, played);
 
     fresh = false;
 
@@ -69,7 +136,7 @@ double SteadyTop::take(double p, double c, double played) noexcept
 
     if (sure || p > played + 0.5 || note < played + topStep || std::abs(note - std::round(note)) > inTune ||
         notes::fromOctaves(note - p) < 0.5)
-        return -1.0;
+        return takeHighest(p, c, played);
 
     taken = note;
     from = played;

@@ -28,7 +28,14 @@ public:
         sit on its bass's twelfth or fifth partial, or two octaves over it
         while the estimate reads the period under the bass); else -1. Not
         under an estimate read surely (sureConfidence), nor on p's period
-        multiples under one read fairly surely (underMelodyConfidence). */
+        multiples under one read fairly surely (underMelodyConfidence).
+        Else the highest note read leading the frame (highLeadFloor, in
+        tune) in highRunLength readings running since the pick, its new
+        share under shareFloor allowed, topStep over the note played: a
+        strum's strings come in from the bass up, its top last. Not on the
+        estimate or its octave, nor under an estimate read (fairly) surely
+        as above; on a multiple of the note played's or p's period only
+        while p reads the period under the note played. */
     double take(double p, double c, double played) noexcept;
 
     /** While the note taken plays, with nothing picked since (see release),
@@ -36,8 +43,12 @@ public:
         under it) is the note taken; else p. */
     double onRinging(double p, double played) const noexcept;
 
-    /** Forgets the note taken (at a pick). */
-    void release() noexcept { taken = -1.0; }
+    /** Forgets the note taken and the highest leading reading (at a pick). */
+    void release() noexcept
+    {
+        taken = -1.0;
+        highest = -1.0;
+    }
 
     static constexpr double shareFloor = 0.6;
     static constexpr double leadFloor = 0.9;
@@ -49,6 +60,15 @@ public:
     static constexpr double weakLeadFloor = 0.75;
     static constexpr int weakRunLength = 3;
     static constexpr int skipLimit = 2;
+    /** The least lead, new share and rise of a reading of the highest note
+        since the pick: the top's partials lead what sounds once it is in,
+        mostly over partials that rang on. */
+    static constexpr double highLeadFloor = 0.8;
+    static constexpr double highShareFloor = 0.3;
+    static constexpr double highRiseFloor = 0.1;
+    /** weakRunLength for a run whose readings, new enough for the run above,
+        led under leadFloor. */
+    static constexpr int highRunLength = 2;
     static constexpr double topStep = 11.5;
     /** Semitones off the nearest note within which the run is taken: a
         distorted chord's sum and difference tones read between notes. */
@@ -61,12 +81,19 @@ public:
 
 private:
     void endRun() noexcept;
+    void readHigh(double n, const NewPartials& partials) noexcept;
+    double takeHighest(double p, double c, double played) noexcept;
 
     double note = -1.0; ///< the note the run reads (fractional)
     int run = 0;
     bool weak = false; ///< a reading of the run led under leadFloor
     int skipped = 0;
-    bool fresh = false; ///< a reading added to the run not yet looked at
+    bool fresh = false;     ///< a reading added to the run not yet looked at
+    double highNote = -1.0; ///< the note the leading run reads
+    int highRun = 0;
+    bool highWeak = false; ///< a reading of the leading run led under leadFloor
+    bool highFresh = false;
+    double highest = -1.0; ///< the highest note a leading run read since the pick
     double taken = -1.0;
     double from = -1.0; ///< the note played it moved from
 };

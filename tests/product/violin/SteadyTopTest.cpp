@@ -100,3 +100,126 @@ TEST(SteadyTop, TakesAMelodyNoteReadInReadingsRunningOverTheRingingBass)
 }
 
 } // namespace quarnorvel
+
+namespace quarnorvel
+{
+
+TEST(SteadyTop, TakesTheHighestNoteLeadingSinceThePickThoughItsPartialsAreNotMostlyNew)
+{
+    // The top came in while the older frame was taken: part of its partials
+    // rang there already, so its reading leads the frame with a new share
+    // under the run's floor. The bass D3 rings in both frames.
+    struct Case
+    {
+        const char* what;
+        double top;
+        double estimate, confidence, played;
+        double expected; ///< -1 for no move
+    };
+
+    const Case cases[] = {
+        {"F#4 over D3, the estimate on the period under it", 66.0, 38.0, 0.8, 50.0, 66.0},
+        {"the estimate read surely", 66.0, 38.0, 0.96, 50.0, -1.0},
+        {"the estimate over the note played", 66.0, 53.0, 0.8, 50.0, -1.0},
+        {"under a twelfth over the note played", 59.0, 38.0, 0.8, 50.0, -1.0},
+        {"on the estimate's octave", 62.0, 50.0, 0.8, 50.0, -1.0},
+        {"two octaves over the note played, the estimate on it", 74.0, 50.0, 0.8, 50.0, -1.0},
+        {"two octaves over the note played, the estimate under it", 74.0, 38.0, 0.8, 50.0, 74.0},
+    };
+
+    NewPartials partials;
+    partials.prepare(rate, 96);
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        test::addStringPartials(ring, 50.0, 0.12, 0, rate);
+        test::addStringPartials(ring, c.top, 0.22, NewPartials::frameSize * 9 / 16, rate);
+        partials.reset();
+
+        SteadyTop top;
+        top.reset();
+        int read = 0;
+
+        for (int k = 0; k < 40 && read < SteadyTop::highRunLength; ++k)
+        {
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 1.3);
+
+            if (partials.tookSpectra())
+            {
+                ASSERT_NEAR(partials.getNote(), c.top, 0.25) << c.what;
+                ASSERT_LT(partials.getNewShare(), SteadyTop::shareFloor) << c.what;
+                ASSERT_GE(partials.getLead(), SteadyTop::highLeadFloor) << c.what;
+                top.read(partials);
+                ++read;
+            }
+        }
+
+        ASSERT_EQ(read, SteadyTop::highRunLength) << c.what;
+        const double taken = top.take(c.estimate, c.confidence, c.played);
+
+        if (c.expected < 0.0)
+            EXPECT_LT(taken, 0.0) << c.what;
+        else
+            EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
+    }
+}
+
+TEST(SteadyTop, TakesNoHighestNoteUnderOneReadSinceThePick)
+{
+    // A string under the highest read since the pick leads now: a middle
+    // string rings on under the strum's top, or is picked again.
+    NewPartials partials;
+    partials.prepare(rate, 96);
+    SteadyTop top;
+    top.reset();
+
+    for (const double n : {69.0, 66.0})
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        test::addStringPartials(ring, 50.0, 0.12, 0, rate);
+        test::addStringPartials(ring, n, 0.22, NewPartials::frameSize * 9 / 16, rate);
+        partials.reset();
+        int read = 0;
+
+        for (int k = 0; k < 40 && read < SteadyTop::highRunLength; ++k)
+        {
+            partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 1.3);
+
+            if (partials.tookSpectra())
+            {
+                top.read(partials);
+                ++read;
+            }
+        }
+
+        const double taken = top.take(38.0, 0.8, 50.0);
+
+        if (n == 69.0)
+            EXPECT_NEAR(taken, 69.0, 0.25);
+        else
+            EXPECT_LT(taken, 0.0);
+    }
+
+    // Forgotten at the next pick: the note alone is taken then.
+    top.release();
+    std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+    test::addStringPartials(ring, 50.0, 0.12, 0, rate);
+    test::addStringPartials(ring, 66.0, 0.22, NewPartials::frameSize * 9 / 16, rate);
+    partials.reset();
+
+    for (int k = 0, read = 0; k < 40 && read < SteadyTop::highRunLength; ++k)
+    {
+        partials.analyse(ring.data(), static_cast<int>(ring.size()) - 1, 0, k < 12 ? 1.0 : 1.3);
+
+        if (partials.tookSpectra())
+        {
+            top.read(partials);
+            ++read;
+        }
+    }
+
+    EXPECT_NEAR(top.take(38.0, 0.8, 50.0), 66.0, 0.25);
+}
+
+} // namespace quarnorvel
