@@ -281,23 +281,30 @@ RootObject::ArraySubscript::ArraySubscript(const SourcePosition& position) noexc
     mayHaveStorage = true;
 }
 
-const juce::var* RootObject::ArraySubscript::findStorage(const EvaluationScope& scope) const
+juce::Array<juce::var>* RootObject::ArraySubscript::storedArray(const EvaluationScope& scope, int& i) const
 {
-    checkStack();
-
     if (auto* stored = object->storageOf(scope))
     {
         if (auto* a = stored->getArray())
         {
             if (auto* indexValue = index->storageOf(scope))
             {
-                const int i = VarKind::toInt(*indexValue);
-
-                if (juce::isPositiveAndBelow(i, a->size()))
-                    return &a->getReference(i);
+                i = VarKind::toInt(*indexValue);
+                return a;
             }
         }
     }
+
+    return nullptr;
+}
+
+const juce::var* RootObject::ArraySubscript::findStorage(const EvaluationScope& scope) const
+{
+    checkStack();
+    int i = 0;
+
+    if (auto* a = storedArray(scope, i); a != nullptr && juce::isPositiveAndBelow(i, a->size()))
+        return &a->getReference(i);
 
     return nullptr;
 }
@@ -340,22 +347,15 @@ ReleasingVar RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) 
 {
     checkStack();
 
-    // An array held in a variable is read without a copy when the index is
-    // a variable or a literal too (reading those runs no script code).
-    if (auto* stored = object->storageOf(scope))
+    // an array held in a variable is read without a copy
+    int stored = 0;
+
+    if (auto* a = storedArray(scope, stored))
     {
-        if (auto* a = stored->getArray())
-        {
-            if (auto* indexValue = index->storageOf(scope))
-            {
-                const int i = VarKind::toInt(*indexValue);
+        if (juce::isPositiveAndBelow(stored, a->size()))
+            return a->getReference(stored);
 
-                if (juce::isPositiveAndBelow(i, a->size()))
-                    return a->getReference(i);
-
-                return {};
-            }
-        }
+        return {};
     }
 
     const auto v = object->evaluate(scope);

@@ -60,6 +60,11 @@ struct RunaJavascriptEngine::RootObject::ArraySubscript : public Expression
     ExpPtr object, index;
 
 private:
+    /** The array in place when it is stored and the index is a variable or
+        a literal (reading those runs no script code), with the index read
+        into i; null otherwise. */
+    juce::Array<juce::var>* storedArray(const EvaluationScope& scope, int& i) const;
+
     /** The property name of a plain-object access; a foldable index is
         converted once and cached. */
     juce::Identifier getPropertyName(const EvaluationScope& scope) const;
