@@ -167,9 +167,8 @@ public:
         in with them started afresh. When no block has faded out yet, the
         reset goes to the loading thread instead, whose job keeps the engine
         suspended until it has run: the old voices fade out first. A restore
-        made before the first
-        block, on an audio thread, inside another restore or once shutdown
-        began only sets the flag.
+        made before the first block, on an audio thread, inside another
+        restore or once shutdown began only sets the flag.
     */
     class ScopedRestore
     {
