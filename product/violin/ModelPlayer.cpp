@@ -282,6 +282,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         pickRun = -1.0;
         pickRunCount = 0;
         plainStart.reset();
+        earlyRun.reset();
     }
 
     if (gateOpen)
@@ -335,6 +336,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         noteStart = sincePickRise > 0.0 ? softRiseIndex : detector.getWriteIndex();
         notePending = true;
         plainStart.reset();
+        earlyRun.reset();
         pickRun = heardBeforePick();
         pickRunCount = 0;
         heardRunCount = 0;

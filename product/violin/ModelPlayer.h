@@ -6,6 +6,7 @@
 #include "product/violin/Bank.h"
 #include "product/violin/BankLoader.h"
 #include "product/violin/DoubleOctaveRise.h"
+#include "product/violin/EarlyRun.h"
 #include "product/violin/GuardRelease.h"
 #include "product/violin/HeldTop.h"
 #include "product/violin/LongSelfRead.h"
@@ -308,6 +309,12 @@ public:
         and the partials that came in read that note too (see PartialsRun):
         it starts the note before the whole run. */
     bool agreedRunStarts(bool underRinging, double p) const noexcept;
+
+    /** Takes a pending pick's estimate p (confidence c) before it is late
+        into earlyRun (awayFromSounding: off the sounding note's octaves);
+        at its first late estimate, returns how many of those early ones a
+        run starting there takes in (see EarlyRun), else 0. */
+    int earlyLead(double p, double c, bool late, bool awayFromSounding) noexcept;
 
     /** True when a confident estimate of a run after a smaller rise was read
         with the sounding note taken out (withoutSounding), past the rise's
@@ -808,6 +815,7 @@ private:
     int recentBelowCount = 0;      ///< its close readings in a row
     double recentBelowMean = -1.0; ///< the mean of its last two readings when close
     PlainStart plainStart;         ///< the newest estimates, for a note read plainly
+    EarlyRun earlyRun;             ///< a pick's first estimates, before they count
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence
     double previousDeviation = 0.0;

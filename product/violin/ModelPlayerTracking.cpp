@@ -1442,6 +1442,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // checks on its partials.
     const double fromSounding = p - (currentNote - shift);
     const bool awayFromSounding = fromOctaves(fromSounding) >= 0.7;
+    const int early = earlyLead(p, c, late, awayFromSounding);
     const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence &&
                               (awayFromSounding || onOctaveBelow(fromSounding));
     // Nothing sounds and the estimates after a pick stay less confident.
@@ -1480,7 +1481,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         ringingSkipped = 0;
         ringingCount = underRinging || afterSoftRise || uncertain || uncertainEarly
-                           ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1 + lead)
+                           ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1
+                                                                                      : 1 + std::max(lead, early))
                            : 0;
         ringingEstimate = p;
     }
@@ -1961,6 +1963,20 @@ bool ModelPlayer::inHeldRelease() const noexcept
 {
     // A note held a while, now falling: a run's next note comes sooner.
     return sinceNote >= heldReleaseTime * sampleRate && onset.getFastLevel() < onset.getSlowLevel();
+}
+
+int ModelPlayer::earlyLead(double p, double c, bool late, bool awayFromSounding) noexcept
+{
+    if (!notePending)
+        return 0;
+
+    if (!late)
+    {
+        earlyRun.add(p, c, currentNote < 0.0 || awayFromSounding);
+        return 0;
+    }
+
+    return earlyRun.take(p, c, ringingRun - 1);
 }
 
 bool ModelPlayer::agreedRunStarts(bool underRinging, double p) const noexcept

@@ -1682,5 +1682,54 @@ TEST_F(ModelPlayerTest, BassStruckAgainBrighterOnItsFourthPartialKeepsItsNote)
     EXPECT_EQ(raised, 0);
 }
 
+TEST_F(ModelPlayerTest, RunUnderARingingNoteTakesInItsEstimatesBeforeThePicksEstimatesCount)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings and D4 is picked over it (a burst of noise for the pick). Its
+    // first readings come before the pick's estimates count; each more
+    // confident than the one before, they are the new note's, and the run's
+    // first late estimate completes it. At about one confidence (a strum's
+    // strings still joining) or without them, the run has its estimates to go.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> early;
+        bool starts;
+    };
+
+    const Case cases[] = {
+        {"read more clearly with every estimate", {{62.03, 0.55}, {62.0, 0.64}, {61.98, 0.72}}, true},
+        {"read at about one confidence", {{62.03, 0.7}, {62.0, 0.72}, {61.98, 0.74}}, false},
+        {"not read before", {}, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const auto input = ringingUnderNoisePick(keyHz(57));
+        const auto pick = static_cast<std::size_t>(pickAt * fs);
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+
+        double left = 0.0, right = 0.0;
+
+        for (std::size_t i = pick; i < input.size() && !player.isNotePending(); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        ASSERT_TRUE(player.isNotePending()) << c.what;
+
+        for (const auto& [p, confidence] : c.early)
+            player.trackNote(p, confidence, false);
+
+        player.trackNote(62.01, 0.76, true);
+        EXPECT_EQ(!player.isNotePending(), c.starts) << c.what;
+
+        if (c.starts)
+            EXPECT_EQ(player.getCurrentNote() - player.getShift(), 62.0) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
