@@ -36,13 +36,13 @@ bool MelodyOnTop::takesNewest(const NewPartials& partials, double p, double play
     return !notes::onPeriodMultiple(newest - p) && partials.newestRiseShareOf(p) < ownRise;
 }
 
-bool MelodyOnTop::takesClearNewestOnMultiple(const NewPartials& partials, double p, double played) noexcept
+bool MelodyOnTop::takesClearNewestOnMultiple(const NewPartials& partials, double p, double played, double rose) noexcept
 {
     const double newest = partials.getNewest();
 
-    if (p < 0.0 || std::abs(p - played) > 0.5 || !partials.isNewestFresh() || !partials.isNewestConfirmed() ||
-        partials.getNewestAge() > takenAge || partials.getNewestShare() < clearShareFloor ||
-        partials.getNewestLead() < clearLeadFloor)
+    if (p < 0.0 || std::abs(p - played) > 0.5 || (rose >= 0.0 && std::abs(rose - p) < 0.5) ||
+        !partials.isNewestFresh() || !partials.isNewestConfirmed() || partials.getNewestAge() > takenAge ||
+        partials.getNewestShare() < clearShareFloor || partials.getNewestLead() < clearLeadFloor)
         return false;
 
     return newest - p >= 11.5 && notes::onPeriodMultiple(newest - p);

@@ -29,8 +29,11 @@ public:
         the frame, read twice running just now, lies an octave or more over
         estimate p on a multiple of p's period while p is the note played:
         a strum's top on its bass's partials, the estimates still on the
-        bass. */
-    static bool takesClearNewestOnMultiple(const NewPartials& partials, double p, double played) noexcept;
+        bass. Not when what rose (rose: the note of its period, -1 for
+        none) repeats at p's period: p itself was picked, and the newest
+        note is its own partial. */
+    static bool takesClearNewestOnMultiple(const NewPartials& partials, double p, double played,
+                                           double rose = -1.0) noexcept;
 
     /** What the quick reading (a window falling late in the frame) makes of
         an estimate p that the reading left as it was (held): p on a

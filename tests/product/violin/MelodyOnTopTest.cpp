@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace quarnorvel
@@ -166,6 +167,16 @@ TEST(MelodyOnTop, TakesAClearNewestNoteOnThePlayedNotesPeriod)
 
     for (const auto& c : cases)
         EXPECT_EQ(MelodyOnTop::takesClearNewestOnMultiple(partials, c.p, c.played), c.takes) << c.what;
+
+    // What rose names the note over the bass, or nothing: the top is taken.
+    // Repeating at the bass's period, the rise was the bass picked again,
+    // and the newest note is its own third partial.
+    const std::pair<const char*, double> rises[] = {{"what rose on the top", 67.0}, {"no rise read", -1.0}};
+
+    for (const auto& [what, rose] : rises)
+        EXPECT_TRUE(MelodyOnTop::takesClearNewestOnMultiple(partials, 48.0, 48.0, rose)) << what;
+
+    EXPECT_FALSE(MelodyOnTop::takesClearNewestOnMultiple(partials, 48.0, 48.0, 48.1)) << "what rose on the bass";
 
     // A top off the bass's multiples is takesNewest's; a reading long past
     // is not taken.
