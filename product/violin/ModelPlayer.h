@@ -49,6 +49,9 @@ public:
     /** Energy that came on the even harmonics of a re-picked note, over its
         fundamental's before the pick, that makes it the octave above. */
     static constexpr double octaveAboveRatio = 3.0;
+    /** The fundamental's own rise, over the even harmonics' largest one,
+        from which the note was picked again on itself. */
+    static constexpr double repickedFundamental = 0.1;
     /** Semitones below the sounding note from which an estimate must show
         the lower note's own partials to start or move a note there. */
     static constexpr double octaveBelow = 11.5;

@@ -106,9 +106,10 @@ bool ModelPlayer::pickedOctaveAbove(double p) noexcept
     double evenPeak = 0.0;
     double odd = 0.0;
 
-    // The fundamental was ringing before the pick, so its own new energy says
-    // nothing; the odd harmonics above it grow with a re-pick of the same
-    // note. A pick that only brightens the sounding note stays below it.
+    // The odd harmonics above the fundamental grow with a re-pick of the
+    // same note, and so does the fundamental itself: a note an octave above
+    // adds nothing there. A pick that only brightens the sounding note stays
+    // below it.
     for (int h = 2; h <= 8 && h * f0 < 3000.0; ++h)
     {
         const double e = std::max(0.0, Goertzel::magnitude(afterOnset.data(), n, h * f0, rate) -
@@ -125,8 +126,10 @@ bool ModelPlayer::pickedOctaveAbove(double p) noexcept
         }
     }
 
-    return evenPeak > 0.0 && odd < 0.01 * evenPeak &&
-           even >= octaveAboveRatio * Goertzel::magnitude(beforeOnset.data(), n, f0, rate);
+    const double before = Goertzel::magnitude(beforeOnset.data(), n, f0, rate);
+    const double fundamentalRise = Goertzel::magnitude(afterOnset.data(), n, f0, rate) - before;
+    return evenPeak > 0.0 && odd < 0.01 * evenPeak && even >= octaveAboveRatio * before &&
+           fundamentalRise < repickedFundamental * evenPeak;
 }
 
 bool ModelPlayer::resolvesPartials(double note) const noexcept

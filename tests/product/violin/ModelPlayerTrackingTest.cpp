@@ -1324,25 +1324,49 @@ TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteKeepsItsOctave)
 
     // A3 rings on steadily; the second pick brightens it. Its even harmonics
     // rise the most, so what comes with it reads as A4, but its upper odd
-    // ones rise too, as a string struck again does.
-    const auto held = harmonicTone(0.5, 220.0, [](int, double) { return 0.15; });
-    const auto repick = harmonicTone(
-        0.6, 220.0, [](int h, double t) { return 0.15 + (h % 2 == 0 ? 0.3 : 0.05 * (h - 1)) * std::exp(-t / 0.5); });
-    process(held);
-    ASSERT_EQ(player.getCurrentNote(), 57.0);
-    ASSERT_FALSE(player.isNotePending());
+    // ones rise too, as a string struck again does; or, on a string with
+    // weak odd harmonics, they stay and the fundamental rises instead, which
+    // a note an octave above never makes it do.
+    struct Case
+    {
+        const char* what;
+        double level;                            ///< of the ringing note's harmonics
+        std::function<double(int, double)> rise; ///< of harmonic h, t seconds after the pick
+    };
 
-    bool picked = false;
-    process(repick,
-            [&]
-            {
-                picked = picked || player.isNotePending();
-                EXPECT_EQ(player.getCurrentNote(), 57.0);
-            });
+    auto weakOdd = [](int h, double) { return h == 1 ? 0.1 : h % 2 == 0 ? 0.4 : 0.0; };
+    const Case cases[] = {
+        {"odd harmonics rise", 0.15, [](int h, double) { return h % 2 == 0 ? 0.3 : 0.05 * (h - 1); }},
+        {"the fundamental rises, odd harmonics stay", 0.05, weakOdd},
+    };
 
-    EXPECT_TRUE(picked);
-    EXPECT_FALSE(player.isNotePending());
-    EXPECT_NEAR(lastTracked, 220.0, 1.0);
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const auto held = harmonicTone(0.5, 220.0, [&c](int, double) { return c.level; });
+        const auto repick =
+            harmonicTone(0.6, 220.0, [&c](int h, double t) { return c.level + c.rise(h, t) * std::exp(-t / 0.5); });
+        process(held);
+        ASSERT_EQ(player.getCurrentNote(), 57.0) << c.what;
+        ASSERT_FALSE(player.isNotePending()) << c.what;
+
+        bool picked = false;
+        double other = -1.0; ///< the first other note played after the pick
+        process(repick,
+                [&]
+                {
+                    picked = picked || player.isNotePending();
+
+                    if (other < 0.0 && player.getCurrentNote() != 57.0)
+                        other = player.getCurrentNote();
+                });
+
+        EXPECT_TRUE(picked) << c.what;
+        EXPECT_EQ(other, -1.0) << c.what;
+        EXPECT_FALSE(player.isNotePending()) << c.what;
+        EXPECT_NEAR(lastTracked, 220.0, 1.0) << c.what;
+    }
 }
 
 TEST_F(ModelPlayerTest, PickAnOctaveAboveTheSoundingNoteStartsWithoutTheSameNoteWait)
