@@ -28,7 +28,7 @@ public:
     /** Semitones off an octave over the estimate. */
     static constexpr double span = 0.35;
     /** The least change of the estimate's own partials, of n's rise. */
-    static constexpr double ownChangeShare = 0.6;
+    static constexpr double ownChangeShare = 0.5;
     /** The least difference at the reading's period: the frame does not
         repeat there. */
     static constexpr double unrepeated = 0.5;

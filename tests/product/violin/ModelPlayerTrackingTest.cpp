@@ -1168,6 +1168,54 @@ TEST_F(ModelPlayerTest, OctaveLeapUpReadLowOnlyUnsurelyOnTheWayPlaysTheNewNote)
     }
 }
 
+/** An overdriven low string picked again too softly for a pick, its
+    fundamental fallen away and its second partial now the brightest: the
+    estimates stay on it surely and it plays on, not its octave, though
+    what rose reads the octave. */
+TEST_F(ModelPlayerTest, LowStringPickedAgainBrighterPlaysOnNotItsOctave)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Case
+    {
+        double second; ///< the second partial's gain when picked again
+        double odd;    ///< the third, fifth and seventh partials' gain
+        double drive;
+    };
+
+    const Case cases[] = {{12.0, 2.0, 8.0}, {16.0, 2.5, 8.0}, {16.0, 2.0, 12.0}};
+    const int key = 40;
+    const double again = 0.6;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.4 * fs), 0.0);
+        const auto tone =
+            harmonicTone(1.3, keyHz(key),
+                         [&](int h, double t)
+                         {
+                             const double odd = h % 2 == 1 ? 2.0 * h : 1.0;
+                             const double level = 0.1 * std::exp(-t / 0.8) * odd;
+
+                             if (t < again)
+                                 return level;
+
+                             const double gain = h == 2 ? c.second : h == 1 ? 0.1 : h % 2 == 1 ? c.odd : 1.0;
+                             return level * (1.0 + std::min(1.0, (t - again) / 0.02) * (gain - 1.0));
+                         });
+
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            input[static_cast<std::size_t>(0.1 * fs) + i] = std::tanh(c.drive * tone[i]) / c.drive;
+
+        int off = 0;
+        const int played = blocksPlayed(input, 0.1 + again + 0.05, 1.35, key, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << c.second << " " << c.odd << " " << c.drive;
+    }
+}
+
 /** A quiet note picked as a loud one is damped, far under the loud note's
     fading level so that no pick shows in it, plays once the estimates read
     it surely, an octave below the loud note too: the damped note no longer
