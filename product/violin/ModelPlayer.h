@@ -48,6 +48,9 @@ public:
     /** Energy that came on the even harmonics of a re-picked note, over its
         fundamental's before the pick, that makes it the octave above. */
     static constexpr double octaveAboveRatio = 3.0;
+    /** Seconds after the sounding note's start before a re-pick may make it
+        the octave above. */
+    static constexpr double repickSettleTime = 0.15;
     /** Semitones below the sounding note from which an estimate must show
         the lower note's own partials to start or move a note there. */
     static constexpr double octaveBelow = 11.5;

@@ -101,6 +101,13 @@ bool ModelPlayer::pickedOctaveAbove(double p) noexcept
     if (n < 240)
         return false;
 
+    // Soon after the sounding note's own start its attack may still be
+    // brightening its even partials.
+    const double sinceStart = sinceNote - sinceOnset;
+
+    if (sinceStart >= 0.0 && sinceStart < repickSettleTime * sampleRate)
+        return false;
+
     const double rate = detector.getAnalysisRate();
     const double f0 = noteToFrequency(p);
     double even = 0.0;

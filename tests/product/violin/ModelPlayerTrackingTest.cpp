@@ -1426,6 +1426,44 @@ TEST_F(ModelPlayerTest, PickAnOctaveAboveTheSoundingNoteStartsWithoutTheSameNote
     }
 }
 
+/** A pick of the sounding note soon after its own start, while its attack
+    still brightens its even partials over a weak fundamental, is no note an
+    octave above it: the note plays on. */
+TEST_F(ModelPlayerTest, RepickSoonAfterTheStartKeepsTheOctave)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Case
+    {
+        int key;
+        double again; ///< seconds after the start
+    };
+
+    const Case cases[] = {{57, 0.1}, {64, 0.11}, {55, 0.12}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.6 * fs), 0.0);
+        const auto tone = harmonicTone(0.55, keyHz(c.key),
+                                       [&](int h, double t)
+                                       {
+                                           const double bloom =
+                                               h % 2 == 0 ? 1.0 + std::clamp((t - c.again) / 0.02, 0.0, 1.0) : 1.0;
+                                           return (h == 1 ? 0.02 : 0.1) * std::exp(-t / 0.3) * bloom;
+                                       });
+        std::uint32_t noise = 99;
+        addPicked(input, tone, 0.02, noise);
+        addPicked(input, std::vector<double>(static_cast<std::size_t>(0.01 * fs), 0.0), 0.02 + c.again, noise);
+
+        int off = 0;
+        const int played = blocksPlayed(input, 0.08, 0.58, c.key, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << c.key << " picked again after " << c.again << " s";
+    }
+}
+
 TEST_F(ModelPlayerTest, NoteStartedAnOctaveOffMovesToItsEstimates)
 {
     useBank(sineBank(28, 100, 3));
