@@ -52,6 +52,9 @@ public:
     /** The fundamental's own rise, over the even harmonics' largest one,
         from which the note was picked again on itself. */
     static constexpr double repickedFundamental = 0.1;
+    /** Seconds after the sounding note's start before a re-pick may make it
+        the octave above. */
+    static constexpr double repickSettleTime = 0.15;
     /** Semitones below the sounding note from which an estimate must show
         the lower note's own partials to start or move a note there. */
     static constexpr double octaveBelow = 11.5;

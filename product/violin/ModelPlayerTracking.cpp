@@ -7,6 +7,7 @@
 #include "product/violin/MelodyOnTop.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NoteIntervals.h"
+#include "product/violin/OctaveStruckAgain.h"
 #include "product/violin/PartialsRun.h"
 
 #include <algorithm>
@@ -98,6 +99,13 @@ bool ModelPlayer::pickedOctaveAbove(double p) noexcept
     const int n = fillOctaveWindows();
 
     if (n < 240)
+        return false;
+
+    // Soon after the sounding note's own start its attack may still be
+    // brightening its even partials.
+    const double sinceStart = sinceNote - sinceOnset;
+
+    if (sinceStart >= 0.0 && sinceStart < repickSettleTime * sampleRate)
         return false;
 
     const double rate = detector.getAnalysisRate();
@@ -672,10 +680,18 @@ double ModelPlayer::followPickedOver(double p) noexcept
     const bool settling = afterPick && newPartials.getJump() < NewPartials::overSettledJump;
 
     // Two octaves over it away from a pick, when the estimate's other partials
-    // changed: that note was struck again, its 4th partial the brightest.
+    // changed: that note was struck again, its 4th partial the brightest; an
+    // octave over it, when its partials and period tell so (OctaveStruckAgain).
+    const bool twoOctaves = std::abs(n - p - 24.0) < 0.35;
+    const bool away = n >= 0.0 && !afterPick && (twoOctaves || std::abs(n - p - 12.0) < OctaveStruckAgain::span);
+    const double ownChange = away ? over.ringChange(p, n, NewPartials::overPickedHarmonics) : 0.0;
     const bool struckAgain =
-        !afterPick && std::abs(n - p - 24.0) < 0.35 &&
-        over.ringChange(p, n, NewPartials::overPickedHarmonics) >= NewPartials::overOctaveRingShare;
+        away &&
+        ((twoOctaves && ownChange >= NewPartials::overOctaveRingShare) ||
+         OctaveStruckAgain::reads(p, n, ownChange,
+                                  OctaveStruckAgain::differenceNear(detector.getDifference(),
+                                                                    detector.getAnalysisRate() / noteToFrequency(n)),
+                                  newPartials.getJump()));
 
     if (n >= 0.0 && !settling && !struckAgain && !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
     {

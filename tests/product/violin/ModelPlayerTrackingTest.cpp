@@ -1168,6 +1168,54 @@ TEST_F(ModelPlayerTest, OctaveLeapUpReadLowOnlyUnsurelyOnTheWayPlaysTheNewNote)
     }
 }
 
+/** An overdriven low string picked again too softly for a pick, its
+    fundamental fallen away and its second partial now the brightest: the
+    estimates stay on it surely and it plays on, not its octave, though
+    what rose reads the octave. */
+TEST_F(ModelPlayerTest, LowStringPickedAgainBrighterPlaysOnNotItsOctave)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Case
+    {
+        double second; ///< the second partial's gain when picked again
+        double odd;    ///< the third, fifth and seventh partials' gain
+        double drive;
+    };
+
+    const Case cases[] = {{12.0, 2.0, 8.0}, {16.0, 2.5, 8.0}, {16.0, 2.0, 12.0}};
+    const int key = 40;
+    const double again = 0.6;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.4 * fs), 0.0);
+        const auto tone =
+            harmonicTone(1.3, keyHz(key),
+                         [&](int h, double t)
+                         {
+                             const double odd = h % 2 == 1 ? 2.0 * h : 1.0;
+                             const double level = 0.1 * std::exp(-t / 0.8) * odd;
+
+                             if (t < again)
+                                 return level;
+
+                             const double gain = h == 2 ? c.second : h == 1 ? 0.1 : h % 2 == 1 ? c.odd : 1.0;
+                             return level * (1.0 + std::min(1.0, (t - again) / 0.02) * (gain - 1.0));
+                         });
+
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            input[static_cast<std::size_t>(0.1 * fs) + i] = std::tanh(c.drive * tone[i]) / c.drive;
+
+        int off = 0;
+        const int played = blocksPlayed(input, 0.1 + again + 0.05, 1.35, key, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << c.second << " " << c.odd << " " << c.drive;
+    }
+}
+
 /** A quiet note picked as a loud one is damped, far under the loud note's
     fading level so that no pick shows in it, plays once the estimates read
     it surely, an octave below the loud note too: the damped note no longer
@@ -1399,6 +1447,44 @@ TEST_F(ModelPlayerTest, PickAnOctaveAboveTheSoundingNoteStartsWithoutTheSameNote
         ASSERT_GT(started, 0.0) << c.what;
         EXPECT_LT(started, 0.03) << c.what;
         EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
+/** A pick of the sounding note soon after its own start, while its attack
+    still brightens its even partials over a weak fundamental, is no note an
+    octave above it: the note plays on. */
+TEST_F(ModelPlayerTest, RepickSoonAfterTheStartKeepsTheOctave)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Case
+    {
+        int key;
+        double again; ///< seconds after the start
+    };
+
+    const Case cases[] = {{57, 0.1}, {64, 0.11}, {55, 0.12}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.6 * fs), 0.0);
+        const auto tone = harmonicTone(0.55, keyHz(c.key),
+                                       [&](int h, double t)
+                                       {
+                                           const double bloom =
+                                               h % 2 == 0 ? 1.0 + std::clamp((t - c.again) / 0.02, 0.0, 1.0) : 1.0;
+                                           return (h == 1 ? 0.02 : 0.1) * std::exp(-t / 0.3) * bloom;
+                                       });
+        std::uint32_t noise = 99;
+        addPicked(input, tone, 0.02, noise);
+        addPicked(input, std::vector<double>(static_cast<std::size_t>(0.01 * fs), 0.0), 0.02 + c.again, noise);
+
+        int off = 0;
+        const int played = blocksPlayed(input, 0.08, 0.58, c.key, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << c.key << " picked again after " << c.again << " s";
     }
 }
 
