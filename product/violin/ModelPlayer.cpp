@@ -455,14 +455,17 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             // A pick read on the sounding note is still that note while it
             // waits, and the tracked frequency follows it as before. A
             // reading without the sounding note is of another one: no bend
-            // of the note played.
+            // of the note played. Two octaves or more away once the pick's
+            // attack is over, a reading is a bend only close to the note: a
+            // string ringing far below lands anywhere beside it.
             if (currentNote >= 0.0 && (!notePending || waitedAsSameNote) && c >= 0.8 &&
                 !(readWithoutSounding && std::abs(p - playedNote()) >= 0.5))
             {
                 const double played = currentNote - shift;
                 const double k = nearestInt((played - p) / 12.0);
+                const bool farOff = std::abs(k) >= 2.0 && sinceOnset >= attackTime * fs;
 
-                if (std::abs(12.0 * k + p - played) < 2.8)
+                if (std::abs(12.0 * k + p - played) < (farOff ? farOctaveBend : 2.8))
                     targetLogFrequency = std::log(noteToFrequency(12.0 * k + p));
             }
         }

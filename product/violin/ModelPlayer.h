@@ -156,6 +156,11 @@ public:
     /** How long after the onset of a pick still waiting an octave over the
         estimate may be taken as picked over it (s). */
     static constexpr double octaveOverWindow = 0.05;
+    /** Semitones from the note played within which a sure estimate two or
+        more octaves off it, after the pick's attack, moves the tracked
+        frequency (folded onto the note's octave); closer ones, on its own
+        octave or the next, are followed up to a bend's reach. */
+    static constexpr double farOctaveBend = 1.0;
 
     struct Layer
     {
