@@ -161,6 +161,11 @@ public:
         frequency (folded onto the note's octave); closer ones, on its own
         octave or the next, are followed up to a bend's reach. */
     static constexpr double farOctaveBend = 1.0;
+    /** Semitones off the note played beyond which the tracked frequency in
+        the attack settles on less sure estimates closer to the note, and
+        their least confidence. */
+    static constexpr double settledStep = 0.3;
+    static constexpr double settleConfidence = 0.75;
 
     struct Layer
     {
