@@ -463,14 +463,24 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             // A pick read on the sounding note is still that note while it
             // waits, and the tracked frequency follows it as before. A
             // reading without the sounding note is of another one: no bend
-            // of the note played.
-            if (currentNote >= 0.0 && (!notePending || waitedAsSameNote) && c >= 0.8 &&
+            // of the note played. Two octaves or more away once the pick's
+            // attack is over, a reading is a bend only close to the note: a
+            // string ringing far below lands anywhere beside it. In the
+            // attack, a less sure estimate on the note closer to it than the
+            // start settles the tracked frequency too: strings ringing under
+            // a sharp start can keep every estimate after it less sure.
+            const double targetOff = std::abs(frequencyToNote(std::exp(targetLogFrequency)) - (currentNote - shift));
+            const bool settles = currentNote >= 0.0 && sinceNote < attackTime * fs && c >= settleConfidence &&
+                                 targetOff > settledStep &&
+                                 std::abs(p - (currentNote - shift)) < std::min(0.5, targetOff);
+            if (currentNote >= 0.0 && (!notePending || waitedAsSameNote) && (c >= 0.8 || settles) &&
                 !(readWithoutSounding && std::abs(p - playedNote()) >= 0.5))
             {
                 const double played = currentNote - shift;
                 const double k = nearestInt((played - p) / 12.0);
+                const bool farOff = std::abs(k) >= 2.0 && sinceOnset >= attackTime * fs;
 
-                if (std::abs(12.0 * k + p - played) < 2.8)
+                if (std::abs(12.0 * k + p - played) < (farOff ? farOctaveBend : 2.8))
                     targetLogFrequency = std::log(noteToFrequency(12.0 * k + p));
             }
         }

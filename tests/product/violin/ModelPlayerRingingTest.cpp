@@ -1732,4 +1732,46 @@ TEST_F(ModelPlayerTest, RunUnderARingingNoteTakesInItsEstimatesBeforeThePicksEst
 }
 
 } // namespace
+TEST_F(ModelPlayerTest, BassRingingFarBelowAPlayedNoteLeavesItsTrackedFrequency)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // B4 picked over a bass three octaves and about two semitones below,
+    // which rings on as loud or louder: the detector reads the bass surely,
+    // and folded onto B4's octave it lies two semitones off. While B4 plays,
+    // the tracked frequency stays on it.
+    struct Case
+    {
+        const char* what;
+        int bass;
+        double amplitude; ///< of B4 (the bass at 0.2)
+    };
+
+    const Case cases[] = {
+        {"C2 under a B4 as loud", 36, 0.2},  {"C#2 under a B4 as loud", 37, 0.2}, {"D2 under a B4 as loud", 38, 0.2},
+        {"D2 under a quieter B4", 38, 0.12}, {"C2 under a quiet B4", 36, 0.08},   {"D2 under a quiet B4", 38, 0.08},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto input = pickedOverRinging(c.bass, 71, c.amplitude);
+        double t = 0.0;
+        int played = 0, off = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < pickAt + 0.1 || player.getCurrentNote() - player.getShift() != 71)
+                        return;
+
+                    ++played;
+                    off += std::abs(test::semitonesBetween(lastTracked, keyHz(71))) > 0.5 ? 1 : 0;
+                });
+
+        EXPECT_GT(played, 0) << c.what;
+        EXPECT_EQ(off, 0) << c.what;
+    }
+}
+
 } // namespace quarnorvel

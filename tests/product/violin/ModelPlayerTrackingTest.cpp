@@ -2042,5 +2042,41 @@ TEST_F(ModelPlayerTest, RunNoteStartedOnThreeTimesThePeriodOfTheNoteBeforeSoonMo
     }
 }
 
+TEST_F(ModelPlayerTest, SharpAttackOverRingingStringsSettlesItsTrackedFrequencyOnLessSureEstimates)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // E2 picked over A2 and D3 ringing a little quieter: it starts 60 cents
+    // sharp and settles within tens of ms, and the ringing strings keep the
+    // estimates after its start below the sure ones. The tracked frequency
+    // settles on E2 with them rather than holding the sharp start.
+    player.prepare(fs);
+    process(std::vector<double>(4800, 0.0));
+    auto input = test::pluckedTone(fs, 0.8, 110.0, 0.18, 1.5, 0.0);
+    const auto d3 = test::pluckedTone(fs, 0.8, 146.83, 0.18, 1.5, 0.0);
+    const auto e2 = test::pluckedTone(
+        fs, 0.5, [](double t) { return 82.41 * std::pow(2.0, 0.6 * std::exp(-t / 0.01) / 12.0); }, 0.3, 1.0, 0.3);
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] += d3[i] + (i < e2.size() ? e2[i] : 0.0);
+
+    double t = 0.0;
+    int played = 0, off = 0;
+    process(input,
+            [&]
+            {
+                t += 256.0 / fs;
+
+                if (t < 0.35 || player.getCurrentNote() - player.getShift() != 40)
+                    return;
+
+                ++played;
+                off += std::abs(test::semitonesBetween(lastTracked, 82.41)) > 0.5 ? 1 : 0;
+            });
+
+    EXPECT_GT(played, 0);
+    EXPECT_EQ(off, 0);
+}
+
 } // namespace
 } // namespace quarnorvel
