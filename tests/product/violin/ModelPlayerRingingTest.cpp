@@ -1731,7 +1731,6 @@ TEST_F(ModelPlayerTest, RunUnderARingingNoteTakesInItsEstimatesBeforeThePicksEst
     }
 }
 
-} // namespace
 TEST_F(ModelPlayerTest, BassRingingFarBelowAPlayedNoteLeavesItsTrackedFrequency)
 {
     useBank(sineBank(28, 100, 3));
@@ -1774,4 +1773,5 @@ TEST_F(ModelPlayerTest, BassRingingFarBelowAPlayedNoteLeavesItsTrackedFrequency)
     }
 }
 
+} // namespace
 } // namespace quarnorvel
