@@ -8,31 +8,47 @@ namespace quarnorvel
 
 void GuardRelease::reset() noexcept
 {
-    heldCount = 0;
-    held = false;
-    least = 1.0;
-    latest = 1.0;
-    sinceHeld = 0;
-    lost = false;
-    lostQuickly = false;
+    period = {};
+    pickNote = -1.0;
+}
+
+void GuardRelease::suspend(double note) noexcept
+{
+    if (pickNote < 0.0 && note >= 0.0)
+    {
+        atPick = period;
+        pickNote = note;
+    }
+
+    period = {};
+}
+
+void GuardRelease::resume(double note) noexcept
+{
+    if (pickNote >= 0.0 && note == pickNote)
+        period = atPick;
+
+    pickNote = -1.0;
 }
 
 void GuardRelease::watch(double difference) noexcept
 {
-    heldCount = difference < heldDifference ? heldCount + 1 : 0;
-    sinceHeld = difference < heldDifference ? 0 : sinceHeld + 1;
-    held = held || heldCount >= heldEstimates;
-    least = std::min(least, difference);
-    latest = difference;
+    auto& s = period;
+    pickNote = -1.0;
+    s.heldCount = difference < heldDifference ? s.heldCount + 1 : 0;
+    s.sinceHeld = difference < heldDifference ? 0 : s.sinceHeld + 1;
+    s.held = s.held || s.heldCount >= heldEstimates;
+    s.least = std::min(s.least, difference);
+    s.latest = difference;
 
     // A note picked in its place takes the frame over at once; partials
     // that grow in as the note rings take it over slowly.
     if (difference < heldDifference)
-        lost = false;
-    else if (held && difference > lostDifference && !lost)
+        s.lost = false;
+    else if (s.held && difference > lostDifference && !s.lost)
     {
-        lost = true;
-        lostQuickly = sinceHeld <= quickLoss;
+        s.lost = true;
+        s.lostQuickly = s.sinceHeld <= quickLoss;
     }
 }
 
@@ -57,7 +73,7 @@ bool GuardRelease::releases(double away, double c, double third, bool onRinging,
     // over the estimate is read there as three times its period. The note
     // that sounded when the played one was picked was gone only if nothing
     // else was in the frame.
-    return (away == -12.0 || away == -24.0) && lost && lostQuickly && latest > lostDifference &&
+    return (away == -12.0 || away == -24.0) && period.lost && period.lostQuickly && period.latest > lostDifference &&
            third > lostDifference && (!onRinging || heldAlone());
 }
 

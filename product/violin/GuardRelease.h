@@ -21,6 +21,14 @@ public:
         estimate while the note plays. */
     void watch(double difference) noexcept;
 
+    /** Forgets the period's readings while a pick waits, keeping those of
+        note (the note played at the pick) for resume. */
+    void suspend(double note) noexcept;
+
+    /** The pick started note: a re-pick of the note played at the pick
+        takes back what its period did until the pick. */
+    void resume(double note) noexcept;
+
     /** For a run's estimate away semitones from the note played, read with
         confidence c: true when the note played no longer sounds. third is
         the frame's difference at three times the estimate's frequency (a
@@ -35,7 +43,7 @@ public:
     /** True when the estimate a run reads below the note played is that
         note picked, not the common period of the played note's partials:
         the period held the frame with nothing else in it. */
-    bool heldAlone() const noexcept { return held && least < aloneDifference; }
+    bool heldAlone() const noexcept { return period.held && period.least < aloneDifference; }
 
     /** The least confidence of the run's estimates. */
     static constexpr double sureConfidence = 0.86;
@@ -54,13 +62,20 @@ public:
     static constexpr double namedWithin = 0.5;
 
 private:
-    int heldCount = 0;        ///< estimates in a row the period held
-    bool held = false;        ///< the period held the frame since the note started
-    double least = 1.0;       ///< the least difference since then
-    double latest = 1.0;      ///< the difference at the last estimate
-    int sinceHeld = 0;        ///< estimates since the period last held
-    bool lost = false;        ///< the period was lost since it last held
-    bool lostQuickly = false; ///< within quickLoss of holding
+    struct Period
+    {
+        int heldCount = 0;        ///< estimates in a row the period held
+        bool held = false;        ///< the period held the frame since the note started
+        double least = 1.0;       ///< the least difference since then
+        double latest = 1.0;      ///< the difference at the last estimate
+        int sinceHeld = 0;        ///< estimates since the period last held
+        bool lost = false;        ///< the period was lost since it last held
+        bool lostQuickly = false; ///< within quickLoss of holding
+    };
+
+    Period period;          ///< the readings of the note played
+    Period atPick;          ///< those until the pick waiting
+    double pickNote = -1.0; ///< the note played at that pick, -1 for none
 };
 
 } // namespace quarnorvel

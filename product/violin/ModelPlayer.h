@@ -13,6 +13,7 @@
 #include "product/violin/LowerNoteTakesOver.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
+#include "product/violin/PickedOverRelease.h"
 #include "product/violin/PitchDetector.h"
 #include "product/violin/PlainStart.h"
 #include "product/violin/ReleaseRise.h"
@@ -739,8 +740,9 @@ private:
     NeighbourRise neighbourRise;
     HeldTop heldTop;
     ReleaseRise releaseRise;
-    double pickedOverNote = -1.0; ///< the note followPickedOver moved to (fine), -1 for none
-    double pickedOverFrom = -1.0; ///< and the ringing note it moved from
+    double pickedOverNote = -1.0;        ///< the note followPickedOver moved to (fine), -1 for none
+    double pickedOverFrom = -1.0;        ///< and the ringing note it moved from
+    PickedOverRelease pickedOverRelease; ///< whether the note it moved to has gone
 
     // Block state.
     const Bank* bank = nullptr; ///< the bank of the running block

@@ -703,13 +703,20 @@ double ModelPlayer::followPickedOver(double p) noexcept
 
         pickedOverNote = n;
         pickedOverFrom = p;
+        pickedOverRelease.reset();
         return n;
     }
 
     // The note it moved from rings on under it, and with nothing picked
-    // since, for as long as it rings.
-    if (pickedOverNote >= 0.0 && p >= 0.0 && std::abs(played - pickedOverNote) <= 0.5 &&
-        std::abs(p - pickedOverFrom) <= 0.5 && (sinceNote < pickedOverHold * sampleRate || sinceOnset > sinceNote))
+    // since, for as long as it rings, unless the note picked over it has
+    // gone.
+    const bool onPickedOver = pickedOverNote >= 0.0 && std::abs(played - pickedOverNote) <= 0.5;
+
+    if (onPickedOver)
+        pickedOverRelease.watch(frameDifferenceAt(noteToFrequency(pickedOverNote)));
+
+    if (onPickedOver && p >= 0.0 && std::abs(p - pickedOverFrom) <= 0.5 &&
+        (sinceNote < pickedOverHold * sampleRate || sinceOnset > sinceNote) && !pickedOverRelease.gone())
         return pickedOverNote;
 
     return p;
@@ -853,8 +860,11 @@ bool ModelPlayer::periodGaveWay() noexcept
 {
     if (currentNote < 0.0 || notePending || levelDb <= gateDb || currentNote != periodNote)
     {
-        // Under the gate the note may still play on.
-        if (currentNote < 0.0 || notePending || currentNote != periodNote)
+        // Under the gate the note may still play on. While a pick waits, what
+        // the period did until the pick is kept for a re-pick of the note.
+        if (notePending && currentNote >= 0.0)
+            guardRelease.suspend(currentNote - shift);
+        else if (currentNote < 0.0 || currentNote != periodNote)
             guardRelease.reset();
 
         periodNote = currentNote;
@@ -1743,6 +1753,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         borderStart = startUnderRinging && readAbove >= 0.0 && std::abs(p - o) > borderStep ? p : -1.0;
 
         const bool sameNote = currentNote >= 0.0 && o == currentNote - shift;
+        guardRelease.resume(o);
         const double soundingAtPick = currentNote >= 0.0 ? currentNote - shift : -1.0;
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);

@@ -82,5 +82,56 @@ TEST(GuardRelease, ResetForgetsThePeriodHeld)
     EXPECT_FALSE(release.releases(-12.0, 0.95, 0.9, false, -1.0, 52.0, false));
 }
 
+TEST(GuardRelease, ARePickOfTheNotePlayedKeepsWhatItsPeriodDidUntilThePick)
+{
+    // The period held the frame alone until a pick; the pick started a note
+    // and the frame lost the period at once, under sure estimates an octave
+    // or two below it.
+    struct Case
+    {
+        const char* what;
+        double started; ///< the note the pick started, the note played 64
+        double away;    ///< the estimates, semitones from it
+        bool releases;
+    };
+
+    const Case cases[] = {
+        {"the note played picked again, an octave below", 64.0, -12.0, true},
+        {"the note played picked again, two octaves below", 64.0, -24.0, true},
+        {"another note", 76.0, -12.0, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        GuardRelease release;
+
+        for (int k = 0; k < 20; ++k)
+            release.watch(0.005);
+
+        // The pick waits for some estimates.
+        for (int k = 0; k < 10; ++k)
+            release.suspend(64.0);
+
+        release.resume(c.started);
+        release.watch(0.9);
+        EXPECT_EQ(release.releases(c.away, 0.95, 0.9, false, -1.0, c.started + c.away, false), c.releases) << c.what;
+    }
+}
+
+TEST(GuardRelease, APickThatStartsNoNoteKeepsNothing)
+{
+    GuardRelease release;
+
+    for (int k = 0; k < 20; ++k)
+        release.watch(0.005);
+
+    release.suspend(64.0);
+    // Watched again without a start (the pick waiting ended otherwise).
+    release.watch(0.9);
+    release.resume(64.0);
+    release.watch(0.9);
+    EXPECT_FALSE(release.releases(-12.0, 0.95, 0.9, false, -1.0, 52.0, false));
+}
+
 } // namespace
 } // namespace quarnorvel

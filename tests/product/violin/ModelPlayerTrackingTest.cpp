@@ -1068,6 +1068,91 @@ TEST_F(ModelPlayerTest, FastRunWhoseLevelNeverMovesReachesItsNotes)
     EXPECT_LT(reached[reached.size() / 2], 0.045);
 }
 
+/** A note picked an octave over a ringing one that then plays alone, and
+    the lower note picked again in its place with the level unchanged: the
+    lower note plays, not the note picked over it. */
+TEST_F(ModelPlayerTest, NotePickedAgainUnderTheOnePickedOverItPlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    for (const int low : {47, 50, 55, 60})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double fade = 0.02;
+        std::vector<double> input(static_cast<std::size_t>(1.6 * fs), 0.0);
+        auto add = [&](double at, const std::vector<double>& tone)
+        {
+            const auto from = static_cast<std::size_t>(at * fs);
+
+            for (std::size_t i = 0; i < tone.size() && from + i < input.size(); ++i)
+                input[from + i] += tone[i];
+        };
+
+        // The lower note rings, the octave over it comes in and the lower
+        // one dies away under it.
+        add(0.1, harmonicTone(0.45, keyHz(low), [&](int, double t) { return 0.2 * std::min(1.0, (0.45 - t) / 0.15); }));
+        add(0.3, harmonicTone(0.6 + fade, keyHz(low + 12),
+                              [&](int, double t)
+                              { return 0.3 * std::min(1.0, t / 0.002) * std::min(1.0, (0.6 + fade - t) / fade); }));
+        // The lower note again as the upper one goes, at the same level.
+        add(0.9, harmonicTone(0.7, keyHz(low), [&](int, double t) { return 0.3 * std::min(1.0, t / fade); }));
+
+        double over = -1.0;
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<long>(0.9 * fs)),
+                [&] { over = std::max(over, player.getPickedOverNote()); });
+        ASSERT_LT(std::abs(over - (low + 12)), 0.5) << low;
+        int off = 0;
+        const int played = blocksPlayed(std::vector<double>(input.begin() + static_cast<long>(0.9 * fs), input.end()),
+                                        0.15, 0.7, low, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << low;
+    }
+}
+
+/** A note picked two octaves below a held one whose thump reads an octave
+    under it at the pick, so that the pick starts as a re-pick of the held
+    note: the held note's period, alone in the frame until the pick, is lost
+    at once, and the sure estimates of the new note play it. */
+TEST_F(ModelPlayerTest, LowNoteStartedAsARePickOfTheHeldOnePlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    for (const int high : {74, 78})
+        for (const double thump : {0.4, 0.8})
+        {
+            const int low = high - 24;
+            player.prepare(fs);
+            process(std::vector<double>(4800, 0.0));
+            std::vector<double> input(static_cast<std::size_t>(1.3 * fs), 0.0);
+            auto add = [&](double at, const std::vector<double>& tone)
+            {
+                const auto from = static_cast<std::size_t>(at * fs);
+
+                for (std::size_t i = 0; i < tone.size() && from + i < input.size(); ++i)
+                    input[from + i] += tone[i];
+            };
+
+            add(0.1, harmonicTone(0.505, keyHz(high),
+                                  [&](int, double t) { return 0.2 * std::min(1.0, (0.505 - t) / 0.005); }));
+            add(0.6, harmonicTone(0.7, keyHz(low), [&](int, double t) { return 0.3 * std::min(1.0, t / 0.002); }));
+            // The pick's thump, an octave under the new note.
+            std::vector<double> burst(static_cast<std::size_t>(0.06 * fs));
+
+            for (std::size_t i = 0; i < burst.size(); ++i)
+            {
+                const double t = static_cast<double>(i) / fs;
+                burst[i] = thump * std::exp(-t / 0.02) * std::sin(2.0 * 3.14159265358979323846 * keyHz(low - 12) * t);
+            }
+
+            add(0.6, burst);
+            int off = 0;
+            const int played = blocksPlayed(input, 0.8, 1.25, low, off);
+            EXPECT_GT(played, 0);
+            EXPECT_EQ(off, 0) << high << " to " << low << ", thump " << thump;
+        }
+}
+
 /** A note picked one or two octaves below a held one through heavy
     distortion, the level unchanged so that no pick shows in it, plays from
     soon after its start, in tune: the held note's own period left the
