@@ -5,6 +5,7 @@
 #include "product/violin/AgreedRise.h"
 #include "product/violin/Bank.h"
 #include "product/violin/BankLoader.h"
+#include "product/violin/CheckedRaise.h"
 #include "product/violin/DoubleOctaveRise.h"
 #include "product/violin/EarlyRun.h"
 #include "product/violin/GuardRelease.h"
@@ -841,6 +842,7 @@ private:
     double ownOctaveDb = 0.0;        ///< level when they had all read it
     bool readBelowOwnOctave = false; ///< sure estimates put that note on a multiple of its period since
     bool raisedOverSounding = false; ///< the note started an octave above the sounding one
+    CheckedRaise checkedRaise;       ///< whether the octave check alone raised it there
     bool keepsOctaveBelow = false;   ///< the note was raised to the pick's first run
     double refusedBelow = -1.0;      ///< the octave below the check found for the note's start, -1 for none
     int refusedCount = 0;            ///< estimates on that octave since the start

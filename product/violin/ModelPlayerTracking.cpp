@@ -233,6 +233,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     medianCount = 0;
     awayCount = 0;
     raisedOverSounding = false;
+    checkedRaise.start(false);
     keepsOctaveBelow = false;
     pickToStart = std::numeric_limits<double>::infinity();
     heldAgainst = -1.0;
@@ -299,9 +300,11 @@ bool ModelPlayer::movedAway(double p) noexcept
     const double asRead = away;
 
     // A note started above a sounding one keeps the estimates of that note
-    // below it.
-    if ((raisedOverSounding && (away == -12.0 || away == -24.0)) || (keepsOctaveBelow && away <= -octaveBelow) ||
-        strumOctaveAbove(away))
+    // below it; one the octave check alone raised there, only for a while.
+    const bool raisedHolds = checkedRaise.isRaised() ? checkedRaise.holds(away, onRingingNoteOctaves(base + away))
+                                                     : raisedOverSounding && (away == -12.0 || away == -24.0);
+
+    if (raisedHolds || (keepsOctaveBelow && away <= -octaveBelow) || strumOctaveAbove(away))
         away = 0.0;
 
     if (keepsOwnOctave(away))
@@ -1636,6 +1639,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const bool strumBass = readsRefusedOctave(p);
         double m;
         double refused = -1.0;
+        double raisedTo = -1.0;
 
         if (repick)
         {
@@ -1655,6 +1659,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                 checked = p;
 
             m = currentNote >= 0.0 ? std::max(p, checked) : checked;
+            raisedTo = checked > p ? checked : -1.0;
 
             if (checked < m)
                 refused = checked;
@@ -1721,8 +1726,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         // Raised by the check, or read straight as one or two octaves above
         // the sounding note: its estimates below the new note say nothing.
         const double overSounding = m - (currentNote - shift);
-        raisedOverSounding =
-            currentNote >= 0.0 && (m > p || std::abs(overSounding - 12.0) < 0.7 || std::abs(overSounding - 24.0) < 0.7);
+        const bool onSoundingOctave = std::abs(overSounding - 12.0) < 0.7 || std::abs(overSounding - 24.0) < 0.7;
+        raisedOverSounding = currentNote >= 0.0 && (m > p || onSoundingOctave);
+        checkedRaise.start(currentNote >= 0.0 && m > p && m == raisedTo && !onSoundingOctave);
         double o;
 
         if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)
