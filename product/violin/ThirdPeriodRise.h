@@ -12,8 +12,8 @@ class ThirdPeriodRise
 {
 public:
     /** Least confidence of the estimate, and of the rise period's reading. */
-    static constexpr double leastConfidence = 0.7;
-    static constexpr double leastRiseConfidence = 0.85;
+    static constexpr double leastConfidence = 0.6;
+    static constexpr double leastRiseConfidence = 0.8;
     /** Semitones within which the rise period reads the estimate's nearest
         note, and the estimate lies off it at most. */
     static constexpr double riseOnNote = 0.3;
