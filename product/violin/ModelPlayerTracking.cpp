@@ -9,6 +9,7 @@
 #include "product/violin/NoteIntervals.h"
 #include "product/violin/OctaveStruckAgain.h"
 #include "product/violin/PartialsRun.h"
+#include "product/violin/ThirdPeriodRise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1150,8 +1151,10 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
         return false;
     }
 
-    if (c < thirdPeriodConfidence || std::abs(p - thirdPeriodFrom - thirdPeriod) >= 0.5 ||
-        std::abs(p - nearestInt(p)) >= 0.3 || onRingingNoteOctaves(p))
+    const bool sure = c >= thirdPeriodConfidence && std::abs(p - nearestInt(p)) < 0.3;
+    const double f = risePeriod.getFrequency();
+    if (std::abs(p - thirdPeriodFrom - thirdPeriod) >= 0.5 || onRingingNoteOctaves(p) ||
+        !(sure || ThirdPeriodRise::confirms(p, c, f > 0.0 ? frequencyToNote(f) : -1.0, risePeriod.getConfidence())))
     {
         thirdPeriodCount = 0;
         return false;

@@ -1,0 +1,17 @@
+#include "product/violin/ThirdPeriodRise.h"
+
+#include <cmath>
+
+namespace quarnorvel
+{
+
+bool ThirdPeriodRise::confirms(double p, double c, double riseNote, double riseConfidence) noexcept
+{
+    if (riseNote < 0.0 || c < leastConfidence || riseConfidence < leastRiseConfidence)
+        return false;
+
+    const double note = std::round(riseNote);
+    return std::abs(riseNote - note) < riseOnNote && std::abs(p - note) < offNote;
+}
+
+} // namespace quarnorvel

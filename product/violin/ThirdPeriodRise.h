@@ -1,0 +1,28 @@
+#pragma once
+
+namespace quarnorvel
+{
+
+/** An estimate three times the frequency of a start read far below, less
+    sure than a move up needs on its own, that the period of what rose reads
+    on the same semitone surely: two readings of the note picked, while the
+    start's own note would give what rose its own, longer period. Lets a
+    flat, slowly settling high note leave its third-period start sooner. */
+class ThirdPeriodRise
+{
+public:
+    /** Least confidence of the estimate, and of the rise period's reading. */
+    static constexpr double leastConfidence = 0.6;
+    static constexpr double leastRiseConfidence = 0.8;
+    /** Semitones within which the rise period reads the estimate's nearest
+        note, and the estimate lies off it at most. */
+    static constexpr double riseOnNote = 0.3;
+    static constexpr double offNote = 0.45;
+
+    /** True when estimate p (confidence c) lies within offNote of the note
+        the rise period reads (riseNote, confidence riseConfidence; below 0
+        when it reads none) and both are sure enough. */
+    static bool confirms(double p, double c, double riseNote, double riseConfidence) noexcept;
+};
+
+} // namespace quarnorvel

@@ -1,0 +1,36 @@
+#include "product/violin/ThirdPeriodRise.h"
+
+#include <gtest/gtest.h>
+
+namespace quarnorvel
+{
+namespace
+{
+
+TEST(ThirdPeriodRiseTest, ConfirmsOnlyWhenThePeriodOfWhatRoseReadsTheEstimatesNoteSurely)
+{
+    struct Case
+    {
+        const char* what;
+        double p, c, riseNote, riseConfidence;
+        bool confirms;
+    };
+
+    const Case cases[] = {
+        {"flat high note, what rose on it", 85.64, 0.89, 86.07, 0.90, true},
+        {"estimate a little sharp, both less sure", 86.3, 0.65, 86.02, 0.82, true},
+        {"what rose reads no period", 85.7, 0.89, -1.0, 0.0, false},
+        {"what rose reads the start's note", 85.7, 0.89, 67.0, 0.95, false},
+        {"what rose a semitone off", 85.7, 0.89, 85.0, 0.95, false},
+        {"what rose between two notes", 85.6, 0.89, 85.55, 0.95, false},
+        {"estimate too far off the note", 85.5, 0.89, 86.0, 0.95, false},
+        {"estimate unsure", 85.8, 0.55, 86.0, 0.95, false},
+        {"what rose unsure", 85.8, 0.89, 86.0, 0.75, false},
+    };
+
+    for (const auto& k : cases)
+        EXPECT_EQ(ThirdPeriodRise::confirms(k.p, k.c, k.riseNote, k.riseConfidence), k.confirms) << k.what;
+}
+
+} // namespace
+} // namespace quarnorvel
