@@ -710,7 +710,8 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     const double n = note;
 
     sinceNote = 0.0;
-    followsAttack = !legato && currentNote < 0.0;
+    followsAttack = !legato;
+    attackFrom = replacedNote;
     strumTopCount = 0;
 
     // Started on a strum's later string, the dips from the strum's start
@@ -832,8 +833,20 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
 
 double ModelPlayer::trackedLogFrequency() const noexcept
 {
-    return followsAttack && currentNote >= 0.0 && sinceNote < attackFollowTime * sampleRate ? targetLogFrequency
-                                                                                            : logFrequency;
+    if (!followsAttack || currentNote < 0.0 || sinceNote >= attackFollowTime * sampleRate)
+        return logFrequency;
+
+    // Over a sounding note, an estimate off the new note towards the one the
+    // pick replaced may still hold some of it.
+    if (attackFrom >= 0.0)
+    {
+        const double played = currentNote - shift;
+
+        if ((frequencyToNote(std::exp(targetLogFrequency)) - played) * (attackFrom - played) > 0.0)
+            return logFrequency;
+    }
+
+    return targetLogFrequency;
 }
 
 double ModelPlayer::foldIntoRange(double o) const noexcept

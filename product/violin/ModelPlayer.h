@@ -150,9 +150,11 @@ public:
         fading out, keeps the two levels close). */
     static constexpr double dampedFall = 0.25;
     static constexpr double dampedWindow = 0.04;
-    /** Seconds after a note picked with none sounding starts in which the
-        tracked frequency follows each estimate without smoothing: an attack
-        that starts flat reaches its note as soon as the estimates do. */
+    /** Seconds after a picked note starts in which the tracked frequency
+        follows each estimate without smoothing (over a sounding note, each
+        but those off the new note towards the note it replaced): an attack
+        that starts flat or sharp reaches its note as soon as the estimates
+        do. */
     static constexpr double attackFollowTime = 0.02;
     /** Pitch estimates per reading of the partials that came in lately. */
     static constexpr int newPartialsEvery = 2;
@@ -805,7 +807,8 @@ private:
     double closeCounter = 0.0;
     double sinceOnset = 0.0;
     double sinceNote = 0.0;
-    bool followsAttack = false; ///< the note was picked with none sounding
+    bool followsAttack = false; ///< the note was picked, not reached legato
+    double attackFrom = -1.0;   ///< the note that pick replaced, -1 for a re-pick
     int noteStart = 0;
     double shift = 0.0;
 

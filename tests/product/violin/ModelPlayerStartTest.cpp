@@ -166,6 +166,45 @@ TEST_F(ModelPlayerTest, AttackThatStartsFlatIsTrackedAsSoonAsItsEstimatesReachTh
     }
 }
 
+TEST_F(ModelPlayerTest, SharpAttackPickedAsTheNoteBeforeStopsIsTrackedAsItFalls)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // D3 picked as A2 stops (a muted run), starting 70 cents sharp and
+    // falling to its note: over its first 20 ms the tracked frequency keeps
+    // up with the string's pitch, not a smoothing time behind it.
+    const double pick = 0.4;
+    auto pitch = [](double t) { return 146.83 * std::pow(2.0, 0.7 * std::exp(-t / 0.015) / 12.0); };
+    auto input = test::pluckedTone(fs, 0.3, pitch, 0.3, 1.5, pick);
+    const auto before = test::pluckedTone(fs, 0.3, 110.0, 0.3, 1.5, 0.1);
+
+    for (std::size_t i = 0; i < before.size(); ++i)
+        input[i] += before[i];
+
+    double left = 0.0, right = 0.0, start = -1.0, off = 0.0;
+    int samples = 0;
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        player.processBlock(&input[i], &left, &right, 1);
+        const double t = (i + 1) / fs - pick;
+        const double tracked = player.getTrackedFrequencies()[0];
+
+        if (t > 0.0 && start < 0.0 && player.getCurrentNote() >= 0.0 &&
+            std::abs(test::semitonesBetween(tracked, 146.83)) < 1.0)
+            start = t;
+
+        if (start > 0.0 && t - start < 0.02)
+        {
+            off += std::abs(test::semitonesBetween(tracked, pitch(t)));
+            ++samples;
+        }
+    }
+
+    ASSERT_GT(samples, 0);
+    EXPECT_LT(off / samples, 0.1);
+}
+
 /** A pick read surely on a whole multiple of its note's period at first (a
     knock at a third of the note's frequency, or an octave below it, for its
     first tens of ms), then as the note itself for the rest of it: the note
