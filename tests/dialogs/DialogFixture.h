@@ -4,6 +4,7 @@
 
 #include "dialogs/Dialog.h"
 #include "dialogs/Factory.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,13 @@ namespace runa::multipage::test
 
 inline void runMessages(int ms)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+    runa::test::runMessageLoopFor(ms);
 }
 
 /** Runs the message loop until done() holds or timeoutMs have passed; false on the timeout. */
 inline bool runMessagesUntil(const std::function<bool()>& done, int timeoutMs = 10000)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-
-        runMessages(5);
-    }
-
-    return true;
+    return runa::test::runMessageLoopUntil(done, timeoutMs);
 }
 
 inline Asset::Ptr textAsset(const juce::String& id, const juce::String& text)
