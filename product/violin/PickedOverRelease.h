@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/violin/GuardRelease.h"
+
 namespace quarnorvel
 {
 
@@ -22,14 +24,11 @@ public:
     /** True once the note's period held the frame alone and was lost. */
     bool gone() const noexcept { return lost; }
 
-    /** The difference under which the period holds the frame, for
-        heldEstimates estimates in a row. */
-    static constexpr double heldDifference = 0.2;
-    static constexpr int heldEstimates = 5;
-    /** The difference under which the period held the frame alone. */
-    static constexpr double aloneDifference = 0.02;
-    /** The difference over which the period is lost. */
-    static constexpr double lostDifference = 0.5;
+    /** The frame's period is read as the guards' release reads it. */
+    static constexpr double heldDifference = GuardRelease::heldDifference;
+    static constexpr int heldEstimates = GuardRelease::heldEstimates;
+    static constexpr double aloneDifference = GuardRelease::aloneDifference;
+    static constexpr double lostDifference = GuardRelease::lostDifference;
 
 private:
     int heldCount = 0;  ///< estimates in a row the period held
