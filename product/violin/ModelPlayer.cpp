@@ -469,7 +469,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             // attack, a less sure estimate on the note closer to it than the
             // start settles the tracked frequency too: strings ringing under
             // a sharp start can keep every estimate after it less sure.
-            const double targetOff = std::abs(frequencyToNote(std::exp(targetLogFrequency)) - (currentNote - shift));
+            const double targetOff = std::abs(logFrequencyToNote(targetLogFrequency) - (currentNote - shift));
             const bool settles = currentNote >= 0.0 && sinceNote < attackTime * fs && c >= settleConfidence &&
                                  targetOff > settledStep &&
                                  std::abs(p - (currentNote - shift)) < std::min(0.5, targetOff);
@@ -842,7 +842,7 @@ double ModelPlayer::trackedLogFrequency() const noexcept
     {
         const double played = currentNote - shift;
 
-        if ((frequencyToNote(std::exp(targetLogFrequency)) - played) * (attackFrom - played) > 0.0)
+        if ((logFrequencyToNote(targetLogFrequency) - played) * (attackFrom - played) > 0.0)
             return logFrequency;
     }
 

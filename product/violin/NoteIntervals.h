@@ -31,6 +31,14 @@ inline double frequencyToNote(double f) noexcept
     return 12.0 * std::log2(f / 440.0) + 69.0;
 }
 
+/** The note of a natural log of a frequency, without a call to exp or log. */
+inline double logFrequencyToNote(double logFrequency) noexcept
+{
+    constexpr double log440 = 6.0867747269123065;            // ln 440
+    constexpr double semitonesPerNeper = 17.312340490667562; // 12 / ln 2
+    return (logFrequency - log440) * semitonesPerNeper + 69.0;
+}
+
 /** Semitones from a whole number of octaves (0 to 6). */
 inline double fromOctaves(double semitones) noexcept
 {
