@@ -1727,7 +1727,9 @@ TEST_F(ModelPlayerTest, RunUnderARingingNoteTakesInItsEstimatesBeforeThePicksEst
         EXPECT_EQ(!player.isNotePending(), c.starts) << c.what;
 
         if (c.starts)
+        {
             EXPECT_EQ(player.getCurrentNote() - player.getShift(), 62.0) << c.what;
+        }
     }
 }
 
