@@ -283,6 +283,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         pickRunCount = 0;
         plainStart.reset();
         earlyRun.reset();
+        runGaps.reset();
     }
 
     if (gateOpen)
@@ -337,6 +338,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         notePending = true;
         plainStart.reset();
         earlyRun.reset();
+        runGaps.reset();
         pickRun = heardBeforePick();
         pickRunCount = 0;
         heardRunCount = 0;

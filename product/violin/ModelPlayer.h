@@ -19,6 +19,7 @@
 #include "product/violin/PlainStart.h"
 #include "product/violin/ReleaseRise.h"
 #include "product/violin/RisePeriod.h"
+#include "product/violin/RunGaps.h"
 #include "product/violin/StartReview.h"
 #include "product/violin/SteadyTop.h"
 #include "product/violin/TopOverBass.h"
@@ -293,6 +294,9 @@ public:
         than the run's estimates: the note rings under the picked one, so it
         neither counts towards that run nor starts it over. */
     bool ringingReadInRun(double p, double c) const noexcept;
+    /** True when what rose since the pick names note run: its reading, or
+        its newest note while fresh (see RunGaps). */
+    bool namesRun(double run) const noexcept;
     /** Counts the close estimates below ringingConfidence, each more
         confident than the one before from the first, that lead into a run
         an octave below the sounding note after a pick (the ringing note
@@ -838,6 +842,7 @@ private:
     double recentBelowMean = -1.0; ///< the mean of its last two readings when close
     PlainStart plainStart;         ///< the newest estimates, for a note read plainly
     EarlyRun earlyRun;             ///< a pick's first estimates, before they count
+    RunGaps runGaps;               ///< the estimates such a run passed over
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence
     double previousDeviation = 0.0;

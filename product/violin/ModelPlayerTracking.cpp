@@ -1351,6 +1351,12 @@ bool ModelPlayer::ringingReadInRun(double p, double c) const noexcept
            std::abs(fromSounding) < 0.7;
 }
 
+bool ModelPlayer::namesRun(double run) const noexcept
+{
+    return std::abs(newPartials.getNote() - run) < 0.5 ||
+           (newPartials.isNewestFresh() && std::abs(newPartials.getNewest() - run) < 0.5);
+}
+
 int ModelPlayer::runLeadBelowFloor(double p, double c, bool below) noexcept
 {
     // A lower note taking over the frame reads more clearly with every
@@ -1511,20 +1517,30 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         ++ringingSkipped;
     }
+    else if (runGaps.passes(p, c, ringingEstimate, notePending && late ? ringingCount : 0, ringingConfidence,
+                            namesRun(ringingEstimate)))
+    {
+        // A strum's strings joining under a run on what rose: passed over.
+    }
     else if (c < 0.86 || underRinging || (afterSoftRise && continuesSoftRiseRun(readWithoutSounding)) || uncertain ||
              uncertainEarly)
     {
         ringingSkipped = 0;
-        ringingCount = underRinging || afterSoftRise || uncertain || uncertainEarly
-                           ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1
-                                                                                      : 1 + std::max(lead, early))
-                           : 0;
+        const bool counts = underRinging || afterSoftRise || uncertain || uncertainEarly;
+        const bool continues = ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5;
+        ringingCount = counts ? (continues ? ringingCount + 1 : 1 + std::max({lead, early, runGaps.takenBy(p)})) : 0;
         ringingEstimate = p;
+
+        if (counts && continues)
+            runGaps.counted();
+        else
+            runGaps.reset();
     }
     else
     {
         ringingSkipped = 0;
         ringingCount = 0;
+        runGaps.reset();
     }
 
     // The newest samples already hold the lower note alone: the run is

@@ -1,0 +1,38 @@
+#include "product/violin/RunGaps.h"
+
+#include "product/violin/NoteIntervals.h"
+
+#include <cmath>
+
+namespace quarnorvel
+{
+
+bool RunGaps::passes(double p, double c, double run, int count, double least, bool named) noexcept
+{
+    if (count <= 0 || passed >= most || !named || p <= 0.0)
+        return false;
+
+    if (std::abs(p - run) < 0.5)
+    {
+        if (c >= least)
+            return false;
+
+        ++passed;
+        return true;
+    }
+
+    if (!notes::onPeriodMultiple(run - p, 3))
+        return false;
+
+    ++passed;
+    belowCount = belowCount > 0 && std::abs(p - below) < 0.5 ? belowCount + 1 : 1;
+    below = p;
+    return true;
+}
+
+int RunGaps::takenBy(double p) const noexcept
+{
+    return belowCount > 0 && std::abs(p - below) < 0.5 ? belowCount : 0;
+}
+
+} // namespace quarnorvel

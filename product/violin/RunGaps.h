@@ -1,0 +1,49 @@
+#pragma once
+
+namespace quarnorvel
+{
+
+/** The estimates a pick's run of close estimates passes over while what
+    rose since the pick names the run's note: one on that note read less
+    confidently than the run's estimates must be (a strum's strings joining
+    pull the confidence down for an estimate or two), and one below it on a
+    whole multiple of its period, from the third on (the period the strum's
+    strings share with the note). Neither counts towards the run nor starts
+    it over. The ones below still count as a run of their own: a run that
+    starts on them takes them in, so that a note sounding there starts when
+    it would have. */
+class RunGaps
+{
+public:
+    /** Most estimates one run passes over. */
+    static constexpr int most = 3;
+
+    /** Forgets what the run passed over (it starts over or ends). */
+    void reset() noexcept
+    {
+        passed = 0;
+        below = -1.0;
+        belowCount = 0;
+    }
+
+    /** True when the run on note run, of count estimates so far (0 for
+        none), passes over estimate p of confidence c; least is the
+        confidence the run's estimates take, named whether what rose names
+        the run's note. */
+    bool passes(double p, double c, double run, int count, double least, bool named) noexcept;
+
+    /** The estimates on p passed over just before, which a run starting on
+        p takes in. */
+    int takenBy(double p) const noexcept;
+
+    /** The run took an estimate: what it passed over below is no longer
+        just before. */
+    void counted() noexcept { belowCount = 0; }
+
+private:
+    int passed = 0;
+    double below = -1.0; ///< the last estimate passed over below the run
+    int belowCount = 0;  ///< close estimates in a row passed over there
+};
+
+} // namespace quarnorvel

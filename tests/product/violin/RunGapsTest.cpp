@@ -1,0 +1,167 @@
+#include "product/violin/RunGaps.h"
+#include "tests/product/violin/ModelPlayerFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace quarnorvel
+{
+namespace
+{
+
+using namespace playertest;
+
+TEST(RunGaps, PassesOverWhatDoesNotReadTheNamedRunsNote)
+{
+    // A run on 73 of three estimates so far, its estimates at least 0.5.
+    struct Case
+    {
+        const char* what;
+        double p, c;
+        int count;
+        bool named;
+        bool passes;
+        int takenBelow; ///< by a run starting on p afterwards
+    };
+
+    const Case cases[] = {
+        {"the run's note, less confident", 73.1, 0.45, 3, true, true, 0},
+        {"the run's note, confident enough: it counts", 73.1, 0.55, 3, true, false, 0},
+        {"the third multiple of its period", 53.98, 0.6, 3, true, true, 1},
+        {"the fifth multiple", 45.14, 0.53, 3, true, true, 1},
+        {"two octaves below", 49.0, 0.7, 3, true, true, 1},
+        {"an octave below: a note of its own there", 61.0, 0.6, 3, true, false, 0},
+        {"between multiples", 66.0, 0.6, 3, true, false, 0},
+        {"above the run", 92.02, 0.6, 3, true, false, 0},
+        {"what rose names another note", 45.14, 0.53, 3, false, false, 0},
+        {"less confident, not named", 73.1, 0.45, 3, false, false, 0},
+        {"no run under way", 45.14, 0.53, 0, true, false, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        RunGaps gaps;
+        EXPECT_EQ(gaps.passes(c.p, c.c, 73.0, c.count, 0.5, c.named), c.passes) << c.what;
+        EXPECT_EQ(gaps.takenBy(c.p + 0.1), c.takenBelow) << c.what;
+    }
+}
+
+TEST(RunGaps, PassesOverAFewAndKeepsTheRunBelowThem)
+{
+    RunGaps gaps;
+
+    // The estimates below in a row count for a run of their own there.
+    EXPECT_TRUE(gaps.passes(45.14, 0.53, 73.0, 3, 0.5, true));
+    EXPECT_TRUE(gaps.passes(45.2, 0.5, 73.0, 3, 0.5, true));
+    EXPECT_EQ(gaps.takenBy(45.17), 2);
+    EXPECT_EQ(gaps.takenBy(46.0), 0);
+
+    // A less confident reading of the run's note between them leaves them;
+    // an estimate the run takes does not.
+    EXPECT_TRUE(gaps.passes(73.0, 0.4, 73.0, 3, 0.5, true));
+    EXPECT_EQ(gaps.takenBy(45.17), 2);
+    gaps.counted();
+    EXPECT_EQ(gaps.takenBy(45.17), 0);
+
+    // Three in all: the next one is the run's own business again.
+    EXPECT_FALSE(gaps.passes(45.14, 0.53, 73.0, 3, 0.5, true));
+
+    gaps.reset();
+    EXPECT_TRUE(gaps.passes(45.14, 0.53, 73.0, 3, 0.5, true));
+}
+
+TEST_F(ModelPlayerTest, RunUnderARingingNoteOnWhatRoseGoesOnPastAReadingOfTheStrumsSharedPeriod)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked over a ringing one, played up to where the partials that
+    // came in read the new note while its pick still waits; then a run of
+    // less confident estimates on it with one estimate between that reads
+    // it less confidently still, or reads the period it shares with strings
+    // below: the run goes on past it and starts the note at its fourth
+    // estimate. An octave below or elsewhere, that estimate starts the run
+    // over.
+    struct Case
+    {
+        const char* what;
+        double p, c; ///< the estimate between
+        bool starts;
+    };
+
+    const Case cases[] = {
+        {"less confident still", 72.02, 0.45, true},
+        {"the fifth multiple of its period", 44.16, 0.6, true},
+        {"the third multiple", 53.0, 0.62, true},
+        {"an octave below", 60.0, 0.6, false},
+        {"elsewhere", 67.0, 0.6, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        std::vector<double> input(static_cast<std::size_t>(0.9 * fs), 0.0);
+        std::uint32_t noise = 7;
+        addPicked(input, test::pluckedTone(fs, 0.9, keyHz(71), 0.3, 1.5, 0.0), 0.05, noise);
+        addPicked(input, test::pluckedTone(fs, 0.4, keyHz(72), 0.3, 1.5, 0.0), 0.5, noise);
+        const auto& partials = player.getNewPartials();
+        double left = 0.0, right = 0.0;
+        bool read = false;
+
+        for (std::size_t i = 0; i < input.size() && !read; ++i)
+        {
+            player.processBlock(&input[i], &left, &right, 1);
+            read = player.isNotePending() && partials.getNote() >= 0.0 && std::lround(partials.getNote()) == 72;
+        }
+
+        ASSERT_TRUE(read) << c.what;
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 71) << c.what;
+
+        // One reading of nothing first: the run begins afresh.
+        player.trackNote(77.0, 0.2, true);
+        player.trackNote(72.02, 0.58, true);
+        player.trackNote(72.0, 0.56, true);
+        player.trackNote(c.p, c.c, true);
+        player.trackNote(71.98, 0.57, true);
+        EXPECT_TRUE(player.isNotePending()) << c.what;
+        player.trackNote(72.01, 0.56, true);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.starts ? 72 : 71) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, EstimatesARunOnWhatRosePassedOverStillMakeARunOfTheirOwn)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // As above, the run on the new note passes over the estimates on the
+    // third multiple of its period; when they go on, they start a note as
+    // soon as they would have without the run before them.
+    player.prepare(fs);
+    std::vector<double> input(static_cast<std::size_t>(0.9 * fs), 0.0);
+    std::uint32_t noise = 7;
+    addPicked(input, test::pluckedTone(fs, 0.9, keyHz(71), 0.3, 1.5, 0.0), 0.05, noise);
+    addPicked(input, test::pluckedTone(fs, 0.4, keyHz(72), 0.3, 1.5, 0.0), 0.5, noise);
+    const auto& partials = player.getNewPartials();
+    double left = 0.0, right = 0.0;
+    bool read = false;
+
+    for (std::size_t i = 0; i < input.size() && !read; ++i)
+    {
+        player.processBlock(&input[i], &left, &right, 1);
+        read = player.isNotePending() && partials.getNote() >= 0.0 && std::lround(partials.getNote()) == 72;
+    }
+
+    ASSERT_TRUE(read);
+    player.trackNote(77.0, 0.2, true);
+    player.trackNote(72.02, 0.58, true);
+    player.trackNote(72.0, 0.56, true);
+
+    for (const double p : {53.0, 53.02, 52.98})
+        player.trackNote(p, 0.6, true);
+
+    EXPECT_TRUE(player.isNotePending());
+    player.trackNote(53.01, 0.6, true);
+    EXPECT_FALSE(player.isNotePending());
+}
+
+} // namespace
+} // namespace quarnorvel
