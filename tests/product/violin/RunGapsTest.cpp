@@ -69,17 +69,50 @@ TEST(RunGaps, PassesOverAFewAndKeepsTheRunBelowThem)
     EXPECT_TRUE(gaps.passes(45.14, 0.53, 73.0, 3, 0.5, true));
 }
 
-TEST_F(ModelPlayerTest, RunUnderARingingNoteOnWhatRoseGoesOnPastAReadingOfTheStrumsSharedPeriod)
+/** B4 rings and C5 is picked over it; the player runs up to where the
+    partials that came in read C5 while its pick still waits. Then a run of
+    two less confident estimates on C5 begins (after one reading of nothing,
+    so that it begins afresh). */
+class RunOnWhatRoseTest : public ModelPlayerTest
 {
-    useBank(sineBank(28, 100, 3));
+protected:
+    void SetUp() override
+    {
+        ModelPlayerTest::SetUp();
+        useBank(sineBank(28, 100, 3));
+    }
 
-    // A note picked over a ringing one, played up to where the partials that
-    // came in read the new note while its pick still waits; then a run of
-    // less confident estimates on it with one estimate between that reads
-    // it less confidently still, or reads the period it shares with strings
-    // below: the run goes on past it and starts the note at its fourth
-    // estimate. An octave below or elsewhere, that estimate starts the run
-    // over.
+    void startRun()
+    {
+        player.prepare(fs);
+        std::vector<double> input(static_cast<std::size_t>(0.9 * fs), 0.0);
+        std::uint32_t noise = 7;
+        addPicked(input, test::pluckedTone(fs, 0.9, keyHz(71), 0.3, 1.5, 0.0), 0.05, noise);
+        addPicked(input, test::pluckedTone(fs, 0.4, keyHz(72), 0.3, 1.5, 0.0), 0.5, noise);
+        const auto& partials = player.getNewPartials();
+        double left = 0.0, right = 0.0;
+        bool read = false;
+
+        for (std::size_t i = 0; i < input.size() && !read; ++i)
+        {
+            player.processBlock(&input[i], &left, &right, 1);
+            read = player.isNotePending() && partials.getNote() >= 0.0 && std::lround(partials.getNote()) == 72;
+        }
+
+        ASSERT_TRUE(read);
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 71);
+        player.trackNote(77.0, 0.2, true);
+        player.trackNote(72.02, 0.58, true);
+        player.trackNote(72.0, 0.56, true);
+    }
+};
+
+TEST_F(RunOnWhatRoseTest, GoesOnPastAReadingOfTheStrumsSharedPeriod)
+{
+    // One estimate between the run's that reads C5 less confidently still,
+    // or the period it shares with strings below: the run goes on past it
+    // and starts the note at its fourth estimate. An octave below or
+    // elsewhere, that estimate starts the run over.
     struct Case
     {
         const char* what;
@@ -97,63 +130,22 @@ TEST_F(ModelPlayerTest, RunUnderARingingNoteOnWhatRoseGoesOnPastAReadingOfTheStr
 
     for (const auto& c : cases)
     {
-        player.prepare(fs);
-        std::vector<double> input(static_cast<std::size_t>(0.9 * fs), 0.0);
-        std::uint32_t noise = 7;
-        addPicked(input, test::pluckedTone(fs, 0.9, keyHz(71), 0.3, 1.5, 0.0), 0.05, noise);
-        addPicked(input, test::pluckedTone(fs, 0.4, keyHz(72), 0.3, 1.5, 0.0), 0.5, noise);
-        const auto& partials = player.getNewPartials();
-        double left = 0.0, right = 0.0;
-        bool read = false;
-
-        for (std::size_t i = 0; i < input.size() && !read; ++i)
-        {
-            player.processBlock(&input[i], &left, &right, 1);
-            read = player.isNotePending() && partials.getNote() >= 0.0 && std::lround(partials.getNote()) == 72;
-        }
-
-        ASSERT_TRUE(read) << c.what;
-        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 71) << c.what;
-
-        // One reading of nothing first: the run begins afresh.
-        player.trackNote(77.0, 0.2, true);
-        player.trackNote(72.02, 0.58, true);
-        player.trackNote(72.0, 0.56, true);
+        SCOPED_TRACE(c.what);
+        startRun();
         player.trackNote(c.p, c.c, true);
         player.trackNote(71.98, 0.57, true);
-        EXPECT_TRUE(player.isNotePending()) << c.what;
+        EXPECT_TRUE(player.isNotePending());
         player.trackNote(72.01, 0.56, true);
-
-        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.starts ? 72 : 71) << c.what;
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.starts ? 72 : 71);
     }
 }
 
-TEST_F(ModelPlayerTest, EstimatesARunOnWhatRosePassedOverStillMakeARunOfTheirOwn)
+TEST_F(RunOnWhatRoseTest, EstimatesItPassedOverStillMakeARunOfTheirOwn)
 {
-    useBank(sineBank(28, 100, 3));
-
-    // As above, the run on the new note passes over the estimates on the
-    // third multiple of its period; when they go on, they start a note as
-    // soon as they would have without the run before them.
-    player.prepare(fs);
-    std::vector<double> input(static_cast<std::size_t>(0.9 * fs), 0.0);
-    std::uint32_t noise = 7;
-    addPicked(input, test::pluckedTone(fs, 0.9, keyHz(71), 0.3, 1.5, 0.0), 0.05, noise);
-    addPicked(input, test::pluckedTone(fs, 0.4, keyHz(72), 0.3, 1.5, 0.0), 0.5, noise);
-    const auto& partials = player.getNewPartials();
-    double left = 0.0, right = 0.0;
-    bool read = false;
-
-    for (std::size_t i = 0; i < input.size() && !read; ++i)
-    {
-        player.processBlock(&input[i], &left, &right, 1);
-        read = player.isNotePending() && partials.getNote() >= 0.0 && std::lround(partials.getNote()) == 72;
-    }
-
-    ASSERT_TRUE(read);
-    player.trackNote(77.0, 0.2, true);
-    player.trackNote(72.02, 0.58, true);
-    player.trackNote(72.0, 0.56, true);
+    // The run passes over estimates on the third multiple of C5's period;
+    // when they go on, they start a note as soon as they would have without
+    // the run before them.
+    startRun();
 
     for (const double p : {53.0, 53.02, 52.98})
         player.trackNote(p, 0.6, true);
