@@ -1528,7 +1528,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         ringingSkipped = 0;
         const bool counts = underRinging || afterSoftRise || uncertain || uncertainEarly;
         const bool continues = ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5;
-        ringingCount = counts ? (continues ? ringingCount + 1 : 1 + std::max({lead, early, runGaps.takenBy(p)})) : 0;
+        const int fromBelow =
+            notePending && late ? RunGaps::takenFromBelow(p, ringingEstimate, ringingCount, namesRun(p)) : 0;
+        ringingCount =
+            counts ? (continues ? ringingCount + 1 : 1 + std::max({lead, early, runGaps.takenBy(p), fromBelow})) : 0;
         ringingEstimate = p;
 
         if (counts && continues)

@@ -35,4 +35,9 @@ int RunGaps::takenBy(double p) const noexcept
     return belowCount > 0 && std::abs(p - below) < 0.5 ? belowCount : 0;
 }
 
+int RunGaps::takenFromBelow(double p, double run, int count, bool named) noexcept
+{
+    return named && count > 0 && notes::onPeriodMultiple(p - run) ? count : 0;
+}
+
 } // namespace quarnorvel

@@ -11,7 +11,8 @@ namespace quarnorvel
     strings share with the note). Neither counts towards the run nor starts
     it over. The ones below still count as a run of their own: a run that
     starts on them takes them in, so that a note sounding there starts when
-    it would have. */
+    it would have. The other way round, a run on such a multiple below the
+    note what rose names counts for a run on that note. */
 class RunGaps
 {
 public:
@@ -35,6 +36,12 @@ public:
     /** The estimates on p passed over just before, which a run starting on
         p takes in. */
     int takenBy(double p) const noexcept;
+
+    /** What a run starting on p takes in of the run before it, on note
+        run with count estimates: all of them when what rose names p
+        (named) and run lies on a whole multiple of p's period below it,
+        where p's own readings lie; else none. */
+    static int takenFromBelow(double p, double run, int count, bool named) noexcept;
 
     /** The run took an estimate: what it passed over below is no longer
         just before. */

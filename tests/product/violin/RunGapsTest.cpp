@@ -69,6 +69,32 @@ TEST(RunGaps, PassesOverAFewAndKeepsTheRunBelowThem)
     EXPECT_TRUE(gaps.passes(45.14, 0.53, 73.0, 3, 0.5, true));
 }
 
+TEST(RunGaps, ARunOnWhatRoseTakesInTheRunBeforeItOnAMultipleOfItsPeriod)
+{
+    // A run starting on 72 after one of two estimates.
+    struct Case
+    {
+        const char* what;
+        double before;
+        bool named;
+        int taken;
+    };
+
+    const Case cases[] = {
+        {"an octave below", 60.0, true, 2},
+        {"the third multiple", 53.0, true, 2},
+        {"the fifth multiple", 44.14, true, 2},
+        {"between multiples", 55.0, true, 0},
+        {"above", 84.0, true, 0},
+        {"what rose names another note", 60.0, false, 0},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(RunGaps::takenFromBelow(72.0, c.before, 2, c.named), c.taken) << c.what;
+
+    EXPECT_EQ(RunGaps::takenFromBelow(72.0, 60.0, 0, true), 0) << "no run before";
+}
+
 /** B4 rings and C5 is picked over it; the player runs up to where the
     partials that came in read C5 while its pick still waits. Then a run of
     two less confident estimates on C5 begins (after one reading of nothing,
@@ -153,6 +179,38 @@ TEST_F(RunOnWhatRoseTest, EstimatesItPassedOverStillMakeARunOfTheirOwn)
     EXPECT_TRUE(player.isNotePending());
     player.trackNote(53.01, 0.6, true);
     EXPECT_FALSE(player.isNotePending());
+}
+
+TEST_F(RunOnWhatRoseTest, TakesInTheRunBeforeItOnAMultipleOfItsPeriod)
+{
+    // The run's first two estimates read C4 or the third multiple of C5's
+    // period, where C5's own readings lie: the two on C5 after them
+    // complete the run. Read elsewhere first, the run on C5 begins there.
+    struct Case
+    {
+        const char* what;
+        double before;
+        bool starts;
+    };
+
+    const Case cases[] = {
+        {"an octave below", 60.0, true},
+        {"the third multiple", 53.0, true},
+        {"elsewhere", 67.0, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        startRun();
+        player.trackNote(77.0, 0.2, true);
+        player.trackNote(c.before, 0.58, true);
+        player.trackNote(c.before + 0.02, 0.56, true);
+        player.trackNote(71.98, 0.57, true);
+        EXPECT_TRUE(player.isNotePending());
+        player.trackNote(72.01, 0.56, true);
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.starts ? 72 : 71);
+    }
 }
 
 } // namespace
