@@ -1506,12 +1506,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // After a pick, a confident estimate inside such a run counts towards it
     // as well: it must not start the run over. Nor must the ringing note's
     // own readings between the run's estimates. After a smaller rise, one
-    // read without the sounding note counts so too.
+    // read without the sounding note counts so too, and so does any inside a
+    // run already begun.
     if (ringingReadInRun(p, c))
     {
         ++ringingSkipped;
     }
-    else if (c < 0.86 || underRinging || (afterSoftRise && continuesSoftRiseRun(readWithoutSounding)) || uncertain ||
+    else if (c < 0.86 || underRinging ||
+             (afterSoftRise && (ringingCount > 0 || continuesSoftRiseRun(readWithoutSounding))) || uncertain ||
              uncertainEarly)
     {
         ringingSkipped = 0;
@@ -1577,6 +1579,17 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         // A confident estimate that completes the run starts the note as a
         // less confident one would.
         ringingCount = 0;
+        startUnderRinging = true;
+    }
+    else if (ringingCount >= ringingRun && afterSoftRise)
+    {
+        // So does one that completes a run after a smaller rise.
+        ringingCount = 0;
+        late = pickAtSoftRise();
+
+        if (!late)
+            return;
+
         startUnderRinging = true;
     }
 

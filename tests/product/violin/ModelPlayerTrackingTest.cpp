@@ -964,6 +964,57 @@ TEST_F(ModelPlayerTest, PickBarelyLouderThanTheRingingNoteStartsTheNote)
     EXPECT_DOUBLE_EQ(player.getVoice(player.getCurrentVoice()).attackStep, 1.0 / (fs * (0.012 + 0.04)));
 }
 
+TEST_F(ModelPlayerTest, NoteAfterASmallerRiseStartsFromARunOfCloseEstimatesWhateverTheirConfidence)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings and its level rises by 4.6 dB, under the onset threshold: a
+    // smaller rise, no pick. 12 ms later the tracker gets these estimates of
+    // B3. Confident ones inside a run of less confident ones count towards
+    // it, as after a pick: estimates read on either side of the confident
+    // threshold must not keep starting the run over.
+    struct Case
+    {
+        const char* what;
+        std::vector<double> confidences; ///< of estimates of B3, in order
+        double note;                     ///< played after the last one
+    };
+
+    const Case cases[] = {
+        {"four less confident", {0.7, 0.7, 0.7, 0.7}, 59.0},
+        {"three less confident", {0.7, 0.7, 0.7}, 57.0},
+        {"two confident", {0.9, 0.9}, 59.0},
+        {"less and more confident in turn", {0.7, 0.9, 0.7, 0.9}, 59.0},
+        {"a confident one second", {0.7, 0.9, 0.7, 0.7}, 59.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.8, keyHz(57), 0.2, 1.5, 0.0);
+        const auto rise = static_cast<std::size_t>(0.5 * fs);
+
+        for (std::size_t i = rise; i < input.size(); ++i)
+            input[i] *= 1.7;
+
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(rise)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+        double left = 0.0, right = 0.0;
+
+        for (std::size_t i = rise; i < rise + static_cast<std::size_t>(0.012 * fs); ++i)
+        {
+            player.processBlock(&input[i], &left, &right, 1);
+            ASSERT_FALSE(player.isNotePending()) << c.what;
+        }
+
+        for (const double confidence : c.confidences)
+            player.trackNote(59.0, confidence, true);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, NextNoteOfAFastRunIsPickedWhileTheSlowLevelStillLags)
 {
     useBank(sineBank(28, 100, 3));
