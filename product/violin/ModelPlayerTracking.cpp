@@ -920,6 +920,21 @@ bool ModelPlayer::nextInRun(double p) const noexcept
     return currentNote >= 0.0 && step >= 0.7 && step <= maximumRunStep;
 }
 
+bool ModelPlayer::onSemitoneAfterRise(double p, double previous) const noexcept
+{
+    // Estimates passing from one note to the other lie between them and
+    // move away from the semitone they start near; a sharp or flat attack
+    // moves towards it.
+    const double n = nearestInt(p);
+    const double off = std::abs(p - n);
+
+    if (off < onSemitone)
+        return true;
+
+    return off < settlingRunStep && nextInRun(p) &&
+           (previous < 0.0 || (nearestInt(previous) == n && off <= std::abs(previous - n)));
+}
+
 double ModelPlayer::pickRiseLead(bool softRisen) const noexcept
 {
     // Under a ringing note the ratio can climb for some ms from the smaller
@@ -1489,8 +1504,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // level rule missed (see below for two confident estimates).
     const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
-                               std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) &&
-                               !ringsOverHeldNote(p) && !ringingNoteBeats(p) &&
+                               onSemitoneAfterRise(p, ringingCount > 0 ? ringingEstimate : -1.0) &&
+                               riseCanStart(fromSounding) && !ringsOverHeldNote(p) && !ringingNoteBeats(p) &&
                                !heldTop.holds(p, c, currentNote - shift);
     const bool octaveUnder = late && onOctaveBelow(fromSounding);
     const int lead = runLeadBelowFloor(p, c, octaveUnder);
@@ -1593,6 +1608,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         startUnderRinging = true;
     }
 
+    const double stableBefore = lastEstimate;
+
     if (!startUnderRinging)
     {
         recent[static_cast<std::size_t>(recentIndex)] = p;
@@ -1616,13 +1633,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     }
 
     // Another note on a smaller rise, on a semitone (the estimates passing
-    // from one note to the other lie between them): taken as a pick from that
-    // rise on.
+    // from one note to the other lie between them, see onSemitoneAfterRise):
+    // taken as a pick from that rise on.
     if (!notePending && currentNote >= 0.0 && !startUnderRinging && !bendFollowing && softRiseAge < softRiseWindow * fs)
     {
         const double fromHeld = p - (currentNote - shift);
 
-        if (fromOctaves(fromHeld) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromHeld) &&
+        if (fromOctaves(fromHeld) >= 0.7 && onSemitoneAfterRise(p, stableBefore) && riseCanStart(fromHeld) &&
             !ringsOverHeldNote(p) && !heldTop.holds(p, c, currentNote - shift))
         {
             // Read on the note ringing under the sounding one, the rise is

@@ -990,26 +990,48 @@ TEST_F(ModelPlayerTest, NoteAfterASmallerRiseStartsFromARunOfCloseEstimatesWhate
 
     for (const auto& c : cases)
     {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        auto input = test::pluckedTone(fs, 0.8, keyHz(57), 0.2, 1.5, 0.0);
-        const auto rise = static_cast<std::size_t>(0.5 * fs);
-
-        for (std::size_t i = rise; i < input.size(); ++i)
-            input[i] *= 1.7;
-
-        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(rise)));
-        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
-        double left = 0.0, right = 0.0;
-
-        for (std::size_t i = rise; i < rise + static_cast<std::size_t>(0.012 * fs); ++i)
-        {
-            player.processBlock(&input[i], &left, &right, 1);
-            ASSERT_FALSE(player.isNotePending()) << c.what;
-        }
+        ASSERT_TRUE(riseWithoutPick()) << c.what;
 
         for (const double confidence : c.confidences)
             player.trackNote(59.0, confidence, true);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, NoteAfterASmallerRiseStartsFromASharpOrFlatRunThatSettlesOnIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings and its level rises by 4.6 dB, under the onset threshold.
+    // The next note of a run may start up to half a semitone sharp or flat
+    // and settle on its semitone: such a run starts it, as less confident
+    // estimates or as two confident ones. Estimates that drift away from a
+    // semitone are passing between two notes and start nothing; nor does a
+    // note further off than a run's step read off its semitone.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> estimates; ///< semitones, confidence
+        double note;                                      ///< played after the last one
+    };
+
+    const Case cases[] = {
+        {"on the semitone", {{59.1, 0.7}, {59.05, 0.7}, {59.0, 0.7}, {59.0, 0.7}}, 59.0},
+        {"sharp, settling", {{59.45, 0.7}, {59.38, 0.7}, {59.3, 0.7}, {59.2, 0.7}}, 59.0},
+        {"flat, settling", {{58.55, 0.7}, {58.62, 0.7}, {58.7, 0.7}, {58.8, 0.7}}, 59.0},
+        {"sharp, settling, confident", {{59.45, 0.9}, {59.35, 0.9}}, 59.0},
+        {"drifting off the semitone", {{59.2, 0.7}, {59.3, 0.7}, {59.38, 0.7}, {59.45, 0.7}}, 57.0},
+        {"drifting off the semitone, confident", {{59.35, 0.9}, {59.45, 0.9}}, 57.0},
+        {"sharp beyond a run's step", {{62.45, 0.7}, {62.38, 0.7}, {62.32, 0.7}, {62.31, 0.7}}, 57.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(riseWithoutPick()) << c.what;
+
+        for (const auto& [p, confidence] : c.estimates)
+            player.trackNote(p, confidence, true);
 
         EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
     }
