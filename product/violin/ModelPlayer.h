@@ -82,6 +82,11 @@ public:
     /** Semitones from the nearest semitone beyond which a run's estimate
         lies on the border between two notes. */
     static constexpr double borderStep = 0.45;
+    /** Semitones from the nearest semitone within which an estimate after a
+        smaller rise reads that semitone, and within which the next note of
+        a run does while its estimates settle towards it. */
+    static constexpr double onSemitone = 0.3;
+    static constexpr double settlingRunStep = 0.5;
     /** A rise of the fast onset level over the slow one by this much (4.5
         dB) waits this many seconds for a change of note, which makes it a
         pick. */
@@ -614,6 +619,13 @@ private:
         from it (0.7 to maximumRunStep semitones): it starts as read, since
         the octave check cannot tell its harmonics from the sounding note's. */
     bool nextInRun(double p) const noexcept;
+
+    /** Whether estimate p, read after a smaller rise and after the estimate
+        previous (-1 for none), reads a semitone rather than a passage
+        between two notes: within onSemitone of it, or, for the next note of
+        a run, within settlingRunStep of it and no further off than previous was
+        (its attack starts sharp or flat and settles). */
+    bool onSemitoneAfterRise(double p, double previous) const noexcept;
 
     /** Samples from the smaller rise to a pick reported now, when the ratio
         stayed above softRiseRatio since, the rise came slowRiseLead to lateEstimateTime

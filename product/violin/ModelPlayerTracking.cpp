@@ -920,6 +920,21 @@ bool ModelPlayer::nextInRun(double p) const noexcept
     return currentNote >= 0.0 && step >= 0.7 && step <= maximumRunStep;
 }
 
+bool ModelPlayer::onSemitoneAfterRise(double p, double previous) const noexcept
+{
+    // Estimates passing from one note to the other lie between them and
+    // move away from the semitone they start near; a sharp or flat attack
+    // moves towards it.
+    const double n = nearestInt(p);
+    const double off = std::abs(p - n);
+
+    if (off < onSemitone)
+        return true;
+
+    return off < settlingRunStep && nextInRun(p) &&
+           (previous < 0.0 || (nearestInt(previous) == n && off <= std::abs(previous - n)));
+}
+
 double ModelPlayer::pickRiseLead(bool softRisen) const noexcept
 {
     // Under a ringing note the ratio can climb for some ms from the smaller
@@ -1495,8 +1510,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // level rule missed (see below for two confident estimates).
     const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
-                               std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromSounding) &&
-                               !ringsOverHeldNote(p) && !ringingNoteBeats(p) &&
+                               onSemitoneAfterRise(p, ringingCount > 0 ? ringingEstimate : -1.0) &&
+                               riseCanStart(fromSounding) && !ringsOverHeldNote(p) && !ringingNoteBeats(p) &&
                                !heldTop.holds(p, c, currentNote - shift);
     const bool octaveUnder = late && onOctaveBelow(fromSounding);
     const int lead = runLeadBelowFloor(p, c, octaveUnder);
@@ -1512,7 +1527,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // After a pick, a confident estimate inside such a run counts towards it
     // as well: it must not start the run over. Nor must the ringing note's
     // own readings between the run's estimates. After a smaller rise, one
-    // read without the sounding note counts so too.
+    // read without the sounding note counts so too, and so does any inside a
+    // run already begun.
     if (ringingReadInRun(p, c))
     {
         ++ringingSkipped;
@@ -1522,7 +1538,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         // A strum's strings joining under a run on what rose: passed over.
     }
-    else if (c < 0.86 || underRinging || (afterSoftRise && continuesSoftRiseRun(readWithoutSounding)) || uncertain ||
+    else if (c < 0.86 || underRinging ||
+             (afterSoftRise && (ringingCount > 0 || continuesSoftRiseRun(readWithoutSounding))) || uncertain ||
              uncertainEarly)
     {
         ringingSkipped = 0;
@@ -1598,6 +1615,19 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         ringingCount = 0;
         startUnderRinging = true;
     }
+    else if (ringingCount >= ringingRun && afterSoftRise)
+    {
+        // So does one that completes a run after a smaller rise.
+        ringingCount = 0;
+        late = pickAtSoftRise();
+
+        if (!late)
+            return;
+
+        startUnderRinging = true;
+    }
+
+    const double stableBefore = lastEstimate;
 
     if (!startUnderRinging)
     {
@@ -1622,13 +1652,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     }
 
     // Another note on a smaller rise, on a semitone (the estimates passing
-    // from one note to the other lie between them): taken as a pick from that
-    // rise on.
+    // from one note to the other lie between them, see onSemitoneAfterRise):
+    // taken as a pick from that rise on.
     if (!notePending && currentNote >= 0.0 && !startUnderRinging && !bendFollowing && softRiseAge < softRiseWindow * fs)
     {
         const double fromHeld = p - (currentNote - shift);
 
-        if (fromOctaves(fromHeld) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3 && riseCanStart(fromHeld) &&
+        if (fromOctaves(fromHeld) >= 0.7 && onSemitoneAfterRise(p, stableBefore) && riseCanStart(fromHeld) &&
             !ringsOverHeldNote(p) && !heldTop.holds(p, c, currentNote - shift))
         {
             // Read on the note ringing under the sounding one, the rise is

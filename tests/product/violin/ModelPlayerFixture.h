@@ -150,6 +150,38 @@ protected:
 
     static constexpr double pickAt = 0.6; ///< seconds
 
+    /** Prepares the player afresh, lets A3 ring for 0.5 s and raises its
+        level by 4.6 dB, under the onset threshold (a smaller rise, no pick),
+        then runs 12 ms more. Returns false when the player did not play A3
+        or a pick came. */
+    bool riseWithoutPick()
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.8, keyHz(57), 0.2, 1.5, 0.0);
+        const auto rise = static_cast<std::size_t>(0.5 * fs);
+
+        for (std::size_t i = rise; i < input.size(); ++i)
+            input[i] *= 1.7;
+
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(rise)));
+
+        if (player.getCurrentNote() - player.getShift() != 57.0)
+            return false;
+
+        double left = 0.0, right = 0.0;
+
+        for (std::size_t i = rise; i < rise + static_cast<std::size_t>(0.012 * fs); ++i)
+        {
+            player.processBlock(&input[i], &left, &right, 1);
+
+            if (player.isNotePending())
+                return false;
+        }
+
+        return true;
+    }
+
     /** Runs the input in blocks of 256 and counts the blocks that end from
         `from` to `to` seconds; adds to `off` those in which the played note
         is not `note`. */

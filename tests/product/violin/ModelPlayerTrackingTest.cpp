@@ -964,6 +964,79 @@ TEST_F(ModelPlayerTest, PickBarelyLouderThanTheRingingNoteStartsTheNote)
     EXPECT_DOUBLE_EQ(player.getVoice(player.getCurrentVoice()).attackStep, 1.0 / (fs * (0.012 + 0.04)));
 }
 
+TEST_F(ModelPlayerTest, NoteAfterASmallerRiseStartsFromARunOfCloseEstimatesWhateverTheirConfidence)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings and its level rises by 4.6 dB, under the onset threshold: a
+    // smaller rise, no pick. 12 ms later the tracker gets these estimates of
+    // B3. Confident ones inside a run of less confident ones count towards
+    // it, as after a pick: estimates read on either side of the confident
+    // threshold must not keep starting the run over.
+    struct Case
+    {
+        const char* what;
+        std::vector<double> confidences; ///< of estimates of B3, in order
+        double note;                     ///< played after the last one
+    };
+
+    const Case cases[] = {
+        {"four less confident", {0.7, 0.7, 0.7, 0.7}, 59.0},
+        {"three less confident", {0.7, 0.7, 0.7}, 57.0},
+        {"two confident", {0.9, 0.9}, 59.0},
+        {"less and more confident in turn", {0.7, 0.9, 0.7, 0.9}, 59.0},
+        {"a confident one second", {0.7, 0.9, 0.7, 0.7}, 59.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(riseWithoutPick()) << c.what;
+
+        for (const double confidence : c.confidences)
+            player.trackNote(59.0, confidence, true);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, NoteAfterASmallerRiseStartsFromASharpOrFlatRunThatSettlesOnIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings and its level rises by 4.6 dB, under the onset threshold.
+    // The next note of a run may start up to half a semitone sharp or flat
+    // and settle on its semitone: such a run starts it, as less confident
+    // estimates or as two confident ones. Estimates that drift away from a
+    // semitone are passing between two notes and start nothing; nor does a
+    // note further off than a run's step read off its semitone.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> estimates; ///< semitones, confidence
+        double note;                                      ///< played after the last one
+    };
+
+    const Case cases[] = {
+        {"on the semitone", {{59.1, 0.7}, {59.05, 0.7}, {59.0, 0.7}, {59.0, 0.7}}, 59.0},
+        {"sharp, settling", {{59.45, 0.7}, {59.38, 0.7}, {59.3, 0.7}, {59.2, 0.7}}, 59.0},
+        {"flat, settling", {{58.55, 0.7}, {58.62, 0.7}, {58.7, 0.7}, {58.8, 0.7}}, 59.0},
+        {"sharp, settling, confident", {{59.45, 0.9}, {59.35, 0.9}}, 59.0},
+        {"drifting off the semitone", {{59.2, 0.7}, {59.3, 0.7}, {59.38, 0.7}, {59.45, 0.7}}, 57.0},
+        {"drifting off the semitone, confident", {{59.35, 0.9}, {59.45, 0.9}}, 57.0},
+        {"sharp beyond a run's step", {{62.45, 0.7}, {62.38, 0.7}, {62.32, 0.7}, {62.31, 0.7}}, 57.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(riseWithoutPick()) << c.what;
+
+        for (const auto& [p, confidence] : c.estimates)
+            player.trackNote(p, confidence, true);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, NextNoteOfAFastRunIsPickedWhileTheSlowLevelStillLags)
 {
     useBank(sineBank(28, 100, 3));
