@@ -168,9 +168,10 @@ public:
         estimate may be taken as picked over it (s). */
     static constexpr double octaveOverWindow = 0.05;
     /** Semitones from the note played within which a sure estimate two or
-        more octaves off it, after the pick's attack, moves the tracked
-        frequency (folded onto the note's octave); closer ones, on its own
-        octave or the next, are followed up to a bend's reach. */
+        more octaves off it, after the pick's attack (three or more, also in
+        it), moves the tracked frequency (folded onto the note's octave);
+        closer ones, on its own octave or the next, are followed up to a
+        bend's reach. */
     static constexpr double farOctaveBend = 1.0;
     /** Semitones off the note played beyond which the tracked frequency in
         the attack settles on less sure estimates closer to the note, and
