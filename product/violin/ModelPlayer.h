@@ -892,6 +892,17 @@ private:
 
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
 
+    /** A run after a pick under the sounding note, within an octave of it
+        and off its octaves, each of whose estimates read more confidently
+        than the one before, all within EarlyRun::spread: how many in a row,
+        the lowest and highest of them and the first one's confidence; and
+        whether the estimate now starts the note one short of ringingRun. */
+    int risingAway = 0;
+    double risingLow = 0.0;
+    double risingHigh = 0.0;
+    double risingFrom = 0.0;
+    bool risingStart = false;
+
     double loweredFrom = -1.0;        ///< the estimate a start was put an octave below, until confirmed
     double loweredRead = -1.0;        ///< that estimate as read
     int loweredCount = 0;             ///< confident estimates in a row on it
