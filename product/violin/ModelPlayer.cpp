@@ -466,8 +466,9 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             // waits, and the tracked frequency follows it as before. A
             // reading without the sounding note is of another one: no bend
             // of the note played. Two octaves or more away once the pick's
-            // attack is over, a reading is a bend only close to the note: a
-            // string ringing far below lands anywhere beside it. In the
+            // attack is over, and three or more from its start, a reading is
+            // a bend only close to the note: a string ringing far below lands
+            // anywhere beside it. In the
             // attack, a less sure estimate on the note closer to it than the
             // start settles the tracked frequency too: strings ringing under
             // a sharp start can keep every estimate after it less sure.
@@ -480,7 +481,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             {
                 const double played = currentNote - shift;
                 const double k = nearestInt((played - p) / 12.0);
-                const bool farOff = std::abs(k) >= 2.0 && sinceOnset >= attackTime * fs;
+                const bool farOff = std::abs(k) >= 2.0 && (sinceOnset >= attackTime * fs || std::abs(k) >= 3.0);
 
                 if (std::abs(12.0 * k + p - played) < (farOff ? farOctaveBend : 2.8))
                     targetLogFrequency = std::log(noteToFrequency(12.0 * k + p));

@@ -174,9 +174,10 @@ public:
         estimate may be taken as picked over it (s). */
     static constexpr double octaveOverWindow = 0.05;
     /** Semitones from the note played within which a sure estimate two or
-        more octaves off it, after the pick's attack, moves the tracked
-        frequency (folded onto the note's octave); closer ones, on its own
-        octave or the next, are followed up to a bend's reach. */
+        more octaves off it, after the pick's attack (three or more, also in
+        it), moves the tracked frequency (folded onto the note's octave);
+        closer ones, on its own octave or the next, are followed up to a
+        bend's reach. */
     static constexpr double farOctaveBend = 1.0;
     /** Semitones off the note played beyond which the tracked frequency in
         the attack settles on less sure estimates closer to the note, and
@@ -907,6 +908,17 @@ private:
     double lowStartRunEstimate = -1.0; ///< the last of them
 
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
+
+    /** A run after a pick under the sounding note, within an octave of it
+        and off its octaves, each of whose estimates read more confidently
+        than the one before, all within EarlyRun::spread: how many in a row,
+        the lowest and highest of them and the first one's confidence; and
+        whether the estimate now starts the note one short of ringingRun. */
+    int risingAway = 0;
+    double risingLow = 0.0;
+    double risingHigh = 0.0;
+    double risingFrom = 0.0;
+    bool risingStart = false;
 
     double loweredFrom = -1.0;        ///< the estimate a start was put an octave below, until confirmed
     double loweredRead = -1.0;        ///< that estimate as read

@@ -1477,6 +1477,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
     waitedAsSameNote = false;
+    risingStart = false;
     const double named = NeighbourRise::clearReading(newPartials, risePeriod);
     startReview.watch(p, c, notePending, named >= 0.0 ? named : newPartials.getNewest());
 
@@ -1516,6 +1517,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const bool octaveUnder = late && onOctaveBelow(fromSounding);
     const int lead = runLeadBelowFloor(p, c, octaveUnder);
     const int rising = countRisingBelow(p, c, octaveUnder);
+    const bool awayRun = underRinging && awayFromSounding && std::abs(fromSounding) < octaveBelow;
+    const bool risesOn = awayRun && risingAway > 0 && c > confidenceBefore &&
+                         std::max(risingHigh, p) - std::min(risingLow, p) <= EarlyRun::spread;
+    risingAway = risesOn ? risingAway + 1 : awayRun ? 1 : 0;
+    risingLow = risesOn ? std::min(risingLow, p) : p;
+    risingHigh = risesOn ? std::max(risingHigh, p) : p;
+    risingFrom = risesOn ? risingFrom : c;
     const bool recentBelowRun = recentRunBelow(p, c, octaveUnder);
     estimateBefore = p;
     confidenceBefore = c;
@@ -1586,8 +1594,17 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (!notePending && currentNote >= 0.0 && c >= ringingConfidence)
             movedAway(p);
 
+        // A note taking over from the sounding one reads more clearly with
+        // every estimate (a muted or soft pick rises over some ms): a run one
+        // short whose estimates all did so, by EarlyRun::leastRise in all,
+        // starts it, unless the partials that came in read another note
+        // clearly. A period shared with the sounding note reads on at about
+        // one confidence.
+        risingStart = ringingCount == ringingRun - 1 && awayRun && risingAway >= ringingCount &&
+                      c - risingFrom >= EarlyRun::leastRise && !PartialsRun::namesOther(newPartials, p);
+
         if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) &&
-            !plainEarly && !agreedRunStarts(underRinging, p))
+            !risingStart && !plainEarly && !agreedRunStarts(underRinging, p))
             return;
 
         // The run stays complete: its next close estimate after
@@ -1704,6 +1721,15 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         else
         {
             double checked = checkOctave(p);
+
+            // A run started before its last estimate waits for it when the
+            // check moves the note off the run's own octave.
+            if (risingStart && std::abs(checked - p) > 0.5)
+            {
+                risingStart = false;
+                ringingCount = ringingRun - 1;
+                return;
+            }
 
             // Soon after the pick, the window of a less confident run's start
             // may not part the odd partials of half the note from its own.

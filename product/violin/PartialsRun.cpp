@@ -20,4 +20,11 @@ bool PartialsRun::agrees(const NewPartials& partials, const PlainStart& run, dou
            partials.getLead() >= leastLead;
 }
 
+bool PartialsRun::namesOther(const NewPartials& partials, double p) noexcept
+{
+    const double n = partials.getNote();
+    return n >= 0.0 && notes::nearestInt(n) != notes::nearestInt(p) && partials.getNewShare() >= leastShare &&
+           partials.getLead() >= leastLead;
+}
+
 } // namespace quarnorvel

@@ -22,6 +22,10 @@ public:
         semitone as the note that rose, and p lies off the octaves of the
         sounding note. */
     static bool agrees(const NewPartials& partials, const PlainStart& run, double p, double sounding) noexcept;
+
+    /** True when the partials read another semitone than p's as the note
+        that rose, with at least leastShare and leastLead. */
+    static bool namesOther(const NewPartials& partials, double p) noexcept;
 };
 
 } // namespace quarnorvel

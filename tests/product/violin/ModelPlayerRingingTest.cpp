@@ -1775,5 +1775,65 @@ TEST_F(ModelPlayerTest, BassRingingFarBelowAPlayedNoteLeavesItsTrackedFrequency)
     }
 }
 
+TEST_F(ModelPlayerTest, BassRingingThreeOctavesBelowANoteInItsAttackLeavesItsTrackedFrequency)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // E4, then B4 picked in its place over a bass three octaves and two or
+    // three semitones below that rang quietly under E4; B4 dies fast, so
+    // within its attack the detector reads the bass surely, some two
+    // semitones off B4 folded onto its octave. That is no bend of B4, and the
+    // tracked frequency stays on it.
+    struct Case
+    {
+        const char* what;
+        int bass;
+        double bassLevel;
+        double decay; ///< seconds, of B4
+    };
+
+    const Case cases[] = {
+        {"C#2, B4 gone in 20 ms", 37, 0.1, 0.02},
+        {"C#2, louder, B4 gone in 30 ms", 37, 0.15, 0.03},
+        {"D2, B4 gone in 20 ms", 38, 0.1, 0.02},
+        {"D2, louder, B4 gone in 30 ms", 38, 0.15, 0.03},
+        {"C#2, quieter, B4 gone in 20 ms", 37, 0.06, 0.02},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
+        addString(input, 64, 0.1, pickAt, 0.2);
+        addString(input, c.bass, 0.1, 1.1, c.bassLevel);
+        std::uint32_t noise = 12345;
+        addPicked(input, test::pluckedTone(fs, 0.5, keyHz(71), 0.4, c.decay, 0.0), pickAt, noise);
+        double t = 0.0;
+        int played = 0, off = 0, bassRead = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const auto& d = player.getPitchDetector();
+
+                    if (t < pickAt || t > pickAt + ModelPlayer::attackTime ||
+                        player.getCurrentNote() - player.getShift() != 71)
+                        return;
+
+                    ++played;
+                    bassRead +=
+                        d.getConfidence() >= 0.8 && test::semitonesBetween(d.getFrequency(), keyHz(71)) < -30.0 ? 1 : 0;
+                    off += std::abs(test::semitonesBetween(lastTracked, keyHz(71))) > 0.5 ? 1 : 0;
+                });
+
+        // The fixture does what it is for: B4 plays while the bass is read
+        // surely.
+        EXPECT_GT(played, 0) << c.what;
+        EXPECT_GT(bassRead, 0) << c.what;
+        EXPECT_EQ(off, 0) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel

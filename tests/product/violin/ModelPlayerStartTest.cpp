@@ -75,6 +75,77 @@ TEST_F(ModelPlayerTest, NoteAfterSilenceStartsOnceItsEstimatesReadItPlainly)
     }
 }
 
+TEST_F(ModelPlayerTest, NoteUnderASoundingOneStartsOnThreeEstimatesEachMoreConfident)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked a step or two from a sounding one, its level rising
+    // over some ms (a muted or soft pick): its estimates climb in
+    // confidence, all on the note, and the third of them (of at least
+    // ringingConfidence) starts it. Estimates of the period two notes
+    // share (E2 under A2 picked after C3) climb too slowly to start one.
+    struct Case
+    {
+        const char* what;
+        int sounding;
+        int picked;
+        double rise;          ///< seconds the picked note's level takes to rise
+        double soundingLevel; ///< of the sounding note (the picked one at 0.3)
+        bool early;           ///< started on the third estimate
+    };
+
+    const Case cases[] = {
+        {"A2 after C3, rising in 20 ms", 48, 45, 0.02, 0.1, true},
+        {"D#3 after C3", 48, 51, 0.01, 0.1, true},
+        {"F#3 after E3", 52, 54, 0.01, 0.1, true},
+        {"G2 after A2, rising in 20 ms, quieter", 45, 43, 0.02, 0.05, true},
+        {"D4 after A3, rising in 20 ms", 57, 62, 0.02, 0.1, true},
+        {"A2 after C3, read first on the period they share", 48, 45, 0.01, 0.1, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.0 * fs), 0.0);
+        addString(input, c.sounding, 0.1, 1.0, c.soundingLevel);
+        auto tone = test::pluckedTone(fs, 0.3, keyHz(c.picked), 0.3, 0.15, 0.0);
+
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] *= std::min(1.0, static_cast<double>(i) / fs / c.rise);
+
+        std::uint32_t noise = 777;
+        addPicked(input, tone, pickAt, noise);
+        double left = 0.0, right = 0.0;
+        int read = 0;
+        double first = -1.0;
+
+        for (std::size_t i = 0; i < input.size() && first < 0.0; ++i)
+        {
+            player.processBlock(&input[i], &left, &right, 1);
+            const auto& d = player.getPitchDetector();
+            const double played = player.getCurrentNote() - player.getShift();
+
+            if (i < static_cast<std::size_t>(pickAt * fs))
+                continue;
+
+            if (d.hasNewEstimate() && d.getConfidence() >= ModelPlayer::ringingConfidence &&
+                std::abs(test::semitonesBetween(d.getFrequency(), keyHz(c.picked))) < 0.5)
+                ++read;
+
+            if (played >= 0.0 && played != c.sounding)
+                first = played;
+        }
+
+        EXPECT_EQ(first, c.picked) << c.what;
+
+        if (c.early)
+        {
+            EXPECT_LE(read, 3) << c.what;
+        }
+    }
+}
+
 TEST_F(ModelPlayerTest, QuieterNoteInTheHeldNotesReleaseMovesItOnceReadPlainlyAfterADip)
 {
     useBank(sineBank(28, 100, 3));
