@@ -468,10 +468,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             // of the note played. Two octaves or more away once the pick's
             // attack is over, and three or more from its start, a reading is
             // a bend only close to the note: a string ringing far below lands
-            // anywhere beside it. In the
-            // attack, a less sure estimate on the note closer to it than the
-            // start settles the tracked frequency too: strings ringing under
-            // a sharp start can keep every estimate after it less sure.
+            // anywhere beside it. In the attack, a less sure estimate on the
+            // note closer to it than the start settles the tracked frequency
+            // too: strings ringing under a sharp start can keep every
+            // estimate after it less sure.
             const double targetOff = std::abs(logFrequencyToNote(targetLogFrequency) - (currentNote - shift));
             const bool settles = currentNote >= 0.0 && sinceNote < attackTime * fs && c >= settleConfidence &&
                                  targetOff > settledStep &&

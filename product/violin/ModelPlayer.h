@@ -19,6 +19,7 @@
 #include "product/violin/PlainStart.h"
 #include "product/violin/ReleaseRise.h"
 #include "product/violin/RisePeriod.h"
+#include "product/violin/RisingRun.h"
 #include "product/violin/RunGaps.h"
 #include "product/violin/StartReview.h"
 #include "product/violin/SteadyTop.h"
@@ -909,16 +910,8 @@ private:
 
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
 
-    /** A run after a pick under the sounding note, within an octave of it
-        and off its octaves, each of whose estimates read more confidently
-        than the one before, all within EarlyRun::spread: how many in a row,
-        the lowest and highest of them and the first one's confidence; and
-        whether the estimate now starts the note one short of ringingRun. */
-    int risingAway = 0;
-    double risingLow = 0.0;
-    double risingHigh = 0.0;
-    double risingFrom = 0.0;
-    bool risingStart = false;
+    RisingRun risingRun;      ///< a run under the sounding note reading more clearly with each estimate
+    bool risingStart = false; ///< the estimate now starts the note one short of ringingRun
 
     double loweredFrom = -1.0;        ///< the estimate a start was put an octave below, until confirmed
     double loweredRead = -1.0;        ///< that estimate as read

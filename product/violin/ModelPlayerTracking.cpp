@@ -1518,12 +1518,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const int lead = runLeadBelowFloor(p, c, octaveUnder);
     const int rising = countRisingBelow(p, c, octaveUnder);
     const bool awayRun = underRinging && awayFromSounding && std::abs(fromSounding) < octaveBelow;
-    const bool risesOn = awayRun && risingAway > 0 && c > confidenceBefore &&
-                         std::max(risingHigh, p) - std::min(risingLow, p) <= EarlyRun::spread;
-    risingAway = risesOn ? risingAway + 1 : awayRun ? 1 : 0;
-    risingLow = risesOn ? std::min(risingLow, p) : p;
-    risingHigh = risesOn ? std::max(risingHigh, p) : p;
-    risingFrom = risesOn ? risingFrom : c;
+    risingRun.add(p, c, awayRun);
     const bool recentBelowRun = recentRunBelow(p, c, octaveUnder);
     estimateBefore = p;
     confidenceBefore = c;
@@ -1594,14 +1589,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (!notePending && currentNote >= 0.0 && c >= ringingConfidence)
             movedAway(p);
 
-        // A note taking over from the sounding one reads more clearly with
-        // every estimate (a muted or soft pick rises over some ms): a run one
-        // short whose estimates all did so, by EarlyRun::leastRise in all,
-        // starts it, unless the partials that came in read another note
-        // clearly. A period shared with the sounding note reads on at about
-        // one confidence.
-        risingStart = ringingCount == ringingRun - 1 && awayRun && risingAway >= ringingCount &&
-                      c - risingFrom >= EarlyRun::leastRise && !PartialsRun::namesOther(newPartials, p);
+        // A run one short whose estimates each read more clearly starts its
+        // note, unless the partials that came in read another note clearly.
+        risingStart =
+            awayRun && risingRun.startsShort(ringingCount, ringingRun) && !PartialsRun::namesOther(newPartials, p);
 
         if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) &&
             !risingStart && !plainEarly && !agreedRunStarts(underRinging, p))
