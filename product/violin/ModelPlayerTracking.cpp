@@ -4,6 +4,7 @@
 #include "product/violin/ModelPlayer.h"
 
 #include "product/dsp/Goertzel.h"
+#include "product/violin/HalfPeriodStart.h"
 #include "product/violin/MelodyOnTop.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NoteIntervals.h"
@@ -1798,6 +1799,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const bool onSoundingOctave = std::abs(overSounding - 12.0) < 0.7 || std::abs(overSounding - 24.0) < 0.7;
         raisedOverSounding = currentNote >= 0.0 && (m > p || onSoundingOctave);
         checkedRaise.start(currentNote >= 0.0 && m > p && m == raisedTo && !onSoundingOctave);
+        m = HalfPeriodStart::start(m, p, c, frameDifferenceAt(noteToFrequency(m + 12.0)),
+                                   currentNote >= 0.0 ? currentNote - shift : -1.0, repick);
         double o;
 
         if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)

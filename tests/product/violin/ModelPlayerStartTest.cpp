@@ -334,5 +334,45 @@ TEST_F(ModelPlayerTest, PickReadOnAMultipleOfItsPeriodAtFirstPlaysTheNoteItsEsti
     }
 }
 
+TEST_F(ModelPlayerTest, NoteWhosePeriodsAlternateInLevelStartsOnItsOwnPeriod)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Picked after a high note, a note whose every other period is louder
+    // (an attack's sub-octave) is read surely on twice its period, while its
+    // own period dips nearly as deep. A lower note picked plainly stays.
+    struct Case
+    {
+        const char* what;
+        double before; ///< Hz of the note before
+        double hz;
+        double alternate; ///< level swing between the note's periods
+        int note;
+    };
+
+    const Case cases[] = {
+        {"D#4 after F#5", 739.99, 311.13, 0.3, 63},
+        {"D#4 after F5", 698.46, 311.13, 0.3, 63},
+        {"D#4 after G5", 783.99, 311.13, 0.3, 63},
+        {"D#3 plainly after F#5", 739.99, 155.56, 0.0, 51},
+    };
+
+    for (const auto& k : cases)
+    {
+        std::vector<double> input(static_cast<std::size_t>(0.45 * fs), 0.0);
+        std::uint32_t noise = 99;
+        addPicked(input, test::pluckedTone(fs, 0.3, k.before, 0.3, 1.5, 0.0), 0.1, noise);
+        auto tone = test::pluckedTone(fs, 0.3, k.hz, 0.3, 1.5, 0.0);
+
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] *= std::fmod(static_cast<double>(i) * k.hz / fs, 2.0) < 1.0 ? 1.0 + k.alternate : 1.0 - k.alternate;
+
+        addPicked(input, tone, 0.4, noise);
+        player.prepare(fs);
+        process(input);
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), k.note) << k.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel

@@ -1,0 +1,22 @@
+#include "product/violin/HalfPeriodStart.h"
+
+#include <cmath>
+
+namespace quarnorvel
+{
+
+double HalfPeriodStart::start(double m, double p, double c, double halfDifference, double sounding,
+                              bool repick) noexcept
+{
+    // Only a start on the estimate as read: the checks that moved it read
+    // the partials already.
+    if (repick || c < sureConfidence || std::abs(m - p) >= 0.7 || halfDifference >= halfPeriodDip)
+        return m;
+
+    if (sounding >= 0.0 && std::abs(m + 12.0 - sounding) < soundingNear)
+        return m;
+
+    return m + 12.0;
+}
+
+} // namespace quarnorvel

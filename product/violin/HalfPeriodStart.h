@@ -1,0 +1,31 @@
+#pragma once
+
+namespace quarnorvel
+{
+
+/** A pick's start read surely on a period whose half dips nearly as deep in
+    the frame: the estimate took the note's period twice (an attack's
+    sub-octave, a weak fundamental's octave), and the note picked is the
+    octave above. Not for a re-pick of the sounding note, which keeps its
+    octave, nor under a note sounding about an octave above: started on this
+    pick's own readings there, it is the note the dips leave open. */
+class HalfPeriodStart
+{
+public:
+    /** Least confidence of the estimate the start reads. */
+    static constexpr double sureConfidence = 0.86;
+    /** The frame's difference at half the start's period below this is a
+        period of its own. */
+    static constexpr double halfPeriodDip = 0.25;
+    /** Semitones from the start's octave within which a sounding note
+        keeps the start where it is. */
+    static constexpr double soundingNear = 1.5;
+
+    /** The note start takes: m, the note the start read on estimate p
+        (confidence c), or the octave above it. halfDifference is the
+        frame's difference at half the period of m, sounding the note that
+        sounds (-1 for none), repick whether the pick is read on it. */
+    static double start(double m, double p, double c, double halfDifference, double sounding, bool repick) noexcept;
+};
+
+} // namespace quarnorvel

@@ -1,0 +1,36 @@
+#include "product/violin/HalfPeriodStart.h"
+
+#include <gtest/gtest.h>
+
+namespace quarnorvel
+{
+namespace
+{
+
+TEST(HalfPeriodStart, TakesTheOctaveAboveOnlyWhenHalfThePeriodHoldsTheFrameToo)
+{
+    struct Case
+    {
+        const char* what;
+        double m, p, c, halfDifference, sounding;
+        bool repick;
+        double started;
+    };
+
+    const Case cases[] = {
+        {"half the period dips nearly as deep", 38.0, 38.1, 0.91, 0.22, -1.0, false, 50.0},
+        {"after another note far off", 38.0, 38.1, 0.91, 0.22, 57.0, false, 50.0},
+        {"half the period dips less", 38.0, 38.1, 0.91, 0.32, -1.0, false, 38.0},
+        {"estimate not sure", 38.0, 38.1, 0.8, 0.1, -1.0, false, 38.0},
+        {"the check moved the start off the estimate", 38.0, 50.1, 0.91, 0.1, -1.0, false, 38.0},
+        {"re-pick of the sounding note", 38.0, 38.1, 0.91, 0.1, 38.0, true, 38.0},
+        {"a note sounding on the octave above", 46.0, 45.8, 0.9, 0.2, 57.0, false, 46.0},
+        {"a note sounding a semitone under it", 38.0, 38.1, 0.91, 0.22, 49.0, false, 38.0},
+    };
+
+    for (const auto& k : cases)
+        EXPECT_EQ(HalfPeriodStart::start(k.m, k.p, k.c, k.halfDifference, k.sounding, k.repick), k.started) << k.what;
+}
+
+} // namespace
+} // namespace quarnorvel
