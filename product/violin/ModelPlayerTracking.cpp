@@ -489,6 +489,72 @@ void ModelPlayer::readPastRinging(double& p, double& c) noexcept
     }
 }
 
+void ModelPlayer::readPickedUnder(double& p, double& c) noexcept
+{
+    if (currentNote < 0.0 || notePending)
+        return;
+
+    const double played = playedNote();
+    const double f = detector.getFrequency();
+    const double heard = f > 0.0 ? frequencyToNote(f) : -1.0;
+
+    if (pickedUnderNote >= 0.0)
+    {
+        if (std::abs(played - pickedUnderNote) > 0.5)
+        {
+            pickedUnderNote = -1.0;
+            return;
+        }
+
+        // The note over it read: what is left without it reads the note
+        // played, or nothing is read.
+        if (heard <= 0.0 || fromOctaves(heard - pickedUnderFrom) >= 0.5)
+            return;
+
+        detector.analyseWithout(f);
+        const double g = detector.getOtherFrequency();
+        const double other = detector.getOtherConfidence();
+        const bool onPlayed =
+            g > 0.0 && other >= PickedUnder::sureConfidence && std::abs(frequencyToNote(g) - played) < 0.5;
+        p = onPlayed ? frequencyToNote(g) : -1.0;
+        c = onPlayed ? other : 0.0;
+
+        if (pickedUnder.lost(onPlayed))
+        {
+            changeNote(nearestInt(pickedUnderFrom), heard, true);
+            p = heard;
+            c = detector.getConfidence();
+        }
+
+        return;
+    }
+
+    if (c < 0.86 || heard <= 0.0 || std::abs(heard - played) >= 0.5)
+    {
+        pickedUnder.interrupt();
+        return;
+    }
+
+    // Only a remainder that grew is read.
+    if (!pickedUnder.risen(detector.energyRatioWithout(f)))
+        return;
+
+    detector.analyseWithout(f);
+    const double g = detector.getOtherFrequency();
+    const double other = detector.getOtherConfidence();
+    const double under = pickedUnder.take(heard, played, g > 0.0 ? frequencyToNote(g) : -1.0, other);
+
+    if (under < 0.0)
+        return;
+
+    changeNote(nearestInt(under), under, true);
+    pickedUnderNote = playedNote();
+    pickedUnderFrom = played;
+    ringsOver = played;
+    p = under;
+    c = other;
+}
+
 void ModelPlayer::readPastRingingPair(double& p, double& c) noexcept
 {
     if (!notePending || currentNote < 0.0 || ringingNote < 0.0 || p <= 0.0)

@@ -1775,5 +1775,44 @@ TEST_F(ModelPlayerTest, BassRingingFarBelowAPlayedNoteLeavesItsTrackedFrequency)
     }
 }
 
+TEST_F(ModelPlayerTest, QuietNotePickedUnderALoudOneThatRingsOnPlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A loud note rings on at full level while a quiet one is picked under
+    // it, too softly for any rise of the level; the estimates keep reading
+    // the loud note.
+    struct Case
+    {
+        int loud, quiet;
+        double level; ///< the quiet note's
+    };
+
+    const Case cases[] = {{64, 62, 0.03}, {57, 52, 0.03}, {62, 55, 0.02}, {59, 64, 0.03}};
+    const double quietAt = 0.5;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
+        const auto loud =
+            harmonicTone(1.0, keyHz(c.loud), [](int, double t) { return 0.3 * std::min(1.0, t / 0.002); });
+        const auto quiet =
+            harmonicTone(0.6, keyHz(c.quiet), [&](int, double t) { return c.level * std::min(1.0, t / 0.01); });
+
+        for (std::size_t i = 0; i < loud.size(); ++i)
+            input[static_cast<std::size_t>(0.1 * fs) + i] += loud[i];
+
+        for (std::size_t i = 0; i < quiet.size(); ++i)
+            input[static_cast<std::size_t>(quietAt * fs) + i] += quiet[i];
+
+        int off = 0;
+        const int played = blocksPlayed(input, quietAt + 0.1, quietAt + 0.5, c.quiet, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << c.quiet << " under " << c.loud;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
