@@ -506,24 +506,49 @@ void ModelPlayer::readPickedUnder(double& p, double& c) noexcept
             return;
         }
 
-        // The note over it read: what is left without it reads the note
-        // played, or nothing is read.
-        if (heard <= 0.0 || fromOctaves(heard - pickedUnderFrom) >= 0.5)
+        // The note over it read, on its octaves or its period taken up to
+        // four times (with the note played under it, their common period):
+        // what is left without it says what plays (see PickedUnder::follow).
+        if (heard <= 0.0 || std::abs(heard - played) < 0.5)
             return;
 
-        detector.analyseWithout(f);
+        const double ratio = noteToFrequency(pickedUnderFrom) / f;
+        const double k = ratio >= 1.0 ? std::round(ratio) : 1.0 / std::round(1.0 / ratio);
+
+        if (!(k > 0.0 && k <= 4.0 && std::abs(frequencyToNote(f * k) - pickedUnderFrom) < 0.5))
+            return;
+
+        detector.analyseWithout(f * k);
         const double g = detector.getOtherFrequency();
         const double other = detector.getOtherConfidence();
-        const bool onPlayed =
-            g > 0.0 && other >= PickedUnder::sureConfidence && std::abs(frequencyToNote(g) - played) < 0.5;
-        p = onPlayed ? frequencyToNote(g) : -1.0;
-        c = onPlayed ? other : 0.0;
+        const double q = g > 0.0 ? frequencyToNote(g) : -1.0;
+        const double ringing = pickedUnderFrom;
+        const double heardRinging = frequencyToNote(f * k);
+        double to = -1.0;
 
-        if (pickedUnder.lost(onPlayed))
+        switch (pickedUnder.follow(heardRinging, ringing, played, q, other, to))
         {
-            changeNote(nearestInt(pickedUnderFrom), heard, true);
-            p = heard;
+        case PickedUnder::Follow::reads:
+            p = q;
+            c = other;
+            break;
+        case PickedUnder::Follow::nothing:
+            p = -1.0;
+            c = 0.0;
+            break;
+        case PickedUnder::Follow::movesTo:
+            changeNote(nearestInt(to), to, true);
+            pickedUnderNote = playedNote();
+            pickedUnderFrom = ringing;
+            ringsOver = ringing;
+            p = to;
+            c = other;
+            break;
+        case PickedUnder::Follow::lost:
+            changeNote(nearestInt(ringing), heardRinging, true);
+            p = heardRinging;
             c = detector.getConfidence();
+            break;
         }
 
         return;

@@ -62,10 +62,21 @@ double PickedUnder::take(double heard, double held, double q, double confidence)
     return mean;
 }
 
-bool PickedUnder::lost(bool readsTaken) noexcept
+PickedUnder::Follow PickedUnder::follow(double heard, double held, double played, double q, double confidence,
+                                        double& to) noexcept
 {
-    missedCount = readsTaken ? 0 : missedCount + 1;
-    return missedCount >= lostEstimates;
+    if (q > 0.0 && confidence >= sureConfidence && std::abs(q - played) < 0.5)
+    {
+        missedCount = 0;
+        return Follow::reads;
+    }
+
+    to = take(heard, held, q, confidence);
+
+    if (to >= 0.0)
+        return fromOctaves(to - played) >= 0.7 ? Follow::movesTo : Follow::lost;
+
+    return ++missedCount >= lostEstimates ? Follow::lost : Follow::nothing;
 }
 
 } // namespace quarnorvel

@@ -39,11 +39,24 @@ public:
         leaves lies between); else -1. */
     double take(double heard, double held, double q, double confidence) noexcept;
 
-    /** While the note taken plays under the held one, at each estimate
-        that reads the held note: whether the remainder read the note
-        taken. True once it missed lostEstimates in a row: it was what the
-        held note left for a while. */
-    bool lost(bool readsTaken) noexcept;
+    /** What the note taken does at an estimate that reads the held note. */
+    enum class Follow
+    {
+        reads,   ///< the reading without the held note is the note taken
+        nothing, ///< no reading of it: the estimate is no note's
+        movesTo, ///< another note steadily read under the held one: that one
+        lost     ///< the held note plays again
+    };
+
+    /** While the note taken (played) plays under the held one, at each
+        estimate that reads the held note (heard, the held note as the
+        estimate reads it, and q the reading without it, with its
+        confidence): reads when q is the note played; movesTo, with the
+        note in `to`, when q reads another note as take would take it; lost
+        when that note is on the note played's octaves (the note read under
+        was what the held note left), or when no reading was the note played
+        lostEstimates in a row; else nothing. */
+    Follow follow(double heard, double held, double played, double q, double confidence, double& to) noexcept;
 
     static constexpr double sureConfidence = 0.8;
     static constexpr int runEstimates = 5;

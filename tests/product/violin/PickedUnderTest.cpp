@@ -146,19 +146,62 @@ TEST(PickedUnder, AnEstimateOffTheHeldNoteStartsTheRunOver)
     EXPECT_LT(note, 0.0);
 }
 
-TEST(PickedUnder, TheNoteTakenIsLostOnlyOnceTheRemainderMissedItForLong)
+TEST(PickedUnder, FollowsTheNoteTakenWhileTheRemainderReadsItAndMovesOrGivesUpOnAnother)
 {
-    PickedUnder under;
+    // The note 62 taken under the held 64; per estimate, what the remainder
+    // reads (below 0 for nothing), confidence 0.95.
+    using F = PickedUnder::Follow;
+    const int n = PickedUnder::runEstimates;
+    const int lost = PickedUnder::lostEstimates;
 
-    for (int i = 0; i < PickedUnder::lostEstimates - 1; ++i)
-        EXPECT_FALSE(under.lost(false));
+    struct Case
+    {
+        const char* what;
+        std::vector<double> readings;
+        F last;       ///< what the last reading does
+        double to;    ///< the note moved to, for movesTo
+        bool earlier; ///< whether an earlier reading did anything but read or nothing
+    };
 
-    EXPECT_FALSE(under.lost(true)) << "read again";
+    auto repeat = [](std::vector<double> v, double q, int times)
+    {
+        v.insert(v.end(), static_cast<std::size_t>(times), q);
+        return v;
+    };
 
-    for (int i = 0; i < PickedUnder::lostEstimates - 1; ++i)
-        EXPECT_FALSE(under.lost(false));
+    const Case cases[] = {
+        {"the note played", repeat({}, 62.0, 3 * lost), F::reads, -1.0, false},
+        {"another note, steadily", repeat({}, 59.0, n), F::movesTo, 59.0, false},
+        {"another note, briefly", repeat({}, 59.0, n - 1), F::nothing, -1.0, false},
+        {"the note played's octave", repeat({}, 74.0, n), F::lost, -1.0, false},
+        {"nothing for long", repeat({}, -1.0, lost), F::lost, -1.0, false},
+        {"nothing for a while, then the note", repeat(repeat({}, -1.0, lost - 1), 62.0, 1), F::reads, -1.0, false},
+        {"the note again after nothing", repeat(repeat(repeat({}, -1.0, lost - 1), 62.0, 1), -1.0, lost - 1),
+         F::nothing, -1.0, false},
+    };
 
-    EXPECT_TRUE(under.lost(false));
+    for (const auto& c : cases)
+    {
+        PickedUnder under;
+        F f = F::nothing;
+        double to = -1.0;
+        bool earlier = false;
+
+        for (std::size_t i = 0; i < c.readings.size(); ++i)
+        {
+            if (i > 0)
+                earlier = earlier || (f != F::reads && f != F::nothing);
+
+            to = -1.0;
+            f = under.follow(64.0, 64.0, 62.0, c.readings[i], c.readings[i] > 0.0 ? 0.95 : 0.0, to);
+        }
+
+        EXPECT_EQ(f, c.last) << c.what;
+        EXPECT_EQ(earlier, c.earlier) << c.what;
+
+        if (c.last == F::movesTo)
+            EXPECT_NEAR(to, c.to, 0.01) << c.what;
+    }
 }
 
 } // namespace
