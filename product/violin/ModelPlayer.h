@@ -528,6 +528,8 @@ private:
         note played, and for none otherwise, until that reading is lost and
         the note over it plays again. */
     void readPickedUnder(double& p, double& c) noexcept;
+    /** Plays note, picked under ringing, which rings on over it. */
+    void playPickedUnder(double note, double ringing) noexcept;
     /** A note picked over ringing ones while the estimate reads one of
         them: the period of what rose plays (see RisePeriod). */
     void readRisePeriod(double& p, double& c) noexcept;

@@ -537,10 +537,7 @@ void ModelPlayer::readPickedUnder(double& p, double& c) noexcept
             c = 0.0;
             break;
         case PickedUnder::Follow::movesTo:
-            changeNote(nearestInt(to), to, true);
-            pickedUnderNote = playedNote();
-            pickedUnderFrom = ringing;
-            ringsOver = ringing;
+            playPickedUnder(to, ringing);
             p = to;
             c = other;
             break;
@@ -572,12 +569,17 @@ void ModelPlayer::readPickedUnder(double& p, double& c) noexcept
     if (under < 0.0)
         return;
 
-    changeNote(nearestInt(under), under, true);
-    pickedUnderNote = playedNote();
-    pickedUnderFrom = played;
-    ringsOver = played;
+    playPickedUnder(under, played);
     p = under;
     c = other;
+}
+
+void ModelPlayer::playPickedUnder(double note, double ringing) noexcept
+{
+    changeNote(nearestInt(note), note, true);
+    pickedUnderNote = playedNote();
+    pickedUnderFrom = ringing;
+    ringsOver = ringing;
 }
 
 void ModelPlayer::readPastRingingPair(double& p, double& c) noexcept
