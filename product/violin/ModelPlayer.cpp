@@ -419,6 +419,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readPastRinging(p, c);
         readRisePeriod(p, c);
         readPastRingingPair(p, c);
+        readPickedUnder(p, c);
         followStrumTop(p, c);
         longSelfRead.watch(p, c, currentNote >= 0.0 && !notePending ? playedNote() : -1.0);
 
@@ -728,6 +729,8 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     currentNote = n;
     onItselfRun = 0;
     longSelfRead.reset();
+    pickedUnder.reset();
+    pickedUnderNote = -1.0;
     ownPartialsLost = false;
     dampedAtPick = false;
 

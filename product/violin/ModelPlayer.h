@@ -15,6 +15,7 @@
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/PickedOverRelease.h"
+#include "product/violin/PickedUnder.h"
 #include "product/violin/PitchDetector.h"
 #include "product/violin/PlainStart.h"
 #include "product/violin/ReleaseRise.h"
@@ -532,6 +533,14 @@ private:
         estimates to a point between them, and without the sounding note
         alone the new one is no clearer than the older note left. */
     void readPastRingingPair(double& p, double& c) noexcept;
+    /** Moves the held note to one picked under it that the estimates miss
+        (see PickedUnder); once moved, an estimate on the note that rings on
+        over it stands for the reading without that note when it reads the
+        note played, and for none otherwise, until that reading is lost and
+        the note over it plays again. */
+    void readPickedUnder(double& p, double& c) noexcept;
+    /** Plays note, picked under ringing, which rings on over it. */
+    void playPickedUnder(double note, double ringing) noexcept;
     /** A note picked over ringing ones while the estimate reads one of
         them: the period of what rose plays (see RisePeriod). */
     void readRisePeriod(double& p, double& c) noexcept;
@@ -764,6 +773,9 @@ private:
     double pickedOverNote = -1.0;        ///< the note followPickedOver moved to (fine), -1 for none
     double pickedOverFrom = -1.0;        ///< and the ringing note it moved from
     PickedOverRelease pickedOverRelease; ///< whether the note it moved to has gone
+    PickedUnder pickedUnder;             ///< a note picked under the held one without a rise
+    double pickedUnderNote = -1.0;       ///< the note it moved to, -1 for none
+    double pickedUnderFrom = -1.0;       ///< and the note that rings on over it
 
     // Block state.
     const Bank* bank = nullptr; ///< the bank of the running block

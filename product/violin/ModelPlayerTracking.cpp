@@ -490,6 +490,99 @@ void ModelPlayer::readPastRinging(double& p, double& c) noexcept
     }
 }
 
+void ModelPlayer::readPickedUnder(double& p, double& c) noexcept
+{
+    if (currentNote < 0.0 || notePending)
+        return;
+
+    const double played = playedNote();
+    const double f = detector.getFrequency();
+    const double heard = f > 0.0 ? frequencyToNote(f) : -1.0;
+
+    if (pickedUnderNote >= 0.0)
+    {
+        if (std::abs(played - pickedUnderNote) > 0.5)
+        {
+            pickedUnderNote = -1.0;
+            return;
+        }
+
+        // The note over it read, on its octaves or its period taken up to
+        // four times (with the note played under it, their common period):
+        // what is left without it says what plays (see PickedUnder::follow).
+        if (heard <= 0.0 || std::abs(heard - played) < 0.5)
+            return;
+
+        const double ratio = noteToFrequency(pickedUnderFrom) / f;
+        const double k = ratio >= 1.0 ? std::round(ratio) : 1.0 / std::round(1.0 / ratio);
+
+        if (!(k > 0.0 && k <= 4.0 && std::abs(frequencyToNote(f * k) - pickedUnderFrom) < 0.5))
+            return;
+
+        detector.analyseWithout(f * k);
+        const double g = detector.getOtherFrequency();
+        const double other = detector.getOtherConfidence();
+        const double q = g > 0.0 ? frequencyToNote(g) : -1.0;
+        const double ringing = pickedUnderFrom;
+        const double heardRinging = frequencyToNote(f * k);
+        double to = -1.0;
+
+        switch (pickedUnder.follow(heardRinging, ringing, played, q, other, to))
+        {
+        case PickedUnder::Follow::reads:
+            p = q;
+            c = other;
+            break;
+        case PickedUnder::Follow::nothing:
+            p = -1.0;
+            c = 0.0;
+            break;
+        case PickedUnder::Follow::movesTo:
+            playPickedUnder(to, ringing);
+            p = to;
+            c = other;
+            break;
+        case PickedUnder::Follow::lost:
+            changeNote(nearestInt(ringing), heardRinging, true);
+            p = heardRinging;
+            c = detector.getConfidence();
+            break;
+        }
+
+        return;
+    }
+
+    if (c < 0.86 || heard <= 0.0 || std::abs(heard - played) >= 0.5)
+    {
+        pickedUnder.interrupt();
+        return;
+    }
+
+    // Only a remainder that grew is read.
+    if (!pickedUnder.risen(detector.energyRatioWithout(f)))
+        return;
+
+    detector.analyseWithout(f);
+    const double g = detector.getOtherFrequency();
+    const double other = detector.getOtherConfidence();
+    const double under = pickedUnder.take(heard, played, g > 0.0 ? frequencyToNote(g) : -1.0, other);
+
+    if (under < 0.0)
+        return;
+
+    playPickedUnder(under, played);
+    p = under;
+    c = other;
+}
+
+void ModelPlayer::playPickedUnder(double note, double ringing) noexcept
+{
+    changeNote(nearestInt(note), note, true);
+    pickedUnderNote = playedNote();
+    pickedUnderFrom = ringing;
+    ringsOver = ringing;
+}
+
 void ModelPlayer::readPastRingingPair(double& p, double& c) noexcept
 {
     if (!notePending || currentNote < 0.0 || ringingNote < 0.0 || p <= 0.0)

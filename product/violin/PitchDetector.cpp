@@ -512,6 +512,26 @@ void PitchDetector::analyseWithout(double ringingFrequency) noexcept
     readCancelled(energyOf(cancelled.data(), N), ringEnergy(N), false);
 }
 
+double PitchDetector::energyRatioWithout(double ringingFrequency) noexcept
+{
+    if (!(ringingFrequency > 0.0))
+        return 0.0;
+
+    const double period = analysisRate / ringingFrequency;
+
+    if (!(period >= 2.0 && period <= maximumLag))
+        return 0.0;
+
+    const int N = maximumLag + window;
+    const double original = ringEnergy(N);
+
+    if (!(original > 0.0))
+        return 0.0;
+
+    cancelPeriod(period, N, cancelled.data());
+    return energyOf(cancelled.data(), N) / original;
+}
+
 void PitchDetector::analyseWithoutBoth(double ringingFrequency, double olderFrequency) noexcept
 {
     otherFrequency = 0.0;

@@ -69,6 +69,9 @@ public:
         ringing note has died away. Sets the other frequency and confidence
         (0 when no dip reaches the threshold). */
     void analyseWithout(double ringingFrequency) noexcept;
+    /** The share of the frame's energy analyseWithout leaves, without its
+        estimate: a few operations a sample of the frame. */
+    double energyRatioWithout(double ringingFrequency) noexcept;
     /** The same with two ringing notes taken out, one after the other: a
         note picked a semitone from the sounding one while the note before
         that still rings. The dips of the three notes' periods merge, and

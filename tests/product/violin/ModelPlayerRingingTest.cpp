@@ -1835,5 +1835,129 @@ TEST_F(ModelPlayerTest, BassRingingThreeOctavesBelowANoteInItsAttackLeavesItsTra
     }
 }
 
+TEST_F(ModelPlayerTest, QuietNotePickedUnderALoudOneThatRingsOnPlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A loud note rings on at full level while a quiet one is picked under
+    // it, too softly for any rise of the level; the estimates keep reading
+    // the loud note.
+    struct Case
+    {
+        int loud, quiet;
+        double level; ///< the quiet note's
+    };
+
+    const Case cases[] = {{64, 62, 0.03}, {57, 52, 0.03}, {62, 55, 0.02}, {59, 64, 0.03}};
+    const double quietAt = 0.5;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
+        const auto loud =
+            harmonicTone(1.0, keyHz(c.loud), [](int, double t) { return 0.3 * std::min(1.0, t / 0.002); });
+        const auto quiet =
+            harmonicTone(0.6, keyHz(c.quiet), [&](int, double t) { return c.level * std::min(1.0, t / 0.01); });
+
+        for (std::size_t i = 0; i < loud.size(); ++i)
+            input[static_cast<std::size_t>(0.1 * fs) + i] += loud[i];
+
+        for (std::size_t i = 0; i < quiet.size(); ++i)
+            input[static_cast<std::size_t>(quietAt * fs) + i] += quiet[i];
+
+        int off = 0;
+        const int played = blocksPlayed(input, quietAt + 0.1, quietAt + 0.5, c.quiet, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << c.quiet << " under " << c.loud;
+    }
+}
+
+TEST_F(ModelPlayerTest, QuietNotePickedUnderALoudOneKeepsPlayingAsTheTwoFallTogether)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The loud note falls away under the quiet one picked a fifth under
+    // it, and the estimates read the period the two share, below both.
+    struct Case
+    {
+        int loud, quiet;
+        double fall; ///< seconds the loud note takes to fall by 1/e
+    };
+
+    const Case cases[] = {{62, 55, 0.15}, {64, 57, 0.15}, {60, 53, 0.2}, {67, 60, 0.15}};
+    const double quietAt = 0.5;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+        const auto loud = harmonicTone(1.1, keyHz(c.loud),
+                                       [&](int, double t)
+                                       {
+                                           const double d = t - (quietAt - 0.1);
+                                           return d < 0.0 ? 0.3 : 0.3 * std::exp(-d / c.fall);
+                                       });
+        const auto quiet =
+            harmonicTone(0.7, keyHz(c.quiet), [](int, double t) { return 0.03 * std::min(1.0, t / 0.01); });
+
+        for (std::size_t i = 0; i < loud.size(); ++i)
+            input[static_cast<std::size_t>(0.1 * fs) + i] += loud[i];
+
+        for (std::size_t i = 0; i < quiet.size(); ++i)
+            input[static_cast<std::size_t>(quietAt * fs) + i] += quiet[i];
+
+        int off = 0;
+        const int played = blocksPlayed(input, quietAt + 0.1, quietAt + 0.6, c.quiet, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << c.quiet << " under " << c.loud;
+    }
+}
+
+TEST_F(ModelPlayerTest, NextQuietNotePickedUnderTheSameLoudOnePlays)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // Two quiet notes in turn under a loud one that rings on at full level.
+    struct Case
+    {
+        int loud, first, second;
+    };
+
+    const Case cases[] = {{64, 62, 59}, {57, 52, 60}, {62, 55, 59}};
+    const double firstAt = 0.5, secondAt = 0.8;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.3 * fs), 0.0);
+        const auto loud =
+            harmonicTone(1.2, keyHz(c.loud), [](int, double t) { return 0.3 * std::min(1.0, t / 0.002); });
+        const auto first = harmonicTone(secondAt - firstAt, keyHz(c.first),
+                                        [&](int, double t) {
+                                            return 0.03 * std::min({1.0, t / 0.01, (secondAt - firstAt - t) / 0.005});
+                                        });
+        const auto second =
+            harmonicTone(0.5, keyHz(c.second), [](int, double t) { return 0.03 * std::min(1.0, t / 0.01); });
+
+        for (std::size_t i = 0; i < loud.size(); ++i)
+            input[static_cast<std::size_t>(0.1 * fs) + i] += loud[i];
+
+        for (std::size_t i = 0; i < first.size(); ++i)
+            input[static_cast<std::size_t>(firstAt * fs) + i] += first[i];
+
+        for (std::size_t i = 0; i < second.size(); ++i)
+            input[static_cast<std::size_t>(secondAt * fs) + i] += second[i];
+
+        int off = 0;
+        const int played = blocksPlayed(input, secondAt + 0.1, secondAt + 0.4, c.second, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << c.first << " then " << c.second << " under " << c.loud;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel

@@ -1,0 +1,82 @@
+#include "product/violin/PickedUnder.h"
+
+#include "product/violin/NoteIntervals.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarnorvel
+{
+
+using namespace notes;
+
+void PickedUnder::reset() noexcept
+{
+    least = 0.0;
+    leastCount = 0;
+    runNote = -1.0;
+    runCount = 0;
+    missedCount = 0;
+}
+
+bool PickedUnder::risen(double energyRatio) noexcept
+{
+    if (leastCount >= leastEstimates && energyRatio >= leastShare && energyRatio >= riseRatio * least)
+        return true;
+
+    least = leastCount == 0 ? energyRatio : std::min(least, energyRatio);
+    ++leastCount;
+    runCount = 0;
+    return false;
+}
+
+double PickedUnder::take(double heard, double held, double q, double confidence) noexcept
+{
+    const double step = q - held;
+
+    if (!(q > 0.0 && confidence >= sureConfidence && fromOctaves(step) >= 0.7 && !onPeriodMultiple(step) &&
+          step > -belowReach))
+    {
+        runCount = 0;
+        return -1.0;
+    }
+
+    const bool first = runCount == 0 || std::abs(q - runNote) >= runStep;
+    runCount = first ? 1 : runCount + 1;
+    runNote = q;
+    runSum = first ? q : runSum + q;
+    runLow = first ? q : std::min(runLow, q);
+    runHigh = first ? q : std::max(runHigh, q);
+    heardLow = first ? heard : std::min(heardLow, heard);
+    heardHigh = first ? heard : std::max(heardHigh, heard);
+
+    const double mean = runSum / runCount;
+    const bool together = runHigh - runLow < runSpread;
+    const bool steady = heardHigh - heardLow < steadyWithin && std::abs(heard - held) < heldWithin;
+
+    if (runCount < runEstimates || !together || !steady || std::abs(mean - nearestInt(mean)) >= onSemitone)
+        return -1.0;
+
+    runCount = 0;
+    missedCount = 0;
+    return mean;
+}
+
+PickedUnder::Follow PickedUnder::follow(double heard, double held, double played, double q, double confidence,
+                                        double& to) noexcept
+{
+    if (q > 0.0 && confidence >= sureConfidence && std::abs(q - played) < 0.5)
+    {
+        missedCount = 0;
+        return Follow::reads;
+    }
+
+    to = take(heard, held, q, confidence);
+
+    if (to >= 0.0)
+        return fromOctaves(to - played) >= 0.7 ? Follow::movesTo : Follow::lost;
+
+    return ++missedCount >= lostEstimates ? Follow::lost : Follow::nothing;
+}
+
+} // namespace quarnorvel

@@ -1,0 +1,93 @@
+#pragma once
+
+namespace quarnorvel
+{
+
+/** A note picked under the held one too quietly for a rise of the level,
+    while the held note rings on over it and the estimates keep reading the
+    held note. Taken out of the frame, the held note leaves what came in
+    since: a note picked under it grows that remainder many times over its
+    least while the held note sounded alone, and the remainder reads the new
+    note surely and steadily. */
+class PickedUnder
+{
+public:
+    /** Forgets the held note's remainder: a note began or was picked. */
+    void reset() noexcept;
+
+    /** An estimate that did not read the held note surely: a run of
+        readings under it starts over. */
+    void interrupt() noexcept { runCount = 0; }
+
+    /** True when the share of the frame's energy left without the held
+        note has grown enough to be read (see take); otherwise the share
+        counts towards its least and a run of readings starts over. Call it
+        at each estimate that read the held note surely. */
+    bool risen(double energyRatio) noexcept;
+
+    /** After risen: heard that estimate and held the note played
+        (semitones), q the frame's reading with the heard note taken out
+        (below 0 for none) and its confidence. Returns the note picked under
+        the held one once runEstimates such readings in a row, each within
+        runStep of the one before and all within runSpread of each other
+        (what a changing tone leaves drifts), lie off the held note's period
+        multiples and no more than belowReach under it, while the heard
+        estimates stay within steadyWithin of each other and within
+        heldWithin of the held note (a slide or a bend leaves the moving
+        note itself) and the readings' mean lies within onSemitone of a
+        semitone (a picked note sits on one; what a moving or a detuned note
+        leaves lies between); else -1. */
+    double take(double heard, double held, double q, double confidence) noexcept;
+
+    /** What the note taken does at an estimate that reads the held note. */
+    enum class Follow
+    {
+        reads,   ///< the reading without the held note is the note taken
+        nothing, ///< no reading of it: the estimate is no note's
+        movesTo, ///< another note steadily read under the held one: that one
+        lost     ///< the held note plays again
+    };
+
+    /** While the note taken (played) plays under the held one, at each
+        estimate that reads the held note (heard, the held note as the
+        estimate reads it, and q the reading without it, with its
+        confidence): reads when q is the note played; movesTo, with the
+        note in `to`, when q reads another note as take would take it; lost
+        when that note is on the note played's octaves (the note read under
+        was what the held note left), or when no reading was the note played
+        lostEstimates in a row; else nothing. */
+    Follow follow(double heard, double held, double played, double q, double confidence, double& to) noexcept;
+
+    static constexpr double sureConfidence = 0.8;
+    static constexpr int runEstimates = 5;
+    static constexpr double runStep = 0.5;
+    static constexpr double runSpread = 0.3;
+    /** The share left must be at least leastShare of the frame's and
+        riseRatio times its least over at least leastEstimates estimates. */
+    static constexpr double riseRatio = 10.0;
+    static constexpr double leastShare = 0.003;
+    static constexpr int leastEstimates = 10;
+    static constexpr double steadyWithin = 0.15;
+    static constexpr double heldWithin = 0.3;
+    static constexpr double onSemitone = 0.15;
+    /** Semitones below the held note from which a reading under it is the
+        held note's own low rumble, not a note. */
+    static constexpr double belowReach = 11.5;
+    /** Readings in a row without the note over it that miss the note moved
+        to, from which it was what the note over it left for a while. */
+    static constexpr int lostEstimates = 50;
+
+private:
+    double least = 0.0; ///< the least share left while nothing rose
+    int leastCount = 0; ///< estimates it was taken over
+    double runNote = -1.0;
+    int runCount = 0;
+    double runSum = 0.0; ///< of the run's readings
+    double runLow = 0.0; ///< and their range
+    double runHigh = 0.0;
+    int missedCount = 0;   ///< readings in a row that missed the note taken
+    double heardLow = 0.0; ///< the range of the heard estimates over the run
+    double heardHigh = 0.0;
+};
+
+} // namespace quarnorvel

@@ -1,0 +1,208 @@
+#include "product/violin/PickedUnder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace quarnorvel
+{
+namespace
+{
+
+/** One estimate that read the held note: the share left without it and,
+    when that grew, what the remainder reads. */
+struct Step
+{
+    double share;
+    double q = -1.0;
+    double confidence = 0.0;
+    double heard = 64.0;
+};
+
+/** Feeds the held note 64 alone for 20 estimates (leaving least of the
+    frame), then the steps; returns the note taken, or -1. */
+double taken(const std::vector<Step>& steps, double least)
+{
+    PickedUnder under;
+
+    for (int i = 0; i < 20; ++i)
+        EXPECT_FALSE(under.risen(least));
+
+    double note = -1.0;
+
+    for (const auto& s : steps)
+        if (under.risen(s.share))
+            if (const double t = under.take(s.heard, 64.0, s.q, s.confidence); t >= 0.0)
+                note = t;
+
+    return note;
+}
+
+/** n readings of q at share 0.05 and confidence 0.95, heard on 64 plus the
+    drift per estimate. */
+std::vector<Step> run(int n, double q, double drift = 0.0, double heardDrift = 0.0)
+{
+    std::vector<Step> steps;
+
+    for (int i = 0; i < n; ++i)
+        steps.push_back({0.05, q + drift * i, 0.95, 64.0 + heardDrift * i});
+
+    return steps;
+}
+
+TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
+{
+    const int n = PickedUnder::runEstimates;
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        double note;
+        double least = 0.001;
+    };
+
+    auto withShare = [](std::vector<Step> steps, double share)
+    {
+        for (auto& s : steps)
+            s.share = share;
+
+        return steps;
+    };
+
+    auto withConfidence = [](std::vector<Step> steps, double confidence)
+    {
+        for (auto& s : steps)
+            s.confidence = confidence;
+
+        return steps;
+    };
+
+    auto broken = [n]
+    {
+        auto steps = run(n, 62.0);
+        steps[static_cast<std::size_t>(n / 2)].q = 58.0;
+        return steps;
+    };
+
+    const Case cases[] = {
+        {"a tone below", run(n, 62.0), 62.0},
+        {"a fifth above, a little flat", run(n, 70.9), 70.9},
+        {"the readings a little apart", run(n, 61.95, 0.025), 62.0},
+        {"too few readings", run(n - 1, 62.0), -1.0},
+        {"a reading elsewhere in the run", broken(), -1.0},
+        {"less sure", withConfidence(run(n, 62.0), 0.7), -1.0},
+        {"nothing grew", withShare(run(n, 62.0), 0.002), -1.0},
+        {"grew, but a trace of the frame", withShare(run(n, 62.0), 0.002), -1.0, 0.0001},
+        // The held note's own partials and low rumble.
+        {"its octave below", run(n, 52.0), -1.0},
+        {"its twelfth", run(n, 83.0), -1.0},
+        {"far below it", run(n, 50.0), -1.0},
+        // A changing tone leaves the moving note, between semitones.
+        {"between two semitones", run(n, 62.3), -1.0},
+        {"drifting", run(n, 62.2, -0.1), -1.0},
+        {"the held note sliding", run(n, 62.0, 0.0, 0.04), -1.0},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR(taken(c.steps, c.least), c.note, 0.06) << c.what;
+}
+
+TEST(PickedUnder, NeedsTheLeastTakenOverEnoughEstimatesAndForgetsItOnReset)
+{
+    PickedUnder under;
+
+    for (int i = 0; i < PickedUnder::leastEstimates - 1; ++i)
+        EXPECT_FALSE(under.risen(0.001));
+
+    EXPECT_FALSE(under.risen(0.05)) << "a least over too few estimates";
+
+    for (int i = 0; i < 20; ++i)
+        under.risen(0.001);
+
+    under.reset();
+    EXPECT_FALSE(under.risen(0.05)) << "a least forgotten";
+}
+
+TEST(PickedUnder, AnEstimateOffTheHeldNoteStartsTheRunOver)
+{
+    PickedUnder under;
+
+    for (int i = 0; i < 20; ++i)
+        under.risen(0.001);
+
+    double note = -1.0;
+
+    for (int i = 0; i < PickedUnder::runEstimates; ++i)
+    {
+        if (i == 2)
+            under.interrupt();
+
+        if (under.risen(0.05))
+            note = std::max(note, under.take(64.0, 64.0, 62.0, 0.95));
+    }
+
+    EXPECT_LT(note, 0.0);
+}
+
+TEST(PickedUnder, FollowsTheNoteTakenWhileTheRemainderReadsItAndMovesOrGivesUpOnAnother)
+{
+    // The note 62 taken under the held 64; per estimate, what the remainder
+    // reads (below 0 for nothing), confidence 0.95.
+    using F = PickedUnder::Follow;
+    const int n = PickedUnder::runEstimates;
+    const int lost = PickedUnder::lostEstimates;
+
+    struct Case
+    {
+        const char* what;
+        std::vector<double> readings;
+        F last;       ///< what the last reading does
+        double to;    ///< the note moved to, for movesTo
+        bool earlier; ///< whether an earlier reading did anything but read or nothing
+    };
+
+    auto repeat = [](std::vector<double> v, double q, int times)
+    {
+        v.insert(v.end(), static_cast<std::size_t>(times), q);
+        return v;
+    };
+
+    const Case cases[] = {
+        {"the note played", repeat({}, 62.0, 3 * lost), F::reads, -1.0, false},
+        {"another note, steadily", repeat({}, 59.0, n), F::movesTo, 59.0, false},
+        {"another note, briefly", repeat({}, 59.0, n - 1), F::nothing, -1.0, false},
+        {"the note played's octave", repeat({}, 74.0, n), F::lost, -1.0, false},
+        {"nothing for long", repeat({}, -1.0, lost), F::lost, -1.0, false},
+        {"nothing for a while, then the note", repeat(repeat({}, -1.0, lost - 1), 62.0, 1), F::reads, -1.0, false},
+        {"the note again after nothing", repeat(repeat(repeat({}, -1.0, lost - 1), 62.0, 1), -1.0, lost - 1),
+         F::nothing, -1.0, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        PickedUnder under;
+        F f = F::nothing;
+        double to = -1.0;
+        bool earlier = false;
+
+        for (std::size_t i = 0; i < c.readings.size(); ++i)
+        {
+            if (i > 0)
+                earlier = earlier || (f != F::reads && f != F::nothing);
+
+            to = -1.0;
+            f = under.follow(64.0, 64.0, 62.0, c.readings[i], c.readings[i] > 0.0 ? 0.95 : 0.0, to);
+        }
+
+        EXPECT_EQ(f, c.last) << c.what;
+        EXPECT_EQ(earlier, c.earlier) << c.what;
+
+        if (c.last == F::movesTo)
+            EXPECT_NEAR(to, c.to, 0.01) << c.what;
+    }
+}
+
+} // namespace
+} // namespace quarnorvel
