@@ -47,6 +47,15 @@ inline void addString(std::vector<double>& input, int key, double from, double u
         input[i] += tone[i];
 }
 
+/** Adds tone to input from `at` seconds on. */
+inline void addAt(std::vector<double>& input, const std::vector<double>& tone, double at)
+{
+    const auto from = static_cast<std::size_t>(at * fs);
+
+    for (std::size_t i = 0; i < tone.size() && from + i < input.size(); ++i)
+        input[from + i] += tone[i];
+}
+
 /** The frequency of a key in Hz. */
 inline double keyHz(int key)
 {

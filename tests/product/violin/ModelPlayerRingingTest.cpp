@@ -1861,11 +1861,8 @@ TEST_F(ModelPlayerTest, QuietNotePickedUnderALoudOneThatRingsOnPlays)
         const auto quiet =
             harmonicTone(0.6, keyHz(c.quiet), [&](int, double t) { return c.level * std::min(1.0, t / 0.01); });
 
-        for (std::size_t i = 0; i < loud.size(); ++i)
-            input[static_cast<std::size_t>(0.1 * fs) + i] += loud[i];
-
-        for (std::size_t i = 0; i < quiet.size(); ++i)
-            input[static_cast<std::size_t>(quietAt * fs) + i] += quiet[i];
+        addAt(input, loud, 0.1);
+        addAt(input, quiet, quietAt);
 
         int off = 0;
         const int played = blocksPlayed(input, quietAt + 0.1, quietAt + 0.5, c.quiet, off);
@@ -1903,11 +1900,8 @@ TEST_F(ModelPlayerTest, QuietNotePickedUnderALoudOneKeepsPlayingAsTheTwoFallToge
         const auto quiet =
             harmonicTone(0.7, keyHz(c.quiet), [](int, double t) { return 0.03 * std::min(1.0, t / 0.01); });
 
-        for (std::size_t i = 0; i < loud.size(); ++i)
-            input[static_cast<std::size_t>(0.1 * fs) + i] += loud[i];
-
-        for (std::size_t i = 0; i < quiet.size(); ++i)
-            input[static_cast<std::size_t>(quietAt * fs) + i] += quiet[i];
+        addAt(input, loud, 0.1);
+        addAt(input, quiet, quietAt);
 
         int off = 0;
         const int played = blocksPlayed(input, quietAt + 0.1, quietAt + 0.6, c.quiet, off);
@@ -1943,14 +1937,9 @@ TEST_F(ModelPlayerTest, NextQuietNotePickedUnderTheSameLoudOnePlays)
         const auto second =
             harmonicTone(0.5, keyHz(c.second), [](int, double t) { return 0.03 * std::min(1.0, t / 0.01); });
 
-        for (std::size_t i = 0; i < loud.size(); ++i)
-            input[static_cast<std::size_t>(0.1 * fs) + i] += loud[i];
-
-        for (std::size_t i = 0; i < first.size(); ++i)
-            input[static_cast<std::size_t>(firstAt * fs) + i] += first[i];
-
-        for (std::size_t i = 0; i < second.size(); ++i)
-            input[static_cast<std::size_t>(secondAt * fs) + i] += second[i];
+        addAt(input, loud, 0.1);
+        addAt(input, first, firstAt);
+        addAt(input, second, secondAt);
 
         int off = 0;
         const int played = blocksPlayed(input, secondAt + 0.1, secondAt + 0.4, c.second, off);
