@@ -13,7 +13,7 @@ double HalfPeriodStart::start(double m, double p, double c, double halfDifferenc
     if (repick || c < sureConfidence || std::abs(m - p) >= 0.7 || halfDifference >= halfPeriodDip)
         return m;
 
-    if (sounding >= 0.0 && std::abs(m + 12.0 - sounding) < soundingNear)
+    if (sounding >= 0.0 && (std::abs(m + 12.0 - sounding) < soundingNear || std::abs(m - sounding) < stepNear))
         return m;
 
     return m + 12.0;

@@ -8,7 +8,9 @@ namespace quarnorvel
     sub-octave, a weak fundamental's octave), and the note picked is the
     octave above. Not for a re-pick of the sounding note, which keeps its
     octave, nor under a note sounding about an octave above: started on this
-    pick's own readings there, it is the note the dips leave open. */
+    pick's own readings there, it is the note the dips leave open. Nor a
+    step from the sounding note: the two notes' periods mixed in the frame
+    dip at the half period too. */
 class HalfPeriodStart
 {
 public:
@@ -20,6 +22,9 @@ public:
     /** Semitones from the start's octave within which a sounding note
         keeps the start where it is. */
     static constexpr double soundingNear = 1.5;
+    /** Semitones from a sounding note within which the start is a step
+        from it and stays where it is. */
+    static constexpr double stepNear = 1.0;
 
     /** The note start takes: m, the note the start read on estimate p
         (confidence c), or the octave above it. halfDifference is the

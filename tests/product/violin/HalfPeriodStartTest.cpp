@@ -26,6 +26,9 @@ TEST(HalfPeriodStart, TakesTheOctaveAboveOnlyWhenHalfThePeriodHoldsTheFrameToo)
         {"re-pick of the sounding note", 38.0, 38.1, 0.91, 0.1, 38.0, true, 38.0},
         {"a note sounding on the octave above", 46.0, 45.8, 0.9, 0.2, 57.0, false, 46.0},
         {"a note sounding a semitone under it", 38.0, 38.1, 0.91, 0.22, 49.0, false, 38.0},
+        {"a step down from the sounding note", 66.3, 66.3, 0.88, 0.22, 67.0, false, 66.3},
+        {"a step up from the sounding note", 44.8, 44.9, 0.88, 0.22, 44.0, false, 44.8},
+        {"a whole tone from the sounding note", 65.0, 64.9, 0.92, 0.24, 67.0, false, 77.0},
     };
 
     for (const auto& k : cases)
