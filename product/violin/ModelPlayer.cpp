@@ -284,6 +284,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         plainStart.reset();
         earlyRun.reset();
         runGaps.reset();
+        runOverPick.reset();
     }
 
     if (gateOpen)
@@ -339,6 +340,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         plainStart.reset();
         earlyRun.reset();
         runGaps.reset();
+        runOverPick.reset();
         pickRun = heardBeforePick();
         pickRunCount = 0;
         heardRunCount = 0;

@@ -22,6 +22,7 @@
 #include "product/violin/RisePeriod.h"
 #include "product/violin/RisingRun.h"
 #include "product/violin/RunGaps.h"
+#include "product/violin/RunOverPick.h"
 #include "product/violin/StartReview.h"
 #include "product/violin/SteadyTop.h"
 #include "product/violin/TopOverBass.h"
@@ -869,6 +870,7 @@ private:
     PlainStart plainStart;         ///< the newest estimates, for a note read plainly
     EarlyRun earlyRun;             ///< a pick's first estimates, before they count
     RunGaps runGaps;               ///< the estimates such a run passed over
+    RunOverPick runOverPick;       ///< a run under way when a smaller rise is taken as a pick
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence
     double previousDeviation = 0.0;

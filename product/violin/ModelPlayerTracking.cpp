@@ -1043,6 +1043,8 @@ double ModelPlayer::pickRiseLead(bool softRisen) const noexcept
 
 bool ModelPlayer::pickAtSoftRise() noexcept
 {
+    runOverPick.pick(!notePending && currentNote >= 0.0 &&
+                     !PartialsRun::namesOther(newPartials, runOverPick.getEstimate()));
     notePending = true;
     pickRun = heardBeforePick();
     pickRunCount = 0;
@@ -1618,6 +1620,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     confidenceBefore = c;
     const bool plainEarly = startsPlainly(p, c, uncertain || uncertainEarly);
     bool startUnderRinging = false;
+    // A run that a pick from a smaller rise catches up with goes on over it
+    // (not an octave or more below, where two notes share a period).
+    const bool carriable = c >= ringingConfidence && awayFromSounding && fromSounding > -octaveBelow;
+    const int carried = runOverPick.carry(p, notePending && !late && carriable);
+    runOverPick.watch(p, !notePending && currentNote >= 0.0 && carriable);
     noteHeardRun(p, c, awayFromSounding);
     notePickRun(p, awayFromSounding);
 
@@ -1637,7 +1644,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     }
     else if (c < 0.86 || underRinging ||
              (afterSoftRise && (ringingCount > 0 || continuesSoftRiseRun(readWithoutSounding))) || uncertain ||
-             uncertainEarly)
+             uncertainEarly || carried > 0)
     {
         ringingSkipped = 0;
         const bool counts = underRinging || afterSoftRise || uncertain || uncertainEarly;
@@ -1647,6 +1654,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         ringingCount =
             counts ? (continues ? ringingCount + 1 : 1 + std::max({lead, early, runGaps.takenBy(p), fromBelow})) : 0;
         ringingEstimate = p;
+
+        // A run carried over a pick from a smaller rise goes on at once.
+        if (carried > 0)
+            ringingCount = carried;
 
         if (counts && continues)
             runGaps.counted();
@@ -1705,17 +1716,21 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (!notePending)
             late = pickAtSoftRise();
 
+        if (carried > 0)
+            late = true;
+
         if (!late)
             return;
 
         startUnderRinging = true;
     }
-    else if (ringingCount >= ringingRun && notePending && late && !uncertainEarly)
+    else if (ringingCount >= ringingRun && notePending && (late || carried > 0) && !uncertainEarly)
     {
         // A confident estimate that completes the run starts the note as a
         // less confident one would.
         ringingCount = 0;
         startUnderRinging = true;
+        late = true;
     }
     else if (ringingCount >= ringingRun && afterSoftRise)
     {

@@ -1037,6 +1037,50 @@ TEST_F(ModelPlayerTest, NoteAfterASmallerRiseStartsFromASharpOrFlatRunThatSettle
     }
 }
 
+TEST_F(ModelPlayerTest, RunUnderWayWhenASmallerRiseIsTakenAsAPickGoesOnOverIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings and its level rises by 4.6 dB, under the onset threshold;
+    // right after that smaller rise the tracker gets a run of four estimates
+    // of B3, which takes the rise as a pick. The pick's next estimates come
+    // before estimates count after a pick: one that continues the run starts
+    // B3 at once; one off it waits.
+    struct Case
+    {
+        const char* what;
+        double next; ///< the estimate after the run
+        double note; ///< played after it
+    };
+
+    const Case cases[] = {
+        {"the run's note", 59.05, 59.0},
+        {"off the run", 62.0, 57.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.8, keyHz(57), 0.2, 1.5, 0.0);
+        const auto rise = static_cast<std::size_t>(0.5 * fs);
+
+        for (std::size_t i = rise; i < input.size(); ++i)
+            input[i] *= 1.7;
+
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(rise + 96)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
+        ASSERT_FALSE(player.isNotePending()) << c.what;
+
+        for (int i = 0; i < 4; ++i)
+            player.trackNote(59.0, 0.7, true);
+
+        ASSERT_TRUE(player.isNotePending()) << c.what;
+        player.trackNote(c.next, 0.7, false);
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, NextNoteOfAFastRunIsPickedWhileTheSlowLevelStillLags)
 {
     useBank(sineBank(28, 100, 3));
