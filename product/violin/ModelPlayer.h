@@ -403,6 +403,9 @@ public:
         still ringing under the sounding one or one read without it, or -1)
         are not counted. */
     bool lowerNoteSounds(double note, double sounding, int n, double ringing = -1.0) noexcept;
+    /** PickedUnder::onlySharedPeriod over the newest octaveCheckSize
+        samples of the wide ring. */
+    bool onlySharedPeriod(double low, double held, double read) noexcept;
 
     /** Equal-power weights of the soft, medium and strong layers for a
         dynamics value F (0..1). */

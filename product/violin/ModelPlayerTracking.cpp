@@ -552,27 +552,39 @@ void ModelPlayer::readPickedUnder(double& p, double& c) noexcept
         return;
     }
 
-    if (c < 0.86 || heard <= 0.0 || std::abs(heard - played) >= 0.5)
+    // The held note read on itself, or on twice its period when that is
+    // only the period it shares with a quieter note a fifth above it, read
+    // without it.
+    const double k = heard > 0.0 && std::abs(heard + 12.0 - played) < 0.5 ? 2.0 : 1.0;
+
+    if (c < 0.86 || heard <= 0.0 || std::abs(frequencyToNote(f * k) - played) >= 0.5)
     {
         pickedUnder.interrupt();
         return;
     }
 
     // Only a remainder that grew is read.
-    if (!pickedUnder.risen(detector.energyRatioWithout(f)))
+    if (!pickedUnder.risen(detector.energyRatioWithout(f * k)))
         return;
 
-    detector.analyseWithout(f);
+    detector.analyseWithout(f * k);
     const double g = detector.getOtherFrequency();
     const double other = detector.getOtherConfidence();
-    const double under = pickedUnder.take(heard, played, g > 0.0 ? frequencyToNote(g) : -1.0, other);
+    const double under = pickedUnder.take(frequencyToNote(f * k), played, g > 0.0 ? frequencyToNote(g) : -1.0, other);
 
-    if (under < 0.0)
+    if (under < 0.0 || (k == 2.0 && !onlySharedPeriod(heard, played, under)))
         return;
 
     playPickedUnder(under, played);
     p = under;
     c = other;
+}
+
+bool ModelPlayer::onlySharedPeriod(double low, double held, double read) noexcept
+{
+    fillNewestWindow(octaveCheckSize);
+    return PickedUnder::onlySharedPeriod(afterOnset.data(), octaveCheckSize, detector.getAnalysisRate(), low, held,
+                                         read);
 }
 
 void ModelPlayer::playPickedUnder(double note, double ringing) noexcept

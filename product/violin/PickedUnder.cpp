@@ -1,5 +1,6 @@
 #include "product/violin/PickedUnder.h"
 
+#include "product/dsp/Goertzel.h"
 #include "product/violin/NoteIntervals.h"
 
 #include <algorithm>
@@ -77,6 +78,23 @@ PickedUnder::Follow PickedUnder::follow(double heard, double held, double played
         return fromOctaves(to - played) >= 0.7 ? Follow::movesTo : Follow::lost;
 
     return ++missedCount >= lostEstimates ? Follow::lost : Follow::nothing;
+}
+
+bool PickedUnder::onlySharedPeriod(const double* window, int n, double rate, double low, double held,
+                                   double read) noexcept
+{
+    const double f = noteToFrequency(low);
+    const double g = noteToFrequency(held);
+    const double r = noteToFrequency(read);
+    const double atRead = Goertzel::magnitude(window, n, r, rate);
+    double own = 0.0;
+
+    // Its fundamental, fifth and seventh partials are neither note's.
+    for (int h = 1; h <= 8 && h * f < 3000.0; ++h)
+        if (!onHarmonic(h * f, g) && !onHarmonic(h * f, r))
+            own = std::max(own, Goertzel::magnitude(window, n, h * f, rate));
+
+    return own < lowerOwnRatio * atRead && atRead <= Goertzel::magnitude(window, n, g, rate);
 }
 
 } // namespace quarnorvel

@@ -58,6 +58,20 @@ public:
         lostEstimates in a row; else nothing. */
     Follow follow(double heard, double held, double played, double q, double confidence, double& to) noexcept;
 
+    /** For an estimate (low, in semitones) on twice the held note's period
+        and a note read above both without the held note: true when that
+        period is only what the held note and a quieter note a fifth over it
+        share. The window (n samples at rate) has energy at the read note no
+        more than at the held one, and at the low note's harmonics that are
+        neither the held nor the read note's (its fundamental, fifth and
+        seventh) under lowerOwnRatio times that at the read note; else a
+        quiet note sounds an octave under the held one and the note read is
+        its third partial, or the held note died away under the partials of
+        a note on a multiple of its period. */
+    static bool onlySharedPeriod(const double* window, int n, double rate, double low, double held,
+                                 double read) noexcept;
+
+    static constexpr double lowerOwnRatio = 0.035;
     static constexpr double sureConfidence = 0.8;
     static constexpr int runEstimates = 5;
     static constexpr double runStep = 0.5;

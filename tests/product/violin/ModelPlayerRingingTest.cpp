@@ -1910,6 +1910,46 @@ TEST_F(ModelPlayerTest, QuietNotePickedUnderALoudOneKeepsPlayingAsTheTwoFallToge
     }
 }
 
+TEST_F(ModelPlayerTest, QuietNotePickedAFifthOverAFallingLoudOnePlaysOverThePeriodTheyShare)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A quiet note a fifth over a loud one that falls away fast: the
+    // estimates read the period the two share, an octave under the loud
+    // note, which sounds no note of its own.
+    struct Case
+    {
+        int loud, quiet;
+        double level; ///< the quiet note's
+    };
+
+    const Case cases[] = {{52, 59, 0.03}, {57, 64, 0.03}, {52, 59, 0.015}, {52, 59, 0.008}};
+    const double quietAt = 0.5;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+        const auto loud = harmonicTone(1.1, keyHz(c.loud),
+                                       [&](int, double t)
+                                       {
+                                           const double d = t - (quietAt - 0.1);
+                                           return d < 0.0 ? 0.3 : 0.3 * std::exp(-d / 0.1);
+                                       });
+        const auto quiet =
+            harmonicTone(0.7, keyHz(c.quiet), [&](int, double t) { return c.level * std::min(1.0, t / 0.01); });
+
+        addAt(input, loud, 0.1);
+        addAt(input, quiet, quietAt);
+
+        int off = 0;
+        const int played = blocksPlayed(input, quietAt + 0.2, quietAt + 0.6, c.quiet, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << c.quiet << " at " << c.level << " over " << c.loud;
+    }
+}
+
 TEST_F(ModelPlayerTest, NextQuietNotePickedUnderTheSameLoudOnePlays)
 {
     useBank(sineBank(28, 100, 3));

@@ -1,8 +1,11 @@
 #include "product/violin/PickedUnder.h"
 
+#include "product/violin/NoteIntervals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace quarnorvel
@@ -201,6 +204,58 @@ TEST(PickedUnder, FollowsTheNoteTakenWhileTheRemainderReadsItAndMovesOrGivesUpOn
 
         if (c.last == F::movesTo)
             EXPECT_NEAR(to, c.to, 0.01) << c.what;
+    }
+}
+
+TEST(PickedUnder, TwiceTheHeldPeriodIsOnlySharedWithAQuieterNoteAFifthOver)
+{
+    // A window of the held note with another one: the estimate reads twice
+    // the held note's period, and the frame without the held note reads the
+    // note a fifth over it. A quiet note a fifth over the held one has no
+    // partials of its own at the lower period's fundamental, fifth or
+    // seventh; a quiet note an octave under it has them; a note a fifth over
+    // it louder than it is no note picked under it.
+    struct Case
+    {
+        const char* what;
+        double held, other, low, read;
+        double level;       ///< of the other note, against the held one's 1
+        double fundamental; ///< of the other note, against its other partials
+        bool shared;
+    };
+
+    const Case cases[] = {
+        {"a quiet note a fifth over E3", 52.0, 59.0, 40.0, 59.0, 0.1, 1.0, true},
+        {"a quiet note a fifth over A3", 57.0, 64.0, 45.0, 64.0, 0.1, 1.0, true},
+        {"a quiet note an octave under E3", 52.0, 40.0, 40.0, 59.0, 0.1, 1.0, false},
+        {"a quiet note an octave under G#4, its fundamental weak", 68.0, 56.0, 56.0, 75.0, 0.1, 0.2, false},
+        {"a louder note a fifth over E4", 64.0, 71.0, 52.0, 71.0, 3.0, 1.0, false},
+    };
+
+    const double rate = 24000.0;
+    const int n = 768;
+
+    for (const auto& c : cases)
+    {
+        std::vector<double> window(static_cast<std::size_t>(n), 0.0);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / rate;
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * i / (n - 1));
+            double x = 0.0;
+
+            for (int h = 1; h <= 8; ++h)
+            {
+                x += 0.3 / h * std::sin(2.0 * 3.14159265358979323846 * h * notes::noteToFrequency(c.held) * t);
+                x += 0.3 * c.level / h * (h == 1 ? c.fundamental : 1.0) *
+                     std::sin(2.0 * 3.14159265358979323846 * h * notes::noteToFrequency(c.other) * t + 0.3 * h);
+            }
+
+            window[static_cast<std::size_t>(i)] = hann * x;
+        }
+
+        EXPECT_EQ(PickedUnder::onlySharedPeriod(window.data(), n, rate, c.low, c.held, c.read), c.shared) << c.what;
     }
 }
 
