@@ -284,6 +284,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         plainStart.reset();
         earlyRun.reset();
         runGaps.reset();
+        namedRun.reset();
     }
 
     if (gateOpen)
@@ -339,6 +340,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         plainStart.reset();
         earlyRun.reset();
         runGaps.reset();
+        namedRun.reset();
         pickRun = heardBeforePick();
         pickRunCount = 0;
         heardRunCount = 0;
@@ -710,6 +712,7 @@ void ModelPlayer::releaseAll() noexcept
 void ModelPlayer::noteOn(int note, bool legato) noexcept
 {
     const double fs = sampleRate;
+    namedRun.reset();
     const double n = note;
 
     sinceNote = 0.0;
