@@ -285,6 +285,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         earlyRun.reset();
         runGaps.reset();
         runOverPick.reset();
+        namedRun.reset();
     }
 
     if (gateOpen)
@@ -341,6 +342,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         earlyRun.reset();
         runGaps.reset();
         runOverPick.reset();
+        namedRun.reset();
         pickRun = heardBeforePick();
         pickRunCount = 0;
         heardRunCount = 0;
@@ -713,6 +715,7 @@ void ModelPlayer::releaseAll() noexcept
 void ModelPlayer::noteOn(int note, bool legato) noexcept
 {
     const double fs = sampleRate;
+    namedRun.reset();
     const double n = note;
 
     sinceNote = 0.0;

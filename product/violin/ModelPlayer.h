@@ -12,6 +12,7 @@
 #include "product/violin/HeldTop.h"
 #include "product/violin/LongSelfRead.h"
 #include "product/violin/LowerNoteTakesOver.h"
+#include "product/violin/NamedRun.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/PickedOverRelease.h"
@@ -874,6 +875,7 @@ private:
     EarlyRun earlyRun;             ///< a pick's first estimates, before they count
     RunGaps runGaps;               ///< the estimates such a run passed over
     RunOverPick runOverPick;       ///< a run under way when a smaller rise is taken as a pick
+    NamedRun namedRun;             ///< less confident estimates on what rose, away from the sounding note
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence
     double previousDeviation = 0.0;

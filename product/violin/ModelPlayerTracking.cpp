@@ -1631,6 +1631,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     estimateBefore = p;
     confidenceBefore = c;
     const bool plainEarly = startsPlainly(p, c, uncertain || uncertainEarly);
+    // One in the attack of the note played is left to that note's own
+    // start checks.
+    const bool runMayStart = currentNote >= 0.0 && !bendFollowing && (late || !notePending) &&
+                             sinceNote >= attackTime * fs && awayFromSounding && riseCanStart(fromSounding) &&
+                             !ringsOverHeldNote(p);
+    const bool namedStart =
+        namedRun.add(p, c, runMayStart, NamedRun::names(newPartials, p), sinceNote, detector.getWriteIndex());
     bool startUnderRinging = false;
     // A run that a pick from a smaller rise catches up with goes on over it
     // (not an octave or more below, where two notes share a period).
@@ -1712,7 +1719,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             awayRun && risingRun.startsShort(ringingCount, ringingRun) && !PartialsRun::namesOther(newPartials, p);
 
         if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) &&
-            !risingStart && !plainEarly && !agreedRunStarts(underRinging, p))
+            !risingStart && !plainEarly && !agreedRunStarts(underRinging, p) && !namedStart)
             return;
 
         // The run stays complete: its next close estimate after
@@ -1726,7 +1733,16 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         ringingCount = 0;
 
         if (!notePending)
+        {
+            // A named run starts from its first estimate.
+            if (namedStart && softRiseAge >= softRiseWindow * fs)
+            {
+                softRiseAge = sinceNote - namedRun.getStartTime();
+                softRiseIndex = namedRun.getStartIndex();
+            }
+
             late = pickAtSoftRise();
+        }
 
         if (carried > 0)
             late = true;

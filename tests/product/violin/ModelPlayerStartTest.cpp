@@ -374,5 +374,58 @@ TEST_F(ModelPlayerTest, NoteWhosePeriodsAlternateInLevelStartsOnItsOwnPeriod)
     }
 }
 
+TEST_F(ModelPlayerTest, NoteWhatRoseNamesStartsOnARunOfLessConfidentEstimates)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // E2 damped as G2 is picked, the level rising little: once what rose
+    // names G2, a run of close estimates too weak for a pick's run starts it
+    // (a muted pick reads so for a while). Too weak a run, one on another
+    // note or on the damped one starts nothing.
+    struct Case
+    {
+        const char* what;
+        double p, c;
+        bool starts;
+    };
+
+    const Case cases[] = {
+        {"on the note named", 43.02, 0.4, true},
+        {"too weak", 43.02, 0.25, false},
+        {"on another note", 45.5, 0.4, false},
+        {"on the damped note", 40.05, 0.4, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.0 * fs), 0.0);
+        addString(input, 40, 0.1, 1.0, 0.2);
+        const auto pick = static_cast<std::size_t>(pickAt * fs);
+
+        for (std::size_t i = pick; i < input.size(); ++i)
+            input[i] *= std::exp(-static_cast<double>(i - pick) / fs / 0.003);
+
+        addString(input, 43, pickAt, 1.0, 0.28);
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 40.0) << c.what;
+
+        double left = 0.0, right = 0.0;
+        std::size_t i = pick;
+
+        for (; i < input.size() && !NamedRun::names(player.getNewPartials(), 43.0); ++i)
+            player.processBlock(&input[i], &left, &right, 1);
+
+        ASSERT_LT(i, pick + static_cast<std::size_t>(0.03 * fs)) << c.what;
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 40.0) << c.what;
+
+        for (int k = 0; k < NamedRun::estimates; ++k)
+            player.trackNote(c.p + 0.02 * (k % 2), c.c, true);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift() == 43.0, c.starts) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel

@@ -1,0 +1,53 @@
+#pragma once
+
+namespace quarnorvel
+{
+
+class NewPartials;
+
+/** A run of close estimates away from the sounding note, each read less
+    confidently than a pick's run must be, that what rose names: a muted or
+    soft pick climbs in small steps, so the level shows it late or never,
+    and its estimates stay low while the damped note's readings come
+    between them. Complete, it is that note's pick, from its first
+    estimate on. */
+class NamedRun
+{
+public:
+    /** Confidence of the run's estimates: at least least, under most. */
+    static constexpr double least = 0.3;
+    static constexpr double most = 0.5;
+    /** Estimates in the run. */
+    static constexpr int estimates = 4;
+    /** Semitones between one estimate and the next. */
+    static constexpr double step = 0.5;
+    /** What rose names a note: the newest note read, or the last reading
+        when this share of its partials is new and this much of the frame
+        rose. */
+    static constexpr double namedShare = 0.4;
+    static constexpr double namedRise = 0.2;
+
+    /** Forgets the run. */
+    void reset() noexcept { count = 0; }
+
+    /** Adds estimate p (as a note) of confidence c, taken at time now
+        (samples) at ring position index; counts whether it may join a run
+        (it lies off the sounding note), named whether what rose names p.
+        True when the run is complete and named. */
+    bool add(double p, double c, bool counts, bool named, double now, int index) noexcept;
+
+    /** True when what rose names note p. */
+    static bool names(const NewPartials& partials, double p) noexcept;
+
+    /** The run's first estimate: its time and ring position. */
+    double getStartTime() const noexcept { return startTime; }
+    int getStartIndex() const noexcept { return startIndex; }
+
+private:
+    int count = 0;
+    double last = -1.0;
+    double startTime = 0.0;
+    int startIndex = 0;
+};
+
+} // namespace quarnorvel
