@@ -12,9 +12,10 @@ void EarlyRun::add(double p, double c, bool away) noexcept
     {
         count = 0;
     }
-    else if (count > 0 && c > lastConfidence && std::max(highest, p) - std::min(lowest, p) <= spread)
+    else if (count > 0 && c > lastConfidence && continues(p))
     {
         ++count;
+        lastStep = p - last;
         lowest = std::min(lowest, p);
         highest = std::max(highest, p);
     }
@@ -24,6 +25,7 @@ void EarlyRun::add(double p, double c, bool away) noexcept
         lowest = p;
         highest = p;
         firstConfidence = c;
+        lastStep = 0.0;
     }
 
     last = p;
@@ -32,11 +34,19 @@ void EarlyRun::add(double p, double c, bool away) noexcept
 
 int EarlyRun::take(double p, double c, int most) noexcept
 {
-    const bool joins =
-        c > lastConfidence && c - firstConfidence >= leastRise && std::max(highest, p) - std::min(lowest, p) <= spread;
+    const bool joins = c > lastConfidence && c - firstConfidence >= leastRise && continues(p);
     const int lead = count > 0 && joins ? std::min(count, most) : 0;
     reset();
     return lead;
+}
+
+bool EarlyRun::continues(double p) const noexcept
+{
+    if (std::max(highest, p) - std::min(lowest, p) <= spread)
+        return true;
+
+    const double step = p - last;
+    return lastStep != 0.0 && step * lastStep > 0.0 && std::abs(step) <= std::abs(lastStep);
 }
 
 } // namespace quarnorvel

@@ -16,7 +16,8 @@ public:
     /** Least rise in confidence from the first of them to the late
         estimate. */
     static constexpr double leastRise = 0.1;
-    /** Widest spread of them and the late estimate, in semitones. */
+    /** Widest spread of them and the late estimate, in semitones, unless
+        they settle in ever smaller steps one way. */
     static constexpr double spread = 0.25;
 
     /** Forgets the estimates (a pick starts them afresh). */
@@ -28,6 +29,7 @@ public:
         lowest = 0.0;
         highest = 0.0;
         firstConfidence = 0.0;
+        lastStep = 0.0;
     }
 
     /** Takes an early estimate p (semitones) of confidence c; away tells
@@ -37,7 +39,8 @@ public:
     /** How many early estimates (up to most) the run whose first late
         estimate is p (confidence c) takes in: the ones in a row that end on
         the last early estimate, when p lies close to it and reads more
-        confidently, and all of them lie within spread. Forgets them: only the first late estimate takes them. */
+        confidently, and all of them lie within spread (or settle there, see
+        continues). Forgets them: only the first late estimate takes them. */
     int take(double p, double c, int most) noexcept;
 
 private:
@@ -47,6 +50,11 @@ private:
     double lowest = 0.0;
     double highest = 0.0;
     double firstConfidence = 0.0;
+    double lastStep = 0.0;
+
+    /** Whether p continues the run: within spread of all of it, or a
+        smaller step the same way as the last (a sharp attack settling). */
+    bool continues(double p) const noexcept;
 };
 
 } // namespace quarnorvel
