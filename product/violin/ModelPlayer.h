@@ -88,7 +88,7 @@ public:
     static constexpr double borderStep = 0.45;
     /** Least confidence, and estimates in a row, of a run that carries a
         leaning or border start on to the next semitone in its attack. */
-    static constexpr double borderRiseConfidence = 0.7;
+    static constexpr double borderRiseConfidence = 0.6;
     static constexpr int borderRiseEstimates = 3;
     /** Semitones from its semitone beyond which a start leans to the next. */
     static constexpr double leanStep = 0.3;
