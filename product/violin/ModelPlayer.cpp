@@ -141,6 +141,8 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     loweredFrom = -1.0;
     readAbove = -1.0;
     borderStart = -1.0;
+    borderRise = -1.0;
+    borderRiseCount = 0;
     replacedNote = -1.0;
     periodHeldCount = 0;
     guardRelease.reset();

@@ -86,6 +86,12 @@ public:
     /** Semitones from the nearest semitone beyond which a run's estimate
         lies on the border between two notes. */
     static constexpr double borderStep = 0.45;
+    /** Least confidence, and estimates in a row, of a run that carries a
+        leaning or border start on to the next semitone in its attack. */
+    static constexpr double borderRiseConfidence = 0.6;
+    static constexpr int borderRiseEstimates = 3;
+    /** Semitones from its semitone beyond which a start leans to the next. */
+    static constexpr double leanStep = 0.3;
     /** Semitones from the nearest semitone within which an estimate after a
         smaller rise reads that semitone, and within which the next note of
         a run does while its estimates settle towards it. */
@@ -714,6 +720,11 @@ private:
         estimates lies within half a semitone of the one before, so it can
         drift across the border. True when it moved. */
     bool confirmsOtherSideOfBorder(double p) noexcept;
+    /** Moves a note that started leaning towards the next semitone, or
+        that crossed the border to it, on to the next semitone that way once
+        borderRiseEstimates steady estimates there come in its attack time
+        (an attack whose pitch still rises). True when it moved. */
+    bool confirmsRiseAfterBorder(double p, double c) noexcept;
 
     /** Moves a note started as read far below the sounding one to the note
         a run of ringingRun close estimates of at least ringingConfidence
@@ -938,6 +949,9 @@ private:
     double readAbove = -1.0;          ///< a start as read, until read an octave below or too old
     int belowCount = 0;               ///< confident estimates in a row an octave below it
     double borderStart = -1.0;        ///< a run's start on the border, until the next estimate
+    double borderRise = -1.0;         ///< a leaning start, or the note a border start moved to, in its attack
+    double borderRiseStep = 0.0;      ///< the way it moved (+1 or -1 semitone)
+    int borderRiseCount = 0;          ///< estimates in a row on the next semitone that way
     bool readClearlyWithout = false;  ///< the estimate was read clearly without the sounding note
     bool readWithoutSounding = false; ///< the estimate was read without the sounding note
     double ringsOver = -1.0;          ///< the note the held one was so read without at its start, -1 for none

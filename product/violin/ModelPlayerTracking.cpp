@@ -1426,6 +1426,37 @@ bool ModelPlayer::confirmsOtherSideOfBorder(double p) noexcept
         return false;
 
     moveToOwnOctave(p);
+    borderRise = other;
+    borderRiseStep = other - held;
+    return true;
+}
+
+bool ModelPlayer::confirmsRiseAfterBorder(double p, double c) noexcept
+{
+    if (borderRise < 0.0)
+        return false;
+
+    if (notePending || currentNote < 0.0 || sinceNote >= attackTime * sampleRate || currentNote - shift != borderRise)
+    {
+        borderRise = -1.0;
+        return false;
+    }
+
+    // The attack's pitch went on the way it crossed the border: a run of
+    // steady estimates on the next semitone is the note.
+    const double next = borderRise + borderRiseStep;
+
+    // Its octave below neither counts nor breaks the run.
+    if (std::abs(p - next + 12.0) < 0.3)
+        return false;
+
+    borderRiseCount = c >= borderRiseConfidence && std::abs(p - next) < 0.3 ? borderRiseCount + 1 : 0;
+
+    if (borderRiseCount < borderRiseEstimates)
+        return false;
+
+    borderRise = -1.0;
+    moveToOwnOctave(p);
     return true;
 }
 
@@ -1596,7 +1627,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
     if (confirmsThirdPeriod(p, c) || confirmsRunStepAfterLowStart(p, c) || confirmsLoweredStart(p, c) ||
         confirmsOctaveBelowStart(p, c) || confirmsRefusedOctave(p, c) || confirmsOtherSideOfBorder(p) ||
-        confirmsRunAfterLowStart(p, c))
+        confirmsRiseAfterBorder(p, c) || confirmsRunAfterLowStart(p, c))
         return;
 
     // The previous note ringing under a new pick lowers the confidence of
@@ -1965,6 +1996,12 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         readAbove = std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
         belowCount = 0;
         borderStart = startUnderRinging && readAbove >= 0.0 && std::abs(p - o) > borderStep ? p : -1.0;
+        // A start leaning towards the next semitone may be an attack still
+        // rising there.
+        const bool leans = readAbove >= 0.0 && std::abs(p - o) >= leanStep && std::abs(p - o) <= borderStep;
+        borderRise = leans ? o : -1.0;
+        borderRiseStep = p > o ? 1.0 : -1.0;
+        borderRiseCount = 0;
 
         const bool sameNote = currentNote >= 0.0 && o == currentNote - shift;
         guardRelease.resume(o);

@@ -429,7 +429,11 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
     // that is the ringing note or the note was read on itself for a run. A
     // run that drifts onto the border between two semitones starts on the
     // one it ends nearer; the next estimate, read on the other, moves it
-    // there.
+    // there. An attack whose pitch goes on rising the same way moves on to
+    // the next semitone after three steady estimates there in its attack
+    // time, not after two, nor back the other way; so does a start that
+    // leans towards the next semitone (its octave below read in between),
+    // not one that sits on its own.
     // The ringing note at full level keeps the first estimates of a note
     // picked an octave below it under ringingConfidence (as read on a steel
     // string: 0.41, 0.48, then 0.58, 0.66): up to two such estimates, each
@@ -469,6 +473,41 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
         {"drifting onto the border, then read back",
          {{59.3, 0.6}, {59.05, 0.7}, {58.8, 0.7}, {58.52, 0.7}, {58.9, 0.45}},
          59.0},
+        {"rising over the border, then on to the next semitone",
+         {{59.7, 0.6},
+          {59.95, 0.7},
+          {60.2, 0.7},
+          {60.48, 0.7},
+          {60.97, 0.45},
+          {62.0, 0.75},
+          {62.05, 0.72},
+          {61.98, 0.78}},
+         62.0},
+        {"rising over the border, then two on the next semitone",
+         {{59.7, 0.6}, {59.95, 0.7}, {60.2, 0.7}, {60.48, 0.7}, {60.97, 0.45}, {62.0, 0.75}, {62.05, 0.72}},
+         61.0},
+        {"rising over the border, then back under it",
+         {{59.7, 0.6},
+          {59.95, 0.7},
+          {60.2, 0.7},
+          {60.48, 0.7},
+          {60.97, 0.45},
+          {60.0, 0.75},
+          {60.05, 0.72},
+          {59.98, 0.78}},
+         61.0},
+        {"leaning to the next semitone, then on it",
+         {{59.6, 0.6}, {59.8, 0.7}, {60.1, 0.7}, {60.38, 0.7}, {61.0, 0.75}, {49.0, 0.9}, {61.05, 0.72}, {60.98, 0.78}},
+         61.0},
+        {"leaning to the next semitone, then less surely on it",
+         {{59.6, 0.6}, {59.8, 0.7}, {60.1, 0.7}, {60.38, 0.7}, {61.0, 0.65}, {61.05, 0.62}, {60.98, 0.68}},
+         61.0},
+        {"leaning to the next semitone, then on it under the least confidence",
+         {{59.6, 0.6}, {59.8, 0.7}, {60.1, 0.7}, {60.38, 0.7}, {61.0, 0.55}, {61.05, 0.58}, {60.98, 0.56}},
+         60.0},
+        {"on its semitone, then on the next",
+         {{59.8, 0.6}, {59.9, 0.7}, {60.0, 0.7}, {60.1, 0.7}, {61.0, 0.75}, {49.0, 0.9}, {61.05, 0.72}, {60.98, 0.78}},
+         60.0},
         {"started an octave above, two confident below",
          {{71.0, 0.9}, {71.05, 0.92}, {59.0, 0.95}, {59.02, 0.95}},
          59.0},
