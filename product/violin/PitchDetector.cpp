@@ -493,43 +493,41 @@ void PitchDetector::cancelPeriod(double period, int n, double* out) const noexce
         out[j] = ringAt(j) - ((1.0 - part) * ringAt(j + whole) + part * ringAt(j + whole + 1));
 }
 
+bool PitchDetector::cancelNote(double frequency) noexcept
+{
+    if (!(frequency > 0.0))
+        return false;
+
+    const double period = analysisRate / frequency;
+
+    if (!(period >= 2.0 && period <= maximumLag))
+        return false;
+
+    cancelPeriod(period, maximumLag + window, cancelled.data());
+    return true;
+}
+
 void PitchDetector::analyseWithout(double ringingFrequency) noexcept
 {
     otherFrequency = 0.0;
     otherConfidence = 0.0;
 
-    if (!(ringingFrequency > 0.0))
-        return;
-
-    const double period = analysisRate / ringingFrequency;
-
-    if (!(period >= 2.0 && period <= maximumLag))
+    if (!cancelNote(ringingFrequency))
         return;
 
     const int N = maximumLag + window;
     otherEnergyRatio = 0.0;
-    cancelPeriod(period, N, cancelled.data());
     readCancelled(energyOf(cancelled.data(), N), ringEnergy(N), false);
 }
 
 double PitchDetector::energyRatioWithout(double ringingFrequency) noexcept
 {
-    if (!(ringingFrequency > 0.0))
-        return 0.0;
-
-    const double period = analysisRate / ringingFrequency;
-
-    if (!(period >= 2.0 && period <= maximumLag))
+    if (!cancelNote(ringingFrequency))
         return 0.0;
 
     const int N = maximumLag + window;
     const double original = ringEnergy(N);
-
-    if (!(original > 0.0))
-        return 0.0;
-
-    cancelPeriod(period, N, cancelled.data());
-    return energyOf(cancelled.data(), N) / original;
+    return original > 0.0 ? energyOf(cancelled.data(), N) / original : 0.0;
 }
 
 void PitchDetector::analyseWithoutBoth(double ringingFrequency, double olderFrequency) noexcept

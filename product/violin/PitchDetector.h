@@ -145,6 +145,10 @@ private:
         back (read between samples), into out. */
     void cancelPeriod(double period, int n, double* out) const noexcept;
 
+    /** The whole frame less the note of frequency, into `cancelled`; false
+        (nothing written) when its period lies outside 2..maximumLag. */
+    bool cancelNote(double frequency) noexcept;
+
     /** Reads the frame left in `cancelled` (energy its energy, original the
         frame's) into the other frequency, confidence and energy ratio: its
         first dip below the threshold, or with deepestWithoutDip and none
