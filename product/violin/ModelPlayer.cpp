@@ -283,11 +283,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         noteStart = detector.getWriteIndex();
         pickRun = -1.0;
         pickRunCount = 0;
-        plainStart.reset();
-        earlyRun.reset();
-        runGaps.reset();
-        runOverPick.reset();
-        namedRun.reset();
+        forgetPickRuns();
     }
 
     if (gateOpen)
@@ -340,11 +336,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         recentCount = 0;
         noteStart = sincePickRise > 0.0 ? softRiseIndex : detector.getWriteIndex();
         notePending = true;
-        plainStart.reset();
-        earlyRun.reset();
-        runGaps.reset();
-        runOverPick.reset();
-        namedRun.reset();
+        forgetPickRuns();
         pickRun = heardBeforePick();
         pickRunCount = 0;
         heardRunCount = 0;
@@ -700,6 +692,15 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::renderVoices(double& outLeft, double& 
     outLeft = sumLeft * gain;
     outRight = sumRight * gain;
     voiceCount = counted;
+}
+
+void ModelPlayer::forgetPickRuns() noexcept
+{
+    plainStart.reset();
+    earlyRun.reset();
+    runGaps.reset();
+    runOverPick.reset();
+    namedRun.reset();
 }
 
 void ModelPlayer::releaseAll() noexcept

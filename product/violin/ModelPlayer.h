@@ -483,6 +483,8 @@ private:
     void processSample(double x, double& outLeft, double& outRight, std::size_t i) noexcept;
     void renderVoices(double& outLeft, double& outRight) noexcept;
     void releaseAll() noexcept;
+    /** Forgets the runs of estimates a pick or an opening gate starts afresh. */
+    void forgetPickRuns() noexcept;
 
     /** The tracked frequency's log for this sample: the smoothed one, or
         within attackFollowTime of a picked note's start the estimate itself
