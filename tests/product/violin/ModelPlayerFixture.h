@@ -161,9 +161,9 @@ protected:
 
     /** Prepares the player afresh, lets A3 ring for 0.5 s and raises its
         level by 4.6 dB, under the onset threshold (a smaller rise, no pick),
-        then runs 12 ms more. Returns false when the player did not play A3
-        or a pick came. */
-    bool riseWithoutPick()
+        then runs `after` seconds more. Returns false when the player did not
+        play A3 or a pick came. */
+    bool riseWithoutPick(double after = 0.012)
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
@@ -180,7 +180,7 @@ protected:
 
         double left = 0.0, right = 0.0;
 
-        for (std::size_t i = rise; i < rise + static_cast<std::size_t>(0.012 * fs); ++i)
+        for (std::size_t i = rise; i < rise + static_cast<std::size_t>(after * fs); ++i)
         {
             player.processBlock(&input[i], &left, &right, 1);
 

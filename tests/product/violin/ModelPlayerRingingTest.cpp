@@ -7,6 +7,26 @@ namespace
 
 using namespace playertest;
 
+/** A loud tone on key that rises in 2 ms and rings on at full level. */
+std::vector<double> loudRingingOn(double seconds, int key)
+{
+    return harmonicTone(seconds, keyHz(key), [](int, double t) { return 0.3 * std::min(1.0, t / 0.002); });
+}
+
+/** A loud tone on key, at full level until `from` seconds, then falling by
+    1/e every `fall` seconds. */
+std::vector<double> loudFalling(double seconds, int key, double from, double fall)
+{
+    return harmonicTone(seconds, keyHz(key),
+                        [=](int, double t) { return t < from ? 0.3 : 0.3 * std::exp(-(t - from) / fall); });
+}
+
+/** A quiet tone on key that rises in 10 ms to level. */
+std::vector<double> quietTone(double seconds, int key, double level)
+{
+    return harmonicTone(seconds, keyHz(key), [=](int, double t) { return level * std::min(1.0, t / 0.01); });
+}
+
 TEST_F(ModelPlayerTest, StrummedChordSoonPlaysItsBassOrAChordToneAboveIt)
 {
     useBank(sineBank(28, 100, 3));
@@ -1856,10 +1876,8 @@ TEST_F(ModelPlayerTest, QuietNotePickedUnderALoudOneThatRingsOnPlays)
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
         std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
-        const auto loud =
-            harmonicTone(1.0, keyHz(c.loud), [](int, double t) { return 0.3 * std::min(1.0, t / 0.002); });
-        const auto quiet =
-            harmonicTone(0.6, keyHz(c.quiet), [&](int, double t) { return c.level * std::min(1.0, t / 0.01); });
+        const auto loud = loudRingingOn(1.0, c.loud);
+        const auto quiet = quietTone(0.6, c.quiet, c.level);
 
         addAt(input, loud, 0.1);
         addAt(input, quiet, quietAt);
@@ -1891,14 +1909,8 @@ TEST_F(ModelPlayerTest, QuietNotePickedUnderALoudOneKeepsPlayingAsTheTwoFallToge
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
         std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
-        const auto loud = harmonicTone(1.1, keyHz(c.loud),
-                                       [&](int, double t)
-                                       {
-                                           const double d = t - (quietAt - 0.1);
-                                           return d < 0.0 ? 0.3 : 0.3 * std::exp(-d / c.fall);
-                                       });
-        const auto quiet =
-            harmonicTone(0.7, keyHz(c.quiet), [](int, double t) { return 0.03 * std::min(1.0, t / 0.01); });
+        const auto loud = loudFalling(1.1, c.loud, quietAt - 0.1, c.fall);
+        const auto quiet = quietTone(0.7, c.quiet, 0.03);
 
         addAt(input, loud, 0.1);
         addAt(input, quiet, quietAt);
@@ -1931,14 +1943,8 @@ TEST_F(ModelPlayerTest, QuietNotePickedAFifthOverAFallingLoudOnePlaysOverThePeri
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
         std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
-        const auto loud = harmonicTone(1.1, keyHz(c.loud),
-                                       [&](int, double t)
-                                       {
-                                           const double d = t - (quietAt - 0.1);
-                                           return d < 0.0 ? 0.3 : 0.3 * std::exp(-d / 0.1);
-                                       });
-        const auto quiet =
-            harmonicTone(0.7, keyHz(c.quiet), [&](int, double t) { return c.level * std::min(1.0, t / 0.01); });
+        const auto loud = loudFalling(1.1, c.loud, quietAt - 0.1, 0.1);
+        const auto quiet = quietTone(0.7, c.quiet, c.level);
 
         addAt(input, loud, 0.1);
         addAt(input, quiet, quietAt);
@@ -1968,14 +1974,12 @@ TEST_F(ModelPlayerTest, NextQuietNotePickedUnderTheSameLoudOnePlays)
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
         std::vector<double> input(static_cast<std::size_t>(1.3 * fs), 0.0);
-        const auto loud =
-            harmonicTone(1.2, keyHz(c.loud), [](int, double t) { return 0.3 * std::min(1.0, t / 0.002); });
+        const auto loud = loudRingingOn(1.2, c.loud);
         const auto first = harmonicTone(secondAt - firstAt, keyHz(c.first),
                                         [&](int, double t) {
                                             return 0.03 * std::min({1.0, t / 0.01, (secondAt - firstAt - t) / 0.005});
                                         });
-        const auto second =
-            harmonicTone(0.5, keyHz(c.second), [](int, double t) { return 0.03 * std::min(1.0, t / 0.01); });
+        const auto second = quietTone(0.5, c.second, 0.03);
 
         addAt(input, loud, 0.1);
         addAt(input, first, firstAt);

@@ -1099,17 +1099,7 @@ TEST_F(ModelPlayerTest, RunUnderWayWhenASmallerRiseIsTakenAsAPickGoesOnOverIt)
 
     for (const auto& c : cases)
     {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        auto input = test::pluckedTone(fs, 0.8, keyHz(57), 0.2, 1.5, 0.0);
-        const auto rise = static_cast<std::size_t>(0.5 * fs);
-
-        for (std::size_t i = rise; i < input.size(); ++i)
-            input[i] *= 1.7;
-
-        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(rise + 96)));
-        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0) << c.what;
-        ASSERT_FALSE(player.isNotePending()) << c.what;
+        ASSERT_TRUE(riseWithoutPick(0.002)) << c.what;
 
         for (int i = 0; i < 4; ++i)
             player.trackNote(59.0, 0.7, true);
