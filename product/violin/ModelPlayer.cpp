@@ -738,6 +738,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     onItselfRun = 0;
     longSelfRead.reset();
     pickedUnder.reset();
+    periodGoneBelow.reset();
     pickedUnderNote = -1.0;
     ownPartialsLost = false;
     dampedAtPick = false;

@@ -15,6 +15,7 @@
 #include "product/violin/NamedRun.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
+#include "product/violin/PeriodGoneBelow.h"
 #include "product/violin/PickedOverRelease.h"
 #include "product/violin/PickedUnder.h"
 #include "product/violin/PitchDetector.h"
@@ -507,9 +508,9 @@ private:
         the estimate p (or, for the correction of a wrong note, set to it). */
     void changeNote(int note, double p, bool correction) noexcept;
 
-    /** Counts the estimate p towards a note it keeps sitting on away from
-        the held one; true when the note moved there. */
-    bool movedAway(double p) noexcept;
+    /** Counts the estimate p (of confidence c) towards a note it keeps
+        sitting on away from the held one; true when the note moved there. */
+    bool movedAway(double p, double c) noexcept;
 
     /** True when the run of estimates away from the held note (awayCount,
         not an octave or more below it) has reached ringingRun and reads its
@@ -889,6 +890,9 @@ private:
     RunGaps runGaps;               ///< the estimates such a run passed over
     RunOverPick runOverPick;       ///< a run under way when a smaller rise is taken as a pick
     NamedRun namedRun;             ///< less confident estimates on what rose, away from the sounding note
+
+    PeriodGoneBelow periodGoneBelow; ///< a sure run an octave or two below, the played note's period gone
+
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence
     double previousDeviation = 0.0;

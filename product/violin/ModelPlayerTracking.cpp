@@ -268,7 +268,7 @@ bool ModelPlayer::wholeToneInAttack(int semitones) const noexcept
     return ringingNote < 0.0 || semitones * toRinging < 0.0 || std::abs(semitones) > std::abs(toRinging) + 0.5;
 }
 
-bool ModelPlayer::movedAway(double p) noexcept
+bool ModelPlayer::movedAway(double p, double confidence) noexcept
 {
     const double base = currentNote - shift;
     const double r = 12.0 * nearestInt((p - base) / 12.0);
@@ -300,6 +300,12 @@ bool ModelPlayer::movedAway(double p) noexcept
                               std::abs(base + away - ringingNote) < 0.5, named, base + away, dampedBeforeRise());
     const bool namesAway = released && named >= 0.0 && std::abs(named - (base + away)) < GuardRelease::namedWithin;
     const double asRead = away;
+    // A sure run an octave or two below while the frame no longer repeats at
+    // the played note's period: that note has stopped, and the lower one
+    // sounds alone. It does not wait as long, nor for the own-octave guard.
+    periodGoneBelow.add(asRead, confidence,
+                        PeriodGoneBelow::differenceAt(detector.getDifference(),
+                                                      detector.getAnalysisRate() / std::exp(targetLogFrequency)));
 
     // A note started above a sounding one keeps the estimates of that note
     // below it; one the octave check alone raised there, only for a while.
@@ -309,7 +315,7 @@ bool ModelPlayer::movedAway(double p) noexcept
     if (raisedHolds || (keepsOctaveBelow && away <= -octaveBelow) || strumOctaveAbove(away))
         away = 0.0;
 
-    if (keepsOwnOctave(away))
+    if (keepsOwnOctave(away) && !periodGoneBelow.moves())
         away = 0.0;
 
     if (partialOfHeldNote(p - base))
@@ -320,6 +326,8 @@ bool ModelPlayer::movedAway(double p) noexcept
 
     if (heldTop.holds(p, confidenceBefore, base))
         away = 0.0;
+
+    const bool gone = periodGoneBelow.moves() && away == asRead;
 
     if (released)
         away = asRead;
@@ -335,12 +343,17 @@ bool ModelPlayer::movedAway(double p) noexcept
         awayCount = 0;
     }
 
+    if (gone)
+        awayCount = std::max(awayCount, PeriodGoneBelow::estimates);
+
+    const int needed = gone ? PeriodGoneBelow::estimates : awayChangeEstimates;
+
     // Estimates an octave or more below the note move it only when the lower
     // note has partials of its own (the note ringing under the played one
     // counts as gone once the played note held the frame alone), when what
     // rose named it, or, an octave or two below, when it rang on as the note
     // fell away.
-    if (awayCount >= awayChangeEstimates && awayOffset <= -octaveBelow && !awayNamed &&
+    if (awayCount >= needed && awayOffset <= -octaveBelow && !awayNamed &&
         !((awayOffset == -12.0 || awayOffset == -24.0) && lowerNoteTakesOver(awayOffset)) &&
         (!lowerNoteSounds(base + awayOffset, base, octaveCheckSize,
                           released && guardRelease.heldAlone() ? -1.0 : replacedNote) ||
@@ -350,7 +363,7 @@ bool ModelPlayer::movedAway(double p) noexcept
     if (movesOnReleaseRise(p))
         return true;
 
-    if (awayCount >= awayChangeEstimates || movesAfterDip())
+    if (awayCount >= needed || movesAfterDip())
     {
         changeNote(nearestInt(base + away), p, true);
         return true;
@@ -1742,7 +1755,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         // A held note's less confident estimates count towards moving it too:
         // a note ringing under the next one keeps them low.
         if (!notePending && currentNote >= 0.0 && c >= ringingConfidence)
-            movedAway(p);
+            movedAway(p, c);
 
         // A run one short whose estimates each read more clearly starts its
         // note, unless the partials that came in read another note clearly.
@@ -2063,7 +2076,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         return;
     }
 
-    if (movedAway(p))
+    if (movedAway(p, c))
         return;
 
     if (r != 0.0 && std::abs(p - base - r) < 1.0)

@@ -1347,6 +1347,51 @@ TEST_F(ModelPlayerTest, OctaveLeapDownWhoseLevelNeverMovesPlaysTheNewNote)
     }
 }
 
+/** An octave or two octaves down, the held note stopping as the lower one
+    comes in at the same level: once the frame no longer repeats at the held
+    note's period, a short sure run below moves the note (a run under a note
+    that still holds its period waits longer, as the two may share it). */
+TEST_F(ModelPlayerTest, LeapDownWhoseHeldNotePeriodIsGoneMovesOnAShortRun)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Leap
+    {
+        int from, to;
+    };
+
+    const Leap leaps[] = {{66, 54}, {62, 50}, {70, 58}, {77, 53}, {79, 55}, {76, 52}};
+    const double length = 0.4;
+    const double fade = 0.01;
+
+    for (const auto& leap : leaps)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>((0.1 + 2.0 * length) * fs), 0.0);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto tone = harmonicTone(length + fade, keyHz(k == 0 ? leap.from : leap.to),
+                                           [&](int, double t)
+                                           {
+                                               const double in = k == 0 ? 1.0 : std::min(1.0, t / fade);
+                                               const double out =
+                                                   k == 1 || t < length ? 1.0 : (length + fade - t) / fade;
+                                               return 0.3 * in * out;
+                                           });
+            const auto at = static_cast<std::size_t>((0.1 + k * length) * fs);
+
+            for (std::size_t i = 0; i < tone.size() && at + i < input.size(); ++i)
+                input[at + i] += std::tanh(8.0 * tone[i]) / 4.0;
+        }
+
+        const double took = secondsUntilPlayed(input, 0.1 + length, leap.to);
+        EXPECT_GT(took, 0.0) << leap.from << " to " << leap.to;
+        EXPECT_LT(took, 0.03) << leap.from << " to " << leap.to;
+    }
+}
+
 /** An octave leap up with the level unchanged (a compressed sound), the
     held note read less surely an octave below as it gives way: those
     readings are the note changing, not a sub-octave it grew, so its own
