@@ -1299,6 +1299,31 @@ TEST_F(ModelPlayerTest, LowNoteStartedAsARePickOfTheHeldOnePlays)
         }
 }
 
+/** Note from, then note to, each length seconds from 0.1 s on, through
+    heavy distortion at one level: from fades out in fade seconds as to
+    fades in. */
+std::vector<double> leapAtOneLevel(int from, int to, double length, double fade)
+{
+    std::vector<double> input(static_cast<std::size_t>((0.1 + 2.0 * length) * fs), 0.0);
+
+    for (int k = 0; k < 2; ++k)
+    {
+        const auto tone = harmonicTone(length + fade, keyHz(k == 0 ? from : to),
+                                       [&](int, double t)
+                                       {
+                                           const double in = k == 0 ? 1.0 : std::min(1.0, t / fade);
+                                           const double out = k == 1 || t < length ? 1.0 : (length + fade - t) / fade;
+                                           return 0.3 * in * out;
+                                       });
+        const auto at = static_cast<std::size_t>((0.1 + k * length) * fs);
+
+        for (std::size_t i = 0; i < tone.size() && at + i < input.size(); ++i)
+            input[at + i] += std::tanh(8.0 * tone[i]) / 4.0;
+    }
+
+    return input;
+}
+
 /** A note picked one or two octaves below a held one through heavy
     distortion, the level unchanged so that no pick shows in it, plays from
     soon after its start, in tune: the held note's own period left the
@@ -1321,23 +1346,7 @@ TEST_F(ModelPlayerTest, OctaveLeapDownWhoseLevelNeverMovesPlaysTheNewNote)
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>((0.1 + 2.0 * length) * fs), 0.0);
-
-        for (int k = 0; k < 2; ++k)
-        {
-            const auto tone = harmonicTone(length + fade, keyHz(k == 0 ? leap.from : leap.to),
-                                           [&](int, double t)
-                                           {
-                                               const double in = k == 0 ? 1.0 : std::min(1.0, t / fade);
-                                               const double out =
-                                                   k == 1 || t < length ? 1.0 : (length + fade - t) / fade;
-                                               return 0.3 * in * out;
-                                           });
-            const auto at = static_cast<std::size_t>((0.1 + k * length) * fs);
-
-            for (std::size_t i = 0; i < tone.size() && at + i < input.size(); ++i)
-                input[at + i] += std::tanh(8.0 * tone[i]) / 4.0;
-        }
+        const auto input = leapAtOneLevel(leap.from, leap.to, length, fade);
 
         int off = 0;
         const int played = blocksPlayed(input, 0.1 + length + 0.1, 0.1 + 2.0 * length, leap.to, off);
@@ -1368,23 +1377,7 @@ TEST_F(ModelPlayerTest, LeapDownWhoseHeldNotePeriodIsGoneMovesOnAShortRun)
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>((0.1 + 2.0 * length) * fs), 0.0);
-
-        for (int k = 0; k < 2; ++k)
-        {
-            const auto tone = harmonicTone(length + fade, keyHz(k == 0 ? leap.from : leap.to),
-                                           [&](int, double t)
-                                           {
-                                               const double in = k == 0 ? 1.0 : std::min(1.0, t / fade);
-                                               const double out =
-                                                   k == 1 || t < length ? 1.0 : (length + fade - t) / fade;
-                                               return 0.3 * in * out;
-                                           });
-            const auto at = static_cast<std::size_t>((0.1 + k * length) * fs);
-
-            for (std::size_t i = 0; i < tone.size() && at + i < input.size(); ++i)
-                input[at + i] += std::tanh(8.0 * tone[i]) / 4.0;
-        }
+        const auto input = leapAtOneLevel(leap.from, leap.to, length, fade);
 
         const double took = secondsUntilPlayed(input, 0.1 + length, leap.to);
         EXPECT_GT(took, 0.0) << leap.from << " to " << leap.to;
