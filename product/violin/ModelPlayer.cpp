@@ -263,6 +263,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     else if (((softRisen && !softRising) || valleyRise) && levelDb > gateDb)
     {
         softRiseAge = 0.0;
+        readBeforeRise.rise();
         softRiseIndex = detector.getWriteIndex();
         riseValley = ratio;
         periodRise = false;
@@ -406,11 +407,13 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         if (periodGaveWay())
         {
             softRiseAge = 0.0;
+            readBeforeRise.rise();
             softRiseIndex = detector.getWriteIndex();
             periodRise = true;
             heldAfterRise = false;
         }
 
+        readBeforeRise.add(p, c);
         readClearlyWithout = false;
         readWithoutSounding = false;
         readWithoutRinging(p, c);
@@ -483,7 +486,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
                 const bool farOff = std::abs(k) >= 2.0 && (sinceOnset >= attackTime * fs || std::abs(k) >= 3.0);
 
                 if (std::abs(12.0 * k + p - played) < (farOff ? farOctaveBend : 2.8))
+                {
                     targetLogFrequency = std::log(noteToFrequency(12.0 * k + p));
+                    targetSure = c >= attackSureConfidence;
+                }
             }
         }
     }
@@ -852,8 +858,9 @@ double ModelPlayer::trackedLogFrequency() const noexcept
         return logFrequency;
 
     // Over a sounding note, an estimate off the new note towards the one the
-    // pick replaced may still hold some of it.
-    if (attackFrom >= 0.0)
+    // pick replaced may still hold some of it; a sure one holds none (an attack
+    // that started sharp or flat, settling).
+    if (attackFrom >= 0.0 && !targetSure)
     {
         const double played = currentNote - shift;
 

@@ -20,6 +20,7 @@
 #include "product/violin/PickedUnder.h"
 #include "product/violin/PitchDetector.h"
 #include "product/violin/PlainStart.h"
+#include "product/violin/ReadBeforeRise.h"
 #include "product/violin/ReleaseRise.h"
 #include "product/violin/RisePeriod.h"
 #include "product/violin/RisingRun.h"
@@ -169,10 +170,11 @@ public:
     static constexpr double dampedWindow = 0.04;
     /** Seconds after a picked note starts in which the tracked frequency
         follows each estimate without smoothing (over a sounding note, each
-        but those off the new note towards the note it replaced): an attack
-        that starts flat or sharp reaches its note as soon as the estimates
-        do. */
+        but those off the new note towards the note it replaced, unless read
+        at least this surely): an attack that starts flat or sharp reaches
+        its note as soon as the estimates do. */
     static constexpr double attackFollowTime = 0.02;
+    static constexpr double attackSureConfidence = 0.86;
     /** Pitch estimates per reading of the partials that came in lately. */
     static constexpr int newPartialsEvery = 2;
     /** Seconds for which estimates on the ringing note a picked note was
@@ -946,8 +948,10 @@ private:
 
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
 
-    RisingRun risingRun;      ///< a run under the sounding note reading more clearly with each estimate
-    bool risingStart = false; ///< the estimate now starts the note one short of ringingRun
+    RisingRun risingRun;           ///< a run under the sounding note reading more clearly with each estimate
+    RisingRun risingAfterRise;     ///< such a run after a smaller rise
+    ReadBeforeRise readBeforeRise; ///< the notes the estimates read before that rise
+    bool risingStart = false;      ///< the estimate now starts the note one short of ringingRun
 
     double loweredFrom = -1.0;        ///< the estimate a start was put an octave below, until confirmed
     double loweredRead = -1.0;        ///< that estimate as read
@@ -969,6 +973,7 @@ private:
     double bendDisplay = 0.0;
     double confidenceDisplay = 0.0;
     double targetLogFrequency;
+    bool targetSure = false; ///< the target is an estimate of at least attackSureConfidence
     double logFrequency;
 
     bool referenceKernels = false;

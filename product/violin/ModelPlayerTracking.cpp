@@ -227,6 +227,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     shift = foldIntoRange(note);
     noteOn(nearestInt(shift + note), true);
     targetLogFrequency = std::log(noteToFrequency(p));
+    targetSure = false;
 
     if (correction)
         logFrequency = targetLogFrequency;
@@ -1671,6 +1672,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const int rising = countRisingBelow(p, c, octaveUnder);
     const bool awayRun = underRinging && awayFromSounding && std::abs(fromSounding) < octaveBelow;
     risingRun.add(p, c, awayRun);
+    // So does one after a smaller rise (a note the level rule missed).
+    const bool runAfterRise = afterSoftRise && std::abs(fromSounding) < octaveBelow;
+    risingAfterRise.add(p, c, runAfterRise);
     const bool recentBelowRun = recentRunBelow(p, c, octaveUnder);
     estimateBefore = p;
     confidenceBefore = c;
@@ -1758,9 +1762,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             movedAway(p, c);
 
         // A run one short whose estimates each read more clearly starts its
-        // note, unless the partials that came in read another note clearly.
-        risingStart =
-            awayRun && risingRun.startsShort(ringingCount, ringingRun) && !PartialsRun::namesOther(newPartials, p);
+        // note, unless the partials that came in read another note clearly
+        // (after a smaller rise, nor when the estimates read it before the
+        // rise: a string ringing on under the note picked).
+        risingStart = ((awayRun && risingRun.startsShort(ringingCount, ringingRun)) ||
+                       (runAfterRise && risingAfterRise.startsShort(ringingCount, ringingRun) &&
+                        !readBeforeRise.readBefore(p))) &&
+                      !PartialsRun::namesOther(newPartials, p);
 
         if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) &&
             !risingStart && !plainEarly && !agreedRunStarts(underRinging, p) && !namedStart)
@@ -2044,6 +2052,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         readBelowOwnOctave = false;
 
         targetLogFrequency = std::log(noteToFrequency(m));
+        targetSure = false;
         logFrequency = targetLogFrequency;
 
         floorDb = std::max(peakDb, floorDb);

@@ -3,12 +3,13 @@
 namespace quarnorvel
 {
 
-/** A run of close estimates after a pick under the sounding note, within an
-    octave of it and off its octaves, each reading more confidently than the
-    one before: a note taking over from the sounding one (a muted or soft
-    pick rises over some ms). Such a run starts its note one estimate short
-    of a full run. A period the new note shares with the sounding one reads
-    on at about one confidence, so it does not rise enough. */
+/** A run of close estimates after a pick, or a smaller rise, under the
+    sounding note, within an octave of it and off its octaves, each reading
+    more confidently than the one before: a note taking over from the
+    sounding one (a muted or soft pick rises over some ms). Such a run starts
+    its note one estimate short of a full run. A period the new note shares
+    with the sounding one reads on at about one confidence, so it does not
+    rise enough. */
 class RisingRun
 {
 public:

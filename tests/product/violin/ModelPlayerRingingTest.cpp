@@ -1127,6 +1127,63 @@ TEST_F(ModelPlayerTest, NotePickedOverARingingOneReadAnOctaveBelowThatOneStartsA
     }
 }
 
+TEST_F(ModelPlayerTest, NotePickedSharpOverARingingOneIsTrackedAsItSettles)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // G2 picked over a ringing E2, starting a semitone or more sharp and
+    // settling down towards E2: it starts on G#2, and its sure estimates in
+    // the attack lead the tracked frequency to G2 as they do, though they
+    // lie off the note played towards the one its pick replaced.
+    struct Case
+    {
+        double sharp;  ///< semitones over G2 at the pick
+        double settle; ///< seconds the sharpness takes to fall by 1/e
+    };
+
+    const Case cases[] = {{1.0, 0.03}, {1.2, 0.02}, {1.0, 0.02}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.sharp << " semitones sharp, settling in " << c.settle << " s");
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.0 * fs), 0.0);
+        addString(input, 40, 0.1, 1.0, 0.2);
+        const auto pick = static_cast<std::size_t>(pickAt * fs);
+        double phase = 0.0;
+
+        for (std::size_t i = pick; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i - pick) / fs;
+            phase += keyHz(43) * std::pow(2.0, c.sharp * std::exp(-t / c.settle) / 12.0) / fs;
+
+            for (int h = 1; h <= 6; ++h)
+                input[i] += 0.3 / h * std::sin(2.0 * 3.14159265358979323846 * h * phase) * std::exp(-t / 1.5);
+        }
+
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+        double left = 0.0, right = 0.0;
+        double started = -1.0, reached = -1.0;
+
+        for (std::size_t i = pick; i < pick + static_cast<std::size_t>(0.1 * fs) && reached < 0.0; ++i)
+        {
+            player.processBlock(&input[i], &left, &right, 1);
+            const double played = player.getCurrentNote() - player.getShift();
+
+            if (started < 0.0 && played != 40.0)
+                started = played;
+
+            if (started >= 0.0 && std::abs(test::semitonesBetween(player.getTrackedFrequencies()[0], keyHz(43))) < 0.5)
+                reached = static_cast<double>(i - pick) / fs;
+        }
+
+        ASSERT_EQ(started, 44.0);
+        EXPECT_GT(reached, 0.0);
+        EXPECT_LT(reached, 0.034);
+    }
+}
+
 TEST_F(ModelPlayerTest, NotePickedASemitoneFromTheSoundingOneWithTheNoteBeforeStillRingingIsReachedSoon)
 {
     useBank(sineBank(28, 100, 3));

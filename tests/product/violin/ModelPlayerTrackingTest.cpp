@@ -1011,7 +1011,8 @@ TEST_F(ModelPlayerTest, NoteAfterASmallerRiseStartsFromARunOfCloseEstimatesWhate
     // smaller rise, no pick. 12 ms later the tracker gets these estimates of
     // B3. Confident ones inside a run of less confident ones count towards
     // it, as after a pick: estimates read on either side of the confident
-    // threshold must not keep starting the run over.
+    // threshold must not keep starting the run over. Three that read more
+    // clearly each, by 0.1 in all, are enough (a soft pick rising).
     struct Case
     {
         const char* what;
@@ -1025,6 +1026,8 @@ TEST_F(ModelPlayerTest, NoteAfterASmallerRiseStartsFromARunOfCloseEstimatesWhate
         {"two confident", {0.9, 0.9}, 59.0},
         {"less and more confident in turn", {0.7, 0.9, 0.7, 0.9}, 59.0},
         {"a confident one second", {0.7, 0.9, 0.7, 0.7}, 59.0},
+        {"three, each more confident", {0.55, 0.65, 0.75}, 59.0},
+        {"three, each a little more confident", {0.7, 0.72, 0.74}, 57.0},
     };
 
     for (const auto& c : cases)
