@@ -533,6 +533,11 @@ private:
         of the next note (see withoutRingingConfidence). */
     void readWithoutRinging(double& p, double& c) noexcept;
 
+    /** True when a sure estimate p lies between the note played and the one
+        still ringing from its pick, and the frame without the ringing note
+        reads the note played (see RingingPull). */
+    bool readsRingingPull(double p, double c) noexcept;
+
     /** A p 0.3 to 1.7 semitones from the note still ringing (the sounding
         one under a pick, else the one sounding at the current note's pick,
         or the older of a pair found so before), less confident unless such
@@ -917,6 +922,8 @@ private:
     bool valleyRising = false;                                    ///< the ratio is above the rise from that point
     bool periodRise = false;                                      ///< the last smaller rise was seen in the period only
     double ringingNote = -1.0;   ///< the note that sounded when the current one was picked
+    bool ringingPulled = false;  ///< the estimate is the played note and the ringing one together
+    double pulledReading = -1.0; ///< the played note as read without the ringing one
     double replacedNote = -1.0;  ///< the other note the current one's pick replaced, -1 after a correction
     double periodNote = -1.0;    ///< the note whose period is watched
     double pairedRinging = -1.0; ///< the older of two ringing notes read between them

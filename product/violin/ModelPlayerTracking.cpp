@@ -10,6 +10,7 @@
 #include "product/violin/NoteIntervals.h"
 #include "product/violin/OctaveStruckAgain.h"
 #include "product/violin/PartialsRun.h"
+#include "product/violin/RingingPull.h"
 #include "product/violin/ThirdPeriodRise.h"
 
 #include <algorithm>
@@ -357,6 +358,22 @@ bool ModelPlayer::movedAway(double p) noexcept
     }
 
     return false;
+}
+
+bool ModelPlayer::readsRingingPull(double p, double c) noexcept
+{
+    if (currentNote < 0.0 || c < RingingPull::leastConfidence || (notePending && !waitedAsSameNote))
+        return false;
+
+    const double played = currentNote - shift;
+
+    if (!RingingPull::between(p, played, ringingNote))
+        return false;
+
+    detector.analyseWithout(noteToFrequency(ringingNote));
+    const double f = detector.getOtherFrequency();
+    pulledReading = f > 0.0 ? frequencyToNote(f) : -1.0;
+    return RingingPull::readsPlayed(pulledReading, detector.getOtherConfidence(), played);
 }
 
 void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
@@ -1247,8 +1264,10 @@ bool ModelPlayer::ringingNoteBeats(double p) const noexcept
     // Two ringing notes beat: their sum swings the level while the period
     // holds, and without the sounding note the other one (or its octave,
     // where its second partial outlasts it) is read as before. A rise seen
-    // in the period changed the frame.
-    return readWithoutSounding && !periodRise && ringingNote >= 0.0 && fromOctaves(p - ringingNote) < 0.5;
+    // in the period changed the frame, unless the frame without the other
+    // note still reads the sounding one: it holds the two notes alone.
+    return readWithoutSounding && (!periodRise || ringingPulled) && ringingNote >= 0.0 &&
+           fromOctaves(p - ringingNote) < 0.5;
 }
 
 bool ModelPlayer::onRingingNoteOctaves(double p) const noexcept
