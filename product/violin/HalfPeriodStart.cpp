@@ -19,4 +19,9 @@ double HalfPeriodStart::start(double m, double p, double c, double halfDifferenc
     return m + 12.0;
 }
 
+bool HalfPeriodStart::keepsOverOctaveBelow(double away, double ownDifference, double secondsSinceNote) noexcept
+{
+    return away == -12.0 && ownDifference < halfPeriodDip && secondsSinceNote < attackWindow;
+}
+
 } // namespace quarnorvel

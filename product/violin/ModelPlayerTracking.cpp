@@ -348,6 +348,14 @@ bool ModelPlayer::movedAway(double p) noexcept
          onCommonPeriod(base + awayOffset, base)))
         awayCount = 0;
 
+    // In its attack, a note keeps its octave against sure readings an
+    // octave below while its own period still holds the frame: a steel
+    // attack repeats at twice the period.
+    if (awayCount >= awayChangeEstimates &&
+        HalfPeriodStart::keepsOverOctaveBelow(awayOffset, frameDifferenceAt(noteToFrequency(base)),
+                                              sinceNote / sampleRate))
+        awayCount = 0;
+
     if (movesOnReleaseRise(p))
         return true;
 

@@ -35,5 +35,28 @@ TEST(HalfPeriodStart, TakesTheOctaveAboveOnlyWhenHalfThePeriodHoldsTheFrameToo)
         EXPECT_EQ(HalfPeriodStart::start(k.m, k.p, k.c, k.halfDifference, k.sounding, k.repick), k.started) << k.what;
 }
 
+TEST(HalfPeriodStart, KeepsANoteInItsAttackAgainstTheOctaveBelowWhileItsOwnPeriodHolds)
+{
+    struct Case
+    {
+        const char* what;
+        double away, ownDifference, secondsSinceNote;
+        bool keeps;
+    };
+
+    const Case cases[] = {
+        {"its period holds, in the attack", -12.0, 0.12, 0.02, true},
+        {"its period dips less", -12.0, 0.3, 0.02, false},
+        {"after the attack", -12.0, 0.12, 0.15, false},
+        {"two octaves below", -24.0, 0.12, 0.02, false},
+        {"an octave above", 12.0, 0.12, 0.02, false},
+        {"another note below", -5.0, 0.12, 0.02, false},
+    };
+
+    for (const auto& k : cases)
+        EXPECT_EQ(HalfPeriodStart::keepsOverOctaveBelow(k.away, k.ownDifference, k.secondsSinceNote), k.keeps)
+            << k.what;
+}
+
 } // namespace
 } // namespace quarnorvel
