@@ -1994,7 +1994,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         raisedOverSounding = currentNote >= 0.0 && (m > p || onSoundingOctave);
         checkedRaise.start(currentNote >= 0.0 && m > p && m == raisedTo && !onSoundingOctave);
         m = HalfPeriodStart::start(m, p, c, frameDifferenceAt(noteToFrequency(m + 12.0)),
-                                   currentNote >= 0.0 ? currentNote - shift : -1.0, repick);
+                                   currentNote >= 0.0 ? currentNote - shift : -1.0, repick, sinceNote < sinceOnset);
         double o;
 
         if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)
