@@ -416,6 +416,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readClearlyWithout = false;
         readWithoutSounding = false;
         ringingPulled = readsRingingPull(p, c);
+        followRingingPull(p, c);
         readWithoutRinging(p, c);
         readPastRinging(p, c);
         readRisePeriod(p, c);

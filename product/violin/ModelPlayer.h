@@ -20,6 +20,7 @@
 #include "product/violin/PitchDetector.h"
 #include "product/violin/PlainStart.h"
 #include "product/violin/ReleaseRise.h"
+#include "product/violin/RingingPull.h"
 #include "product/violin/RisePeriod.h"
 #include "product/violin/RisingRun.h"
 #include "product/violin/RunGaps.h"
@@ -538,6 +539,10 @@ private:
         reads the note played (see RingingPull). */
     bool readsRingingPull(double p, double c) noexcept;
 
+    /** Moves a note started on an estimate the ringing note pulled to the
+        semitone the frame without that note reads (see RingingPull). */
+    void followRingingPull(double p, double c) noexcept;
+
     /** A p 0.3 to 1.7 semitones from the note still ringing (the sounding
         one under a pick, else the one sounding at the current note's pick,
         or the older of a pair found so before), less confident unless such
@@ -894,6 +899,7 @@ private:
     RunGaps runGaps;               ///< the estimates such a run passed over
     RunOverPick runOverPick;       ///< a run under way when a smaller rise is taken as a pick
     NamedRun namedRun;             ///< less confident estimates on what rose, away from the sounding note
+    RingingPull ringingPull;       ///< readings without the ringing note beside the note played
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence
     double previousDeviation = 0.0;

@@ -384,6 +384,25 @@ bool ModelPlayer::readsRingingPull(double p, double c) noexcept
     return RingingPull::readsPlayed(pulledReading, detector.getOtherConfidence(), played);
 }
 
+void ModelPlayer::followRingingPull(double p, double c) noexcept
+{
+    const double played = currentNote - shift;
+
+    if (currentNote < 0.0 || notePending || !RingingPull::mayPull(p, c, played, ringingNote))
+    {
+        ringingPull.reset();
+        return;
+    }
+
+    detector.analyseWithout(noteToFrequency(ringingNote));
+    const double f = detector.getOtherFrequency();
+    const double n =
+        ringingPull.watch(f > 0.0 ? frequencyToNote(f) : -1.0, detector.getOtherConfidence(), played, ringingNote);
+
+    if (n >= 0.0)
+        changeNote(nearestInt(n), frequencyToNote(f), true);
+}
+
 void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
 {
     const bool afterPick =
