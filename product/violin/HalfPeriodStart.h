@@ -10,7 +10,9 @@ namespace quarnorvel
     octave, nor under a note sounding about an octave above: started on this
     pick's own readings there, it is the note the dips leave open. Nor a
     step from the sounding note: the two notes' periods mixed in the frame
-    dip at the half period too. */
+    dip at the half period too. A note this pick started itself (a start
+    read off the note in the attack) is no other note sounding. A note started on its own period keeps it
+    so against estimates an octave below in its attack. */
 class HalfPeriodStart
 {
 public:
@@ -29,8 +31,20 @@ public:
     /** The note start takes: m, the note the start read on estimate p
         (confidence c), or the octave above it. halfDifference is the
         frame's difference at half the period of m, sounding the note that
-        sounds (-1 for none), repick whether the pick is read on it. */
-    static double start(double m, double p, double c, double halfDifference, double sounding, bool repick) noexcept;
+        sounds (-1 for none), repick whether the pick is read on it,
+        soundingThisPick whether this pick started it. */
+    static double start(double m, double p, double c, double halfDifference, double sounding, bool repick,
+                        bool soundingThisPick) noexcept;
+
+    /** Seconds from a note's start within which its attack may repeat at
+        twice its period. */
+    static constexpr double attackWindow = 0.1;
+
+    /** True when a note started secondsSinceNote ago keeps its octave
+        against estimates away semitones from it: an octave below, while its
+        own period (the frame's difference there is ownDifference) still
+        dips as deep as a period of its own, in its attack. */
+    static bool keepsOverOctaveBelow(double away, double ownDifference, double secondsSinceNote) noexcept;
 };
 
 } // namespace quarnorvel

@@ -5,6 +5,7 @@
 #include "product/dsp/Goertzel.h"
 #include "product/violin/MelodyOnTop.h"
 #include "product/violin/NoteIntervals.h"
+#include "product/violin/RingingPull.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     periodRise = false;
     periodNote = -1.0;
     ringingNote = -1.0;
+    ringingPulled = false;
     pairedRinging = -1.0;
     ringsOver = -1.0;
     thirdPeriodFrom = -1.0;
@@ -416,6 +418,8 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         readBeforeRise.add(p, c);
         readClearlyWithout = false;
         readWithoutSounding = false;
+        ringingPulled = readsRingingPull(p, c);
+        followRingingPull(p, c);
         readWithoutRinging(p, c);
         readPastRinging(p, c);
         readRisePeriod(p, c);
@@ -485,7 +489,12 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
                 const double k = nearestInt((played - p) / 12.0);
                 const bool farOff = std::abs(k) >= 2.0 && (sinceOnset >= attackTime * fs || std::abs(k) >= 3.0);
 
-                if (std::abs(12.0 * k + p - played) < (farOff ? farOctaveBend : 2.8))
+                // Read between it and the note still ringing from before,
+                // the estimate is of the two together: the note played is
+                // as read without the ringing one.
+                if (ringingPulled && RingingPull::between(p, played, ringingNote))
+                    targetLogFrequency = std::log(noteToFrequency(pulledReading));
+                else if (std::abs(12.0 * k + p - played) < (farOff ? farOctaveBend : 2.8))
                 {
                     targetLogFrequency = std::log(noteToFrequency(12.0 * k + p));
                     targetSure = c >= attackSureConfidence;

@@ -22,6 +22,7 @@
 #include "product/violin/PlainStart.h"
 #include "product/violin/ReadBeforeRise.h"
 #include "product/violin/ReleaseRise.h"
+#include "product/violin/RingingPull.h"
 #include "product/violin/RisePeriod.h"
 #include "product/violin/RisingRun.h"
 #include "product/violin/RunGaps.h"
@@ -536,6 +537,15 @@ private:
         of the next note (see withoutRingingConfidence). */
     void readWithoutRinging(double& p, double& c) noexcept;
 
+    /** True when a sure estimate p lies between the note played and the one
+        still ringing from its pick, and the frame without the ringing note
+        reads the note played (see RingingPull). */
+    bool readsRingingPull(double p, double c) noexcept;
+
+    /** Moves a note started on an estimate the ringing note pulled to the
+        semitone the frame without that note reads (see RingingPull). */
+    void followRingingPull(double p, double c) noexcept;
+
     /** A p 0.3 to 1.7 semitones from the note still ringing (the sounding
         one under a pick, else the one sounding at the current note's pick,
         or the older of a pair found so before), less confident unless such
@@ -892,6 +902,7 @@ private:
     RunGaps runGaps;               ///< the estimates such a run passed over
     RunOverPick runOverPick;       ///< a run under way when a smaller rise is taken as a pick
     NamedRun namedRun;             ///< less confident estimates on what rose, away from the sounding note
+    RingingPull ringingPull;       ///< readings without the ringing note beside the note played
 
     PeriodGoneBelow periodGoneBelow; ///< a sure run an octave or two below, the played note's period gone
 
@@ -923,6 +934,8 @@ private:
     bool valleyRising = false;                                    ///< the ratio is above the rise from that point
     bool periodRise = false;                                      ///< the last smaller rise was seen in the period only
     double ringingNote = -1.0;   ///< the note that sounded when the current one was picked
+    bool ringingPulled = false;  ///< the estimate is the played note and the ringing one together
+    double pulledReading = -1.0; ///< the played note as read without the ringing one
     double replacedNote = -1.0;  ///< the other note the current one's pick replaced, -1 after a correction
     double periodNote = -1.0;    ///< the note whose period is watched
     double pairedRinging = -1.0; ///< the older of two ringing notes read between them

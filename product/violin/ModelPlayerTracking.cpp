@@ -10,6 +10,7 @@
 #include "product/violin/NoteIntervals.h"
 #include "product/violin/OctaveStruckAgain.h"
 #include "product/violin/PartialsRun.h"
+#include "product/violin/RingingPull.h"
 #include "product/violin/ThirdPeriodRise.h"
 
 #include <algorithm>
@@ -361,6 +362,14 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
          onCommonPeriod(base + awayOffset, base)))
         awayCount = 0;
 
+    // In its attack, a note keeps its octave against sure readings an
+    // octave below while its own period still holds the frame: a steel
+    // attack repeats at twice the period.
+    if (awayCount >= awayChangeEstimates &&
+        HalfPeriodStart::keepsOverOctaveBelow(awayOffset, frameDifferenceAt(noteToFrequency(base)),
+                                              sinceNote / sampleRate))
+        awayCount = 0;
+
     if (movesOnReleaseRise(p))
         return true;
 
@@ -371,6 +380,41 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
     }
 
     return false;
+}
+
+bool ModelPlayer::readsRingingPull(double p, double c) noexcept
+{
+    if (currentNote < 0.0 || c < RingingPull::leastConfidence || (notePending && !waitedAsSameNote))
+        return false;
+
+    const double played = currentNote - shift;
+
+    if (!RingingPull::between(p, played, ringingNote))
+        return false;
+
+    detector.analyseWithout(noteToFrequency(ringingNote));
+    const double f = detector.getOtherFrequency();
+    pulledReading = f > 0.0 ? frequencyToNote(f) : -1.0;
+    return RingingPull::readsPlayed(pulledReading, detector.getOtherConfidence(), played);
+}
+
+void ModelPlayer::followRingingPull(double p, double c) noexcept
+{
+    const double played = currentNote - shift;
+
+    if (currentNote < 0.0 || notePending || !RingingPull::mayPull(p, c, played, ringingNote))
+    {
+        ringingPull.reset();
+        return;
+    }
+
+    detector.analyseWithout(noteToFrequency(ringingNote));
+    const double f = detector.getOtherFrequency();
+    const double n =
+        ringingPull.watch(f > 0.0 ? frequencyToNote(f) : -1.0, detector.getOtherConfidence(), played, ringingNote);
+
+    if (n >= 0.0)
+        changeNote(nearestInt(n), frequencyToNote(f), true);
 }
 
 void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
@@ -1261,8 +1305,10 @@ bool ModelPlayer::ringingNoteBeats(double p) const noexcept
     // Two ringing notes beat: their sum swings the level while the period
     // holds, and without the sounding note the other one (or its octave,
     // where its second partial outlasts it) is read as before. A rise seen
-    // in the period changed the frame.
-    return readWithoutSounding && !periodRise && ringingNote >= 0.0 && fromOctaves(p - ringingNote) < 0.5;
+    // in the period changed the frame, unless the frame without the other
+    // note still reads the sounding one: it holds the two notes alone.
+    return readWithoutSounding && (!periodRise || ringingPulled) && ringingNote >= 0.0 &&
+           fromOctaves(p - ringingNote) < 0.5;
 }
 
 bool ModelPlayer::onRingingNoteOctaves(double p) const noexcept
@@ -1988,7 +2034,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         raisedOverSounding = currentNote >= 0.0 && (m > p || onSoundingOctave);
         checkedRaise.start(currentNote >= 0.0 && m > p && m == raisedTo && !onSoundingOctave);
         m = HalfPeriodStart::start(m, p, c, frameDifferenceAt(noteToFrequency(m + 12.0)),
-                                   currentNote >= 0.0 ? currentNote - shift : -1.0, repick);
+                                   currentNote >= 0.0 ? currentNote - shift : -1.0, repick, sinceNote < sinceOnset);
         double o;
 
         if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)

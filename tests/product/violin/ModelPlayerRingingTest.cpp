@@ -1076,6 +1076,55 @@ TEST_F(ModelPlayerTest, NotePickedUnderARingingOneKeepsItsNoteWhileTheTwoBeat)
     }
 }
 
+TEST_F(ModelPlayerTest, NotePickedBesideARingingOneKeepsItsPitchWhereTheTwoReadAsOne)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked a few semitones from one still ringing: where the
+    // estimate reads a point between the two, surely, the note played is
+    // still heard without the ringing one, and the voice stays on its pitch.
+    struct Case
+    {
+        const char* what;
+        int ringing;
+        int picked;
+        double amplitude; ///< of the picked note, against 0.15 for the ringing one
+    };
+
+    const Case cases[] = {
+        {"D3 under F3", 53, 50, 0.2}, {"A3 under C4", 60, 57, 0.2}, {"E4 under G4", 67, 64, 0.2},
+        {"G3 over E3", 52, 55, 0.2},  {"A3 over G3", 55, 57, 0.2},
+    };
+
+    constexpr double pickedAt = 0.35;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = harmonicTone(1.2, keyHz(c.ringing),
+                                  [&](int, double t) { return 0.15 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        const auto picked =
+            harmonicTone(1.2 - pickedAt, keyHz(c.picked),
+                         [&](int, double t) { return c.amplitude * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        std::uint32_t noise = 12345;
+        addPicked(input, picked, pickedAt, noise);
+
+        double t = 0.0;
+        double worst = 0.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t > pickedAt + 0.06 && player.getCurrentNote() - player.getShift() == c.picked)
+                        worst = std::max(worst, std::abs(test::semitonesBetween(lastTracked, keyHz(c.picked))));
+                });
+
+        EXPECT_LT(worst, 0.3) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, NotePickedOverARingingOneReadAnOctaveBelowThatOneStartsAsReadWithoutIt)
 {
     useBank(sineBank(28, 100, 3));

@@ -1,0 +1,119 @@
+#include "product/violin/RingingPull.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quarnorvel
+{
+namespace
+{
+
+TEST(RingingPull, ReadsBetweenTheNotePlayedAndTheRingingOneOnlyShortOfBoth)
+{
+    struct Case
+    {
+        const char* what;
+        double p, played, ringing;
+        bool between;
+    };
+
+    const Case cases[] = {
+        {"a minor third below the ringing note", 65.3, 64.0, 67.0, true},
+        {"the ringing note below", 63.9, 65.0, 62.0, true},
+        {"a fifth of a semitone towards it", 64.25, 64.0, 67.0, true},
+        {"within the note's own spread", 64.1, 64.0, 67.0, false},
+        {"on the ringing note", 66.7, 64.0, 67.0, false},
+        {"away from the ringing note", 63.0, 64.0, 67.0, false},
+        {"beyond the ringing note", 68.0, 64.0, 67.0, false},
+        {"the two notes a fifth apart", 66.0, 64.0, 71.0, false},
+        {"no note ringing", 65.3, 64.0, -1.0, false},
+        {"no estimate", -1.0, 64.0, 67.0, false},
+    };
+
+    for (const auto& k : cases)
+        EXPECT_EQ(RingingPull::between(k.p, k.played, k.ringing), k.between) << k.what;
+}
+
+TEST(RingingPull, TheFrameWithoutTheRingingNoteReadsThePlayedNoteSurely)
+{
+    struct Case
+    {
+        const char* what;
+        double without, confidence;
+        bool reads;
+    };
+
+    const Case cases[] = {
+        {"the note played, surely", 64.1, 0.9, true},
+        {"not sure", 64.1, 0.7, false},
+        {"another note", 65.2, 0.9, false},
+        {"nothing read", -1.0, 0.9, false},
+    };
+
+    for (const auto& k : cases)
+        EXPECT_EQ(RingingPull::readsPlayed(k.without, k.confidence, 64.0), k.reads) << k.what;
+}
+
+TEST(RingingPull, MayPullOnlyOnTheNotePlayedOrTowardsARingingNoteAFewSemitonesAway)
+{
+    struct Case
+    {
+        const char* what;
+        double p, c, played, ringing;
+        bool may;
+    };
+
+    const Case cases[] = {
+        {"between the two", 65.4, 0.65, 65.0, 67.0, true},
+        {"on the note played", 65.0, 0.65, 65.0, 67.0, true},
+        {"the ringing note below", 62.7, 0.6, 63.0, 60.0, true},
+        {"less sure", 65.4, 0.45, 65.0, 67.0, false},
+        {"away from the ringing note", 64.6, 0.65, 65.0, 67.0, false},
+        {"on the ringing note", 66.7, 0.65, 65.0, 67.0, false},
+        {"the two notes a semitone apart", 65.2, 0.65, 65.0, 66.0, false},
+        {"the two notes a fifth apart", 66.0, 0.65, 64.0, 71.0, false},
+        {"no note ringing", 65.4, 0.65, 65.0, -1.0, false},
+    };
+
+    for (const auto& k : cases)
+        EXPECT_EQ(RingingPull::mayPull(k.p, k.c, k.played, k.ringing), k.may) << k.what;
+}
+
+TEST(RingingPull, MovesToTheSemitoneBesideOnceTheFrameWithoutTheRingingNoteReadsItSteadily)
+{
+    // Played on F4 (65) under a ringing G4 (67): the readings without G4
+    // name E4 (64), or something else.
+    struct Case
+    {
+        const char* what;
+        std::vector<double> without; ///< the reading at each estimate
+        std::vector<bool> sure;      ///< at confidence 0.9, else 0.7
+        double movesTo;              ///< after the last reading, -1 for none
+    };
+
+    const Case cases[] = {
+        {"four readings of E4", {64.05, 63.95, 64.1, 64.0}, {true, true, true, true}, 64.0},
+        {"only three", {64.05, 63.95, 64.1}, {true, true, true}, -1.0},
+        {"one not sure starts over", {64.05, 63.95, 64.1, 64.0, 64.0}, {true, true, false, true, true}, -1.0},
+        {"out of tune", {64.4, 64.4, 64.4, 64.4}, {true, true, true, true}, -1.0},
+        {"the note played", {65.0, 65.0, 65.0, 65.0}, {true, true, true, true}, -1.0},
+        {"towards the ringing note", {66.0, 66.0, 66.0, 66.0}, {true, true, true, true}, -1.0},
+        {"a whole tone away", {63.0, 63.0, 63.0, 63.0}, {true, true, true, true}, -1.0},
+        {"nothing read", {-1.0, -1.0, -1.0, -1.0}, {true, true, true, true}, -1.0},
+    };
+
+    for (const auto& k : cases)
+    {
+        RingingPull pull;
+        double moved = -1.0;
+
+        for (std::size_t i = 0; i < k.without.size(); ++i)
+            moved = pull.watch(k.without[i], k.sure[i] ? 0.9 : 0.7, 65.0, 67.0);
+
+        EXPECT_EQ(moved, k.movesTo) << k.what;
+    }
+}
+
+} // namespace
+} // namespace quarnorvel
