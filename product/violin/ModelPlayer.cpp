@@ -491,8 +491,12 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
 
                 // Read between it and the note still ringing from before,
                 // the estimate is of the two together: the note played is
-                // as read without the ringing one.
-                if (ringingPulled && RingingPull::between(p, played, ringingNote))
+                // as read without the ringing one. A sure estimate in the
+                // attack is of the note as it settles.
+                const bool sureInAttack =
+                    sinceNote < attackFollowTime * fs && c >= attackSureConfidence && std::abs(p - played) < 1.0;
+
+                if (ringingPulled && !sureInAttack && RingingPull::between(p, played, ringingNote))
                     targetLogFrequency = std::log(noteToFrequency(pulledReading));
                 else if (std::abs(12.0 * k + p - played) < (farOff ? farOctaveBend : 2.8))
                 {
