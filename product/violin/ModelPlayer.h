@@ -26,6 +26,7 @@
 #include "product/violin/RunOverPick.h"
 #include "product/violin/StartReview.h"
 #include "product/violin/SteadyTop.h"
+#include "product/violin/ThirdPeriodBefore.h"
 #include "product/violin/TopOverBass.h"
 
 #include <array>
@@ -888,6 +889,7 @@ private:
     EarlyRun earlyRun;             ///< a pick's first estimates, before they count
     RunGaps runGaps;               ///< the estimates such a run passed over
     RunOverPick runOverPick;       ///< a run under way when a smaller rise is taken as a pick
+    ThirdPeriodBefore thirdBefore; ///< the estimates since the pick, for a start on a third period
     NamedRun namedRun;             ///< less confident estimates on what rose, away from the sounding note
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence
@@ -929,8 +931,9 @@ private:
     double fallAge = 0.0;        ///< samples since it
     bool dampedAtPick = false;   ///< releaseDampedNote released the sounding note, until the next start
 
-    double thirdPeriodFrom = -1.0; ///< the note started as read far below the sounding one, until confirmed
+    double thirdPeriodFrom = -1.0; ///< a start read far below the sounding note or on a third period, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency
+    bool thirdPeriodAbove = false; ///< the note above was read since the pick too
     int runStepCount = 0;          ///< estimates in a row a run's step from the note it replaced
     double runStepEstimate = -1.0; ///< the last of them
     int onItselfRun = 0;           ///< estimates in a row on the held note, latched at awayChangeEstimates

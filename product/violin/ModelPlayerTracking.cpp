@@ -1279,7 +1279,10 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
     if (std::abs(p - thirdPeriodFrom - thirdPeriod) >= 0.5 || onRingingNoteOctaves(p) ||
         !(sure || ThirdPeriodRise::confirms(p, c, f > 0.0 ? frequencyToNote(f) : -1.0, risePeriod.getConfidence())))
     {
-        thirdPeriodCount = 0;
+        // Read so since the pick, the estimates flip between the two.
+        if (!(thirdPeriodAbove && std::abs(p - thirdPeriodFrom) < 0.5))
+            thirdPeriodCount = 0;
+
         return false;
     }
 
@@ -1619,6 +1622,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     risingStart = false;
     const double named = NeighbourRise::clearReading(newPartials, risePeriod);
     startReview.watch(p, c, notePending, named >= 0.0 ? named : newPartials.getNewest());
+    thirdBefore.watch(p, c);
 
     if (movesOnConfirmedReleaseRise(c))
         return;
@@ -1984,9 +1988,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (std::abs(o - pairedRinging) > 2.5)
             pairedRinging = -1.0;
 
-        thirdPeriodFrom = farBelow && std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
-        thirdPeriodCount = 0;
-        lowStart = thirdPeriodFrom;
+        // Read as the note above too since the pick, the start is that
+        // note's third period.
+        const bool asRead = std::abs(m - p) < 0.7 && o == nearestInt(p);
+        const bool readAboveBefore = asRead && thirdBefore.read(o + thirdPeriod);
+        thirdPeriodFrom = asRead && (farBelow || readAboveBefore) ? o : -1.0;
+        thirdPeriodAbove = readAboveBefore;
+        thirdPeriodCount = readAboveBefore ? thirdPeriodEstimates - 1 : 0;
+        lowStart = asRead && farBelow ? o : -1.0;
         lowStartRunCount = 0;
         runStepCount = 0;
         loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;
