@@ -42,7 +42,10 @@ double PickedUnder::take(double heard, double held, double q, double confidence)
         return -1.0;
     }
 
-    const bool first = runCount == 0 || std::abs(q - runNote) >= runStep;
+    // Below the held note, a run spread too wide starts over from this
+    // reading: a quiet note's first readings settle onto it.
+    const bool settling = step < 0.0 && runCount > 0 && std::max(runHigh, q) - std::min(runLow, q) >= runSpread;
+    const bool first = runCount == 0 || std::abs(q - runNote) >= runStep || settling;
     runCount = first ? 1 : runCount + 1;
     runNote = q;
     runSum = first ? q : runSum + q;

@@ -30,7 +30,9 @@ public:
         (below 0 for none) and its confidence. Returns the note picked under
         the held one once runEstimates such readings in a row, each within
         runStep of the one before and all within runSpread of each other
-        (what a changing tone leaves drifts), lie off the held note's period
+        (what a changing tone leaves drifts; below the held note, a reading
+        beyond that spread starts the run over, as a quiet note's first
+        readings settle onto it), lie off the held note's period
         multiples and no more than belowReach under it, while the heard
         estimates stay within steadyWithin of each other and within
         heldWithin of the held note (a slide or a bend leaves the moving

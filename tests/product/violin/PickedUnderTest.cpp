@@ -82,6 +82,15 @@ TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
         return steps;
     };
 
+    // `from` drifting for `count` readings, then n readings of q.
+    auto settled = [n](double from, double drift, int count, double q)
+    {
+        auto steps = run(count, from, drift);
+        const auto still = run(n, q);
+        steps.insert(steps.end(), still.begin(), still.end());
+        return steps;
+    };
+
     auto broken = [n]
     {
         auto steps = run(n, 62.0);
@@ -105,6 +114,9 @@ TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
         // A changing tone leaves the moving note, between semitones.
         {"between two semitones", run(n, 62.3), -1.0},
         {"drifting", run(n, 62.2, -0.1), -1.0},
+        {"drifting on", run(3 * n, 62.2, -0.1), -1.0},
+        {"settling onto a tone below", settled(62.4, -0.1, 3, 62.0), 62.0},
+        {"settling onto a fifth above", settled(70.5, 0.1, 3, 70.9), -1.0},
         {"the held note sliding", run(n, 62.0, 0.0, 0.04), -1.0},
     };
 
