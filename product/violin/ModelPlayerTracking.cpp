@@ -564,15 +564,25 @@ void ModelPlayer::readPickedUnder(double& p, double& c) noexcept
     }
 
     // Only a remainder that grew is read.
-    if (!pickedUnder.risen(detector.energyRatioWithout(f * k)))
+    const double share = detector.energyRatioWithout(f * k);
+
+    if (!pickedUnder.risen(share))
         return;
 
     detector.analyseWithout(f * k);
     const double g = detector.getOtherFrequency();
     const double other = detector.getOtherConfidence();
-    const double under = pickedUnder.take(frequencyToNote(f * k), played, g > 0.0 ? frequencyToNote(g) : -1.0, other);
+    const double q = g > 0.0 ? frequencyToNote(g) : -1.0;
+    // Read on twice the held note's period, the remainder may be a quieter
+    // note an octave under it, unless what rose names another note. Not
+    // before the held note held the frame alone: a sub-octave or a hum
+    // grows in as it starts to ring.
+    const double named = newPartials.getNote();
+    const bool below = k == 2.0 && longSelfRead.readLong() && pickedUnder.quieterBelow(share, q, played, named);
+    const double under = pickedUnder.take(frequencyToNote(f * k), played, q, other, below);
 
-    if (under < 0.0 || (k == 2.0 && !onlySharedPeriod(heard, played, under)))
+    if (under < 0.0 ||
+        (k == 2.0 && !(below && PickedUnder::onOctaveBelow(under, played)) && !onlySharedPeriod(heard, played, under)))
         return;
 
     playPickedUnder(under, played);
