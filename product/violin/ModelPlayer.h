@@ -11,6 +11,7 @@
 #include "product/violin/GuardRelease.h"
 #include "product/violin/HeldTop.h"
 #include "product/violin/LongSelfRead.h"
+#include "product/violin/LowOctaveStart.h"
 #include "product/violin/LowerNoteTakesOver.h"
 #include "product/violin/NamedRun.h"
 #include "product/violin/NeighbourRise.h"
@@ -716,6 +717,9 @@ private:
         octaves): the start was read on the new note's second partial. True
         when it moved. */
     bool confirmsOctaveBelowStart(double p, double c) noexcept;
+    /** Moves a start read less surely an octave under the note picked up
+        to that note (see LowOctaveStart). True when it moved. */
+    bool confirmsLowOctaveStart(double p, double c) noexcept;
 
     /** Moves a note that a run of close estimates started on an estimate
         near the border between two semitones (see borderStep) to the other
@@ -889,6 +893,7 @@ private:
     EarlyRun earlyRun;             ///< a pick's first estimates, before they count
     RunGaps runGaps;               ///< the estimates such a run passed over
     RunOverPick runOverPick;       ///< a run under way when a smaller rise is taken as a pick
+    LowOctaveStart lowOctaveStart; ///< a start read less surely an octave low
     ThirdPeriodBefore thirdBefore; ///< the estimates since the pick, for a start on a third period
     NamedRun namedRun;             ///< less confident estimates on what rose, away from the sounding note
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it

@@ -1306,6 +1306,17 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
     return true;
 }
 
+bool ModelPlayer::confirmsLowOctaveStart(double p, double c) noexcept
+{
+    const double played = notePending || currentNote < 0.0 ? -1.0 : currentNote - shift;
+
+    if (!lowOctaveStart.confirms(p, c, played, sinceNote / sampleRate))
+        return false;
+
+    moveToOwnOctave(p);
+    return true;
+}
+
 bool ModelPlayer::confirmsRunStepAfterLowStart(double p, double c) noexcept
 {
     if (thirdPeriodFrom < 0.0 || notePending || currentNote < 0.0 || ringingNote < 0.0 ||
@@ -1639,9 +1650,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
     countOwnOctave(p, c);
 
-    if (confirmsThirdPeriod(p, c) || confirmsRunStepAfterLowStart(p, c) || confirmsLoweredStart(p, c) ||
-        confirmsOctaveBelowStart(p, c) || confirmsRefusedOctave(p, c) || confirmsOtherSideOfBorder(p) ||
-        confirmsRiseAfterBorder(p, c) || confirmsRunAfterLowStart(p, c))
+    if (confirmsLowOctaveStart(p, c) || confirmsThirdPeriod(p, c) || confirmsRunStepAfterLowStart(p, c) ||
+        confirmsLoweredStart(p, c) || confirmsOctaveBelowStart(p, c) || confirmsRefusedOctave(p, c) ||
+        confirmsOtherSideOfBorder(p) || confirmsRiseAfterBorder(p, c) || confirmsRunAfterLowStart(p, c))
         return;
 
     // The previous note ringing under a new pick lowers the confidence of
@@ -2004,6 +2015,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const bool readAboveBefore = asRead && thirdBefore.read(o + thirdPeriod);
         thirdPeriodFrom = asRead && (farBelow || readAboveBefore) ? o : -1.0;
         thirdPeriodAbove = readAboveBefore;
+        lowOctaveStart.start(asRead ? o : -1.0, c);
         thirdPeriodCount = readAboveBefore ? thirdPeriodEstimates - 1 : 0;
         lowStart = asRead && farBelow ? o : -1.0;
         lowStartRunCount = 0;
