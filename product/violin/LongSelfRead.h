@@ -22,7 +22,11 @@ public:
     /** True when an estimate below the note played must not be taken for
         the newest note on its multiple: the note was read on itself long
         enough and the newest reading is not fresh. */
-    bool keepsEstimate(bool newestFresh) const noexcept { return !newestFresh && count >= longRun; }
+    bool keepsEstimate(bool newestFresh) const noexcept { return !newestFresh && readLong(); }
+
+    /** True once the note was read on itself long enough to have held the
+        frame alone. */
+    bool readLong() const noexcept { return count >= longRun; }
 
     /** The least confidence of an estimate on the note itself that counts. */
     static constexpr double sureConfidence = 0.95;

@@ -720,6 +720,7 @@ void ModelPlayer::forgetPickRuns() noexcept
     runGaps.reset();
     runOverPick.reset();
     namedRun.reset();
+    thirdBefore.reset();
 }
 
 void ModelPlayer::releaseAll() noexcept

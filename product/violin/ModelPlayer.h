@@ -11,6 +11,7 @@
 #include "product/violin/GuardRelease.h"
 #include "product/violin/HeldTop.h"
 #include "product/violin/LongSelfRead.h"
+#include "product/violin/LowOctaveStart.h"
 #include "product/violin/LowerNoteTakesOver.h"
 #include "product/violin/NamedRun.h"
 #include "product/violin/NeighbourRise.h"
@@ -29,6 +30,7 @@
 #include "product/violin/RunOverPick.h"
 #include "product/violin/StartReview.h"
 #include "product/violin/SteadyTop.h"
+#include "product/violin/ThirdPeriodBefore.h"
 #include "product/violin/TopOverBass.h"
 
 #include <array>
@@ -728,6 +730,9 @@ private:
         octaves): the start was read on the new note's second partial. True
         when it moved. */
     bool confirmsOctaveBelowStart(double p, double c) noexcept;
+    /** Moves a start read less surely an octave under the note picked up
+        to that note (see LowOctaveStart). True when it moved. */
+    bool confirmsLowOctaveStart(double p, double c) noexcept;
 
     /** Moves a note that a run of close estimates started on an estimate
         near the border between two semitones (see borderStep) to the other
@@ -901,6 +906,8 @@ private:
     EarlyRun earlyRun;             ///< a pick's first estimates, before they count
     RunGaps runGaps;               ///< the estimates such a run passed over
     RunOverPick runOverPick;       ///< a run under way when a smaller rise is taken as a pick
+    LowOctaveStart lowOctaveStart; ///< a start read less surely an octave low
+    ThirdPeriodBefore thirdBefore; ///< the estimates since the pick, for a start on a third period
     NamedRun namedRun;             ///< less confident estimates on what rose, away from the sounding note
     RingingPull ringingPull;       ///< readings without the ringing note beside the note played
 
@@ -948,8 +955,9 @@ private:
     double fallAge = 0.0;        ///< samples since it
     bool dampedAtPick = false;   ///< releaseDampedNote released the sounding note, until the next start
 
-    double thirdPeriodFrom = -1.0; ///< the note started as read far below the sounding one, until confirmed
+    double thirdPeriodFrom = -1.0; ///< a start read far below the sounding note or on a third period, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency
+    bool thirdPeriodAbove = false; ///< the note above was read since the pick too
     int runStepCount = 0;          ///< estimates in a row a run's step from the note it replaced
     double runStepEstimate = -1.0; ///< the last of them
     int onItselfRun = 0;           ///< estimates in a row on the held note, latched at awayChangeEstimates

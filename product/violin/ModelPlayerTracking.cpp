@@ -622,15 +622,25 @@ void ModelPlayer::readPickedUnder(double& p, double& c) noexcept
     }
 
     // Only a remainder that grew is read.
-    if (!pickedUnder.risen(detector.energyRatioWithout(f * k)))
+    const double share = detector.energyRatioWithout(f * k);
+
+    if (!pickedUnder.risen(share))
         return;
 
     detector.analyseWithout(f * k);
     const double g = detector.getOtherFrequency();
     const double other = detector.getOtherConfidence();
-    const double under = pickedUnder.take(frequencyToNote(f * k), played, g > 0.0 ? frequencyToNote(g) : -1.0, other);
+    const double q = g > 0.0 ? frequencyToNote(g) : -1.0;
+    // Read on twice the held note's period, the remainder may be a quieter
+    // note an octave under it, unless what rose names another note. Not
+    // before the held note held the frame alone: a sub-octave or a hum
+    // grows in as it starts to ring.
+    const double named = newPartials.getNote();
+    const bool below = k == 2.0 && longSelfRead.readLong() && pickedUnder.quieterBelow(share, q, played, named);
+    const double under = pickedUnder.take(frequencyToNote(f * k), played, q, other, below);
 
-    if (under < 0.0 || (k == 2.0 && !onlySharedPeriod(heard, played, under)))
+    if (under < 0.0 ||
+        (k == 2.0 && !(below && PickedUnder::onOctaveBelow(under, played)) && !onlySharedPeriod(heard, played, under)))
         return;
 
     playPickedUnder(under, played);
@@ -1339,7 +1349,10 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
     if (std::abs(p - thirdPeriodFrom - thirdPeriod) >= 0.5 || onRingingNoteOctaves(p) ||
         !(sure || ThirdPeriodRise::confirms(p, c, f > 0.0 ? frequencyToNote(f) : -1.0, risePeriod.getConfidence())))
     {
-        thirdPeriodCount = 0;
+        // Read so since the pick, the estimates flip between the two.
+        if (!(thirdPeriodAbove && std::abs(p - thirdPeriodFrom) < 0.5))
+            thirdPeriodCount = 0;
+
         return false;
     }
 
@@ -1349,6 +1362,17 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
 
     // From here it is a note read on its own octave, as if it had started
     // there.
+    moveToOwnOctave(p);
+    return true;
+}
+
+bool ModelPlayer::confirmsLowOctaveStart(double p, double c) noexcept
+{
+    const double played = notePending || currentNote < 0.0 ? -1.0 : currentNote - shift;
+
+    if (!lowOctaveStart.confirms(p, c, played, sinceNote / sampleRate))
+        return false;
+
     moveToOwnOctave(p);
     return true;
 }
@@ -1679,15 +1703,16 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     risingStart = false;
     const double named = NeighbourRise::clearReading(newPartials, risePeriod);
     startReview.watch(p, c, notePending, named >= 0.0 ? named : newPartials.getNewest());
+    thirdBefore.watch(p, c);
 
     if (movesOnConfirmedReleaseRise(c))
         return;
 
     countOwnOctave(p, c);
 
-    if (confirmsThirdPeriod(p, c) || confirmsRunStepAfterLowStart(p, c) || confirmsLoweredStart(p, c) ||
-        confirmsOctaveBelowStart(p, c) || confirmsRefusedOctave(p, c) || confirmsOtherSideOfBorder(p) ||
-        confirmsRiseAfterBorder(p, c) || confirmsRunAfterLowStart(p, c))
+    if (confirmsLowOctaveStart(p, c) || confirmsThirdPeriod(p, c) || confirmsRunStepAfterLowStart(p, c) ||
+        confirmsLoweredStart(p, c) || confirmsOctaveBelowStart(p, c) || confirmsRefusedOctave(p, c) ||
+        confirmsOtherSideOfBorder(p) || confirmsRiseAfterBorder(p, c) || confirmsRunAfterLowStart(p, c))
         return;
 
     // The previous note ringing under a new pick lowers the confidence of
@@ -2051,9 +2076,15 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (std::abs(o - pairedRinging) > 2.5)
             pairedRinging = -1.0;
 
-        thirdPeriodFrom = farBelow && std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
-        thirdPeriodCount = 0;
-        lowStart = thirdPeriodFrom;
+        // Read as the note above too since the pick, the start is that
+        // note's third period.
+        const bool asRead = std::abs(m - p) < 0.7 && o == nearestInt(p);
+        const bool readAboveBefore = asRead && thirdBefore.read(o + thirdPeriod);
+        thirdPeriodFrom = asRead && (farBelow || readAboveBefore) ? o : -1.0;
+        thirdPeriodAbove = readAboveBefore;
+        lowOctaveStart.start(asRead ? o : -1.0, c);
+        thirdPeriodCount = readAboveBefore ? thirdPeriodEstimates - 1 : 0;
+        lowStart = asRead && farBelow ? o : -1.0;
         lowStartRunCount = 0;
         runStepCount = 0;
         loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;

@@ -15,6 +15,7 @@ void PickedUnder::reset() noexcept
 {
     least = 0.0;
     leastCount = 0;
+    highest = 0.0;
     runNote = -1.0;
     runCount = 0;
     missedCount = 0;
@@ -23,7 +24,12 @@ void PickedUnder::reset() noexcept
 bool PickedUnder::risen(double energyRatio) noexcept
 {
     if (leastCount >= leastEstimates && energyRatio >= leastShare && energyRatio >= riseRatio * least)
+    {
+        highest = std::max(highest, energyRatio);
         return true;
+    }
+
+    highest = 0.0;
 
     least = leastCount == 0 ? energyRatio : std::min(least, energyRatio);
     ++leastCount;
@@ -31,18 +37,33 @@ bool PickedUnder::risen(double energyRatio) noexcept
     return false;
 }
 
-double PickedUnder::take(double heard, double held, double q, double confidence) noexcept
+bool PickedUnder::onOctaveBelow(double q, double held) noexcept
+{
+    return std::abs(q - held + 12.0) < octaveOff;
+}
+
+bool PickedUnder::quieterBelow(double energyRatio, double q, double held, double named) const noexcept
+{
+    return energyRatio <= belowMostShare && energyRatio >= belowKeptShare * highest && onOctaveBelow(q, held) &&
+           !(named >= 0.0 && fromOctaves(named - q) >= octaveOff);
+}
+
+double PickedUnder::take(double heard, double held, double q, double confidence, bool octaveBelow) noexcept
 {
     const double step = q - held;
+    const bool below = octaveBelow && onOctaveBelow(q, held);
 
-    if (!(q > 0.0 && confidence >= sureConfidence && fromOctaves(step) >= 0.7 && !onPeriodMultiple(step) &&
-          step > -belowReach))
+    if (!(q > 0.0 && confidence >= sureConfidence &&
+          (below || (fromOctaves(step) >= 0.7 && !onPeriodMultiple(step) && step > -belowReach))))
     {
         runCount = 0;
         return -1.0;
     }
 
-    const bool first = runCount == 0 || std::abs(q - runNote) >= runStep;
+    // Below the held note, a run spread too wide starts over from this
+    // reading: a quiet note's first readings settle onto it.
+    const bool settling = step < 0.0 && runCount > 0 && std::max(runHigh, q) - std::min(runLow, q) >= runSpread;
+    const bool first = runCount == 0 || std::abs(q - runNote) >= runStep || settling;
     runCount = first ? 1 : runCount + 1;
     runNote = q;
     runSum = first ? q : runSum + q;
@@ -55,7 +76,11 @@ double PickedUnder::take(double heard, double held, double q, double confidence)
     const bool together = runHigh - runLow < runSpread;
     const bool steady = heardHigh - heardLow < steadyWithin && std::abs(heard - held) < heldWithin;
 
-    if (runCount < runEstimates || !together || !steady || std::abs(mean - nearestInt(mean)) >= onSemitone)
+    // An octave under the held note, the remainder must last: a knock's
+    // burst reads there for a while too.
+    const int needed = below ? belowRunEstimates : runEstimates;
+
+    if (runCount < needed || !together || !steady || std::abs(mean - nearestInt(mean)) >= onSemitone)
         return -1.0;
 
     runCount = 0;

@@ -30,14 +30,31 @@ public:
         (below 0 for none) and its confidence. Returns the note picked under
         the held one once runEstimates such readings in a row, each within
         runStep of the one before and all within runSpread of each other
-        (what a changing tone leaves drifts), lie off the held note's period
-        multiples and no more than belowReach under it, while the heard
+        (what a changing tone leaves drifts; below the held note, a reading
+        beyond that spread starts the run over, as a quiet note's first
+        readings settle onto it), lie off the held note's period
+        multiples and no more than belowReach under it (or, with
+        octaveBelow, an octave under it, belowRunEstimates readings in a
+        row), while the heard
         estimates stay within steadyWithin of each other and within
         heldWithin of the held note (a slide or a bend leaves the moving
         note itself) and the readings' mean lies within onSemitone of a
         semitone (a picked note sits on one; what a moving or a detuned note
         leaves lies between); else -1. */
-    double take(double heard, double held, double q, double confidence) noexcept;
+    double take(double heard, double held, double q, double confidence, bool octaveBelow = false) noexcept;
+
+    /** Whether q lies an octave under the held note. */
+    static bool onOctaveBelow(double q, double held) noexcept;
+
+    /** After risen, for an estimate on twice the held note's period: true
+        when the remainder's reading q is a quieter note an octave under the
+        held one, which take then takes too (octaveBelow). The share left
+        without the held note (energyRatio) is at most belowMostShare and at
+        least belowKeptShare of the most it reached since it rose (a knock's
+        burst dies away), and what rose (named, below 0 for nothing) names
+        no note off q's octaves: a note a fifth over the held one shares
+        that period too. */
+    bool quieterBelow(double energyRatio, double q, double held, double named) const noexcept;
 
     /** What the note taken does at an estimate that reads the held note. */
     enum class Follow
@@ -72,6 +89,15 @@ public:
                                  double read) noexcept;
 
     static constexpr double lowerOwnRatio = 0.035;
+    /** At most this share is left without the held note by a note an octave
+        under it that is quieter than the held one (the lower note's own
+        partials count four times over in the share). */
+    static constexpr double belowMostShare = 1.0;
+    static constexpr double belowKeptShare = 0.5;
+    /** Readings in a row that take a note an octave under the held one. */
+    static constexpr int belowRunEstimates = 15;
+    /** Semitones within which a reading lies on a note or its octaves. */
+    static constexpr double octaveOff = 0.5;
     static constexpr double sureConfidence = 0.8;
     static constexpr int runEstimates = 5;
     static constexpr double runStep = 0.5;
@@ -92,8 +118,9 @@ public:
     static constexpr int lostEstimates = 50;
 
 private:
-    double least = 0.0; ///< the least share left while nothing rose
-    int leastCount = 0; ///< estimates it was taken over
+    double least = 0.0;   ///< the least share left while nothing rose
+    int leastCount = 0;   ///< estimates it was taken over
+    double highest = 0.0; ///< the most share left since it rose
     double runNote = -1.0;
     int runCount = 0;
     double runSum = 0.0; ///< of the run's readings

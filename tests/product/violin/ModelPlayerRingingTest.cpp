@@ -1967,14 +1967,15 @@ TEST_F(ModelPlayerTest, QuietNotePickedUnderALoudOneThatRingsOnPlays)
 
     // A loud note rings on at full level while a quiet one is picked under
     // it, too softly for any rise of the level; the estimates keep reading
-    // the loud note.
+    // the loud note, or an octave under it read on the quiet note's period.
     struct Case
     {
         int loud, quiet;
         double level; ///< the quiet note's
     };
 
-    const Case cases[] = {{64, 62, 0.03}, {57, 52, 0.03}, {62, 55, 0.02}, {59, 64, 0.03}};
+    const Case cases[] = {{64, 62, 0.03}, {57, 52, 0.03}, {62, 55, 0.02}, {59, 64, 0.03},
+                          {66, 54, 0.04}, {64, 52, 0.04}, {69, 57, 0.04}};
     const double quietAt = 0.5;
 
     for (const auto& c : cases)

@@ -2350,5 +2350,129 @@ TEST_F(ModelPlayerTest, SharpAttackOverRingingStringsSettlesItsTrackedFrequencyO
     EXPECT_EQ(off, 0);
 }
 
+TEST_F(ModelPlayerTest, StartOnTheThirdPeriodOfANoteReadSinceThePickMovesUpOnItsFirstSureReading)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // E4 picked with a burst a third of its frequency over it (A2's other
+    // partials, rising for 10 ms): the estimates flip between E4 and A2, and
+    // the start takes A2. While the burst fades, E4 is read surely again:
+    // its first sure reading is the note. Where the lower partials stay, A2
+    // is the note and stays.
+    struct Case
+    {
+        const char* what;
+        double fade; ///< seconds until the lower partials are gone
+        int note;
+        double before; ///< seconds from the pick within which it plays
+        int other;     ///< never played after it
+    };
+
+    const Case cases[] = {
+        {"E4 over a fading burst", 0.035, 64, 0.039, 45},
+        {"A2 with a loud third and sixth partial", 0.3, 45, 0.04, 64},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.8 * fs), 0.0);
+        const auto tone =
+            harmonicTone(0.3, keyHz(64) / 3.0,
+                         [&](int h, double t)
+                         {
+                             const double held = 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5);
+
+                             if (h % 3 == 0)
+                                 return 3.0 * held * (h == 3 ? 1.0 : 0.5);
+
+                             const double rise = std::min(1.0, t / 0.01);
+                             return h * held * 0.4 * rise * std::clamp((c.fade - t) / (c.fade - 0.01), 0.0, 1.0);
+                         });
+        std::uint32_t noise = 12345;
+        addPicked(input, tone, 0.5, noise);
+        double played = -1.0;
+        int other = 0;
+        double left = 0.0, right = 0.0;
+
+        for (std::size_t i = 0; i < static_cast<std::size_t>(0.75 * fs); ++i)
+        {
+            player.processBlock(&input[i], &left, &right, 1);
+            const double t = static_cast<double>(i + 1) / fs - 0.5;
+            const double note = player.getCurrentNote() - player.getShift();
+
+            if (played < 0.0 && t > 0.0 && !player.isNotePending() && note == c.note)
+                played = t;
+
+            other += played >= 0.0 && note == c.other ? 1 : 0;
+        }
+
+        EXPECT_GT(played, 0.0) << c.what;
+        EXPECT_LT(played, c.before) << c.what;
+        EXPECT_EQ(other, 0) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, AttackReadLessSurelyAnOctaveLowMovesUpOnSureReadingsOfTheNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // G#4 picked with partials at half its frequency that die away within
+    // `fade` (an attack repeating at twice its period): the start takes the
+    // octave below, read less surely, and sure readings of G#4 follow. Where
+    // those partials stay, G#3 is the note and stays.
+    struct Case
+    {
+        const char* what;
+        double fade; ///< seconds
+        int note;
+        double before; ///< seconds from the pick within which it plays
+        int other;     ///< never played after it
+    };
+
+    const Case cases[] = {
+        {"G#4, its attack gone in 30 ms", 0.03, 68, 0.045, 56},
+        {"G#4, its attack gone in 50 ms", 0.05, 68, 0.06, 56},
+        {"G#3 with loud even partials", 10.0, 56, 0.03, 68},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.8 * fs), 0.0);
+        const auto tone = harmonicTone(0.3, keyHz(68) / 2.0,
+                                       [&](int h, double t)
+                                       {
+                                           const double held = 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5);
+                                           return h % 2 == 0
+                                                      ? 2.0 * held
+                                                      : h * held * 0.5 * std::clamp((c.fade - t) / c.fade, 0.0, 1.0);
+                                       });
+        std::uint32_t noise = 12345;
+        addPicked(input, tone, 0.5, noise);
+        double played = -1.0;
+        int other = 0;
+        double left = 0.0, right = 0.0;
+
+        for (std::size_t i = 0; i < static_cast<std::size_t>(0.75 * fs); ++i)
+        {
+            player.processBlock(&input[i], &left, &right, 1);
+            const double t = static_cast<double>(i + 1) / fs - 0.5;
+            const double note = player.getCurrentNote() - player.getShift();
+
+            if (played < 0.0 && t > 0.0 && !player.isNotePending() && note == c.note)
+                played = t;
+
+            other += played >= 0.0 && note == c.other ? 1 : 0;
+        }
+
+        EXPECT_GT(played, 0.0) << c.what;
+        EXPECT_LT(played, c.before) << c.what;
+        EXPECT_EQ(other, 0) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel

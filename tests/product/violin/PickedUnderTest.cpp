@@ -82,6 +82,15 @@ TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
         return steps;
     };
 
+    // `from` drifting for `count` readings, then n readings of q.
+    auto settled = [n](double from, double drift, int count, double q)
+    {
+        auto steps = run(count, from, drift);
+        const auto still = run(n, q);
+        steps.insert(steps.end(), still.begin(), still.end());
+        return steps;
+    };
+
     auto broken = [n]
     {
         auto steps = run(n, 62.0);
@@ -105,6 +114,9 @@ TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
         // A changing tone leaves the moving note, between semitones.
         {"between two semitones", run(n, 62.3), -1.0},
         {"drifting", run(n, 62.2, -0.1), -1.0},
+        {"drifting on", run(3 * n, 62.2, -0.1), -1.0},
+        {"settling onto a tone below", settled(62.4, -0.1, 3, 62.0), 62.0},
+        {"settling onto a fifth above", settled(70.5, 0.1, 3, 70.9), -1.0},
         {"the held note sliding", run(n, 62.0, 0.0, 0.04), -1.0},
     };
 
@@ -147,6 +159,68 @@ TEST(PickedUnder, AnEstimateOffTheHeldNoteStartsTheRunOver)
     }
 
     EXPECT_LT(note, 0.0);
+}
+
+TEST(PickedUnder, TakesAQuieterNoteAnOctaveUnderTheHeldOneOnlyWhenAllowedAndNamedByNothingElse)
+{
+    // The held note 64, the estimates on twice its period.
+    struct Case
+    {
+        const char* what;
+        double share, q, named;
+        bool below;
+    };
+
+    const Case cases[] = {
+        {"a quiet note an octave under it", 0.05, 52.0, -1.0, true},
+        {"what rose names it", 0.05, 52.0, 52.0, true},
+        {"what rose names its octave", 0.05, 52.0, 64.2, true},
+        {"what rose names a fifth over the held note", 0.05, 52.0, 71.0, false},
+        {"louder than the held note", 1.5, 52.0, -1.0, false},
+        {"a fifth under it", 0.05, 57.0, -1.0, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        PickedUnder under;
+
+        for (int i = 0; i < 20; ++i)
+            under.risen(0.001);
+
+        EXPECT_TRUE(under.risen(c.share));
+        EXPECT_EQ(under.quieterBelow(c.share, c.q, 64.0, c.named), c.below) << c.what;
+    }
+
+    // A burst that rose and is dying away.
+    PickedUnder burst;
+
+    for (int i = 0; i < 20; ++i)
+        burst.risen(0.001);
+
+    for (const double share : {0.2, 0.1, 0.05})
+        burst.risen(share);
+
+    EXPECT_FALSE(burst.quieterBelow(0.05, 52.0, 64.0, -1.0)) << "a dying burst";
+
+    // Taken once allowed, after a longer run; otherwise the held note's own
+    // octave below.
+    for (const bool allowed : {true, false})
+        for (const int count : {PickedUnder::runEstimates, PickedUnder::belowRunEstimates})
+        {
+            PickedUnder under;
+
+            for (int i = 0; i < 20; ++i)
+                under.risen(0.001);
+
+            double note = -1.0;
+
+            for (int i = 0; i < count; ++i)
+                if (under.risen(0.05))
+                    note = std::max(note, under.take(64.0, 64.0, 52.0, 0.95, allowed));
+
+            const bool taken = allowed && count == PickedUnder::belowRunEstimates;
+            EXPECT_NEAR(note, taken ? 52.0 : -1.0, 0.01) << (allowed ? "allowed, " : "not allowed, ") << count;
+        }
 }
 
 TEST(PickedUnder, FollowsTheNoteTakenWhileTheRemainderReadsItAndMovesOrGivesUpOnAnother)

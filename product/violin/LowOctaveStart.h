@@ -1,0 +1,44 @@
+#pragma once
+
+namespace quarnorvel
+{
+
+/** A start read less surely on the octave under the note picked: some
+    attacks repeat at twice the note's period for their first tens of ms.
+    Sure readings of the octave above soon after such a start are the
+    note. */
+class LowOctaveStart
+{
+public:
+    /** A start read at least this surely keeps its octave. */
+    static constexpr double startConfidence = 0.8;
+    /** Least confidence of a reading of the octave above, and semitones
+        off it at most. */
+    static constexpr double sureConfidence = 0.9;
+    static constexpr double offNote = 0.3;
+    /** Such readings in a row that move the note up. */
+    static constexpr int estimates = 2;
+    /** Seconds from the start within which they count. */
+    static constexpr double window = 0.06;
+
+    /** A note starts on note (-1 for a start not taken as read) from an
+        estimate of confidence c. */
+    void start(double note, double c) noexcept
+    {
+        from = c < startConfidence ? note : -1.0;
+        count = 0;
+    }
+
+    void reset() noexcept { from = -1.0; }
+
+    /** Takes estimate p of confidence c while played is the note played
+        (-1 for none or a pick pending), seconds after its start; true when
+        the note is the octave above the start (then forgotten). */
+    bool confirms(double p, double c, double played, double seconds) noexcept;
+
+private:
+    double from = -1.0; ///< the start, until confirmed or too old
+    int count = 0;      ///< readings in a row of its octave above
+};
+
+} // namespace quarnorvel

@@ -1,0 +1,60 @@
+#include "product/violin/LowOctaveStart.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quarnorvel
+{
+namespace
+{
+
+TEST(LowOctaveStartTest, MovesALessSureStartUpOnSureReadingsOfItsOctaveAboveInTime)
+{
+    // A start on G#3 (56); each reading: note, confidence, seconds since the
+    // start; the note played stays 56.
+    struct Reading
+    {
+        double p, c, seconds;
+    };
+
+    struct Case
+    {
+        const char* what;
+        double startConfidence;
+        std::vector<Reading> readings;
+        bool moves;
+    };
+
+    const Case cases[] = {
+        {"two sure readings of G#4", 0.64, {{56.0, 0.9, 0.002}, {68.1, 0.95, 0.02}, {68.1, 0.96, 0.022}}, true},
+        {"a sure start keeps its octave", 0.85, {{68.1, 0.95, 0.02}, {68.1, 0.96, 0.022}}, false},
+        {"one reading only", 0.64, {{68.1, 0.95, 0.02}, {56.0, 0.9, 0.022}, {68.1, 0.96, 0.024}}, false},
+        {"less sure readings", 0.64, {{68.1, 0.85, 0.02}, {68.1, 0.88, 0.022}}, false},
+        {"between two notes", 0.64, {{68.4, 0.95, 0.02}, {68.4, 0.96, 0.022}}, false},
+        {"a fifth above", 0.64, {{63.0, 0.95, 0.02}, {63.0, 0.96, 0.022}}, false},
+        {"too late", 0.64, {{68.1, 0.95, 0.06}, {68.1, 0.96, 0.062}}, false},
+    };
+
+    for (const auto& k : cases)
+    {
+        LowOctaveStart start;
+        start.start(56.0, k.startConfidence);
+        bool moved = false;
+
+        for (const auto& r : k.readings)
+            moved = start.confirms(r.p, r.c, 56.0, r.seconds) || moved;
+
+        EXPECT_EQ(moved, k.moves) << k.what;
+    }
+
+    // Another note played, or none, forgets the start.
+    LowOctaveStart other;
+    other.start(56.0, 0.6);
+    EXPECT_FALSE(other.confirms(68.0, 0.95, 57.0, 0.01));
+    EXPECT_FALSE(other.confirms(68.0, 0.95, 56.0, 0.012));
+    EXPECT_FALSE(other.confirms(68.0, 0.95, 56.0, 0.014)) << "another note played";
+}
+
+} // namespace
+} // namespace quarnorvel
