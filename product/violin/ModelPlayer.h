@@ -87,7 +87,7 @@ public:
     static constexpr double heldReleaseTime = 0.15;
     /** Seconds after its start before a note's tone can have thinned out to
         one of its partials. */
-    static constexpr double thinningTime = 0.15;
+    static constexpr double thinningTime = 0.3;
     /** Semitones from the nearest semitone beyond which a run's estimate
         lies on the border between two notes. */
     static constexpr double borderStep = 0.45;

@@ -2033,10 +2033,18 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             // shares with it: that note was picked, unless it is the one
             // still ringing.
             const double without = readClearlyBesideSounding();
+            const double sounding = currentNote - shift;
+            // With the sounding note's period gone from the frame, a sure
+            // reading an octave or two below is the lower note alone.
+            const bool soundingGone = PeriodGoneBelow::gone(
+                nearestInt(m) - sounding, c,
+                PeriodGoneBelow::differenceAt(detector.getDifference(),
+                                              detector.getAnalysisRate() / noteToFrequency(sounding)));
 
-            if (!lowerNoteSounds(nearestInt(m), currentNote - shift, static_cast<int>(analysedSinceOnset()), without) &&
+            if (!soundingGone &&
+                !lowerNoteSounds(nearestInt(m), sounding, static_cast<int>(analysedSinceOnset()), without) &&
                 !risenBelowSounding(m))
-                m = without > currentNote - shift && !onRingingNoteOctaves(without) ? without : currentNote - shift;
+                m = without > sounding && !onRingingNoteOctaves(without) ? without : sounding;
         }
 
         // One or two octaves below a note that this strum started, or that

@@ -8,7 +8,7 @@ namespace quarnorvel
 
 void PeriodGoneBelow::add(double at, double c, double playedDifference) noexcept
 {
-    if ((at != -12.0 && at != -24.0) || c < sureConfidence || playedDifference <= goneDifference)
+    if (!gone(at, c, playedDifference))
     {
         reset();
         return;

@@ -28,6 +28,13 @@ public:
         the played note's period. */
     void add(double at, double c, double playedDifference) noexcept;
 
+    /** True when an estimate `at` semitones from the played note, of
+        confidence c, lies an octave or two below it, sure, with that
+        note's period gone from the frame (its difference there). */
+    static bool gone(double at, double c, double playedDifference) noexcept
+    {
+        return (at == -12.0 || at == -24.0) && c >= sureConfidence && playedDifference > goneDifference;
+    }
     /** True when the last estimates estimates lay on the same octave or two
         below, sure, with the played note's period gone. */
     bool moves() const noexcept { return count >= estimates; }

@@ -730,9 +730,9 @@ TEST_F(ModelPlayerTest, NoteLeftOnOneOfItsPartialsKeepsItsNoteOnlyOnceItCouldHav
 
     // Held, then every partial but one dies away within `fade` seconds from
     // `from`: the detector reads that partial, and nothing was picked. After
-    // 0.3 s the note died away to it; gone within 70 ms of the start, the
-    // note did not (a high note sounds there, read at first on three times
-    // its period, or picked quietly over it).
+    // 0.3 s the note died away to it; gone within a quarter second of the
+    // start, the note did not (a high note sounds there, read at first on
+    // three times its period, or picked quietly over it).
     struct Case
     {
         const char* what;
@@ -754,6 +754,8 @@ TEST_F(ModelPlayerTest, NoteLeftOnOneOfItsPartialsKeepsItsNoteOnlyOnceItCouldHav
         {"A2 on its eighth", 110.0, 8, 0.3, 0.04, 45, 0.2, false},
         {"A3 on its third soon after its start: E5", 220.0, 3, 0.05, 0.02, 76, 0.3, true},
         {"C#4 on its third soon after its start: G#5", 277.18, 3, 0.05, 0.02, 80, 0.3, true},
+        {"A3 on its third a quarter second after its start: E5", 220.0, 3, 0.2, 0.02, 76, 0.4, true},
+        {"C#4 on its third a quarter second after its start: G#5", 277.18, 3, 0.23, 0.02, 80, 0.4, true},
     };
 
     for (const auto& c : cases)

@@ -1388,6 +1388,51 @@ TEST_F(ModelPlayerTest, LeapDownWhoseHeldNotePeriodIsGoneMovesOnAShortRun)
     }
 }
 
+/** Picked an octave or two below a held note that stops, the lower note
+    with only its fundamental and even partials (none of its own between the
+    held note's harmonics): with the held note's period gone from the frame,
+    the pick starts the lower note rather than the held one again. */
+TEST_F(ModelPlayerTest, PickBelowAHeldNoteWhosePeriodIsGoneStartsTheLowerNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Leap
+    {
+        int from, to;
+    };
+
+    const Leap leaps[] = {{69, 57}, {64, 52}, {74, 50}, {71, 47}};
+    const double length = 0.4;
+
+    for (const auto& leap : leaps)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>((0.1 + 2.0 * length) * fs), 0.0);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto tone = harmonicTone(length, keyHz(k == 0 ? leap.from : leap.to),
+                                           [&](int h, double t)
+                                           {
+                                               if (k == 0)
+                                                   return 0.1 * std::clamp((length - t) / 0.005, 0.0, 1.0) / h;
+
+                                               const double level = 0.4 * std::min(1.0, t / 0.002);
+                                               return h == 1 ? level : h % 2 == 0 ? level / h : 0.0;
+                                           });
+            const auto at = static_cast<std::size_t>((0.1 + k * length) * fs);
+
+            for (std::size_t i = 0; i < tone.size() && at + i < input.size(); ++i)
+                input[at + i] += tone[i];
+        }
+
+        const double took = secondsUntilPlayed(input, 0.1 + length, leap.to);
+        EXPECT_GT(took, 0.0) << leap.from << " to " << leap.to;
+        EXPECT_LT(took, 0.03) << leap.from << " to " << leap.to;
+    }
+}
+
 /** An octave leap up with the level unchanged (a compressed sound), the
     held note read less surely an octave below as it gives way: those
     readings are the note changing, not a sub-octave it grew, so its own
