@@ -2415,7 +2415,7 @@ TEST_F(ModelPlayerTest, StartOnTheThirdPeriodOfANoteReadSinceThePickMovesUpOnIts
 
     const Case cases[] = {
         {"E4 over a fading burst", 0.035, 64, 0.039, 45},
-        {"A2 with a loud third and sixth partial", 0.3, 45, 0.04, 64},
+        {"A2 with a loud third and sixth partial", 1.0, 45, 0.04, 64},
     };
 
     for (const auto& c : cases)
