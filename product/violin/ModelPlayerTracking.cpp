@@ -1832,14 +1832,17 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         if (!notePending)
         {
-            // A named run starts from its first estimate.
-            if (namedStart && softRiseAge >= softRiseWindow * fs)
+            // A named run starts from its first estimate, at once: its
+            // estimates may lie closer together than a late one's.
+            const bool namedAlone = namedStart && softRiseAge >= softRiseWindow * fs;
+
+            if (namedAlone)
             {
                 softRiseAge = sinceNote - namedRun.getStartTime();
                 softRiseIndex = namedRun.getStartIndex();
             }
 
-            late = pickAtSoftRise();
+            late = pickAtSoftRise() || namedAlone;
         }
 
         if (carried > 0)
