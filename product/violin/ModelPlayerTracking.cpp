@@ -11,6 +11,7 @@
 #include "product/violin/OctaveStruckAgain.h"
 #include "product/violin/PartialsRun.h"
 #include "product/violin/RingingPull.h"
+#include "product/violin/RunOctaveBelow.h"
 #include "product/violin/ThirdPeriodRise.h"
 
 #include <algorithm>
@@ -273,6 +274,15 @@ bool ModelPlayer::wholeToneInAttack(int semitones) const noexcept
 bool ModelPlayer::movedAway(double p, double confidence) noexcept
 {
     const double base = currentNote - shift;
+
+    // A reading an octave below a run under way, on the note the rise's
+    // period reads, is that note's own period doubled.
+    const double rf = risePeriod.getFrequency();
+
+    if (awayCount > 0 && RunOctaveBelow::passesOver(p, base + awayOffset, rf > 0.0 ? frequencyToNote(rf) : -1.0,
+                                                    risePeriod.getConfidence()))
+        return false;
+
     const double r = 12.0 * nearestInt((p - base) / 12.0);
 
     // Estimates that keep sitting an octave away, or on another note out of
@@ -1857,14 +1867,17 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         if (!notePending)
         {
-            // A named run starts from its first estimate.
-            if (namedStart && softRiseAge >= softRiseWindow * fs)
+            // A named run starts from its first estimate, at once: its
+            // estimates may lie closer together than a late one's.
+            const bool namedAlone = namedStart && softRiseAge >= softRiseWindow * fs;
+
+            if (namedAlone)
             {
                 softRiseAge = sinceNote - namedRun.getStartTime();
                 softRiseIndex = namedRun.getStartIndex();
             }
 
-            late = pickAtSoftRise();
+            late = pickAtSoftRise() || namedAlone;
         }
 
         if (carried > 0)

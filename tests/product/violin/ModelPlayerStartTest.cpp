@@ -378,10 +378,26 @@ TEST_F(ModelPlayerTest, NoteWhatRoseNamesStartsOnARunOfLessConfidentEstimates)
 {
     useBank(sineBank(28, 100, 3));
 
-    // E2 damped as G2 is picked, the level rising little: once what rose
-    // names G2, a run of close estimates too weak for a pick's run starts it
-    // (a muted pick reads so for a while). Too weak a run, one on another
-    // note or on the damped one starts nothing.
+    // E2 damped as G2 comes in: once what rose names G2, a run of close
+    // estimates too weak for a pick's run starts it (a muted pick reads so
+    // for a while). So it does when G2 comes in softly a while after the
+    // damping, the level rising nowhere near: the run's close estimates
+    // start it at once. Too weak a run, one on another note or on the damped
+    // one starts nothing.
+    struct Input
+    {
+        const char* what;
+        double damping;   ///< seconds, E2's decay from pickAt
+        double lag;       ///< seconds from pickAt to G2
+        double fadeIn;    ///< seconds of G2's rise
+        double amplitude; ///< G2's
+    };
+
+    const Input inputs[] = {
+        {"picked", 0.003, 0.0, 0.0, 0.28},
+        {"coming in softly after the damping", 0.01, 0.06, 0.04, 0.1},
+    };
+
     struct Case
     {
         const char* what;
@@ -396,35 +412,43 @@ TEST_F(ModelPlayerTest, NoteWhatRoseNamesStartsOnARunOfLessConfidentEstimates)
         {"on the damped note", 40.05, 0.4, false},
     };
 
-    for (const auto& c : cases)
-    {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>(1.0 * fs), 0.0);
-        addString(input, 40, 0.1, 1.0, 0.2);
-        const auto pick = static_cast<std::size_t>(pickAt * fs);
+    for (const auto& in : inputs)
+        for (const auto& c : cases)
+        {
+            const std::string what = std::string(in.what) + ", " + c.what;
+            player.prepare(fs);
+            process(std::vector<double>(4800, 0.0));
+            std::vector<double> input(static_cast<std::size_t>(1.0 * fs), 0.0);
+            addString(input, 40, 0.1, 1.0, 0.2);
+            const auto pick = static_cast<std::size_t>(pickAt * fs);
 
-        for (std::size_t i = pick; i < input.size(); ++i)
-            input[i] *= std::exp(-static_cast<double>(i - pick) / fs / 0.003);
+            for (std::size_t i = pick; i < input.size(); ++i)
+                input[i] *= std::exp(-static_cast<double>(i - pick) / fs / in.damping);
 
-        addString(input, 43, pickAt, 1.0, 0.28);
-        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
-        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 40.0) << c.what;
+            const auto from = pick + static_cast<std::size_t>(in.lag * fs);
+            std::vector<double> g(input.size(), 0.0);
+            addString(g, 43, pickAt + in.lag, 1.0, in.amplitude);
 
-        double left = 0.0, right = 0.0;
-        std::size_t i = pick;
+            for (std::size_t i = from; i < input.size(); ++i)
+                input[i] += g[i] * std::min(1.0, static_cast<double>(i - from) / fs / std::max(in.fadeIn, 1e-9));
 
-        for (; i < input.size() && !NamedRun::names(player.getNewPartials(), 43.0); ++i)
-            player.processBlock(&input[i], &left, &right, 1);
+            process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+            ASSERT_EQ(player.getCurrentNote() - player.getShift(), 40.0) << what;
 
-        ASSERT_LT(i, pick + static_cast<std::size_t>(0.03 * fs)) << c.what;
-        ASSERT_EQ(player.getCurrentNote() - player.getShift(), 40.0) << c.what;
+            double left = 0.0, right = 0.0;
+            std::size_t i = pick;
 
-        for (int k = 0; k < NamedRun::estimates; ++k)
-            player.trackNote(c.p + 0.02 * (k % 2), c.c, true);
+            for (; i < input.size() && !NamedRun::names(player.getNewPartials(), 43.0); ++i)
+                player.processBlock(&input[i], &left, &right, 1);
 
-        EXPECT_EQ(player.getCurrentNote() - player.getShift() == 43.0, c.starts) << c.what;
-    }
+            ASSERT_LT(i, from + static_cast<std::size_t>(0.05 * fs)) << what;
+            ASSERT_EQ(player.getCurrentNote() - player.getShift(), 40.0) << what;
+
+            for (int k = 0; k < NamedRun::estimates; ++k)
+                player.trackNote(c.p + 0.02 * (k % 2), c.c, true);
+
+            EXPECT_EQ(player.getCurrentNote() - player.getShift() == 43.0, c.starts) << what;
+        }
 }
 
 } // namespace
