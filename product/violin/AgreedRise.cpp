@@ -82,11 +82,11 @@ double AgreedRise::take(double p, double played, const NewPartials& partials, bo
     return taken;
 }
 
-double AgreedRise::takeOnEstimate(double p, double played, double estimateConfidence) noexcept
+double AgreedRise::takeOnEstimate(double p, double played, double estimateConfidence, bool afterRise) noexcept
 {
-    if (!fresh || !firm || p < 0.0 || played < 0.0 || estimateConfidence >= underMelodyConfidence ||
-        std::abs(reading - p) >= onEstimate || reading < played + leastStep ||
-        notes::fromOctaves(reading - played) < 0.5)
+    if (!fresh || (afterRise && reading < played + topStep) || !firm || p < 0.0 || played < 0.0 ||
+        estimateConfidence >= underMelodyConfidence || std::abs(reading - p) >= onEstimate ||
+        reading < played + leastStep || notes::fromOctaves(reading - played) < 0.5)
         return -1.0;
 
     fresh = false;

@@ -41,8 +41,11 @@ public:
         with estimateConfidence under underMelodyConfidence, at least
         leastStep over the note played and off its octaves: the note to move
         to (fractional) on a fresh firm agreed reading; else -1, and the
-        reading stays for take. */
-    double takeOnEstimate(double p, double played, double estimateConfidence) noexcept;
+        reading stays for take. Right after a pick or a smaller rise
+        (afterRise), only a reading topStep over the note played: the
+        note's start read it as picked, unless it took a ringing note
+        under the melody. */
+    double takeOnEstimate(double p, double played, double estimateConfidence, bool afterRise = false) noexcept;
 
     /** While the note taken plays, within holdSeconds of the move, an
         estimate on the note it moved from (ringing under it) is the note

@@ -946,9 +946,11 @@ double ModelPlayer::followAgreedRise(double p) noexcept
 {
     const double played = playedNote();
     const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
-    // After a pick, or a smaller rise, the note's start reads it as picked.
+    // After a pick, or a smaller rise, the note's start reads it as picked
+    // (while the pick waits, always); a start on a ringing note still moves
+    // to a melody note far over it.
     const bool rose = afterPick || softRiseAge < softRiseWindow * sampleRate;
-    double q = rose ? -1.0 : agreedRise.takeOnEstimate(p, played, detector.getConfidence());
+    double q = notePending ? -1.0 : agreedRise.takeOnEstimate(p, played, detector.getConfidence(), rose);
 
     if (q < 0.0)
         q = agreedRise.take(p, played, newPartials, afterPick, detector.getConfidence());
