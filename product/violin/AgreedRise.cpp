@@ -95,6 +95,20 @@ double AgreedRise::takeOnEstimate(double p, double played, double estimateConfid
     return taken;
 }
 
+double AgreedRise::takeOctaveOnEstimate(double p, double played, double estimateConfidence,
+                                        double ownDifference) noexcept
+{
+    if (!fresh || !firm || p < 0.0 || played < 0.0 || estimateConfidence >= underMelodyConfidence ||
+        std::abs(reading - p) >= onEstimate || std::abs(reading - played - 12.0) >= 0.5 ||
+        ownDifference >= ownPeriodDip)
+        return -1.0;
+
+    fresh = false;
+    taken = reading;
+    from = p;
+    return taken;
+}
+
 double AgreedRise::onRinging(double p, double played, double secondsSinceMove) const noexcept
 {
     if (taken >= 0.0 && p >= 0.0 && std::abs(played - taken) <= 0.5 && std::abs(p - from) <= 0.5 &&

@@ -180,19 +180,22 @@ TEST(AgreedRise, TakesTheNotePickedWhereTheEstimateReadsItLessSurely)
     partials.prepare(rate, 96);
     RisePeriod period;
     period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
-
-    for (const auto& c : cases)
+    const auto readPicked = [&](AgreedRise& agreed)
     {
         std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
         test::addStringPartials(ring, 48.0, 0.3, 0, rate);
         test::addStringPartials(ring, 55.0, 0.2, NewPartials::frameSize, rate);
         test::analyseUntilSpectra(partials, ring);
-
-        ASSERT_TRUE(partials.tookSpectra()) << c.what;
+        ASSERT_TRUE(partials.tookSpectra());
         period.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
-        AgreedRise agreed;
         agreed.reset();
         agreed.read(partials, period);
+    };
+
+    for (const auto& c : cases)
+    {
+        AgreedRise agreed;
+        readPicked(agreed);
         const double taken = agreed.takeOnEstimate(c.estimate, c.played, c.estimateConfidence, c.afterRise);
 
         if (c.expected < 0.0)
@@ -201,6 +204,40 @@ TEST(AgreedRise, TakesTheNotePickedWhereTheEstimateReadsItLessSurely)
         {
             EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
             EXPECT_LT(agreed.takeOnEstimate(c.estimate, c.played, c.estimateConfidence, c.afterRise), 0.0) << c.what;
+        }
+    }
+
+    // A start an octave under it, the frame's difference at G3's period
+    // dipping as at a period of its own (the start took the attack's
+    // sub-octave) or not (G2 sounds).
+    struct OctaveCase
+    {
+        const char* what;
+        double estimate, played, estimateConfidence, ownDifference;
+        double expected; ///< -1 for no move
+    };
+
+    const OctaveCase octaveCases[] = {
+        {"G2 started, G3 dips as its own period", 55.2, 43.0, 0.5, 0.1, 55.0},
+        {"G2 started, G3 dips no deeper than G2 sounding leaves it", 55.2, 43.0, 0.5, 0.4, -1.0},
+        {"G2 started, on G3 read surely", 55.2, 43.0, 0.9, 0.1, -1.0},
+        {"G2 started, estimate on G2", 43.1, 43.0, 0.5, 0.1, -1.0},
+        {"C3 started, a fifth under it", 55.2, 48.0, 0.5, 0.1, -1.0},
+    };
+
+    for (const auto& c : octaveCases)
+    {
+        AgreedRise agreed;
+        readPicked(agreed);
+        const double taken = agreed.takeOctaveOnEstimate(c.estimate, c.played, c.estimateConfidence, c.ownDifference);
+
+        if (c.expected < 0.0)
+            EXPECT_LT(taken, 0.0) << c.what;
+        else
+        {
+            EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
+            EXPECT_LT(agreed.takeOctaveOnEstimate(c.estimate, c.played, c.estimateConfidence, c.ownDifference), 0.0)
+                << c.what;
         }
     }
 }
