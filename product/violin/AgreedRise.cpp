@@ -82,11 +82,25 @@ double AgreedRise::take(double p, double played, const NewPartials& partials, bo
     return taken;
 }
 
-double AgreedRise::takeOnEstimate(double p, double played, double estimateConfidence) noexcept
+double AgreedRise::takeOnEstimate(double p, double played, double estimateConfidence, bool afterRise) noexcept
+{
+    if (!fresh || (afterRise && reading < played + topStep) || !firm || p < 0.0 || played < 0.0 ||
+        estimateConfidence >= underMelodyConfidence || std::abs(reading - p) >= onEstimate ||
+        reading < played + leastStep || notes::fromOctaves(reading - played) < 0.5)
+        return -1.0;
+
+    fresh = false;
+    taken = reading;
+    from = p;
+    return taken;
+}
+
+double AgreedRise::takeOctaveOnEstimate(double p, double played, double estimateConfidence,
+                                        double ownDifference) noexcept
 {
     if (!fresh || !firm || p < 0.0 || played < 0.0 || estimateConfidence >= underMelodyConfidence ||
-        std::abs(reading - p) >= onEstimate || reading < played + leastStep ||
-        notes::fromOctaves(reading - played) < 0.5)
+        std::abs(reading - p) >= onEstimate || std::abs(reading - played - 12.0) >= 0.5 ||
+        ownDifference >= ownPeriodDip)
         return -1.0;
 
     fresh = false;

@@ -41,8 +41,20 @@ public:
         with estimateConfidence under underMelodyConfidence, at least
         leastStep over the note played and off its octaves: the note to move
         to (fractional) on a fresh firm agreed reading; else -1, and the
-        reading stays for take. */
-    double takeOnEstimate(double p, double played, double estimateConfidence) noexcept;
+        reading stays for take. Right after a pick or a smaller rise
+        (afterRise), only a reading topStep over the note played: the
+        note's start read it as picked, unless it took a ringing note
+        under the melody. */
+    double takeOnEstimate(double p, double played, double estimateConfidence, bool afterRise = false) noexcept;
+
+    /** For estimate p read with estimateConfidence under
+        underMelodyConfidence on the fresh firm agreed reading (within
+        onEstimate), an octave over the note played that this pick started,
+        while the frame's difference at the reading's period (ownDifference)
+        dips under ownPeriodDip: the start took the attack's sub-octave,
+        and the reading (fractional) is the note to move to; else -1, and
+        the reading stays for take. */
+    double takeOctaveOnEstimate(double p, double played, double estimateConfidence, double ownDifference) noexcept;
 
     /** While the note taken plays, within holdSeconds of the move, an
         estimate on the note it moved from (ringing under it) is the note
@@ -80,6 +92,8 @@ public:
         estimate, less sure, reads the note picked. */
     static constexpr double onEstimate = 0.5;
     static constexpr double holdSeconds = 0.25;
+    /** The frame's difference at a period of its own is under this. */
+    static constexpr double ownPeriodDip = 0.25;
     /** The level jump (2.5 dB) under which a reading right after a
         detected pick is that pick's own note settling. */
     static constexpr double firmJump = 1.33;

@@ -956,9 +956,17 @@ double ModelPlayer::followAgreedRise(double p) noexcept
 {
     const double played = playedNote();
     const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
-    // After a pick, or a smaller rise, the note's start reads it as picked.
+    // After a pick, or a smaller rise, the note's start reads it as picked
+    // (while the pick waits, always); a start on a ringing note still moves
+    // to a melody note far over it.
     const bool rose = afterPick || softRiseAge < softRiseWindow * sampleRate;
-    double q = rose ? -1.0 : agreedRise.takeOnEstimate(p, played, detector.getConfidence());
+    double q = notePending ? -1.0 : agreedRise.takeOnEstimate(p, played, detector.getConfidence(), rose);
+
+    // A start this pick made an octave under the note read (the attack's
+    // sub-octave) moves up once the estimate reads that note too.
+    if (const double r = agreedRise.getFreshReading();
+        q < 0.0 && r >= 0.0 && rose && !notePending && sinceNote < sinceOnset)
+        q = agreedRise.takeOctaveOnEstimate(p, played, detector.getConfidence(), frameDifferenceAt(noteToFrequency(r)));
 
     if (q < 0.0)
         q = agreedRise.take(p, played, newPartials, afterPick, detector.getConfidence());

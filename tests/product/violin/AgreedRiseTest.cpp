@@ -157,43 +157,87 @@ TEST(AgreedRise, TakesTheNotePickedWhereTheEstimateReadsItLessSurely)
     {
         const char* what;
         double estimate, played, estimateConfidence;
+        bool afterRise;
         double expected; ///< -1 for no move
     };
 
+    // Right after a pick the note's start read it, unless that start took
+    // a ringing note far under the melody.
     const Case cases[] = {
-        {"on G3, read less surely, C3 played", 55.2, 48.0, 0.5, 55.0},
-        {"on G3, read surely", 55.2, 48.0, 0.9, -1.0},
-        {"a semitone off G3", 54.2, 48.0, 0.5, -1.0},
-        {"F3 played, a whole tone under it", 55.2, 53.0, 0.5, 55.0},
-        {"F#3 played, a semitone under it", 55.2, 54.0, 0.5, -1.0},
-        {"G2 played, an octave under it", 55.2, 43.0, 0.5, -1.0},
+        {"on G3, read less surely, C3 played", 55.2, 48.0, 0.5, false, 55.0},
+        {"on G3, read surely", 55.2, 48.0, 0.9, false, -1.0},
+        {"a semitone off G3", 54.2, 48.0, 0.5, false, -1.0},
+        {"F3 played, a whole tone under it", 55.2, 53.0, 0.5, false, 55.0},
+        {"F#3 played, a semitone under it", 55.2, 54.0, 0.5, false, -1.0},
+        {"G2 played, an octave under it", 55.2, 43.0, 0.5, false, -1.0},
+        {"after a pick, C3 played a fifth under it", 55.2, 48.0, 0.5, true, -1.0},
+        {"after a pick, F2 played an octave and a fourth under it", 55.2, 41.0, 0.5, true, 55.0},
+        {"after a pick, C2 played a twelfth under it", 55.2, 36.0, 0.5, true, 55.0},
+        {"after a pick, on G3 read surely, C2 played", 55.2, 36.0, 0.9, true, -1.0},
     };
 
     NewPartials partials;
     partials.prepare(rate, 96);
     RisePeriod period;
     period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
-
-    for (const auto& c : cases)
+    const auto readPicked = [&](AgreedRise& agreed)
     {
         std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
         test::addStringPartials(ring, 48.0, 0.3, 0, rate);
         test::addStringPartials(ring, 55.0, 0.2, NewPartials::frameSize, rate);
         test::analyseUntilSpectra(partials, ring);
-
-        ASSERT_TRUE(partials.tookSpectra()) << c.what;
+        ASSERT_TRUE(partials.tookSpectra());
         period.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
-        AgreedRise agreed;
         agreed.reset();
         agreed.read(partials, period);
-        const double taken = agreed.takeOnEstimate(c.estimate, c.played, c.estimateConfidence);
+    };
+
+    for (const auto& c : cases)
+    {
+        AgreedRise agreed;
+        readPicked(agreed);
+        const double taken = agreed.takeOnEstimate(c.estimate, c.played, c.estimateConfidence, c.afterRise);
 
         if (c.expected < 0.0)
             EXPECT_LT(taken, 0.0) << c.what;
         else
         {
             EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
-            EXPECT_LT(agreed.takeOnEstimate(c.estimate, c.played, c.estimateConfidence), 0.0) << c.what;
+            EXPECT_LT(agreed.takeOnEstimate(c.estimate, c.played, c.estimateConfidence, c.afterRise), 0.0) << c.what;
+        }
+    }
+
+    // A start an octave under it, the frame's difference at G3's period
+    // dipping as at a period of its own (the start took the attack's
+    // sub-octave) or not (G2 sounds).
+    struct OctaveCase
+    {
+        const char* what;
+        double estimate, played, estimateConfidence, ownDifference;
+        double expected; ///< -1 for no move
+    };
+
+    const OctaveCase octaveCases[] = {
+        {"G2 started, G3 dips as its own period", 55.2, 43.0, 0.5, 0.1, 55.0},
+        {"G2 started, G3 dips no deeper than G2 sounding leaves it", 55.2, 43.0, 0.5, 0.4, -1.0},
+        {"G2 started, on G3 read surely", 55.2, 43.0, 0.9, 0.1, -1.0},
+        {"G2 started, estimate on G2", 43.1, 43.0, 0.5, 0.1, -1.0},
+        {"C3 started, a fifth under it", 55.2, 48.0, 0.5, 0.1, -1.0},
+    };
+
+    for (const auto& c : octaveCases)
+    {
+        AgreedRise agreed;
+        readPicked(agreed);
+        const double taken = agreed.takeOctaveOnEstimate(c.estimate, c.played, c.estimateConfidence, c.ownDifference);
+
+        if (c.expected < 0.0)
+            EXPECT_LT(taken, 0.0) << c.what;
+        else
+        {
+            EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
+            EXPECT_LT(agreed.takeOctaveOnEstimate(c.estimate, c.played, c.estimateConfidence, c.ownDifference), 0.0)
+                << c.what;
         }
     }
 }
