@@ -329,6 +329,9 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
     if (heldTop.holds(p, confidenceBefore, base))
         away = 0.0;
 
+    if (away != 0.0 && ringingOctaveUnderRisen(base + away, base))
+        away = 0.0;
+
     const bool gone = periodGoneBelow.moves() && away == asRead;
 
     if (released)
@@ -1335,6 +1338,15 @@ bool ModelPlayer::ringingNoteBeats(double p) const noexcept
 bool ModelPlayer::onRingingNoteOctaves(double p) const noexcept
 {
     return ringingNote >= 0.0 && fromOctaves(p - ringingNote) < 0.7;
+}
+
+bool ModelPlayer::ringingOctaveUnderRisen(double n, double played) const noexcept
+{
+    // What rose since the pick names the note played: a reading on the
+    // ringing note's octaves is that note, not where the played one went.
+    const double risen = newPartials.getNote() >= 0.0 ? newPartials.getNote() : newPartials.getNewest();
+    return fromOctaves(n - played) >= 0.7 && onRingingNoteOctaves(n) && std::abs(n - ringingNote) >= 0.7 &&
+           risen >= 0.0 && std::abs(risen - played) < 0.5;
 }
 
 void ModelPlayer::moveToOwnOctave(double p) noexcept

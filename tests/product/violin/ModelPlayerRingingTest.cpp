@@ -1166,6 +1166,37 @@ TEST_F(ModelPlayerTest, NoteStartedLowUnderAFadingRingingOneMovesToItsOwnNoteNot
     EXPECT_TRUE(between.empty()) << "first between the notes at " << between.front();
 }
 
+TEST_F(ModelPlayerTest, NotePickedUnderARingingOneStaysWhileTheEstimatesReadThatOneOctavesDown)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // C4 picked as loud as an E4 ringing on: as both fade the estimates
+    // come to read E2, two octaves under the ringing note. What rose at the
+    // pick named C4, and C4 is played to the end.
+    constexpr double pickedAt = 0.35;
+    player.prepare(fs);
+    process(std::vector<double>(4800, 0.0));
+    auto input =
+        harmonicTone(1.2, keyHz(64), [](int, double t) { return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 2.0); });
+    const auto picked = harmonicTone(1.2 - pickedAt, keyHz(60),
+                                     [](int, double t) { return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.0); });
+    std::uint32_t noise = 12345;
+    addPicked(input, picked, pickedAt, noise);
+
+    double t = 0.0;
+    double left = -1.0;
+    process(input,
+            [&]
+            {
+                t += 256.0 / fs;
+
+                if (t > pickedAt + 0.06 && left < 0.0 && player.getCurrentNote() - player.getShift() != 60.0)
+                    left = t;
+            });
+
+    EXPECT_LT(left, 0.0) << "left C4 at " << left;
+}
+
 TEST_F(ModelPlayerTest, NotePickedOverARingingOneReadAnOctaveBelowThatOneStartsAsReadWithoutIt)
 {
     useBank(sineBank(28, 100, 3));
