@@ -659,6 +659,13 @@ private:
         the octave check cannot tell its harmonics from the sounding note's. */
     bool nextInRun(double p) const noexcept;
 
+    /** True when estimate p beside the sounding note is that note read with
+        the one still ringing (see RingingPull::pulledOffHeld). */
+    bool pulledOffSounding(double p) const noexcept;
+    /** True when note n lies on an octave of the ringing note while what
+        rose names the note played. */
+    bool ringingOctaveUnderRisen(double n, double played) const noexcept;
+
     /** Whether estimate p, read after a smaller rise and after the estimate
         previous (-1 for none), reads a semitone rather than a passage
         between two notes: within onSemitone of it, or, for the next note of

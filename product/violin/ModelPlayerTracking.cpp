@@ -339,6 +339,9 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
     if (heldTop.holds(p, confidenceBefore, base))
         away = 0.0;
 
+    if (away != 0.0 && ringingOctaveUnderRisen(base + away, base))
+        away = 0.0;
+
     const bool gone = periodGoneBelow.moves() && away == asRead;
 
     if (released)
@@ -1112,6 +1115,17 @@ bool ModelPlayer::nextInRun(double p) const noexcept
     return currentNote >= 0.0 && step >= 0.7 && step <= maximumRunStep;
 }
 
+bool ModelPlayer::pulledOffSounding(double p) const noexcept
+{
+    if (currentNote < 0.0)
+        return false;
+
+    // What rose last names the held note: a reading beside it, towards the
+    // note still ringing, is the two read together.
+    const double risen = newPartials.getNote() >= 0.0 ? newPartials.getNote() : newPartials.getNewest();
+    return RingingPull::pulledOffHeld(p, currentNote - shift, risen, ringingNote);
+}
+
 bool ModelPlayer::onSemitoneAfterRise(double p, double previous) const noexcept
 {
     // Estimates passing from one note to the other lie between them and
@@ -1342,6 +1356,15 @@ bool ModelPlayer::ringingNoteBeats(double p) const noexcept
 bool ModelPlayer::onRingingNoteOctaves(double p) const noexcept
 {
     return ringingNote >= 0.0 && fromOctaves(p - ringingNote) < 0.7;
+}
+
+bool ModelPlayer::ringingOctaveUnderRisen(double n, double played) const noexcept
+{
+    // What rose since the pick names the note played: a reading on the
+    // ringing note's octaves is that note, not where the played one went.
+    const double risen = newPartials.getNote() >= 0.0 ? newPartials.getNote() : newPartials.getNewest();
+    return fromOctaves(n - played) >= 0.7 && onRingingNoteOctaves(n) && std::abs(n - ringingNote) >= 0.7 &&
+           risen >= 0.0 && std::abs(risen - played) < 0.5;
 }
 
 void ModelPlayer::moveToOwnOctave(double p) noexcept
@@ -1594,7 +1617,10 @@ bool ModelPlayer::confirmsRunAfterLowStart(double p, double c) noexcept
     if (lowStartRunCount < ringingRun)
         return false;
 
-    moveToOwnOctave(p);
+    // Pulled towards the note that rang at the pick, the run reads a
+    // semitone between the two: what rose names the note.
+    moveToOwnOctave(RingingPull::namedUnderPull(p, newPartials.getNote(), newPartials.getNewShare(),
+                                                newPartials.getLead(), ringingNote));
     return true;
 }
 
@@ -1740,7 +1766,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // below it counts too: whether that lower note really sounds, the start
     // checks on its partials.
     const double fromSounding = p - (currentNote - shift);
-    const bool awayFromSounding = fromOctaves(fromSounding) >= 0.7;
+    const bool awayFromSounding = fromOctaves(fromSounding) >= 0.7 && !pulledOffSounding(p);
     const int early = earlyLead(p, c, late, awayFromSounding);
     const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence &&
                               (awayFromSounding || onOctaveBelow(fromSounding));
@@ -1948,7 +1974,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const double fromHeld = p - (currentNote - shift);
 
         if (fromOctaves(fromHeld) >= 0.7 && onSemitoneAfterRise(p, stableBefore) && riseCanStart(fromHeld) &&
-            !ringsOverHeldNote(p) && !heldTop.holds(p, c, currentNote - shift))
+            !ringsOverHeldNote(p) && !heldTop.holds(p, c, currentNote - shift) && !pulledOffSounding(p))
         {
             // Read on the note ringing under the sounding one, the rise is
             // the two beating: it starts no note after it.

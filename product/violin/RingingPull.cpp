@@ -16,6 +16,22 @@ bool RingingPull::between(double p, double played, double ringing) noexcept
            std::abs(pull) < std::abs(interval) - shortOfRinging && std::abs(interval) <= widestInterval;
 }
 
+bool RingingPull::pulledOffHeld(double p, double held, double risen, double ringing) noexcept
+{
+    return risen >= 0.0 && std::abs(risen - held) < 0.5 && std::abs(p - held) < widestPullOffHeld &&
+           between(p, held, ringing);
+}
+
+double RingingPull::namedUnderPull(double p, double named, double share, double lead, double ringing) noexcept
+{
+    if (named < 0.0 || share < namedShare || lead < namedLead || std::abs(named - std::round(named)) > inTune)
+        return p;
+
+    return std::abs(std::round(p) - std::round(named)) >= 1.0 && between(p, std::round(named), ringing)
+               ? std::round(named)
+               : p;
+}
+
 bool RingingPull::readsPlayed(double without, double confidence, double played) noexcept
 {
     return without >= 0.0 && confidence >= leastConfidence && std::abs(without - played) < 0.5;

@@ -45,6 +45,25 @@ public:
         the two notes within a few semitones. */
     static bool mayPull(double p, double c, double played, double ringing) noexcept;
 
+    /** Farthest a reading of the held note and the ringing one together
+        lies from the held note. */
+    static constexpr double widestPullOffHeld = 1.5;
+
+    /** True when estimate p, beside the held note, reads it with the
+        ringing note (-1 for none) while what rose (risen, -1 for none)
+        names the held note: no new note. */
+    static bool pulledOffHeld(double p, double held, double risen, double ringing) noexcept;
+
+    /** Least share and lead of what rose for it to name the note a pulled
+        reading is of. */
+    static constexpr double namedShare = 0.8;
+    static constexpr double namedLead = 0.5;
+
+    /** Estimate p, or the note what rose names (named, -1 for none, with its
+        share and lead of the new energy) when p reads it pulled towards the
+        ringing note (-1 for none) onto a semitone between the two. */
+    static double namedUnderPull(double p, double named, double share, double lead, double ringing) noexcept;
+
     /** Watches the reading without the ringing note (without, -1 for none,
         at confidence) for an estimate that mayPull: the note to move to
         once movesAfter of them in a row name the semitone beside the note

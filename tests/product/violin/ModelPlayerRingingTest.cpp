@@ -1127,6 +1127,78 @@ TEST_F(ModelPlayerTest, NotePickedBesideARingingOneKeepsItsPitchWhereTheTwoReadA
     }
 }
 
+TEST_F(ModelPlayerTest, NoteStartedLowUnderAFadingRingingOneMovesToItsOwnNoteNotToThePullBetween)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // E4 picked quietly under a louder G4 fading fast: the pick's first
+    // estimates read far below and the run after them reads between the
+    // two notes. What rose names E4, and the note moves there at once.
+    constexpr double pickedAt = 0.35;
+    player.prepare(fs);
+    process(std::vector<double>(4800, 0.0));
+    auto input =
+        harmonicTone(1.2, keyHz(67), [](int, double t) { return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 0.3); });
+    const auto picked = harmonicTone(
+        1.2 - pickedAt, keyHz(64), [](int, double t) { return 0.08 * std::min(1.0, t / 0.002) * std::exp(-t / 2.0); });
+    std::uint32_t noise = 12345;
+    addPicked(input, picked, pickedAt, noise);
+
+    double t = 0.0;
+    double reached = -1.0;
+    std::vector<double> between;
+    process(input,
+            [&]
+            {
+                t += 256.0 / fs;
+                const double played = player.getCurrentNote() - player.getShift();
+
+                if (t <= pickedAt)
+                    return;
+
+                if (played == 64.0 && reached < 0.0)
+                    reached = t;
+
+                if (played > 64.0 && played < 67.0)
+                    between.push_back(t);
+            });
+
+    EXPECT_GE(reached, 0.0);
+    EXPECT_LT(reached, pickedAt + 0.06);
+    EXPECT_TRUE(between.empty()) << "first between the notes at " << between.front();
+}
+
+TEST_F(ModelPlayerTest, NotePickedUnderARingingOneStaysWhileTheEstimatesReadThatOneOctavesDown)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // C4 picked as loud as an E4 ringing on: as both fade the estimates
+    // come to read E2, two octaves under the ringing note. What rose at the
+    // pick named C4, and C4 is played to the end.
+    constexpr double pickedAt = 0.35;
+    player.prepare(fs);
+    process(std::vector<double>(4800, 0.0));
+    auto input =
+        harmonicTone(1.2, keyHz(64), [](int, double t) { return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 2.0); });
+    const auto picked = harmonicTone(1.2 - pickedAt, keyHz(60),
+                                     [](int, double t) { return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.0); });
+    std::uint32_t noise = 12345;
+    addPicked(input, picked, pickedAt, noise);
+
+    double t = 0.0;
+    double left = -1.0;
+    process(input,
+            [&]
+            {
+                t += 256.0 / fs;
+
+                if (t > pickedAt + 0.06 && left < 0.0 && player.getCurrentNote() - player.getShift() != 60.0)
+                    left = t;
+            });
+
+    EXPECT_LT(left, 0.0) << "left C4 at " << left;
+}
+
 TEST_F(ModelPlayerTest, NotePickedOverARingingOneReadAnOctaveBelowThatOneStartsAsReadWithoutIt)
 {
     useBank(sineBank(28, 100, 3));

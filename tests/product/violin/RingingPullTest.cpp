@@ -35,6 +35,57 @@ TEST(RingingPull, ReadsBetweenTheNotePlayedAndTheRingingOneOnlyShortOfBoth)
         EXPECT_EQ(RingingPull::between(k.p, k.played, k.ringing), k.between) << k.what;
 }
 
+TEST(RingingPull, ReadingBetweenTheNotesIsTheOneWhatRoseNames)
+{
+    struct Case
+    {
+        const char* what;
+        double p, named, share, lead, ringing;
+        double note;
+    };
+
+    const Case cases[] = {
+        {"the semitone above, G4 ringing", 64.84, 64.0, 0.99, 0.77, 67.0, 64.0},
+        {"two semitones above", 65.72, 64.0, 0.85, 0.55, 67.0, 64.0},
+        {"the semitone below, F3 ringing", 56.2, 57.0, 0.9, 0.8, 53.0, 57.0},
+        {"read on the note named", 64.1, 64.0, 0.99, 0.9, 67.0, 64.1},
+        {"away from the ringing note", 63.0, 64.0, 0.99, 0.9, 67.0, 63.0},
+        {"on the ringing note", 66.9, 64.0, 0.99, 0.9, 67.0, 66.9},
+        {"nothing ringing", 64.84, 64.0, 0.99, 0.9, -1.0, 64.84},
+        {"nothing named", 64.84, -1.0, 0.0, 0.0, 67.0, 64.84},
+        {"named out of tune", 64.84, 64.4, 0.99, 0.9, 67.0, 64.84},
+        {"a small share of what rose", 64.84, 64.0, 0.6, 0.9, 67.0, 64.84},
+        {"not leading what rose", 64.84, 64.0, 0.99, 0.3, 67.0, 64.84},
+    };
+
+    for (const auto& k : cases)
+        EXPECT_DOUBLE_EQ(RingingPull::namedUnderPull(k.p, k.named, k.share, k.lead, k.ringing), k.note) << k.what;
+}
+
+TEST(RingingPull, ReadingBesideTheHeldNoteIsItWithTheRingingOneWhileWhatRoseNamesIt)
+{
+    struct Case
+    {
+        const char* what;
+        double p, risen, ringing;
+        bool pulled;
+    };
+
+    const Case cases[] = {
+        {"a semitone towards the ringing note", 64.98, 64.0, 67.0, true},
+        {"towards a ringing note below", 63.1, 64.0, 61.0, true},
+        {"what rose names the reading", 64.98, 65.0, 67.0, false},
+        {"nothing rose", 64.98, -1.0, 67.0, false},
+        {"away from the ringing note", 63.0, 64.0, 67.0, false},
+        {"two semitones off", 65.9, 64.0, 68.0, false},
+        {"on the held note", 64.1, 64.0, 67.0, false},
+        {"nothing ringing", 64.98, 64.0, -1.0, false},
+    };
+
+    for (const auto& k : cases)
+        EXPECT_EQ(RingingPull::pulledOffHeld(k.p, 64.0, k.risen, k.ringing), k.pulled) << k.what;
+}
+
 TEST(RingingPull, TheFrameWithoutTheRingingNoteReadsThePlayedNoteSurely)
 {
     struct Case
