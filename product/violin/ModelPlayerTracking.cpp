@@ -12,6 +12,7 @@
 #include "product/violin/PartialsRun.h"
 #include "product/violin/RingingPull.h"
 #include "product/violin/RunOctaveBelow.h"
+#include "product/violin/StoppedNeighbourRun.h"
 #include "product/violin/ThirdPeriodRise.h"
 
 #include <algorithm>
@@ -1768,8 +1769,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double fromSounding = p - (currentNote - shift);
     const bool awayFromSounding = fromOctaves(fromSounding) >= 0.7 && !pulledOffSounding(p);
     const int early = earlyLead(p, c, late, awayFromSounding);
-    const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence &&
-                              (awayFromSounding || onOctaveBelow(fromSounding));
+    // Near a note that has stopped, less confident estimates count too.
+    const bool underRinging =
+        notePending && late && currentNote >= 0.0 &&
+        c >= StoppedNeighbourRun::least(fromSounding, detector.getDifference(),
+                                        detector.getAnalysisRate() / noteToFrequency(currentNote - shift),
+                                        ringingConfidence) &&
+        (awayFromSounding || onOctaveBelow(fromSounding));
     // Nothing sounds and the estimates after a pick stay less confident.
     const bool uncertain =
         notePending && currentNote < 0.0 && c >= ringingConfidence && sinceOnset > uncertainStartTime * fs;
