@@ -62,6 +62,22 @@ inline double keyHz(int key)
     return 440.0 * std::pow(2.0, (key - 69) / 12.0);
 }
 
+/** Harmonics 1..8 of f at 1/h, each with its own amplitude envelope. */
+inline std::vector<double> harmonicTone(double seconds, double f, const std::function<double(int, double)>& amplitude)
+{
+    std::vector<double> out(static_cast<std::size_t>(seconds * fs), 0.0);
+
+    for (std::size_t i = 0; i < out.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / fs;
+
+        for (int h = 1; h <= 8; ++h)
+            out[i] += amplitude(h, t) / h * std::sin(2.0 * 3.14159265358979323846 * h * f * t);
+    }
+
+    return out;
+}
+
 /** Adds note to input from `at` seconds on with its pick's click (noise
     fading over 5 ms, from the generator state noise). */
 inline void addPicked(std::vector<double>& input, const std::vector<double>& note, double at, std::uint32_t& noise)
@@ -213,6 +229,58 @@ protected:
         return played;
     }
 
+    /** A plucked decaying tone: `level` after a 2 ms rise, falling by 1/e
+        every `decay` seconds. */
+    struct Plucked
+    {
+        double hz;
+        double level;
+        double decay;
+    };
+
+    /** Prepares the player afresh and returns 1.2 s of `ringing` with
+        `picked` picked over it at `pickedAt` seconds. */
+    std::vector<double> pickedOverRinging(const Plucked& ringing, const Plucked& picked, double pickedAt)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto envelope = [](const Plucked& p)
+        { return [p](int, double t) { return p.level * std::min(1.0, t / 0.002) * std::exp(-t / p.decay); }; };
+        auto input = harmonicTone(1.2, ringing.hz, envelope(ringing));
+        std::uint32_t noise = 12345;
+        addPicked(input, harmonicTone(1.2 - pickedAt, picked.hz, envelope(picked)), pickedAt, noise);
+        return input;
+    }
+
+    /** Prepares the player afresh, picks `tone` at 0.5 s and runs 0.25 s
+        of it sample by sample. Returns the seconds from the pick until the
+        played note is `note` with no pick waiting (-1 for never); adds to
+        `other` the samples after that on `otherNote`. */
+    double pickedUntilPlayed(const std::vector<double>& tone, double note, double otherNote, int& other)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.8 * fs), 0.0);
+        std::uint32_t noise = 12345;
+        addPicked(input, tone, 0.5, noise);
+        double played = -1.0;
+        double left = 0.0, right = 0.0;
+
+        for (std::size_t i = 0; i < static_cast<std::size_t>(0.75 * fs); ++i)
+        {
+            player.processBlock(&input[i], &left, &right, 1);
+            const double t = static_cast<double>(i + 1) / fs - 0.5;
+            const double n = player.getCurrentNote() - player.getShift();
+
+            if (played < 0.0 && t > 0.0 && !player.isNotePending() && n == note)
+                played = t;
+
+            other += played >= 0.0 && n == otherNote ? 1 : 0;
+        }
+
+        return played;
+    }
+
     /** Runs the input through the player in blocks of 256; onBlock runs
         after each block. Returns the left output. */
     std::vector<double> process(const std::vector<double>& input, const std::function<void()>& onBlock = {})
@@ -316,22 +384,6 @@ protected:
     std::shared_ptr<const Bank> held;
     double lastTracked = 0.0; ///< tracked frequency of the last sample
 };
-
-/** Harmonics 1..8 of f at 1/h, each with its own amplitude envelope. */
-inline std::vector<double> harmonicTone(double seconds, double f, const std::function<double(int, double)>& amplitude)
-{
-    std::vector<double> out(static_cast<std::size_t>(seconds * fs), 0.0);
-
-    for (std::size_t i = 0; i < out.size(); ++i)
-    {
-        const double t = static_cast<double>(i) / fs;
-
-        for (int h = 1; h <= 8; ++h)
-            out[i] += amplitude(h, t) / h * std::sin(2.0 * 3.14159265358979323846 * h * f * t);
-    }
-
-    return out;
-}
 
 } // namespace playertest
 } // namespace quarnorvel

@@ -1102,15 +1102,8 @@ TEST_F(ModelPlayerTest, NotePickedBesideARingingOneKeepsItsPitchWhereTheTwoReadA
 
     for (const auto& c : cases)
     {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        auto input = harmonicTone(1.2, keyHz(c.ringing),
-                                  [&](int, double t) { return 0.15 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
-        const auto picked =
-            harmonicTone(1.2 - pickedAt, keyHz(c.picked),
-                         [&](int, double t) { return c.amplitude * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
-        std::uint32_t noise = 12345;
-        addPicked(input, picked, pickedAt, noise);
+        const auto input =
+            pickedOverRinging({keyHz(c.ringing), 0.15, 1.5}, {keyHz(c.picked), c.amplitude, 1.5}, pickedAt);
 
         double t = 0.0;
         double worst = 0.0;
@@ -1135,14 +1128,7 @@ TEST_F(ModelPlayerTest, NoteStartedLowUnderAFadingRingingOneMovesToItsOwnNoteNot
     // estimates read far below and the run after them reads between the
     // two notes. What rose names E4, and the note moves there at once.
     constexpr double pickedAt = 0.35;
-    player.prepare(fs);
-    process(std::vector<double>(4800, 0.0));
-    auto input =
-        harmonicTone(1.2, keyHz(67), [](int, double t) { return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 0.3); });
-    const auto picked = harmonicTone(
-        1.2 - pickedAt, keyHz(64), [](int, double t) { return 0.08 * std::min(1.0, t / 0.002) * std::exp(-t / 2.0); });
-    std::uint32_t noise = 12345;
-    addPicked(input, picked, pickedAt, noise);
+    const auto input = pickedOverRinging({keyHz(67), 0.3, 0.3}, {keyHz(64), 0.08, 2.0}, pickedAt);
 
     double t = 0.0;
     double reached = -1.0;
@@ -1176,14 +1162,7 @@ TEST_F(ModelPlayerTest, NotePickedUnderARingingOneStaysWhileTheEstimatesReadThat
     // come to read E2, two octaves under the ringing note. What rose at the
     // pick named C4, and C4 is played to the end.
     constexpr double pickedAt = 0.35;
-    player.prepare(fs);
-    process(std::vector<double>(4800, 0.0));
-    auto input =
-        harmonicTone(1.2, keyHz(64), [](int, double t) { return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 2.0); });
-    const auto picked = harmonicTone(1.2 - pickedAt, keyHz(60),
-                                     [](int, double t) { return 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.0); });
-    std::uint32_t noise = 12345;
-    addPicked(input, picked, pickedAt, noise);
+    const auto input = pickedOverRinging({keyHz(64), 0.3, 2.0}, {keyHz(60), 0.3, 1.0}, pickedAt);
 
     double t = 0.0;
     double left = -1.0;

@@ -2420,9 +2420,6 @@ TEST_F(ModelPlayerTest, StartOnTheThirdPeriodOfANoteReadSinceThePickMovesUpOnIts
 
     for (const auto& c : cases)
     {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>(0.8 * fs), 0.0);
         const auto tone =
             harmonicTone(0.3, keyHz(64) / 3.0,
                          [&](int h, double t)
@@ -2435,23 +2432,8 @@ TEST_F(ModelPlayerTest, StartOnTheThirdPeriodOfANoteReadSinceThePickMovesUpOnIts
                              const double rise = std::min(1.0, t / 0.01);
                              return h * held * 0.4 * rise * std::clamp((c.fade - t) / (c.fade - 0.01), 0.0, 1.0);
                          });
-        std::uint32_t noise = 12345;
-        addPicked(input, tone, 0.5, noise);
-        double played = -1.0;
         int other = 0;
-        double left = 0.0, right = 0.0;
-
-        for (std::size_t i = 0; i < static_cast<std::size_t>(0.75 * fs); ++i)
-        {
-            player.processBlock(&input[i], &left, &right, 1);
-            const double t = static_cast<double>(i + 1) / fs - 0.5;
-            const double note = player.getCurrentNote() - player.getShift();
-
-            if (played < 0.0 && t > 0.0 && !player.isNotePending() && note == c.note)
-                played = t;
-
-            other += played >= 0.0 && note == c.other ? 1 : 0;
-        }
+        const double played = pickedUntilPlayed(tone, c.note, c.other, other);
 
         EXPECT_GT(played, 0.0) << c.what;
         EXPECT_LT(played, c.before) << c.what;
@@ -2484,9 +2466,6 @@ TEST_F(ModelPlayerTest, AttackReadLessSurelyAnOctaveLowMovesUpOnSureReadingsOfTh
 
     for (const auto& c : cases)
     {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>(0.8 * fs), 0.0);
         const auto tone = harmonicTone(0.3, keyHz(68) / 2.0,
                                        [&](int h, double t)
                                        {
@@ -2495,23 +2474,8 @@ TEST_F(ModelPlayerTest, AttackReadLessSurelyAnOctaveLowMovesUpOnSureReadingsOfTh
                                                       ? 2.0 * held
                                                       : h * held * 0.5 * std::clamp((c.fade - t) / c.fade, 0.0, 1.0);
                                        });
-        std::uint32_t noise = 12345;
-        addPicked(input, tone, 0.5, noise);
-        double played = -1.0;
         int other = 0;
-        double left = 0.0, right = 0.0;
-
-        for (std::size_t i = 0; i < static_cast<std::size_t>(0.75 * fs); ++i)
-        {
-            player.processBlock(&input[i], &left, &right, 1);
-            const double t = static_cast<double>(i + 1) / fs - 0.5;
-            const double note = player.getCurrentNote() - player.getShift();
-
-            if (played < 0.0 && t > 0.0 && !player.isNotePending() && note == c.note)
-                played = t;
-
-            other += played >= 0.0 && note == c.other ? 1 : 0;
-        }
+        const double played = pickedUntilPlayed(tone, c.note, c.other, other);
 
         EXPECT_GT(played, 0.0) << c.what;
         EXPECT_LT(played, c.before) << c.what;
