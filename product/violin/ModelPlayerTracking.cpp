@@ -978,6 +978,10 @@ double ModelPlayer::followAgreedRise(double p) noexcept
     if (q >= 0.0)
     {
         changeNote(nearestInt(q), q, true);
+        // The note taken is the smaller rise's pick: the rise starts no
+        // other note.
+        if (!afterPick)
+            softRiseAge = std::numeric_limits<double>::infinity();
         return q;
     }
 

@@ -2152,5 +2152,52 @@ TEST_F(ModelPlayerTest, NextQuietNotePickedUnderTheSameLoudOnePlays)
     }
 }
 
+TEST_F(ModelPlayerTest, NoteTakenFarOverARingingBassOnASmallerRiseHolds)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // G2 rings; A3 comes in too softly for the level rule, a smaller rise.
+    // Once the estimate and what rose agree on A3, it is taken; the readings
+    // on the period the two share (D2, 19 under A3) that follow are not a
+    // new note on that rise.
+    struct Case
+    {
+        double bass;  ///< amplitude of G2's partials
+        double added; ///< of A3's
+        double swell; ///< seconds A3 rises for
+    };
+
+    const Case cases[] = {{0.25, 0.16, 0.003}, {0.25, 0.16, 0.015}, {0.28, 0.18, 0.003}, {0.28, 0.18, 0.015}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        process(harmonicTone(0.5, keyHz(43), [&c](int, double) { return c.bass; }));
+        auto over = harmonicTone(0.3, keyHz(43), [&c](int, double) { return c.bass; });
+        const auto added = harmonicTone(
+            0.3, keyHz(57), [&c](int, double t) { return c.added * std::min(1.0, t / c.swell) * std::exp(-t / 0.5); });
+
+        for (std::size_t i = 0; i < over.size(); ++i)
+            over[i] += added[i];
+
+        double t = 0.0;
+        int played = 0, off = 0;
+        process(over,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < 0.06 || t > 0.14)
+                        return;
+
+                    ++played;
+                    off += player.getCurrentNote() - player.getShift() != 57.0 ? 1 : 0;
+                });
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << "A3 at " << c.added << " over G2 at " << c.bass << ", swelling for " << c.swell << " s";
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
