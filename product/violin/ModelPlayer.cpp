@@ -135,6 +135,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     periodNote = -1.0;
     ringingNote = -1.0;
     ringingPulled = false;
+    pullRead = false;
     pairedRinging = -1.0;
     ringsOver = -1.0;
     thirdPeriodFrom = -1.0;

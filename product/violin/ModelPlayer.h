@@ -539,6 +539,10 @@ private:
         of the next note (see withoutRingingConfidence). */
     void readWithoutRinging(double& p, double& c) noexcept;
 
+    /** Reads the frame without the ringing note into pulledReading and
+        pulledConfidence, once an estimate. */
+    void readPull() noexcept;
+
     /** True when a sure estimate p lies between the note played and the one
         still ringing from its pick, and the frame without the ringing note
         reads the note played (see RingingPull). */
@@ -947,20 +951,22 @@ private:
     double riseValley = std::numeric_limits<double>::infinity();  ///< lowest fast/slow ratio since the last rise
     bool valleyRising = false;                                    ///< the ratio is above the rise from that point
     bool periodRise = false;                                      ///< the last smaller rise was seen in the period only
-    double ringingNote = -1.0;   ///< the note that sounded when the current one was picked
-    bool ringingPulled = false;  ///< the estimate is the played note and the ringing one together
-    double pulledReading = -1.0; ///< the played note as read without the ringing one
-    double replacedNote = -1.0;  ///< the other note the current one's pick replaced, -1 after a correction
-    double periodNote = -1.0;    ///< the note whose period is watched
-    double pairedRinging = -1.0; ///< the older of two ringing notes read between them
-    int periodHeldCount = 0;     ///< estimates the sounding period held since it last gave way
-    GuardRelease guardRelease;   ///< whether the played note still sounds against the guards
-    LongSelfRead longSelfRead;   ///< whether the played note was read on itself for long
-    StartReview startReview;     ///< whether the last pick started the note picked
-    bool heldAfterRise = false;  ///< the period came to hold after the last smaller rise
-    double fallRatio = 1.0;      ///< lowest fast/slow ratio within dampedWindow, since the note's first dampedWindow
-    double fallAge = 0.0;        ///< samples since it
-    bool dampedAtPick = false;   ///< releaseDampedNote released the sounding note, until the next start
+    double ringingNote = -1.0;     ///< the note that sounded when the current one was picked
+    bool ringingPulled = false;    ///< the estimate is the played note and the ringing one together
+    double pulledReading = -1.0;   ///< the played note as read without the ringing one
+    double pulledConfidence = 0.0; ///< its confidence
+    bool pullRead = false;         ///< this estimate read without the ringing one
+    double replacedNote = -1.0;    ///< the other note the current one's pick replaced, -1 after a correction
+    double periodNote = -1.0;      ///< the note whose period is watched
+    double pairedRinging = -1.0;   ///< the older of two ringing notes read between them
+    int periodHeldCount = 0;       ///< estimates the sounding period held since it last gave way
+    GuardRelease guardRelease;     ///< whether the played note still sounds against the guards
+    LongSelfRead longSelfRead;     ///< whether the played note was read on itself for long
+    StartReview startReview;       ///< whether the last pick started the note picked
+    bool heldAfterRise = false;    ///< the period came to hold after the last smaller rise
+    double fallRatio = 1.0;        ///< lowest fast/slow ratio within dampedWindow, since the note's first dampedWindow
+    double fallAge = 0.0;          ///< samples since it
+    bool dampedAtPick = false;     ///< releaseDampedNote released the sounding note, until the next start
 
     double thirdPeriodFrom = -1.0; ///< a start read far below the sounding note or on a third period, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency

@@ -396,8 +396,19 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
     return false;
 }
 
+void ModelPlayer::readPull() noexcept
+{
+    detector.analyseWithout(noteToFrequency(ringingNote));
+    const double f = detector.getOtherFrequency();
+    pulledReading = f > 0.0 ? frequencyToNote(f) : -1.0;
+    pulledConfidence = detector.getOtherConfidence();
+    pullRead = true;
+}
+
 bool ModelPlayer::readsRingingPull(double p, double c) noexcept
 {
+    pullRead = false;
+
     if (currentNote < 0.0 || c < RingingPull::leastConfidence || (notePending && !waitedAsSameNote))
         return false;
 
@@ -406,10 +417,8 @@ bool ModelPlayer::readsRingingPull(double p, double c) noexcept
     if (!RingingPull::between(p, played, ringingNote))
         return false;
 
-    detector.analyseWithout(noteToFrequency(ringingNote));
-    const double f = detector.getOtherFrequency();
-    pulledReading = f > 0.0 ? frequencyToNote(f) : -1.0;
-    return RingingPull::readsPlayed(pulledReading, detector.getOtherConfidence(), played);
+    readPull();
+    return RingingPull::readsPlayed(pulledReading, pulledConfidence, played);
 }
 
 void ModelPlayer::followRingingPull(double p, double c) noexcept
@@ -422,13 +431,13 @@ void ModelPlayer::followRingingPull(double p, double c) noexcept
         return;
     }
 
-    detector.analyseWithout(noteToFrequency(ringingNote));
-    const double f = detector.getOtherFrequency();
-    const double n =
-        ringingPull.watch(f > 0.0 ? frequencyToNote(f) : -1.0, detector.getOtherConfidence(), played, ringingNote);
+    if (!pullRead)
+        readPull();
+
+    const double n = ringingPull.watch(pulledReading, pulledConfidence, played, ringingNote);
 
     if (n >= 0.0)
-        changeNote(nearestInt(n), frequencyToNote(f), true);
+        changeNote(nearestInt(n), pulledReading, true);
 }
 
 void ModelPlayer::readWithoutRinging(double& p, double& c) noexcept
