@@ -281,6 +281,28 @@ protected:
         return played;
     }
 
+    /** A tone and the second it starts at. */
+    struct Placed
+    {
+        std::vector<double> tone;
+        double at;
+    };
+
+    /** Prepares the player afresh, runs `seconds` of the tones added
+        together through blocksPlayed and returns what it does. */
+    int blocksPlayedOver(const std::vector<Placed>& tones, double seconds, double from, double to, double note,
+                         int& off)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(seconds * fs), 0.0);
+
+        for (const auto& t : tones)
+            addAt(input, t.tone, t.at);
+
+        return blocksPlayed(input, from, to, note, off);
+    }
+
     /** Runs the input through the player in blocks of 256; onBlock runs
         after each block. Returns the left output. */
     std::vector<double> process(const std::vector<double>& input, const std::function<void()>& onBlock = {})

@@ -2033,17 +2033,10 @@ TEST_F(ModelPlayerTest, QuietNotePickedUnderALoudOneThatRingsOnPlays)
 
     for (const auto& c : cases)
     {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>(1.1 * fs), 0.0);
-        const auto loud = loudRingingOn(1.0, c.loud);
-        const auto quiet = quietTone(0.6, c.quiet, c.level);
-
-        addAt(input, loud, 0.1);
-        addAt(input, quiet, quietAt);
-
         int off = 0;
-        const int played = blocksPlayed(input, quietAt + 0.1, quietAt + 0.5, c.quiet, off);
+        const int played =
+            blocksPlayedOver({{loudRingingOn(1.0, c.loud), 0.1}, {quietTone(0.6, c.quiet, c.level), quietAt}}, 1.1,
+                             quietAt + 0.1, quietAt + 0.5, c.quiet, off);
         EXPECT_GT(played, 0);
         EXPECT_EQ(off, 0) << c.quiet << " under " << c.loud;
     }
@@ -2066,17 +2059,10 @@ TEST_F(ModelPlayerTest, QuietNotePickedUnderALoudOneKeepsPlayingAsTheTwoFallToge
 
     for (const auto& c : cases)
     {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
-        const auto loud = loudFalling(1.1, c.loud, quietAt - 0.1, c.fall);
-        const auto quiet = quietTone(0.7, c.quiet, 0.03);
-
-        addAt(input, loud, 0.1);
-        addAt(input, quiet, quietAt);
-
         int off = 0;
-        const int played = blocksPlayed(input, quietAt + 0.1, quietAt + 0.6, c.quiet, off);
+        const int played = blocksPlayedOver(
+            {{loudFalling(1.1, c.loud, quietAt - 0.1, c.fall), 0.1}, {quietTone(0.7, c.quiet, 0.03), quietAt}}, 1.2,
+            quietAt + 0.1, quietAt + 0.6, c.quiet, off);
         EXPECT_GT(played, 0);
         EXPECT_EQ(off, 0) << c.quiet << " under " << c.loud;
     }
@@ -2100,17 +2086,10 @@ TEST_F(ModelPlayerTest, QuietNotePickedAFifthOverAFallingLoudOnePlaysOverThePeri
 
     for (const auto& c : cases)
     {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
-        const auto loud = loudFalling(1.1, c.loud, quietAt - 0.1, 0.1);
-        const auto quiet = quietTone(0.7, c.quiet, c.level);
-
-        addAt(input, loud, 0.1);
-        addAt(input, quiet, quietAt);
-
         int off = 0;
-        const int played = blocksPlayed(input, quietAt + 0.2, quietAt + 0.6, c.quiet, off);
+        const int played = blocksPlayedOver(
+            {{loudFalling(1.1, c.loud, quietAt - 0.1, 0.1), 0.1}, {quietTone(0.7, c.quiet, c.level), quietAt}}, 1.2,
+            quietAt + 0.2, quietAt + 0.6, c.quiet, off);
         EXPECT_GT(played, 0);
         EXPECT_EQ(off, 0) << c.quiet << " at " << c.level << " over " << c.loud;
     }
@@ -2131,22 +2110,14 @@ TEST_F(ModelPlayerTest, NextQuietNotePickedUnderTheSameLoudOnePlays)
 
     for (const auto& c : cases)
     {
-        player.prepare(fs);
-        process(std::vector<double>(4800, 0.0));
-        std::vector<double> input(static_cast<std::size_t>(1.3 * fs), 0.0);
-        const auto loud = loudRingingOn(1.2, c.loud);
         const auto first = harmonicTone(secondAt - firstAt, keyHz(c.first),
                                         [&](int, double t) {
                                             return 0.03 * std::min({1.0, t / 0.01, (secondAt - firstAt - t) / 0.005});
                                         });
-        const auto second = quietTone(0.5, c.second, 0.03);
-
-        addAt(input, loud, 0.1);
-        addAt(input, first, firstAt);
-        addAt(input, second, secondAt);
-
         int off = 0;
-        const int played = blocksPlayed(input, secondAt + 0.1, secondAt + 0.4, c.second, off);
+        const int played = blocksPlayedOver(
+            {{loudRingingOn(1.2, c.loud), 0.1}, {first, firstAt}, {quietTone(0.5, c.second, 0.03), secondAt}}, 1.3,
+            secondAt + 0.1, secondAt + 0.4, c.second, off);
         EXPECT_GT(played, 0);
         EXPECT_EQ(off, 0) << c.first << " then " << c.second << " under " << c.loud;
     }
