@@ -1055,18 +1055,14 @@ bool ModelPlayer::onCommonPeriod(double low, double note) const noexcept
 
 double ModelPlayer::frameDifferenceAt(double frequency) const noexcept
 {
-    const int centre = static_cast<int>(detector.getAnalysisRate() / frequency);
+    const double lag = detector.getAnalysisRate() / frequency;
     const auto& d = detector.getDifference();
+    const int centre = static_cast<int>(lag);
 
     if (centre < 2 || centre + 2 >= static_cast<int>(d.size()))
         return 1.0;
 
-    double here = 1.0;
-
-    for (int tau = centre - 1; tau <= centre + 2; ++tau)
-        here = std::min(here, d[static_cast<std::size_t>(tau)]);
-
-    return here;
+    return std::min(1.0, PeriodGoneBelow::differenceAt(d, lag));
 }
 
 bool ModelPlayer::periodGaveWay() noexcept
