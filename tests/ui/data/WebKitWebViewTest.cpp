@@ -26,6 +26,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace runa
@@ -635,6 +636,73 @@ TEST_F(WebKitWebViewTest, WithoutAWorkingProgramTheViewIsAnEmptyWindow)
         EXPECT_EQ(wrapper->getNumChildComponents(), 1);
         wrapper = nullptr;
     }
+}
+
+/** The program's window in a plain X window that says nothing of XEmbed: only the program can size it. */
+TEST(WebKitWebViewProgram, ItsWindowFillsTheSocketItIsGiven)
+{
+    if (!canShowPages())
+        GTEST_SKIP() << skipReason();
+
+    auto* d = ::XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const auto socket = ::XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 600, 320, 0, 0, 0);
+    ::XMapWindow(d, socket);
+    ::XSync(d, False);
+
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const auto id = std::to_string(socket);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+
+    if (pid == 0)
+    {
+        ::dup2(input[0], STDIN_FILENO);
+        ::close(input[1]);
+        ::execl(hostProgram, hostProgram, "--socket", id.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+
+    ::close(input[0]);
+
+    const auto clientSize = [d, socket]
+    {
+        ::Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        juce::Rectangle<int> size;
+
+        if (::XQueryTree(d, socket, &root, &parent, &children, &n) && n > 0)
+        {
+            XWindowAttributes a;
+
+            if (::XGetWindowAttributes(d, children[0], &a))
+                size = {a.width, a.height};
+        }
+
+        if (children != nullptr)
+            ::XFree(children);
+
+        return size;
+    };
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    juce::Rectangle<int> size;
+
+    while ((size = clientSize()) != juce::Rectangle<int>(600, 320) && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep(20);
+
+    EXPECT_EQ(size, juce::Rectangle<int>(600, 320));
+
+    // and keeps it
+    juce::Thread::sleep(300);
+    EXPECT_EQ(clientSize(), juce::Rectangle<int>(600, 320));
+
+    ::close(input[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::XDestroyWindow(d, socket);
+    ::XCloseDisplay(d);
 }
 
 TEST(WebKitWebViewMessages, TheProgramsMessagesAreChecked)

@@ -5,6 +5,7 @@
 
 #include "ui/data/webkit/WebKitMessage.h"
 
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
@@ -416,6 +417,30 @@ void onWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpoint
     std::_Exit(3);
 }
 
+/** The window is as large as its socket. The editor sizes it when it takes it in, but a size the toolkit asks
+    for before the editor listens for the window's changes would stay: each change is checked here. */
+gboolean onWindowChanged(GtkWidget* plug, GdkEvent*, gpointer)
+{
+    auto* window = gtk_widget_get_window(plug);
+    auto* socket = gtk_plug_get_socket_window(GTK_PLUG(plug));
+
+    if (window == nullptr || socket == nullptr)
+        return FALSE;
+
+    // the socket goes with the editor, which may have closed
+    auto* display = gdk_window_get_display(window);
+    gdk_x11_display_error_trap_push(display);
+
+    int x = 0, y = 0, width = 0, height = 0;
+    gdk_window_get_geometry(socket, &x, &y, &width, &height);
+
+    if (width > 0 && height > 0 && (gdk_window_get_width(window) != width || gdk_window_get_height(window) != height))
+        gdk_window_resize(window, width, height);
+
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return FALSE;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -488,6 +513,8 @@ int main(int argc, char** argv)
     auto* plug = gtk_plug_new(static_cast<Window>(socket));
     gtk_container_add(GTK_CONTAINER(plug), GTK_WIDGET(host.view));
     g_signal_connect(plug, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(plug, "configure-event", G_CALLBACK(onWindowChanged), nullptr);
+    g_signal_connect(plug, "map-event", G_CALLBACK(onWindowChanged), nullptr);
     gtk_widget_show_all(plug);
 
     ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
