@@ -406,6 +406,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         double p = frequency > 0.0 ? frequencyToNote(frequency) : -1.0;
         const double heard = p, playedBefore = playedNote();
         confidenceDisplay = c;
+        ++estimatesTracked;
 
         if (periodGaveWay())
         {

@@ -16,6 +16,8 @@
 #include "product/violin/NamedRun.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
+#include "product/violin/OctaveAboveAlone.h"
+#include "product/violin/OwnOctaveHeld.h"
 #include "product/violin/PeriodGoneBelow.h"
 #include "product/violin/PickedOverRelease.h"
 #include "product/violin/PickedUnder.h"
@@ -923,6 +925,8 @@ private:
     RingingPull ringingPull;       ///< readings without the ringing note beside the note played
 
     PeriodGoneBelow periodGoneBelow; ///< a sure run an octave or two below, the played note's period gone
+    OwnOctaveHeld ownOctaveHeld;     ///< the readings below the own-octave guard kept off
+    long long estimatesTracked = 0;  ///< estimates read while the gate was open
 
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence

@@ -238,6 +238,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     legatoCount = 0;
     medianCount = 0;
     awayCount = 0;
+    ownOctaveHeld.reset();
     raisedOverSounding = false;
     checkedRaise.start(false);
     keepsOctaveBelow = false;
@@ -328,7 +329,10 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
     if (raisedHolds || (keepsOctaveBelow && away <= -octaveBelow) || strumOctaveAbove(away))
         away = 0.0;
 
-    if (keepsOwnOctave(away) && !periodGoneBelow.moves())
+    const bool ownOctaveKeeps = keepsOwnOctave(away) && !periodGoneBelow.moves();
+    const int keptBefore = ownOctaveHeld.add(estimatesTracked, away, ownOctaveKeeps);
+
+    if (ownOctaveKeeps)
         away = 0.0;
 
     if (partialOfHeldNote(p - base))
@@ -352,6 +356,10 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
     {
         awayNamed = (away == awayOffset && awayCount > 0 && awayNamed) || namesAway;
         awayCount = away == awayOffset ? awayCount + 1 : 1;
+
+        if (away == asRead)
+            awayCount = std::max(awayCount, keptBefore + 1);
+
         awayOffset = away;
     }
     else
@@ -1311,7 +1319,13 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
     }
 
     // Read below it as well, its readings an octave or two above, and a
-    // fifth above (the sub-octave's third partial), are its own partials.
+    // fifth above (the sub-octave's third partial), are its own partials,
+    // until it has died away under them.
+    if (readBelowOwnOctave &&
+        OctaveAboveAlone::soundsAlone(offset, frameDifferenceAt(noteToFrequency(currentNote - shift + offset)), levelDb,
+                                      peakDb))
+        return false;
+
     return readBelowOwnOctave && (onOctavesAbove(offset) || std::abs(offset - 7.02) < 0.5);
 }
 
