@@ -44,8 +44,12 @@ public:
         reading stays for take. Right after a pick or a smaller rise
         (afterRise), only a reading topStep over the note played: the
         note's start read it as picked, unless it took a ringing note
-        under the melody. */
-    double takeOnEstimate(double p, double played, double estimateConfidence, bool afterRise = false) noexcept;
+        under the melody. When the note played is older than a smaller rise
+        that started no note (stepDown), a reading leastStep to
+        stepDownMost under it, on an estimate read at least
+        startConfidence, is taken too: it is the next note picked. */
+    double takeOnEstimate(double p, double played, double estimateConfidence, bool afterRise = false,
+                          bool stepDown = false) noexcept;
 
     /** For estimate p read with estimateConfidence under
         underMelodyConfidence on the fresh firm agreed reading (within
@@ -92,6 +96,11 @@ public:
         estimate, less sure, reads the note picked. */
     static constexpr double onEstimate = 0.5;
     static constexpr double holdSeconds = 0.25;
+    /** The most semitones under the note played a step down goes. */
+    static constexpr double stepDownMost = 4.5;
+    /** The least confidence of an estimate the melody steps down on with
+        the agreed reading. */
+    static constexpr double startConfidence = 0.5;
     /** The frame's difference at a period of its own is under this. */
     static constexpr double ownPeriodDip = 0.25;
     /** The level jump (2.5 dB) under which a reading right after a

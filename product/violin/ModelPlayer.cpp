@@ -743,6 +743,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     const double n = note;
 
     sinceNote = 0.0;
+    startedNearPick = sinceOnset < pickedOverWait * fs;
     followsAttack = !legato;
     attackFrom = replacedNote;
     strumTopCount = 0;

@@ -969,11 +969,17 @@ double ModelPlayer::followAgreedRise(double p) noexcept
 {
     const double played = playedNote();
     const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
+    const bool softRisen = softRiseAge < softRiseWindow * sampleRate;
     // After a pick, or a smaller rise, the note's start reads it as picked
     // (while the pick waits, always); a start on a ringing note still moves
-    // to a melody note far over it.
-    const bool rose = afterPick || softRiseAge < softRiseWindow * sampleRate;
-    double q = notePending ? -1.0 : agreedRise.takeOnEstimate(p, played, detector.getConfidence(), rose);
+    // to a melody note far over it. A smaller rise that started no note
+    // after one started on a pick of its own: a step down from that note is
+    // the next note picked (not from a note reached among ringing strings).
+    const bool rose = afterPick || softRisen;
+    const bool stepsFromPicked =
+        softRisen && sinceNote > softRiseAge && startedNearPick && !(afterPick && sinceNote <= sinceOnset);
+    double q =
+        notePending ? -1.0 : agreedRise.takeOnEstimate(p, played, detector.getConfidence(), rose, stepsFromPicked);
 
     // A start this pick made an octave under the note read (the attack's
     // sub-octave) moves up once the estimate reads that note too.
