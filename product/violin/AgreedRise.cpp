@@ -100,6 +100,12 @@ double AgreedRise::takeOnEstimate(double p, double played, double estimateConfid
     return taken;
 }
 
+bool AgreedRise::startsWaitingPick(double reading, double p, double c, double sounding) noexcept
+{
+    return reading >= 0.0 && p >= 0.0 && c >= startConfidence && std::abs(reading - p) < onEstimate &&
+           (sounding < 0.0 || (notes::fromOctaves(reading - sounding) >= offSounding && reading < sounding + topStep));
+}
+
 double AgreedRise::takeOctaveOnEstimate(double p, double played, double estimateConfidence,
                                         double ownDifference) noexcept
 {

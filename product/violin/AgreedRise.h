@@ -51,6 +51,14 @@ public:
     double takeOnEstimate(double p, double played, double estimateConfidence, bool afterRise = false,
                           bool stepDown = false) noexcept;
 
+    /** While a pick waits: true when estimate p, read with confidence c, is
+        on the agreed note `reading` (the fresh firm one, -1 for none) away
+        from the sounding note's octaves and under topStep over it (-1 for
+        none sounding). The two readings of what rose name the note the
+        estimate reads, so the pick starts on it without waiting for a run;
+        a melody far over the note sounding is left to take. */
+    static bool startsWaitingPick(double reading, double p, double c, double sounding) noexcept;
+
     /** For estimate p read with estimateConfidence under
         underMelodyConfidence on the fresh firm agreed reading (within
         onEstimate), an octave over the note played that this pick started,
@@ -98,9 +106,12 @@ public:
     static constexpr double holdSeconds = 0.25;
     /** The most semitones under the note played a step down goes. */
     static constexpr double stepDownMost = 4.5;
-    /** The least confidence of an estimate the melody steps down on with
-        the agreed reading. */
+    /** The least confidence of an estimate a pick starts on, or steps down
+        on, with the agreed reading. */
     static constexpr double startConfidence = 0.5;
+    /** Semitones off the sounding note's octaves within which the agreed
+        note is that note's partial. */
+    static constexpr double offSounding = 0.7;
     /** The frame's difference at a period of its own is under this. */
     static constexpr double ownPeriodDip = 0.25;
     /** The level jump (2.5 dB) under which a reading right after a

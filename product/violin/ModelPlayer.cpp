@@ -96,6 +96,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
                        detector.getMinimumLag(), detector.getMaximumLag(), quickPartials.getWindow());
     agreedRise.reset();
+    agreedAtEstimate = -1.0;
     neighbourRise.reset();
     steadyTop.reset();
     topOverBass.reset();

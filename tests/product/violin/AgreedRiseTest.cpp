@@ -278,4 +278,28 @@ TEST(AgreedRise, TakesTheNotePickedWhereTheEstimateReadsItLessSurely)
     }
 }
 
+TEST(AgreedRise, StartsAWaitingPickOnTheEstimateOfTheAgreedNote)
+{
+    // G3 agreed on while a pick waits, C3 sounding.
+    struct Case
+    {
+        const char* what;
+        double reading, estimate, confidence, sounding;
+        bool starts;
+    };
+
+    const Case cases[] = {
+        {"the estimate on G3", 55.0, 55.3, 0.6, 48.0, true},
+        {"nothing sounding", 55.0, 55.3, 0.6, -1.0, true},
+        {"no agreed reading", -1.0, 55.3, 0.6, 48.0, false},
+        {"the estimate a semitone off", 55.0, 54.2, 0.6, 48.0, false},
+        {"the estimate read weakly", 55.0, 55.3, 0.4, 48.0, false},
+        {"G3 an octave over the note sounding", 55.0, 55.3, 0.6, 43.0, false},
+        {"G3 a twelfth over the note sounding", 55.0, 55.3, 0.6, 36.0, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(AgreedRise::startsWaitingPick(c.reading, c.estimate, c.confidence, c.sounding), c.starts) << c.what;
+}
+
 } // namespace quarnorvel
