@@ -96,6 +96,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
                        detector.getMinimumLag(), detector.getMaximumLag(), quickPartials.getWindow());
     agreedRise.reset();
+    agreedAtEstimate = -1.0;
     neighbourRise.reset();
     steadyTop.reset();
     topOverBass.reset();
@@ -744,6 +745,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     const double n = note;
 
     sinceNote = 0.0;
+    startedNearPick = sinceOnset < pickedOverWait * fs;
     followsAttack = !legato;
     attackFrom = replacedNote;
     strumTopCount = 0;

@@ -935,6 +935,8 @@ private:
     double ownOctaveDb = 0.0;        ///< level when they had all read it
     bool readBelowOwnOctave = false; ///< sure estimates put that note on a multiple of its period since
     bool raisedOverSounding = false; ///< the note started an octave above the sounding one
+    bool startedNearPick = false;    ///< the note started within pickedOverWait of a pick
+    double agreedAtEstimate = -1.0;  ///< the fresh firm agreed reading at this estimate, -1 for none
     CheckedRaise checkedRaise;       ///< whether the octave check alone raised it there
     bool keepsOctaveBelow = false;   ///< the note was raised to the pick's first run
     double refusedBelow = -1.0;      ///< the octave below the check found for the note's start, -1 for none

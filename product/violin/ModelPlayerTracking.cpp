@@ -976,12 +976,19 @@ double ModelPlayer::followDoubleOctaveRise(double p) noexcept
 double ModelPlayer::followAgreedRise(double p) noexcept
 {
     const double played = playedNote();
+    agreedAtEstimate = agreedRise.getFreshReading();
     const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
+    const bool softRisen = softRiseAge < softRiseWindow * sampleRate;
     // After a pick, or a smaller rise, the note's start reads it as picked
     // (while the pick waits, always); a start on a ringing note still moves
-    // to a melody note far over it.
-    const bool rose = afterPick || softRiseAge < softRiseWindow * sampleRate;
-    double q = notePending ? -1.0 : agreedRise.takeOnEstimate(p, played, detector.getConfidence(), rose);
+    // to a melody note far over it. A smaller rise that started no note
+    // after one started on a pick of its own: a step down from that note is
+    // the next note picked (not from a note reached among ringing strings).
+    const bool rose = afterPick || softRisen;
+    const bool stepsFromPicked =
+        softRisen && sinceNote > softRiseAge && startedNearPick && !(afterPick && sinceNote <= sinceOnset);
+    double q =
+        notePending ? -1.0 : agreedRise.takeOnEstimate(p, played, detector.getConfidence(), rose, stepsFromPicked);
 
     // A start this pick made an octave under the note read (the attack's
     // sub-octave) moves up once the estimate reads that note too.
@@ -1769,6 +1776,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double fs = sampleRate;
     waitedAsSameNote = false;
     risingStart = false;
+    // The agreed reading belongs to this estimate alone.
+    const double agreed = agreedAtEstimate;
+    agreedAtEstimate = -1.0;
     const double named = NeighbourRise::clearReading(newPartials, risePeriod);
     startReview.watch(p, c, notePending, named >= 0.0 ? named : newPartials.getNewest());
     thirdBefore.watch(p, c);
@@ -1914,9 +1924,18 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                         !readBeforeRise.readBefore(p))) &&
                       !PartialsRun::namesOther(newPartials, p);
 
+        // Both readings of what rose name the note this estimate reads: the
+        // waiting pick starts on it.
+        const bool agreedStart =
+            notePending && late &&
+            AgreedRise::startsWaitingPick(agreed, p, c, currentNote >= 0.0 ? currentNote - shift : -1.0);
+
         if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) &&
-            !risingStart && !plainEarly && !agreedRunStarts(underRinging, p) && !namedStart)
+            !risingStart && !plainEarly && !agreedRunStarts(underRinging, p) && !namedStart && !agreedStart)
             return;
+
+        if (agreedStart)
+            p = agreed;
 
         // The run stays complete: its next close estimate after
         // uncertainStartTime starts the note.
