@@ -1125,6 +1125,15 @@ bool ModelPlayer::nextInRun(double p) const noexcept
     return currentNote >= 0.0 && step >= 0.7 && step <= maximumRunStep;
 }
 
+int ModelPlayer::runNeeded(bool afterSoftRise, double p, double c) const noexcept
+{
+    if (!afterSoftRise || notePending)
+        return ringingRun;
+
+    return singleNoteRun.needed(nextInRun(p), c, sinceNote / sampleRate,
+                                frameDifferenceAt(noteToFrequency(currentNote - shift)), ringingRun);
+}
+
 bool ModelPlayer::pulledOffSounding(double p) const noexcept
 {
     if (currentNote < 0.0)
@@ -1900,8 +1909,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                         !readBeforeRise.readBefore(p))) &&
                       !PartialsRun::namesOther(newPartials, p);
 
-        if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) &&
-            !risingStart && !plainEarly && !agreedRunStarts(underRinging, p) && !namedStart)
+        if (ringingCount < runNeeded(afterSoftRise, p, c) &&
+            !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) && !risingStart && !plainEarly &&
+            !agreedRunStarts(underRinging, p) && !namedStart)
             return;
 
         // The run stays complete: its next close estimate after
@@ -1945,7 +1955,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         startUnderRinging = true;
         late = true;
     }
-    else if (ringingCount >= ringingRun && afterSoftRise)
+    else if (ringingCount >= runNeeded(afterSoftRise, p, c) && afterSoftRise)
     {
         // So does one that completes a run after a smaller rise.
         ringingCount = 0;
@@ -2224,6 +2234,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // changes.
     if (onItselfRun < awayChangeEstimates)
         onItselfRun = std::abs(p - base) < 0.5 ? onItselfRun + 1 : 0;
+
+    singleNoteRun.watch(p, c, base);
 
     if (const double q = startReview.take(p, c, base, sinceOnset / fs);
         q >= 0.0 && reviewedNoteSounds(q, base, startReview.getRinging()))

@@ -1079,6 +1079,45 @@ TEST_F(ModelPlayerTest, NoteAfterASmallerRiseStartsFromASharpOrFlatRunThatSettle
     }
 }
 
+TEST_F(ModelPlayerTest, NextNoteOfAFastRunAfterASmallerRiseStartsOnTwoEstimatesWhileTheHeldNoteSoundsAlone)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3, read surely on itself, rings for a fast run's note (or for longer)
+    // and stops as the next note's noisy attack comes in, a smaller rise.
+    // Two close estimates of the next note a step away start it while A3 is
+    // a run's note; held longer, read further off or less surely, or with
+    // A3 ringing on under them (its level rising instead), they do not.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< seconds A3 rings before the rise
+        bool stops;     ///< A3 stops at the rise
+        double p;       ///< the two estimates, as a note
+        double confidence;
+        double note; ///< played after them
+    };
+
+    const Case cases[] = {
+        {"a run's note, a whole tone up", 0.1, true, 59.0, 0.7, 59.0},
+        {"a run's note, a semitone down", 0.1, true, 56.0, 0.65, 56.0},
+        {"a run's note, read less surely", 0.1, true, 59.0, 0.55, 57.0},
+        {"a run's note, five semitones up", 0.1, true, 62.0, 0.7, 57.0},
+        {"held longer than a run's note", 0.5, true, 59.0, 0.7, 57.0},
+        {"a run's note ringing on under them", 0.1, false, 59.0, 0.7, 57.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(c.stops ? stoppedUnderNoise(c.ringing) : riseWithoutPick(0.012, c.ringing, 1.4)) << c.what;
+
+        for (int i = 0; i < 2; ++i)
+            player.trackNote(c.p, c.confidence, true);
+
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, RunUnderWayWhenASmallerRiseIsTakenAsAPickGoesOnOverIt)
 {
     useBank(sineBank(28, 100, 3));
