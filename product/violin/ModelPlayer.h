@@ -665,8 +665,8 @@ private:
     bool nextInRun(double p) const noexcept;
 
     /** The close estimates a run needs to start its note, the newest p of
-        confidence c: fewer after a smaller rise while the held note sounds
-        alone (see SingleNoteRun). */
+        confidence c: fewer after a smaller rise, or after a pick when read in
+        tune, while the held note sounds alone (see SingleNoteRun). */
     int runNeeded(bool afterSoftRise, double p, double c) const noexcept;
 
     /** True when estimate p beside the sounding note is that note read with

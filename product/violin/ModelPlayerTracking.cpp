@@ -1127,7 +1127,9 @@ bool ModelPlayer::nextInRun(double p) const noexcept
 
 int ModelPlayer::runNeeded(bool afterSoftRise, double p, double c) const noexcept
 {
-    if (!afterSoftRise || notePending)
+    const bool afterPick = notePending && currentNote >= 0.0 && SingleNoteRun::inTuneAfterPick(p);
+
+    if (!(afterSoftRise && !notePending) && !afterPick)
         return ringingRun;
 
     return singleNoteRun.needed(nextInRun(p), c, sinceNote / sampleRate,
@@ -1947,7 +1949,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         startUnderRinging = true;
     }
-    else if (ringingCount >= ringingRun && notePending && (late || carried > 0) && !uncertainEarly)
+    else if (ringingCount >= runNeeded(afterSoftRise, p, c) && notePending && (late || carried > 0) && !uncertainEarly)
     {
         // A confident estimate that completes the run starts the note as a
         // less confident one would.

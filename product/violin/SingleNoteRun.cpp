@@ -5,6 +5,11 @@
 namespace quarnorvel
 {
 
+bool SingleNoteRun::inTuneAfterPick(double p) noexcept
+{
+    return std::abs(p - std::round(p)) < pickedInTune;
+}
+
 void SingleNoteRun::watch(double p, double c, double held) noexcept
 {
     if (std::abs(p - held) < 0.5 && c >= sureConfidence)

@@ -3,7 +3,7 @@
 namespace quarnorvel
 {
 
-/** The next note of a fast run, after a smaller rise: while the held note
+/** The next note of a fast run, after a smaller rise or a pick: while the held note
     sounds alone (read surely on itself a few times since it started),
     started no longer ago than a run's note lasts and stops as the next
     comes (its period no longer holds the frame), a run of estimates a run's
@@ -28,13 +28,21 @@ public:
         note still rings. */
     static constexpr double heldPeriodHolds = 0.3;
 
+    /** Semitones off its note within which a run after a pick is read in
+        tune: a muted pick's attack reads sharp and settles. */
+    static constexpr double pickedInTune = 0.2;
+
+    /** True when estimate p lies close enough to its note for a run after a
+        pick to start on fewer estimates. */
+    static bool inTuneAfterPick(double p) noexcept;
+
     /** A note started: none of its readings counted yet. */
     void start() noexcept { sure = 0; }
 
     /** An estimate p, of confidence c, while the note held is held. */
     void watch(double p, double c, double held) noexcept;
 
-    /** The estimates a run after a smaller rise needs to start its note,
+    /** The estimates a run after a smaller rise or a pick needs to start its note,
         the run's newest of confidence c and a run's step from the held
         note (nextStep) that started heldFor seconds ago, the frame's
         difference at that note's period heldDifference: estimates while

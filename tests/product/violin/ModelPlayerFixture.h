@@ -208,9 +208,10 @@ protected:
     }
 
     /** Prepares the player afresh, lets A3 ring for `ringing` seconds, then
-        stops it as 12 ms of a noisy attack come in (a smaller rise, no
-        pick). Returns false when the player did not play A3 or a pick came. */
-    bool stoppedUnderNoise(double ringing)
+        stops it as 12 ms of a noisy attack come in: a smaller rise, or a
+        louder one that is a pick when `picked`. Returns false when the
+        player did not play A3, or the pick did not come as asked. */
+    bool stoppedUnderNoise(double ringing, bool picked = false)
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
@@ -225,14 +226,14 @@ protected:
         for (int i = 0; i < static_cast<int>(0.012 * fs); ++i)
         {
             seed = seed * 1664525u + 1013904223u;
-            const double x = 0.25 * ((seed >> 8) / 8388608.0 - 1.0);
+            const double x = (picked ? 0.6 : 0.25) * ((seed >> 8) / 8388608.0 - 1.0);
             player.processBlock(&x, &left, &right, 1);
 
-            if (player.isNotePending())
+            if (player.isNotePending() && !picked)
                 return false;
         }
 
-        return true;
+        return player.isNotePending() == picked;
     }
 
     /** Runs the input in blocks of 256 and counts the blocks that end from

@@ -1118,6 +1118,44 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunAfterASmallerRiseStartsOnTwoEstimatesW
     }
 }
 
+TEST_F(ModelPlayerTest, NextNoteOfAFastRunAfterAPickStartsOnTwoEstimatesReadInTuneWhileTheHeldNoteSoundsAlone)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3, read surely on itself, rings for a fast run's note (or for longer)
+    // and stops as the next note's loud noisy attack comes in, a pick. Two
+    // close estimates of the next note a step away, read in tune, start it
+    // while A3 is a run's note; read sharp (a muted attack still settling)
+    // or after A3 held longer, they do not.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< seconds A3 rings before the pick
+        double p;       ///< the two estimates, as a note
+        double note;    ///< played after them, -1 while the pick waits
+    };
+
+    const Case cases[] = {
+        {"a run's note, a whole tone up", 0.1, 59.0, 59.0},
+        {"a run's note, a semitone down", 0.1, 56.1, 56.0},
+        {"a run's note, read sharp", 0.1, 59.3, -1.0},
+        {"held longer than a run's note", 0.5, 59.0, -1.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(stoppedUnderNoise(c.ringing, true)) << c.what;
+
+        for (int i = 0; i < 2; ++i)
+            player.trackNote(c.p, 0.7, true);
+
+        EXPECT_EQ(player.isNotePending(), c.note < 0.0) << c.what;
+
+        if (c.note >= 0.0)
+            EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, RunUnderWayWhenASmallerRiseIsTakenAsAPickGoesOnOverIt)
 {
     useBank(sineBank(28, 100, 3));

@@ -63,5 +63,17 @@ TEST(SingleNoteRun, CountsOnlySureReadingsOfTheHeldNoteSinceItStarted)
     EXPECT_EQ(run.needed(true, 0.8, 0.1, 0.5, 4), SingleNoteRun::estimates);
 }
 
+TEST(SingleNoteRun, TakesARunAfterAPickOnlyWhenReadInTune)
+{
+    const struct
+    {
+        double p;
+        bool inTune;
+    } cases[] = {{59.0, true}, {59.15, true}, {58.85, true}, {59.3, false}, {58.7, false}, {59.5, false}};
+
+    for (const auto& c : cases)
+        EXPECT_EQ(SingleNoteRun::inTuneAfterPick(c.p), c.inTune) << c.p;
+}
+
 } // namespace
 } // namespace quarnorvel
