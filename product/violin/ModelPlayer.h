@@ -924,6 +924,7 @@ private:
     RunGaps runGaps;               ///< the estimates such a run passed over
     RunOverPick runOverPick;       ///< a run under way when a smaller rise is taken as a pick
     SingleNoteRun singleNoteRun;   ///< the held note's sure readings, for a fast run's next note
+    double movedBy = 0.0;          ///< semitones of the last change of note without a pick
     LowOctaveStart lowOctaveStart; ///< a start read less surely an octave low
     ThirdPeriodBefore thirdBefore; ///< the estimates since the pick, for a start on a third period
     NamedRun namedRun;             ///< less confident estimates on what rose, away from the sounding note

@@ -227,6 +227,7 @@ double ModelPlayer::checkOctave(double p) noexcept
 
 void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
 {
+    movedBy = currentNote >= 0.0 ? note - (currentNote - shift) : 0.0;
     shift = foldIntoRange(note);
     noteOn(nearestInt(shift + note), true);
     targetLogFrequency = std::log(noteToFrequency(p));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace quarnorvel
 {
 
@@ -35,6 +37,15 @@ public:
     /** True when estimate p lies close enough to its note for a run after a
         pick to start on fewer estimates. */
     static bool inTuneAfterPick(double p) noexcept;
+
+    /** Semitones of a change of note without a pick up to which it is a
+        run's next note played legato, not a strum's strings joining under
+        the note before (they lie a third or more apart). */
+    static constexpr double widestLegatoStep = 2.0;
+
+    /** True when a change of note without a pick by movedBy semitones is a
+        run's step. */
+    static bool legatoStep(double movedBy) noexcept { return std::abs(movedBy) <= widestLegatoStep; }
 
     /** A note started: none of its readings counted yet. */
     void start() noexcept { sure = 0; }

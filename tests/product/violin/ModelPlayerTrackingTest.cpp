@@ -1156,6 +1156,31 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunAfterAPickStartsOnTwoEstimatesReadInTu
     }
 }
 
+TEST_F(ModelPlayerTest, PickSoonAfterALegatoStepIsARunsNextNoteNotAStrumsLaterString)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // E♭3 slides a semitone down to D3 without a pick (a run played
+    // legato), and 70 ms later C3 is picked, loud, its second partial far
+    // stronger than its first: a run's next note. Its octave's dip is new
+    // since the note before, as a strum's top would be, but C3 is no strum's
+    // later string: it stays on C3.
+    player.prepare(fs);
+    std::vector<double> input(static_cast<std::size_t>(1.0 * fs), 0.0);
+    const auto slide = test::pluckedTone(
+        fs, 0.37, [](double t) { return keyHz(t < 0.3 ? 51 : 50); }, 0.2, 1.5, 0.1);
+    std::copy(slide.begin(), slide.end(), input.begin());
+    addAt(input,
+          harmonicTone(0.5, keyHz(48),
+                       [](int h, double t) {
+                           return 2.0 * (h == 1 ? 0.1 : h == 2 ? 0.5 : h == 4 ? 0.25 : 0.02) * std::exp(-t);
+                       }),
+          0.47);
+    process(input);
+
+    EXPECT_EQ(player.getCurrentNote() - player.getShift(), 48.0);
+}
+
 TEST_F(ModelPlayerTest, RunUnderWayWhenASmallerRiseIsTakenAsAPickGoesOnOverIt)
 {
     useBank(sineBank(28, 100, 3));
