@@ -1079,75 +1079,55 @@ TEST_F(ModelPlayerTest, NoteAfterASmallerRiseStartsFromASharpOrFlatRunThatSettle
     }
 }
 
-TEST_F(ModelPlayerTest, NextNoteOfAFastRunAfterASmallerRiseStartsOnTwoEstimatesWhileTheHeldNoteSoundsAlone)
+TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnTwoEstimatesWhileTheHeldNoteSoundsAlone)
 {
     useBank(sineBank(28, 100, 3));
 
     // A3, read surely on itself, rings for a fast run's note (or for longer)
-    // and stops as the next note's noisy attack comes in, a smaller rise.
-    // Two close estimates of the next note a step away start it while A3 is
-    // a run's note; held longer, read further off or less surely, or with
-    // A3 ringing on under them (its level rising instead), they do not.
+    // and stops as the next note's noisy attack comes in: a smaller rise, or
+    // a pick when louder. Two close estimates of the next note a step away
+    // start it while A3 is a run's note; held longer, read further off or
+    // less surely, with A3 ringing on under them (its level rising instead),
+    // or after a pick read sharp (a muted attack still settling), they do
+    // not.
+    enum How
+    {
+        Rise,        ///< A3 stops at a smaller rise
+        RingingRise, ///< A3 rings on and rises
+        Pick,        ///< A3 stops at a pick
+    };
+
     struct Case
     {
         const char* what;
-        double ringing; ///< seconds A3 rings before the rise
-        bool stops;     ///< A3 stops at the rise
+        How how;
+        double ringing; ///< seconds A3 rings first
         double p;       ///< the two estimates, as a note
         double confidence;
-        double note; ///< played after them
+        double note; ///< played after them, -1 while a pick waits
     };
 
     const Case cases[] = {
-        {"a run's note, a whole tone up", 0.1, true, 59.0, 0.7, 59.0},
-        {"a run's note, a semitone down", 0.1, true, 56.0, 0.65, 56.0},
-        {"a run's note, read less surely", 0.1, true, 59.0, 0.55, 57.0},
-        {"a run's note, five semitones up", 0.1, true, 62.0, 0.7, 57.0},
-        {"held longer than a run's note", 0.5, true, 59.0, 0.7, 57.0},
-        {"a run's note ringing on under them", 0.1, false, 59.0, 0.7, 57.0},
+        {"a run's note, a whole tone up", Rise, 0.1, 59.0, 0.7, 59.0},
+        {"a run's note, a semitone down", Rise, 0.1, 56.0, 0.65, 56.0},
+        {"a run's note, read less surely", Rise, 0.1, 59.0, 0.55, 57.0},
+        {"a run's note, five semitones up", Rise, 0.1, 62.0, 0.7, 57.0},
+        {"held longer than a run's note", Rise, 0.5, 59.0, 0.7, 57.0},
+        {"a run's note ringing on under them", RingingRise, 0.1, 59.0, 0.7, 57.0},
+        {"after a pick, a whole tone up", Pick, 0.1, 59.0, 0.7, 59.0},
+        {"after a pick, a semitone down", Pick, 0.1, 56.1, 0.7, 56.0},
+        {"after a pick, read sharp", Pick, 0.1, 59.3, 0.7, -1.0},
+        {"after a pick, held longer than a run's note", Pick, 0.5, 59.0, 0.7, -1.0},
     };
 
     for (const auto& c : cases)
     {
-        ASSERT_TRUE(c.stops ? stoppedUnderNoise(c.ringing) : riseWithoutPick(0.012, c.ringing, 1.4)) << c.what;
+        ASSERT_TRUE(c.how == RingingRise ? riseWithoutPick(0.012, c.ringing, 1.4)
+                                         : stoppedUnderNoise(c.ringing, c.how == Pick))
+            << c.what;
 
         for (int i = 0; i < 2; ++i)
             player.trackNote(c.p, c.confidence, true);
-
-        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
-    }
-}
-
-TEST_F(ModelPlayerTest, NextNoteOfAFastRunAfterAPickStartsOnTwoEstimatesReadInTuneWhileTheHeldNoteSoundsAlone)
-{
-    useBank(sineBank(28, 100, 3));
-
-    // A3, read surely on itself, rings for a fast run's note (or for longer)
-    // and stops as the next note's loud noisy attack comes in, a pick. Two
-    // close estimates of the next note a step away, read in tune, start it
-    // while A3 is a run's note; read sharp (a muted attack still settling)
-    // or after A3 held longer, they do not.
-    struct Case
-    {
-        const char* what;
-        double ringing; ///< seconds A3 rings before the pick
-        double p;       ///< the two estimates, as a note
-        double note;    ///< played after them, -1 while the pick waits
-    };
-
-    const Case cases[] = {
-        {"a run's note, a whole tone up", 0.1, 59.0, 59.0},
-        {"a run's note, a semitone down", 0.1, 56.1, 56.0},
-        {"a run's note, read sharp", 0.1, 59.3, -1.0},
-        {"held longer than a run's note", 0.5, 59.0, -1.0},
-    };
-
-    for (const auto& c : cases)
-    {
-        ASSERT_TRUE(stoppedUnderNoise(c.ringing, true)) << c.what;
-
-        for (int i = 0; i < 2; ++i)
-            player.trackNote(c.p, 0.7, true);
 
         EXPECT_EQ(player.isNotePending(), c.note < 0.0) << c.what;
 
