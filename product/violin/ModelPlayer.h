@@ -30,6 +30,7 @@
 #include "product/violin/RisingRun.h"
 #include "product/violin/RunGaps.h"
 #include "product/violin/RunOverPick.h"
+#include "product/violin/SingleNoteRun.h"
 #include "product/violin/StartReview.h"
 #include "product/violin/SteadyTop.h"
 #include "product/violin/ThirdPeriodBefore.h"
@@ -665,6 +666,11 @@ private:
         the octave check cannot tell its harmonics from the sounding note's. */
     bool nextInRun(double p) const noexcept;
 
+    /** The close estimates a run needs to start its note, the newest p of
+        confidence c: fewer after a smaller rise, or after a pick when read in
+        tune, while the held note sounds alone (see SingleNoteRun). */
+    int runNeeded(bool afterSoftRise, double p, double c) const noexcept;
+
     /** True when estimate p beside the sounding note is that note read with
         the one still ringing (see RingingPull::pulledOffHeld). */
     bool pulledOffSounding(double p) const noexcept;
@@ -919,6 +925,8 @@ private:
     EarlyRun earlyRun;             ///< a pick's first estimates, before they count
     RunGaps runGaps;               ///< the estimates such a run passed over
     RunOverPick runOverPick;       ///< a run under way when a smaller rise is taken as a pick
+    SingleNoteRun singleNoteRun;   ///< the held note's sure readings, for a fast run's next note
+    double movedBy = 0.0;          ///< semitones of the last change of note without a pick
     LowOctaveStart lowOctaveStart; ///< a start read less surely an octave low
     ThirdPeriodBefore thirdBefore; ///< the estimates since the pick, for a start on a third period
     NamedRun namedRun;             ///< less confident estimates on what rose, away from the sounding note

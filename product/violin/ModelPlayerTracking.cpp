@@ -227,6 +227,7 @@ double ModelPlayer::checkOctave(double p) noexcept
 
 void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
 {
+    movedBy = currentNote >= 0.0 ? note - (currentNote - shift) : 0.0;
     shift = foldIntoRange(note);
     noteOn(nearestInt(shift + note), true);
     targetLogFrequency = std::log(noteToFrequency(p));
@@ -1140,6 +1141,17 @@ bool ModelPlayer::nextInRun(double p) const noexcept
     return currentNote >= 0.0 && step >= 0.7 && step <= maximumRunStep;
 }
 
+int ModelPlayer::runNeeded(bool afterSoftRise, double p, double c) const noexcept
+{
+    const bool afterPick = notePending && currentNote >= 0.0 && SingleNoteRun::inTuneAfterPick(p);
+
+    if (!(afterSoftRise && !notePending) && !afterPick)
+        return ringingRun;
+
+    return singleNoteRun.needed(nextInRun(p), c, sinceNote / sampleRate,
+                                frameDifferenceAt(noteToFrequency(currentNote - shift)), ringingRun);
+}
+
 bool ModelPlayer::pulledOffSounding(double p) const noexcept
 {
     if (currentNote < 0.0)
@@ -1930,8 +1942,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             notePending && late &&
             AgreedRise::startsWaitingPick(agreed, p, c, currentNote >= 0.0 ? currentNote - shift : -1.0);
 
-        if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) &&
-            !risingStart && !plainEarly && !agreedRunStarts(underRinging, p) && !namedStart && !agreedStart)
+        if (ringingCount < runNeeded(afterSoftRise, p, c) &&
+            !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) && !risingStart && !plainEarly &&
+            !agreedRunStarts(underRinging, p) && !namedStart && !agreedStart)
             return;
 
         if (agreedStart)
@@ -1970,7 +1983,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         startUnderRinging = true;
     }
-    else if (ringingCount >= ringingRun && notePending && (late || carried > 0) && !uncertainEarly)
+    else if (ringingCount >= runNeeded(afterSoftRise, p, c) && notePending && (late || carried > 0) && !uncertainEarly)
     {
         // A confident estimate that completes the run starts the note as a
         // less confident one would.
@@ -1978,7 +1991,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         startUnderRinging = true;
         late = true;
     }
-    else if (ringingCount >= ringingRun && afterSoftRise)
+    else if (ringingCount >= runNeeded(afterSoftRise, p, c) && afterSoftRise)
     {
         // So does one that completes a run after a smaller rise.
         ringingCount = 0;
@@ -2257,6 +2270,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // changes.
     if (onItselfRun < awayChangeEstimates)
         onItselfRun = std::abs(p - base) < 0.5 ? onItselfRun + 1 : 0;
+
+    singleNoteRun.watch(p, c, base);
 
     if (const double q = startReview.take(p, c, base, sinceOnset / fs);
         q >= 0.0 && reviewedNoteSounds(q, base, startReview.getRinging()))
