@@ -82,17 +82,28 @@ double AgreedRise::take(double p, double played, const NewPartials& partials, bo
     return taken;
 }
 
-double AgreedRise::takeOnEstimate(double p, double played, double estimateConfidence, bool afterRise) noexcept
+double AgreedRise::takeOnEstimate(double p, double played, double estimateConfidence, bool afterRise,
+                                  bool stepDown) noexcept
 {
-    if (!fresh || (afterRise && reading < played + topStep) || !firm || p < 0.0 || played < 0.0 ||
+    const bool top = reading >= played + topStep;
+    const bool down = stepDown && estimateConfidence >= startConfidence && reading <= played - leastStep + 0.5 &&
+                      reading >= played - stepDownMost;
+
+    if (!fresh || (afterRise && !top && !down) || !firm || p < 0.0 || played < 0.0 ||
         estimateConfidence >= underMelodyConfidence || std::abs(reading - p) >= onEstimate ||
-        reading < played + leastStep || notes::fromOctaves(reading - played) < 0.5)
+        (reading < played + leastStep && !down) || notes::fromOctaves(reading - played) < 0.5)
         return -1.0;
 
     fresh = false;
     taken = reading;
     from = p;
     return taken;
+}
+
+bool AgreedRise::startsWaitingPick(double reading, double p, double c, double sounding) noexcept
+{
+    return reading >= 0.0 && p >= 0.0 && c >= startConfidence && std::abs(reading - p) < onEstimate &&
+           (sounding < 0.0 || (notes::fromOctaves(reading - sounding) >= offSounding && reading < sounding + topStep));
 }
 
 double AgreedRise::takeOctaveOnEstimate(double p, double played, double estimateConfidence,

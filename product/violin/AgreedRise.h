@@ -44,8 +44,20 @@ public:
         reading stays for take. Right after a pick or a smaller rise
         (afterRise), only a reading topStep over the note played: the
         note's start read it as picked, unless it took a ringing note
-        under the melody. */
-    double takeOnEstimate(double p, double played, double estimateConfidence, bool afterRise = false) noexcept;
+        under the melody. When the note played is older than a smaller rise
+        that started no note (stepDown), a reading leastStep to
+        stepDownMost under it, on an estimate read at least
+        startConfidence, is taken too: it is the next note picked. */
+    double takeOnEstimate(double p, double played, double estimateConfidence, bool afterRise = false,
+                          bool stepDown = false) noexcept;
+
+    /** While a pick waits: true when estimate p, read with confidence c, is
+        on the agreed note `reading` (the fresh firm one, -1 for none) away
+        from the sounding note's octaves and under topStep over it (-1 for
+        none sounding). The two readings of what rose name the note the
+        estimate reads, so the pick starts on it without waiting for a run;
+        a melody far over the note sounding is left to take. */
+    static bool startsWaitingPick(double reading, double p, double c, double sounding) noexcept;
 
     /** For estimate p read with estimateConfidence under
         underMelodyConfidence on the fresh firm agreed reading (within
@@ -92,6 +104,14 @@ public:
         estimate, less sure, reads the note picked. */
     static constexpr double onEstimate = 0.5;
     static constexpr double holdSeconds = 0.25;
+    /** The most semitones under the note played a step down goes. */
+    static constexpr double stepDownMost = 4.5;
+    /** The least confidence of an estimate a pick starts on, or steps down
+        on, with the agreed reading. */
+    static constexpr double startConfidence = 0.5;
+    /** Semitones off the sounding note's octaves within which the agreed
+        note is that note's partial. */
+    static constexpr double offSounding = 0.7;
     /** The frame's difference at a period of its own is under this. */
     static constexpr double ownPeriodDip = 0.25;
     /** The level jump (2.5 dB) under which a reading right after a

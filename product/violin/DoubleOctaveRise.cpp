@@ -30,8 +30,12 @@ double DoubleOctaveRise::take(double p, double played, const NewPartials& partia
     fresh = false;
 
     // The spectra the change is measured on are those the period was read from.
-    if (p < 0.0 || played < 0.0 || std::abs(p - played) > 0.5 || std::abs(reading - p - 24.0) >= span ||
-        !partials.tookSpectra() || partials.ringChange(p, reading, ringHarmonics) >= ringShare)
+    // The note played may be the octave between (the pick's start raised p
+    // by one octave only).
+    const bool onPlayed = std::abs(p - played) <= 0.5 || std::abs(p + 12.0 - played) <= 0.5;
+
+    if (p < 0.0 || played < 0.0 || !onPlayed || std::abs(reading - p - 24.0) >= span || !partials.tookSpectra() ||
+        partials.ringChange(p, reading, ringHarmonics) >= ringShare)
         return -1.0;
 
     return reading;

@@ -21,7 +21,8 @@ public:
     /** Looks at the period reading just taken. */
     void read(const RisePeriod& period) noexcept;
 
-    /** For estimate p on the note played: the note to move to
+    /** For estimate p on the note played, or an octave under it (a pick's
+        start that raised p one octave only): the note to move to
         (fractional) on a fresh, in-tune period reading two octaves over
         p, while p's partials off it changed by under ringShare of its
         rise; else -1. */

@@ -42,7 +42,16 @@ bool MelodyOnTop::takesClearNewestOnMultiple(const NewPartials& partials, double
 
     if (p < 0.0 || std::abs(p - played) > 0.5 || (rose >= 0.0 && std::abs(rose - p) < 0.5) ||
         !partials.isNewestFresh() || !partials.isNewestConfirmed() || partials.getNewestAge() > takenAge ||
-        partials.getNewestShare() < clearShareFloor || partials.getNewestLead() < clearLeadFloor)
+        partials.getNewestLead() < clearLeadFloor)
+        return false;
+
+    // A string ringing loud under it carries much of its partials: less of
+    // the reading is new, which is that note's only while that string's own
+    // partials neither rose with it nor changed as a string struck again
+    // does (then it is the note meant).
+    if (partials.getNewestShare() < clearShareFloor &&
+        (partials.getNewestShare() < shareFloor || partials.newestRiseShareOf(p) >= ownRise ||
+         partials.ringChange(p, newest, NewPartials::overPickedHarmonics) >= NewPartials::overOctaveRingShare))
         return false;
 
     return newest - p >= 11.5 && notes::onPeriodMultiple(newest - p);

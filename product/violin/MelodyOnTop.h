@@ -29,9 +29,12 @@ public:
         the frame, read twice running just now, lies an octave or more over
         estimate p on a multiple of p's period while p is the note played:
         a strum's top on its bass's partials, the estimates still on the
-        bass. Not when what rose (rose: the note of its period, -1 for
-        none) repeats at p's period: p itself was picked, and the newest
-        note is its own partial. */
+        bass. Its partials less new (down to shareFloor) while p's own
+        partials neither rose with it (ownRise) nor changed as a string
+        struck again does (NewPartials::overOctaveRingShare): a note picked
+        over a string ringing loud. Not when what rose (rose: the note of its
+        period, -1 for none) repeats at p's period: p itself was picked, and
+        the newest note is its own partial. */
     static bool takesClearNewestOnMultiple(const NewPartials& partials, double p, double played,
                                            double rose = -1.0) noexcept;
 

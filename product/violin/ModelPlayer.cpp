@@ -88,6 +88,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     detector.prepare(fs);
     startDifference.assign(detector.getDifference().size(), 1.0);
     startDifferenceSet = false;
+    movedBy = 0.0;
     newPartials.prepare(detector.getAnalysisRate(), newPartialsEvery * PitchDetector::hopSize);
     quickPartials.prepare(detector.getAnalysisRate(), newPartialsEvery * PitchDetector::hopSize);
     // Its spectra serve the period of what rose only, from the larger jump.
@@ -96,6 +97,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
                        detector.getMinimumLag(), detector.getMaximumLag(), quickPartials.getWindow());
     agreedRise.reset();
+    agreedAtEstimate = -1.0;
     neighbourRise.reset();
     steadyTop.reset();
     topOverBass.reset();
@@ -220,9 +222,11 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     const bool picked = onset.process(rectified, gateDb);
 
     // A pick soon after a note the estimates moved to without one (a strum
-    // begun under the note before) is a strum's later string too.
+    // begun under the note before) is a strum's later string too; not after
+    // a move of a run's step, the next note of a run played legato.
     const bool laterString = picked && currentNote >= 0.0 && sinceNote < strumTopWindow * fs &&
-                             pickToStart == std::numeric_limits<double>::infinity();
+                             pickToStart == std::numeric_limits<double>::infinity() &&
+                             !SingleNoteRun::legatoStep(movedBy);
 
     if ((onset.hasLaterRise() || laterString) && gateOpen)
     {
@@ -406,6 +410,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         double p = frequency > 0.0 ? frequencyToNote(frequency) : -1.0;
         const double heard = p, playedBefore = playedNote();
         confidenceDisplay = c;
+        ++estimatesTracked;
 
         if (periodGaveWay())
         {
@@ -743,6 +748,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     const double n = note;
 
     sinceNote = 0.0;
+    startedNearPick = sinceOnset < pickedOverWait * fs;
     followsAttack = !legato;
     attackFrom = replacedNote;
     strumTopCount = 0;
@@ -757,6 +763,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     strumTopNote = -1.0;
     currentNote = n;
     onItselfRun = 0;
+    singleNoteRun.start();
     longSelfRead.reset();
     pickedUnder.reset();
     periodGoneBelow.reset();

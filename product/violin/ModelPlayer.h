@@ -16,6 +16,8 @@
 #include "product/violin/NamedRun.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
+#include "product/violin/OctaveAboveAlone.h"
+#include "product/violin/OwnOctaveHeld.h"
 #include "product/violin/PeriodGoneBelow.h"
 #include "product/violin/PickedOverRelease.h"
 #include "product/violin/PickedUnder.h"
@@ -28,6 +30,7 @@
 #include "product/violin/RisingRun.h"
 #include "product/violin/RunGaps.h"
 #include "product/violin/RunOverPick.h"
+#include "product/violin/SingleNoteRun.h"
 #include "product/violin/StartReview.h"
 #include "product/violin/SteadyTop.h"
 #include "product/violin/ThirdPeriodBefore.h"
@@ -663,6 +666,11 @@ private:
         the octave check cannot tell its harmonics from the sounding note's. */
     bool nextInRun(double p) const noexcept;
 
+    /** The close estimates a run needs to start its note, the newest p of
+        confidence c: fewer after a smaller rise, or after a pick when read in
+        tune, while the held note sounds alone (see SingleNoteRun). */
+    int runNeeded(bool afterSoftRise, double p, double c) const noexcept;
+
     /** True when estimate p beside the sounding note is that note read with
         the one still ringing (see RingingPull::pulledOffHeld). */
     bool pulledOffSounding(double p) const noexcept;
@@ -917,12 +925,16 @@ private:
     EarlyRun earlyRun;             ///< a pick's first estimates, before they count
     RunGaps runGaps;               ///< the estimates such a run passed over
     RunOverPick runOverPick;       ///< a run under way when a smaller rise is taken as a pick
+    SingleNoteRun singleNoteRun;   ///< the held note's sure readings, for a fast run's next note
+    double movedBy = 0.0;          ///< semitones of the last change of note without a pick
     LowOctaveStart lowOctaveStart; ///< a start read less surely an octave low
     ThirdPeriodBefore thirdBefore; ///< the estimates since the pick, for a start on a third period
     NamedRun namedRun;             ///< less confident estimates on what rose, away from the sounding note
     RingingPull ringingPull;       ///< readings without the ringing note beside the note played
 
     PeriodGoneBelow periodGoneBelow; ///< a sure run an octave or two below, the played note's period gone
+    OwnOctaveHeld ownOctaveHeld;     ///< the readings below the own-octave guard kept off
+    long long estimatesTracked = 0;  ///< estimates read while the gate was open
 
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence
@@ -931,6 +943,8 @@ private:
     double ownOctaveDb = 0.0;        ///< level when they had all read it
     bool readBelowOwnOctave = false; ///< sure estimates put that note on a multiple of its period since
     bool raisedOverSounding = false; ///< the note started an octave above the sounding one
+    bool startedNearPick = false;    ///< the note started within pickedOverWait of a pick
+    double agreedAtEstimate = -1.0;  ///< the fresh firm agreed reading at this estimate, -1 for none
     CheckedRaise checkedRaise;       ///< whether the octave check alone raised it there
     bool keepsOctaveBelow = false;   ///< the note was raised to the pick's first run
     double refusedBelow = -1.0;      ///< the octave below the check found for the note's start, -1 for none

@@ -227,6 +227,7 @@ double ModelPlayer::checkOctave(double p) noexcept
 
 void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
 {
+    movedBy = currentNote >= 0.0 ? note - (currentNote - shift) : 0.0;
     shift = foldIntoRange(note);
     noteOn(nearestInt(shift + note), true);
     targetLogFrequency = std::log(noteToFrequency(p));
@@ -238,6 +239,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     legatoCount = 0;
     medianCount = 0;
     awayCount = 0;
+    ownOctaveHeld.reset();
     raisedOverSounding = false;
     checkedRaise.start(false);
     keepsOctaveBelow = false;
@@ -328,7 +330,10 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
     if (raisedHolds || (keepsOctaveBelow && away <= -octaveBelow) || strumOctaveAbove(away))
         away = 0.0;
 
-    if (keepsOwnOctave(away) && !periodGoneBelow.moves())
+    const bool ownOctaveKeeps = keepsOwnOctave(away) && !periodGoneBelow.moves();
+    const int keptBefore = ownOctaveHeld.add(estimatesTracked, away, ownOctaveKeeps);
+
+    if (ownOctaveKeeps)
         away = 0.0;
 
     if (partialOfHeldNote(p - base))
@@ -352,6 +357,10 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
     {
         awayNamed = (away == awayOffset && awayCount > 0 && awayNamed) || namesAway;
         awayCount = away == awayOffset ? awayCount + 1 : 1;
+
+        if (away == asRead)
+            awayCount = std::max(awayCount, keptBefore + 1);
+
         awayOffset = away;
     }
     else
@@ -968,12 +977,19 @@ double ModelPlayer::followDoubleOctaveRise(double p) noexcept
 double ModelPlayer::followAgreedRise(double p) noexcept
 {
     const double played = playedNote();
+    agreedAtEstimate = agreedRise.getFreshReading();
     const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
+    const bool softRisen = softRiseAge < softRiseWindow * sampleRate;
     // After a pick, or a smaller rise, the note's start reads it as picked
     // (while the pick waits, always); a start on a ringing note still moves
-    // to a melody note far over it.
-    const bool rose = afterPick || softRiseAge < softRiseWindow * sampleRate;
-    double q = notePending ? -1.0 : agreedRise.takeOnEstimate(p, played, detector.getConfidence(), rose);
+    // to a melody note far over it. A smaller rise that started no note
+    // after one started on a pick of its own: a step down from that note is
+    // the next note picked (not from a note reached among ringing strings).
+    const bool rose = afterPick || softRisen;
+    const bool stepsFromPicked =
+        softRisen && sinceNote > softRiseAge && startedNearPick && !(afterPick && sinceNote <= sinceOnset);
+    double q =
+        notePending ? -1.0 : agreedRise.takeOnEstimate(p, played, detector.getConfidence(), rose, stepsFromPicked);
 
     // A start this pick made an octave under the note read (the attack's
     // sub-octave) moves up once the estimate reads that note too.
@@ -1123,6 +1139,17 @@ bool ModelPlayer::nextInRun(double p) const noexcept
     // note fades the new note's odd harmonics seem to have gained nothing.
     const double step = std::abs(p - (currentNote - shift));
     return currentNote >= 0.0 && step >= 0.7 && step <= maximumRunStep;
+}
+
+int ModelPlayer::runNeeded(bool afterSoftRise, double p, double c) const noexcept
+{
+    const bool afterPick = notePending && currentNote >= 0.0 && SingleNoteRun::inTuneAfterPick(p);
+
+    if (!(afterSoftRise && !notePending) && !afterPick)
+        return ringingRun;
+
+    return singleNoteRun.needed(nextInRun(p), c, sinceNote / sampleRate,
+                                frameDifferenceAt(noteToFrequency(currentNote - shift)), ringingRun);
 }
 
 bool ModelPlayer::pulledOffSounding(double p) const noexcept
@@ -1311,7 +1338,13 @@ bool ModelPlayer::keepsOwnOctave(double offset) noexcept
     }
 
     // Read below it as well, its readings an octave or two above, and a
-    // fifth above (the sub-octave's third partial), are its own partials.
+    // fifth above (the sub-octave's third partial), are its own partials,
+    // until it has died away under them.
+    if (readBelowOwnOctave &&
+        OctaveAboveAlone::soundsAlone(offset, frameDifferenceAt(noteToFrequency(currentNote - shift + offset)), levelDb,
+                                      peakDb))
+        return false;
+
     return readBelowOwnOctave && (onOctavesAbove(offset) || std::abs(offset - 7.02) < 0.5);
 }
 
@@ -1755,6 +1788,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double fs = sampleRate;
     waitedAsSameNote = false;
     risingStart = false;
+    // The agreed reading belongs to this estimate alone.
+    const double agreed = agreedAtEstimate;
+    agreedAtEstimate = -1.0;
     const double named = NeighbourRise::clearReading(newPartials, risePeriod);
     startReview.watch(p, c, notePending, named >= 0.0 ? named : newPartials.getNewest());
     thirdBefore.watch(p, c);
@@ -1900,9 +1936,19 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                         !readBeforeRise.readBefore(p))) &&
                       !PartialsRun::namesOther(newPartials, p);
 
-        if (ringingCount < ringingRun && !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) &&
-            !risingStart && !plainEarly && !agreedRunStarts(underRinging, p) && !namedStart)
+        // Both readings of what rose name the note this estimate reads: the
+        // waiting pick starts on it.
+        const bool agreedStart =
+            notePending && late &&
+            AgreedRise::startsWaitingPick(agreed, p, c, currentNote >= 0.0 ? currentNote - shift : -1.0);
+
+        if (ringingCount < runNeeded(afterSoftRise, p, c) &&
+            !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) && !risingStart && !plainEarly &&
+            !agreedRunStarts(underRinging, p) && !namedStart && !agreedStart)
             return;
+
+        if (agreedStart)
+            p = agreed;
 
         // The run stays complete: its next close estimate after
         // uncertainStartTime starts the note.
@@ -1937,7 +1983,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         startUnderRinging = true;
     }
-    else if (ringingCount >= ringingRun && notePending && (late || carried > 0) && !uncertainEarly)
+    else if (ringingCount >= runNeeded(afterSoftRise, p, c) && notePending && (late || carried > 0) && !uncertainEarly)
     {
         // A confident estimate that completes the run starts the note as a
         // less confident one would.
@@ -1945,7 +1991,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         startUnderRinging = true;
         late = true;
     }
-    else if (ringingCount >= ringingRun && afterSoftRise)
+    else if (ringingCount >= runNeeded(afterSoftRise, p, c) && afterSoftRise)
     {
         // So does one that completes a run after a smaller rise.
         ringingCount = 0;
@@ -2224,6 +2270,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // changes.
     if (onItselfRun < awayChangeEstimates)
         onItselfRun = std::abs(p - base) < 0.5 ? onItselfRun + 1 : 0;
+
+    singleNoteRun.watch(p, c, base);
 
     if (const double q = startReview.take(p, c, base, sinceOnset / fs);
         q >= 0.0 && reviewedNoteSounds(q, base, startReview.getRinging()))

@@ -207,6 +207,42 @@ TEST(AgreedRise, TakesTheNotePickedWhereTheEstimateReadsItLessSurely)
         }
     }
 
+    // The note played older than a smaller rise that started no note, and
+    // started on a pick of its own (stepDown): the melody steps down to G3
+    // from a whole tone to a major third over it, on an estimate of some
+    // confidence. Not so, or a semitone or a fourth over it, the note played
+    // stays.
+    struct StepCase
+    {
+        const char* what;
+        double estimate, played, estimateConfidence;
+        bool afterRise, stepDown;
+        double expected; ///< -1 for no move
+    };
+
+    const StepCase stepCases[] = {
+        {"A3 played, a whole tone over it", 55.2, 57.0, 0.6, false, true, 55.0},
+        {"B3 played a major third over it, after a smaller rise", 54.9, 59.0, 0.7, true, true, 55.0},
+        {"A3 played, started on what rose", 55.2, 57.0, 0.6, true, false, -1.0},
+        {"A3 played, no step down asked", 55.2, 57.0, 0.6, false, false, -1.0},
+        {"G#3 played, a semitone over it", 55.2, 56.0, 0.6, false, true, -1.0},
+        {"C4 played, a fourth over it", 55.2, 60.0, 0.6, false, true, -1.0},
+        {"A3 played, the estimate read weakly", 55.2, 57.0, 0.4, false, true, -1.0},
+        {"A3 played, the estimate read surely", 55.2, 57.0, 0.9, false, true, -1.0},
+    };
+
+    for (const auto& c : stepCases)
+    {
+        AgreedRise agreed;
+        readPicked(agreed);
+        const double taken = agreed.takeOnEstimate(c.estimate, c.played, c.estimateConfidence, c.afterRise, c.stepDown);
+
+        if (c.expected < 0.0)
+            EXPECT_LT(taken, 0.0) << c.what;
+        else
+            EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
+    }
+
     // A start an octave under it, the frame's difference at G3's period
     // dipping as at a period of its own (the start took the attack's
     // sub-octave) or not (G2 sounds).
@@ -240,6 +276,30 @@ TEST(AgreedRise, TakesTheNotePickedWhereTheEstimateReadsItLessSurely)
                 << c.what;
         }
     }
+}
+
+TEST(AgreedRise, StartsAWaitingPickOnTheEstimateOfTheAgreedNote)
+{
+    // G3 agreed on while a pick waits, C3 sounding.
+    struct Case
+    {
+        const char* what;
+        double reading, estimate, confidence, sounding;
+        bool starts;
+    };
+
+    const Case cases[] = {
+        {"the estimate on G3", 55.0, 55.3, 0.6, 48.0, true},
+        {"nothing sounding", 55.0, 55.3, 0.6, -1.0, true},
+        {"no agreed reading", -1.0, 55.3, 0.6, 48.0, false},
+        {"the estimate a semitone off", 55.0, 54.2, 0.6, 48.0, false},
+        {"the estimate read weakly", 55.0, 55.3, 0.4, 48.0, false},
+        {"G3 an octave over the note sounding", 55.0, 55.3, 0.6, 43.0, false},
+        {"G3 a twelfth over the note sounding", 55.0, 55.3, 0.6, 36.0, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(AgreedRise::startsWaitingPick(c.reading, c.estimate, c.confidence, c.sounding), c.starts) << c.what;
 }
 
 } // namespace quarnorvel

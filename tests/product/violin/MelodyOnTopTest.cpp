@@ -23,18 +23,18 @@ double keyHz(int key)
     return 440.0 * std::pow(2.0, (key - 69) / 12.0);
 }
 
-/** Strings ringing from the start at 0.08 each and the melody picked at
-    0.3 from pickAt seconds (with the strings pickedWith at 0.15), read up
-    to `until` seconds after the pick. */
+/** Strings ringing from the start at chordLevel each and the melody
+    picked at 0.3 from pickAt seconds (with the strings pickedWith at
+    pickedLevel), read up to `until` seconds after the pick. */
 void readMelodyOverChord(NewPartials& partials, const std::vector<int>& chord, int melody, double until,
-                         const std::vector<int>& pickedWith = {})
+                         const std::vector<int>& pickedWith = {}, double chordLevel = 0.08, double pickedLevel = 0.15)
 {
     constexpr double pickAt = 0.4;
     std::vector<double> input(static_cast<std::size_t>((pickAt + until) * rate), 0.0);
 
     for (int key : chord)
     {
-        const auto tone = test::pluckedTone(rate, pickAt + until, keyHz(key), 0.08, 1.5, 0.0);
+        const auto tone = test::pluckedTone(rate, pickAt + until, keyHz(key), chordLevel, 1.5, 0.0);
 
         for (std::size_t i = 0; i < input.size() && i < tone.size(); ++i)
             input[i] += tone[i];
@@ -47,7 +47,7 @@ void readMelodyOverChord(NewPartials& partials, const std::vector<int>& chord, i
 
     for (int key : pickedWith)
     {
-        const auto tone = test::pluckedTone(rate, until, keyHz(key), 0.15, 1.5, pickAt);
+        const auto tone = test::pluckedTone(rate, until, keyHz(key), pickedLevel, 1.5, pickAt);
 
         for (std::size_t i = 0; i < input.size() && i < tone.size(); ++i)
             input[i] += tone[i];
@@ -186,6 +186,36 @@ TEST(MelodyOnTop, TakesAClearNewestNoteOnThePlayedNotesPeriod)
 
     readMelodyOverChord(partials, {48, 55, 64}, 67, 0.12);
     EXPECT_FALSE(MelodyOnTop::takesClearNewestOnMultiple(partials, 48.0, 48.0)) << "long after the pick";
+}
+
+TEST(MelodyOnTop, TakesTheOctaveOverALoudRingingStringThoughItsPartialsAreLessNew)
+{
+    // F4 picked an octave over F3 that still rings loud: F3's even partials
+    // carry much of F4's, so less of its reading is new. F3's own partials
+    // off F4's did not rise, and F4 is taken; struck again with it, they
+    // did, and the estimate on F3 stands.
+    struct Case
+    {
+        const char* what;
+        double ringingLevel;
+        double struckAgain; ///< level F3 is struck again at, 0 for none
+        bool takes;
+    };
+
+    const Case cases[] = {
+        {"over a string ringing softly", 0.08, 0.0, true},
+        {"over a string ringing loud", 0.15, 0.0, true},
+        {"over a string ringing loud, struck again with it", 0.15, 0.12, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        NewPartials partials;
+        readMelodyOverChord(partials, {53}, 65, 0.035, c.struckAgain > 0.0 ? std::vector<int>{53} : std::vector<int>{},
+                            c.ringingLevel, c.struckAgain);
+        ASSERT_NEAR(partials.getNewest(), 65.0, 0.3) << c.what;
+        EXPECT_EQ(MelodyOnTop::takesClearNewestOnMultiple(partials, 53.0, 53.0), c.takes) << c.what;
+    }
 }
 
 TEST(MelodyOnTop, QuickReadingTakesTheMelodyOverTheBassSooner)

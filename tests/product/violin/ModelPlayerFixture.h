@@ -175,19 +175,19 @@ protected:
 
     static constexpr double pickAt = 0.6; ///< seconds
 
-    /** Prepares the player afresh, lets A3 ring for 0.5 s and raises its
-        level by 4.6 dB, under the onset threshold (a smaller rise, no pick),
-        then runs `after` seconds more. Returns false when the player did not
-        play A3 or a pick came. */
-    bool riseWithoutPick(double after = 0.012)
+    /** Prepares the player afresh, lets A3 ring for `ringing` seconds and
+        raises its level by `factor` (4.6 dB by default), under the onset
+        threshold (a smaller rise, no pick), then runs `after` seconds more.
+        Returns false when the player did not play A3 or a pick came. */
+    bool riseWithoutPick(double after = 0.012, double ringing = 0.5, double factor = 1.7)
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
         auto input = test::pluckedTone(fs, 0.8, keyHz(57), 0.2, 1.5, 0.0);
-        const auto rise = static_cast<std::size_t>(0.5 * fs);
+        const auto rise = static_cast<std::size_t>(ringing * fs);
 
         for (std::size_t i = rise; i < input.size(); ++i)
-            input[i] *= 1.7;
+            input[i] *= factor;
 
         process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(rise)));
 
@@ -205,6 +205,35 @@ protected:
         }
 
         return true;
+    }
+
+    /** Prepares the player afresh, lets A3 ring for `ringing` seconds, then
+        stops it as 12 ms of a noisy attack come in: a smaller rise, or a
+        louder one that is a pick when `picked`. Returns false when the
+        player did not play A3, or the pick did not come as asked. */
+    bool stoppedUnderNoise(double ringing, bool picked = false)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        process(test::pluckedTone(fs, ringing, keyHz(57), 0.2, 1.5, 0.0));
+
+        if (player.getCurrentNote() - player.getShift() != 57.0)
+            return false;
+
+        std::uint32_t seed = 12345;
+        double left = 0.0, right = 0.0;
+
+        for (int i = 0; i < static_cast<int>(0.012 * fs); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const double x = (picked ? 0.6 : 0.25) * ((seed >> 8) / 8388608.0 - 1.0);
+            player.processBlock(&x, &left, &right, 1);
+
+            if (player.isNotePending() && !picked)
+                return false;
+        }
+
+        return player.isNotePending() == picked;
     }
 
     /** Runs the input in blocks of 256 and counts the blocks that end from

@@ -2170,5 +2170,81 @@ TEST_F(ModelPlayerTest, NoteTakenFarOverARingingBassOnASmallerRiseHolds)
     }
 }
 
+TEST_F(ModelPlayerTest, QuietNotePickedAnOctaveUnderALoudOneDampedAtItsPickPlaysSoon)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The loud note is damped as the quiet one is picked an octave under
+    // it, with weak odd partials of its own: the estimates read the quiet
+    // note surely at once, and the guard that keeps the loud note's octave
+    // against a sub-octave it grew lets go as the loud note falls away.
+    // The quiet note has sounded since those readings began.
+    struct Case
+    {
+        int loud;
+        double fall;  ///< seconds the loud note takes to fall by 1/e
+        double level; ///< the quiet note's
+    };
+
+    const Case cases[] = {{61, 0.02, 0.02}, {57, 0.02, 0.04}, {64, 0.02, 0.04}};
+    const double quietAt = 0.5;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+        addAt(input, loudFalling(1.0, c.loud, quietAt - 0.1, c.fall), 0.1);
+        addAt(input,
+              harmonicTone(0.6, keyHz(c.loud - 12),
+                           [&](int h, double t)
+                           { return (h % 2 == 1 && h > 1 ? 0.2 : 1.0) * c.level * std::min(1.0, t / 0.005) / h; }),
+              quietAt);
+
+        const double took = secondsUntilPlayed(input, quietAt, c.loud - 12);
+        EXPECT_GT(took, 0.0) << c.loud - 12 << " under " << c.loud;
+        EXPECT_LT(took, 0.068) << c.loud - 12 << " under " << c.loud;
+    }
+}
+
+TEST_F(ModelPlayerTest, QuietNoteAnOctaveOverALoudOneOnceReadUnderItPlaysOnceTheLoudOneIsGone)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The loud note was read once on its sub-octave (a burst of it while it
+    // rang), so its readings an octave up count as its own partial; then it
+    // is damped as a quiet note is picked an octave over it. Once only the
+    // quiet note's period holds the frame and the level has fallen far
+    // under the loud note's, the loud note's partials under it are gone and
+    // the quiet note plays.
+    struct Case
+    {
+        int loud;
+        double level; ///< the quiet note's
+    };
+
+    const Case cases[] = {{57, 0.02}, {52, 0.03}, {60, 0.02}, {64, 0.03}};
+    const double quietAt = 0.6;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.2 * fs), 0.0);
+        addAt(input, loudFalling(1.0, c.loud, quietAt - 0.1, 0.03), 0.1);
+        addAt(input,
+              harmonicTone(0.06, keyHz(c.loud - 12),
+                           [](int h, double t)
+                           { return h == 1 ? 0.3 * std::min(1.0, std::min(t, 0.06 - t) / 0.005) : 0.0; }),
+              0.35);
+        addAt(input, quietTone(0.6, c.loud + 12, c.level), quietAt);
+
+        int off = 0;
+        const int played = blocksPlayed(input, quietAt + 0.35, quietAt + 0.55, c.loud + 12, off);
+        EXPECT_GT(played, 0);
+        EXPECT_EQ(off, 0) << c.loud + 12 << " over " << c.loud;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel

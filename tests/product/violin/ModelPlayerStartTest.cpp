@@ -451,5 +451,52 @@ TEST_F(ModelPlayerTest, NoteWhatRoseNamesStartsOnARunOfLessConfidentEstimates)
         }
 }
 
+TEST_F(ModelPlayerTest, NotePickedOverARingingOneStartsOnceBothReadingsOfWhatRoseNameItsEstimate)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked over a ringing one a fourth to a fifth under it: its
+    // pick waits while the estimates flip between the two notes. Once the
+    // harmonic sum of what came in and the period of the rise agree on the
+    // note an estimate reads, the pick starts it; it does not wait for a
+    // run of such estimates.
+    struct Case
+    {
+        int ringing, picked;
+        double within; ///< seconds from the pick
+    };
+
+    for (const auto& c : {Case{48, 55, 0.035}, Case{52, 57, 0.03}, Case{43, 50, 0.03}, Case{45, 52, 0.026}})
+    {
+        const std::string what = std::to_string(c.picked) + " over " + std::to_string(c.ringing);
+        player.prepare(fs);
+        std::vector<double> input(static_cast<std::size_t>(0.9 * fs), 0.0);
+        std::uint32_t noise = 7;
+        addPicked(input, test::pluckedTone(fs, 0.9, keyHz(c.ringing), 0.3, 1.5, 0.0), 0.05, noise);
+        addPicked(input, test::pluckedTone(fs, 0.4, keyHz(c.picked), 0.3, 1.5, 0.0), 0.5, noise);
+        const auto pick = static_cast<std::size_t>(0.5 * fs);
+        process(std::vector<double>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pick)));
+        ASSERT_EQ(player.getCurrentNote() - player.getShift(), c.ringing) << what;
+
+        double left = 0.0, right = 0.0;
+        double started = -1.0;
+
+        for (std::size_t i = pick; i < input.size() && started < 0.0; ++i)
+        {
+            player.processBlock(&input[i], &left, &right, 1);
+            const double played = player.getCurrentNote() - player.getShift();
+
+            if (!player.isNotePending() && played != c.ringing)
+            {
+                EXPECT_EQ(played, c.picked) << what;
+                started = static_cast<double>(i - pick) / fs;
+            }
+        }
+
+        EXPECT_GE(started, 0.0) << what;
+        EXPECT_LE(started, c.within) << what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel

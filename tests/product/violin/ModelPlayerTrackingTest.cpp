@@ -1079,6 +1079,88 @@ TEST_F(ModelPlayerTest, NoteAfterASmallerRiseStartsFromASharpOrFlatRunThatSettle
     }
 }
 
+TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnTwoEstimatesWhileTheHeldNoteSoundsAlone)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3, read surely on itself, rings for a fast run's note (or for longer)
+    // and stops as the next note's noisy attack comes in: a smaller rise, or
+    // a pick when louder. Two close estimates of the next note a step away
+    // start it while A3 is a run's note; held longer, read further off or
+    // less surely, with A3 ringing on under them (its level rising instead),
+    // or after a pick read sharp (a muted attack still settling), they do
+    // not.
+    enum How
+    {
+        Rise,        ///< A3 stops at a smaller rise
+        RingingRise, ///< A3 rings on and rises
+        Pick,        ///< A3 stops at a pick
+    };
+
+    struct Case
+    {
+        const char* what;
+        How how;
+        double ringing; ///< seconds A3 rings first
+        double p;       ///< the two estimates, as a note
+        double confidence;
+        double note; ///< played after them, -1 while a pick waits
+    };
+
+    const Case cases[] = {
+        {"a run's note, a whole tone up", Rise, 0.1, 59.0, 0.7, 59.0},
+        {"a run's note, a semitone down", Rise, 0.1, 56.0, 0.65, 56.0},
+        {"a run's note, read less surely", Rise, 0.1, 59.0, 0.55, 57.0},
+        {"a run's note, five semitones up", Rise, 0.1, 62.0, 0.7, 57.0},
+        {"held longer than a run's note", Rise, 0.5, 59.0, 0.7, 57.0},
+        {"a run's note ringing on under them", RingingRise, 0.1, 59.0, 0.7, 57.0},
+        {"after a pick, a whole tone up", Pick, 0.1, 59.0, 0.7, 59.0},
+        {"after a pick, a semitone down", Pick, 0.1, 56.1, 0.7, 56.0},
+        {"after a pick, read sharp", Pick, 0.1, 59.3, 0.7, -1.0},
+        {"after a pick, held longer than a run's note", Pick, 0.5, 59.0, 0.7, -1.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(c.how == RingingRise ? riseWithoutPick(0.012, c.ringing, 1.4)
+                                         : stoppedUnderNoise(c.ringing, c.how == Pick))
+            << c.what;
+
+        for (int i = 0; i < 2; ++i)
+            player.trackNote(c.p, c.confidence, true);
+
+        EXPECT_EQ(player.isNotePending(), c.note < 0.0) << c.what;
+
+        if (c.note >= 0.0)
+            EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, PickSoonAfterALegatoStepIsARunsNextNoteNotAStrumsLaterString)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // E♭3 slides a semitone down to D3 without a pick (a run played
+    // legato), and 70 ms later C3 is picked, loud, its second partial far
+    // stronger than its first: a run's next note. Its octave's dip is new
+    // since the note before, as a strum's top would be, but C3 is no strum's
+    // later string: it stays on C3.
+    player.prepare(fs);
+    std::vector<double> input(static_cast<std::size_t>(1.0 * fs), 0.0);
+    const auto slide = test::pluckedTone(
+        fs, 0.37, [](double t) { return keyHz(t < 0.3 ? 51 : 50); }, 0.2, 1.5, 0.1);
+    std::copy(slide.begin(), slide.end(), input.begin());
+    addAt(input,
+          harmonicTone(0.5, keyHz(48),
+                       [](int h, double t) {
+                           return 2.0 * (h == 1 ? 0.1 : h == 2 ? 0.5 : h == 4 ? 0.25 : 0.02) * std::exp(-t);
+                       }),
+          0.47);
+    process(input);
+
+    EXPECT_EQ(player.getCurrentNote() - player.getShift(), 48.0);
+}
+
 TEST_F(ModelPlayerTest, RunUnderWayWhenASmallerRiseIsTakenAsAPickGoesOnOverIt)
 {
     useBank(sineBank(28, 100, 3));
