@@ -54,10 +54,8 @@ TEST(AgreedRise, MovesOffARingingNoteOnlyWhenBothReadingsNameTheNotePicked)
         {"nothing picked over the ringing note", 45.0, 52.0, 0.0, 0.0, 45.0, 47.0, 2.0, false, -1.0},
     };
 
-    NewPartials partials;
-    partials.prepare(rate, 96);
-    RisePeriod period;
-    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+    test::RiseReaders readers(rate);
+    auto& [partials, period] = readers;
 
     for (const auto& c : cases)
     {
@@ -117,10 +115,8 @@ TEST(AgreedRise, TakesAMelodyNoteATwelfthOverTheRingingNotes)
         {"on the note played after a pick, under a twelfth", 52.0, 0, 45.0, 45.0, true, 0.75, -1.0},
     };
 
-    NewPartials partials;
-    partials.prepare(rate, 96);
-    RisePeriod period;
-    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+    test::RiseReaders readers(rate);
+    auto& [partials, period] = readers;
 
     for (const auto& c : cases)
     {
@@ -176,10 +172,8 @@ TEST(AgreedRise, TakesTheNotePickedWhereTheEstimateReadsItLessSurely)
         {"after a pick, on G3 read surely, C2 played", 55.2, 36.0, 0.9, true, -1.0},
     };
 
-    NewPartials partials;
-    partials.prepare(rate, 96);
-    RisePeriod period;
-    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+    test::RiseReaders readers(rate);
+    auto& [partials, period] = readers;
     const auto readPicked = [&](AgreedRise& agreed)
     {
         std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);

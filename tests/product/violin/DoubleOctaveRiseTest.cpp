@@ -39,10 +39,8 @@ TEST(DoubleOctaveRise, TakesTheNoteTwoOctavesOverARingingOneFromTheNotePlayedOrT
         {"struck again, played an octave over the estimate", 62.0, 0.2, false},
     };
 
-    NewPartials partials;
-    partials.prepare(rate, 96);
-    RisePeriod period;
-    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+    test::RiseReaders readers(rate);
+    auto& [partials, period] = readers;
 
     for (const auto& c : cases)
     {

@@ -161,10 +161,8 @@ TEST(HeldTop, StepsDownToTheMelodysNextNoteOverTheStrings)
         {"on the estimate's octave", 62.0, 50.0, 67.0, true, -1.0},
     };
 
-    NewPartials partials;
-    partials.prepare(rate, 96);
-    RisePeriod period;
-    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+    test::RiseReaders readers(rate);
+    auto& [partials, period] = readers;
 
     for (const auto& c : cases)
     {

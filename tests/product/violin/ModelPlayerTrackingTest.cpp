@@ -1132,7 +1132,9 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnTwoEstimatesWhileTheHeldNoteSo
         EXPECT_EQ(player.isNotePending(), c.note < 0.0) << c.what;
 
         if (c.note >= 0.0)
+        {
             EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+        }
     }
 }
 

@@ -44,10 +44,8 @@ TEST(NeighbourRise, MovesANoteJustStartedASemitoneOffToTheNotePicked)
         {"nothing picked over the ringing note", 0.0, 59.55, 59.0, 0.01, -1.0},
     };
 
-    NewPartials partials;
-    partials.prepare(rate, 96);
-    RisePeriod period;
-    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+    test::RiseReaders readers(rate);
+    auto& [partials, period] = readers;
 
     for (const auto& c : cases)
     {
@@ -98,10 +96,8 @@ TEST(NeighbourRise, ClearReadingNamesABassPickedAnOctaveUnderARingingNote)
         {"nothing picked", 0.0, 0.0, -1.0},
     };
 
-    NewPartials partials;
-    partials.prepare(rate, 96);
-    RisePeriod period;
-    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+    test::RiseReaders readers(rate);
+    auto& [partials, period] = readers;
 
     for (const auto& c : cases)
     {

@@ -2,6 +2,7 @@
 
 #include "product/violin/NewPartials.h"
 #include "product/violin/NoteIntervals.h"
+#include "product/violin/RisePeriod.h"
 #include "tests/TemporaryFolder.h"
 #include <juce_core/juce_core.h>
 
@@ -58,6 +59,19 @@ inline void addStringPartials(std::vector<float>& ring, double note, double ampl
             ring[static_cast<std::size_t>(j)] +=
                 static_cast<float>(amplitude / h * std::sin(2.0 * 3.14159265358979323846 * h * f * j / sampleRate));
 }
+
+/** The readers of what rose, prepared as the player prepares them. */
+struct RiseReaders
+{
+    explicit RiseReaders(double sampleRate)
+    {
+        partials.prepare(sampleRate, 96);
+        period.prepare(sampleRate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343);
+    }
+
+    NewPartials partials;
+    RisePeriod period;
+};
 
 /** Resets partials and feeds it ring (read at its last sample) until it
     takes its spectra, the fast level stepping from 1 to jump as the newest
