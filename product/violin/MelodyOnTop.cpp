@@ -65,9 +65,12 @@ double MelodyOnTop::onQuickNewest(const NewPartials& quick, double p, double hel
     return quick.onNewest(p, played);
 }
 
-bool MelodyOnTop::readsPickedOverSooner(const NewPartials& full, const NewPartials& quick, double p,
+bool MelodyOnTop::readsPickedOverSooner(const NewPartials& full, const NewPartials& quick, double p, double c,
                                         double played) noexcept
 {
+    if (c < soonerLeastConfidence)
+        return false;
+
     const double n = quick.pickedOver(p, played);
 
     // On a multiple of the estimate's period, only while the estimate's other

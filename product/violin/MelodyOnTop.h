@@ -45,10 +45,15 @@ public:
     static double onQuickNewest(const NewPartials& quick, double p, double held, double played) noexcept;
 
     /** True when the quick reading takes a note picked over the estimate p
-        (see NewPartials::pickedOver) that the full reading's last analysis
-        names too, before that has read it alike in enough analyses. */
-    static bool readsPickedOverSooner(const NewPartials& full, const NewPartials& quick, double p,
+        of confidence c (see NewPartials::pickedOver) that the full reading's
+        last analysis names too, before that has read it alike in enough
+        analyses. An estimate read with less than soonerLeastConfidence reads
+        no note ringing under the new one (a note picked again, its attack
+        sharp): that waits for the full reading. */
+    static bool readsPickedOverSooner(const NewPartials& full, const NewPartials& quick, double p, double c,
                                       double played) noexcept;
+
+    static constexpr double soonerLeastConfidence = 0.2;
 
     /** The least new share and lead of the newest note's reading. */
     static constexpr double shareFloor = 0.65;

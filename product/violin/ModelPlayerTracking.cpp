@@ -867,7 +867,8 @@ double ModelPlayer::followPickedOver(double p) noexcept
 {
     const double played = playedNote();
     const double full = newPartials.pickedOver(p, played);
-    const bool sooner = full < 0.0 && MelodyOnTop::readsPickedOverSooner(newPartials, quickPartials, p, played);
+    const bool sooner = full < 0.0 && MelodyOnTop::readsPickedOverSooner(newPartials, quickPartials, p,
+                                                                         detector.getConfidence(), played);
     const NewPartials& over = sooner ? quickPartials : newPartials;
     const double n = sooner ? quickPartials.pickedOver(p, played) : full;
 
