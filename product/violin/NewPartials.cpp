@@ -80,6 +80,7 @@ void NewPartials::reset() noexcept
     risenSince = -1.0;
     previousNote = -1.0;
     newestConfirmed = false;
+    newestReadAgain = false;
     levels.fill(0.0);
     levelIndex = 0;
     note = -1.0;
@@ -284,11 +285,18 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
         newestShare = same ? std::max(newestShare, newShare) : newShare;
         newestLead = same ? std::max(newestLead, lead) : lead;
         newestConfirmed = (same && newestConfirmed) || (previousNote >= 0.0 && std::abs(previousNote - note) <= 0.25);
+        newestReadAgain = same && newestReadAgain;
         newest = note;
         newestAge = 0;
         risenSince = -1.0;
         std::copy(before, before + bins, newestBefore.begin());
         std::copy(now, now + bins, newestAfter.begin());
+    }
+    else if (newestAge == 1 && std::abs(newest - note) <= 0.25 && newShare >= newShareFloor && lead >= leadFloor)
+    {
+        // The analysis after the newest note's reading reads it again,
+        // though the level jumps less by now.
+        newestReadAgain = true;
     }
 }
 

@@ -97,6 +97,9 @@ public:
     /** True when one of those readings followed an analysis that read the
         same note. */
     bool isNewestConfirmed() const noexcept { return newestConfirmed; }
+    /** True when the analysis after one of those readings read the same
+        note again, its level jumping less by then. */
+    bool isNewestReadAgain() const noexcept { return newestReadAgain; }
     /** Seconds since the newest note's last reading. */
     double getNewestAge() const noexcept { return newestAge * analysisSeconds; }
     /** The rise, when the newest note was read, at the first harmonics of
@@ -238,6 +241,7 @@ private:
     double newestShare = 0.0;
     double newestLead = 0.0;
     bool newestConfirmed = false;
+    bool newestReadAgain = false;
     double previousNote = -1.0; ///< the note the analysis before read
     int newestLife = 0;         ///< analyses in newestSeconds
     double analysisSeconds = 0.004;
