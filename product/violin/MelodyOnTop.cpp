@@ -41,8 +41,8 @@ bool MelodyOnTop::takesClearNewestOnMultiple(const NewPartials& partials, double
     const double newest = partials.getNewest();
 
     if (p < 0.0 || std::abs(p - played) > 0.5 || (rose >= 0.0 && std::abs(rose - p) < 0.5) ||
-        !partials.isNewestFresh() || !partials.isNewestConfirmed() || partials.getNewestAge() > takenAge ||
-        partials.getNewestLead() < clearLeadFloor)
+        !partials.isNewestFresh() || !(partials.isNewestConfirmed() || partials.isNewestReadAgain()) ||
+        partials.getNewestAge() > takenAge || partials.getNewestLead() < clearLeadFloor)
         return false;
 
     // A string ringing loud under it carries much of its partials: less of

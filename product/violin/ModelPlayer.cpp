@@ -366,6 +366,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         else if (++newPartialsCounter >= newPartialsEvery)
         {
             newPartialsCounter = 0;
+            newPartials.setHeldUnder(estimateOnSounding());
             newPartials.analyse(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
                                 onset.getFastLevel());
             quickPartials.analyse(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
@@ -891,6 +892,17 @@ double ModelPlayer::trackedLogFrequency() const noexcept
     }
 
     return targetLogFrequency;
+}
+
+double ModelPlayer::estimateOnSounding() const noexcept
+{
+    const double f = detector.getFrequency();
+
+    if (!notePending || currentNote < 0.0 || !(f > 0.0))
+        return -1.0;
+
+    const double p = frequencyToNote(f);
+    return std::abs(p - (currentNote - shift)) <= 0.5 ? p : -1.0;
 }
 
 double ModelPlayer::foldIntoRange(double o) const noexcept

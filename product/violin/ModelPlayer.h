@@ -502,6 +502,9 @@ private:
 
     /** The note played without its shift, -1 when none plays. */
     double playedNote() const noexcept { return currentNote >= 0.0 ? currentNote - shift : -1.0; }
+    /** The estimate while a pick waits and the estimate stays on the note
+        sounding before it, -1 otherwise. */
+    double estimateOnSounding() const noexcept;
 
     /** Fills the octave-check windows before the note start and before now
         (Hann-weighted); returns their length, below 240 when too short. */

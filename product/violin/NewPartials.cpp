@@ -79,7 +79,9 @@ void NewPartials::reset() noexcept
     newest = -1.0;
     risenSince = -1.0;
     previousNote = -1.0;
+    readOn = false;
     newestConfirmed = false;
+    newestReadAgain = false;
     levels.fill(0.0);
     levelIndex = 0;
     note = -1.0;
@@ -277,18 +279,33 @@ void NewPartials::analyse(const float* ring, int ringMask, int writeIndex, doubl
     if (newest >= 0.0 && std::abs(note - newest) >= 0.5 && newShare >= newShareFloor)
         risenSince = note;
 
-    if (fastLevel >= jumpRatio * lowest && newShare >= newShareFloor && lead >= leadFloor && rise >= riseFloor)
+    // Read on from a clear reading on the full jump, over the note the
+    // estimates stay on.
+    const bool fullJump = fastLevel >= jumpRatio * lowest;
+    const bool overHeld = heldUnder >= 0.0 && note - heldUnder >= 11.5 && notes::onPeriodMultiple(note - heldUnder);
+    const bool readingOn = readOn && overHeld && std::abs(previousNote - note) <= 0.25 &&
+                           fastLevel >= spectraJumpRatio * lowest && newShare >= newShareFloor;
+    readOn = (fullJump && newShare >= readOnShare) || readingOn;
+
+    if ((fullJump || readingOn) && newShare >= newShareFloor && lead >= leadFloor && rise >= riseFloor)
     {
         // The clearest reading of the same note is kept.
         const bool same = newest >= 0.0 && std::abs(newest - note) <= 0.25;
         newestShare = same ? std::max(newestShare, newShare) : newShare;
         newestLead = same ? std::max(newestLead, lead) : lead;
         newestConfirmed = (same && newestConfirmed) || (previousNote >= 0.0 && std::abs(previousNote - note) <= 0.25);
+        newestReadAgain = same && newestReadAgain;
         newest = note;
         newestAge = 0;
         risenSince = -1.0;
         std::copy(before, before + bins, newestBefore.begin());
         std::copy(now, now + bins, newestAfter.begin());
+    }
+    else if (newestAge == 1 && std::abs(newest - note) <= 0.25 && newShare >= newShareFloor && lead >= leadFloor)
+    {
+        // The analysis after the newest note's reading reads it again,
+        // though the level jumps less by now.
+        newestReadAgain = true;
     }
 }
 

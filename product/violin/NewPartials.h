@@ -71,6 +71,12 @@ public:
     /** The least level jump an analysis reads from (pickJumpRatio unless
         set). */
     void setReadJump(double ratio) noexcept { readJump = ratio; }
+    /** The note the estimates stay on, the one sounding while a pick waits
+        (-1 for none). A note an octave or more over it on a multiple of its
+        period, read clearly from the pick's jump, is still taken as new in
+        the analyses that read it on right after, while it fills the frame
+        and the jump falls under jumpRatio: the estimates cannot name it. */
+    void setHeldUnder(double note) noexcept { heldUnder = note; }
 
     /** The last note a reading took for a new one (its partials mostly new,
         leading the frame and a good share of it risen), -1 for none. */
@@ -97,6 +103,9 @@ public:
     /** True when one of those readings followed an analysis that read the
         same note. */
     bool isNewestConfirmed() const noexcept { return newestConfirmed; }
+    /** True when the analysis after one of those readings read the same
+        note again, its level jumping less by then. */
+    bool isNewestReadAgain() const noexcept { return newestReadAgain; }
     /** Seconds since the newest note's last reading. */
     double getNewestAge() const noexcept { return newestAge * analysisSeconds; }
     /** The rise, when the newest note was read, at the first harmonics of
@@ -144,6 +153,9 @@ public:
         lowest of the last levelWindow analyses (3.5 dB): a strum's later,
         softer strings and a slide bring no note. */
     static constexpr double jumpRatio = 1.5;
+    /** The least new share of the reading on the full jump that a note
+        read on over the held one (setHeldUnder) starts from. */
+    static constexpr double readOnShare = 0.85;
     static constexpr int levelWindow = 10;
     /** The spectra are taken from a smaller jump (2 dB): a note picked
         over ringing ones raises the level little. */
@@ -238,8 +250,11 @@ private:
     double newestShare = 0.0;
     double newestLead = 0.0;
     bool newestConfirmed = false;
+    bool newestReadAgain = false;
     double previousNote = -1.0; ///< the note the analysis before read
-    int newestLife = 0;         ///< analyses in newestSeconds
+    double heldUnder = -1.0;
+    bool readOn = false; ///< whether the last analysis read a note on from a clear reading on the full jump
+    int newestLife = 0;  ///< analyses in newestSeconds
     double analysisSeconds = 0.004;
     std::array<double, levelWindow> levels{};
     int levelIndex = 0;

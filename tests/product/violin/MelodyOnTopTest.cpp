@@ -218,6 +218,58 @@ TEST(MelodyOnTop, TakesTheOctaveOverALoudRingingStringThoughItsPartialsAreLessNe
     }
 }
 
+TEST(MelodyOnTop, TakesAClearNewestNoteReadAgainAsTheLevelJumpsLess)
+{
+    // G4 picked over C3 ringing (the bass's third partial), read clearly
+    // from the pick's level jump; by the next analysis the level jumps
+    // less than a newest note needs. Read there again, the top is taken
+    // over the estimate on the bass; read only after an analysis without
+    // it, or with another note read next, it is not.
+    struct Case
+    {
+        const char* what;
+        double quietFirst; ///< level of an analysis between, 0 for none
+        double nextLevel;
+        int nextTop;
+        bool takes;
+    };
+
+    const Case cases[] = {
+        {"read again next", 0.0, 1.2, 67, true},
+        {"read again with a jump of its own", 0.0, 2.4, 67, true},
+        {"nothing read next", 0.0, 1.0, 67, false},
+        {"read again after an analysis without it", 1.0, 1.2, 67, false},
+        {"another note read next", 0.0, 1.2, 64, false},
+    };
+
+    constexpr double bass = 48.0;
+    const int mask = 2 * NewPartials::frameSize - 1;
+    std::vector<float> rings(2 * NewPartials::frameSize, 0.0f);
+    test::addStringPartials(rings, bass, 0.1, 0, rate);
+
+    for (const auto& c : cases)
+    {
+        auto picked = rings, next = rings;
+        test::addStringPartials(picked, 67.0, 0.3, NewPartials::frameSize, rate);
+        test::addStringPartials(next, c.nextTop, 0.3, NewPartials::frameSize, rate);
+        NewPartials partials;
+        partials.prepare(rate, hop);
+
+        for (int k = 0; k < 12; ++k)
+            partials.analyse(rings.data(), mask, 0, 1.0);
+
+        partials.analyse(picked.data(), mask, 0, 2.0);
+        ASSERT_NEAR(partials.getNewest(), 67.0, 0.3) << c.what;
+        EXPECT_FALSE(MelodyOnTop::takesClearNewestOnMultiple(partials, bass, bass)) << c.what << ", read once";
+
+        if (c.quietFirst > 0.0)
+            partials.analyse(rings.data(), mask, 0, c.quietFirst);
+
+        partials.analyse(next.data(), mask, 0, c.nextLevel);
+        EXPECT_EQ(MelodyOnTop::takesClearNewestOnMultiple(partials, bass, bass), c.takes) << c.what;
+    }
+}
+
 TEST(MelodyOnTop, QuickReadingTakesTheMelodyOverTheBassSooner)
 {
     // D4 picked over a ringing G major, the estimate on the bass (a twelfth

@@ -101,4 +101,54 @@ TEST(NewPartials, EstimateOnTheNewestNotesPeriodStaysOnceItsNoteRoseOfItsOwn)
     EXPECT_NEAR(partials.onNewest(low, top), low, 0.01);
 }
 
+TEST(NewPartials, NoteTwoOctavesOverTheHeldOneIsReadOnAsItFillsTheFrame)
+{
+    // E5 picked two octaves over E3, with B3 ringing loud: on the pick's
+    // full jump its reading is clear but does not lead the frame yet; in the next
+    // analysis it leads, though the level jumps less by then. While the
+    // estimates stay on E3, it is the newest note; not without a held note,
+    // over one it is no multiple of, or once the jump is gone.
+    struct Case
+    {
+        const char* what;
+        double held;
+        double nextJump;
+        double expected; ///< -1 for none
+    };
+
+    const Case cases[] = {
+        {"over the held note", 52.0, 1.4, 76.0}, {"over a held note an octave under it", 64.0, 1.4, 76.0},
+        {"no note held", -1.0, 1.4, -1.0},       {"over a held note off its multiples", 62.0, 1.4, -1.0},
+        {"the jump gone", 52.0, 1.1, -1.0},
+    };
+
+    const int mask = 2 * NewPartials::frameSize - 1;
+    std::vector<float> rings(2 * NewPartials::frameSize, 0.0f);
+    test::addStringPartials(rings, 52.0, 0.1, 0, rate);
+    test::addStringPartials(rings, 59.0, 0.5, 0, rate);
+    auto weak = rings, strong = rings;
+    test::addStringPartials(weak, 76.0, 0.3, NewPartials::frameSize, rate);
+    test::addStringPartials(strong, 76.0, 0.6, NewPartials::frameSize, rate);
+
+    for (const auto& c : cases)
+    {
+        NewPartials partials;
+        partials.prepare(rate, 96);
+        partials.setHeldUnder(c.held);
+
+        for (int k = 0; k < 12; ++k)
+            partials.analyse(rings.data(), mask, 0, 1.0);
+
+        partials.analyse(weak.data(), mask, 0, 2.0);
+        ASSERT_NEAR(partials.getNote(), 76.0, 0.3) << c.what;
+        ASSERT_LT(partials.getNewest(), 0.0) << c.what << ": taken on the jump";
+        partials.analyse(strong.data(), mask, 0, c.nextJump);
+
+        if (c.expected < 0.0)
+            EXPECT_LT(partials.getNewest(), 0.0) << c.what;
+        else
+            EXPECT_NEAR(partials.getNewest(), c.expected, 0.3) << c.what;
+    }
+}
+
 } // namespace quarnorvel
