@@ -1454,7 +1454,11 @@ bool ModelPlayer::confirmsLowOctaveStart(double p, double c) noexcept
 {
     const double played = notePending || currentNote < 0.0 ? -1.0 : currentNote - shift;
 
-    if (!lowOctaveStart.confirms(p, c, played, sinceNote / sampleRate))
+    auto above = [played](double note) { return std::abs(note - played - 12.0) < LowOctaveStart::offNote; };
+    const bool named = played >= 0.0 && newPartials.isNewestFresh() && above(newPartials.getNewest()) &&
+                       (newPartials.getNote() < 0.0 || above(newPartials.getNote()));
+
+    if (!lowOctaveStart.confirms(p, c, played, sinceNote / sampleRate, named))
         return false;
 
     moveToOwnOctave(p);
