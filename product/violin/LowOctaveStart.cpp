@@ -5,7 +5,7 @@
 namespace quarnorvel
 {
 
-bool LowOctaveStart::confirms(double p, double c, double played, double seconds) noexcept
+bool LowOctaveStart::confirms(double p, double c, double played, double seconds, bool named) noexcept
 {
     if (from < 0.0)
         return false;
@@ -16,7 +16,14 @@ bool LowOctaveStart::confirms(double p, double c, double played, double seconds)
         return false;
     }
 
-    if (c < sureConfidence || std::abs(p - from - 12.0) >= offNote)
+    const bool above = std::abs(p - from - 12.0) < offNote;
+
+    // What rose naming the octave above, the attack flips between the two
+    // and reads the note less surely.
+    if (named && (std::abs(p - from) < offNote || (above && c < namedConfidence)))
+        return false;
+
+    if (!above || c < (named ? namedConfidence : sureConfidence))
     {
         count = 0;
         return false;

@@ -16,6 +16,9 @@ public:
         off it at most. */
     static constexpr double sureConfidence = 0.9;
     static constexpr double offNote = 0.3;
+    /** Least confidence of such a reading while what rose names the octave
+        above; the start's own readings between them then break no run. */
+    static constexpr double namedConfidence = 0.5;
     /** Such readings in a row that move the note up. */
     static constexpr int estimates = 2;
     /** Seconds from the start within which they count. */
@@ -32,9 +35,10 @@ public:
     void reset() noexcept { from = -1.0; }
 
     /** Takes estimate p of confidence c while played is the note played
-        (-1 for none or a pick pending), seconds after its start; true when
-        the note is the octave above the start (then forgotten). */
-    bool confirms(double p, double c, double played, double seconds) noexcept;
+        (-1 for none or a pick pending), seconds after its start, named when
+        what rose newest reads the octave above; true when the note is the
+        octave above the start (then forgotten). */
+    bool confirms(double p, double c, double played, double seconds, bool named = false) noexcept;
 
 private:
     double from = -1.0; ///< the start, until confirmed or too old

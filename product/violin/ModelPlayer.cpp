@@ -489,8 +489,13 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             const bool settles = currentNote >= 0.0 && sinceNote < attackTime * fs && c >= settleConfidence &&
                                  targetOff > settledStep &&
                                  std::abs(p - (currentNote - shift)) < std::min(0.5, targetOff);
+            // Started where what rose named it, a reading towards the note
+            // before is the attack still settling from there.
+            const bool settlingFromNamed = currentNote >= 0.0 && riseNamedStart && sinceNote < attackTime * fs &&
+                                           RingingPull::between(p, currentNote - shift, ringingNote);
+
             if (currentNote >= 0.0 && (!notePending || waitedAsSameNote) && (c >= 0.8 || settles) &&
-                !(readWithoutSounding && std::abs(p - playedNote()) >= 0.5))
+                !(readWithoutSounding && std::abs(p - playedNote()) >= 0.5) && !settlingFromNamed)
             {
                 const double played = currentNote - shift;
                 const double k = nearestInt((played - p) / 12.0);

@@ -970,6 +970,7 @@ private:
     bool periodRise = false;                                      ///< the last smaller rise was seen in the period only
     double ringingNote = -1.0;     ///< the note that sounded when the current one was picked
     bool ringingPulled = false;    ///< the estimate is the played note and the ringing one together
+    bool riseNamedStart = false;   ///< the note started where what rose named it, beside the estimate
     double pulledReading = -1.0;   ///< the played note as read without the ringing one
     double pulledConfidence = 0.0; ///< its confidence
     bool pullRead = false;         ///< this estimate read without the ringing one

@@ -11,6 +11,7 @@
 #include "product/violin/OctaveStruckAgain.h"
 #include "product/violin/PartialsRun.h"
 #include "product/violin/RingingPull.h"
+#include "product/violin/RiseNamedStart.h"
 #include "product/violin/RunOctaveBelow.h"
 #include "product/violin/StoppedNeighbourRun.h"
 #include "product/violin/ThirdPeriodRise.h"
@@ -239,6 +240,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     legatoCount = 0;
     medianCount = 0;
     awayCount = 0;
+    riseNamedStart = false;
     ownOctaveHeld.reset();
     raisedOverSounding = false;
     checkedRaise.start(false);
@@ -1455,7 +1457,11 @@ bool ModelPlayer::confirmsLowOctaveStart(double p, double c) noexcept
 {
     const double played = notePending || currentNote < 0.0 ? -1.0 : currentNote - shift;
 
-    if (!lowOctaveStart.confirms(p, c, played, sinceNote / sampleRate))
+    auto above = [played](double note) { return std::abs(note - played - 12.0) < LowOctaveStart::offNote; };
+    const bool named = played >= 0.0 && newPartials.isNewestFresh() && above(newPartials.getNewest()) &&
+                       (newPartials.getNote() < 0.0 || above(newPartials.getNote()));
+
+    if (!lowOctaveStart.confirms(p, c, played, sinceNote / sampleRate, named))
         return false;
 
     moveToOwnOctave(p);
@@ -2183,6 +2189,25 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             o = currentNote - shift;
         else
             o = nearestInt(m);
+
+        // Both readings of what rose naming a note beside it, the start's
+        // reading is the attack not yet settled (unless it is the pull of a
+        // note still ringing, which the ringing pull follows).
+        if (const double n =
+                ringingPulled
+                    ? -1.0
+                    : RiseNamedStart::note(
+                          o, m, risePeriod.getPeriod() > 0.0 ? frequencyToNote(risePeriod.getFrequency()) : -1.0,
+                          risePeriod.getConfidence(), newPartials.getNote(), newPartials.getNewShare(),
+                          currentNote >= 0.0 ? currentNote - shift : -1.0);
+            n >= 0.0)
+        {
+            o = n;
+            m = frequencyToNote(risePeriod.getFrequency());
+            riseNamedStart = true;
+        }
+        else
+            riseNamedStart = false;
 
         if (currentNote < 0.0 || o != currentNote - shift)
             ringingNote = playedNote();

@@ -12,7 +12,7 @@ namespace
 TEST(LowOctaveStartTest, MovesALessSureStartUpOnSureReadingsOfItsOctaveAboveInTime)
 {
     // A start on G#3 (56); each reading: note, confidence, seconds since the
-    // start; the note played stays 56.
+    // start; the note played stays 56; named when what rose reads G#4.
     struct Reading
     {
         double p, c, seconds;
@@ -24,6 +24,7 @@ TEST(LowOctaveStartTest, MovesALessSureStartUpOnSureReadingsOfItsOctaveAboveInTi
         double startConfidence;
         std::vector<Reading> readings;
         bool moves;
+        bool named = false;
     };
 
     const Case cases[] = {
@@ -34,6 +35,17 @@ TEST(LowOctaveStartTest, MovesALessSureStartUpOnSureReadingsOfItsOctaveAboveInTi
         {"between two notes", 0.64, {{68.4, 0.95, 0.02}, {68.4, 0.96, 0.022}}, false},
         {"a fifth above", 0.64, {{63.0, 0.95, 0.02}, {63.0, 0.96, 0.022}}, false},
         {"too late", 0.64, {{68.1, 0.95, 0.06}, {68.1, 0.96, 0.062}}, false},
+        {"less sure readings of G#4 that what rose names, the start read between them",
+         0.64,
+         {{68.1, 0.58, 0.02}, {56.1, 0.7, 0.022}, {68.0, 0.45, 0.024}, {67.9, 0.65, 0.026}},
+         true,
+         true},
+        {"named, but under the least confidence", 0.64, {{68.1, 0.45, 0.02}, {68.1, 0.48, 0.022}}, false, true},
+        {"named, another note read between",
+         0.64,
+         {{68.1, 0.6, 0.02}, {63.0, 0.7, 0.022}, {68.1, 0.6, 0.024}},
+         false,
+         true},
     };
 
     for (const auto& k : cases)
@@ -43,7 +55,7 @@ TEST(LowOctaveStartTest, MovesALessSureStartUpOnSureReadingsOfItsOctaveAboveInTi
         bool moved = false;
 
         for (const auto& r : k.readings)
-            moved = start.confirms(r.p, r.c, 56.0, r.seconds) || moved;
+            moved = start.confirms(r.p, r.c, 56.0, r.seconds, k.named) || moved;
 
         EXPECT_EQ(moved, k.moves) << k.what;
     }
