@@ -72,9 +72,14 @@ double AgreedRise::take(double p, double played, const NewPartials& partials, bo
     const bool underMelody =
         afterPick && top && reading >= played + topStep && estimateConfidence < underMelodyConfidence;
 
-    if ((std::abs(p - played) <= 0.5 && !underMelody) || reading < p + leastStep || reading < played + 0.5 ||
-        notes::fromOctaves(reading - p) < 0.5 || notes::fromOctaves(reading - played) < 0.5 ||
-        partials.ringRise(p, reading, 4) >= ringShare)
+    // A pick's melody a little under the note played, read while the
+    // estimate stays on a string ringing a twelfth or more under it.
+    const bool stepUnder =
+        afterPick && reading >= p + topStep && reading <= played - 0.5 && reading >= played - leastStep - 0.5;
+
+    if ((std::abs(p - played) <= 0.5 && !underMelody) || reading < p + leastStep ||
+        (reading < played + 0.5 && !stepUnder) || notes::fromOctaves(reading - p) < 0.5 ||
+        notes::fromOctaves(reading - played) < 0.5 || partials.ringRise(p, reading, 4) >= ringShare)
         return -1.0;
 
     taken = reading;

@@ -33,7 +33,9 @@ public:
         estimate on the note played, read with estimateConfidence under
         underMelodyConfidence after a pick, moves to a reading topStep over
         it. A reading under periodConfidence (down to topConfidence) is
-        taken only topStep over p or the note played. */
+        taken only topStep over p or the note played. Right after a pick,
+        a reading topStep over p may lie a semitone to a whole tone under
+        the note played: the melody stepping down over a ringing string. */
     double take(double p, double played, const NewPartials& partials, bool afterPick,
                 double estimateConfidence = 1.0) noexcept;
 

@@ -94,7 +94,9 @@ TEST(AgreedRise, TakesAMelodyNoteATwelfthOverTheRingingNotes)
 {
     // E4 over a ringing A2 (on its third partial). Picked late in the
     // newest frame, its period reads less firmly; over the note played,
-    // right after a pick, the estimate on the note played reads less surely.
+    // right after a pick, the estimate on the note played reads less surely;
+    // a step under the note played, right after a pick, the melody stepping
+    // down.
     struct Case
     {
         const char* what;
@@ -113,6 +115,11 @@ TEST(AgreedRise, TakesAMelodyNoteATwelfthOverTheRingingNotes)
         {"on the note played after a pick, read surely", 64.0, 0, 45.0, 45.0, true, 0.95, -1.0},
         {"on the note played, no pick", 64.0, 0, 45.0, 45.0, false, 0.75, -1.0},
         {"on the note played after a pick, under a twelfth", 52.0, 0, 45.0, 45.0, true, 0.75, -1.0},
+        {"a whole tone under the note played, after a pick", 64.0, 0, 45.0, 66.0, true, 1.0, 64.0},
+        {"a semitone under the note played, after a pick", 64.0, 0, 45.0, 65.0, true, 1.0, 64.0},
+        {"a whole tone under the note played, no pick", 64.0, 0, 45.0, 66.0, false, 1.0, -1.0},
+        {"a major third under the note played, after a pick", 64.0, 0, 45.0, 68.0, true, 1.0, -1.0},
+        {"under the note played, the estimate under a twelfth", 52.0, 0, 45.0, 54.0, true, 1.0, -1.0},
     };
 
     test::RiseReaders readers(rate);
