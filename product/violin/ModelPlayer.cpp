@@ -455,9 +455,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         // Not after a soft rise: the estimates on the bass would start it
         // again as a pick of its own.
         // Nor when what rose repeats at the estimate's period.
-        const double rose = risePeriod.getConfidence() >= RisePeriod::takeConfidence && risePeriod.getPeriod() > 0.0
-                                ? frequencyToNote(risePeriod.getFrequency())
-                                : -1.0;
+        const double rose = risePeriod.getConfidence() >= RisePeriod::takeConfidence ? risePeriodNote() : -1.0;
 
         if (softRiseAge >= softRiseWindow * fs &&
             MelodyOnTop::takesClearNewestOnMultiple(newPartials, p, playedNote(), rose))

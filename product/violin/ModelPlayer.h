@@ -505,6 +505,17 @@ private:
     /** The estimate while a pick waits and the estimate stays on the note
         sounding before it, -1 otherwise. */
     double estimateOnSounding() const noexcept;
+    /** The note what rose names: the new partials' note, else their
+        newest; -1 for none. */
+    double risenNote() const noexcept
+    {
+        return newPartials.getNote() >= 0.0 ? newPartials.getNote() : newPartials.getNewest();
+    }
+    /** The note of the rise's period, -1 for none. */
+    double risePeriodNote() const noexcept
+    {
+        return risePeriod.getPeriod() > 0.0 ? notes::frequencyToNote(risePeriod.getFrequency()) : -1.0;
+    }
 
     /** Fills the octave-check windows before the note start and before now
         (Hann-weighted); returns their length, below 240 when too short. */

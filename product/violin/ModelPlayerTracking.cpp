@@ -282,10 +282,7 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
 
     // A reading an octave below a run under way, on the note the rise's
     // period reads, is that note's own period doubled.
-    const double rf = risePeriod.getFrequency();
-
-    if (awayCount > 0 && RunOctaveBelow::passesOver(p, base + awayOffset, rf > 0.0 ? frequencyToNote(rf) : -1.0,
-                                                    risePeriod.getConfidence()))
+    if (awayCount > 0 && RunOctaveBelow::passesOver(p, base + awayOffset, risePeriodNote(), risePeriod.getConfidence()))
         return false;
 
     const double r = 12.0 * nearestInt((p - base) / 12.0);
@@ -1162,7 +1159,7 @@ bool ModelPlayer::pulledOffSounding(double p) const noexcept
 
     // What rose last names the held note: a reading beside it, towards the
     // note still ringing, is the two read together.
-    const double risen = newPartials.getNote() >= 0.0 ? newPartials.getNote() : newPartials.getNewest();
+    const double risen = risenNote();
     return RingingPull::pulledOffHeld(p, currentNote - shift, risen, ringingNote);
 }
 
@@ -1408,7 +1405,7 @@ bool ModelPlayer::ringingOctaveUnderRisen(double n, double played) const noexcep
 {
     // What rose since the pick names the note played: a reading on the
     // ringing note's octaves is that note, not where the played one went.
-    const double risen = newPartials.getNote() >= 0.0 ? newPartials.getNote() : newPartials.getNewest();
+    const double risen = risenNote();
     return fromOctaves(n - played) >= 0.7 && onRingingNoteOctaves(n) && std::abs(n - ringingNote) >= 0.7 &&
            risen >= 0.0 && std::abs(risen - played) < 0.5;
 }
@@ -2193,17 +2190,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         // Both readings of what rose naming a note beside it, the start's
         // reading is the attack not yet settled (unless it is the pull of a
         // note still ringing, which the ringing pull follows).
-        if (const double n =
-                ringingPulled
-                    ? -1.0
-                    : RiseNamedStart::note(
-                          o, m, risePeriod.getPeriod() > 0.0 ? frequencyToNote(risePeriod.getFrequency()) : -1.0,
-                          risePeriod.getConfidence(), newPartials.getNote(), newPartials.getNewShare(),
-                          currentNote >= 0.0 ? currentNote - shift : -1.0);
+        if (const double n = ringingPulled ? -1.0
+                                           : RiseNamedStart::note(o, m, risePeriodNote(), risePeriod.getConfidence(),
+                                                                  newPartials.getNote(), newPartials.getNewShare(),
+                                                                  currentNote >= 0.0 ? currentNote - shift : -1.0);
             n >= 0.0)
         {
             o = n;
-            m = frequencyToNote(risePeriod.getFrequency());
+            m = risePeriodNote();
             riseNamedStart = true;
         }
         else
