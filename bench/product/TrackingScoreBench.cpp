@@ -937,5 +937,16 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printTable(results, topResults);
-    return 0;
+
+    // A file not scored is missing from its kind's lines: the table is not the set's.
+    int failed = 0;
+
+    for (std::size_t k = 0; k < found.size(); ++k)
+        if (!ok[k])
+        {
+            std::printf("not scored, left out of the table: %s: %s\n", found[k].name.c_str(), errors[k].c_str());
+            ++failed;
+        }
+
+    return failed == 0 ? 0 : 1;
 }
