@@ -682,7 +682,8 @@ private:
 
     /** The close estimates a run needs to start its note, the newest p of
         confidence c: fewer after a smaller rise, or after a pick when read in
-        tune, while the held note sounds alone (see SingleNoteRun). */
+        tune, while the held note sounds alone or was damped (see
+        SingleNoteRun). */
     int runNeeded(bool afterSoftRise, double p, double c) const noexcept;
 
     /** True when estimate p beside the sounding note is that note read with
@@ -928,6 +929,7 @@ private:
     int awayCount = 0;       ///< consecutive estimates that far off the note
     bool awayNamed = false;  ///< what rose named that note during the run (see GuardRelease)
     double ringingEstimate = -1.0;
+    double ringingBefore = -1.0;   ///< the estimate before it in its run, -1 for none
     int ringingCount = 0;          ///< close estimates of a pick under a ringing note
     int ringingSkipped = 0;        ///< readings of that note in a row inside such a run
     int leadCount = 0;             ///< close estimates under the floor in a row so far, -1 once one did not rise

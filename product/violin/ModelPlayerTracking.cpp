@@ -1143,13 +1143,14 @@ bool ModelPlayer::nextInRun(double p) const noexcept
 
 int ModelPlayer::runNeeded(bool afterSoftRise, double p, double c) const noexcept
 {
-    const bool afterPick = notePending && currentNote >= 0.0 && SingleNoteRun::inTuneAfterPick(p);
+    const auto held = SingleNoteRun::endOf(dampedAtPick, fallRatio);
+    const bool afterPick = notePending && currentNote >= 0.0 && SingleNoteRun::inTuneAfterPick(p, ringingBefore, held);
 
     if (!(afterSoftRise && !notePending) && !afterPick)
         return ringingRun;
 
-    return singleNoteRun.needed(nextInRun(p), c, sinceNote / sampleRate,
-                                frameDifferenceAt(noteToFrequency(currentNote - shift)), ringingRun);
+    return singleNoteRun.needed(std::abs(p - (currentNote - shift)), c, sinceNote / sampleRate,
+                                frameDifferenceAt(noteToFrequency(currentNote - shift)), held, ringingRun);
 }
 
 bool ModelPlayer::pulledOffSounding(double p) const noexcept
@@ -1890,6 +1891,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             notePending && late ? RunGaps::takenFromBelow(p, ringingEstimate, ringingCount, namesRun(p)) : 0;
         ringingCount =
             counts ? (continues ? ringingCount + 1 : 1 + std::max({lead, early, runGaps.takenBy(p), fromBelow})) : 0;
+        ringingBefore = continues ? ringingEstimate : -1.0;
         ringingEstimate = p;
 
         // A run carried over a pick from a smaller rise goes on at once.

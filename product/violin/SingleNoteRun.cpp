@@ -5,9 +5,20 @@
 namespace quarnorvel
 {
 
-bool SingleNoteRun::inTuneAfterPick(double p) noexcept
+SingleNoteRun::End SingleNoteRun::endOf(bool released, double fallRatio) noexcept
 {
-    return std::abs(p - std::round(p)) < pickedInTune;
+    return released ? End::Released : fallRatio <= dampedLevel ? End::Damped : End::Ringing;
+}
+
+bool SingleNoteRun::inTuneAfterPick(double p, double before, End held) noexcept
+{
+    const double n = std::round(p);
+
+    if (std::abs(p - n) < pickedInTune)
+        return true;
+
+    // A muted attack reads sharp and settles down towards its note.
+    return held != End::Ringing && before > 0.0 && std::round(before) == n && p >= n && p - n < 0.5 && p <= before;
 }
 
 void SingleNoteRun::watch(double p, double c, double held) noexcept
@@ -16,10 +27,14 @@ void SingleNoteRun::watch(double p, double c, double held) noexcept
         ++sure;
 }
 
-int SingleNoteRun::needed(bool nextStep, double c, double heldFor, double heldDifference, int usual) const noexcept
+int SingleNoteRun::needed(double step, double c, double heldFor, double heldDifference, End held,
+                          int usual) const noexcept
 {
-    const bool alone = sure >= sureReadings && heldFor < longestNote && heldDifference > heldPeriodHolds;
-    return alone && nextStep && c >= leastConfidence ? estimates : usual;
+    const bool ringing = held == End::Ringing;
+    const bool young = held == End::Released || heldFor < (ringing ? longestNote : longestDampedNote);
+    const bool alone = sure >= sureReadings && young && heldDifference > heldPeriodHolds;
+    const bool nextStep = step >= leastStep && step <= (ringing ? widestStep : widestDampedStep);
+    return alone && nextStep && c >= (ringing ? leastConfidence : leastDampedConfidence) ? estimates : usual;
 }
 
 } // namespace quarnorvel

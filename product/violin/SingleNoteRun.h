@@ -13,10 +13,21 @@ namespace quarnorvel
     ring together, so the note it holds is seldom read surely on itself; a
     note held long is no run's, where a string ringing under it can be read
     as its neighbour; and a note ringing on beside the next one is read
-    between the two. */
+    between the two. A damped note (a muted one) rings under nothing: the
+    next note after it may start on fewer estimates though the damped note
+    lasted longer, lies further off or is read less surely, and its attack
+    may read sharp and settle. */
 class SingleNoteRun
 {
 public:
+    /** How the held note ends as the run comes. */
+    enum class End
+    {
+        Ringing,
+        Damped,  ///< its level fell fast lately (see dampedLevel)
+        Released ///< released as damped: it sounds no more
+    };
+
     /** Estimates of such a run that start its note. */
     static constexpr int estimates = 2;
     /** Sure readings of the held note on itself since it started. */
@@ -30,13 +41,34 @@ public:
         note still rings. */
     static constexpr double heldPeriodHolds = 0.3;
 
+    /** Semitones of a run's step from the held note. */
+    static constexpr double leastStep = 0.7;
+    static constexpr double widestStep = 4.0;
+
+    /** Fast level over the slow one, lately, up to which the held note was
+        damped (about 2 dB under it), and the longest such note, in seconds,
+        after which the run may come. */
+    static constexpr double dampedLevel = 0.79;
+    static constexpr double longestDampedNote = 0.3;
+    /** Widest step from a damped note (under an octave, which the octave
+        checks decide), and the least confidence of the estimate that starts
+        the note after it (any counted in a run). */
+    static constexpr double widestDampedStep = 11.4;
+    static constexpr double leastDampedConfidence = 0.5;
+
+    /** How the held note ends: released as damped, the lowest fast over slow
+        level lately fallRatio. */
+    static End endOf(bool released, double fallRatio) noexcept;
+
     /** Semitones off its note within which a run after a pick is read in
         tune: a muted pick's attack reads sharp and settles. */
     static constexpr double pickedInTune = 0.2;
 
     /** True when estimate p lies close enough to its note for a run after a
-        pick to start on fewer estimates. */
-    static bool inTuneAfterPick(double p) noexcept;
+        pick to start on fewer estimates: in tune, or after a damped note,
+        sharp (within half a semitone) and no sharper than the run's estimate
+        before it on that semitone (before, below 0 for none). */
+    static bool inTuneAfterPick(double p, double before, End held) noexcept;
 
     /** Semitones of a change of note without a pick up to which it is a
         run's next note played legato, not a strum's strings joining under
@@ -54,11 +86,11 @@ public:
     void watch(double p, double c, double held) noexcept;
 
     /** The estimates a run after a smaller rise or a pick needs to start its note,
-        the run's newest of confidence c and a run's step from the held
-        note (nextStep) that started heldFor seconds ago, the frame's
-        difference at that note's period heldDifference: estimates while
-        that note sounds alone and stops, usual otherwise. */
-    int needed(bool nextStep, double c, double heldFor, double heldDifference, int usual) const noexcept;
+        the run's newest of confidence c and step semitones from the held
+        note that started heldFor seconds ago and ends as held says, the
+        frame's difference at that note's period heldDifference: estimates
+        while that note sounds alone and stops, usual otherwise. */
+    int needed(double step, double c, double heldFor, double heldDifference, End held, int usual) const noexcept;
 
 private:
     int sure = 0; ///< sure readings of the held note on itself

@@ -207,15 +207,22 @@ protected:
         return true;
     }
 
-    /** Prepares the player afresh, lets A3 ring for `ringing` seconds, then
-        stops it as 12 ms of a noisy attack come in: a smaller rise, or a
-        louder one that is a pick when `picked`. Returns false when the
-        player did not play A3, or the pick did not come as asked. */
-    bool stoppedUnderNoise(double ringing, bool picked = false)
+    /** Prepares the player afresh, lets A3 ring for `ringing` seconds (the
+        last `damped` of them falling 30 dB, a muted string), then stops it
+        as 12 ms of a noisy attack come in: a smaller rise, or a louder one
+        that is a pick when `picked`. Returns false when the player did not
+        play A3, or the pick did not come as asked. */
+    bool stoppedUnderNoise(double ringing, bool picked = false, double damped = 0.0)
     {
         player.prepare(fs);
         process(std::vector<double>(4800, 0.0));
-        process(test::pluckedTone(fs, ringing, keyHz(57), 0.2, 1.5, 0.0));
+        auto tone = test::pluckedTone(fs, ringing, keyHz(57), 0.2, 1.5, 0.0);
+        const auto fall = static_cast<std::size_t>((ringing - damped) * fs);
+
+        for (std::size_t i = fall; damped > 0.0 && i < tone.size(); ++i)
+            tone[i] *= std::pow(0.03, static_cast<double>(i - fall) / (damped * fs));
+
+        process(tone);
 
         if (player.getCurrentNote() - player.getShift() != 57.0)
             return false;

@@ -1089,12 +1089,14 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnTwoEstimatesWhileTheHeldNoteSo
     // start it while A3 is a run's note; held longer, read further off or
     // less surely, with A3 ringing on under them (its level rising instead),
     // or after a pick read sharp (a muted attack still settling), they do
-    // not.
+    // not. After A3 was damped (muted) they do, unless an octave off or
+    // A3 was held for longer than a muted note.
     enum How
     {
         Rise,        ///< A3 stops at a smaller rise
         RingingRise, ///< A3 rings on and rises
         Pick,        ///< A3 stops at a pick
+        DampedPick,  ///< A3 falls fast for 60 ms, then a pick
     };
 
     struct Case
@@ -1118,12 +1120,17 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnTwoEstimatesWhileTheHeldNoteSo
         {"after a pick, a semitone down", Pick, 0.1, 56.1, 0.7, 56.0},
         {"after a pick, read sharp", Pick, 0.1, 59.3, 0.7, -1.0},
         {"after a pick, held longer than a run's note", Pick, 0.5, 59.0, 0.7, -1.0},
+        {"after a damped note, held longer, a fifth up, read less surely", DampedPick, 0.2, 64.0, 0.55, 64.0},
+        {"after a damped note, read sharp", DampedPick, 0.2, 59.3, 0.7, 59.0},
+        {"after a damped note, an octave up", DampedPick, 0.2, 69.0, 0.7, -1.0},
+        {"after a damped note held long", DampedPick, 0.5, 59.0, 0.7, -1.0},
     };
 
     for (const auto& c : cases)
     {
         ASSERT_TRUE(c.how == RingingRise ? riseWithoutPick(0.012, c.ringing, 1.4)
-                                         : stoppedUnderNoise(c.ringing, c.how == Pick))
+                                         : stoppedUnderNoise(c.ringing, c.how == Pick || c.how == DampedPick,
+                                                             c.how == DampedPick ? 0.06 : 0.0))
             << c.what;
 
         for (int i = 0; i < 2; ++i)

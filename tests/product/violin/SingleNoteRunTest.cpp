@@ -9,24 +9,37 @@ namespace
 
 TEST(SingleNoteRun, StartsARunsNextNoteOnFewerEstimatesOnlyWhileTheHeldNoteSoundsAloneAndStops)
 {
+    using End = SingleNoteRun::End;
     struct Case
     {
         const char* what;
         int sure;        ///< sure readings of the held note on itself
-        bool nextStep;   ///< the run a run's step from the held note
+        double step;     ///< semitones from the held note to the run
         double c;        ///< the run's newest estimate's confidence
         double heldFor;  ///< seconds since the held note started
         double heldDiff; ///< the frame's difference at its period
+        End held;        ///< how the held note ends
         int needed;
     };
 
+    const int fewer = SingleNoteRun::estimates;
     const Case cases[] = {
-        {"alone, young, stopping, a step away", 4, true, 0.6, 0.1, 0.5, SingleNoteRun::estimates},
-        {"read surely three times only (a strum's note)", 3, true, 0.8, 0.1, 0.5, 4},
-        {"held for longer than a run's note", 6, true, 0.8, 0.15, 0.5, 4},
-        {"its period still holds the frame", 6, true, 0.8, 0.1, 0.3, 4},
-        {"further off than a run's step", 6, false, 0.8, 0.1, 0.5, 4},
-        {"read less surely", 6, true, 0.59, 0.1, 0.5, 4},
+        {"alone, young, stopping, a step away", 4, 2.0, 0.6, 0.1, 0.5, End::Ringing, fewer},
+        {"read surely three times only (a strum's note)", 3, 2.0, 0.8, 0.1, 0.5, End::Ringing, 4},
+        {"held for longer than a run's note", 6, 2.0, 0.8, 0.15, 0.5, End::Ringing, 4},
+        {"its period still holds the frame", 6, 2.0, 0.8, 0.1, 0.3, End::Ringing, 4},
+        {"further off than a run's step", 6, 5.0, 0.8, 0.1, 0.5, End::Ringing, 4},
+        {"closer than a run's step", 6, 0.5, 0.8, 0.1, 0.5, End::Ringing, 4},
+        {"read less surely", 6, 2.0, 0.59, 0.1, 0.5, End::Ringing, 4},
+        // A damped note rings under nothing.
+        {"damped, held longer, a fifth away, read less surely", 6, 7.0, 0.5, 0.2, 0.5, End::Damped, fewer},
+        {"damped, a major sixth away", 6, 9.0, 0.8, 0.1, 0.5, End::Damped, fewer},
+        {"damped, an octave away (the octave checks decide)", 6, 12.0, 0.8, 0.1, 0.5, End::Damped, 4},
+        {"damped, held for longer than a muted note", 6, 2.0, 0.8, 0.3, 0.5, End::Damped, 4},
+        {"damped, read less surely than a run's estimates", 6, 2.0, 0.49, 0.1, 0.5, End::Damped, 4},
+        {"damped, its period still holds the frame", 6, 2.0, 0.8, 0.1, 0.3, End::Damped, 4},
+        {"damped, read surely three times only", 3, 2.0, 0.8, 0.1, 0.5, End::Damped, 4},
+        {"released as damped, however long it was held", 6, 5.0, 0.5, 0.4, 0.5, End::Released, fewer},
     };
 
     for (const auto& c : cases)
@@ -37,8 +50,17 @@ TEST(SingleNoteRun, StartsARunsNextNoteOnFewerEstimatesOnlyWhileTheHeldNoteSound
         for (int i = 0; i < c.sure; ++i)
             run.watch(57.1, 0.9, 57.0);
 
-        EXPECT_EQ(run.needed(c.nextStep, c.c, c.heldFor, c.heldDiff, 4), c.needed) << c.what;
+        EXPECT_EQ(run.needed(c.step, c.c, c.heldFor, c.heldDiff, c.held, 4), c.needed) << c.what;
     }
+}
+
+TEST(SingleNoteRun, TellsADampedNoteByItsLevelFallingFast)
+{
+    using End = SingleNoteRun::End;
+    EXPECT_EQ(SingleNoteRun::endOf(false, 0.95), End::Ringing);
+    EXPECT_EQ(SingleNoteRun::endOf(false, 0.8), End::Ringing);
+    EXPECT_EQ(SingleNoteRun::endOf(false, 0.75), End::Damped);
+    EXPECT_EQ(SingleNoteRun::endOf(true, 1.2), End::Released);
 }
 
 TEST(SingleNoteRun, CountsOnlySureReadingsOfTheHeldNoteSinceItStarted)
@@ -58,21 +80,41 @@ TEST(SingleNoteRun, CountsOnlySureReadingsOfTheHeldNoteSinceItStarted)
         run.watch(r.p, r.c, 57.0);
 
     // three sure readings on the note since it started: one short
-    EXPECT_EQ(run.needed(true, 0.8, 0.1, 0.5, 4), 4);
+    EXPECT_EQ(run.needed(2.0, 0.8, 0.1, 0.5, SingleNoteRun::End::Ringing, 4), 4);
     run.watch(57.0, 0.86, 57.0);
-    EXPECT_EQ(run.needed(true, 0.8, 0.1, 0.5, 4), SingleNoteRun::estimates);
+    EXPECT_EQ(run.needed(2.0, 0.8, 0.1, 0.5, SingleNoteRun::End::Ringing, 4), SingleNoteRun::estimates);
 }
 
 TEST(SingleNoteRun, TakesARunAfterAPickOnlyWhenReadInTune)
 {
+    using End = SingleNoteRun::End;
     const struct
     {
         double p;
+        double before; ///< the run's estimate before it, below 0 for none
+        End held;
         bool inTune;
-    } cases[] = {{59.0, true}, {59.15, true}, {58.85, true}, {59.3, false}, {58.7, false}, {59.5, false}};
+    } cases[] = {
+        {59.0, -1.0, End::Ringing, true},
+        {59.15, -1.0, End::Ringing, true},
+        {58.85, -1.0, End::Ringing, true},
+        {59.3, -1.0, End::Ringing, false},
+        {58.7, -1.0, End::Ringing, false},
+        {59.5, -1.0, End::Ringing, false},
+        // After a damped note, a sharp attack settling down towards its note.
+        {59.3, 59.4, End::Ringing, false},
+        {59.3, 59.4, End::Damped, true},
+        {59.45, 59.48, End::Released, true},
+        {59.3, 59.3, End::Damped, true},
+        {59.4, 59.3, End::Damped, false},
+        {59.3, -1.0, End::Damped, false},
+        {58.7, 58.6, End::Damped, false},
+        {58.6, 58.7, End::Damped, false},
+        {59.3, 60.1, End::Damped, false},
+    };
 
     for (const auto& c : cases)
-        EXPECT_EQ(SingleNoteRun::inTuneAfterPick(c.p), c.inTune) << c.p;
+        EXPECT_EQ(SingleNoteRun::inTuneAfterPick(c.p, c.before, c.held), c.inTune) << c.p << " after " << c.before;
 }
 
 } // namespace
