@@ -444,7 +444,8 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         p = followAgreedRise(p);
         p = followNeighbourRise(p);
 
-        if (const double top = steadyTop.take(p, c, playedNote()); top >= 0.0)
+        if (const double top = steadyTop.take(p, c, playedNote(), singleNoteRun.readAlone() && sinceOnset >= sinceNote);
+            top >= 0.0)
         {
             changeNote(nearestInt(top), top, true);
             p = top;

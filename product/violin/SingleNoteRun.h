@@ -82,6 +82,10 @@ public:
     /** A note started: none of its readings counted yet. */
     void start() noexcept { sure = 0; }
 
+    /** True when the held note has been read surely on itself often enough
+        to sound alone. */
+    bool readAlone() const noexcept { return sure >= sureReadings; }
+
     /** An estimate p, of confidence c, while the note held is held. */
     void watch(double p, double c, double held) noexcept;
 

@@ -51,14 +51,15 @@ void SteadyTop::readHigh(double n, const NewPartials& partials) noexcept
         highest = std::max(highest, n);
 }
 
-double SteadyTop::takeHighest(double p, double c, double played) noexcept
+double SteadyTop::takeHighest(double p, double c, double played, bool playedAlone) noexcept
 {
     if (!highFresh || highRun < (highWeak ? weakRunLength : highRunLength))
         return -1.0;
 
     highFresh = false;
 
-    if (highNote < highest - 0.5 || highNote < played + topStep || p > played + 0.5)
+    if (highNote < highest - 0.5 || highNote < played + topStep || p > played + 0.5 ||
+        (playedAlone && notes::onPeriodMultiple(highNote - played)))
         return -1.0;
 
     // As for a run: under an estimate read fairly surely, the highest note
@@ -119,13 +120,13 @@ void SteadyTop::read(const NewPartials& partials) noexcept
     fresh = true;
 }
 
-double SteadyTop::take(double p, double c, double played) noexcept
+double SteadyTop::take(double p, double c, double played, bool playedAlone) noexcept
 {
     if (p < 0.0 || played < 0.0)
         return -1.0;
 
     if (!fresh || run < (weak ? weakRunLength : runLength))
-        return takeHighest(p, c, played);
+        return takeHighest(p, c, played, playedAlone);
 
     fresh = false;
 
@@ -135,8 +136,8 @@ double SteadyTop::take(double p, double c, double played) noexcept
     const bool sure = c >= sureConfidence || (c >= underMelodyConfidence && notes::onPeriodMultiple(note - p));
 
     if (sure || p > played + 0.5 || note < played + topStep || std::abs(note - std::round(note)) > inTune ||
-        notes::fromOctaves(note - p) < 0.5)
-        return takeHighest(p, c, played);
+        notes::fromOctaves(note - p) < 0.5 || (playedAlone && notes::onPeriodMultiple(note - played)))
+        return takeHighest(p, c, played, playedAlone);
 
     taken = note;
     from = played;

@@ -35,8 +35,11 @@ public:
         strum's strings come in from the bass up, its top last. Not on the
         estimate or its octave, nor under an estimate read (fairly) surely
         as above; on a multiple of the note played's or p's period only
-        while p reads the period under the note played. */
-    double take(double p, double c, double played) noexcept;
+        while p reads the period under the note played. With playedAlone
+        (the note played read surely on itself: no strings ring with it),
+        neither is taken on a multiple of its period: that is its own
+        partials. */
+    double take(double p, double c, double played, bool playedAlone = false) noexcept;
 
     /** While the note taken plays, with nothing picked since (see release),
         an estimate at or under the note it moved from (the strings ringing
@@ -82,7 +85,7 @@ public:
 private:
     void endRun() noexcept;
     void readHigh(double n, const NewPartials& partials) noexcept;
-    double takeHighest(double p, double c, double played) noexcept;
+    double takeHighest(double p, double c, double played, bool playedAlone) noexcept;
 
     double note = -1.0; ///< the note the run reads (fractional)
     int run = 0;

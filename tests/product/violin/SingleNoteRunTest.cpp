@@ -81,8 +81,10 @@ TEST(SingleNoteRun, CountsOnlySureReadingsOfTheHeldNoteSinceItStarted)
 
     // three sure readings on the note since it started: one short
     EXPECT_EQ(run.needed(2.0, 0.8, 0.1, 0.5, SingleNoteRun::End::Ringing, 4), 4);
+    EXPECT_FALSE(run.readAlone());
     run.watch(57.0, 0.86, 57.0);
     EXPECT_EQ(run.needed(2.0, 0.8, 0.1, 0.5, SingleNoteRun::End::Ringing, 4), SingleNoteRun::estimates);
+    EXPECT_TRUE(run.readAlone());
 }
 
 TEST(SingleNoteRun, TakesARunAfterAPickOnlyWhenReadInTune)

@@ -30,6 +30,7 @@ TEST(SteadyTop, TakesAMelodyNoteReadInReadingsRunningOverTheRingingBass)
         double estimate, confidence, played;
         double expected;            ///< -1 for no move
         double ringingLevel = 0.15; ///< 0.3: the top leads the frame less
+        bool playedAlone = false;   ///< the note played read surely on itself, nothing picked since
     };
 
     const Case cases[] = {
@@ -50,6 +51,10 @@ TEST(SteadyTop, TakesAMelodyNoteReadInReadingsRunningOverTheRingingBass)
         {"a reading between notes", 50.0, 65.5, 2, 38.0, 0.8, 50.0, -1.0},
         {"leading the frame less, three readings", 50.0, 65.0, 3, 38.0, 0.8, 50.0, 65.0, 0.3},
         {"leading the frame less, two readings", 50.0, 65.0, 2, 38.0, 0.8, 50.0, -1.0, 0.3},
+        // A single note sounding alone: its own partials, not another string.
+        {"a twelfth over the note played, sounding alone", 50.0, 69.0, 2, 50.0, 0.8, 50.0, -1.0, 0.15, true},
+        {"on the fifth partial of the note played, sounding alone", 41.0, 69.0, 2, 41.0, 0.8, 41.0, -1.0, 0.15, true},
+        {"off the periods of the note played, sounding alone", 50.0, 65.0, 2, 38.0, 0.8, 50.0, 65.0, 0.15, true},
     };
 
     NewPartials partials;
@@ -79,7 +84,7 @@ TEST(SteadyTop, TakesAMelodyNoteReadInReadingsRunningOverTheRingingBass)
         }
 
         ASSERT_EQ(read, c.readings) << c.what;
-        const double taken = top.take(c.estimate, c.confidence, c.played);
+        const double taken = top.take(c.estimate, c.confidence, c.played, c.playedAlone);
 
         if (c.expected < 0.0)
         {
@@ -114,11 +119,14 @@ TEST(SteadyTop, TakesTheHighestNoteLeadingSinceThePickThoughItsPartialsAreNotMos
         const char* what;
         double top;
         double estimate, confidence, played;
-        double expected; ///< -1 for no move
+        double expected;          ///< -1 for no move
+        bool playedAlone = false; ///< the note played read surely on itself, nothing picked since
     };
 
     const Case cases[] = {
         {"F#4 over D3, the estimate on the period under it", 66.0, 38.0, 0.8, 50.0, 66.0},
+        {"F#4 over D3 sounding alone, off its periods", 66.0, 38.0, 0.8, 50.0, 66.0, true},
+        {"two octaves over the note played sounding alone", 74.0, 38.0, 0.8, 50.0, -1.0, true},
         {"the estimate read surely", 66.0, 38.0, 0.96, 50.0, -1.0},
         {"the estimate over the note played", 66.0, 53.0, 0.8, 50.0, -1.0},
         {"under a twelfth over the note played", 59.0, 38.0, 0.8, 50.0, -1.0},
@@ -156,7 +164,7 @@ TEST(SteadyTop, TakesTheHighestNoteLeadingSinceThePickThoughItsPartialsAreNotMos
         }
 
         ASSERT_EQ(read, SteadyTop::highRunLength) << c.what;
-        const double taken = top.take(c.estimate, c.confidence, c.played);
+        const double taken = top.take(c.estimate, c.confidence, c.played, c.playedAlone);
 
         if (c.expected < 0.0)
             EXPECT_LT(taken, 0.0) << c.what;
