@@ -13,6 +13,8 @@ void AgreedRise::reset() noexcept
     reading = -1.0;
     fresh = false;
     smallJump = false;
+    periodFrom = -1.0;
+    nearPeriod = false;
     taken = -1.0;
     from = -1.0;
 }
@@ -27,27 +29,54 @@ void AgreedRise::read(const NewPartials& partials, const RisePeriod& period) noe
 {
     fresh = false;
     reading = -1.0;
+    periodFrom = -1.0;
+    nearPeriod = false;
     smallJump = partials.getJump() < firmJump;
 
     const double f = period.getFrequency();
     const double n = partials.getNote();
 
-    if (f <= 0.0 || n < 0.0 || period.getConfidence() < topConfidence || partials.getNewShare() < shareFloor ||
-        partials.getLead() < leadFloor || partials.getRise() < (smallJump ? smallJumpRise : riseFloor))
+    if (n < 0.0 || partials.getNewShare() < shareFloor || partials.getLead() < leadFloor ||
+        partials.getRise() < (smallJump ? smallJumpRise : riseFloor))
         return;
 
-    const double q = notes::frequencyToNote(f);
+    const bool clear = partials.getNewShare() >= multipleShare && partials.getLead() >= multipleLead;
+    double q = f > 0.0 ? notes::frequencyToNote(f) : -1.0;
+    double confidence = period.getConfidence();
 
-    if (std::abs(q - n) > agreement || std::abs(q - std::round(q)) > inTune)
+    if (f > 0.0 && clear && std::abs(q - n) > agreement && q < n && notes::onSubharmonic(q - n))
+    {
+        // The rise repeats at a whole multiple of the period of the note the
+        // harmonic sum names clearly: that note, read at its lower period.
+        periodFrom = q;
+        q += 12.0 * std::log2(std::round(std::pow(2.0, (n - q) / 12.0)));
+    }
+    else if (f <= 0.0 && partials.getNewShare() >= nearShare && partials.getLead() >= multipleLead)
+    {
+        // No lag dips clearly yet: the one of the note the harmonic sum
+        // names, nearly as deep, is read, less firmly.
+        const double g = notes::noteToFrequency(n);
+        const double depth = 1.0 - period.differenceAt(g);
+
+        if (depth < nearConfidence || period.frequencyNear(g) <= 0.0)
+            return;
+
+        q = notes::frequencyToNote(period.frequencyNear(g));
+        confidence = std::min(depth, topConfidence);
+        nearPeriod = true;
+    }
+
+    if (q < 0.0 || confidence < (nearPeriod ? nearConfidence : topConfidence) || std::abs(q - n) > agreement ||
+        std::abs(q - std::round(q)) > inTune)
         return;
 
     reading = q;
     fresh = true;
-    firm = period.getConfidence() >= periodConfidence;
+    firm = confidence >= periodConfidence;
 }
 
-double AgreedRise::take(double p, double played, const NewPartials& partials, bool afterPick,
-                        double estimateConfidence) noexcept
+double AgreedRise::take(double p, double played, const NewPartials& partials, bool afterPick, double estimateConfidence,
+                        bool pending) noexcept
 {
     if (!fresh || p < 0.0 || played < 0.0)
         return -1.0;
@@ -55,6 +84,13 @@ double AgreedRise::take(double p, double played, const NewPartials& partials, bo
     fresh = false;
 
     if (afterPick && smallJump)
+        return -1.0;
+
+    // A reading from the rise's lower period, only while the estimate reads
+    // that period too; one from a lag that did not dip clearly, only for a
+    // melody far over the strings and with no pick waiting.
+    if ((periodFrom >= 0.0 && std::abs(p - periodFrom) >= onEstimate) ||
+        (nearPeriod && (pending || reading < std::min(p, played) + nearStep)))
         return -1.0;
 
     // A melody note a twelfth or more over the notes ringing: the period
@@ -69,8 +105,11 @@ double AgreedRise::take(double p, double played, const NewPartials& partials, bo
     // note played rings on under the melody picked over it); on an octave
     // of the estimate or of the note played the reading is that note
     // picked again brighter.
-    const bool underMelody =
-        afterPick && top && reading >= played + topStep && estimateConfidence < underMelodyConfidence;
+    // Named clearly by the harmonic sum, the new note leaves the estimate on
+    // the note played a little surer.
+    const double underMelodyMost =
+        partials.getNewShare() >= clearShare ? clearUnderMelodyConfidence : underMelodyConfidence;
+    const bool underMelody = afterPick && top && reading >= played + topStep && estimateConfidence < underMelodyMost;
 
     // A pick's melody a little under the note played, read while the
     // estimate stays on a string ringing a twelfth or more under it.
@@ -94,7 +133,7 @@ double AgreedRise::takeOnEstimate(double p, double played, double estimateConfid
     const bool down = stepDown && estimateConfidence >= startConfidence && reading <= played - leastStep + 0.5 &&
                       reading >= played - stepDownMost;
 
-    if (!fresh || (afterRise && !top && !down) || !firm || p < 0.0 || played < 0.0 ||
+    if (!fresh || nearPeriod || (afterRise && !top && !down) || (!firm && !top) || p < 0.0 || played < 0.0 ||
         estimateConfidence >= underMelodyConfidence || std::abs(reading - p) >= onEstimate ||
         (reading < played + leastStep && !down) || notes::fromOctaves(reading - played) < 0.5)
         return -1.0;
@@ -107,14 +146,23 @@ double AgreedRise::takeOnEstimate(double p, double played, double estimateConfid
 
 bool AgreedRise::startsWaitingPick(double reading, double p, double c, double sounding) noexcept
 {
-    return reading >= 0.0 && p >= 0.0 && c >= startConfidence && std::abs(reading - p) < onEstimate &&
+    if (reading < 0.0 || p < 0.0 || c < startConfidence)
+        return false;
+
+    // A melody stepping down under the note sounding while the estimate
+    // reads a string ringing a twelfth or more under it.
+    if (reading >= p + topStep && sounding >= 0.0 && reading < sounding - 0.5 &&
+        notes::fromOctaves(reading - sounding) >= offSounding)
+        return true;
+
+    return std::abs(reading - p) < onEstimate &&
            (sounding < 0.0 || (notes::fromOctaves(reading - sounding) >= offSounding && reading < sounding + topStep));
 }
 
 double AgreedRise::takeOctaveOnEstimate(double p, double played, double estimateConfidence,
                                         double ownDifference) noexcept
 {
-    if (!fresh || !firm || p < 0.0 || played < 0.0 || estimateConfidence >= underMelodyConfidence ||
+    if (!fresh || !firm || nearPeriod || p < 0.0 || played < 0.0 || estimateConfidence >= underMelodyConfidence ||
         std::abs(reading - p) >= onEstimate || std::abs(reading - played - 12.0) >= 0.5 ||
         ownDifference >= ownPeriodDip)
         return -1.0;

@@ -22,7 +22,10 @@ public:
     static bool worthReading(const NewPartials& partials) noexcept;
 
     /** Looks at the readings of the last analysis (call after both read
-        the same spectra). */
+        the same spectra). A period at a whole multiple of the note the
+        harmonic sum names clearly reads that note; with no lag dipping
+        clearly, the lag of that note, at least nearConfidence deep, is
+        read less firmly. */
     void read(const NewPartials& partials, const RisePeriod& period) noexcept;
 
     /** For estimate p on a ringing note other than the one played: the
@@ -35,14 +38,19 @@ public:
         it. A reading under periodConfidence (down to topConfidence) is
         taken only topStep over p or the note played. Right after a pick,
         a reading topStep over p may lie a semitone to a whole tone under
-        the note played: the melody stepping down over a ringing string. */
-    double take(double p, double played, const NewPartials& partials, bool afterPick,
-                double estimateConfidence = 1.0) noexcept;
+        the note played: the melody stepping down over a ringing string. A
+        reading from a multiple of the note's period is taken only while p
+        reads that period; one from a lag that did not dip clearly only
+        nearStep over p or the note played, and not while a pick waits
+        (pending). */
+    double take(double p, double played, const NewPartials& partials, bool afterPick, double estimateConfidence = 1.0,
+                bool pending = false) noexcept;
 
     /** For estimate p on the note picked itself (within onEstimate), read
         with estimateConfidence under underMelodyConfidence, at least
         leastStep over the note played and off its octaves: the note to move
-        to (fractional) on a fresh firm agreed reading; else -1, and the
+        to (fractional) on a fresh firm agreed reading (topStep over the
+        note played, a less firm one too); else -1, and the
         reading stays for take. Right after a pick or a smaller rise
         (afterRise), only a reading topStep over the note played: the
         note's start read it as picked, unless it took a ringing note
@@ -58,7 +66,9 @@ public:
         from the sounding note's octaves and under topStep over it (-1 for
         none sounding). The two readings of what rose name the note the
         estimate reads, so the pick starts on it without waiting for a run;
-        a melody far over the note sounding is left to take. */
+        a melody far over the note sounding is left to take. So does a note
+        under the sounding one, off its octaves, while the estimate reads a
+        string topStep or more under it. */
     static bool startsWaitingPick(double reading, double p, double c, double sounding) noexcept;
 
     /** For estimate p read with estimateConfidence under
@@ -90,8 +100,20 @@ public:
     static constexpr double topConfidence = 0.8;
     static constexpr double topStep = 11.5;
     /** The estimate's confidence under which the note it reads rings
-        under another. */
+        under another; with the new note's share of what rose at clearShare
+        or over, clearUnderMelodyConfidence. */
     static constexpr double underMelodyConfidence = 0.86;
+    static constexpr double clearShare = 0.8;
+    static constexpr double clearUnderMelodyConfidence = 0.9;
+    /** The harmonic sum's least share and lead for a period at a multiple
+        of its note to read that note; the least share, and depth of the
+        note's lag, for a reading with no clear dip, and the least step over
+        the strings such a reading is taken at. */
+    static constexpr double multipleShare = 0.9;
+    static constexpr double multipleLead = 0.85;
+    static constexpr double nearShare = 0.8;
+    static constexpr double nearConfidence = 0.75;
+    static constexpr double nearStep = 19.0;
     static constexpr double shareFloor = 0.3;
     static constexpr double leadFloor = 0.5;
     /** The rise's energy against the frame's: a strum's upper strings
@@ -128,10 +150,12 @@ public:
     static constexpr double ringShare = 0.5;
 
 private:
-    double reading = -1.0;  ///< the last agreed note (fractional), -1 for none
-    bool fresh = false;     ///< not yet looked at by take
-    bool smallJump = false; ///< read from a jump under firmJump
-    bool firm = false;      ///< read at periodConfidence or over
+    double reading = -1.0;    ///< the last agreed note (fractional), -1 for none
+    bool fresh = false;       ///< not yet looked at by take
+    bool smallJump = false;   ///< read from a jump under firmJump
+    bool firm = false;        ///< read at periodConfidence or over
+    double periodFrom = -1.0; ///< the rise's period (as a note) when it read a multiple, else -1
+    bool nearPeriod = false;  ///< read at a lag that did not dip clearly
     double taken = -1.0;
     double from = -1.0; ///< the estimate it moved from
 };

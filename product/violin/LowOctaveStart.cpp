@@ -5,6 +5,17 @@
 namespace quarnorvel
 {
 
+bool LowOctaveStart::namesAbove(double played, double newest, bool newestFresh, double note, double share,
+                                double lead) noexcept
+{
+    if (played < 0.0)
+        return false;
+
+    auto above = [played](double n) { return std::abs(n - played - 12.0) < offNote; };
+    return (newestFresh && above(newest) && (note < 0.0 || above(note))) ||
+           (note >= 0.0 && above(note) && share >= namingShare && lead >= namingLead);
+}
+
 bool LowOctaveStart::confirms(double p, double c, double played, double seconds, bool named) noexcept
 {
     if (from < 0.0)

@@ -34,6 +34,16 @@ public:
 
     void reset() noexcept { from = -1.0; }
 
+    /** True when what rose names the octave above played: its newest
+        reading (when fresh) while the harmonic sum names nothing else, or
+        the harmonic sum itself with at least namingShare of what rose,
+        leading the frame by namingLead. */
+    static bool namesAbove(double played, double newest, bool newestFresh, double note, double share,
+                           double lead) noexcept;
+
+    static constexpr double namingShare = 0.9;
+    static constexpr double namingLead = 0.7;
+
     /** Takes estimate p of confidence c while played is the note played
         (-1 for none or a pick pending), seconds after its start, named when
         what rose newest reads the octave above; true when the note is the

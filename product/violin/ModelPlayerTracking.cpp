@@ -998,7 +998,7 @@ double ModelPlayer::followAgreedRise(double p) noexcept
         q = agreedRise.takeOctaveOnEstimate(p, played, detector.getConfidence(), frameDifferenceAt(noteToFrequency(r)));
 
     if (q < 0.0)
-        q = agreedRise.take(p, played, newPartials, afterPick, detector.getConfidence());
+        q = agreedRise.take(p, played, newPartials, afterPick, detector.getConfidence(), notePending);
 
     if (q >= 0.0)
     {
@@ -1455,9 +1455,9 @@ bool ModelPlayer::confirmsLowOctaveStart(double p, double c) noexcept
 {
     const double played = notePending || currentNote < 0.0 ? -1.0 : currentNote - shift;
 
-    auto above = [played](double note) { return std::abs(note - played - 12.0) < LowOctaveStart::offNote; };
-    const bool named = played >= 0.0 && newPartials.isNewestFresh() && above(newPartials.getNewest()) &&
-                       (newPartials.getNote() < 0.0 || above(newPartials.getNote()));
+    const bool named =
+        LowOctaveStart::namesAbove(played, newPartials.getNewest(), newPartials.isNewestFresh(), newPartials.getNote(),
+                                   newPartials.getNewShare(), newPartials.getLead());
 
     if (!lowOctaveStart.confirms(p, c, played, sinceNote / sampleRate, named))
         return false;

@@ -12,11 +12,29 @@ void NeighbourRise::reset() noexcept
 {
     reading = -1.0;
     fresh = false;
+    onEstimateOnly = false;
 }
 
 void NeighbourRise::read(const NewPartials& partials, const RisePeriod& period) noexcept
 {
     reading = clearReading(partials, period);
+    onEstimateOnly = false;
+
+    // Less firm, the two readings still name the neighbour when the harmonic
+    // sum reads it clearly, in tune, on the estimate (see take).
+    if (const double f = period.getFrequency(), n = partials.getNote();
+        reading < 0.0 && f > 0.0 && n >= 0.0 && period.getConfidence() >= looseConfidence &&
+        partials.getNewShare() >= looseShare && partials.getLead() >= looseLead && partials.getRise() >= riseFloor)
+    {
+        const double q = notes::frequencyToNote(f);
+
+        if (std::abs(q - n) <= agreement && std::abs(q - std::round(q)) <= looseInTune)
+        {
+            reading = q;
+            onEstimateOnly = true;
+        }
+    }
+
     fresh = reading >= 0.0;
 }
 
@@ -49,7 +67,8 @@ double NeighbourRise::take(double p, double played, double secondsSinceNote) noe
 
     const double step = std::round(reading) - std::round(played);
 
-    if (std::abs(step) != 1.0 || (p - played) * step < lean || (reading - p) * step < -agreement)
+    if (std::abs(step) != 1.0 || (p - played) * step < lean || (reading - p) * step < -agreement ||
+        (onEstimateOnly && std::abs(reading - p) >= agreement))
         return -1.0;
 
     return reading;

@@ -28,7 +28,10 @@ public:
     /** For estimate p on the note played, started secondsSinceNote ago: the
         note to move to (fractional) on a fresh clear reading a semitone
         from the note played, while p has left that note towards it by at
-        least lean; else -1. */
+        least lean; else -1. A reading under periodConfidence or leadFloor
+        (down to looseConfidence and looseLead), whose harmonic sum holds at
+        least looseShare of what rose and lies within looseInTune of a note,
+        is taken only with p within agreement of it. */
     double take(double p, double played, double secondsSinceNote) noexcept;
 
     static constexpr double periodConfidence = 0.85;
@@ -43,10 +46,15 @@ public:
     static constexpr double lean = 0.3;
     /** Seconds after the note's start within which it is corrected. */
     static constexpr double window = 0.15;
+    static constexpr double looseConfidence = 0.8;
+    static constexpr double looseShare = 0.8;
+    static constexpr double looseLead = 0.75;
+    static constexpr double looseInTune = 0.15;
 
 private:
-    double reading = -1.0; ///< the last agreed note (fractional), -1 for none
-    bool fresh = false;    ///< not yet looked at by take
+    double reading = -1.0;       ///< the last agreed note (fractional), -1 for none
+    bool fresh = false;          ///< not yet looked at by take
+    bool onEstimateOnly = false; ///< read less firmly: taken only on the estimate
 };
 
 } // namespace quarnorvel

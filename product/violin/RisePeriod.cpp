@@ -122,6 +122,48 @@ void RisePeriod::read(const float* now, const float* before) noexcept
     }
 }
 
+double RisePeriod::differenceAt(double frequency) const noexcept
+{
+    if (!(frequency > 0.0))
+        return 1.0;
+
+    const int centre = static_cast<int>(std::lround(rate / frequency));
+
+    if (centre - 1 < lowest || centre + 1 > highest)
+        return 1.0;
+
+    double least = 1.0;
+
+    for (int tau = centre - 1; tau <= centre + 1; ++tau)
+        least = std::min(least, difference[static_cast<std::size_t>(tau)]);
+
+    return least;
+}
+
+double RisePeriod::frequencyNear(double frequency) const noexcept
+{
+    if (!(frequency > 0.0))
+        return 0.0;
+
+    const int centre = static_cast<int>(std::lround(rate / frequency));
+
+    if (centre - 2 < lowest || centre + 2 > highest)
+        return 0.0;
+
+    int best = centre - 1;
+
+    for (int tau = centre; tau <= centre + 1; ++tau)
+        if (difference[static_cast<std::size_t>(tau)] < difference[static_cast<std::size_t>(best)])
+            best = tau;
+
+    const double a = difference[static_cast<std::size_t>(best - 1)];
+    const double b = difference[static_cast<std::size_t>(best)];
+    const double c = difference[static_cast<std::size_t>(best + 1)];
+    const double denominator = a - 2.0 * b + c;
+    const double lag = denominator > 1e-12 ? best + std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5) : best;
+    return rate / lag;
+}
+
 void RisePeriod::release() noexcept
 {
     taken = -1.0;

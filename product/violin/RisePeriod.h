@@ -45,6 +45,15 @@ public:
     /** One less the normalised difference at the period: 1 when what rose
         repeats exactly. */
     double getConfidence() const noexcept { return confidence; }
+    /** The last reading's least normalised difference within a lag of the
+        period of frequency (Hz); 1 when that lies out of the range read. */
+    double differenceAt(double frequency) const noexcept;
+
+    /** The frequency (Hz) of the deepest lag within a lag of the period of
+        frequency, placed between lags by the difference's curve there; 0
+        when that lies out of the range read. */
+    double frequencyNear(double frequency) const noexcept;
+
     /** The normalised difference of the last reading (lag 0 to the maximum). */
     const std::vector<double>& getDifference() const noexcept { return difference; }
 

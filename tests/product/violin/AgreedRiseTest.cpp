@@ -113,6 +113,8 @@ TEST(AgreedRise, TakesAMelodyNoteATwelfthOverTheRingingNotes)
         {"late in the frame, another reading under a twelfth", 64.0, 568, 54.0, 56.0, false, 1.0, -1.0},
         {"on the note played after a pick, read less surely", 64.0, 0, 45.0, 45.0, true, 0.75, 64.0},
         {"on the note played after a pick, read surely", 64.0, 0, 45.0, 45.0, true, 0.95, -1.0},
+        {"on the note played after a pick, read fairly surely, E4 named clearly", 64.0, 0, 45.0, 45.0, true, 0.88,
+         64.0},
         {"on the note played, no pick", 64.0, 0, 45.0, 45.0, false, 0.75, -1.0},
         {"on the note played after a pick, under a twelfth", 52.0, 0, 45.0, 45.0, true, 0.75, -1.0},
         {"a whole tone under the note played, after a pick", 64.0, 0, 45.0, 66.0, true, 1.0, 64.0},
@@ -144,6 +146,114 @@ TEST(AgreedRise, TakesAMelodyNoteATwelfthOverTheRingingNotes)
         agreed.reset();
         agreed.read(partials, period);
         const double taken = agreed.take(c.estimate, c.played, partials, c.afterPick, c.estimateConfidence);
+
+        if (c.expected < 0.0)
+            EXPECT_LT(taken, 0.0) << c.what;
+        else
+            EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
+    }
+
+    // Read less firmly late in the frame, on the estimate: taken a twelfth
+    // over the note played, as take does, also after a pick.
+    struct EstimateCase
+    {
+        const char* what;
+        double played;
+        double expected; ///< -1 for no move
+    };
+
+    const EstimateCase estimateCases[] = {
+        {"A2 played", 45.0, 64.0},
+        {"G#3 played, under a twelfth", 56.0, -1.0},
+    };
+
+    for (const auto& c : estimateCases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        test::addStringPartials(ring, 45.0, 0.3, 0, rate);
+        test::addStringPartials(ring, 64.0, 0.3, NewPartials::frameSize + 568, rate);
+        test::analyseUntilSpectra(partials, ring);
+        ASSERT_TRUE(partials.tookSpectra()) << c.what;
+        period.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
+        ASSERT_LT(period.getConfidence(), AgreedRise::periodConfidence) << c.what;
+
+        AgreedRise agreed;
+        agreed.reset();
+        agreed.read(partials, period);
+        const double taken = agreed.takeOnEstimate(64.1, c.played, 0.7, true);
+
+        if (c.expected < 0.0)
+            EXPECT_LT(taken, 0.0) << c.what;
+        else
+            EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
+    }
+}
+
+TEST(AgreedRise, ReadsTheNoteNamedOnAMultipleOfItsPeriodOrOnALagNearlyDipping)
+{
+    // E4 picked. Struck with it, a silent A2 makes the rise repeat at A2's
+    // period, E4's third: the harmonic sum names E4 clearly, and the reading
+    // is E4 while the estimate reads A2. Picked late in the newest frame
+    // over a soft ringing A2, no lag of the rise dips clearly, E4's nearly:
+    // a melody far over the strings, not while a pick waits.
+    struct Case
+    {
+        const char* what;
+        double ringing;  ///< A2's amplitude over both frames
+        double restruck; ///< A2's amplitude added with the pick
+        int late;        ///< samples into the newest frame E4 comes
+        double estimate, played;
+        bool pending;
+        double fresh;    ///< the firm fresh reading, -1 for none
+        double expected; ///< taken, -1 for none
+    };
+
+    const Case cases[] = {
+        {"A2 struck with E4, the estimate on A2", 0.0, 0.15, 0, 45.0, 42.0, false, 64.0, 64.0},
+        {"A2 struck with E4, the estimate elsewhere", 0.0, 0.15, 0, 41.0, 43.0, false, 64.0, -1.0},
+        {"E4 late over a soft A2, D2 played", 0.05, 0.0, 610, 41.0, 38.0, false, -1.0, 64.0},
+        {"E4 late over a soft A2, a pick waiting", 0.05, 0.0, 610, 41.0, 38.0, true, -1.0, -1.0},
+        {"E4 late over a soft A2, C#3 played", 0.05, 0.0, 610, 51.0, 49.0, false, -1.0, -1.0},
+    };
+
+    test::RiseReaders readers(rate);
+    auto& [partials, period] = readers;
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        test::addStringPartials(ring, 45.0, c.ringing, 0, rate);
+        test::addStringPartials(ring, 45.0, c.restruck, NewPartials::frameSize, rate);
+        test::addStringPartials(ring, 64.0, 0.3, NewPartials::frameSize + c.late, rate);
+        test::analyseUntilSpectra(partials, ring);
+        ASSERT_TRUE(partials.tookSpectra()) << c.what;
+        period.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
+
+        if (c.late > 0)
+        {
+            EXPECT_LE(period.getFrequency(), 0.0) << c.what;
+        }
+        else
+        {
+            EXPECT_NEAR(notes::frequencyToNote(period.getFrequency()), 45.0, 0.25) << c.what;
+        }
+
+        AgreedRise agreed;
+        agreed.reset();
+        agreed.read(partials, period);
+
+        if (c.fresh < 0.0)
+            EXPECT_LT(agreed.getFreshReading(), 0.0) << c.what;
+        else
+            EXPECT_NEAR(agreed.getFreshReading(), c.fresh, 0.25) << c.what;
+
+        // Read less firmly, nor is it taken on the estimate.
+        if (c.late > 0)
+        {
+            EXPECT_LT(agreed.takeOnEstimate(64.1, c.played, 0.7, true), 0.0) << c.what;
+        }
+
+        const double taken = agreed.take(c.estimate, c.played, partials, true, 1.0, c.pending);
 
         if (c.expected < 0.0)
             EXPECT_LT(taken, 0.0) << c.what;
@@ -297,6 +407,11 @@ TEST(AgreedRise, StartsAWaitingPickOnTheEstimateOfTheAgreedNote)
         {"the estimate read weakly", 55.0, 55.3, 0.4, 48.0, false},
         {"G3 an octave over the note sounding", 55.0, 55.3, 0.6, 43.0, false},
         {"G3 a twelfth over the note sounding", 55.0, 55.3, 0.6, 36.0, false},
+        {"G3 stepping down from C4, the estimate on a ringing C2", 55.0, 36.0, 0.6, 60.0, true},
+        {"G3 stepping down from C4, the estimate read weakly", 55.0, 36.0, 0.4, 60.0, false},
+        {"G3 stepping down from C4, the estimate under a twelfth", 55.0, 48.0, 0.6, 60.0, false},
+        {"G3 an octave under the note sounding, the estimate on C2", 55.0, 36.0, 0.6, 67.0, false},
+        {"G3 over the note sounding, the estimate on C2", 55.0, 36.0, 0.6, 52.0, false},
     };
 
     for (const auto& c : cases)

@@ -69,4 +69,33 @@ TEST(LowOctaveStartTest, MovesALessSureStartUpOnSureReadingsOfItsOctaveAboveInTi
 }
 
 } // namespace
+TEST(LowOctaveStartTest, WhatRoseNamesTheOctaveAboveByItsNewestReadingOrAClearHarmonicSum)
+{
+    // G2 played; what rose reads G3 or another note.
+    struct Case
+    {
+        const char* what;
+        double newest;
+        bool newestFresh;
+        double note, share, lead;
+        bool names;
+    };
+
+    const Case cases[] = {
+        {"the newest reading on G3, the harmonic sum too", 55.0, true, 55.0, 0.5, 0.5, true},
+        {"the newest reading on G3, the harmonic sum on none", 55.0, true, -1.0, 0.0, 0.0, true},
+        {"the newest reading on G3, the harmonic sum elsewhere", 55.0, true, 50.0, 0.9, 0.9, false},
+        {"the newest reading stale, the harmonic sum clearly on G3", 55.0, false, 55.0, 0.93, 0.73, true},
+        {"no newest reading, the harmonic sum on G3 less clearly", -1.0, false, 55.0, 0.7, 0.73, false},
+        {"no newest reading, the harmonic sum on G3 leading little", -1.0, false, 55.0, 0.93, 0.5, false},
+        {"no newest reading, the harmonic sum clearly on G2", -1.0, false, 43.0, 0.93, 0.9, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(LowOctaveStart::namesAbove(43.0, c.newest, c.newestFresh, c.note, c.share, c.lead), c.names)
+            << c.what;
+
+    EXPECT_FALSE(LowOctaveStart::namesAbove(-1.0, 55.0, true, 55.0, 1.0, 1.0)) << "nothing played";
+}
+
 } // namespace quarnorvel

@@ -27,21 +27,24 @@ TEST(NeighbourRise, MovesANoteJustStartedASemitoneOffToTheNotePicked)
     {
         const char* what;
         double amplitude; ///< of C4; the ringing A3's is 0.3
+        int late;         ///< samples into the newest frame C4 comes
         double estimate, played;
         double since;    ///< seconds since the note played started
         double expected; ///< -1 for no move
     };
 
     const Case cases[] = {
-        {"started on B3, the estimates leaning up to C4", 0.4, 59.55, 59.0, 0.01, 60.0},
-        {"started on C#4, the estimates leaning down to C4", 0.4, 60.5, 61.0, 0.01, 60.0},
-        {"the estimates still on the note played", 0.4, 59.1, 59.0, 0.01, -1.0},
-        {"the estimates leaning away from C4", 0.4, 58.6, 59.0, 0.01, -1.0},
-        {"started a whole tone off", 0.4, 59.5, 58.0, 0.01, -1.0},
-        {"a note played a while, bent towards C4", 0.4, 59.55, 59.0, 0.3, -1.0},
-        {"C4 already played", 0.4, 59.8, 60.0, 0.01, -1.0},
-        {"a softer C4, read less clearly", 0.15, 59.55, 59.0, 0.01, -1.0},
-        {"nothing picked over the ringing note", 0.0, 59.55, 59.0, 0.01, -1.0},
+        {"started on B3, the estimates leaning up to C4", 0.4, 0, 59.55, 59.0, 0.01, 60.0},
+        {"started on C#4, the estimates leaning down to C4", 0.4, 0, 60.5, 61.0, 0.01, 60.0},
+        {"the estimates still on the note played", 0.4, 0, 59.1, 59.0, 0.01, -1.0},
+        {"the estimates leaning away from C4", 0.4, 0, 58.6, 59.0, 0.01, -1.0},
+        {"started a whole tone off", 0.4, 0, 59.5, 58.0, 0.01, -1.0},
+        {"a note played a while, bent towards C4", 0.4, 0, 59.55, 59.0, 0.3, -1.0},
+        {"C4 already played", 0.4, 0, 59.8, 60.0, 0.01, -1.0},
+        {"a softer C4, read less clearly", 0.15, 0, 59.55, 59.0, 0.01, -1.0},
+        {"nothing picked over the ringing note", 0.0, 0, 59.55, 59.0, 0.01, -1.0},
+        {"C4 late in the frame, read less firmly, the estimate on it", 0.6, 500, 59.8, 59.0, 0.01, 60.0},
+        {"C4 late in the frame, the estimate still between the two", 0.6, 500, 59.5, 59.0, 0.01, -1.0},
     };
 
     test::RiseReaders readers(rate);
@@ -51,7 +54,7 @@ TEST(NeighbourRise, MovesANoteJustStartedASemitoneOffToTheNotePicked)
     {
         std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
         test::addStringPartials(ring, 57.0, 0.3, 0, rate);
-        test::addStringPartials(ring, 60.0, c.amplitude, NewPartials::frameSize, rate);
+        test::addStringPartials(ring, 60.0, c.amplitude, NewPartials::frameSize + c.late, rate);
         test::analyseUntilSpectra(partials, ring);
 
         NeighbourRise neighbour;
