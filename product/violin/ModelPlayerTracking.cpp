@@ -1889,8 +1889,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const bool continues = ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5;
         const int fromBelow =
             notePending && late ? RunGaps::takenFromBelow(p, ringingEstimate, ringingCount, namesRun(p)) : 0;
-        ringingCount =
-            counts ? (continues ? ringingCount + 1 : 1 + std::max({lead, early, runGaps.takenBy(p), fromBelow})) : 0;
+        ringingCount = counts ? (continues ? ringingCount + 1 : 1 + std::max({lead, early, fromBelow})) : 0;
         ringingBefore = continues ? ringingEstimate : -1.0;
         ringingEstimate = p;
 
@@ -1898,9 +1897,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (carried > 0)
             ringingCount = carried;
 
-        if (counts && continues)
-            runGaps.counted();
-        else
+        if (!(counts && continues))
             runGaps.reset();
     }
     else

@@ -25,14 +25,7 @@ bool RunGaps::passes(double p, double c, double run, int count, double least, bo
         return false;
 
     ++passed;
-    belowCount = belowCount > 0 && std::abs(p - below) < 0.5 ? belowCount + 1 : 1;
-    below = p;
     return true;
-}
-
-int RunGaps::takenBy(double p) const noexcept
-{
-    return belowCount > 0 && std::abs(p - below) < 0.5 ? belowCount : 0;
 }
 
 int RunGaps::takenFromBelow(double p, double run, int count, bool named) noexcept

@@ -9,10 +9,8 @@ namespace quarnorvel
     pull the confidence down for an estimate or two), and one below it on a
     whole multiple of its period, from the third on (the period the strum's
     strings share with the note). Neither counts towards the run nor starts
-    it over. The ones below still count as a run of their own: a run that
-    starts on them takes them in, so that a note sounding there starts when
-    it would have. The other way round, a run on such a multiple below the
-    note what rose names counts for a run on that note. */
+    it over. A run on such a multiple below the note what rose names counts
+    for a run on that note. */
 class RunGaps
 {
 public:
@@ -20,12 +18,7 @@ public:
     static constexpr int most = 3;
 
     /** Forgets what the run passed over (it starts over or ends). */
-    void reset() noexcept
-    {
-        passed = 0;
-        below = -1.0;
-        belowCount = 0;
-    }
+    void reset() noexcept { passed = 0; }
 
     /** True when the run on note run, of count estimates so far (0 for
         none), passes over estimate p of confidence c; least is the
@@ -33,24 +26,14 @@ public:
         the run's note. */
     bool passes(double p, double c, double run, int count, double least, bool named) noexcept;
 
-    /** The estimates on p passed over just before, which a run starting on
-        p takes in. */
-    int takenBy(double p) const noexcept;
-
     /** What a run starting on p takes in of the run before it, on note
         run with count estimates: all of them when what rose names p
         (named) and run lies on a whole multiple of p's period below it,
         where p's own readings lie; else none. */
     static int takenFromBelow(double p, double run, int count, bool named) noexcept;
 
-    /** The run took an estimate: what it passed over below is no longer
-        just before. */
-    void counted() noexcept { belowCount = 0; }
-
 private:
     int passed = 0;
-    double below = -1.0; ///< the last estimate passed over below the run
-    int belowCount = 0;  ///< close estimates in a row passed over there
 };
 
 } // namespace quarnorvel

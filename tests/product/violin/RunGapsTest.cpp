@@ -20,47 +20,35 @@ TEST(RunGaps, PassesOverWhatDoesNotReadTheNamedRunsNote)
         int count;
         bool named;
         bool passes;
-        int takenBelow; ///< by a run starting on p afterwards
     };
 
     const Case cases[] = {
-        {"the run's note, less confident", 73.1, 0.45, 3, true, true, 0},
-        {"the run's note, confident enough: it counts", 73.1, 0.55, 3, true, false, 0},
-        {"the third multiple of its period", 53.98, 0.6, 3, true, true, 1},
-        {"the fifth multiple", 45.14, 0.53, 3, true, true, 1},
-        {"two octaves below", 49.0, 0.7, 3, true, true, 1},
-        {"an octave below: a note of its own there", 61.0, 0.6, 3, true, false, 0},
-        {"between multiples", 66.0, 0.6, 3, true, false, 0},
-        {"above the run", 92.02, 0.6, 3, true, false, 0},
-        {"what rose names another note", 45.14, 0.53, 3, false, false, 0},
-        {"less confident, not named", 73.1, 0.45, 3, false, false, 0},
-        {"no run under way", 45.14, 0.53, 0, true, false, 0},
+        {"the run's note, less confident", 73.1, 0.45, 3, true, true},
+        {"the run's note, confident enough: it counts", 73.1, 0.55, 3, true, false},
+        {"the third multiple of its period", 53.98, 0.6, 3, true, true},
+        {"the fifth multiple", 45.14, 0.53, 3, true, true},
+        {"two octaves below", 49.0, 0.7, 3, true, true},
+        {"an octave below: a note of its own there", 61.0, 0.6, 3, true, false},
+        {"between multiples", 66.0, 0.6, 3, true, false},
+        {"above the run", 92.02, 0.6, 3, true, false},
+        {"what rose names another note", 45.14, 0.53, 3, false, false},
+        {"less confident, not named", 73.1, 0.45, 3, false, false},
+        {"no run under way", 45.14, 0.53, 0, true, false},
     };
 
     for (const auto& c : cases)
     {
         RunGaps gaps;
         EXPECT_EQ(gaps.passes(c.p, c.c, 73.0, c.count, 0.5, c.named), c.passes) << c.what;
-        EXPECT_EQ(gaps.takenBy(c.p + 0.1), c.takenBelow) << c.what;
     }
 }
 
-TEST(RunGaps, PassesOverAFewAndKeepsTheRunBelowThem)
+TEST(RunGaps, PassesOverAFewInAll)
 {
     RunGaps gaps;
-
-    // The estimates below in a row count for a run of their own there.
     EXPECT_TRUE(gaps.passes(45.14, 0.53, 73.0, 3, 0.5, true));
     EXPECT_TRUE(gaps.passes(45.2, 0.5, 73.0, 3, 0.5, true));
-    EXPECT_EQ(gaps.takenBy(45.17), 2);
-    EXPECT_EQ(gaps.takenBy(46.0), 0);
-
-    // A less confident reading of the run's note between them leaves them;
-    // an estimate the run takes does not.
     EXPECT_TRUE(gaps.passes(73.0, 0.4, 73.0, 3, 0.5, true));
-    EXPECT_EQ(gaps.takenBy(45.17), 2);
-    gaps.counted();
-    EXPECT_EQ(gaps.takenBy(45.17), 0);
 
     // Three in all: the next one is the run's own business again.
     EXPECT_FALSE(gaps.passes(45.14, 0.53, 73.0, 3, 0.5, true));
@@ -164,21 +152,6 @@ TEST_F(RunOnWhatRoseTest, GoesOnPastAReadingOfTheStrumsSharedPeriod)
         player.trackNote(72.01, 0.56, true);
         EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.starts ? 72 : 71);
     }
-}
-
-TEST_F(RunOnWhatRoseTest, EstimatesItPassedOverStillMakeARunOfTheirOwn)
-{
-    // The run passes over estimates on the third multiple of C5's period;
-    // when they go on, they start a note as soon as they would have without
-    // the run before them.
-    startRun();
-
-    for (const double p : {53.0, 53.02, 52.98})
-        player.trackNote(p, 0.6, true);
-
-    EXPECT_TRUE(player.isNotePending());
-    player.trackNote(53.01, 0.6, true);
-    EXPECT_FALSE(player.isNotePending());
 }
 
 TEST_F(RunOnWhatRoseTest, TakesInTheRunBeforeItOnAMultipleOfItsPeriod)
