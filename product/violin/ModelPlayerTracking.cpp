@@ -1149,8 +1149,15 @@ int ModelPlayer::runNeeded(bool afterSoftRise, double p, double c) const noexcep
     if (!(afterSoftRise && !notePending) && !afterPick)
         return ringingRun;
 
-    return singleNoteRun.needed(std::abs(p - (currentNote - shift)), c, sinceNote / sampleRate,
-                                frameDifferenceAt(noteToFrequency(currentNote - shift)), held, ringingRun);
+    const int needed = singleNoteRun.needed(std::abs(p - (currentNote - shift)), c, sinceNote / sampleRate,
+                                            frameDifferenceAt(noteToFrequency(currentNote - shift)), held, ringingRun);
+
+    // A ringing note that sounded alone has stopped: the next one may start
+    // on its first estimate.
+    const bool named = std::abs(risenNote() - std::round(p)) < 0.5 || std::abs(risePeriodNote() - p) < 0.5;
+    const bool first = needed == SingleNoteRun::estimates && held == SingleNoteRun::End::Ringing &&
+                       SingleNoteRun::startsOnFirst(p, c, logFrequencyToNote(logFrequency), named);
+    return first ? SingleNoteRun::firstEstimates : needed;
 }
 
 bool ModelPlayer::pulledOffSounding(double p) const noexcept

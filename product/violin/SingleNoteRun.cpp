@@ -21,6 +21,11 @@ bool SingleNoteRun::inTuneAfterPick(double p, double before, End held) noexcept
     return held != End::Ringing && before > 0.0 && std::round(before) == n && p >= n && p - n < 0.5 && p <= before;
 }
 
+bool SingleNoteRun::startsOnFirst(double p, double c, double tracked, bool named) noexcept
+{
+    return std::abs(p - tracked) >= leastStep && (c >= sureFirstConfidence || named);
+}
+
 void SingleNoteRun::watch(double p, double c, double held) noexcept
 {
     if (std::abs(p - held) < 0.5 && c >= sureConfidence)

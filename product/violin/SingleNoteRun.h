@@ -45,6 +45,13 @@ public:
     static constexpr double leastStep = 0.7;
     static constexpr double widestStep = 4.0;
 
+    /** Estimates, after a ringing held note, that start the note when the
+        first of them may (see startsOnFirst). */
+    static constexpr int firstEstimates = 1;
+    /** Least confidence of such a first estimate that what rose does not
+        name. */
+    static constexpr double sureFirstConfidence = 0.77;
+
     /** Fast level over the slow one, lately, up to which the held note was
         damped (about 2 dB under it), and the longest such note, in seconds,
         after which the run may come. */
@@ -55,6 +62,15 @@ public:
         the note after it (any counted in a run). */
     static constexpr double widestDampedStep = 11.4;
     static constexpr double leastDampedConfidence = 0.5;
+
+    /** True when the run's first estimate p, of confidence c, starts the
+        note after a ringing held note that sounded alone (needed gave
+        estimates): p lies a run's step off the tracked pitch (tracked, as a
+        note) as well, and it is read surely or what rose names its note
+        (named). A reading of the held note pulled off its pitch, the tracked
+        pitch following it there, is no step; and one read less surely may
+        lie between the two notes as one fades into the other. */
+    static bool startsOnFirst(double p, double c, double tracked, bool named) noexcept;
 
     /** How the held note ends: released as damped, the lowest fast over slow
         level lately fallRatio. */

@@ -1145,6 +1145,52 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnTwoEstimatesWhileTheHeldNoteSo
     }
 }
 
+TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnItsFirstSureEstimateAfterARingingNoteThatSoundedAlone)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3, read surely on itself for a run's note, stops as the next note's
+    // noisy attack comes in (a smaller rise, or a louder pick). One sure
+    // estimate a step away starts the next note; one read less surely
+    // (what rose names nothing here) may lie between two notes fading into
+    // each other, and after a damped note the run keeps its two.
+    enum How
+    {
+        Rise,
+        Pick,
+        DampedPick, ///< A3 falls fast for 60 ms, then a pick
+    };
+
+    const struct
+    {
+        const char* what;
+        How how;
+        double p;
+        double confidence;
+        double note; ///< played after it, -1 while a pick waits
+    } cases[] = {
+        {"after a smaller rise, a whole tone up", Rise, 59.0, 0.8, 59.0},
+        {"after a smaller rise, a semitone down", Rise, 56.0, 0.78, 56.0},
+        {"after a smaller rise, read less surely", Rise, 59.0, 0.7, 57.0},
+        {"after a pick, a whole tone up", Pick, 59.0, 0.8, 59.0},
+        {"after a pick, read less surely", Pick, 59.0, 0.7, -1.0},
+        {"after a damped note", DampedPick, 59.0, 0.8, -1.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(stoppedUnderNoise(c.how == DampedPick ? 0.2 : 0.1, c.how != Rise, c.how == DampedPick ? 0.06 : 0.0))
+            << c.what;
+        player.trackNote(c.p, c.confidence, true);
+        EXPECT_EQ(player.isNotePending(), c.note < 0.0) << c.what;
+
+        if (c.note >= 0.0)
+        {
+            EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+        }
+    }
+}
+
 TEST_F(ModelPlayerTest, PickSoonAfterALegatoStepIsARunsNextNoteNotAStrumsLaterString)
 {
     useBank(sineBank(28, 100, 3));

@@ -87,6 +87,27 @@ TEST(SingleNoteRun, CountsOnlySureReadingsOfTheHeldNoteSinceItStarted)
     EXPECT_TRUE(run.readAlone());
 }
 
+TEST(SingleNoteRun, StartsOnTheFirstEstimateOnlyAStepOffTheTrackedPitchReadSurelyOrNamedByWhatRose)
+{
+    const struct
+    {
+        double p, c, tracked;
+        bool named, starts;
+    } cases[] = {
+        {59.0, 0.8, 57.0, false, true},
+        {59.0, 0.77, 57.1, false, true},
+        {59.0, 0.76, 57.0, false, false},
+        {59.0, 0.6, 57.0, true, true},
+        // the held note read flat, the tracked pitch following it down
+        {56.1, 0.9, 56.5, false, false},
+        {56.1, 0.9, 56.5, true, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(SingleNoteRun::startsOnFirst(c.p, c.c, c.tracked, c.named), c.starts)
+            << c.p << " at " << c.c << " tracked " << c.tracked;
+}
+
 TEST(SingleNoteRun, TakesARunAfterAPickOnlyWhenReadInTune)
 {
     using End = SingleNoteRun::End;
