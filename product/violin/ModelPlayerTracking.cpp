@@ -1948,9 +1948,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         // Both readings of what rose name the note this estimate reads: the
         // waiting pick starts on it.
-        const bool agreedStart =
-            notePending && late &&
-            AgreedRise::startsWaitingPick(agreed, p, c, currentNote >= 0.0 ? currentNote - shift : -1.0);
+        const bool agreedStart = notePending && late && AgreedRise::startsWaitingPick(agreed, p, c, playedNote());
 
         if (ringingCount < runNeeded(afterSoftRise, p, c) &&
             !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) && !risingStart && !plainEarly &&
@@ -2196,10 +2194,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         // Both readings of what rose naming a note beside it, the start's
         // reading is the attack not yet settled (unless it is the pull of a
         // note still ringing, which the ringing pull follows).
-        if (const double n = ringingPulled ? -1.0
-                                           : RiseNamedStart::note(o, m, risePeriodNote(), risePeriod.getConfidence(),
-                                                                  newPartials.getNote(), newPartials.getNewShare(),
-                                                                  currentNote >= 0.0 ? currentNote - shift : -1.0);
+        if (const double n = ringingPulled
+                                 ? -1.0
+                                 : RiseNamedStart::note(o, m, risePeriodNote(), risePeriod.getConfidence(),
+                                                        newPartials.getNote(), newPartials.getNewShare(), playedNote());
             n >= 0.0)
         {
             o = n;

@@ -22,17 +22,10 @@ void NeighbourRise::read(const NewPartials& partials, const RisePeriod& period) 
 
     // Less firm, the two readings still name the neighbour when the harmonic
     // sum reads it clearly, in tune, on the estimate (see take).
-    if (const double f = period.getFrequency(), n = partials.getNote();
-        reading < 0.0 && f > 0.0 && n >= 0.0 && period.getConfidence() >= looseConfidence &&
-        partials.getNewShare() >= looseShare && partials.getLead() >= looseLead && partials.getRise() >= riseFloor)
+    if (reading < 0.0)
     {
-        const double q = notes::frequencyToNote(f);
-
-        if (std::abs(q - n) <= agreement && std::abs(q - std::round(q)) <= looseInTune)
-        {
-            reading = q;
-            onEstimateOnly = true;
-        }
+        reading = agreedReading(partials, period, looseConfidence, looseShare, looseLead, looseInTune);
+        onEstimateOnly = reading >= 0.0;
     }
 
     fresh = reading >= 0.0;
@@ -40,16 +33,22 @@ void NeighbourRise::read(const NewPartials& partials, const RisePeriod& period) 
 
 double NeighbourRise::clearReading(const NewPartials& partials, const RisePeriod& period) noexcept
 {
+    return agreedReading(partials, period, periodConfidence, shareFloor, leadFloor, inTune);
+}
+
+double NeighbourRise::agreedReading(const NewPartials& partials, const RisePeriod& period, double confidence,
+                                    double share, double lead, double tune) noexcept
+{
     const double f = period.getFrequency();
     const double n = partials.getNote();
 
-    if (f <= 0.0 || n < 0.0 || period.getConfidence() < periodConfidence || partials.getNewShare() < shareFloor ||
-        partials.getLead() < leadFloor || partials.getRise() < riseFloor)
+    if (f <= 0.0 || n < 0.0 || period.getConfidence() < confidence || partials.getNewShare() < share ||
+        partials.getLead() < lead || partials.getRise() < riseFloor)
         return -1.0;
 
     const double q = notes::frequencyToNote(f);
 
-    if (std::abs(q - n) > agreement || std::abs(q - std::round(q)) > inTune)
+    if (std::abs(q - n) > agreement || std::abs(q - std::round(q)) > tune)
         return -1.0;
 
     return q;

@@ -52,6 +52,13 @@ public:
     static constexpr double looseInTune = 0.15;
 
 private:
+    /** The note (fractional) both readings of the last analysis name with
+        the rise's period read at confidence or more, the harmonic sum
+        holding share of what rose and leading the frame by lead, within
+        tune of a note; -1 for none. */
+    static double agreedReading(const NewPartials& partials, const RisePeriod& period, double confidence, double share,
+                                double lead, double tune) noexcept;
+
     double reading = -1.0;       ///< the last agreed note (fractional), -1 for none
     bool fresh = false;          ///< not yet looked at by take
     bool onEstimateOnly = false; ///< read less firmly: taken only on the estimate
