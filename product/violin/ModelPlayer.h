@@ -408,7 +408,8 @@ public:
 
     /** True while estimate p, read on the sounding note within 30 ms of the
         pick, waits: the same note is not restarted yet. A pick that brought
-        the octave above (pickedOctaveAbove) does not wait. */
+        the octave above (pickedOctaveAbove) does not wait, nor one read as
+        the fast run's next note beside the held one (readsNeighbour). */
     bool waitsAsSameNote(double p) noexcept;
 
     /** For a note an octave or more below the sounding one: true when the
@@ -697,7 +698,8 @@ private:
         previous (-1 for none), reads a semitone rather than a passage
         between two notes: within onSemitone of it, or, for the next note of
         a run, within settlingRunStep of it and no further off than previous was
-        (its attack starts sharp or flat and settles). */
+        (its attack starts sharp or flat and settles), or when it reads the
+        fast run's next note beside the held one (see readsNeighbour). */
     bool onSemitoneAfterRise(double p, double previous) const noexcept;
 
     /** Samples from the smaller rise to a pick reported now, when the ratio
@@ -942,6 +944,7 @@ private:
     RunGaps runGaps;               ///< the estimates such a run passed over
     RunOverPick runOverPick;       ///< a run under way when a smaller rise is taken as a pick
     SingleNoteRun singleNoteRun;   ///< the held note's sure readings, for a fast run's next note
+    bool readsNeighbour = false;   ///< the estimate reads the fast run's next note beside the held one
     double movedBy = 0.0;          ///< semitones of the last change of note without a pick
     LowOctaveStart lowOctaveStart; ///< a start read less surely an octave low
     ThirdPeriodBefore thirdBefore; ///< the estimates since the pick, for a start on a third period

@@ -1144,19 +1144,21 @@ bool ModelPlayer::nextInRun(double p) const noexcept
 int ModelPlayer::runNeeded(bool afterSoftRise, double p, double c) const noexcept
 {
     const auto held = SingleNoteRun::endOf(dampedAtPick, fallRatio);
-    const bool afterPick = notePending && currentNote >= 0.0 && SingleNoteRun::inTuneAfterPick(p, ringingBefore, held);
+    const bool afterPick =
+        notePending && currentNote >= 0.0 && (readsNeighbour || SingleNoteRun::inTuneAfterPick(p, ringingBefore, held));
 
     if (!(afterSoftRise && !notePending) && !afterPick)
         return ringingRun;
 
-    const int needed = singleNoteRun.needed(std::abs(p - (currentNote - shift)), c, sinceNote / sampleRate,
+    const double step = readsNeighbour ? SingleNoteRun::leastStep : std::abs(p - (currentNote - shift));
+    const int needed = singleNoteRun.needed(step, c, sinceNote / sampleRate,
                                             frameDifferenceAt(noteToFrequency(currentNote - shift)), held, ringingRun);
 
     // A ringing note that sounded alone has stopped: the next one may start
     // on its first estimate.
     const bool named = std::abs(risenNote() - std::round(p)) < 0.5 || std::abs(risePeriodNote() - p) < 0.5;
     const bool first = needed == SingleNoteRun::estimates && held == SingleNoteRun::End::Ringing &&
-                       SingleNoteRun::startsOnFirst(p, c, logFrequencyToNote(logFrequency), named);
+                       (readsNeighbour || SingleNoteRun::startsOnFirst(p, c, logFrequencyToNote(logFrequency), named));
     return first ? SingleNoteRun::firstEstimates : needed;
 }
 
@@ -1179,7 +1181,7 @@ bool ModelPlayer::onSemitoneAfterRise(double p, double previous) const noexcept
     const double n = nearestInt(p);
     const double off = std::abs(p - n);
 
-    if (off < onSemitone)
+    if (off < onSemitone || readsNeighbour)
         return true;
 
     return off < settlingRunStep && nextInRun(p) &&
@@ -1784,7 +1786,7 @@ bool ModelPlayer::waitsAsSameNote(double p) noexcept
 {
     const double fromSounding = p - (currentNote - shift);
 
-    if (currentNote < 0.0 || std::abs(fromSounding) >= 0.7 || sinceOnset >= 0.03 * sampleRate)
+    if (currentNote < 0.0 || std::abs(fromSounding) >= 0.7 || sinceOnset >= 0.03 * sampleRate || readsNeighbour)
         return false;
 
     // A note an octave above the sounding one is read on the sounding note
@@ -1807,6 +1809,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     startReview.watch(p, c, notePending, named >= 0.0 ? named : newPartials.getNewest());
     thirdBefore.watch(p, c);
 
+    // While a pick waits, or after a smaller rise, readings leaning past the
+    // midway to the note beside a fast run's held note read that note.
+    const double namedNew = newPartials.getNewShare() >= SingleNoteRun::namedShare ? newPartials.getNote() : -1.0;
+    const bool waits = notePending ? late : softRiseAge < softRiseWindow * fs;
+    readsNeighbour =
+        singleNoteRun.readsNeighbour(p, playedNote(), sinceNote / fs, ringingNote, namedNew) && waits && !bendFollowing;
+
     if (movesOnConfirmedReleaseRise(c))
         return;
 
@@ -1824,7 +1833,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // below it counts too: whether that lower note really sounds, the start
     // checks on its partials.
     const double fromSounding = p - (currentNote - shift);
-    const bool awayFromSounding = fromOctaves(fromSounding) >= 0.7 && !pulledOffSounding(p);
+    const bool awayFromSounding = (fromOctaves(fromSounding) >= 0.7 || readsNeighbour) && !pulledOffSounding(p);
     const int early = earlyLead(p, c, late, awayFromSounding);
     // Near a note that has stopped, less confident estimates count too.
     const bool underRinging =
@@ -2042,8 +2051,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         const double fromHeld = p - (currentNote - shift);
 
-        if (fromOctaves(fromHeld) >= 0.7 && onSemitoneAfterRise(p, stableBefore) && riseCanStart(fromHeld) &&
-            !ringsOverHeldNote(p) && !heldTop.holds(p, c, currentNote - shift) && !pulledOffSounding(p))
+        if ((fromOctaves(fromHeld) >= 0.7 || readsNeighbour) && onSemitoneAfterRise(p, stableBefore) &&
+            riseCanStart(fromHeld) && !ringsOverHeldNote(p) && !heldTop.holds(p, c, currentNote - shift) &&
+            !pulledOffSounding(p))
         {
             // Read on the note ringing under the sounding one, the rise is
             // the two beating: it starts no note after it.
@@ -2186,7 +2196,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                                    currentNote >= 0.0 ? currentNote - shift : -1.0, repick, sinceNote < sinceOnset);
         double o;
 
-        if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)
+        if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7 && !readsNeighbour)
             o = currentNote - shift;
         else
             o = nearestInt(m);

@@ -1,5 +1,7 @@
 #include "product/violin/SingleNoteRun.h"
 
+#include "product/violin/NoteIntervals.h"
+
 #include <cmath>
 
 namespace quarnorvel
@@ -24,6 +26,31 @@ bool SingleNoteRun::inTuneAfterPick(double p, double before, End held) noexcept
 bool SingleNoteRun::startsOnFirst(double p, double c, double tracked, bool named) noexcept
 {
     return std::abs(p - tracked) >= leastStep && (c >= sureFirstConfidence || named);
+}
+
+bool SingleNoteRun::leansToNeighbour(double p, double before, double held, double ringing, double named) noexcept
+{
+    const double from = p - held;
+    const double neighbour = held + (from > 0.0 ? 1.0 : -1.0);
+
+    if (std::abs(from) < pastMidway || std::abs(from) >= leastStep || std::abs(before - neighbour) >= pastMidway)
+        return false;
+
+    if (ringing >= 0.0 && (std::abs(ringing - held) < 0.5 || (ringing - held) * from > 0.0))
+        return false;
+
+    // The neighbour's own partials, or a note under it on whose harmonic it
+    // lies, name it too.
+    const double f = notes::noteToFrequency(neighbour);
+    return named < 0.0 || notes::onHarmonic(notes::noteToFrequency(named), f) ||
+           notes::onHarmonic(f, notes::noteToFrequency(named));
+}
+
+bool SingleNoteRun::readsNeighbour(double p, double held, double heldFor, double ringing, double named) noexcept
+{
+    const bool reads = readAlone() && heldFor < longestNote && leansToNeighbour(p, before, held, ringing, named);
+    before = p;
+    return reads;
 }
 
 void SingleNoteRun::watch(double p, double c, double held) noexcept

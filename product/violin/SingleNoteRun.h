@@ -16,7 +16,8 @@ namespace quarnorvel
     between the two. A damped note (a muted one) rings under nothing: the
     next note after it may start on fewer estimates though the damped note
     lasted longer, lies further off or is read less surely, and its attack
-    may read sharp and settle. */
+    may read sharp and settle. Readings of the next note a semitone off that
+    stay short of it, past the midway from the held note, read that note. */
 class SingleNoteRun
 {
 public:
@@ -95,6 +96,29 @@ public:
         run's step. */
     static bool legatoStep(double movedBy) noexcept { return std::abs(movedBy) <= widestLegatoStep; }
 
+    /** Semitones off the held note past which a reading lies nearer the
+        note beside it (a run's step reads that note anyway). */
+    static constexpr double pastMidway = 0.5;
+    /** Least share of new partials with which what rose names a note. */
+    static constexpr double namedShare = 0.5;
+
+    /** True when estimate p, and the estimate before it, lean past the
+        midway from the held note to the note beside it: a pick of that
+        note waits while its readings sit flat (or sharp) of it, the held
+        note fading under them. Two notes read together sit between them
+        too: not towards the note that rang when the held one was picked
+        (ringing, -1 for none), nor when the held note was that note picked
+        again (its attack reads off its pitch), nor when what rose names
+        another note (named, -1 for none), such as the far end of a wider
+        step the readings pass through. */
+    static bool leansToNeighbour(double p, double before, double held, double ringing, double named) noexcept;
+
+    /** True when estimate p reads the next note of a fast run beside the
+        held note (see leansToNeighbour), that note sounding alone and
+        started heldFor seconds ago, no longer than a run's note lasts.
+        Remembers p as the estimate before the next one. */
+    bool readsNeighbour(double p, double held, double heldFor, double ringing, double named) noexcept;
+
     /** A note started: none of its readings counted yet. */
     void start() noexcept { sure = 0; }
 
@@ -113,7 +137,8 @@ public:
     int needed(double step, double c, double heldFor, double heldDifference, End held, int usual) const noexcept;
 
 private:
-    int sure = 0; ///< sure readings of the held note on itself
+    int sure = 0;         ///< sure readings of the held note on itself
+    double before = -1.0; ///< the estimate before, -1 for none
 };
 
 } // namespace quarnorvel

@@ -1191,6 +1191,46 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnItsFirstSureEstimateAfterARing
     }
 }
 
+TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnReadingsLeaningPastTheMidwayToIt)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3, read surely on itself for a run's note, stops as the next note's
+    // noisy attack comes in (a smaller rise, or a louder pick). The next
+    // note's readings sit short of it, past the midway from A3: two such
+    // start it. Short of the midway, or once only, they may be A3 pulled
+    // off its pitch; after A3 was held longer than a run's note, they wait.
+    const struct
+    {
+        const char* what;
+        bool picked;
+        double ringing; ///< seconds A3 rings first
+        double first, second;
+        double note; ///< played after them, -1 while a pick waits
+    } cases[] = {
+        {"after a smaller rise, a semitone up", false, 0.1, 57.6, 57.6, 58.0},
+        {"after a smaller rise, a semitone down", false, 0.1, 56.4, 56.35, 56.0},
+        {"after a pick, a semitone up", true, 0.1, 57.6, 57.65, 58.0},
+        {"after a smaller rise, short of the midway", false, 0.1, 57.45, 57.45, 57.0},
+        {"after a pick, short of the midway", true, 0.1, 57.45, 57.45, -1.0},
+        {"after a smaller rise, past the midway once", false, 0.1, 57.4, 57.6, 57.0},
+        {"after a smaller rise, held longer than a run's note", false, 0.5, 57.6, 57.6, 57.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(stoppedUnderNoise(c.ringing, c.picked)) << c.what;
+        player.trackNote(c.first, 0.8, true);
+        player.trackNote(c.second, 0.8, true);
+        EXPECT_EQ(player.isNotePending(), c.note < 0.0) << c.what;
+
+        if (c.note >= 0.0)
+        {
+            EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+        }
+    }
+}
+
 TEST_F(ModelPlayerTest, PickSoonAfterALegatoStepIsARunsNextNoteNotAStrumsLaterString)
 {
     useBank(sineBank(28, 100, 3));

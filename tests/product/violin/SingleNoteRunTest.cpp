@@ -140,5 +140,59 @@ TEST(SingleNoteRun, TakesARunAfterAPickOnlyWhenReadInTune)
         EXPECT_EQ(SingleNoteRun::inTuneAfterPick(c.p, c.before, c.held), c.inTune) << c.p << " after " << c.before;
 }
 
+TEST(SingleNoteRun, TakesReadingsLeaningPastTheMidwayAsTheNoteBesideOnlyWhereTheyReadNoOtherNote)
+{
+    const struct
+    {
+        const char* what;
+        double p, before, ringing, named;
+        bool leans;
+    } cases[] = {
+        {"past the midway up, twice", 57.6, 57.55, -1.0, -1.0, true},
+        {"past the midway down, twice", 56.35, 56.45, -1.0, -1.0, true},
+        {"the estimate before short of the midway", 57.6, 57.45, -1.0, -1.0, false},
+        {"short of the midway", 57.45, 57.55, -1.0, -1.0, false},
+        {"a run's step off: read as that note anyway", 57.75, 57.7, -1.0, -1.0, false},
+        {"away from the note that rang before", 57.6, 57.6, 55.0, -1.0, true},
+        {"towards the note that rang before (the two read together)", 57.6, 57.6, 59.0, -1.0, false},
+        {"the held note picked again on itself", 56.4, 56.4, 57.0, -1.0, false},
+        {"what rose names the note beside", 57.6, 57.6, -1.0, 58.0, true},
+        {"what rose names a partial of it", 57.6, 57.6, -1.0, 77.0, true},
+        {"what rose names the note it is a partial of", 57.6, 57.6, -1.0, 46.0, true},
+        {"what rose names another note (a wider step passed through)", 57.6, 57.6, -1.0, 60.0, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(SingleNoteRun::leansToNeighbour(c.p, c.before, 57.0, c.ringing, c.named), c.leans) << c.what;
+}
+
+TEST(SingleNoteRun, ReadsTheNoteBesideOnlyAfterARunsNoteThatSoundedAlone)
+{
+    const struct
+    {
+        const char* what;
+        int sure;
+        double heldFor;
+        bool reads;
+    } cases[] = {
+        {"a run's note read alone", 4, 0.1, true},
+        {"read surely three times only", 3, 0.1, false},
+        {"held for longer than a run's note", 4, 0.15, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SingleNoteRun run;
+        run.start();
+
+        for (int i = 0; i < c.sure; ++i)
+            run.watch(57.0, 0.9, 57.0);
+
+        // The first leaning estimate has none before it past the midway.
+        EXPECT_FALSE(run.readsNeighbour(57.6, 57.0, c.heldFor, -1.0, -1.0)) << c.what;
+        EXPECT_EQ(run.readsNeighbour(57.6, 57.0, c.heldFor, -1.0, -1.0), c.reads) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
