@@ -28,7 +28,10 @@ public:
         rise; else -1. */
     double take(double p, double played, const NewPartials& partials) noexcept;
 
-    static constexpr double periodConfidence = 0.9;
+    /** A period read as surely as one is taken at all: the estimate two
+        octaves under it reads the ringing note, and its partials off the
+        new one's tell a string struck again. */
+    static constexpr double periodConfidence = 0.8;
     /** Semitones off the nearest note within which the reading is taken. */
     static constexpr double inTune = 0.2;
     /** Semitones off two octaves over the estimate. */

@@ -413,12 +413,11 @@ public:
     bool waitsAsSameNote(double p) noexcept;
 
     /** For a note an octave or more below the sounding one: true when the
-        newest n samples of the wide ring (240 to octaveCheckSize) have
-        energy at the note's harmonics that are not the sounding note's,
-        above the sounding note's fundamental, of at least ownPartialRatio
-        times the shared ones'. Partials on the harmonics of ringing (a note
-        still ringing under the sounding one or one read without it, or -1)
-        are not counted. */
+        newest n samples of the wide ring (240 to octaveCheckSize) hold
+        partials of its own (LowerNotePartials::sound) of at least
+        ownPartialRatio times the shared ones'. Of ringing (a note still
+        ringing under the sounding one or one read without it, or -1),
+        neither the partials nor what they leak count. */
     bool lowerNoteSounds(double note, double sounding, int n, double ringing = -1.0) noexcept;
     /** PickedUnder::onlySharedPeriod over the newest octaveCheckSize
         samples of the wide ring. */

@@ -5,11 +5,13 @@
 
 #include "product/dsp/Goertzel.h"
 #include "product/violin/HalfPeriodStart.h"
+#include "product/violin/LowerNotePartials.h"
 #include "product/violin/MelodyOnTop.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NoteIntervals.h"
 #include "product/violin/OctaveStruckAgain.h"
 #include "product/violin/PartialsRun.h"
+#include "product/violin/RingingGlide.h"
 #include "product/violin/RingingPull.h"
 #include "product/violin/RiseNamedStart.h"
 #include "product/violin/RunOctaveBelow.h"
@@ -70,34 +72,8 @@ bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n, double ri
 {
     n = std::clamp(n, 240, octaveCheckSize);
     fillNewestWindow(n);
-    const double rate = detector.getAnalysisRate();
-    const double f = noteToFrequency(note);
-    const double g = noteToFrequency(sounding);
-    // The note the sounding one replaced, still ringing, has partials of its
-    // own as well, unless one of the two notes lies on the other's harmonics.
-    const double fr = ringing >= 0.0 ? noteToFrequency(ringing) : 0.0;
-    const double r = fr > 0.0 && !onHarmonic(fr, f) && !onHarmonic(f, fr) ? fr : 0.0;
-    double own = 0.0;
-    double shared = 0.0;
-    // Within a bin of the window a partial of the ringing note and one of
-    // the lower note are one peak: it is not the lower note's own.
-    const double bin = rate / n;
-
-    // A pick's thump or the body's resonance sits near the fundamentals; a
-    // lower note that sounds also has partials between the sounding note's
-    // harmonics above its fundamental.
-    for (int h = 2; h <= 8 && h * f < 3000.0; ++h)
-    {
-        const double e = Goertzel::magnitude(afterOnset.data(), n, h * f, rate);
-        const double ratio = h * f / g;
-
-        if (std::abs(ratio - std::round(ratio)) < 0.1)
-            shared = std::max(shared, e);
-        else if (ratio > 1.0 && !(r > 0.0 && onOrNearHarmonic(h * f, r, bin)))
-            own = std::max(own, e);
-    }
-
-    return own >= ownPartialRatio * shared;
+    return LowerNotePartials::sound(afterOnset.data(), n, detector.getAnalysisRate(), note, sounding, ringing,
+                                    ownPartialRatio);
 }
 
 bool ModelPlayer::pickedOctaveAbove(double p) noexcept
@@ -2380,6 +2356,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         legatoCount = std::max(0, legatoCount - 1);
     }
+
+    if (legatoCount >= 6 && RingingGlide::holds(G, base, ringingNote, frameDifferenceAt(noteToFrequency(G)),
+                                                frameDifferenceAt(noteToFrequency(base))))
+        legatoCount = 0;
 
     if (legatoCount >= 6 && G - base <= -octaveBelow &&
         (keepsOwnOctave(G - base) || keepsOctaveBelow || !lowerNoteSounds(G, base, octaveCheckSize, replacedNote) ||

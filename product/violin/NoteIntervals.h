@@ -77,13 +77,6 @@ inline bool onHarmonic(double x, double g) noexcept
     return q > 0.9 && std::abs(q - std::round(q)) < 0.1;
 }
 
-/** True when frequency x lies on a harmonic of g, or nearer to one than the
-    resolution (Hz) of the analysis can tell apart. */
-inline bool onOrNearHarmonic(double x, double g, double resolution) noexcept
-{
-    return onHarmonic(x, g) || std::abs(x - g * std::max(1.0, std::round(x / g))) < resolution;
-}
-
 /** True when a note this many semitones above another has a whole
     multiple (from 2 to 8) of its period. */
 inline bool onPeriodMultiple(double semitones, int from = 2) noexcept

@@ -1,11 +1,13 @@
 #include "product/violin/DoubleOctaveRise.h"
 
 #include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
 #include "product/violin/RisePeriod.h"
 #include "tests/product/violin/ViolinTestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace quarnorvel
@@ -21,22 +23,25 @@ TEST(DoubleOctaveRise, TakesTheNoteTwoOctavesOverARingingOneFromTheNotePlayedOrT
     // every fourth partial: the rise's period reads D5 while the estimate
     // stays on D3. Played as D3, or as D4 (a pick's start raised one octave
     // only), D5 is taken; D3 struck again with it changes its own partials,
-    // and the estimate stands.
+    // and the estimate stands. A tone off D5's harmonics on the newest
+    // frame reads the period less surely, as surely as a period is taken.
     struct Case
     {
         const char* what;
         double played;
         double struckAgain; ///< D3's partials added on the newest frame, 0 for none
+        double offTone;     ///< a G4 sine's amplitude on the newest frame, 0 for none
         bool takes;
     };
 
     const Case cases[] = {
-        {"played as read", 50.0, 0.0, true},
-        {"played an octave over the estimate", 62.0, 0.0, true},
-        {"played a fifth over the estimate", 57.0, 0.0, false},
-        {"played an octave under the estimate", 38.0, 0.0, false},
-        {"struck again, played as read", 50.0, 0.2, false},
-        {"struck again, played an octave over the estimate", 62.0, 0.2, false},
+        {"played as read", 50.0, 0.0, 0.0, true},
+        {"played an octave over the estimate", 62.0, 0.0, 0.0, true},
+        {"played a fifth over the estimate", 57.0, 0.0, 0.0, false},
+        {"played an octave under the estimate", 38.0, 0.0, 0.0, false},
+        {"struck again, played as read", 50.0, 0.2, 0.0, false},
+        {"struck again, played an octave over the estimate", 62.0, 0.2, 0.0, false},
+        {"the period read less surely (0.85)", 50.0, 0.0, 0.13, true},
     };
 
     test::RiseReaders readers(rate);
@@ -50,6 +55,10 @@ TEST(DoubleOctaveRise, TakesTheNoteTwoOctavesOverARingingOneFromTheNotePlayedOrT
 
         if (c.struckAgain > 0.0)
             test::addStringPartials(ring, 50.0, c.struckAgain, NewPartials::frameSize, rate);
+
+        for (int j = NewPartials::frameSize; j < static_cast<int>(ring.size()); ++j)
+            ring[static_cast<std::size_t>(j)] += static_cast<float>(
+                c.offTone * std::sin(2.0 * 3.14159265358979323846 * notes::noteToFrequency(67.0) * j / rate));
 
         test::analyseUntilSpectra(partials, ring);
         ASSERT_TRUE(partials.tookSpectra()) << c.what;
