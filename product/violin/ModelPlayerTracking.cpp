@@ -1126,15 +1126,21 @@ int ModelPlayer::runNeeded(bool afterSoftRise, double p, double c) const noexcep
     if (!(afterSoftRise && !notePending) && !afterPick)
         return ringingRun;
 
+    // After a smaller rise, an estimate read as a note coming in is one,
+    // unless what rose names another note beside it.
+    const bool comingIn = !notePending && readComingIn &&
+                          !SingleNoteRun::namedElsewhere(p, currentNote - shift, risenNote(), risePeriodNote());
     const double step = readsNeighbour ? SingleNoteRun::leastStep : std::abs(p - (currentNote - shift));
-    const int needed = singleNoteRun.needed(step, c, sinceNote / sampleRate,
-                                            frameDifferenceAt(noteToFrequency(currentNote - shift)), held, ringingRun);
+    const int needed =
+        singleNoteRun.needed(step, c, sinceNote / sampleRate, frameDifferenceAt(noteToFrequency(currentNote - shift)),
+                             held, ringingRun, comingIn);
 
     // A ringing note that sounded alone has stopped: the next one may start
     // on its first estimate.
     const bool named = std::abs(risenNote() - std::round(p)) < 0.5 || std::abs(risePeriodNote() - p) < 0.5;
-    const bool first = needed == SingleNoteRun::estimates && held == SingleNoteRun::End::Ringing &&
-                       (readsNeighbour || SingleNoteRun::startsOnFirst(p, c, logFrequencyToNote(logFrequency), named));
+    const bool first =
+        needed == SingleNoteRun::estimates && held == SingleNoteRun::End::Ringing &&
+        (readsNeighbour || SingleNoteRun::startsOnFirst(p, c, logFrequencyToNote(logFrequency), named, comingIn));
     return first ? SingleNoteRun::firstEstimates : needed;
 }
 
@@ -1839,6 +1845,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const bool runAfterRise = afterSoftRise && std::abs(fromSounding) < octaveBelow;
     risingAfterRise.add(p, c, runAfterRise);
     const bool recentBelowRun = recentRunBelow(p, c, octaveUnder);
+    // Read more surely than the estimate before, on its semitone or settling
+    // onto it from there: a note coming in (see runNeeded).
+    readComingIn = c > confidenceBefore && onSemitoneAfterRise(p, estimateBefore);
     estimateBefore = p;
     confidenceBefore = c;
     const bool plainEarly = startsPlainly(p, c, uncertain || uncertainEarly);

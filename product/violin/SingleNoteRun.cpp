@@ -23,9 +23,21 @@ bool SingleNoteRun::inTuneAfterPick(double p, double before, End held) noexcept
     return held != End::Ringing && before > 0.0 && std::round(before) == n && p >= n && p - n < 0.5 && p <= before;
 }
 
-bool SingleNoteRun::startsOnFirst(double p, double c, double tracked, bool named) noexcept
+bool SingleNoteRun::startsOnFirst(double p, double c, double tracked, bool named, bool comingIn) noexcept
 {
-    return std::abs(p - tracked) >= leastStep && (c >= sureFirstConfidence || named);
+    return std::abs(p - tracked) >= leastStep &&
+           (c >= sureFirstConfidence || named || (comingIn && c >= comingInConfidence));
+}
+
+bool SingleNoteRun::namedElsewhere(double p, double held, double risen, double risePeriod) noexcept
+{
+    const auto names = [p, held](double n)
+    {
+        const double semitone = std::round(n);
+        return n >= 0.0 && std::abs(n - semitone) < namedInTune && semitone != std::round(p) &&
+               std::abs(n - held) >= 0.5 && std::abs(n - p) < namedNear;
+    };
+    return names(risen) || names(risePeriod);
 }
 
 bool SingleNoteRun::leansToNeighbour(double p, double before, double held, double ringing, double named) noexcept
@@ -59,14 +71,15 @@ void SingleNoteRun::watch(double p, double c, double held) noexcept
         ++sure;
 }
 
-int SingleNoteRun::needed(double step, double c, double heldFor, double heldDifference, End held,
-                          int usual) const noexcept
+int SingleNoteRun::needed(double step, double c, double heldFor, double heldDifference, End held, int usual,
+                          bool comingIn) const noexcept
 {
     const bool ringing = held == End::Ringing;
     const bool young = held == End::Released || heldFor < (ringing ? longestNote : longestDampedNote);
     const bool alone = sure >= sureReadings && young && heldDifference > heldPeriodHolds;
     const bool nextStep = step >= leastStep && step <= (ringing ? widestStep : widestDampedStep);
-    return alone && nextStep && c >= (ringing ? leastConfidence : leastDampedConfidence) ? estimates : usual;
+    const double least = !ringing ? leastDampedConfidence : comingIn ? comingInConfidence : leastConfidence;
+    return alone && nextStep && c >= least ? estimates : usual;
 }
 
 } // namespace quarnorvel

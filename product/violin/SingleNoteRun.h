@@ -52,6 +52,13 @@ public:
     /** Least confidence of such a first estimate that what rose does not
         name. */
     static constexpr double sureFirstConfidence = 0.77;
+    /** Least confidence of a first estimate after a smaller rise read as a
+        note coming in (see startsOnFirst). */
+    static constexpr double comingInConfidence = 0.5;
+    /** Semitones off its note within which what rose names a note, and
+        from the estimate within which that note is the run's. */
+    static constexpr double namedInTune = 0.25;
+    static constexpr double namedNear = 3.0;
 
     /** Fast level over the slow one, lately, up to which the held note was
         damped (about 2 dB under it), and the longest such note, in seconds,
@@ -70,8 +77,17 @@ public:
         note) as well, and it is read surely or what rose names its note
         (named). A reading of the held note pulled off its pitch, the tracked
         pitch following it there, is no step; and one read less surely may
-        lie between the two notes as one fades into the other. */
-    static bool startsOnFirst(double p, double c, double tracked, bool named) noexcept;
+        lie between the two notes as one fades into the other. After a
+        smaller rise, one read more surely than the estimate before it, on
+        its semitone or settling onto it, with what rose naming no other
+        note beside it (comingIn), is the next note coming in. */
+    static bool startsOnFirst(double p, double c, double tracked, bool named, bool comingIn = false) noexcept;
+
+    /** True when what rose (its note risen, or its period's note
+        risePeriod; below 0 for none) names, in tune, a note near estimate p
+        that is neither p's nor the held note's: p is then a reading between
+        notes. */
+    static bool namedElsewhere(double p, double held, double risen, double risePeriod) noexcept;
 
     /** How the held note ends: released as damped, the lowest fast over slow
         level lately fallRatio. */
@@ -133,8 +149,11 @@ public:
         the run's newest of confidence c and step semitones from the held
         note that started heldFor seconds ago and ends as held says, the
         frame's difference at that note's period heldDifference: estimates
-        while that note sounds alone and stops, usual otherwise. */
-    int needed(double step, double c, double heldFor, double heldDifference, End held, int usual) const noexcept;
+        while that note sounds alone and stops, usual otherwise. An estimate
+        read as a note coming in (see startsOnFirst) counts from
+        comingInConfidence. */
+    int needed(double step, double c, double heldFor, double heldDifference, End held, int usual,
+               bool comingIn = false) const noexcept;
 
 private:
     int sure = 0;         ///< sure readings of the held note on itself

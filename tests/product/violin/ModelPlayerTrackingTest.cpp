@@ -1089,8 +1089,9 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnTwoEstimatesWhileTheHeldNoteSo
     // start it while A3 is a run's note; held longer, read further off or
     // less surely, with A3 ringing on under them (its level rising instead),
     // or after a pick read sharp (a muted attack still settling), they do
-    // not. After A3 was damped (muted) they do, unless an octave off or
-    // A3 was held for longer than a muted note.
+    // not. Read less surely but more surely than A3 just before them, they
+    // are a note coming in and do. After A3 was damped (muted) they do,
+    // unless an octave off or A3 was held for longer than a muted note.
     enum How
     {
         Rise,        ///< A3 stops at a smaller rise
@@ -1106,13 +1107,15 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnTwoEstimatesWhileTheHeldNoteSo
         double ringing; ///< seconds A3 rings first
         double p;       ///< the two estimates, as a note
         double confidence;
-        double note; ///< played after them, -1 while a pick waits
+        double note;         ///< played after them, -1 while a pick waits
+        double before = 0.0; ///< confidence of an estimate of A3 just before them, 0 for none
     };
 
     const Case cases[] = {
         {"a run's note, a whole tone up", Rise, 0.1, 59.0, 0.7, 59.0},
         {"a run's note, a semitone down", Rise, 0.1, 56.0, 0.65, 56.0},
-        {"a run's note, read less surely", Rise, 0.1, 59.0, 0.55, 57.0},
+        {"a run's note, read less surely", Rise, 0.1, 59.0, 0.55, 57.0, 0.8},
+        {"a run's note, read less surely, more surely than A3 before", Rise, 0.1, 59.0, 0.55, 59.0, 0.45},
         {"a run's note, five semitones up", Rise, 0.1, 62.0, 0.7, 57.0},
         {"held longer than a run's note", Rise, 0.5, 59.0, 0.7, 57.0},
         {"a run's note ringing on under them", RingingRise, 0.1, 59.0, 0.7, 57.0},
@@ -1132,6 +1135,9 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnTwoEstimatesWhileTheHeldNoteSo
                                          : stoppedUnderNoise(c.ringing, c.how == Pick || c.how == DampedPick,
                                                              c.how == DampedPick ? 0.06 : 0.0))
             << c.what;
+
+        if (c.before > 0.0)
+            player.trackNote(57.0, c.before, true);
 
         for (int i = 0; i < 2; ++i)
             player.trackNote(c.p, c.confidence, true);
@@ -1153,7 +1159,9 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnItsFirstSureEstimateAfterARing
     // noisy attack comes in (a smaller rise, or a louder pick). One sure
     // estimate a step away starts the next note; one read less surely
     // (what rose names nothing here) may lie between two notes fading into
-    // each other, and after a damped note the run keeps its two.
+    // each other, and after a damped note the run keeps its two. After the
+    // smaller rise, one read less surely but more surely than A3 just before
+    // it is the next note coming in.
     enum How
     {
         Rise,
@@ -1167,13 +1175,17 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnItsFirstSureEstimateAfterARing
         How how;
         double p;
         double confidence;
-        double note; ///< played after it, -1 while a pick waits
+        double note;         ///< played after it, -1 while a pick waits
+        double before = 0.0; ///< confidence of an estimate of A3 just before it, 0 for none
     } cases[] = {
         {"after a smaller rise, a whole tone up", Rise, 59.0, 0.8, 59.0},
         {"after a smaller rise, a semitone down", Rise, 56.0, 0.78, 56.0},
-        {"after a smaller rise, read less surely", Rise, 59.0, 0.7, 57.0},
+        {"after a smaller rise, read less surely", Rise, 59.0, 0.7, 57.0, 0.8},
+        {"after a smaller rise, read less surely, more surely than A3 before", Rise, 59.0, 0.7, 59.0, 0.6},
+        {"after a smaller rise, more surely than A3 before, off its semitone", Rise, 59.45, 0.7, 57.0, 0.6},
         {"after a pick, a whole tone up", Pick, 59.0, 0.8, 59.0},
         {"after a pick, read less surely", Pick, 59.0, 0.7, -1.0},
+        {"after a pick, read less surely, more surely than A3 before", Pick, 59.0, 0.7, -1.0, 0.6},
         {"after a damped note", DampedPick, 59.0, 0.8, -1.0},
     };
 
@@ -1181,6 +1193,10 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnItsFirstSureEstimateAfterARing
     {
         ASSERT_TRUE(stoppedUnderNoise(c.how == DampedPick ? 0.2 : 0.1, c.how != Rise, c.how == DampedPick ? 0.06 : 0.0))
             << c.what;
+
+        if (c.before > 0.0)
+            player.trackNote(57.0, c.before, true);
+
         player.trackNote(c.p, c.confidence, true);
         EXPECT_EQ(player.isNotePending(), c.note < 0.0) << c.what;
 

@@ -20,6 +20,7 @@ TEST(SingleNoteRun, StartsARunsNextNoteOnFewerEstimatesOnlyWhileTheHeldNoteSound
         double heldDiff; ///< the frame's difference at its period
         End held;        ///< how the held note ends
         int needed;
+        bool comingIn = false; ///< the estimate read as a note coming in
     };
 
     const int fewer = SingleNoteRun::estimates;
@@ -31,6 +32,9 @@ TEST(SingleNoteRun, StartsARunsNextNoteOnFewerEstimatesOnlyWhileTheHeldNoteSound
         {"further off than a run's step", 6, 5.0, 0.8, 0.1, 0.5, End::Ringing, 4},
         {"closer than a run's step", 6, 0.5, 0.8, 0.1, 0.5, End::Ringing, 4},
         {"read less surely", 6, 2.0, 0.59, 0.1, 0.5, End::Ringing, 4},
+        {"read less surely, a note coming in", 6, 2.0, 0.5, 0.1, 0.5, End::Ringing, fewer, true},
+        {"a note coming in, read less surely than a run's estimates", 6, 2.0, 0.49, 0.1, 0.5, End::Ringing, 4, true},
+        {"a note coming in, its period still holds the frame", 6, 2.0, 0.55, 0.1, 0.3, End::Ringing, 4, true},
         // A damped note rings under nothing.
         {"damped, held longer, a fifth away, read less surely", 6, 7.0, 0.5, 0.2, 0.5, End::Damped, fewer},
         {"damped, a major sixth away", 6, 9.0, 0.8, 0.1, 0.5, End::Damped, fewer},
@@ -50,7 +54,7 @@ TEST(SingleNoteRun, StartsARunsNextNoteOnFewerEstimatesOnlyWhileTheHeldNoteSound
         for (int i = 0; i < c.sure; ++i)
             run.watch(57.1, 0.9, 57.0);
 
-        EXPECT_EQ(run.needed(c.step, c.c, c.heldFor, c.heldDiff, c.held, 4), c.needed) << c.what;
+        EXPECT_EQ(run.needed(c.step, c.c, c.heldFor, c.heldDiff, c.held, 4, c.comingIn), c.needed) << c.what;
     }
 }
 
@@ -93,19 +97,46 @@ TEST(SingleNoteRun, StartsOnTheFirstEstimateOnlyAStepOffTheTrackedPitchReadSurel
     {
         double p, c, tracked;
         bool named, starts;
+        bool comingIn = false;
     } cases[] = {
         {59.0, 0.8, 57.0, false, true},
         {59.0, 0.77, 57.1, false, true},
         {59.0, 0.76, 57.0, false, false},
         {59.0, 0.6, 57.0, true, true},
+        // read less surely, but as a note coming in
+        {59.0, 0.5, 57.0, false, true, true},
+        {59.0, 0.49, 57.0, false, false, true},
         // the held note read flat, the tracked pitch following it down
         {56.1, 0.9, 56.5, false, false},
         {56.1, 0.9, 56.5, true, false},
+        {56.1, 0.6, 56.5, false, false, true},
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ(SingleNoteRun::startsOnFirst(c.p, c.c, c.tracked, c.named), c.starts)
-            << c.p << " at " << c.c << " tracked " << c.tracked;
+        EXPECT_EQ(SingleNoteRun::startsOnFirst(c.p, c.c, c.tracked, c.named, c.comingIn), c.starts)
+            << c.p << " at " << c.c << " tracked " << c.tracked << (c.comingIn ? ", coming in" : "");
+}
+
+TEST(SingleNoteRun, ReadsAnEstimateBetweenNotesWhereWhatRoseNamesAnotherNoteBesideIt)
+{
+    // The held note is G3 (55); the estimate reads F#3 (54.4).
+    const struct
+    {
+        const char* what;
+        double risen, risePeriod;
+        bool elsewhere;
+    } cases[] = {
+        {"what rose names nothing", -1.0, -1.0, false},
+        {"it names the estimate's note", 54.0, 54.1, false},
+        {"it names the held note (its own pick's rise)", 55.0, 55.0, false},
+        {"it names F3 beside it", 53.0, -1.0, true},
+        {"its period names F3 beside it", -1.0, 53.1, true},
+        {"it names a note between two semitones", 52.5, -1.0, false},
+        {"it names a note far off (another string)", 58.0, 58.0, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(SingleNoteRun::namedElsewhere(54.4, 55.0, c.risen, c.risePeriod), c.elsewhere) << c.what;
 }
 
 TEST(SingleNoteRun, TakesARunAfterAPickOnlyWhenReadInTune)
