@@ -2187,8 +2187,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             o = nearestInt(m);
 
         // Both readings of what rose naming a note beside it, the start's
-        // reading is the attack not yet settled (unless it is the pull of a
-        // note still ringing, which the ringing pull follows).
+        // reading is the attack not yet settled; a twelfth over it, the
+        // note's third partial (unless it is the pull of a note still
+        // ringing, which the ringing pull follows).
         if (const double n = ringingPulled
                                  ? -1.0
                                  : RiseNamedStart::note(o, m, risePeriodNote(), risePeriod.getConfidence(),

@@ -14,7 +14,10 @@ double RiseNamedStart::note(double start, double m, double riseNote, double rise
 
     const double n = std::round(riseNote);
 
-    if (std::abs(riseNote - n) >= riseOnNote || n == start || std::abs(n - m) >= nearStart)
+    const bool beside = std::abs(n - m) < nearStart;
+    const bool onThird = std::abs(m - n - thirdPartial) < onThirdPartial;
+
+    if (std::abs(riseNote - n) >= riseOnNote || n == start || !(beside || onThird))
         return -1.0;
 
     if (sounding >= 0.0 && (n == sounding || start == sounding || std::abs(n - sounding) > nearSounding))

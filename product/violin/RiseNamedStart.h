@@ -4,10 +4,11 @@ namespace quarnorvel
 {
 
 /** A pick's start read a semitone or a whole tone off the note that both
-    readings of what rose name: the period of what rose, read surely on a
-    semitone, and the new partials, mostly new, on the same one. Steel and
-    nylon attacks read flat or sharp for their first tens of ms while what
-    rose is the note picked. */
+    readings of what rose name (the period of what rose, read surely on a
+    semitone, and the new partials, mostly new, on the same one), or on that
+    note's third partial. Steel and nylon attacks read flat or sharp for
+    their first tens of ms while what rose is the note picked; a note whose
+    third partial leads the frame is read a twelfth up. */
 class RiseNamedStart
 {
 public:
@@ -23,6 +24,10 @@ public:
         strum's other string). */
     static constexpr double nearStart = 2.5;
     static constexpr double nearSounding = 7.0;
+    /** Semitones from a note to its third partial (a twelfth), and from
+        there to the start's reading at most. */
+    static constexpr double thirdPartial = 19.019550008653873;
+    static constexpr double onThirdPartial = 0.5;
 
     /** The note to start instead of start (the nearest note of reading m),
         -1 for none: riseNote the rise period's reading (confidence

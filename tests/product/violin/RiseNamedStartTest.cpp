@@ -7,7 +7,7 @@ namespace quarnorvel
 namespace
 {
 
-TEST(RiseNamedStart, TakesTheNoteBothReadingsOfWhatRoseNameBesideTheStart)
+TEST(RiseNamedStart, TakesTheNoteBothReadingsOfWhatRoseNameBesideOrATwelfthUnderTheStart)
 {
     struct Case
     {
@@ -30,6 +30,12 @@ TEST(RiseNamedStart, TakesTheNoteBothReadingsOfWhatRoseNameBesideTheStart)
         {"the named note is the one sounding", 51.0, 50.8, 50.0, 0.95, 50.0, 0.9, 50.0, -1.0},
         {"the start is a re-pick of the sounding note", 70.0, 70.09, 70.95, 0.85, 71.0, 0.4, 70.0, -1.0},
         {"far from the sounding note: another string of a strum", 49.0, 48.56, 47.75, 0.84, 47.75, 0.56, 67.0, -1.0},
+        {"read on the named G3's third partial over F#3", 74.0, 73.78, 55.22, 0.818, 55.23, 0.87, 54.0, 55.0},
+        {"read on the named note's third partial, nothing sounding", 71.0, 70.9, 52.05, 0.9, 52.0, 0.7, -1.0, 52.0},
+        {"read an octave over the named note", 67.0, 67.02, 55.1, 0.9, 55.0, 0.8, 54.0, -1.0},
+        {"read on two octaves over the named note", 79.0, 79.0, 55.1, 0.9, 55.0, 0.8, 54.0, -1.0},
+        {"off the third partial", 75.0, 74.6, 55.1, 0.9, 55.0, 0.8, 54.0, -1.0},
+        {"on the third partial of the sounding note", 74.0, 74.02, 55.05, 0.9, 55.0, 0.8, 55.0, -1.0},
     };
 
     for (const auto& k : cases)
