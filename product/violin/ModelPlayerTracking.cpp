@@ -13,6 +13,7 @@
 #include "product/violin/PartialsRun.h"
 #include "product/violin/RingingGlide.h"
 #include "product/violin/RingingPull.h"
+#include "product/violin/RingingStruckAgain.h"
 #include "product/violin/RiseNamedStart.h"
 #include "product/violin/RunOctaveBelow.h"
 #include "product/violin/StoppedNeighbourRun.h"
@@ -879,7 +880,14 @@ double ModelPlayer::followPickedOver(double p) noexcept
                                                                     detector.getAnalysisRate() / noteToFrequency(n)),
                                   newPartials.getJump()));
 
-    if (n >= 0.0 && !settling && !struckAgain && !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
+    // On the octave of the note ringing under the played one, with the
+    // estimate near that note: that note struck again.
+    const double f = detector.getFrequency();
+    const bool ringingAgain =
+        RingingStruckAgain::octaveOver(n, f > 0.0 ? frequencyToNote(f) : -1.0, ringingNote, played);
+
+    if (n >= 0.0 && !settling && !struckAgain && !ringingAgain &&
+        !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
     {
         changeNote(nearestInt(n), n, true);
 
@@ -895,13 +903,14 @@ double ModelPlayer::followPickedOver(double p) noexcept
 
     // The note it moved from rings on under it, and with nothing picked
     // since, for as long as it rings, unless the note picked over it has
-    // gone.
+    // gone or what rose names the lower note anew.
     const bool onPickedOver = pickedOverNote >= 0.0 && std::abs(played - pickedOverNote) <= 0.5;
 
     if (onPickedOver)
         pickedOverRelease.watch(frameDifferenceAt(noteToFrequency(pickedOverNote)));
 
     if (onPickedOver && p >= 0.0 && std::abs(p - pickedOverFrom) <= 0.5 &&
+        !RingingStruckAgain::namesAgain(newPartials.getNote(), newPartials.getNewShare(), pickedOverFrom) &&
         (sinceNote < pickedOverHold * sampleRate || sinceOnset > sinceNote) && !pickedOverRelease.gone())
         return pickedOverNote;
 
