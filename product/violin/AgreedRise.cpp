@@ -15,6 +15,8 @@ void AgreedRise::reset() noexcept
     smallJump = false;
     periodFrom = -1.0;
     nearPeriod = false;
+    settled = -1.0;
+    settledBefore = -1.0;
     taken = -1.0;
     from = -1.0;
 }
@@ -35,6 +37,11 @@ void AgreedRise::read(const NewPartials& partials, const RisePeriod& period) noe
 
     const double f = period.getFrequency();
     const double n = partials.getNote();
+    settledBefore = settled;
+
+    // What rose read surely, since the pick, at one period: a note alone.
+    if (f > 0.0 && period.getConfidence() >= settledConfidence)
+        settled = notes::frequencyToNote(f);
 
     if (n < 0.0 || partials.getNewShare() < shareFloor || partials.getLead() < leadFloor ||
         partials.getRise() < (smallJump ? smallJumpRise : riseFloor))
@@ -87,9 +94,12 @@ double AgreedRise::take(double p, double played, const NewPartials& partials, bo
         return -1.0;
 
     // A reading from the rise's lower period, only while the estimate reads
-    // that period too; one from a lag that did not dip clearly, only for a
-    // melody far over the strings and with no pick waiting.
-    if ((periodFrom >= 0.0 && std::abs(p - periodFrom) >= onEstimate) ||
+    // that period too, and not once the rise read that period surely before:
+    // that note came in alone, and its multiple is its own partial. One from
+    // a lag that did not dip clearly, only for a melody far over the strings
+    // and with no pick waiting.
+    if ((periodFrom >= 0.0 &&
+         (std::abs(p - periodFrom) >= onEstimate || std::abs(settledBefore - periodFrom) < onEstimate)) ||
         (nearPeriod && (pending || reading < std::min(p, played) + nearStep)))
         return -1.0;
 

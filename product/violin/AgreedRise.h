@@ -40,9 +40,10 @@ public:
         a reading topStep over p may lie a semitone to a whole tone under
         the note played: the melody stepping down over a ringing string. A
         reading from a multiple of the note's period is taken only while p
-        reads that period; one from a lag that did not dip clearly only
-        nearStep over p or the note played, and not while a pick waits
-        (pending). */
+        reads that period, and not when an analysis before read that period
+        at settledConfidence or over since the pick (release); one from a
+        lag that did not dip clearly only nearStep over p or the note
+        played, and not while a pick waits (pending). */
     double take(double p, double played, const NewPartials& partials, bool afterPick, double estimateConfidence = 1.0,
                 bool pending = false) noexcept;
 
@@ -86,7 +87,12 @@ public:
     double onRinging(double p, double played, double secondsSinceMove) const noexcept;
 
     /** Forgets the note taken (at a pick). */
-    void release() noexcept { taken = -1.0; }
+    void release() noexcept
+    {
+        taken = -1.0;
+        settled = -1.0;
+        settledBefore = -1.0;
+    }
 
     double getTaken() const noexcept { return taken; }
 
@@ -95,6 +101,9 @@ public:
     double getFreshReading() const noexcept { return fresh && firm ? reading : -1.0; }
 
     static constexpr double periodConfidence = 0.85;
+    /** The rise period's confidence from which what rose is one note
+        alone: a multiple of its period read after it is its own partial. */
+    static constexpr double settledConfidence = 0.9;
     /** The least period confidence for a melody note topStep over the
         notes ringing. */
     static constexpr double topConfidence = 0.8;
@@ -150,12 +159,14 @@ public:
     static constexpr double ringShare = 0.5;
 
 private:
-    double reading = -1.0;    ///< the last agreed note (fractional), -1 for none
-    bool fresh = false;       ///< not yet looked at by take
-    bool smallJump = false;   ///< read from a jump under firmJump
-    bool firm = false;        ///< read at periodConfidence or over
-    double periodFrom = -1.0; ///< the rise's period (as a note) when it read a multiple, else -1
-    bool nearPeriod = false;  ///< read at a lag that did not dip clearly
+    double reading = -1.0;       ///< the last agreed note (fractional), -1 for none
+    bool fresh = false;          ///< not yet looked at by take
+    bool smallJump = false;      ///< read from a jump under firmJump
+    bool firm = false;           ///< read at periodConfidence or over
+    double settled = -1.0;       ///< the note the rise's period read surely since the pick, -1 for none
+    double settledBefore = -1.0; ///< settled before the last analysis
+    double periodFrom = -1.0;    ///< the rise's period (as a note) when it read a multiple, else -1
+    bool nearPeriod = false;     ///< read at a lag that did not dip clearly
     double taken = -1.0;
     double from = -1.0; ///< the estimate it moved from
 };

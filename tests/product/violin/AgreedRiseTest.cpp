@@ -262,6 +262,67 @@ TEST(AgreedRise, ReadsTheNoteNamedOnAMultipleOfItsPeriodOrOnALagNearlyDipping)
     }
 }
 
+TEST(AgreedRise, LeavesTheThirdPartialOfANoteThatRoseAloneSinceThePick)
+{
+    // A2 picked alone: the rise repeats surely at its period. The analysis
+    // after names E4, A2's third partial, on the same period: A2's own
+    // partial, unless a pick came between.
+    struct Case
+    {
+        const char* what;
+        bool aloneBefore; ///< an analysis of A2 alone came first
+        bool pickBetween;
+        double estimate, played, confidence;
+        double expected; ///< taken, -1 for none
+    };
+
+    const Case cases[] = {
+        {"no analysis before, A2 ringing under the pick", false, false, 45.0, 42.0, 1.0, 64.0},
+        {"A2 alone before, A2 ringing under the pick", true, false, 45.0, 42.0, 1.0, -1.0},
+        {"A2 alone before, A2 played, read less surely", true, false, 45.0, 45.0, 0.8, -1.0},
+        {"A2 alone before a pick, A2 ringing under it", true, true, 45.0, 42.0, 1.0, 64.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        AgreedRise agreed;
+        agreed.reset();
+
+        if (c.aloneBefore)
+        {
+            test::RiseReaders alone(rate);
+            std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+            test::addStringPartials(ring, 45.0, 0.3, NewPartials::frameSize, rate);
+            test::analyseUntilSpectra(alone.partials, ring);
+            ASSERT_TRUE(alone.partials.tookSpectra()) << c.what;
+            alone.period.read(alone.partials.getNowSpectrum(), alone.partials.getBeforeSpectrum());
+            ASSERT_NEAR(notes::frequencyToNote(alone.period.getFrequency()), 45.0, 0.25) << c.what;
+            ASSERT_GE(alone.period.getConfidence(), AgreedRise::settledConfidence) << c.what;
+            agreed.read(alone.partials, alone.period);
+        }
+
+        if (c.pickBetween)
+            agreed.release();
+
+        test::RiseReaders readers(rate);
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        test::addStringPartials(ring, 45.0, 0.15, NewPartials::frameSize, rate);
+        test::addStringPartials(ring, 64.0, 0.3, NewPartials::frameSize, rate);
+        test::analyseUntilSpectra(readers.partials, ring);
+        ASSERT_TRUE(readers.partials.tookSpectra()) << c.what;
+        readers.period.read(readers.partials.getNowSpectrum(), readers.partials.getBeforeSpectrum());
+        agreed.read(readers.partials, readers.period);
+        EXPECT_NEAR(agreed.getFreshReading(), 64.0, 0.25) << c.what;
+
+        const double taken = agreed.take(c.estimate, c.played, readers.partials, true, c.confidence);
+
+        if (c.expected < 0.0)
+            EXPECT_LT(taken, 0.0) << c.what;
+        else
+            EXPECT_NEAR(taken, c.expected, 0.25) << c.what;
+    }
+}
+
 TEST(AgreedRise, TakesTheNotePickedWhereTheEstimateReadsItLessSurely)
 {
     // G3 picked over a ringing C3: the estimate reads G3 itself, but too
