@@ -16,6 +16,7 @@
 #include "product/violin/NamedRun.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
 #include "product/violin/OctaveAboveAlone.h"
 #include "product/violin/OwnOctaveHeld.h"
 #include "product/violin/PeriodGoneBelow.h"
@@ -157,7 +158,7 @@ public:
     /** Three times a frequency, in semitones; how soon after a start as read
         far below the sounding note, how confident and how many estimates in
         a row there move it. */
-    static constexpr double thirdPeriod = 19.019550008653873;
+    static constexpr double thirdPeriod = notes::twelfth;
     static constexpr double thirdPeriodWindow = 0.03;
     static constexpr double thirdPeriodConfidence = 0.9;
     static constexpr int thirdPeriodEstimates = 2;

@@ -11,6 +11,9 @@ namespace quarnorvel
 namespace notes
 {
 
+/** Semitones from a note to its third partial (a twelfth, 12 log2 3). */
+constexpr double twelfth = 19.019550008653873;
+
 /** Nearest integer, halves away from zero; kept to a sane note range so a
     degenerate estimate can never overflow the conversion. */
 inline int nearestInt(double v) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/violin/NoteIntervals.h"
+
 namespace quarnorvel
 {
 
@@ -26,7 +28,7 @@ public:
     static constexpr double nearSounding = 7.0;
     /** Semitones from a note to its third partial (a twelfth), and from
         there to the start's reading at most. */
-    static constexpr double thirdPartial = 19.019550008653873;
+    static constexpr double thirdPartial = notes::twelfth;
     static constexpr double onThirdPartial = 0.5;
 
     /** The note to start instead of start (the nearest note of reading m),
