@@ -31,7 +31,7 @@ bool LowerNotePartials::sound(const double* windowed, int n, double rate, double
     const double f = notes::noteToFrequency(note);
     const double g = notes::noteToFrequency(sounding);
     const double fr = ringing >= 0.0 ? notes::noteToFrequency(ringing) : 0.0;
-    const double r = fr > 0.0 && !notes::onHarmonic(fr, f) && !notes::onHarmonic(f, fr) ? fr : 0.0;
+    const double r = fr > 0.0 && !notes::harmonicallyRelated(fr, f) ? fr : 0.0;
     const double bin = rate / n;
     double own = 0.0;
     double shared = 0.0;

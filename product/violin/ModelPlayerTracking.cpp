@@ -855,7 +855,7 @@ double ModelPlayer::followPickedOver(double p) noexcept
     // Save a twelfth over it, when none of the estimate's own partials rose
     // with it, and an octave, when its odd partials kept on as they were
     // (the same note picked again brighter changes them too).
-    const bool twelfth = std::abs(n - p - 12.0 * std::log2(3.0)) < 0.35;
+    const bool twelfth = std::abs(n - p - notes::twelfth) < 0.35;
     // While a pick waits, only right after its onset: later in the stroke an
     // octave is a chord tone strummed over the bass just struck.
     const bool octave = (!notePending || sinceOnset < octaveOverWindow * sampleRate) && std::abs(n - p - 12.0) < 0.35;

@@ -80,6 +80,12 @@ inline bool onHarmonic(double x, double g) noexcept
     return q > 0.9 && std::abs(q - std::round(q)) < 0.1;
 }
 
+/** True when either frequency lies on a harmonic of the other. */
+inline bool harmonicallyRelated(double a, double b) noexcept
+{
+    return onHarmonic(a, b) || onHarmonic(b, a);
+}
+
 /** True when a note this many semitones above another has a whole
     multiple (from 2 to 8) of its period. */
 inline bool onPeriodMultiple(double semitones, int from = 2) noexcept

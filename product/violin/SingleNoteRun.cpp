@@ -53,9 +53,7 @@ bool SingleNoteRun::leansToNeighbour(double p, double before, double held, doubl
 
     // The neighbour's own partials, or a note under it on whose harmonic it
     // lies, name it too.
-    const double f = notes::noteToFrequency(neighbour);
-    return named < 0.0 || notes::onHarmonic(notes::noteToFrequency(named), f) ||
-           notes::onHarmonic(f, notes::noteToFrequency(named));
+    return named < 0.0 || notes::harmonicallyRelated(notes::noteToFrequency(named), notes::noteToFrequency(neighbour));
 }
 
 bool SingleNoteRun::readsNeighbour(double p, double held, double heldFor, double ringing, double named) noexcept
