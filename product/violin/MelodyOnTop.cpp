@@ -19,6 +19,11 @@ bool MelodyOnTop::readsOctaveUnderPlayed(const NewPartials& partials, double p, 
     return std::abs(p - newest) <= 0.5 && std::abs(played - 12.0 - newest) <= 0.5 && played <= NewPartials::highestNote;
 }
 
+bool MelodyOnTop::inTuneOver(double newest, double played) noexcept
+{
+    return played < 0.0 || newest - played <= 12.0 || std::abs(newest - std::round(newest)) <= outOfTune;
+}
+
 bool MelodyOnTop::takesNewest(const NewPartials& partials, double p, double played) noexcept
 {
     const double newest = partials.getNewest();
@@ -26,6 +31,9 @@ bool MelodyOnTop::takesNewest(const NewPartials& partials, double p, double play
     if (p < 0.0 || !partials.isNewestFresh() || !partials.isNewestConfirmed() || partials.getNewestAge() > takenAge ||
         partials.getNewestShare() < takenShareFloor || partials.getNewestLead() < takenLeadFloor ||
         newest - p <= below || std::abs(played - newest) <= 0.5)
+        return false;
+
+    if (!inTuneOver(newest, played))
         return false;
 
     // The octave of a note a run's step from the one played is that note
@@ -54,7 +62,7 @@ bool MelodyOnTop::takesClearNewestOnMultiple(const NewPartials& partials, double
          partials.ringChange(p, newest, NewPartials::overPickedHarmonics) >= NewPartials::overOctaveRingShare))
         return false;
 
-    return newest - p >= 11.5 && notes::onPeriodMultiple(newest - p);
+    return newest - p >= 11.5 && notes::onPeriodMultiple(newest - p) && inTuneOver(newest, played);
 }
 
 double MelodyOnTop::onQuickNewest(const NewPartials& quick, double p, double held, double played) noexcept

@@ -22,7 +22,8 @@ public:
         under it: p lies more than a run's step below it, off its period's
         multiples (NewPartials::onNewest reads those), and p's own partials
         did not rise with it. False when that note is the one played, or
-        the octave of a note a run's step from it. */
+        the octave of a note a run's step from it, and when it is off tune
+        over the note played (see inTuneOver). */
     static bool takesNewest(const NewPartials& partials, double p, double played) noexcept;
 
     /** True when the newest note, its partials nearly all new and leading
@@ -34,7 +35,8 @@ public:
         struck again does (NewPartials::overOctaveRingShare): a note picked
         over a string ringing loud. Not when what rose (rose: the note of its
         period, -1 for none) repeats at p's period: p itself was picked, and
-        the newest note is its own partial. */
+        the newest note is its own partial. Nor when it is off tune over the
+        note played (see inTuneOver). */
     static bool takesClearNewestOnMultiple(const NewPartials& partials, double p, double played,
                                            double rose = -1.0) noexcept;
 
@@ -53,7 +55,15 @@ public:
     static bool readsPickedOverSooner(const NewPartials& full, const NewPartials& quick, double p, double c,
                                       double played) noexcept;
 
+    /** False when the newest note lies more than an octave over the note
+        played (-1 for none) and more than outOfTune off the nearest note:
+        up there lie the upper partials of the notes under it, the fifth
+        and seventh flat of the tempered notes, while a melody note reads
+        in tune. */
+    static bool inTuneOver(double newest, double played) noexcept;
+
     static constexpr double soonerLeastConfidence = 0.2;
+    static constexpr double outOfTune = 0.3;
 
     /** The least new share and lead of the newest note's reading. */
     static constexpr double shareFloor = 0.65;

@@ -18,7 +18,7 @@ constexpr double rate = 24000.0; ///< the analysis rate
 constexpr int hop = 96;          ///< samples between readings
 constexpr int ringSize = 2048;
 
-double keyHz(int key)
+double keyHz(double key)
 {
     return 440.0 * std::pow(2.0, (key - 69) / 12.0);
 }
@@ -26,7 +26,7 @@ double keyHz(int key)
 /** Strings ringing from the start at chordLevel each and the melody
     picked at 0.3 from pickAt seconds (with the strings pickedWith at
     pickedLevel), read up to `until` seconds after the pick. */
-void readMelodyOverChord(NewPartials& partials, const std::vector<int>& chord, int melody, double until,
+void readMelodyOverChord(NewPartials& partials, const std::vector<int>& chord, double melody, double until,
                          const std::vector<int>& pickedWith = {}, double chordLevel = 0.08, double pickedLevel = 0.15)
 {
     constexpr double pickAt = 0.4;
@@ -186,6 +186,40 @@ TEST(MelodyOnTop, TakesAClearNewestNoteOnThePlayedNotesPeriod)
 
     readMelodyOverChord(partials, {48, 55, 64}, 67, 0.12);
     EXPECT_FALSE(MelodyOnTop::takesClearNewestOnMultiple(partials, 48.0, 48.0)) << "long after the pick";
+}
+
+TEST(MelodyOnTop, TakesNoNewestReadOffTuneOverAnOctaveAboveTheNotePlayed)
+{
+    // Over an octave above the note played lie the upper partials of the
+    // notes under it, the fifth and seventh flat of the tempered notes: a
+    // newest note read half a semitone off there is not a melody note.
+    // Within the octave, or read in tune, it is taken as before.
+    struct Case
+    {
+        const char* what;
+        double melody, p, played;
+        bool clear; ///< asks takesClearNewestOnMultiple, else takesNewest
+        bool takes;
+    };
+
+    const Case cases[] = {
+        {"in tune over the bass played", 69.0, 48.0, 48.0, false, true},
+        {"off tune over the bass played", 69.5, 48.0, 48.0, false, false},
+        {"off tune within the octave over the note played", 69.5, 48.0, 64.0, false, true},
+        {"off tune, nothing played", 69.5, 48.0, -1.0, false, true},
+        {"in tune on the bass's fifth partial", 76.0, 48.0, 48.0, true, true},
+        {"off tune on the bass's fifth partial", 75.5, 47.7, 48.0, true, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        NewPartials partials;
+        readMelodyOverChord(partials, {48, 55}, c.melody, 0.035);
+        ASSERT_NEAR(partials.getNewest(), c.melody, 0.2) << c.what;
+        const bool takes = c.clear ? MelodyOnTop::takesClearNewestOnMultiple(partials, c.p, c.played)
+                                   : MelodyOnTop::takesNewest(partials, c.p, c.played);
+        EXPECT_EQ(takes, c.takes) << c.what;
+    }
 }
 
 TEST(MelodyOnTop, TakesTheOctaveOverALoudRingingStringThoughItsPartialsAreLessNew)
