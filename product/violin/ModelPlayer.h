@@ -687,6 +687,10 @@ private:
         SingleNoteRun). */
     int runNeeded(bool afterSoftRise, double p, double c) const noexcept;
 
+    /** True when the run after a smaller rise that estimate p completes,
+        estimates long, the estimate before it before, starts its note at
+        once rather than after the pick's first estimates (see RiseRunStart). */
+    bool riseRunStartsAtOnce(double p, double before, int estimates) const noexcept;
     /** True when estimate p beside the sounding note is that note read with
         the one still ringing (see RingingPull::pulledOffHeld). */
     bool pulledOffSounding(double p) const noexcept;

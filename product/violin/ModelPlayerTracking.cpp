@@ -15,6 +15,7 @@
 #include "product/violin/RingingPull.h"
 #include "product/violin/RingingStruckAgain.h"
 #include "product/violin/RiseNamedStart.h"
+#include "product/violin/RiseRunStart.h"
 #include "product/violin/RunOctaveBelow.h"
 #include "product/violin/StoppedNeighbourRun.h"
 #include "product/violin/ThirdPeriodRise.h"
@@ -1153,6 +1154,12 @@ int ModelPlayer::runNeeded(bool afterSoftRise, double p, double c) const noexcep
     return first ? SingleNoteRun::firstEstimates : needed;
 }
 
+bool ModelPlayer::riseRunStartsAtOnce(double p, double before, int estimates) const noexcept
+{
+    return RiseRunStart::startsAtOnce(p, before, currentNote - shift, estimates, softRiseAge / sampleRate,
+                                      PitchDetector::hopSize / detector.getAnalysisRate());
+}
+
 bool ModelPlayer::pulledOffSounding(double p) const noexcept
 {
     if (currentNote < 0.0)
@@ -1856,6 +1863,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const bool recentBelowRun = recentRunBelow(p, c, octaveUnder);
     // Read more surely than the estimate before, on its semitone or settling
     // onto it from there: a note coming in (see runNeeded).
+    const double readBefore = estimateBefore;
     readComingIn = c > confidenceBefore && onSemitoneAfterRise(p, estimateBefore);
     estimateBefore = p;
     confidenceBefore = c;
@@ -1969,6 +1977,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             return;
         }
 
+        // A run complete after a smaller rise need not wait out the pick's
+        // first estimates (see RiseRunStart).
+        const bool riseRunAtOnce = afterSoftRise && ringingCount >= runNeeded(afterSoftRise, p, c) &&
+                                   riseRunStartsAtOnce(p, readBefore, ringingCount);
         ringingCount = 0;
 
         if (!notePending)
@@ -1983,7 +1995,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                 softRiseIndex = namedRun.getStartIndex();
             }
 
-            late = pickAtSoftRise() || namedAlone;
+            late = pickAtSoftRise() || namedAlone || riseRunAtOnce;
         }
 
         if (carried > 0)
@@ -2005,8 +2017,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     else if (ringingCount >= runNeeded(afterSoftRise, p, c) && afterSoftRise)
     {
         // So does one that completes a run after a smaller rise.
+        const bool riseRunAtOnce = riseRunStartsAtOnce(p, readBefore, ringingCount);
         ringingCount = 0;
-        late = pickAtSoftRise();
+        late = pickAtSoftRise() || riseRunAtOnce;
 
         if (!late)
             return;
