@@ -2676,5 +2676,30 @@ TEST_F(ModelPlayerTest, AttackReadLessSurelyAnOctaveLowMovesUpOnSureReadingsOfTh
     }
 }
 
+TEST_F(ModelPlayerTest, ThirdUpPickedOverTheNoteBeforeStartsOnceItsRunIsRead)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // E3 then G3, each ringing 40 ms into the next: G3's pick raises the
+    // level less than an onset, and its estimates read G3 from the first.
+    // The run they make starts the note; it need not wait out the pick's
+    // first estimates as well.
+    struct Case
+    {
+        double step, before;
+    };
+
+    for (const auto c : {Case{0.06, 0.025}, Case{0.09, 0.022}})
+    {
+        player.prepare(fs);
+        const double step = c.step;
+        const auto reached = secondsToReach(
+            {52, 55}, step, [step](double f) { return test::pluckedTone(fs, step + 0.04, f, 0.3, 0.5, 0.0); });
+
+        EXPECT_GT(reached[1], 0.0) << "step " << step;
+        EXPECT_LT(reached[1], c.before) << "step " << step;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
