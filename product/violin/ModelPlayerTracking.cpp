@@ -2313,7 +2313,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     if (onItselfRun < awayChangeEstimates)
         onItselfRun = std::abs(p - base) < 0.5 ? onItselfRun + 1 : 0;
 
-    singleNoteRun.watch(p, c, base);
+    singleNoteRun.watch(p, c, base, logFrequencyToNote(logFrequency));
 
     if (const double q = startReview.take(p, c, base, sinceOnset / fs);
         q >= 0.0 && reviewedNoteSounds(q, base, startReview.getRinging()))

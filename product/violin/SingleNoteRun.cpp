@@ -63,9 +63,9 @@ bool SingleNoteRun::readsNeighbour(double p, double held, double heldFor, double
     return reads;
 }
 
-void SingleNoteRun::watch(double p, double c, double held) noexcept
+void SingleNoteRun::watch(double p, double c, double held, double tracked) noexcept
 {
-    if (std::abs(p - held) < 0.5 && c >= sureConfidence)
+    if ((std::abs(p - held) < 0.5 || std::abs(p - tracked) < 0.5) && c >= sureConfidence)
         ++sure;
 }
 

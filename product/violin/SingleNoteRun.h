@@ -142,8 +142,11 @@ public:
         to sound alone. */
     bool readAlone() const noexcept { return sure >= sureReadings; }
 
-    /** An estimate p, of confidence c, while the note held is held. */
-    void watch(double p, double c, double held) noexcept;
+    /** An estimate p, of confidence c, while the note held is held, its
+        pitch followed to tracked (below 0 for none): a note started a
+        semitone off, its pitch followed onto the note sounding, reads on
+        itself there. */
+    void watch(double p, double c, double held, double tracked = -1.0) noexcept;
 
     /** The estimates a run after a smaller rise or a pick needs to start its note,
         the run's newest of confidence c and step semitones from the held

@@ -91,6 +91,34 @@ TEST(SingleNoteRun, CountsOnlySureReadingsOfTheHeldNoteSinceItStarted)
     EXPECT_TRUE(run.readAlone());
 }
 
+TEST(SingleNoteRun, CountsSureReadingsOnTheHeldNotesPitchWhereItWasFollowedFromASemitoneOff)
+{
+    // A note started at 66 as its attack read flat, its pitch followed onto
+    // the 67 sounding.
+    const struct
+    {
+        const char* what;
+        double p, tracked;
+        bool alone;
+    } cases[] = {
+        {"read on the pitch followed to", 67.0, 67.0, true},
+        {"read on the note started", 66.1, 67.0, true},
+        {"read a semitone off, the pitch not followed there", 67.0, 66.0, false},
+        {"read between the two", 66.55, 66.0, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SingleNoteRun run;
+        run.start();
+
+        for (int i = 0; i < SingleNoteRun::sureReadings; ++i)
+            run.watch(c.p, 0.9, 66.0, c.tracked);
+
+        EXPECT_EQ(run.readAlone(), c.alone) << c.what;
+    }
+}
+
 TEST(SingleNoteRun, StartsOnTheFirstEstimateOnlyAStepOffTheTrackedPitchReadSurelyOrNamedByWhatRose)
 {
     const struct
