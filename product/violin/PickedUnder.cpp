@@ -75,12 +75,15 @@ double PickedUnder::take(double heard, double held, double q, double confidence,
     const double mean = runSum / runCount;
     const bool together = runHigh - runLow < runSpread;
     const bool steady = heardHigh - heardLow < steadyWithin && std::abs(heard - held) < heldWithin;
+    // On the guitar's own tuning: a whole number of semitones from the held
+    // note as it reads, wherever that lies against A = 440 Hz.
+    const double fromHeard = mean - heard;
 
     // An octave under the held note, the remainder must last: a knock's
     // burst reads there for a while too.
     const int needed = below ? belowRunEstimates : runEstimates;
 
-    if (runCount < needed || !together || !steady || std::abs(mean - nearestInt(mean)) >= onSemitone)
+    if (runCount < needed || !together || !steady || std::abs(fromHeard - nearestInt(fromHeard)) >= onSemitone)
         return -1.0;
 
     runCount = 0;

@@ -39,8 +39,10 @@ public:
         estimates stay within steadyWithin of each other and within
         heldWithin of the held note (a slide or a bend leaves the moving
         note itself) and the readings' mean lies within onSemitone of a
-        semitone (a picked note sits on one; what a moving or a detuned note
-        leaves lies between); else -1. */
+        whole number of semitones from heard (a picked note sits on one of
+        the guitar's semitones, wherever its tuning puts them against
+        A = 440 Hz; what a moving or a detuned note leaves lies between);
+        else -1. */
     double take(double heard, double held, double q, double confidence, bool octaveBelow = false) noexcept;
 
     /** Whether q lies an octave under the held note. */

@@ -82,6 +82,15 @@ TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
         return steps;
     };
 
+    // The held note read `heard` throughout: a guitar tuned off A = 440 Hz.
+    auto heardOn = [](std::vector<Step> steps, double heard)
+    {
+        for (auto& s : steps)
+            s.heard = heard;
+
+        return steps;
+    };
+
     // `from` drifting for `count` readings, then n readings of q.
     auto settled = [n](double from, double drift, int count, double q)
     {
@@ -118,6 +127,10 @@ TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
         {"settling onto a tone below", settled(62.4, -0.1, 3, 62.0), 62.0},
         {"settling onto a fifth above", settled(70.5, 0.1, 3, 70.9), -1.0},
         {"the held note sliding", run(n, 62.0, 0.0, 0.04), -1.0},
+        // Semitones are the guitar's own: counted from the held note as read.
+        {"a tone below, a guitar a quarter flat", heardOn(run(n, 61.75), 63.75), 61.75},
+        {"a fifth above, a guitar a quarter sharp", heardOn(run(n, 71.25), 64.25), 71.25},
+        {"on A = 440 Hz, between the flat guitar's semitones", heardOn(run(n, 62.0), 63.75), -1.0},
     };
 
     for (const auto& c : cases)
