@@ -633,7 +633,7 @@ void ModelPlayer::readPickedUnder(double& p, double& c) noexcept
     // Only a remainder that grew is read.
     const double share = detector.energyRatioWithout(f * k);
 
-    if (!pickedUnder.risen(share))
+    if (!pickedUnder.risen(share, frequencyToNote(f * k)))
         return;
 
     detector.analyseWithout(f * k);

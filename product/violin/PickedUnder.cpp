@@ -14,6 +14,7 @@ using namespace notes;
 void PickedUnder::reset() noexcept
 {
     least = 0.0;
+    alone = -1.0;
     leastCount = 0;
     highest = 0.0;
     runNote = -1.0;
@@ -21,7 +22,7 @@ void PickedUnder::reset() noexcept
     missedCount = 0;
 }
 
-bool PickedUnder::risen(double energyRatio) noexcept
+bool PickedUnder::risen(double energyRatio, double heard) noexcept
 {
     if (leastCount >= leastEstimates && energyRatio >= leastShare && energyRatio >= riseRatio * least)
     {
@@ -32,6 +33,7 @@ bool PickedUnder::risen(double energyRatio) noexcept
     highest = 0.0;
 
     least = leastCount == 0 ? energyRatio : std::min(least, energyRatio);
+    alone = heard;
     ++leastCount;
     runCount = 0;
     return false;
@@ -74,13 +76,20 @@ double PickedUnder::take(double heard, double held, double q, double confidence,
 
     const double mean = runSum / runCount;
     const bool together = runHigh - runLow < runSpread;
-    const bool steady = heardHigh - heardLow < steadyWithin && std::abs(heard - held) < heldWithin;
+    // Not moved from where the held note read while it sounded alone (the
+    // note played, when that is not known): a guitar tuned off A = 440 Hz
+    // holds its notes off their semitones.
+    const double from = alone >= 0.0 ? alone : held;
+    const bool steady = heardHigh - heardLow < steadyWithin && std::abs(heard - from) < heldWithin;
+    // On the guitar's own tuning: a whole number of semitones from the held
+    // note as it reads, wherever that lies against A = 440 Hz.
+    const double fromHeard = mean - heard;
 
     // An octave under the held note, the remainder must last: a knock's
     // burst reads there for a while too.
     const int needed = below ? belowRunEstimates : runEstimates;
 
-    if (runCount < needed || !together || !steady || std::abs(mean - nearestInt(mean)) >= onSemitone)
+    if (runCount < needed || !together || !steady || std::abs(fromHeard - nearestInt(fromHeard)) >= onSemitone)
         return -1.0;
 
     runCount = 0;

@@ -21,9 +21,11 @@ public:
 
     /** True when the share of the frame's energy left without the held
         note has grown enough to be read (see take); otherwise the share
-        counts towards its least and a run of readings starts over. Call it
-        at each estimate that read the held note surely. */
-    bool risen(double energyRatio) noexcept;
+        counts towards its least, heard (the held note as that estimate
+        read it, below 0 for not known) is kept as where the held note reads
+        alone, and a run of readings starts over. Call it at each estimate
+        that read the held note surely. */
+    bool risen(double energyRatio, double heard = -1.0) noexcept;
 
     /** After risen: heard that estimate and held the note played
         (semitones), q the frame's reading with the heard note taken out
@@ -37,10 +39,12 @@ public:
         octaveBelow, an octave under it, belowRunEstimates readings in a
         row), while the heard
         estimates stay within steadyWithin of each other and within
-        heldWithin of the held note (a slide or a bend leaves the moving
-        note itself) and the readings' mean lies within onSemitone of a
-        semitone (a picked note sits on one; what a moving or a detuned note
-        leaves lies between); else -1. */
+        heldWithin of where the held note read alone (of held when that is
+        not known: a slide or a bend leaves the moving note itself) and the readings' mean lies within onSemitone of a
+        whole number of semitones from heard (a picked note sits on one of
+        the guitar's semitones, wherever its tuning puts them against
+        A = 440 Hz; what a moving or a detuned note leaves lies between);
+        else -1. */
     double take(double heard, double held, double q, double confidence, bool octaveBelow = false) noexcept;
 
     /** Whether q lies an octave under the held note. */
@@ -119,6 +123,7 @@ public:
 
 private:
     double least = 0.0;   ///< the least share left while nothing rose
+    double alone = -1.0;  ///< the held note as it read then
     int leastCount = 0;   ///< estimates it was taken over
     double highest = 0.0; ///< the most share left since it rose
     double runNote = -1.0;

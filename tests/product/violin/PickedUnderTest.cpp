@@ -23,19 +23,19 @@ struct Step
     double heard = 64.0;
 };
 
-/** Feeds the held note 64 alone for 20 estimates (leaving least of the
-    frame), then the steps; returns the note taken, or -1. */
-double taken(const std::vector<Step>& steps, double least)
+/** Feeds the held note 64, read `alone`, alone for 20 estimates (leaving
+    least of the frame), then the steps; returns the note taken, or -1. */
+double taken(const std::vector<Step>& steps, double least, double alone = 64.0)
 {
     PickedUnder under;
 
     for (int i = 0; i < 20; ++i)
-        EXPECT_FALSE(under.risen(least));
+        EXPECT_FALSE(under.risen(least, alone));
 
     double note = -1.0;
 
     for (const auto& s : steps)
-        if (under.risen(s.share))
+        if (under.risen(s.share, s.heard))
             if (const double t = under.take(s.heard, 64.0, s.q, s.confidence); t >= 0.0)
                 note = t;
 
@@ -64,6 +64,7 @@ TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
         std::vector<Step> steps;
         double note;
         double least = 0.001;
+        double alone = 64.0;
     };
 
     auto withShare = [](std::vector<Step> steps, double share)
@@ -78,6 +79,15 @@ TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
     {
         for (auto& s : steps)
             s.confidence = confidence;
+
+        return steps;
+    };
+
+    // The held note read `heard` throughout: a guitar tuned off A = 440 Hz.
+    auto heardOn = [](std::vector<Step> steps, double heard)
+    {
+        for (auto& s : steps)
+            s.heard = heard;
 
         return steps;
     };
@@ -118,10 +128,16 @@ TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
         {"settling onto a tone below", settled(62.4, -0.1, 3, 62.0), 62.0},
         {"settling onto a fifth above", settled(70.5, 0.1, 3, 70.9), -1.0},
         {"the held note sliding", run(n, 62.0, 0.0, 0.04), -1.0},
+        // Semitones are the guitar's own: counted from the held note as read.
+        {"a tone below, a guitar a quarter flat", heardOn(run(n, 61.75), 63.75), 61.75},
+        {"a fifth above, a guitar a quarter sharp", heardOn(run(n, 71.25), 64.25), 71.25},
+        {"on A = 440 Hz, between the flat guitar's semitones", heardOn(run(n, 62.0), 63.75), -1.0},
+        {"a tone below, a guitar a third of a semitone flat", heardOn(run(n, 61.65), 63.65), 61.65, 0.001, 63.65},
+        {"the held note bent flat since it sounded alone", heardOn(run(n, 61.65), 63.65), -1.0},
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR(taken(c.steps, c.least), c.note, 0.06) << c.what;
+        EXPECT_NEAR(taken(c.steps, c.least, c.alone), c.note, 0.06) << c.what;
 }
 
 TEST(PickedUnder, NeedsTheLeastTakenOverEnoughEstimatesAndForgetsItOnReset)
