@@ -37,10 +37,10 @@ public:
         readings settle onto it), lie off the held note's period
         multiples and no more than belowReach under it (or, with
         octaveBelow, an octave under it, belowRunEstimates readings in a
-        row), while the heard
-        estimates stay within steadyWithin of each other and within
-        heldWithin of where the held note read alone (of held when that is
-        not known: a slide or a bend leaves the moving note itself) and the readings' mean lies within onSemitone of a
+        row), while the heard estimates stay within steadyWithin of each
+        other and within heldWithin of where the held note read alone (of
+        held when that is not known: a slide or a bend leaves the moving
+        note itself) and the readings' mean lies within onSemitone of a
         whole number of semitones from heard (a picked note sits on one of
         the guitar's semitones, wherever its tuning puts them against
         A = 440 Hz; what a moving or a detuned note leaves lies between);

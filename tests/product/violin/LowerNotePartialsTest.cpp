@@ -1,6 +1,7 @@
 #include "product/violin/LowerNotePartials.h"
 
 #include "product/dsp/Goertzel.h"
+#include "product/violin/NoteIntervals.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double rate = 24000.0;
 constexpr int n = 768; // 31.25 Hz bins
 
-double hz(double note)
-{
-    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
-}
-
 /** A Hann-windowed block of harmonic tones: {note, level} each, partial h
     at level / h. */
 std::vector<double> windowed(std::initializer_list<std::pair<double, double>> tones)
@@ -31,7 +27,8 @@ std::vector<double> windowed(std::initializer_list<std::pair<double, double>> to
     for (const auto& [note, level] : tones)
         for (int h = 1; h <= 8; ++h)
             for (int i = 0; i < n; ++i)
-                x[static_cast<std::size_t>(i)] += level / h * std::sin(2.0 * pi * h * hz(note) * i / rate + 0.3 * h);
+                x[static_cast<std::size_t>(i)] +=
+                    level / h * std::sin(2.0 * pi * h * notes::noteToFrequency(note) * i / rate + 0.3 * h);
 
     for (int i = 0; i < n; ++i)
         x[static_cast<std::size_t>(i)] *= w[static_cast<std::size_t>(i)];
