@@ -94,8 +94,9 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     // Its spectra serve the period of what rose only, from the larger jump.
     quickPartials.setReadJump(NewPartials::spectraJumpRatio);
     newPartialsCounter = 0;
-    risePeriod.prepare(detector.getAnalysisRate(), NewPartials::frameSize, NewPartials::fftOrder,
-                       detector.getMinimumLag(), detector.getMaximumLag(), quickPartials.getWindow());
+    const double frameRate = quickPartials.getFrameRate();
+    risePeriod.prepare(frameRate, NewPartials::frameSize, NewPartials::fftOrder, PitchDetector::minimumLagAt(frameRate),
+                       PitchDetector::maximumLagAt(frameRate), quickPartials.getWindow());
     agreedRise.reset();
     agreedAtEstimate = -1.0;
     neighbourRise.reset();
@@ -104,7 +105,8 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     doubleOctaveRise.reset();
     heldTop.reset();
     startReview.reset();
-    releaseRise.prepare(detector.getAnalysisRate(), detector.getMinimumLag(), detector.getMaximumLag());
+    releaseRise.prepare(detector.getAnalysisRate(), PitchDetector::minimumLagAt(frameRate),
+                        PitchDetector::maximumLagAt(frameRate));
     pickedOverNote = -1.0;
 
     // The levels start afresh with the cleared rings: a level left from the

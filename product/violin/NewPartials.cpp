@@ -35,10 +35,13 @@ void NewPartials::prepare(double analysisRate, int hop)
     newestBefore.assign(bins, 0.0f);
     newestAfter.assign(bins, 0.0f);
     spread.assign(bins, 0.0f);
-    binWidth = analysisRate / fftSize;
+    spectrumRate = frameRateFor(analysisRate);
+    frameStep = frameStepFor(analysisRate);
+    binWidth = spectrumRate / fftSize;
     newestLife = static_cast<int>(newestSeconds * analysisRate / std::max(1, hop));
     analysisSeconds = std::max(1, hop) / analysisRate;
-    back = std::max(1, (frameSize + hop / 2) / std::max(1, hop));
+    const int frameSpan = static_cast<int>(std::lround(frameSize * frameStep));
+    back = std::max(1, (frameSpan + hop / 2) / std::max(1, hop));
 
     candidates.clear();
 
@@ -93,21 +96,57 @@ void NewPartials::reset() noexcept
     overFresh = false;
 }
 
+double NewPartials::frameRateFor(double analysisRate) noexcept
+{
+    return std::max(analysisRate, frameRate);
+}
+
 void NewPartials::spectraOf(const float* ring, int ringMask, int writeIndex) noexcept
 {
     spectraOfPair(*fft, window.data(), frameSize, ring, ringMask, writeIndex, packed.data(), transformed.data(),
-                  nowSpectrum.data(), beforeSpectrum.data());
+                  nowSpectrum.data(), beforeSpectrum.data(), frameStep);
 }
+
+namespace
+{
+
+/** The ring at position x (ring samples, fractional, at most newest), from
+    the four samples around it (Catmull-Rom); on a sample, that sample.
+    Past the newest sample its neighbour stands in. */
+float ringBetween(const float* ring, int ringMask, int newest, double x) noexcept
+{
+    const double below = std::floor(x);
+    const double t = x - below;
+    const int i = static_cast<int>(below);
+
+    if (t == 0.0)
+        return ring[i & ringMask];
+
+    const double a = ring[(i - 1) & ringMask], b = ring[i & ringMask], c = ring[(i + 1) & ringMask];
+    const double d = i + 2 <= newest ? ring[(i + 2) & ringMask] : c;
+    return static_cast<float>(b +
+                              0.5 * t * (c - a + t * (2.0 * a - 5.0 * b + 4.0 * c - d + t * (3.0 * (b - c) + d - a))));
+}
+
+} // namespace
 
 void NewPartials::spectraOfPair(FourierTransform& transform, const float* window, int frame, const float* ring,
                                 int ringMask, int writeIndex, std::complex<float>* packed,
-                                std::complex<float>* transformed, float* now, float* before) noexcept
+                                std::complex<float>* transformed, float* now, float* before, double step) noexcept
 {
     // The newest frame as the real part and the one before as the imaginary
     // part, parted by the symmetry of real spectra.
-    for (int j = 0; j < frame; ++j)
-        packed[j] = {ring[(writeIndex - frame + j) & ringMask] * window[j],
-                     ring[(writeIndex - 2 * frame + j) & ringMask] * window[j]};
+    if (step == 1.0)
+        for (int j = 0; j < frame; ++j)
+            packed[j] = {ring[(writeIndex - frame + j) & ringMask] * window[j],
+                         ring[(writeIndex - 2 * frame + j) & ringMask] * window[j]};
+    else
+        for (int j = 0; j < frame; ++j)
+        {
+            const double x = writeIndex - 1 - (frame - 1 - j) * step;
+            packed[j] = {ringBetween(ring, ringMask, writeIndex - 1, x) * window[j],
+                         ringBetween(ring, ringMask, writeIndex - 1, x - frame * step) * window[j]};
+        }
 
     std::fill(packed + frame, packed + fftSize, std::complex<float>{});
     transform.forward(packed, transformed);

@@ -19,8 +19,8 @@ class FourierTransform;
 class NewPartials
 {
 public:
-    /** Samples of the frame (at the analysis rate), zero-padded to twice
-        that for the transform. */
+    /** Samples of the frame (at frameRate), zero-padded to twice that for
+        the transform. */
     static constexpr int frameSize = 1024;
     static constexpr int fftOrder = 11;
     static constexpr int fftSize = 1 << fftOrder;
@@ -44,6 +44,17 @@ public:
     /** Sets the analysis rate and the analysis step (hop samples), sizes
         every buffer and forgets the frames before. */
     void prepare(double analysisRate, int hop);
+
+    /** The rate the frames are read at: a ring at a lower analysis rate is
+        read between its samples, so that a frame lasts as long and its bins
+        lie as far apart in Hz at every rate. */
+    static constexpr double frameRate = 24000.0;
+    /** The rate of the frames read from a ring at analysisRate (frameRate,
+        or analysisRate when that is higher), and the ring samples a frame
+        sample steps over there (at most 1). */
+    static double frameRateFor(double analysisRate) noexcept;
+    static double frameStepFor(double analysisRate) noexcept { return analysisRate / frameRateFor(analysisRate); }
+    double getFrameRate() const noexcept { return spectrumRate; }
 
     /** Forgets the frames before: nothing is read until the ring holds a
         frame length analysed since, and the newest note is forgotten. */
@@ -83,10 +94,12 @@ public:
     double getNewest() const noexcept { return newest; }
     /** The magnitude spectra (bins values each) of the newest `frame`
         samples of a ring and of the `frame` before them, under `window`,
-        both from one complex transform of fftSize points. */
+        both from one complex transform of fftSize points. With a step under
+        1 the frames' samples lie that many ring samples apart, read between
+        the ring's samples (the newest on the ring's newest). */
     static void spectraOfPair(FourierTransform& transform, const float* window, int frame, const float* ring,
                               int ringMask, int writeIndex, std::complex<float>* packed,
-                              std::complex<float>* transformed, float* now, float* before) noexcept;
+                              std::complex<float>* transformed, float* now, float* before, double step = 1.0) noexcept;
 
     /** Forgets that note. */
     void clearNewest() noexcept
@@ -263,6 +276,8 @@ private:
     int back = 11;                  ///< analyses in a frame length
     int windowFall = frameSize / 2; ///< samples the window falls over at its end
     double binWidth = 24000.0 / fftSize;
+    double spectrumRate = 24000.0; ///< the rate the frames are read at
+    double frameStep = 1.0;        ///< ring samples between the frames' samples
 
     bool spectraTaken = false;
     double overNote = -1.0; ///< the last reading that passed for a picked note

@@ -179,13 +179,23 @@ PitchDetector::PitchDetector()
     prepare(48000.0);
 }
 
+int PitchDetector::minimumLagAt(double analysisRate) noexcept
+{
+    return std::max(2, static_cast<int>(std::floor(analysisRate / 1500.0)));
+}
+
+int PitchDetector::maximumLagAt(double analysisRate) noexcept
+{
+    return static_cast<int>(std::ceil(analysisRate / 70.0));
+}
+
 void PitchDetector::prepare(double fs)
 {
     sampleRate = fs;
     decimation = std::max(1, static_cast<int>(std::lround(fs / 24000.0)));
     analysisRate = fs / decimation;
-    maximumLag = static_cast<int>(std::ceil(analysisRate / 70.0));
-    minimumLag = std::max(2, static_cast<int>(std::floor(analysisRate / 1500.0)));
+    maximumLag = maximumLagAt(analysisRate);
+    minimumLag = minimumLagAt(analysisRate);
     shortestLag = std::max(2, static_cast<int>(std::floor(analysisRate / highestFrequency)));
     window = maximumLag;
 

@@ -31,6 +31,11 @@ public:
     /** Prepared for 48 kHz. */
     PitchDetector();
 
+    /** The shortest and longest lags read at an analysis rate (the periods
+        of 1500 Hz and of 70 Hz). */
+    static int minimumLagAt(double analysisRate) noexcept;
+    static int maximumLagAt(double analysisRate) noexcept;
+
     /** Sets the rates, lags and buffers for an input rate, designs the
         filters and clears the rings, counters and the last estimate. */
     void prepare(double sampleRate);

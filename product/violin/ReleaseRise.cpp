@@ -28,7 +28,8 @@ void ReleaseRise::prepare(double analysisRate, int minimumLag, int maximumLag)
     transformed.assign(fftSize, std::complex<float>{});
     nowSpectrum.assign(bins, 0.0f);
     beforeSpectrum.assign(bins, 0.0f);
-    period.prepare(analysisRate, frameSize, fftOrder, minimumLag, maximumLag);
+    frameStep = NewPartials::frameStepFor(analysisRate);
+    period.prepare(NewPartials::frameRateFor(analysisRate), frameSize, fftOrder, minimumLag, maximumLag);
     reset();
 }
 
@@ -46,7 +47,7 @@ void ReleaseRise::read(const float* ring, int ringMask, int writeIndex) noexcept
         return;
 
     NewPartials::spectraOfPair(*fft, window.data(), frameSize, ring, ringMask, writeIndex, packed.data(),
-                               transformed.data(), nowSpectrum.data(), beforeSpectrum.data());
+                               transformed.data(), nowSpectrum.data(), beforeSpectrum.data(), frameStep);
 
     double riseEnergy = 0.0, energy = 0.0;
 

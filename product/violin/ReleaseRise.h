@@ -39,8 +39,9 @@ public:
     ReleaseRise();
     ~ReleaseRise();
 
-    /** Sizes every buffer for periods from minimumLag to maximumLag
-        samples at analysisRate. */
+    /** Sizes every buffer for a ring at analysisRate and periods from
+        minimumLag to maximumLag samples at the rate its frames are read at
+        (NewPartials::frameRateFor). */
     void prepare(double analysisRate, int minimumLag, int maximumLag);
 
     /** Forgets the last reading. */
@@ -72,6 +73,7 @@ private:
     double newNote(double played) const noexcept;
 
     std::unique_ptr<FourierTransform> fft;
+    double frameStep = 1.0; ///< ring samples between the frames' samples
     std::vector<float> window;
     std::vector<std::complex<float>> packed;
     std::vector<std::complex<float>> transformed;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -148,6 +150,58 @@ TEST(NewPartials, NoteTwoOctavesOverTheHeldOneIsReadOnAsItFillsTheFrame)
             EXPECT_LT(partials.getNewest(), 0.0) << c.what;
         else
             EXPECT_NEAR(partials.getNewest(), c.expected, 0.3) << c.what;
+    }
+}
+
+TEST(NewPartials, ReadsTheSameSoundAlikeAtEveryAnalysisRate)
+{
+    // B2 picked over E2 ringing, sampled at 24 kHz (a 48 or 96 kHz host)
+    // and at 22.05 kHz (44.1 or 88.2 kHz): each analysis after the pick
+    // reads what rose alike at both, as the frames last as long and their
+    // bins lie as far apart in Hz.
+    const double pickTime = 0.2;
+    const auto readAfter = [pickTime](double rate, double seconds)
+    {
+        const int now = static_cast<int>(std::lround((pickTime + seconds) * rate));
+        const int mask = 2 * NewPartials::frameSize - 1;
+        std::vector<float> ring(static_cast<std::size_t>(mask + 1), 0.0f);
+
+        for (int j = std::max(0, now - mask - 1); j < now; ++j)
+        {
+            const double t = j / rate;
+            double x = 0.0;
+
+            for (int h = 1; h <= 8; ++h)
+            {
+                x += 0.3 / h * std::sin(2.0 * 3.14159265358979323846 * h * notes::noteToFrequency(40.0) * t);
+
+                if (t >= pickTime)
+                    x += 0.2 / h *
+                         std::sin(2.0 * 3.14159265358979323846 * h * notes::noteToFrequency(47.0) * (t - pickTime));
+            }
+
+            ring[static_cast<std::size_t>(j & mask)] = static_cast<float>(x);
+        }
+
+        NewPartials partials;
+        partials.prepare(rate, 96);
+
+        for (int k = 0; k < 12; ++k)
+            partials.analyse(ring.data(), mask, now & mask, 1.0);
+
+        partials.analyse(ring.data(), mask, now & mask, 2.0);
+        return std::array<double, 4>{partials.getNote(), partials.getNewShare(), partials.getLead(),
+                                     partials.getRise()};
+    };
+
+    for (const double ms : {20.0, 24.0, 32.0, 40.0})
+    {
+        const auto nominal = readAfter(24000.0, ms * 1e-3);
+        const auto lower = readAfter(22050.0, ms * 1e-3);
+        EXPECT_NEAR(lower[0], nominal[0], 0.01) << ms << " ms: note";
+        EXPECT_NEAR(lower[1], nominal[1], 0.02) << ms << " ms: new share";
+        EXPECT_NEAR(lower[2], nominal[2], 0.02) << ms << " ms: lead";
+        EXPECT_NEAR(lower[3], nominal[3], 0.01) << ms << " ms: rise";
     }
 }
 
