@@ -19,16 +19,22 @@
 // truth that at least two other keys of the file's MIDI went down in the
 // 0.15 s before.
 //
-//   runa_tracking_score_bench [--jobs=N] [--only=TEXT]
+//   runa_tracking_score_bench [--jobs=N] [--only=TEXT] [--phases=P]
 //
 // scores the files on N threads (default 4), only those whose font/name holds
-// TEXT when given.
+// TEXT when given. Most of the set's picks lie on whole multiples of the
+// detector's 2 ms estimate step, as a guitarist's do only by chance: each
+// file is played P times (default 4), started a P-th of a step later each
+// time (a pad of a level far under the noise wakes the engine as the first
+// sample does), and the scores are of all P runs together; --phases=1 plays
+// it as it is.
 //
 //   runa_tracking_score_bench --misses [--jobs=N] [--only=TEXT]
 //
 // prints instead where the engine's in-note frames go (see Split): played
 // right, no note played (the gate shut, no note yet, or none after one that
-// stopped) or another note, each by what its own detector reads then.
+// stopped) or another note, each by what its own detector reads then, on
+// each file as it is.
 //
 //   runa_tracking_score_bench --trace=NAME
 //
@@ -345,6 +351,30 @@ bool readAudio(const juce::File& wav, juce::AudioBuffer<float>& audio, double& r
 
     std::fprintf(stderr, "%s: %s\n", wav.getFullPathName().toRawUTF8(), error.toRawUTF8());
     return false;
+}
+
+/** The audio with offset samples of a level far under any noise before it,
+    so that the engine wakes there and its estimates fall offset samples
+    earlier against the picks. */
+juce::AudioBuffer<float> delayed(const juce::AudioBuffer<float>& audio, int offset)
+{
+    constexpr float pad = 1.0e-7f;
+    juce::AudioBuffer<float> out(audio.getNumChannels(), audio.getNumSamples() + offset);
+
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        std::fill_n(out.getWritePointer(c), offset, pad);
+        out.copyFrom(c, offset, audio, c, 0, audio.getNumSamples());
+    }
+
+    return out;
+}
+
+/** Moves frames of audio delayed by offset samples back to the file's time. */
+void undelay(std::vector<Frame>& frames, int offset, double rate)
+{
+    for (auto& f : frames)
+        f.time -= offset / rate;
 }
 
 /** The engine's tracked frequency and the voice's note, both only while a
@@ -743,9 +773,10 @@ const char* const methodNames[numMethods] = {"engine", "voice", "yinfft", "detec
 
 using Scores = std::array<Score, numMethods>;
 
-/** Every method on one file, on all its notes and on its strums' tops alone;
-    false when the file or aubiopitch failed. */
-bool scoreFile(const Set& set, Scores& scores, Scores& tops, std::string& error)
+/** Every method on one file, on all its notes and on its strums' tops alone,
+    over phases starts a fraction of an estimate step apart; false when the
+    file or aubiopitch failed. */
+bool scoreFile(const Set& set, int phases, Scores& scores, Scores& tops, std::string& error)
 {
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
@@ -756,8 +787,6 @@ bool scoreFile(const Set& set, Scores& scores, Scores& tops, std::string& error)
         return false;
     }
 
-    std::vector<Frame> tracked, voice;
-    runEngine(audio, rate, tracked, voice);
     bool ok = true;
     const auto yin = runYinFft(set.wav, rate, ok);
 
@@ -767,16 +796,34 @@ bool scoreFile(const Set& set, Scores& scores, Scores& tops, std::string& error)
         return false;
     }
 
-    const auto detected = runDetector(audio, rate);
+    quarnorvel::PitchDetector rates;
+    rates.prepare(rate);
+    const int step = quarnorvel::PitchDetector::hopSize * rates.getDecimation();
+    scores = tops = Scores{};
 
-    for (const bool topsOnly : {false, true})
+    for (int phase = 0; phase < phases; ++phase)
     {
-        auto& s = topsOnly ? tops : scores;
-        s[EngineTracked] = score(tracked, set.truth, topsOnly);
-        s[EngineVoice] = score(voice, set.truth, topsOnly);
-        s[YinFft] = score(yin, set.truth, topsOnly);
-        s[DetectorAlone] = score(detected, set.truth, topsOnly);
-        s[YinFft].voicedOnly = s[DetectorAlone].voicedOnly = true;
+        // aubio's hops fall at many phases of the picks already; it is read once
+        const int offset = phase * step / phases;
+        const auto played = offset > 0 ? delayed(audio, offset) : audio;
+        std::vector<Frame> tracked, voice;
+        runEngine(played, rate, tracked, voice);
+        auto detected = runDetector(played, rate);
+        undelay(tracked, offset, rate);
+        undelay(voice, offset, rate);
+        undelay(detected, offset, rate);
+
+        for (const bool topsOnly : {false, true})
+        {
+            auto& s = topsOnly ? tops : scores;
+            s[EngineTracked].add(score(tracked, set.truth, topsOnly));
+            s[EngineVoice].add(score(voice, set.truth, topsOnly));
+            s[YinFft].add(score(yin, set.truth, topsOnly));
+            auto alone = score(detected, set.truth, topsOnly);
+            alone.voicedOnly = true;
+            s[DetectorAlone].add(alone);
+            s[YinFft].voicedOnly = true;
+        }
     }
 
     return true;
@@ -862,6 +909,7 @@ void printTable(const std::map<std::string, Scores>& results, const std::map<std
 int main(int argc, char** argv)
 {
     int jobs = 4;
+    int phases = 4;
     juce::String only;
 
     for (int i = 1; i < argc; ++i)
@@ -876,6 +924,9 @@ int main(int argc, char** argv)
 
         if (a.startsWith("--only="))
             only = a.fromFirstOccurrenceOf("=", false, false);
+
+        if (a.startsWith("--phases="))
+            phases = std::clamp(a.fromFirstOccurrenceOf("=", false, false).getIntValue(), 1, 16);
     }
 
     for (int i = 1; i < argc; ++i)
@@ -886,7 +937,8 @@ int main(int argc, char** argv)
 
     for (int i = 0; i < argc; ++i)
         if (i == 0 || !(juce::String::fromUTF8(argv[i]).startsWith("--jobs=") ||
-                        juce::String::fromUTF8(argv[i]).startsWith("--only=")))
+                        juce::String::fromUTF8(argv[i]).startsWith("--only=") ||
+                        juce::String::fromUTF8(argv[i]).startsWith("--phases=")))
             rest.push_back(argv[i]);
 
     int restCount = static_cast<int>(rest.size());
@@ -903,7 +955,7 @@ int main(int argc, char** argv)
     std::vector<std::string> errors(found.size());
     std::vector<char> ok(found.size(), 0);
     onThreads(found.size(), jobs,
-              [&](std::size_t k) { ok[k] = scoreFile(found[k], scores[k], tops[k], errors[k]) ? 1 : 0; });
+              [&](std::size_t k) { ok[k] = scoreFile(found[k], phases, scores[k], tops[k], errors[k]) ? 1 : 0; });
 
     std::map<std::string, Scores> results, topResults;
 
