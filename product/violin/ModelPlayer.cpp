@@ -291,8 +291,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         stableCount = 0;
         recentCount = 0;
         noteStart = detector.getWriteIndex();
-        pickRun = -1.0;
-        pickRunCount = 0;
+        pickRun.start(-1.0);
         forgetPickRuns();
     }
 
@@ -347,8 +346,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         noteStart = sincePickRise > 0.0 ? softRiseIndex : detector.getWriteIndex();
         notePending = true;
         forgetPickRuns();
-        pickRun = heardBeforePick();
-        pickRunCount = 0;
+        pickRun.start(heardBeforePick());
         heardRunCount = 0;
         heardRun = -1.0;
     }

@@ -20,6 +20,7 @@
 #include "product/violin/OctaveAboveAlone.h"
 #include "product/violin/OwnOctaveHeld.h"
 #include "product/violin/PeriodGoneBelow.h"
+#include "product/violin/PickRun.h"
 #include "product/violin/PickedOverRelease.h"
 #include "product/violin/PickedUnder.h"
 #include "product/violin/PitchDetector.h"
@@ -263,9 +264,8 @@ public:
         point to: p, p + 12, p + 24 or p - 12. */
     double checkOctave(double p) noexcept;
 
-    /** Keeps the first run of ringingRun close estimates after a pick (away
-        from the sounding note): a strum's bass sounds alone before the other
-        strings join it. */
+    /** Counts estimate p towards the pick's first run (see PickRun); one on
+        the sounding note starts it over. */
     void notePickRun(double p, bool awayFromSounding) noexcept;
 
     /** Counts a run of close, less confident estimates away from the
@@ -277,17 +277,6 @@ public:
         under the same note whatever is read after it (the strings that join
         the bass before their rise reports the pick), else -1. */
     double heardBeforePick() const noexcept;
-
-    /** Semitones (12 or 24) by which estimate p lies below the pick's first
-        run, else 0: a start read there is the period that run's note shares
-        with the strings that joined it. */
-    double belowPickRun(double p) const noexcept;
-
-    /** True when estimate p, the second of the pick's first run, lies up to
-        a semitone below the first within lateEstimateTime of the pick (before estimates
-        are late): a pick starts sharp, so the run's first step may be that
-        long. */
-    bool settlesFromSharpStart(double p) const noexcept;
 
     /** True when a start m one or two octaves below the sounding note is
         the period shared by the strings of the strum that note belongs to
@@ -973,9 +962,7 @@ private:
     bool keepsOctaveBelow = false;   ///< the note was raised to the pick's first run
     double refusedBelow = -1.0;      ///< the octave below the check found for the note's start, -1 for none
     int refusedCount = 0;            ///< estimates on that octave since the start
-    double pickRun = -1.0;           ///< estimate that completed the pick's first run
-    double pickRunEstimate = -1.0;   ///< last estimate of that run so far
-    int pickRunCount = 0;            ///< close estimates in that run so far
+    PickRun pickRun;                 ///< the pick's first run: a start an octave or two below it is its note
     double pickToStart = std::numeric_limits<double>::infinity(); ///< samples from the note's pick to its start
     double heldAgainst = -1.0;                                    ///< note below whose readings it kept its octave
     int heldAgainstCount = 0;                                     ///< those in a row, latched at awayChangeEstimates

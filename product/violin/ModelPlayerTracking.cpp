@@ -1037,8 +1037,7 @@ void ModelPlayer::releaseDampedNote() noexcept
     stableCount = 0;
     recentCount = 0;
     noteStart = detector.getWriteIndex();
-    pickRun = heardBeforePick();
-    pickRunCount = 0;
+    pickRun.start(heardBeforePick());
     heardRunCount = 0;
     heardRun = -1.0;
 }
@@ -1203,8 +1202,7 @@ bool ModelPlayer::pickAtSoftRise() noexcept
     runOverPick.pick(!notePending && currentNote >= 0.0 &&
                      !PartialsRun::namesOther(newPartials, runOverPick.getEstimate()));
     notePending = true;
-    pickRun = heardBeforePick();
-    pickRunCount = 0;
+    pickRun.start(heardBeforePick());
     heardRunCount = 0;
     heardRun = -1.0;
     sinceOnset = softRiseAge;
@@ -1244,37 +1242,15 @@ double ModelPlayer::heardBeforePick() const noexcept
 
 void ModelPlayer::notePickRun(double p, bool awayFromSounding) noexcept
 {
-    if (!notePending || pickRun > 0.0)
+    static_assert(PickRun::length == ringingRun);
+
+    if (!notePending)
         return;
 
     if (currentNote >= 0.0 && !awayFromSounding)
-    {
-        pickRunCount = 0;
-        return;
-    }
-
-    const bool close = std::abs(p - pickRunEstimate) < 0.5 || settlesFromSharpStart(p);
-    pickRunCount = pickRunCount > 0 && close ? pickRunCount + 1 : 1;
-    pickRunEstimate = p;
-
-    if (pickRunCount >= ringingRun)
-        pickRun = p;
-}
-
-bool ModelPlayer::settlesFromSharpStart(double p) const noexcept
-{
-    const double fall = pickRunEstimate - p;
-    return pickRunCount == 1 && sinceOnset <= lateEstimateTime * sampleRate && fall > 0.0 && fall < 1.0;
-}
-
-double ModelPlayer::belowPickRun(double p) const noexcept
-{
-    const double under = pickRun - p;
-
-    if (pickRun > 0.0 && (std::abs(under - 12.0) < 0.7 || std::abs(under - 24.0) < 0.7))
-        return 12.0 * nearestInt(under / 12.0);
-
-    return 0.0;
+        pickRun.breakOff();
+    else
+        pickRun.add(p, sinceOnset <= lateEstimateTime * sampleRate);
 }
 
 bool ModelPlayer::belowSameStrum(double m) const noexcept
@@ -2153,7 +2129,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         // A strum's bass was read before the strings that joined it pulled
         // the estimates to the period they share an octave or two below.
-        const double underRun = belowPickRun(p);
+        const double underRun = pickRun.octavesBelow(p);
 
         if (underRun > 0.0)
             m = std::max(m, p + underRun);
@@ -2278,8 +2254,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         pickToStart = sinceOnset;
         heldAgainst = -1.0;
         heldAgainstCount = 0;
-        pickRun = -1.0;
-        pickRunCount = 0;
+        pickRun.start(-1.0);
         // Picked again on a reading at a multiple of its period, a note read
         // on its own octave before stays so.
         const bool ownAgain = sameNote && ownOctaveRun >= awayChangeEstimates && p < o && onSubharmonic(p - o);
