@@ -752,6 +752,8 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     namedRun.reset();
     const double n = note;
 
+    // A run heard before a pick keeps its age over the note's restart.
+    heardRunAge -= sinceNote;
     sinceNote = 0.0;
     startedNearPick = sinceOnset < pickedOverWait * fs;
     followsAttack = !legato;

@@ -969,7 +969,7 @@ private:
     double heardRunEstimate = -1.0; ///< first estimate of a run heard while a note sounds, before a pick
     int heardRunCount = 0;          ///< close estimates in that run so far
     double heardRun = -1.0;         ///< the first such run that was long enough, -1 for none
-    double heardRunAge = 0.0;       ///< sinceNote when it was
+    double heardRunAge = 0.0;       ///< when it was, on sinceNote's clock (moved back at its restarts)
     double softRiseAge = std::numeric_limits<double>::infinity(); ///< samples since a smaller rise
     int softRiseIndex = 0;                                        ///< write index of the rings at that rise
     bool softRising = false;                                      ///< the levels are above the smaller rise

@@ -918,6 +918,43 @@ TEST_F(ModelPlayerTest, StrumBassHeardBeforeItsPickKeepsItsOctaveWhateverIsReadB
     }
 }
 
+TEST_F(ModelPlayerTest, BassHeardBeforeAPickAgesAlsoWhileTheNoteChanges)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings and a strum's bass D3 is heard under it; then the held note
+    // moves to D4 without a pick while A3 rings on. Once softRiseWindow has
+    // passed since the bass was heard, no pick may take it any more.
+    player.prepare(fs);
+    process(std::vector<double>(4800, 0.0));
+    const auto input = test::pluckedTone(fs, 1.6, 220.0, 0.15, 1.5, 0.0);
+    const auto heard = static_cast<std::ptrdiff_t>(0.6 * fs);
+    process(std::vector<double>(input.begin(), input.begin() + heard));
+    ASSERT_EQ(player.getCurrentNote() - player.getShift(), 57.0);
+
+    for (const double p : {50.0, 50.1, 50.05, 50.1})
+        player.trackNote(p, 0.6, false);
+
+    ASSERT_EQ(player.heardBeforePick(), 50.0);
+
+    for (int i = 0; i < 20 && player.getCurrentNote() - player.getShift() != 62.0; ++i)
+        player.trackNote(62.0, 0.95, false);
+
+    ASSERT_EQ(player.getCurrentNote() - player.getShift(), 62.0);
+
+    double left = 0.0, right = 0.0;
+    const auto window = static_cast<std::ptrdiff_t>(ModelPlayer::softRiseWindow * fs);
+    int heardLate = 0;
+
+    for (auto i = heard; i < static_cast<std::ptrdiff_t>(input.size()); ++i)
+    {
+        player.processBlock(&input[static_cast<std::size_t>(i)], &left, &right, 1);
+        heardLate += i - heard > window && player.heardBeforePick() == 50.0 ? 1 : 0;
+    }
+
+    EXPECT_EQ(heardLate, 0);
+}
+
 TEST_F(ModelPlayerTest, PickedNoteStartsSoonAfterThePick)
 {
     useBank(sineBank(28, 100, 3));
