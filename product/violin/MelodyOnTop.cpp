@@ -41,6 +41,11 @@ bool MelodyOnTop::takesNewest(const NewPartials& partials, double p, double play
     if (played >= 0.0 && std::abs(newest - 12.0 - played) <= NewPartials::runStep)
         return false;
 
+    // A note played over the partials' range reads an octave under it
+    // there: that is the note played itself.
+    if (played > NewPartials::highestNote && std::abs(played - 12.0 - newest) <= 0.5)
+        return false;
+
     return !notes::onPeriodMultiple(newest - p) && partials.newestRiseShareOf(p) < ownRise;
 }
 

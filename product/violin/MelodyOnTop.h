@@ -22,8 +22,9 @@ public:
         under it: p lies more than a run's step below it, off its period's
         multiples (NewPartials::onNewest reads those), and p's own partials
         did not rise with it. False when that note is the one played, or
-        the octave of a note a run's step from it, and when it is off tune
-        over the note played (see inTuneOver). */
+        the octave of a note a run's step from it, or an octave under a
+        note played over NewPartials::highestNote (that note read in range),
+        and when it is off tune over the note played (see inTuneOver). */
     static bool takesNewest(const NewPartials& partials, double p, double played) noexcept;
 
     /** True when the newest note, its partials nearly all new and leading

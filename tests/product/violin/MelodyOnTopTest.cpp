@@ -25,42 +25,44 @@ double keyHz(double key)
 
 /** Strings ringing from the start at chordLevel each and the melody
     picked at 0.3 from pickAt seconds (with the strings pickedWith at
-    pickedLevel), read up to `until` seconds after the pick. */
+    pickedLevel), read up to `until` seconds after the pick, sampled at
+    `at`. */
 void readMelodyOverChord(NewPartials& partials, const std::vector<int>& chord, double melody, double until,
-                         const std::vector<int>& pickedWith = {}, double chordLevel = 0.08, double pickedLevel = 0.15)
+                         const std::vector<int>& pickedWith = {}, double chordLevel = 0.08, double pickedLevel = 0.15,
+                         double at = rate)
 {
     constexpr double pickAt = 0.4;
-    std::vector<double> input(static_cast<std::size_t>((pickAt + until) * rate), 0.0);
+    std::vector<double> input(static_cast<std::size_t>((pickAt + until) * at), 0.0);
 
     for (int key : chord)
     {
-        const auto tone = test::pluckedTone(rate, pickAt + until, keyHz(key), chordLevel, 1.5, 0.0);
+        const auto tone = test::pluckedTone(at, pickAt + until, keyHz(key), chordLevel, 1.5, 0.0);
 
         for (std::size_t i = 0; i < input.size() && i < tone.size(); ++i)
             input[i] += tone[i];
     }
 
-    const auto top = test::pluckedTone(rate, until, keyHz(melody), 0.3, 1.5, pickAt);
+    const auto top = test::pluckedTone(at, until, keyHz(melody), 0.3, 1.5, pickAt);
 
     for (std::size_t i = 0; i < input.size() && i < top.size(); ++i)
         input[i] += top[i];
 
     for (int key : pickedWith)
     {
-        const auto tone = test::pluckedTone(rate, until, keyHz(key), pickedLevel, 1.5, pickAt);
+        const auto tone = test::pluckedTone(at, until, keyHz(key), pickedLevel, 1.5, pickAt);
 
         for (std::size_t i = 0; i < input.size() && i < tone.size(); ++i)
             input[i] += tone[i];
     }
 
-    partials.prepare(rate, hop);
+    partials.prepare(at, hop);
     std::vector<float> ring(ringSize, 0.0f);
     double level = 0.0;
 
     for (std::size_t i = 0; i < input.size(); ++i)
     {
         ring[i & (ringSize - 1)] = static_cast<float>(input[i]);
-        level = std::max(std::abs(input[i]), level * std::exp(-1.0 / (0.005 * rate)));
+        level = std::max(std::abs(input[i]), level * std::exp(-1.0 / (0.005 * at)));
 
         if ((i + 1) % hop == 0)
             partials.analyse(ring.data(), ringSize - 1, static_cast<int>((i + 1) & (ringSize - 1)), level);
@@ -138,6 +140,35 @@ TEST(MelodyOnTop, TakesTheNewestNoteOverAStringRingingUnderIt)
 
     readMelodyOverChord(partials, {48, 55, 64}, 69, 0.12);
     EXPECT_FALSE(MelodyOnTop::takesNewest(partials, 48.0, 48.0)) << "long after the pick";
+}
+
+TEST(MelodyOnTop, TakesNoNewestReadAnOctaveUnderANotePlayedOverTheRange)
+{
+    // A note played over the partials' range (a high fret) is read an
+    // octave under it there: that reading is the note played, not a top
+    // over an estimate on a ringing string, at either analysis rate; with
+    // the ringing string played, the same reading is taken.
+    struct Case
+    {
+        const char* what;
+        double played;
+        bool takes;
+    };
+
+    const Case cases[] = {
+        {"played on the ringing string", 55.0, true},
+        {"played an octave over it, over the range", 92.0, false},
+    };
+
+    for (const double at : {24000.0, 22050.0})
+    {
+        NewPartials partials;
+        readMelodyOverChord(partials, {55, 62, 67}, 80, 0.035, {}, 0.08, 0.15, at);
+        ASSERT_NEAR(partials.getNewest(), 80.0, 0.3) << at;
+
+        for (const auto& c : cases)
+            EXPECT_EQ(MelodyOnTop::takesNewest(partials, 55.0, c.played), c.takes) << at << " Hz: " << c.what;
+    }
 }
 
 TEST(MelodyOnTop, TakesAClearNewestNoteOnThePlayedNotesPeriod)
