@@ -444,7 +444,12 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         p = followAgreedRise(p);
         p = followNeighbourRise(p);
 
-        if (const double top = steadyTop.take(p, c, playedNote(), singleNoteRun.readAlone() && sinceOnset >= sinceNote);
+        // What came in newest is the note played: its upper partials.
+        const bool newestPlayed = newPartials.isNewestFresh() && newPartials.isNewestConfirmed() &&
+                                  std::abs(newPartials.getNewest() - playedNote()) < 0.5;
+
+        if (const double top =
+                steadyTop.take(p, c, playedNote(), singleNoteRun.readAlone() && sinceOnset >= sinceNote, newestPlayed);
             top >= 0.0)
         {
             changeNote(nearestInt(top), top, true);

@@ -120,7 +120,7 @@ void SteadyTop::read(const NewPartials& partials) noexcept
     fresh = true;
 }
 
-double SteadyTop::take(double p, double c, double played, bool playedAlone) noexcept
+double SteadyTop::take(double p, double c, double played, bool playedAlone, bool newestPlayed) noexcept
 {
     if (p < 0.0 || played < 0.0)
         return -1.0;
@@ -136,7 +136,9 @@ double SteadyTop::take(double p, double c, double played, bool playedAlone) noex
     const bool sure = c >= sureConfidence || (c >= underMelodyConfidence && notes::onPeriodMultiple(note - p));
 
     if (sure || p > played + 0.5 || note < played + topStep || std::abs(note - std::round(note)) > inTune ||
-        notes::fromOctaves(note - p) < 0.5 || (playedAlone && notes::onPeriodMultiple(note - played)))
+        notes::fromOctaves(note - p) < 0.5 || (playedAlone && notes::onPeriodMultiple(note - played)) ||
+        (newestPlayed && notes::onPeriodMultiple(note - played, newestPartialFrom) &&
+         notes::fromOctaves(note - played) >= 0.5))
         return takeHighest(p, c, played, playedAlone);
 
     taken = note;

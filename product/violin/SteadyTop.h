@@ -38,8 +38,11 @@ public:
         while p reads the period under the note played. With playedAlone
         (the note played read surely on itself: no strings ring with it),
         neither is taken on a multiple of its period: that is its own
-        partials. */
-    double take(double p, double c, double played, bool playedAlone = false) noexcept;
+        partials. With newestPlayed (what came in newest is the note played
+        itself), the run is not taken on a multiple of that note's period
+        from newestPartialFrom up, off its octaves: a bright or distorted
+        note's own upper partials, not a top struck over it. */
+    double take(double p, double c, double played, bool playedAlone = false, bool newestPlayed = false) noexcept;
 
     /** While the note taken plays, with nothing picked since (see release),
         an estimate at or under the note it moved from (the strings ringing
@@ -73,6 +76,9 @@ public:
         led under leadFloor. */
     static constexpr int highRunLength = 2;
     static constexpr double topStep = 11.5;
+    /** The lowest partial of the note played that a run is refused on while
+        that note is what came in newest (see take). */
+    static constexpr int newestPartialFrom = 5;
     /** Semitones off the nearest note within which the run is taken: a
         distorted chord's sum and difference tones read between notes. */
     static constexpr double inTune = 0.2;

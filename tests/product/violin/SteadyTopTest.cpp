@@ -31,6 +31,7 @@ TEST(SteadyTop, TakesAMelodyNoteReadInReadingsRunningOverTheRingingBass)
         double expected;            ///< -1 for no move
         double ringingLevel = 0.15; ///< 0.3: the top leads the frame less
         bool playedAlone = false;   ///< the note played read surely on itself, nothing picked since
+        bool newestPlayed = false;  ///< what came in newest is the note played
     };
 
     const Case cases[] = {
@@ -55,6 +56,15 @@ TEST(SteadyTop, TakesAMelodyNoteReadInReadingsRunningOverTheRingingBass)
         {"a twelfth over the note played, sounding alone", 50.0, 69.0, 2, 50.0, 0.8, 50.0, -1.0, 0.15, true},
         {"on the fifth partial of the note played, sounding alone", 41.0, 69.0, 2, 41.0, 0.8, 41.0, -1.0, 0.15, true},
         {"off the periods of the note played, sounding alone", 50.0, 65.0, 2, 38.0, 0.8, 50.0, 65.0, 0.15, true},
+        // What came in newest is the note played: from its fifth partial up,
+        // the run is that note's own brightness.
+        {"on the fifth partial of the note played, come in newest", 41.0, 69.0, 2, 41.0, 0.8, 41.0, -1.0, 0.15, false,
+         true},
+        {"on the sixth partial of the note played, come in newest", 38.0, 69.0, 2, 38.0, 0.8, 38.0, -1.0, 0.15, false,
+         true},
+        {"a twelfth over the note played, come in newest", 50.0, 69.0, 2, 50.0, 0.8, 50.0, 69.0, 0.15, false, true},
+        {"two octaves over the note played, come in newest", 45.0, 69.0, 2, 38.0, 0.8, 45.0, 69.0, 0.15, false, true},
+        {"off the periods of the note played, come in newest", 50.0, 65.0, 2, 38.0, 0.8, 50.0, 65.0, 0.15, false, true},
     };
 
     NewPartials partials;
@@ -84,7 +94,7 @@ TEST(SteadyTop, TakesAMelodyNoteReadInReadingsRunningOverTheRingingBass)
         }
 
         ASSERT_EQ(read, c.readings) << c.what;
-        const double taken = top.take(c.estimate, c.confidence, c.played, c.playedAlone);
+        const double taken = top.take(c.estimate, c.confidence, c.played, c.playedAlone, c.newestPlayed);
 
         if (c.expected < 0.0)
         {
