@@ -1650,8 +1650,7 @@ bool ModelPlayer::confirmsRunAfterLowStart(double p, double c) noexcept
 
     // Pulled towards the note that rang at the pick, the run reads a
     // semitone between the two: what rose names the note.
-    moveToOwnOctave(RingingPull::namedUnderPull(p, newPartials.getNote(), newPartials.getNewShare(),
-                                                newPartials.getLead(), ringingNote));
+    moveToOwnOctave(RingingPull::namedUnderPull(p, newPartials, ringingNote));
     return true;
 }
 

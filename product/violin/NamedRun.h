@@ -9,8 +9,9 @@ class NewPartials;
     confidently than a pick's run must be, that what rose names: a muted or
     soft pick climbs in small steps, so the level shows it late or never,
     and its estimates stay low while the damped note's readings come
-    between them. Complete, it is that note's pick, from its first
-    estimate on. */
+    between them (one reading under the run, its period read too long,
+    keeps the run's place). Complete, it is that note's pick, from its
+    first estimate on. */
 class NamedRun
 {
 public:
@@ -21,6 +22,8 @@ public:
     static constexpr int estimates = 4;
     /** Semitones between one estimate and the next. */
     static constexpr double step = 0.5;
+    /** Semitones under the run from which one reading is passed over. */
+    static constexpr double farOff = 2.0;
     /** What rose names a note: the newest note read, or the last reading
         when this share of its partials is new and this much of the frame
         rose. */
@@ -28,7 +31,11 @@ public:
     static constexpr double namedRise = 0.2;
 
     /** Forgets the run. */
-    void reset() noexcept { count = 0; }
+    void reset() noexcept
+    {
+        count = 0;
+        offRun = -1.0;
+    }
 
     /** Adds estimate p (as a note) of confidence c, taken at time now
         (samples) at ring position index; counts whether it may join a run
@@ -48,6 +55,10 @@ private:
     double last = -1.0;
     double startTime = 0.0;
     int startIndex = 0;
+    bool passedOver = false; ///< the run has passed over its one reading off it
+    double offRun = -1.0;    ///< that reading, while it is the newest
+    double offTime = 0.0;
+    int offIndex = 0;
 };
 
 } // namespace quarnorvel

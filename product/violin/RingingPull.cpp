@@ -1,5 +1,7 @@
 #include "product/violin/RingingPull.h"
 
+#include "product/violin/NewPartials.h"
+
 #include <cmath>
 
 namespace quarnorvel
@@ -29,6 +31,16 @@ double RingingPull::namedUnderPull(double p, double named, double share, double 
 
     return std::abs(std::round(p) - std::round(named)) >= 1.0 && between(p, std::round(named), ringing)
                ? std::round(named)
+               : p;
+}
+
+double RingingPull::namedUnderPull(double p, const NewPartials& partials, double ringing) noexcept
+{
+    if (partials.getNote() >= 0.0)
+        return namedUnderPull(p, partials.getNote(), partials.getNewShare(), partials.getLead(), ringing);
+
+    return partials.isNewestFresh()
+               ? namedUnderPull(p, partials.getNewest(), partials.getNewestShare(), partials.getNewestLead(), ringing)
                : p;
 }
 

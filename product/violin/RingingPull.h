@@ -3,6 +3,8 @@
 namespace quarnorvel
 {
 
+class NewPartials;
+
 /** An estimate pulled from the note played towards the one picked before
     it, still ringing: two notes a few semitones apart read together as a
     point between them, as sure as a bend of the note played. When the
@@ -63,6 +65,9 @@ public:
         share and lead of the new energy) when p reads it pulled towards the
         ringing note (-1 for none) onto a semitone between the two. */
     static double namedUnderPull(double p, double named, double share, double lead, double ringing) noexcept;
+    /** The same with what partials name: the note of their last analysis,
+        or while that names none, the newest note read, still fresh. */
+    static double namedUnderPull(double p, const NewPartials& partials, double ringing) noexcept;
 
     /** Watches the reading without the ringing note (without, -1 for none,
         at confidence) for an estimate that mayPull: the note to move to

@@ -1,5 +1,8 @@
 #include "product/violin/RingingPull.h"
 
+#include "product/violin/NewPartials.h"
+#include "tests/product/violin/ViolinTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -60,6 +63,45 @@ TEST(RingingPull, ReadingBetweenTheNotesIsTheOneWhatRoseNames)
 
     for (const auto& k : cases)
         EXPECT_DOUBLE_EQ(RingingPull::namedUnderPull(k.p, k.named, k.share, k.lead, k.ringing), k.note) << k.what;
+}
+
+TEST(RingingPull, WhatRoseNamesTheNoteAfterTheAnalysesStopReadingItAsNew)
+{
+    // E4 picked over a ringing G4 rises in the newest frame; afterwards both
+    // frames hold the two notes and the analyses read nothing new.
+    constexpr double rate = 24000.0;
+    NewPartials partials;
+    partials.prepare(rate, 96);
+    std::vector<float> rising(2 * NewPartials::frameSize, 0.0f);
+    test::addStringPartials(rising, 67.0, 0.3, 0, rate);
+    test::addStringPartials(rising, 64.0, 0.3, NewPartials::frameSize, rate);
+    std::vector<float> held(2 * NewPartials::frameSize, 0.0f);
+    test::addStringPartials(held, 67.0, 0.3, 0, rate);
+    test::addStringPartials(held, 64.0, 0.3, 0, rate);
+    const int mask = static_cast<int>(rising.size()) - 1;
+
+    for (int k = 0; k < 12; ++k)
+        partials.analyse(rising.data(), mask, 0, 1.0);
+
+    for (int k = 0; k < 4 && partials.getNote() < 0.0; ++k)
+        partials.analyse(rising.data(), mask, 0, 2.0);
+
+    ASSERT_DOUBLE_EQ(partials.getNote(), 64.0);
+    EXPECT_DOUBLE_EQ(RingingPull::namedUnderPull(65.5, partials, 67.0), 64.0);
+
+    for (int k = 0; k < 20 && partials.getNote() >= 0.0; ++k)
+        partials.analyse(held.data(), mask, 0, 2.0);
+
+    ASSERT_LT(partials.getNote(), 0.0);
+    ASSERT_DOUBLE_EQ(partials.getNewest(), 64.0);
+    ASSERT_TRUE(partials.isNewestFresh());
+    EXPECT_DOUBLE_EQ(RingingPull::namedUnderPull(65.5, partials, 67.0), 64.0) << "newest read";
+
+    for (int k = 0; k < 200 && partials.isNewestFresh(); ++k)
+        partials.analyse(held.data(), mask, 0, 2.0);
+
+    ASSERT_FALSE(partials.isNewestFresh());
+    EXPECT_DOUBLE_EQ(RingingPull::namedUnderPull(65.5, partials, 67.0), 65.5) << "read too long ago";
 }
 
 TEST(RingingPull, ReadingBesideTheHeldNoteIsItWithTheRingingOneWhileWhatRoseNamesIt)
