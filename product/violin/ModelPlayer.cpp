@@ -145,6 +145,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     thirdPeriodFrom = -1.0;
     runStepCount = 0;
     lowStart = -1.0;
+    riseOverLowStart.reset();
     loweredFrom = -1.0;
     readAbove = -1.0;
     borderStart = -1.0;

@@ -28,6 +28,7 @@
 #include "product/violin/ReadBeforeRise.h"
 #include "product/violin/ReleaseRise.h"
 #include "product/violin/RingingPull.h"
+#include "product/violin/RiseOverLowStart.h"
 #include "product/violin/RisePeriod.h"
 #include "product/violin/RisingRun.h"
 #include "product/violin/RunGaps.h"
@@ -1005,6 +1006,7 @@ private:
     double lowStart = -1.0;            ///< that start again, while a run above it can still move it
     int lowStartRunCount = 0;          ///< close estimates in a row above it
     double lowStartRunEstimate = -1.0; ///< the last of them
+    RiseOverLowStart riseOverLowStart; ///< a note the agreed rise took over that start
 
     bool waitedAsSameNote = false; ///< the last estimate waited as the sounding note after a pick
 

@@ -230,6 +230,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     replacedNote = -1.0;
     thirdPeriodFrom = -1.0;
     lowStart = -1.0;
+    riseOverLowStart.reset();
     loweredFrom = -1.0;
     readAbove = -1.0;
     ringsOver = -1.0;
@@ -988,7 +989,11 @@ double ModelPlayer::followAgreedRise(double p) noexcept
 
     if (q >= 0.0)
     {
+        const double sounding = currentNote >= 0.0 ? currentNote - shift : -1.0;
+        const double low = lowStart;
         changeNote(nearestInt(q), q, true);
+        lowStart = riseOverLowStart.take(low, sounding, nearestInt(q));
+        lowStartRunCount = 0;
         // The note taken is the smaller rise's pick: the rise starts no
         // other note.
         if (!afterPick)
@@ -1621,9 +1626,12 @@ bool ModelPlayer::confirmsRunAfterLowStart(double p, double c) noexcept
     if (lowStart < 0.0 || notePending || currentNote < 0.0)
         return false;
 
-    if (sinceNote >= attackTime * sampleRate || lowStart != currentNote - shift)
+    const double sounding = currentNote - shift;
+
+    if (sinceNote >= attackTime * sampleRate || (lowStart != sounding && !riseOverLowStart.holds(sounding)))
     {
         lowStart = -1.0;
+        riseOverLowStart.reset();
         return false;
     }
 
@@ -1650,7 +1658,12 @@ bool ModelPlayer::confirmsRunAfterLowStart(double p, double c) noexcept
 
     // Pulled towards the note that rang at the pick, the run reads a
     // semitone between the two: what rose names the note.
-    moveToOwnOctave(RingingPull::namedUnderPull(p, newPartials, ringingNote));
+    const double named = RingingPull::namedUnderPull(p, newPartials, ringingNote);
+
+    if (!riseOverLowStart.moves(named, sounding))
+        return false;
+
+    moveToOwnOctave(named);
     return true;
 }
 
