@@ -79,9 +79,9 @@ double MelodyOnTop::onQuickNewest(const NewPartials& quick, double p, double hel
 }
 
 bool MelodyOnTop::readsPickedOverSooner(const NewPartials& full, const NewPartials& quick, double p, double c,
-                                        double played) noexcept
+                                        double played, bool heldDamped) noexcept
 {
-    if (c < soonerLeastConfidence)
+    if (c < soonerLeastConfidence || heldDamped)
         return false;
 
     const double n = quick.pickedOver(p, played);

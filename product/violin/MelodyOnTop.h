@@ -52,9 +52,11 @@ public:
         last analysis names too, before that has read it alike in enough
         analyses. An estimate read with less than soonerLeastConfidence reads
         no note ringing under the new one (a note picked again, its attack
-        sharp): that waits for the full reading. */
+        sharp): that waits for the full reading. So does any over a held note
+        that was damped lately (heldDamped): it rings under no new note, and
+        its own attack, picked again, reads sharp at any confidence. */
     static bool readsPickedOverSooner(const NewPartials& full, const NewPartials& quick, double p, double c,
-                                      double played) noexcept;
+                                      double played, bool heldDamped) noexcept;
 
     /** False when the newest note lies more than an octave over the note
         played (-1 for none) and more than outOfTune off the nearest note:

@@ -845,8 +845,9 @@ double ModelPlayer::followPickedOver(double p) noexcept
 {
     const double played = playedNote();
     const double full = newPartials.pickedOver(p, played);
+    const bool damped = SingleNoteRun::endOf(dampedAtPick, fallRatio) != SingleNoteRun::End::Ringing;
     const bool sooner = full < 0.0 && MelodyOnTop::readsPickedOverSooner(newPartials, quickPartials, p,
-                                                                         detector.getConfidence(), played);
+                                                                         detector.getConfidence(), played, damped);
     const NewPartials& over = sooner ? quickPartials : newPartials;
     const double n = sooner ? quickPartials.pickedOver(p, played) : full;
 

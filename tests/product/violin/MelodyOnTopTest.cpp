@@ -389,18 +389,22 @@ TEST(MelodyOnTop, QuickReadingTakesANotePickedOverSooner)
         readMelodyOverChord(full, c.chord, c.melody, c.until);
         readMelodyOverChord(quick, c.chord, c.melody, c.until);
         EXPECT_LT(full.pickedOver(bass, bass), 0.0) << c.melody;
-        EXPECT_TRUE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, 0.9, bass)) << c.melody;
-        EXPECT_TRUE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, 0.27, bass)) << c.melody;
+        EXPECT_TRUE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, 0.9, bass, false)) << c.melody;
+        EXPECT_TRUE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, 0.27, bass, false)) << c.melody;
         EXPECT_NEAR(quick.pickedOver(bass, bass), c.melody, 0.25) << c.melody;
         // Not while another note is played, nor where the full reading names
         // another, nor over an estimate that hardly repeats at the played
         // note's period: that note no longer rings under a new one (a muted
         // note picked again reads sharp as it starts).
-        EXPECT_FALSE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, 0.9, bass + 7.0)) << c.melody;
+        EXPECT_FALSE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, 0.9, bass + 7.0, false)) << c.melody;
         NewPartials other;
         readMelodyOverChord(other, c.chord, c.melody + 3, c.until);
-        EXPECT_FALSE(MelodyOnTop::readsPickedOverSooner(other, quick, bass, 0.9, bass)) << c.melody;
-        EXPECT_FALSE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, 0.15, bass)) << c.melody;
+        EXPECT_FALSE(MelodyOnTop::readsPickedOverSooner(other, quick, bass, 0.9, bass, false)) << c.melody;
+        EXPECT_FALSE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, 0.15, bass, false)) << c.melody;
+        // Nor over a held note damped lately, however surely the estimate
+        // reads it: it rings under nothing.
+        EXPECT_FALSE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, 0.9, bass, true)) << c.melody;
+        EXPECT_FALSE(MelodyOnTop::readsPickedOverSooner(full, quick, bass, 0.36, bass, true)) << c.melody;
     }
 }
 
