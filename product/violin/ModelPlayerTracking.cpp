@@ -1863,7 +1863,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                              sinceNote >= attackTime * fs && awayFromSounding && riseCanStart(fromSounding) &&
                              !ringsOverHeldNote(p);
     const bool namedStart =
-        namedRun.add(p, c, runMayStart, NamedRun::names(newPartials, p), sinceNote, detector.getWriteIndex());
+        namedRun.add(p, c, runMayStart, NamedRun::names(newPartials, p),
+                     currentNote >= 0.0 ? currentNote - shift : -1.0, sinceNote, detector.getWriteIndex());
     bool startUnderRinging = false;
     // A run that a pick from a smaller rise catches up with goes on over it
     // (not an octave or more below, where two notes share a period).

@@ -7,9 +7,16 @@
 namespace quarnorvel
 {
 
-bool NamedRun::add(double p, double c, bool counts, bool named, double now, int index) noexcept
+bool NamedRun::add(double p, double c, bool counts, bool named, double sounding, double now, int index) noexcept
 {
-    if (!counts || c < least || c >= most || p <= 0.0)
+    // One reading well under the run but less than an octave (a period
+    // read too long while the damped note still beats with the new one)
+    // between two on it keeps its place, though it could start no run
+    // itself; not one on the sounding note.
+    const bool passes = count > 0 && !passedOver && p > 0.0 && last - p >= farOff && last - p < 12.0 &&
+                        (counts || std::abs(p - sounding) >= step);
+
+    if ((!counts && !passes) || c < least || c >= most || p <= 0.0)
     {
         count = 0;
         offRun = -1.0;
@@ -24,13 +31,11 @@ bool NamedRun::add(double p, double c, bool counts, bool named, double now, int 
     {
         ++count;
     }
-    else if (count > 0 && !passedOver && last - p >= farOff && last - p < 12.0)
+    else if (passes)
     {
-        // One reading well under the run but less than an octave (a period
-        // read too long while the damped note still beats with the new one)
-        // between two on it keeps its place.
+        // Where the next run may begin, unless it could start none.
         passedOver = true;
-        offRun = p;
+        offRun = counts ? p : -1.0;
         offTime = now;
         offIndex = index;
         ++count;

@@ -39,9 +39,12 @@ public:
 
     /** Adds estimate p (as a note) of confidence c, taken at time now
         (samples) at ring position index; counts whether it may join a run
-        (it lies off the sounding note), named whether what rose names p.
-        True when the run is complete and named. */
-    bool add(double p, double c, bool counts, bool named, double now, int index) noexcept;
+        (it lies off the sounding note), named whether what rose names p,
+        sounding the sounding note (-1 for none). One reading passed over
+        need not count: off the sounding note itself, it may be that note's
+        period read too long as well. True when the run is complete and
+        named. */
+    bool add(double p, double c, bool counts, bool named, double sounding, double now, int index) noexcept;
 
     /** True when what rose names note p. */
     static bool names(const NewPartials& partials, double p) noexcept;

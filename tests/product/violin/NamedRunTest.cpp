@@ -13,6 +13,7 @@ struct Estimate
 {
     double p, c;
     bool counts, named;
+    double sounding = -1.0;
 };
 
 TEST(NamedRun, CompletesOnItsFourthCloseLessConfidentEstimateOnceNamed)
@@ -68,6 +69,15 @@ TEST(NamedRun, CompletesOnItsFourthCloseLessConfidentEstimateOnceNamed)
          {{39.7, 0.38, true, false}, {39.8, 0.35, true, false}, {36.0, 0.34, true, false}, {39.8, 0.4, true, true}},
          3,
          0},
+        {"one far off that could start no run, the sounding note's octave under, keeps its place too",
+         {{40.5, 0.34, true, false},
+          {40.3, 0.45, true, false},
+          {40.3, 0.47, true, false},
+          {40.1, 0.41, true, false},
+          {29.7, 0.31, false, false, 42.0},
+          {39.9, 0.39, true, true}},
+         5,
+         0},
         {"a far reading the next ones go on from starts the run",
          {{43.1, 0.35, true, true},
           {39.0, 0.4, true, true},
@@ -87,7 +97,7 @@ TEST(NamedRun, CompletesOnItsFourthCloseLessConfidentEstimateOnceNamed)
         {"one on the sounding note breaks it",
          {{43.1, 0.35, true, true},
           {43.0, 0.42, true, true},
-          {40.1, 0.4, false, true},
+          {40.1, 0.4, false, true, 40.0},
           {43.0, 0.4, true, true},
           {43.1, 0.4, true, true}},
          -1,
@@ -103,7 +113,8 @@ TEST(NamedRun, CompletesOnItsFourthCloseLessConfidentEstimateOnceNamed)
         {
             const auto& e = c.estimates[i];
 
-            if (run.add(e.p, e.c, e.counts, e.named, 100.0 * static_cast<double>(i), static_cast<int>(i) * 7) &&
+            if (run.add(e.p, e.c, e.counts, e.named, e.sounding, 100.0 * static_cast<double>(i),
+                        static_cast<int>(i) * 7) &&
                 completed < 0)
                 completed = static_cast<int>(i);
         }
@@ -123,14 +134,14 @@ TEST(NamedRun, CompleteItStartsAfresh)
     NamedRun run;
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(run.add(45.0, 0.4, true, true, i, i));
+        EXPECT_FALSE(run.add(45.0, 0.4, true, true, -1.0, i, i));
 
-    EXPECT_TRUE(run.add(45.0, 0.4, true, true, 3, 3));
-    EXPECT_FALSE(run.add(45.0, 0.4, true, true, 4, 4));
+    EXPECT_TRUE(run.add(45.0, 0.4, true, true, -1.0, 3, 3));
+    EXPECT_FALSE(run.add(45.0, 0.4, true, true, -1.0, 4, 4));
     run.reset();
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(run.add(45.0, 0.4, true, true, 5 + i, 5 + i));
+        EXPECT_FALSE(run.add(45.0, 0.4, true, true, -1.0, 5 + i, 5 + i));
 }
 
 } // namespace
