@@ -1430,8 +1430,12 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
         return false;
     }
 
-    // One such reading can be the note's own third partial.
-    if (++thirdPeriodCount < thirdPeriodEstimates)
+    // One such reading can be the note's own third partial, unless what
+    // rose lies on that note's partials alone.
+    const bool named =
+        ThirdPeriodRise::namedByPartials(p, newPartials.getNote(), newPartials.getNewShare(), newPartials.getLead());
+
+    if (++thirdPeriodCount < thirdPeriodEstimates && !named)
         return false;
 
     // From here it is a note read on its own octave, as if it had started

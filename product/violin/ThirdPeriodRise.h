@@ -23,6 +23,17 @@ public:
         the rise period reads (riseNote, confidence riseConfidence; below 0
         when it reads none) and both are sure enough. */
     static bool confirms(double p, double c, double riseNote, double riseConfidence) noexcept;
+
+    /** Least share of what rose, and lead over the frame, of a harmonic sum
+        that names the note above the start. */
+    static constexpr double namingShare = 0.9;
+    static constexpr double namingLead = 0.7;
+
+    /** True when the harmonic sum of what rose (note, below 0 for none,
+        with its share and lead) names the note estimate p lies on: what
+        rose is on that note's partials alone, not on the others of the
+        note a twelfth under it. */
+    static bool namedByPartials(double p, double note, double share, double lead) noexcept;
 };
 
 } // namespace quarnorvel

@@ -32,5 +32,29 @@ TEST(ThirdPeriodRiseTest, ConfirmsOnlyWhenThePeriodOfWhatRoseReadsTheEstimatesNo
         EXPECT_EQ(ThirdPeriodRise::confirms(k.p, k.c, k.riseNote, k.riseConfidence), k.confirms) << k.what;
 }
 
+TEST(ThirdPeriodRiseTest, NamesTheNoteAboveOnlyWhenWhatRoseLiesOnItsPartialsAlone)
+{
+    // E4 over a start on A2: what rose is read as a harmonic sum.
+    struct Case
+    {
+        const char* what;
+        double p, note, share, lead;
+        bool named;
+    };
+
+    const Case cases[] = {
+        {"what rose all on E4", 63.82, 64.0, 1.0, 1.0, true},
+        {"estimate a little flat of it", 63.6, 64.0, 0.95, 0.8, true},
+        {"nothing named", 63.82, -1.0, 0.0, 0.0, false},
+        {"named on A2, the start", 63.82, 45.0, 1.0, 1.0, false},
+        {"named a semitone off", 63.82, 65.0, 1.0, 1.0, false},
+        {"what rose partly elsewhere", 63.82, 64.0, 0.6, 1.0, false},
+        {"the sum not leading the frame", 63.82, 64.0, 1.0, 0.5, false},
+    };
+
+    for (const auto& k : cases)
+        EXPECT_EQ(ThirdPeriodRise::namedByPartials(k.p, k.note, k.share, k.lead), k.named) << k.what;
+}
+
 } // namespace
 } // namespace quarnorvel
