@@ -1432,8 +1432,8 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
 
     // One such reading can be the note's own third partial, unless what
     // rose lies on that note's partials alone.
-    const bool named =
-        ThirdPeriodRise::namedByPartials(p, newPartials.getNote(), newPartials.getNewShare(), newPartials.getLead());
+    const bool named = ThirdPeriodRise::namedByPartials(p, newPartials.getNote(), newPartials.getNewShare(),
+                                                        newPartials.getLead(), thirdPeriodAbove);
 
     if (++thirdPeriodCount < thirdPeriodEstimates && !named)
         return false;

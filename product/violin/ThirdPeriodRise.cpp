@@ -14,9 +14,9 @@ bool ThirdPeriodRise::confirms(double p, double c, double riseNote, double riseC
     return std::abs(riseNote - note) < riseOnNote && std::abs(p - note) < offNote;
 }
 
-bool ThirdPeriodRise::namedByPartials(double p, double note, double share, double lead) noexcept
+bool ThirdPeriodRise::namedByPartials(double p, double note, double share, double lead, bool readAbove) noexcept
 {
-    return note >= 0.0 && share >= namingShare && lead >= namingLead && std::abs(p - note) < offNote;
+    return readAbove && note >= 0.0 && share >= namingShare && lead >= namingLead && std::abs(p - note) < offNote;
 }
 
 } // namespace quarnorvel

@@ -32,8 +32,11 @@ public:
     /** True when the harmonic sum of what rose (note, below 0 for none,
         with its share and lead) names the note estimate p lies on: what
         rose is on that note's partials alone, not on the others of the
-        note a twelfth under it. */
-    static bool namedByPartials(double p, double note, double share, double lead) noexcept;
+        note a twelfth under it. Only where the note above was read since
+        the pick too (readAbove): a start read surely far under the
+        sounding note is the note itself, and its own third partial rising
+        later is read by the sum alike. */
+    static bool namedByPartials(double p, double note, double share, double lead, bool readAbove) noexcept;
 };
 
 } // namespace quarnorvel

@@ -39,21 +39,24 @@ TEST(ThirdPeriodRiseTest, NamesTheNoteAboveOnlyWhenWhatRoseLiesOnItsPartialsAlon
     {
         const char* what;
         double p, note, share, lead;
-        bool named;
+        bool readAbove, named;
     };
 
     const Case cases[] = {
-        {"what rose all on E4", 63.82, 64.0, 1.0, 1.0, true},
-        {"estimate a little flat of it", 63.6, 64.0, 0.95, 0.8, true},
-        {"nothing named", 63.82, -1.0, 0.0, 0.0, false},
-        {"named on A2, the start", 63.82, 45.0, 1.0, 1.0, false},
-        {"named a semitone off", 63.82, 65.0, 1.0, 1.0, false},
-        {"what rose partly elsewhere", 63.82, 64.0, 0.6, 1.0, false},
-        {"the sum not leading the frame", 63.82, 64.0, 1.0, 0.5, false},
+        {"what rose all on E4", 63.82, 64.0, 1.0, 1.0, true, true},
+        {"estimate a little flat of it", 63.6, 64.0, 0.95, 0.8, true, true},
+        {"nothing named", 63.82, -1.0, 0.0, 0.0, true, false},
+        {"named on A2, the start", 63.82, 45.0, 1.0, 1.0, true, false},
+        {"named a semitone off", 63.82, 65.0, 1.0, 1.0, true, false},
+        {"what rose partly elsewhere", 63.82, 64.0, 0.6, 1.0, true, false},
+        {"the sum not leading the frame", 63.82, 64.0, 1.0, 0.5, true, false},
+        // A sure F3 started far under a ringing F5: its own third partial
+        // (C5, a quarter tone sharp on a guitar tuned so) rose alone.
+        {"the note above not read before", 72.30, 72.5, 0.99, 0.97, false, false},
     };
 
     for (const auto& k : cases)
-        EXPECT_EQ(ThirdPeriodRise::namedByPartials(k.p, k.note, k.share, k.lead), k.named) << k.what;
+        EXPECT_EQ(ThirdPeriodRise::namedByPartials(k.p, k.note, k.share, k.lead, k.readAbove), k.named) << k.what;
 }
 
 } // namespace
