@@ -143,6 +143,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     pairedRinging = -1.0;
     ringsOver = -1.0;
     thirdPeriodFrom = -1.0;
+    thirdLater = -1.0;
     runStepCount = 0;
     lowStart = -1.0;
     riseOverLowStart.reset();

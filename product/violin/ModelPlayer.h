@@ -726,6 +726,9 @@ private:
         read it there (off the sounding note's octaves): the new note was
         read on three times its period. True when it moved. */
     bool confirmsThirdPeriod(double p, double c) noexcept;
+    /** Takes a start as a third period once the estimates after it read the
+        note above as those before it would have (see confirmsThirdPeriod). */
+    void watchThirdPeriodAfterStart(double p, double c) noexcept;
 
     /** Moves a note started as read far below the sounding one, on a whole
         multiple of that note's period, to the note estimates of at least
@@ -998,6 +1001,7 @@ private:
     double thirdPeriodFrom = -1.0; ///< a start read far below the sounding note or on a third period, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency
     bool thirdPeriodAbove = false; ///< the note above was read since the pick too
+    double thirdLater = -1.0;      ///< a start read as itself without the note above before it
     int runStepCount = 0;          ///< estimates in a row a run's step from the note it replaced
     double runStepEstimate = -1.0; ///< the last of them
     int onItselfRun = 0;           ///< estimates in a row on the held note, latched at awayChangeEstimates

@@ -229,6 +229,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     ownOctaveRun = -1;
     replacedNote = -1.0;
     thirdPeriodFrom = -1.0;
+    thirdLater = -1.0;
     lowStart = -1.0;
     riseOverLowStart.reset();
     loweredFrom = -1.0;
@@ -1407,6 +1408,25 @@ void ModelPlayer::moveToOwnOctave(double p) noexcept
     readBelowOwnOctave = false;
 }
 
+void ModelPlayer::watchThirdPeriodAfterStart(double p, double c) noexcept
+{
+    if (notePending || currentNote < 0.0 || thirdLater != currentNote - shift ||
+        sinceNote >= thirdPeriodWindow * sampleRate)
+    {
+        thirdBefore.stopAfter();
+        return;
+    }
+
+    // The note above read since the pick once the estimates after the start
+    // count too: the start is its third period as if they had come before.
+    if (!thirdBefore.readAfterStart(p, c))
+        return;
+
+    thirdPeriodFrom = thirdLater;
+    thirdPeriodAbove = true;
+    thirdPeriodCount = thirdPeriodEstimates - 1;
+}
+
 bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
 {
     if (thirdPeriodFrom < 0.0 || notePending || currentNote < 0.0)
@@ -1798,6 +1818,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     agreedAtEstimate = -1.0;
     const double named = NeighbourRise::clearReading(newPartials, risePeriod);
     startReview.watch(p, c, notePending, named >= 0.0 ? named : newPartials.getNewest());
+    watchThirdPeriodAfterStart(p, c);
     thirdBefore.watch(p, c);
 
     // While a pick waits, or after a smaller rise, readings leaning past the
@@ -2234,6 +2255,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const bool readAboveBefore = asRead && thirdBefore.read(o + thirdPeriod);
         thirdPeriodFrom = asRead && (farBelow || readAboveBefore) ? o : -1.0;
         thirdPeriodAbove = readAboveBefore;
+        thirdLater = asRead && thirdPeriodFrom < 0.0 ? o : -1.0;
+        thirdBefore.startWithout(thirdLater >= 0.0 ? thirdLater + thirdPeriod : -1.0);
         lowOctaveStart.start(asRead ? o : -1.0, c);
         thirdPeriodCount = readAboveBefore ? thirdPeriodEstimates - 1 : 0;
         lowStart = asRead && farBelow ? o : -1.0;

@@ -22,11 +22,29 @@ bool ThirdPeriodBefore::read(double note) const noexcept
     {
         const auto k = static_cast<std::size_t>(i);
 
-        if (confidences[k] >= leastConfidence && std::abs(notes[k] - note) < offNote)
+        if (reads(notes[k], confidences[k], note))
             ++readings;
     }
 
     return readings >= leastCount;
+}
+
+bool ThirdPeriodBefore::readAfterStart(double p, double c) noexcept
+{
+    if (after < 0.0)
+        return false;
+
+    if (read(after))
+    {
+        after = -1.0;
+        return true;
+    }
+
+    if (!afterTaken && !reads(p, c, after))
+        after = -1.0;
+
+    afterTaken = true;
+    return false;
 }
 
 } // namespace quarnorvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 namespace quarnorvel
 {
@@ -20,7 +21,11 @@ public:
     /** Semitones off a note within which a reading names it. */
     static constexpr double offNote = 0.45;
 
-    void reset() noexcept { count = 0; }
+    void reset() noexcept
+    {
+        count = 0;
+        after = -1.0;
+    }
 
     /** Keeps estimate p (confidence c). */
     void watch(double p, double c) noexcept;
@@ -29,9 +34,36 @@ public:
         (within offNote), each at leastConfidence or more. */
     bool read(double note) const noexcept;
 
+    /** True when estimate p (confidence c) is such a reading of note. */
+    static bool reads(double p, double c, double note) noexcept
+    {
+        return c >= leastConfidence && std::abs(p - note) < offNote;
+    }
+
+    /** A start taken while note (the one a twelfth over it; -1 for none)
+        was not read enough before it: the attack may still flip between
+        the two after it. */
+    void startWithout(double note) noexcept
+    {
+        after = note;
+        afterTaken = false;
+    }
+
+    /** Forgets that start (its note changed or its time ran out). */
+    void stopAfter() noexcept { after = -1.0; }
+
+    /** At each estimate p (confidence c) after such a start, before it is
+        watched: true once the estimates kept, those after the start
+        included, read the note (then forgotten). Only while the estimate
+        right after the start read it too: a start held on itself is not
+        a flipping attack. */
+    bool readAfterStart(double p, double c) noexcept;
+
 private:
     std::array<double, kept> notes{}, confidences{};
     int next = 0, count = 0;
+    double after = -1.0;     ///< the note over a start not read before it, until read or given up
+    bool afterTaken = false; ///< the estimate right after that start was taken
 };
 
 } // namespace quarnorvel

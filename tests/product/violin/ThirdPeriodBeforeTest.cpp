@@ -66,5 +66,60 @@ TEST(ThirdPeriodBeforeTest, ReadsANoteOnlyFromEnoughSureReadingsSinceTheReset)
     EXPECT_FALSE(reset.read(64.02)) << "readings before the reset";
 }
 
+TEST(ThirdPeriodBeforeTest, AStartWithoutTheNoteAboveTakesItFromTheEstimatesAfterWhileTheAttackFlips)
+{
+    // A start on A2 with E4 not read enough before it; the estimates after
+    // it, each asked before it is kept.
+    struct Case
+    {
+        const char* what;
+        double above; ///< the note over the start, -1 for none
+        std::vector<std::pair<double, double>> estimates;
+        int at; ///< the estimate that reads E4 (-1 for none)
+    };
+
+    const std::vector<std::pair<double, double>> flips = {{63.71, 0.77}, {44.72, 0.88}, {44.78, 0.91},
+                                                          {63.82, 0.92}, {63.83, 0.93}, {63.85, 0.94}};
+    const Case cases[] = {
+        {"E4 right after the start and later", 64.02, flips, 4},
+        {"no start without it", -1.0, flips, -1},
+        {"the start read on itself right after",
+         64.02,
+         {{44.72, 0.88}, {63.71, 0.77}, {63.82, 0.92}, {63.83, 0.93}, {63.85, 0.94}},
+         -1},
+        {"E4 read unsurely right after", 64.02, {{63.71, 0.6}, {63.82, 0.92}, {63.83, 0.93}, {63.85, 0.94}}, -1},
+    };
+
+    for (const auto& k : cases)
+    {
+        ThirdPeriodBefore before;
+        before.watch(62.4, 0.6);
+        before.startWithout(k.above);
+        int at = -1;
+
+        for (std::size_t i = 0; i < k.estimates.size(); ++i)
+        {
+            const auto [p, c] = k.estimates[i];
+
+            if (before.readAfterStart(p, c) && at < 0)
+                at = static_cast<int>(i);
+
+            before.watch(p, c);
+        }
+
+        EXPECT_EQ(at, k.at) << k.what;
+    }
+
+    ThirdPeriodBefore stopped;
+    stopped.startWithout(64.02);
+    stopped.stopAfter();
+
+    for (const auto& [p, c] : flips)
+    {
+        EXPECT_FALSE(stopped.readAfterStart(p, c)) << "a start given up";
+        stopped.watch(p, c);
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
