@@ -1909,9 +1909,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         ++ringingSkipped;
     }
     else if (runGaps.passes(p, c, ringingEstimate, notePending && late ? ringingCount : 0, ringingConfidence,
-                            namesRun(ringingEstimate)))
+                            namesRun(ringingEstimate), currentNote < 0.0))
     {
-        // A strum's strings joining under a run on what rose: passed over.
+        // A strum's strings joining under a run on what rose, or a dip in
+        // a run picked over nothing: passed over.
     }
     else if (c < 0.86 || underRinging ||
              (afterSoftRise && (ringingCount > 0 || continuesSoftRiseRun(readWithoutSounding))) || uncertain ||

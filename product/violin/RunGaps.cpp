@@ -7,21 +7,21 @@
 namespace quarnorvel
 {
 
-bool RunGaps::passes(double p, double c, double run, int count, double least, bool named) noexcept
+bool RunGaps::passes(double p, double c, double run, int count, double least, bool named, bool alone) noexcept
 {
-    if (count <= 0 || passed >= most || !named || p <= 0.0)
+    if (count <= 0 || passed >= most || p <= 0.0)
         return false;
 
     if (std::abs(p - run) < 0.5)
     {
-        if (c >= least)
+        if (c >= least || !(named || alone))
             return false;
 
         ++passed;
         return true;
     }
 
-    if (!notes::onPeriodMultiple(run - p, 3))
+    if (!named || !notes::onPeriodMultiple(run - p, 3))
         return false;
 
     ++passed;

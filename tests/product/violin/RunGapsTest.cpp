@@ -12,49 +12,56 @@ using namespace playertest;
 
 TEST(RunGaps, PassesOverWhatDoesNotReadTheNamedRunsNote)
 {
-    // A run on 73 of three estimates so far, its estimates at least 0.5.
+    // A run on 73 of three estimates so far (on 52, of one or three, picked
+    // over nothing), its estimates at least 0.5.
     struct Case
     {
         const char* what;
         double p, c;
         int count;
         bool named;
+        bool alone; ///< picked over nothing
         bool passes;
     };
 
     const Case cases[] = {
-        {"the run's note, less confident", 73.1, 0.45, 3, true, true},
-        {"the run's note, confident enough: it counts", 73.1, 0.55, 3, true, false},
-        {"the third multiple of its period", 53.98, 0.6, 3, true, true},
-        {"the fifth multiple", 45.14, 0.53, 3, true, true},
-        {"two octaves below", 49.0, 0.7, 3, true, true},
-        {"an octave below: a note of its own there", 61.0, 0.6, 3, true, false},
-        {"between multiples", 66.0, 0.6, 3, true, false},
-        {"above the run", 92.02, 0.6, 3, true, false},
-        {"what rose names another note", 45.14, 0.53, 3, false, false},
-        {"less confident, not named", 73.1, 0.45, 3, false, false},
-        {"no run under way", 45.14, 0.53, 0, true, false},
+        {"the run's note, less confident", 73.1, 0.45, 3, true, false, true},
+        {"the run's note, confident enough: it counts", 73.1, 0.55, 3, true, false, false},
+        {"the third multiple of its period", 53.98, 0.6, 3, true, false, true},
+        {"the fifth multiple", 45.14, 0.53, 3, true, false, true},
+        {"two octaves below", 49.0, 0.7, 3, true, false, true},
+        {"an octave below: a note of its own there", 61.0, 0.6, 3, true, false, false},
+        {"between multiples", 66.0, 0.6, 3, true, false, false},
+        {"above the run", 92.02, 0.6, 3, true, false, false},
+        {"what rose names another note", 45.14, 0.53, 3, false, false, false},
+        {"less confident, not named", 73.1, 0.45, 3, false, false, false},
+        {"no run under way", 45.14, 0.53, 0, true, false, false},
+        // E3 after a rest, distorted: 0.50, 0.497, 0.65 on the note.
+        {"less confident, not named, picked over nothing", 52.0, 0.497, 1, false, true, true},
+        {"picked over nothing, no run under way", 52.0, 0.497, 0, false, true, false},
+        {"picked over nothing, the third multiple, not named", 32.98, 0.6, 3, false, true, false},
+        {"picked over nothing, confident enough: it counts", 52.0, 0.52, 1, false, true, false},
     };
 
     for (const auto& c : cases)
     {
         RunGaps gaps;
-        EXPECT_EQ(gaps.passes(c.p, c.c, 73.0, c.count, 0.5, c.named), c.passes) << c.what;
+        EXPECT_EQ(gaps.passes(c.p, c.c, c.alone ? 52.0 : 73.0, c.count, 0.5, c.named, c.alone), c.passes) << c.what;
     }
 }
 
 TEST(RunGaps, PassesOverAFewInAll)
 {
     RunGaps gaps;
-    EXPECT_TRUE(gaps.passes(45.14, 0.53, 73.0, 3, 0.5, true));
-    EXPECT_TRUE(gaps.passes(45.2, 0.5, 73.0, 3, 0.5, true));
-    EXPECT_TRUE(gaps.passes(73.0, 0.4, 73.0, 3, 0.5, true));
+    EXPECT_TRUE(gaps.passes(45.14, 0.53, 73.0, 3, 0.5, true, false));
+    EXPECT_TRUE(gaps.passes(45.2, 0.5, 73.0, 3, 0.5, true, false));
+    EXPECT_TRUE(gaps.passes(73.0, 0.4, 73.0, 3, 0.5, true, false));
 
     // Three in all: the next one is the run's own business again.
-    EXPECT_FALSE(gaps.passes(45.14, 0.53, 73.0, 3, 0.5, true));
+    EXPECT_FALSE(gaps.passes(45.14, 0.53, 73.0, 3, 0.5, true, false));
 
     gaps.reset();
-    EXPECT_TRUE(gaps.passes(45.14, 0.53, 73.0, 3, 0.5, true));
+    EXPECT_TRUE(gaps.passes(45.14, 0.53, 73.0, 3, 0.5, true, false));
 }
 
 TEST(RunGaps, ARunOnWhatRoseTakesInTheRunBeforeItOnAMultipleOfItsPeriod)
