@@ -72,10 +72,13 @@ double SteadyTop::takeHighest(double p, double c, double played, bool playedAlon
     // The estimate's note and its octave are the bass's strongest partials,
     // which a middle string on them raises too; and but for an estimate on
     // the period under the note played, a single note's partials (a
-    // distorted one's lead on their own) are no other string.
+    // distorted one's lead on their own) are no other string. An estimate
+    // pulled off its semitone (a note ringing under the next) reads that
+    // semitone's partials.
     if ((overP < 12.5 && notes::fromOctaves(overP) < 0.5) ||
         (!notes::onSubharmonic(p - played) &&
-         (notes::onPeriodMultiple(highNote - played) || notes::onPeriodMultiple(overP))))
+         (notes::onPeriodMultiple(highNote - played) || notes::onPeriodMultiple(overP) ||
+          notes::onPeriodMultiple(highNote - std::round(p)))))
         return -1.0;
 
     taken = std::round(highNote);

@@ -143,6 +143,8 @@ TEST(SteadyTop, TakesTheHighestNoteLeadingSinceThePickThoughItsPartialsAreNotMos
         {"on the estimate's octave", 62.0, 50.0, 0.8, 50.0, -1.0},
         {"two octaves over the note played, the estimate on it", 74.0, 50.0, 0.8, 50.0, -1.0},
         {"two octaves over the note played, the estimate under it", 74.0, 38.0, 0.8, 50.0, 74.0},
+        {"a twelfth over the estimate's semitone, the estimate pulled off it", 66.0, 47.4, 0.8, 50.0, -1.0},
+        {"the estimate pulled off a semitone no partial of it", 66.0, 48.4, 0.8, 50.0, 66.0},
     };
 
     NewPartials partials;
