@@ -648,7 +648,10 @@ void ModelPlayer::readPickedUnder(double& p, double& c) noexcept
     // grows in as it starts to ring.
     const double named = newPartials.getNote();
     const bool below = k == 2.0 && longSelfRead.readLong() && pickedUnder.quieterBelow(share, q, played, named);
-    const double under = pickedUnder.take(frequencyToNote(f * k), played, q, other, below);
+    // Clearly new, on the held note's own period (not one it shares with a
+    // note a fifth over it), what rose names the note under it too.
+    const bool witness = k == 1.0 && newPartials.getNewShare() >= PickedUnder::witnessShare;
+    const double under = pickedUnder.take(frequencyToNote(f * k), played, q, other, below, witness ? named : -1.0);
 
     if (under < 0.0 ||
         (k == 2.0 && !(below && PickedUnder::onOctaveBelow(under, played)) && !onlySharedPeriod(heard, played, under)))

@@ -50,7 +50,8 @@ bool PickedUnder::quieterBelow(double energyRatio, double q, double held, double
            !(named >= 0.0 && fromOctaves(named - q) >= octaveOff);
 }
 
-double PickedUnder::take(double heard, double held, double q, double confidence, bool octaveBelow) noexcept
+double PickedUnder::take(double heard, double held, double q, double confidence, bool octaveBelow,
+                         double named) noexcept
 {
     const double step = q - held;
     const bool below = octaveBelow && onOctaveBelow(q, held);
@@ -87,7 +88,9 @@ double PickedUnder::take(double heard, double held, double q, double confidence,
 
     // An octave under the held note, the remainder must last: a knock's
     // burst reads there for a while too.
-    const int needed = below ? belowRunEstimates : runEstimates;
+    // What rose naming the same note is a second witness.
+    const bool witnessed = !below && named >= 0.0 && std::abs(named - mean) < witnessWithin;
+    const int needed = below ? belowRunEstimates : witnessed ? witnessedRunEstimates : runEstimates;
 
     if (runCount < needed || !together || !steady || std::abs(fromHeard - nearestInt(fromHeard)) >= onSemitone)
         return -1.0;

@@ -44,8 +44,11 @@ public:
         whole number of semitones from heard (a picked note sits on one of
         the guitar's semitones, wherever its tuning puts them against
         A = 440 Hz; what a moving or a detuned note leaves lies between);
-        else -1. */
-    double take(double heard, double held, double q, double confidence, bool octaveBelow = false) noexcept;
+        else -1. When what rose names (named, below 0 for none) the run's
+        note within witnessWithin, witnessedRunEstimates readings are
+        enough. */
+    double take(double heard, double held, double q, double confidence, bool octaveBelow = false,
+                double named = -1.0) noexcept;
 
     /** Whether q lies an octave under the held note. */
     static bool onOctaveBelow(double q, double held) noexcept;
@@ -104,6 +107,11 @@ public:
     static constexpr double octaveOff = 0.5;
     static constexpr double sureConfidence = 0.8;
     static constexpr int runEstimates = 5;
+    static constexpr int witnessedRunEstimates = 2;
+    static constexpr double witnessWithin = 0.3;
+    /** The least new share of what rose that makes it a witness (see
+        NewPartials::getNewShare). */
+    static constexpr double witnessShare = 0.5;
     static constexpr double runStep = 0.5;
     static constexpr double runSpread = 0.3;
     /** The share left must be at least leastShare of the frame's and

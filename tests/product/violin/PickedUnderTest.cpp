@@ -21,6 +21,7 @@ struct Step
     double q = -1.0;
     double confidence = 0.0;
     double heard = 64.0;
+    double named = -1.0; ///< the note what rose names, below 0 for none
 };
 
 /** Feeds the held note 64, read `alone`, alone for 20 estimates (leaving
@@ -36,7 +37,7 @@ double taken(const std::vector<Step>& steps, double least, double alone = 64.0)
 
     for (const auto& s : steps)
         if (under.risen(s.share, s.heard))
-            if (const double t = under.take(s.heard, 64.0, s.q, s.confidence); t >= 0.0)
+            if (const double t = under.take(s.heard, 64.0, s.q, s.confidence, false, s.named); t >= 0.0)
                 note = t;
 
     return note;
@@ -57,6 +58,7 @@ std::vector<Step> run(int n, double q, double drift = 0.0, double heardDrift = 0
 TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
 {
     const int n = PickedUnder::runEstimates;
+    const int w = PickedUnder::witnessedRunEstimates;
 
     struct Case
     {
@@ -79,6 +81,15 @@ TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
     {
         for (auto& s : steps)
             s.confidence = confidence;
+
+        return steps;
+    };
+
+    // What rose names `named` at each reading.
+    auto namedAs = [](std::vector<Step> steps, double named)
+    {
+        for (auto& s : steps)
+            s.named = named;
 
         return steps;
     };
@@ -128,6 +139,13 @@ TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
         {"settling onto a tone below", settled(62.4, -0.1, 3, 62.0), 62.0},
         {"settling onto a fifth above", settled(70.5, 0.1, 3, 70.9), -1.0},
         {"the held note sliding", run(n, 62.0, 0.0, 0.04), -1.0},
+        // What rose naming the same note is a second witness: fewer readings.
+        {"named by what rose", namedAs(run(w, 62.0), 62.0), 62.0},
+        {"named a quarter off", namedAs(run(w, 62.0), 61.75), 62.0},
+        {"named by what rose, too few readings", namedAs(run(w - 1, 62.0), 62.0), -1.0},
+        {"what rose names another note", namedAs(run(w, 62.0), 65.0), -1.0},
+        {"what rose names its octave", namedAs(run(w, 62.0), 74.0), -1.0},
+        {"named, but between two semitones", namedAs(run(w, 62.3), 62.3), -1.0},
         // Semitones are the guitar's own: counted from the held note as read.
         {"a tone below, a guitar a quarter flat", heardOn(run(n, 61.75), 63.75), 61.75},
         {"a fifth above, a guitar a quarter sharp", heardOn(run(n, 71.25), 64.25), 71.25},
