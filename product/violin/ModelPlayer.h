@@ -101,6 +101,9 @@ public:
         leaning or border start on to the next semitone in its attack. */
     static constexpr double borderRiseConfidence = 0.6;
     static constexpr int borderRiseEstimates = 3;
+    /** Semitones past the estimate before, at least, by which one on the
+        way to the next semitone, over the midway, counts towards it. */
+    static constexpr double borderRiseProgress = 0.1;
     /** Semitones from its semitone beyond which a start leans to the next. */
     static constexpr double leanStep = 0.3;
     /** Semitones from the nearest semitone within which an estimate after a
@@ -1028,6 +1031,7 @@ private:
     double borderRise = -1.0;         ///< a leaning start, or the note a border start moved to, in its attack
     double borderRiseStep = 0.0;      ///< the way it moved (+1 or -1 semitone)
     int borderRiseCount = 0;          ///< estimates in a row on the next semitone that way
+    double borderRiseLast = -1.0;     ///< the estimate before
     bool readClearlyWithout = false;  ///< the estimate was read clearly without the sounding note
     bool readWithoutSounding = false; ///< the estimate was read without the sounding note
     double ringsOver = -1.0;          ///< the note the held one was so read without at its start, -1 for none

@@ -1617,6 +1617,8 @@ bool ModelPlayer::confirmsOtherSideOfBorder(double p) noexcept
     moveToOwnOctave(p);
     borderRise = other;
     borderRiseStep = other - held;
+    borderRiseLast = p;
+    borderRiseCount = 0;
     return true;
 }
 
@@ -1639,7 +1641,12 @@ bool ModelPlayer::confirmsRiseAfterBorder(double p, double c) noexcept
     if (std::abs(p - next + 12.0) < 0.3)
         return false;
 
-    borderRiseCount = c >= borderRiseConfidence && std::abs(p - next) < 0.3 ? borderRiseCount + 1 : 0;
+    // On its way there, past the reading before, it counts too.
+    const bool onNext = std::abs(p - next) < 0.3;
+    const bool onTheWay = (p - borderRiseLast) * borderRiseStep >= borderRiseProgress &&
+                          (next - p) * borderRiseStep > 0.0 && std::abs(next - p) <= 0.5;
+    borderRiseCount = c >= borderRiseConfidence && (onNext || onTheWay) ? borderRiseCount + 1 : 0;
+    borderRiseLast = p;
 
     if (borderRiseCount < borderRiseEstimates)
         return false;
@@ -2278,6 +2285,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const bool leans = readAbove >= 0.0 && std::abs(p - o) >= leanStep && std::abs(p - o) <= borderStep;
         borderRise = leans ? o : -1.0;
         borderRiseStep = p > o ? 1.0 : -1.0;
+        borderRiseLast = p;
         borderRiseCount = 0;
 
         const bool sameNote = currentNote >= 0.0 && o == currentNote - shift;

@@ -433,7 +433,8 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
     // the next semitone after three steady estimates there in its attack
     // time, not after two, nor back the other way; so does a start that
     // leans towards the next semitone (its octave below read in between),
-    // not one that sits on its own.
+    // not one that sits on its own. Estimates still rising past the midway
+    // to it count towards those three; ones that hover there do not.
     // The ringing note at full level keeps the first estimates of a note
     // picked an octave below it under ringingConfidence (as read on a steel
     // string: 0.41, 0.48, then 0.58, 0.66): up to two such estimates, each
@@ -504,6 +505,15 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsFromARunOfCloseEstimatesWhate
          61.0},
         {"leaning to the next semitone, then on it under the least confidence",
          {{59.6, 0.6}, {59.8, 0.7}, {60.1, 0.7}, {60.38, 0.7}, {61.0, 0.55}, {61.05, 0.58}, {60.98, 0.56}},
+         60.0},
+        {"leaning to the next semitone, rising on past the midway, then on it",
+         {{59.6, 0.6}, {59.8, 0.7}, {60.1, 0.7}, {60.38, 0.7}, {60.55, 0.7}, {61.0, 0.75}, {61.05, 0.72}},
+         61.0},
+        {"leaning to the next semitone, hovering past the midway, then on it",
+         {{59.6, 0.6}, {59.8, 0.7}, {60.1, 0.7}, {60.38, 0.7}, {60.55, 0.7}, {60.58, 0.7}, {61.0, 0.75}, {61.05, 0.72}},
+         60.0},
+        {"leaning to the next semitone, rising on short of the midway, then on it",
+         {{59.6, 0.6}, {59.8, 0.7}, {60.1, 0.7}, {60.38, 0.7}, {60.45, 0.7}, {61.0, 0.75}, {61.05, 0.72}},
          60.0},
         {"on its semitone, then on the next",
          {{59.8, 0.6}, {59.9, 0.7}, {60.0, 0.7}, {60.1, 0.7}, {61.0, 0.75}, {49.0, 0.9}, {61.05, 0.72}, {60.98, 0.78}},
