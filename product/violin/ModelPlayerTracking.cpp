@@ -650,8 +650,9 @@ void ModelPlayer::readPickedUnder(double& p, double& c) noexcept
     const bool below = k == 2.0 && longSelfRead.readLong() && pickedUnder.quieterBelow(share, q, played, named);
     // Clearly new, on the held note's own period (not one it shares with a
     // note a fifth over it), what rose names the note under it too.
-    const bool witness = k == 1.0 && newPartials.getNewShare() >= PickedUnder::witnessShare;
-    const double under = pickedUnder.take(frequencyToNote(f * k), played, q, other, below, witness ? named : -1.0);
+    const double witness =
+        k == 1.0 ? PickedUnder::witness(named, newPartials.getNewShare(), newPartials.getNewest()) : -1.0;
+    const double under = pickedUnder.take(frequencyToNote(f * k), played, q, other, below, witness);
 
     if (under < 0.0 ||
         (k == 2.0 && !(below && PickedUnder::onOctaveBelow(under, played)) && !onlySharedPeriod(heard, played, under)))

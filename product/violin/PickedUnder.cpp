@@ -50,6 +50,14 @@ bool PickedUnder::quieterBelow(double energyRatio, double q, double held, double
            !(named >= 0.0 && fromOctaves(named - q) >= octaveOff);
 }
 
+double PickedUnder::witness(double named, double share, double newest) noexcept
+{
+    if (named < 0.0 || share < witnessShare || (newest >= 0.0 && std::abs(newest - named) >= witnessWithin))
+        return -1.0;
+
+    return named;
+}
+
 double PickedUnder::take(double heard, double held, double q, double confidence, bool octaveBelow,
                          double named) noexcept
 {

@@ -50,6 +50,11 @@ public:
     double take(double heard, double held, double q, double confidence, bool octaveBelow = false,
                 double named = -1.0) noexcept;
 
+    /** The note what rose names (named, below 0 for none) as a witness to
+        take: when what rose is clearly new (share) and the newest partials
+        (newest, below 0 for none) read no other note; else -1. */
+    static double witness(double named, double share, double newest) noexcept;
+
     /** Whether q lies an octave under the held note. */
     static bool onOctaveBelow(double q, double held) noexcept;
 

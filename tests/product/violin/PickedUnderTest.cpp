@@ -158,6 +158,28 @@ TEST(PickedUnder, TakesAStillNoteTheRemainderReadsOnceItGrew)
         EXPECT_NEAR(taken(c.steps, c.least, c.alone), c.note, 0.06) << c.what;
 }
 
+TEST(PickedUnder, WhatRoseWitnessesOnlyAClearlyNewNoteTheNewestPartialsDoNotContradict)
+{
+    struct Case
+    {
+        const char* what;
+        double named, share, newest, witness;
+    };
+
+    const Case cases[] = {
+        {"named, newest alike", 55.0, 0.9, 55.0, 55.0},
+        {"named, no newest", 55.0, 0.6, -1.0, 55.0},
+        {"nothing named", -1.0, 0.9, 55.0, -1.0},
+        {"what rose mostly old", 55.0, 0.3, 55.0, -1.0},
+        // A high F#6 over a wrong B5: what rose names its partials' sum an
+        // octave and a fifth down, the newest partials read another note.
+        {"newest on another note", 78.75, 0.65, 87.75, -1.0},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(PickedUnder::witness(c.named, c.share, c.newest), c.witness) << c.what;
+}
+
 TEST(PickedUnder, NeedsTheLeastTakenOverEnoughEstimatesAndForgetsItOnReset)
 {
     PickedUnder under;
