@@ -850,7 +850,7 @@ void printTable(const std::map<std::string, Scores>& results, const std::map<std
     std::printf("%-28s", "file");
 
     for (const char* m : methodNames)
-        std::printf(" | %-36s", m);
+        std::printf(" | %-39s", m);
 
     std::printf("\n");
 
@@ -861,10 +861,10 @@ void printTable(const std::map<std::string, Scores>& results, const std::map<std
         for (const auto& s : scores)
         {
             char cell[64];
-            std::snprintf(cell, sizeof cell, "%5.1f%% %5.1f%% %5.1f%% %4.0f %4.0f (%ld)", 100.0 * s.withinFraction(),
+            std::snprintf(cell, sizeof cell, "%6.2f%% %5.1f%% %5.1f%% %5.1f %4.0f (%ld)", 100.0 * s.withinFraction(),
                           100.0 * s.octaveFraction(), 100.0 * s.unvoicedFraction(), s.medianMs(), s.worstMs(),
                           s.misses);
-            std::printf(" | %-36s", cell);
+            std::printf(" | %-39s", cell);
         }
 
         std::printf("\n");
