@@ -995,7 +995,7 @@ double ModelPlayer::followAgreedRise(double p) noexcept
 
     if (q >= 0.0)
     {
-        const double sounding = currentNote >= 0.0 ? currentNote - shift : -1.0;
+        const double sounding = playedNote();
         const double low = lowStart;
         changeNote(nearestInt(q), q, true);
         lowStart = riseOverLowStart.take(low, sounding, nearestInt(q));
@@ -1898,9 +1898,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const bool runMayStart = currentNote >= 0.0 && !bendFollowing && (late || !notePending) &&
                              sinceNote >= attackTime * fs && awayFromSounding && riseCanStart(fromSounding) &&
                              !ringsOverHeldNote(p);
-    const bool namedStart =
-        namedRun.add(p, c, runMayStart, NamedRun::names(newPartials, p),
-                     currentNote >= 0.0 ? currentNote - shift : -1.0, sinceNote, detector.getWriteIndex());
+    const bool namedStart = namedRun.add(p, c, runMayStart, NamedRun::names(newPartials, p), playedNote(), sinceNote,
+                                         detector.getWriteIndex());
     bool startUnderRinging = false;
     // A run that a pick from a smaller rise catches up with goes on over it
     // (not an octave or more below, where two notes share a period).

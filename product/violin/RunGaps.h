@@ -11,8 +11,8 @@ namespace quarnorvel
     strings share with the note). Neither counts towards the run nor starts
     it over. Picked over nothing, the run passes over such a less confident
     one on its note even while what rose names nothing: no other note is
-    there for it to read. A run on such a multiple below the note what rose names counts
-    for a run on that note. */
+    there for it to read. A run on such a multiple below the note what
+    rose names counts for a run on that note. */
 class RunGaps
 {
 public:
