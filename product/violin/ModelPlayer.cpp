@@ -394,12 +394,16 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
                 if (smallJump)
                     risePeriod.drop();
             }
+        }
 
-            // A quieter note under the held one's release, while the
-            // estimates read less clearly.
+        // A quieter note under the held one's release, while the estimates
+        // read less clearly: at every estimate (see ReleaseRise::read).
+        if (levelDb >= gateDb - 20.0)
+        {
             if (currentNote >= 0.0 && !notePending && detector.getConfidence() < 0.86 &&
                 onset.getFastLevel() < onset.getSlowLevel())
-                releaseRise.read(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex());
+                releaseRise.read(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
+                                 newPartialsCounter == 0);
             else
                 releaseRise.reset();
         }

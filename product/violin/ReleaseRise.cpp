@@ -36,12 +36,14 @@ void ReleaseRise::prepare(double analysisRate, int minimumLag, int maximumLag)
 void ReleaseRise::reset() noexcept
 {
     period.reset();
-    hasReading = false;
-    previous = -1.0;
+    note = -1.0;
     confirmed = false;
+    noteBefore = -1.0;
+    confirmedBefore = false;
+    analysisNote = -1.0;
 }
 
-void ReleaseRise::read(const float* ring, int ringMask, int writeIndex) noexcept
+void ReleaseRise::read(const float* ring, int ringMask, int writeIndex, bool onAnalysis) noexcept
 {
     if (fft == nullptr)
         return;
@@ -60,18 +62,22 @@ void ReleaseRise::read(const float* ring, int ringMask, int writeIndex) noexcept
     }
 
     period.read(nowSpectrum.data(), beforeSpectrum.data());
-    hasReading = energy > 0.0 && riseEnergy >= riseFloor * energy;
-    const double n = getNote();
-    confirmed = n >= 0.0 && previous >= 0.0 && std::abs(n - previous) < agreement;
-    previous = n;
+    const bool rose = energy > 0.0 && riseEnergy >= riseFloor * energy;
+    const double n = rose && period.getPeriod() > 0.0 && period.getConfidence() >= leastConfidence
+                         ? notes::frequencyToNote(period.getFrequency())
+                         : -1.0;
+    noteBefore = note;
+    confirmedBefore = confirmed;
+    note = n;
+    confirmed = onAnalysis && n >= 0.0 && analysisNote >= 0.0 && std::abs(n - analysisNote) < agreement;
+
+    if (onAnalysis)
+        analysisNote = n;
 }
 
 double ReleaseRise::getNote() const noexcept
 {
-    if (!hasReading || period.getPeriod() <= 0.0 || period.getConfidence() < leastConfidence)
-        return -1.0;
-
-    return notes::frequencyToNote(period.getFrequency());
+    return note >= 0.0 ? note : noteBefore;
 }
 
 double ReleaseRise::newNote(double played) const noexcept
@@ -101,7 +107,7 @@ double ReleaseRise::noteOver(double p, double played) const noexcept
 
 double ReleaseRise::confirmedNote(double played) const noexcept
 {
-    return confirmed ? newNote(played) : -1.0;
+    return (note >= 0.0 ? confirmed : confirmedBefore) ? newNote(played) : -1.0;
 }
 
 } // namespace quarnorvel

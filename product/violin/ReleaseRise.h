@@ -33,7 +33,7 @@ public:
     /** The rise's energy against the newest frame's under which nothing
         rose. */
     static constexpr double riseFloor = 0.05;
-    /** Semitones within which two readings in a row agree. */
+    /** Semitones within which two readings agree. */
     static constexpr double agreement = 0.5;
 
     ReleaseRise();
@@ -48,28 +48,34 @@ public:
     void reset() noexcept;
 
     /** Reads the newest frame of ring (ringMask + 1 long, writeIndex the
-        next position) against the frame before it. */
-    void read(const float* ring, int ringMask, int writeIndex) noexcept;
+        next position) against the frame before it, at every estimate: what
+        rose shows there only for a few. A reading that takes no note leaves
+        the one before it standing for that estimate, as a reading lasted a
+        step of the analyses (onAnalysis marks theirs). Only the readings at
+        the analyses confirm one another: those between share most of their
+        frames with the ones beside them. */
+    void read(const float* ring, int ringMask, int writeIndex, bool onAnalysis) noexcept;
 
-    /** The note the last reading took for a new one (fractional), -1 for
-        none. */
+    /** The note the standing reading took for a new one (fractional), -1
+        for none. */
     double getNote() const noexcept;
 
     /** For the estimate p away from the note played: the new note above p
         the last reading shows, else -1. */
     double noteOver(double p, double played) const noexcept;
 
-    /** The note two readings in a row took for a new one, on a semitone
-        and neither the note played nor one of its octaves: while the
-        estimates lose their confidence, that note; else -1. */
+    /** The note the standing reading took for a new one when it was at an
+        analysis and the reading at the analysis before took it too, on a
+        semitone and neither the note played nor one of its octaves: while
+        the estimates lose their confidence, that note; else -1. */
     double confirmedNote(double played) const noexcept;
 
     /** The last reading's period reading. */
     const RisePeriod& getPeriod() const noexcept { return period; }
 
 private:
-    /** The last reading's note, on a semitone and off the note played and
-        its octaves, else -1. */
+    /** The standing reading's note, on a semitone and off the note played
+        and its octaves, else -1. */
     double newNote(double played) const noexcept;
 
     std::unique_ptr<FourierTransform> fft;
@@ -80,9 +86,11 @@ private:
     std::vector<float> nowSpectrum;
     std::vector<float> beforeSpectrum;
     RisePeriod period;
-    bool hasReading = false;
-    double previous = -1.0; ///< the note the reading before took
-    bool confirmed = false;
+    double note = -1.0;       ///< the newest reading's, -1 for none
+    bool confirmed = false;   ///< it confirmed the reading at the analysis before
+    double noteBefore = -1.0; ///< the reading's before it
+    bool confirmedBefore = false;
+    double analysisNote = -1.0; ///< the last reading's at an analysis
 };
 
 } // namespace quarnorvel

@@ -2748,5 +2748,50 @@ TEST_F(ModelPlayerTest, ThirdUpPickedOverTheNoteBeforeStartsOnceItsRunIsRead)
     }
 }
 
+TEST_F(ModelPlayerTest, QuietNoteUnderAHeldNotesReleaseIsFoundAtEveryPhaseOfTheEstimates)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // C4, six times quieter than A3 was, comes in as A3's 40 ms release
+    // begins: no rise of the level shows it, and what rose is read only for
+    // a few estimates. It is found alike wherever the estimates fall, at
+    // every eighth of their step.
+    for (int offset = 0; offset < 96; offset += 12)
+    {
+        const auto a3 = harmonicTone(1.2, keyHz(57),
+                                     [](int h, double t)
+                                     {
+                                         const double a = 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 0.5) / h;
+                                         return t < 0.5 ? a : a * std::exp((0.5 - t) / 0.04);
+                                     });
+        const auto c4 = harmonicTone(
+            0.6, keyHz(60), [](int h, double t) { return 0.05 * std::min(1.0, t / 0.005) * std::exp(-t / 0.5) / h; });
+        player.prepare(fs);
+        const auto at = static_cast<std::size_t>(4800 + offset);
+        const auto under = at + static_cast<std::size_t>(0.5 * fs);
+        std::vector<double> input(at + a3.size(), 0.0);
+
+        for (std::size_t i = 0; i < a3.size(); ++i)
+            input[at + i] += a3[i];
+
+        for (std::size_t i = 0; i < c4.size(); ++i)
+            input[under + i] += c4[i];
+
+        double reached = -1.0;
+        double left = 0.0, right = 0.0;
+
+        for (std::size_t i = 0; i < input.size() && reached < 0.0; ++i)
+        {
+            player.processBlock(&input[i], &left, &right, 1);
+
+            if (i >= under && player.getCurrentNote() - player.getShift() == 60.0)
+                reached = static_cast<double>(i - under) / fs;
+        }
+
+        EXPECT_GT(reached, 0.0) << "offset " << offset;
+        EXPECT_LT(reached, 0.05) << "offset " << offset;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel

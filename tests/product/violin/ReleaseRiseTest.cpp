@@ -66,7 +66,7 @@ TEST(ReleaseRiseTest, ReadsTheNoteThatRoseUnderAFallingOne)
         ReleaseRise rise;
         rise.prepare(rate, 16, 343);
         const auto r = ring(c.newNote, c.newFor);
-        rise.read(r.data(), ringSize - 1, 0);
+        rise.read(r.data(), ringSize - 1, 0, true);
 
         if (c.reads < 0.0)
             EXPECT_LT(rise.getNote(), 0.0) << c.what;
@@ -107,7 +107,7 @@ TEST(ReleaseRiseTest, TakesTheNoteThatRoseOnlyWhereTheEstimateReadsAMix)
         rise.prepare(rate, 16, 343);
 
         for (int k = 0; k < c.readings; ++k)
-            rise.read(r.data(), ringSize - 1, 0);
+            rise.read(r.data(), ringSize - 1, 0, true);
 
         const double over = rise.noteOver(c.estimate, c.played);
         const double confirmed = rise.confirmedNote(c.played);
@@ -116,6 +116,61 @@ TEST(ReleaseRiseTest, TakesTheNoteThatRoseOnlyWhereTheEstimateReadsAMix)
             EXPECT_LT(over, 0.0) << c.what;
         else
             EXPECT_NEAR(over, c.over, 0.3) << c.what;
+
+        if (c.confirmed < 0.0)
+            EXPECT_LT(confirmed, 0.0) << c.what;
+        else
+            EXPECT_NEAR(confirmed, c.confirmed, 0.3) << c.what;
+    }
+}
+
+TEST(ReleaseRiseTest, ReadsAtEveryEstimateAndConfirmsOnlyAcrossAnalyses)
+{
+    // C4 rose under A3 (played), read at every estimate, every other one at
+    // an analysis. A reading that takes no note leaves the one before it
+    // standing for that estimate; only two analyses in a row that read C4
+    // confirm it.
+    struct Reading
+    {
+        bool rose; ///< C4 in the frames, else A3 falling alone
+        bool onAnalysis;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Reading> readings;
+        double note;      ///< getNote, -1 for none
+        double confirmed; ///< confirmedNote, -1 for none
+    };
+
+    const Case cases[] = {
+        {"C4, then nothing", {{true, true}, {false, false}}, 60.0, -1.0},
+        {"C4, then nothing twice", {{true, true}, {false, false}, {false, true}}, -1.0, -1.0},
+        {"C4 at an analysis and the estimate after it", {{true, true}, {true, false}}, 60.0, -1.0},
+        {"C4 at two analyses", {{true, true}, {true, false}, {true, true}}, 60.0, 60.0},
+        {"C4 at two analyses, nothing between", {{true, true}, {false, false}, {true, true}}, 60.0, 60.0},
+        {"confirmed, then nothing", {{true, true}, {true, false}, {true, true}, {false, false}}, 60.0, 60.0},
+        {"C4 between two analyses only", {{false, true}, {true, false}, {false, true}}, 60.0, -1.0},
+    };
+
+    const auto risen = ring(60.0, 0.02);
+    const auto alone = ring(0.0, 0.0);
+
+    for (const auto& c : cases)
+    {
+        ReleaseRise rise;
+        rise.prepare(rate, 16, 343);
+
+        for (const auto& r : c.readings)
+            rise.read((r.rose ? risen : alone).data(), ringSize - 1, 0, r.onAnalysis);
+
+        if (c.note < 0.0)
+            EXPECT_LT(rise.getNote(), 0.0) << c.what;
+        else
+            EXPECT_NEAR(rise.getNote(), c.note, 0.3) << c.what;
+
+        const double confirmed = rise.confirmedNote(57.0);
 
         if (c.confirmed < 0.0)
             EXPECT_LT(confirmed, 0.0) << c.what;
