@@ -24,6 +24,7 @@ public:
     void reset() noexcept
     {
         count = 0;
+        next = 0;
         after = -1.0;
     }
 

@@ -64,6 +64,16 @@ TEST(ThirdPeriodBeforeTest, ReadsANoteOnlyFromEnoughSureReadingsSinceTheReset)
     reset.reset();
     reset.watch(44.7, 0.9);
     EXPECT_FALSE(reset.read(64.02)) << "readings before the reset";
+
+    // The estimates since the reset are the ones read, not those kept
+    // before it.
+    ThirdPeriodBefore again;
+    again.watch(64.0, 0.9);
+    again.watch(64.0, 0.9);
+    again.reset();
+    again.watch(44.7, 0.9);
+    again.watch(64.0, 0.9);
+    EXPECT_FALSE(again.read(64.02)) << "one reading since the reset";
 }
 
 TEST(ThirdPeriodBeforeTest, AStartWithoutTheNoteAboveTakesItFromTheEstimatesAfterWhileTheAttackFlips)
