@@ -1004,11 +1004,12 @@ private:
     double thirdPeriodFrom = -1.0; ///< a start read far below the sounding note or on a third period, until confirmed
     int thirdPeriodCount = 0;      ///< estimates in a row on three times its frequency
     bool thirdPeriodAbove = false; ///< the note above was read since the pick too
-    double thirdLater = -1.0;      ///< a start read as itself without the note above before it
-    int runStepCount = 0;          ///< estimates in a row a run's step from the note it replaced
-    double runStepEstimate = -1.0; ///< the last of them
-    int onItselfRun = 0;           ///< estimates in a row on the held note, latched at awayChangeEstimates
-    bool ownPartialsLost = false;  ///< the held note's first partials were gone soon after its start
+    bool thirdPeriodAboveOnce = false; ///< it was read at least once then
+    double thirdLater = -1.0;          ///< a start read as itself without the note above before it
+    int runStepCount = 0;              ///< estimates in a row a run's step from the note it replaced
+    double runStepEstimate = -1.0;     ///< the last of them
+    int onItselfRun = 0;               ///< estimates in a row on the held note, latched at awayChangeEstimates
+    bool ownPartialsLost = false;      ///< the held note's first partials were gone soon after its start
 
     double lowStart = -1.0;            ///< that start again, while a run above it can still move it
     int lowStartRunCount = 0;          ///< close estimates in a row above it

@@ -1442,6 +1442,20 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
         return false;
     }
 
+    // The note above read at least once since the pick, before the start:
+    // what rose naming it alone is its second witness, whether the estimate
+    // still reads the start or reads the note above surely (below).
+    const bool readAbove = thirdPeriodAbove || thirdPeriodAboveOnce;
+    const double above = thirdPeriodFrom + thirdPeriod;
+
+    if (!onRingingNoteOctaves(above) &&
+        ThirdPeriodRise::namesAboveStart(p, thirdPeriodFrom, newPartials.getNote(), newPartials.getNewShare(),
+                                         newPartials.getLead(), readAbove))
+    {
+        moveToOwnOctave(above);
+        return true;
+    }
+
     const bool sure = c >= thirdPeriodConfidence && std::abs(p - nearestInt(p)) < 0.3;
     const double f = risePeriod.getFrequency();
     if (std::abs(p - thirdPeriodFrom - thirdPeriod) >= 0.5 || onRingingNoteOctaves(p) ||
@@ -1457,7 +1471,7 @@ bool ModelPlayer::confirmsThirdPeriod(double p, double c) noexcept
     // One such reading can be the note's own third partial, unless what
     // rose lies on that note's partials alone.
     const bool named = ThirdPeriodRise::namedByPartials(p, newPartials.getNote(), newPartials.getNewShare(),
-                                                        newPartials.getLead(), thirdPeriodAbove);
+                                                        newPartials.getLead(), readAbove);
 
     if (++thirdPeriodCount < thirdPeriodEstimates && !named)
         return false;
@@ -2266,6 +2280,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const bool readAboveBefore = asRead && thirdBefore.read(o + thirdPeriod);
         thirdPeriodFrom = asRead && (farBelow || readAboveBefore) ? o : -1.0;
         thirdPeriodAbove = readAboveBefore;
+        thirdPeriodAboveOnce = asRead && thirdBefore.readOnce(o + thirdPeriod);
         thirdLater = asRead && thirdPeriodFrom < 0.0 ? o : -1.0;
         thirdBefore.startWithout(thirdLater >= 0.0 ? thirdLater + thirdPeriod : -1.0);
         lowOctaveStart.start(asRead ? o : -1.0, c);

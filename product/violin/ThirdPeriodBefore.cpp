@@ -14,7 +14,7 @@ void ThirdPeriodBefore::watch(double p, double c) noexcept
     count = std::min(kept, count + 1);
 }
 
-bool ThirdPeriodBefore::read(double note) const noexcept
+int ThirdPeriodBefore::readings(double note) const noexcept
 {
     int readings = 0;
 
@@ -26,7 +26,7 @@ bool ThirdPeriodBefore::read(double note) const noexcept
             ++readings;
     }
 
-    return readings >= leastCount;
+    return readings;
 }
 
 bool ThirdPeriodBefore::readAfterStart(double p, double c) noexcept

@@ -33,7 +33,10 @@ public:
 
     /** True when at least leastCount of the kept estimates read note
         (within offNote), each at leastConfidence or more. */
-    bool read(double note) const noexcept;
+    bool read(double note) const noexcept { return readings(note) >= leastCount; }
+
+    /** True when at least one of them does. */
+    bool readOnce(double note) const noexcept { return readings(note) >= 1; }
 
     /** True when estimate p (confidence c) is such a reading of note. */
     static bool reads(double p, double c, double note) noexcept
@@ -61,6 +64,9 @@ public:
     bool readAfterStart(double p, double c) noexcept;
 
 private:
+    /** The kept estimates that read note. */
+    int readings(double note) const noexcept;
+
     std::array<double, kept> notes{}, confidences{};
     int next = 0, count = 0;
     double after = -1.0;     ///< the note over a start not read before it, until read or given up

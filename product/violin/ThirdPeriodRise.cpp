@@ -1,5 +1,7 @@
 #include "product/violin/ThirdPeriodRise.h"
 
+#include "product/violin/NoteIntervals.h"
+
 #include <cmath>
 
 namespace quarnorvel
@@ -17,6 +19,12 @@ bool ThirdPeriodRise::confirms(double p, double c, double riseNote, double riseC
 bool ThirdPeriodRise::namedByPartials(double p, double note, double share, double lead, bool readAbove) noexcept
 {
     return readAbove && note >= 0.0 && share >= namingShare && lead >= namingLead && std::abs(p - note) < offNote;
+}
+
+bool ThirdPeriodRise::namesAboveStart(double p, double start, double note, double share, double lead,
+                                      bool readAbove) noexcept
+{
+    return std::abs(p - start) < onStart && namedByPartials(start + notes::twelfth, note, share, lead, readAbove);
 }
 
 } // namespace quarnorvel

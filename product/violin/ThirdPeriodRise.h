@@ -37,6 +37,16 @@ public:
         sounding note is the note itself, and its own third partial rising
         later is read by the sum alike. */
     static bool namedByPartials(double p, double note, double share, double lead, bool readAbove) noexcept;
+
+    /** Semitones within which an estimate still reads the start. */
+    static constexpr double onStart = 0.5;
+
+    /** True when, the estimate p still reading the start (a note number),
+        the harmonic sum of what rose names the note a twelfth over it as
+        namedByPartials does (readAbove likewise): what rose is the note
+        played before the estimates read it. */
+    static bool namesAboveStart(double p, double start, double note, double share, double lead,
+                                bool readAbove) noexcept;
 };
 
 } // namespace quarnorvel

@@ -76,6 +76,38 @@ TEST(ThirdPeriodBeforeTest, ReadsANoteOnlyFromEnoughSureReadingsSinceTheReset)
     EXPECT_FALSE(again.read(64.02)) << "one reading since the reset";
 }
 
+TEST(ThirdPeriodBeforeTest, ReadsANoteOnceFromOneSureReadingSinceTheReset)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> estimates; ///< note, confidence
+        bool once;
+    };
+
+    const Case cases[] = {
+        {"one reading of E4 among A2's", {{44.7, 0.9}, {63.7, 0.76}, {44.7, 0.9}}, true},
+        {"E4 read unsurely", {{63.55, 0.59}, {44.7, 0.9}}, false},
+        {"A2 alone", {{44.7, 0.9}, {44.7, 0.9}}, false},
+    };
+
+    for (const auto& k : cases)
+    {
+        ThirdPeriodBefore before;
+
+        for (const auto& [p, c] : k.estimates)
+            before.watch(p, c);
+
+        EXPECT_EQ(before.readOnce(45.0 + 19.02), k.once) << k.what;
+    }
+
+    ThirdPeriodBefore reset;
+    reset.watch(64.0, 0.9);
+    reset.reset();
+    reset.watch(44.7, 0.9);
+    EXPECT_FALSE(reset.readOnce(64.02)) << "a reading before the reset";
+}
+
 TEST(ThirdPeriodBeforeTest, AStartWithoutTheNoteAboveTakesItFromTheEstimatesAfterWhileTheAttackFlips)
 {
     // A start on A2 with E4 not read enough before it; the estimates after

@@ -59,5 +59,29 @@ TEST(ThirdPeriodRiseTest, NamesTheNoteAboveOnlyWhenWhatRoseLiesOnItsPartialsAlon
         EXPECT_EQ(ThirdPeriodRise::namedByPartials(k.p, k.note, k.share, k.lead, k.readAbove), k.named) << k.what;
 }
 
+TEST(ThirdPeriodRiseTest, NamesTheNoteAboveAStartTheEstimatesStillReadOnlyFromWhatRoseOnItAlone)
+{
+    // A start on A2 while E4 was picked: the estimates still read A2, what
+    // rose is read as a harmonic sum.
+    struct Case
+    {
+        const char* what;
+        double p, note, share, lead;
+        bool readAbove, named;
+    };
+
+    const Case cases[] = {
+        {"estimates on A2, what rose all on E4", 44.80, 64.0, 1.0, 1.0, true, true},
+        {"E4 not read since the pick", 44.80, 64.0, 1.0, 1.0, false, false},
+        {"the estimate off the start", 46.0, 64.0, 1.0, 1.0, true, false},
+        {"what rose on A2 itself", 44.80, 45.25, 1.0, 1.0, true, false},
+        {"what rose partly elsewhere", 44.80, 64.0, 0.6, 1.0, true, false},
+        {"named a semitone off E4", 44.80, 65.0, 1.0, 1.0, true, false},
+    };
+
+    for (const auto& k : cases)
+        EXPECT_EQ(ThirdPeriodRise::namesAboveStart(k.p, 45.0, k.note, k.share, k.lead, k.readAbove), k.named) << k.what;
+}
+
 } // namespace
 } // namespace quarnorvel
