@@ -813,6 +813,11 @@ private:
         and the rise is the two beating, not a pick of it. */
     bool ringingNoteBeats(double p) const noexcept;
 
+    /** True when estimate p lies on the note the played one replaced, that
+        note and the played one beating since before the last smaller rise
+        (RingingPairBeat): the rise is no pick of it. */
+    bool ringingPairBeats(double p) const noexcept;
+
     /** True when estimate p lies on the note that sounded at the current
         note's pick or on one of its octaves. */
     bool onRingingNoteOctaves(double p) const noexcept;

@@ -12,6 +12,7 @@
 #include "product/violin/OctaveStruckAgain.h"
 #include "product/violin/PartialsRun.h"
 #include "product/violin/RingingGlide.h"
+#include "product/violin/RingingPairBeat.h"
 #include "product/violin/RingingPull.h"
 #include "product/violin/RingingStruckAgain.h"
 #include "product/violin/RiseNamedStart.h"
@@ -1391,6 +1392,16 @@ bool ModelPlayer::ringingNoteBeats(double p) const noexcept
            fromOctaves(p - ringingNote) < 0.5;
 }
 
+bool ModelPlayer::ringingPairBeats(double p) const noexcept
+{
+    // The estimates kept before the rise all came while the played note
+    // sounded.
+    const double kept = ReadBeforeRise::window * PitchDetector::hopSize / detector.getAnalysisRate() * sampleRate;
+    return (!periodRise || ringingPulled) &&
+           RingingPairBeat::beats(p, playedNote(), ringingNote, risePeriodNote(), readBeforeRise.readBefore(p),
+                                  sinceNote - softRiseAge >= kept);
+}
+
 bool ModelPlayer::onRingingNoteOctaves(double p) const noexcept
 {
     return ringingNote >= 0.0 && fromOctaves(p - ringingNote) < 0.7;
@@ -1890,7 +1901,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
                                softRiseAge < softRiseWindow * fs && awayFromSounding &&
                                onSemitoneAfterRise(p, ringingCount > 0 ? ringingEstimate : -1.0) &&
                                riseCanStart(fromSounding) && !ringsOverHeldNote(p) && !ringingNoteBeats(p) &&
-                               !heldTop.holds(p, c, currentNote - shift);
+                               !heldTop.holds(p, c, currentNote - shift) && !ringingPairBeats(p);
     const bool octaveUnder = late && onOctaveBelow(fromSounding);
     const int lead = runLeadBelowFloor(p, c, octaveUnder);
     const int rising = countRisingBelow(p, c, octaveUnder);
