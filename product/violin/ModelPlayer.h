@@ -963,6 +963,7 @@ private:
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence
     bool readComingIn = false;     ///< the estimate read as a note coming in (see trackNote)
+    bool readSettled = false;      ///< the estimate within a settled step of the one before
     double previousDeviation = 0.0;
     int ownOctaveRun = -1;           ///< first estimates of a picked note that read it, -1 once one did not
     double ownOctaveDb = 0.0;        ///< level when they had all read it

@@ -1148,13 +1148,16 @@ int ModelPlayer::runNeeded(bool afterSoftRise, double p, double c) const noexcep
         return ringingRun;
 
     // After a smaller rise, an estimate read as a note coming in is one,
-    // unless what rose names another note beside it.
-    const bool comingIn = !notePending && readComingIn &&
-                          !SingleNoteRun::namedElsewhere(p, currentNote - shift, risenNote(), risePeriodNote());
+    // unless what rose names another note beside it. After a pick, one read
+    // settled (the attack no longer glides) counts from the same confidence,
+    // though it starts no note on its own.
+    const bool elsewhere = SingleNoteRun::namedElsewhere(p, currentNote - shift, risenNote(), risePeriodNote());
+    const bool comingIn = !notePending && readComingIn && !elsewhere;
+    const bool settled = notePending && readSettled && !elsewhere;
     const double step = readsNeighbour ? SingleNoteRun::leastStep : std::abs(p - (currentNote - shift));
     const int needed =
         singleNoteRun.needed(step, c, sinceNote / sampleRate, frameDifferenceAt(noteToFrequency(currentNote - shift)),
-                             held, ringingRun, comingIn);
+                             held, ringingRun, comingIn || settled);
 
     // A ringing note that sounded alone has stopped: the next one may start
     // on its first estimate.
@@ -1915,6 +1918,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // onto it from there: a note coming in (see runNeeded).
     const double readBefore = estimateBefore;
     readComingIn = c > confidenceBefore && onSemitoneAfterRise(p, estimateBefore);
+    readSettled = SingleNoteRun::settledAfterPick(p, estimateBefore);
     estimateBefore = p;
     confidenceBefore = c;
     const bool plainEarly = startsPlainly(p, c, uncertain || uncertainEarly);

@@ -97,6 +97,18 @@ public:
         tune: a muted pick's attack reads sharp and settles. */
     static constexpr double pickedInTune = 0.2;
 
+    /** Semitones from the estimate before within which one after a pick
+        reads settled: the attack no longer glides, and the estimate counts
+        from comingInConfidence, as a note coming in does (see needed). */
+    static constexpr double settledStep = 0.25;
+
+    /** True when estimate p, after a pick, lies within settledStep of the
+        estimate before it (before, below 0 for none). */
+    static bool settledAfterPick(double p, double before) noexcept
+    {
+        return before > 0.0 && std::abs(p - before) < settledStep;
+    }
+
     /** True when estimate p lies close enough to its note for a run after a
         pick to start on fewer estimates: in tune, or after a damped note,
         sharp (within half a semitone) and no sharper than the run's estimate
@@ -153,8 +165,8 @@ public:
         note that started heldFor seconds ago and ends as held says, the
         frame's difference at that note's period heldDifference: estimates
         while that note sounds alone and stops, usual otherwise. An estimate
-        read as a note coming in (see startsOnFirst) counts from
-        comingInConfidence. */
+        read as a note coming in (see startsOnFirst), or settled after a
+        pick (see settledAfterPick), counts from comingInConfidence. */
     int needed(double step, double c, double heldFor, double heldDifference, End held, int usual,
                bool comingIn = false) const noexcept;
 

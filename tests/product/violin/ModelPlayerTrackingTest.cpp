@@ -1137,8 +1137,10 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnTwoEstimatesWhileTheHeldNoteSo
     // less surely, with A3 ringing on under them (its level rising instead),
     // or after a pick read sharp (a muted attack still settling), they do
     // not. Read less surely but more surely than A3 just before them, they
-    // are a note coming in and do. After A3 was damped (muted) they do,
-    // unless an octave off or A3 was held for longer than a muted note.
+    // are a note coming in and do; so after a pick, read less surely but
+    // settled, the second close to the first, and not while the attack still
+    // glides onto the note. After A3 was damped (muted) they do, unless an
+    // octave off or A3 was held for longer than a muted note.
     enum How
     {
         Rise,        ///< A3 stops at a smaller rise
@@ -1156,6 +1158,7 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnTwoEstimatesWhileTheHeldNoteSo
         double confidence;
         double note;         ///< played after them, -1 while a pick waits
         double before = 0.0; ///< confidence of an estimate of A3 just before them, 0 for none
+        double first = 0.0;  ///< the first of the two where it reads otherwise, 0 for p
     };
 
     const Case cases[] = {
@@ -1169,6 +1172,8 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnTwoEstimatesWhileTheHeldNoteSo
         {"after a pick, a whole tone up", Pick, 0.1, 59.0, 0.7, 59.0},
         {"after a pick, a semitone down", Pick, 0.1, 56.1, 0.7, 56.0},
         {"after a pick, read sharp", Pick, 0.1, 59.3, 0.7, -1.0},
+        {"after a pick, read less surely, settled", Pick, 0.1, 59.0, 0.55, 59.0},
+        {"after a pick, read less surely, still gliding onto it", Pick, 0.1, 59.0, 0.55, -1.0, 0.0, 58.7},
         {"after a pick, held longer than a run's note", Pick, 0.5, 59.0, 0.7, -1.0},
         {"after a damped note, held longer, a fifth up, read less surely", DampedPick, 0.2, 64.0, 0.55, 64.0},
         {"after a damped note, read sharp", DampedPick, 0.2, 59.3, 0.7, 59.0},
@@ -1186,8 +1191,8 @@ TEST_F(ModelPlayerTest, NextNoteOfAFastRunStartsOnTwoEstimatesWhileTheHeldNoteSo
         if (c.before > 0.0)
             player.trackNote(57.0, c.before, true);
 
-        for (int i = 0; i < 2; ++i)
-            player.trackNote(c.p, c.confidence, true);
+        player.trackNote(c.first > 0.0 ? c.first : c.p, c.confidence, true);
+        player.trackNote(c.p, c.confidence, true);
 
         EXPECT_EQ(player.isNotePending(), c.note < 0.0) << c.what;
 
