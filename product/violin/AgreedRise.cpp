@@ -11,6 +11,10 @@ namespace quarnorvel
 void AgreedRise::reset() noexcept
 {
     reading = -1.0;
+    heardReading = -1.0;
+    readingShare = 0.0;
+    quickRead = false;
+    over = false;
     fresh = false;
     smallJump = false;
     periodFrom = -1.0;
@@ -27,10 +31,13 @@ bool AgreedRise::worthReading(const NewPartials& partials) noexcept
            partials.getLead() >= leadFloor && partials.getRise() >= smallJumpRise;
 }
 
-void AgreedRise::read(const NewPartials& partials, const RisePeriod& period) noexcept
+void AgreedRise::read(const NewPartials& partials, const RisePeriod& period, double heard, double heardBefore,
+                      const NewPartials* quick) noexcept
 {
     fresh = false;
     reading = -1.0;
+    heardReading = -1.0;
+    quickRead = false;
     periodFrom = -1.0;
     nearPeriod = false;
     smallJump = partials.getJump() < firmJump;
@@ -73,11 +80,42 @@ void AgreedRise::read(const NewPartials& partials, const RisePeriod& period) noe
         nearPeriod = true;
     }
 
+    // A melody note over the strings struck with it, which still lead the
+    // harmonic sum: the period and an estimate name it.
+    if (f > 0.0 && q >= n + topStep && notes::fromOctaves(q - n) >= 0.5 && confidence >= periodConfidence &&
+        (std::abs(heard - q) < onEstimate || std::abs(heardBefore - q) < onEstimate) &&
+        std::abs(q - std::round(q)) <= inTune)
+    {
+        heardReading = q;
+        return;
+    }
+
     if (q < 0.0 || confidence < (nearPeriod ? nearConfidence : topConfidence) || std::abs(q - n) > agreement ||
         std::abs(q - std::round(q)) > inTune)
+    {
+        // A note picked late in the newest frame shows in the quick frame
+        // first.
+        if (quick != nullptr && quick->getNote() >= 0.0 && std::abs(quick->getNote() - n) > agreement &&
+            quick->getNewShare() >= clearShare)
+        {
+            const double before = settledBefore;
+            read(*quick, period, heard, heardBefore);
+            settledBefore = before;
+
+            if (fresh && !firm)
+            {
+                fresh = false;
+                reading = -1.0;
+            }
+
+            quickRead = fresh;
+        }
+
         return;
+    }
 
     reading = q;
+    readingShare = partials.getNewShare();
     fresh = true;
     firm = confidence >= periodConfidence;
 }
@@ -85,7 +123,8 @@ void AgreedRise::read(const NewPartials& partials, const RisePeriod& period) noe
 double AgreedRise::take(double p, double played, const NewPartials& partials, bool afterPick, double estimateConfidence,
                         bool pending) noexcept
 {
-    if (!fresh || p < 0.0 || played < 0.0)
+    if (!fresh || p < 0.0 || played < 0.0 ||
+        (quickRead && (notes::onPeriodMultiple(reading - p) || notes::onPeriodMultiple(reading - played))))
         return -1.0;
 
     fresh = false;
@@ -133,6 +172,7 @@ double AgreedRise::take(double p, double played, const NewPartials& partials, bo
 
     taken = reading;
     from = p;
+    over = false;
     return taken;
 }
 
@@ -151,6 +191,7 @@ double AgreedRise::takeOnEstimate(double p, double played, double estimateConfid
     fresh = false;
     taken = reading;
     from = p;
+    over = false;
     return taken;
 }
 
@@ -180,13 +221,25 @@ double AgreedRise::takeOctaveOnEstimate(double p, double played, double estimate
     fresh = false;
     taken = reading;
     from = p;
+    over = false;
     return taken;
+}
+
+double AgreedRise::startOver(double reading, double share, double m, double c, double sounding) noexcept
+{
+    if (reading < 0.0 || share < NewPartials::newShareFloor || m < 0.0 || c >= underMelodyConfidence ||
+        reading <= m + topStep || reading - m >= startOverMost || !notes::onPeriodMultiple(reading - m) ||
+        std::abs(reading - std::round(reading)) >= inStartTune ||
+        (sounding >= 0.0 && notes::fromOctaves(reading - sounding) < offSounding))
+        return -1.0;
+
+    return reading;
 }
 
 double AgreedRise::onRinging(double p, double played, double secondsSinceMove) const noexcept
 {
-    if (taken >= 0.0 && p >= 0.0 && std::abs(played - taken) <= 0.5 && std::abs(p - from) <= 0.5 &&
-        secondsSinceMove < holdSeconds)
+    if (taken >= 0.0 && p >= 0.0 && std::abs(played - taken) <= 0.5 &&
+        (over ? p <= from + 0.5 : std::abs(p - from) <= 0.5) && secondsSinceMove < holdSeconds)
         return taken;
 
     return p;

@@ -25,8 +25,20 @@ public:
         the same spectra). A period at a whole multiple of the note the
         harmonic sum names clearly reads that note; with no lag dipping
         clearly, the lag of that note, at least nearConfidence deep, is
-        read less firmly. */
-    void read(const NewPartials& partials, const RisePeriod& period) noexcept;
+        read less firmly. Where the two name different notes:
+        - a period read firmly, in tune, topStep or more over the note the
+          harmonic sum names (off its octaves), on the note an estimate
+          reads (heard, at this analysis, or heardBefore, at the one
+          before; -1 for none), is a heard reading (see getHeardReading):
+          the strings struck with the note still lead the harmonic sum;
+        - else the harmonic sum of quick (a frame whose window falls sooner,
+          analysed alike), naming another note clearly (clearShare), is
+          read against the period the same way, and kept only when firm. */
+    void read(const NewPartials& partials, const RisePeriod& period, double heard = -1.0, double heardBefore = -1.0,
+              const NewPartials* quick = nullptr) noexcept;
+
+    /** The last analysis's heard reading (fractional), -1 for none. */
+    double getHeardReading() const noexcept { return heardReading; }
 
     /** For estimate p on a ringing note other than the one played: the
         note to move to (fractional) on a fresh agreed reading at least
@@ -43,7 +55,9 @@ public:
         reads that period, and not when an analysis before read that period
         at settledConfidence or over since the pick (release); one from a
         lag that did not dip clearly only nearStep over p or the note
-        played, and not while a pick waits (pending). */
+        played, and not while a pick waits (pending). A reading from the
+        quick frame is not taken on a multiple of p's or the note played's
+        period: the brighter partials of either show there first. */
     double take(double p, double played, const NewPartials& partials, bool afterPick, double estimateConfidence = 1.0,
                 bool pending = false) noexcept;
 
@@ -81,15 +95,41 @@ public:
         the reading stays for take. */
     double takeOctaveOnEstimate(double p, double played, double estimateConfidence, double ownDifference) noexcept;
 
+    /** For a start on note m (fractional) from an estimate read with
+        confidence c under underMelodyConfidence: the note to start on
+        instead when `reading` (the fresh firm agreed reading of this
+        analysis or of the one an estimate before, -1 for none) lies
+        topStep to startOverMost over m, on a whole multiple of its period
+        and within inStartTune of a note, its new share (share) at
+        NewPartials::newShareFloor or over and off the octaves of the note
+        sounding (-1 for none): the estimate reads that note's period
+        doubled or tripled; else -1. With partials that mostly rang on, or
+        on the sounding note's octaves, it is a ringing note's partial. */
+    static double startOver(double reading, double share, double m, double c, double sounding) noexcept;
+
+    /** The new share of the harmonic sum the last reading came from. */
+    double getReadingShare() const noexcept { return readingShare; }
+
+    /** A waiting pick started on a note topStep or more over its estimate
+        `under`: the estimates at or under that one (the strings ringing
+        under it) are the note, as for onRinging. */
+    void holdOver(double note, double under) noexcept
+    {
+        taken = note;
+        from = under;
+        over = true;
+    }
+
     /** While the note taken plays, within holdSeconds of the move, an
-        estimate on the note it moved from (ringing under it) is the note
-        taken; else p. */
+        estimate on the note it moved from (ringing under it; at or under
+        it, see holdOver) is the note taken; else p. */
     double onRinging(double p, double played, double secondsSinceMove) const noexcept;
 
     /** Forgets the note taken (at a pick). */
     void release() noexcept
     {
         taken = -1.0;
+        over = false;
         settled = -1.0;
         settledBefore = -1.0;
     }
@@ -119,7 +159,7 @@ public:
         note's lag, for a reading with no clear dip, and the least step over
         the strings such a reading is taken at. */
     static constexpr double multipleShare = 0.9;
-    static constexpr double multipleLead = 0.85;
+    static constexpr double multipleLead = 0.84;
     static constexpr double nearShare = 0.8;
     static constexpr double nearConfidence = 0.75;
     static constexpr double nearStep = 19.0;
@@ -133,6 +173,10 @@ public:
     /** Semitones off the nearest note within which the reading is taken. */
     static constexpr double inTune = 0.25;
     static constexpr double leastStep = 2.0;
+    /** The most semitones a start moves up on a reading over it (see
+        startOver), and how far off a note that reading may lie. */
+    static constexpr double startOverMost = 24.5;
+    static constexpr double inStartTune = 0.25;
     /** Semitones between the estimate and the reading within which the
         estimate, less sure, reads the note picked. */
     static constexpr double onEstimate = 0.5;
@@ -160,6 +204,9 @@ public:
 
 private:
     double reading = -1.0;       ///< the last agreed note (fractional), -1 for none
+    double heardReading = -1.0;  ///< the last heard reading, -1 for none
+    double readingShare = 0.0;   ///< the new share reading was read at
+    bool quickRead = false;      ///< reading read from the quick frame
     bool fresh = false;          ///< not yet looked at by take
     bool smallJump = false;      ///< read from a jump under firmJump
     bool firm = false;           ///< read at periodConfidence or over
@@ -169,6 +216,7 @@ private:
     bool nearPeriod = false;     ///< read at a lag that did not dip clearly
     double taken = -1.0;
     double from = -1.0; ///< the estimate it moved from
+    bool over = false;  ///< held over the strings under from (holdOver)
 };
 
 } // namespace quarnorvel

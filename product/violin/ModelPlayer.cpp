@@ -99,6 +99,8 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
                        PitchDetector::maximumLagAt(frameRate), quickPartials.getWindow());
     agreedRise.reset();
     agreedAtEstimate = -1.0;
+    agreedBefore = -1.0;
+    heardBefore = -1.0;
     neighbourRise.reset();
     steadyTop.reset();
     topOverBass.reset();
@@ -387,7 +389,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
 
                 if (newPartials.tookSpectra())
                 {
-                    agreedRise.read(newPartials, risePeriod);
+                    agreedRise.read(newPartials, risePeriod, heardNote(), heardBefore, &quickPartials);
                     neighbourRise.read(newPartials, risePeriod);
                 }
 
@@ -408,6 +410,9 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
                 releaseRise.reset();
         }
     }
+
+    if (detector.hasNewEstimate())
+        heardBefore = heardNote();
 
     // Note tracking and the tracked frequency.
     if (detector.hasNewEstimate() && gateOpen)
@@ -920,6 +925,12 @@ double ModelPlayer::estimateOnSounding() const noexcept
 
     const double p = frequencyToNote(f);
     return std::abs(p - (currentNote - shift)) <= 0.5 ? p : -1.0;
+}
+
+double ModelPlayer::heardNote() const noexcept
+{
+    const double f = detector.getFrequency();
+    return f > 0.0 && detector.getConfidence() >= AgreedRise::startConfidence ? frequencyToNote(f) : -1.0;
 }
 
 double ModelPlayer::foldIntoRange(double o) const noexcept

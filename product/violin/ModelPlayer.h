@@ -499,6 +499,9 @@ private:
     /** The estimate while a pick waits and the estimate stays on the note
         sounding before it, -1 otherwise. */
     double estimateOnSounding() const noexcept;
+    /** The newest estimate as a note, read at AgreedRise::startConfidence
+        or over; -1 otherwise. */
+    double heardNote() const noexcept;
     /** The note what rose names: the new partials' note, else their
         newest; -1 for none. */
     double risenNote() const noexcept
@@ -971,6 +974,8 @@ private:
     bool raisedOverSounding = false; ///< the note started an octave above the sounding one
     bool startedNearPick = false;    ///< the note started within pickedOverWait of a pick
     double agreedAtEstimate = -1.0;  ///< the fresh firm agreed reading at this estimate, -1 for none
+    double agreedBefore = -1.0;      ///< that of the estimate before, -1 for none
+    double heardBefore = -1.0;       ///< the estimate before as a note, read at AgreedRise::startConfidence, else -1
     CheckedRaise checkedRaise;       ///< whether the octave check alone raised it there
     bool keepsOctaveBelow = false;   ///< the note was raised to the pick's first run
     double refusedBelow = -1.0;      ///< the octave below the check found for the note's start, -1 for none

@@ -1852,9 +1852,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double fs = sampleRate;
     waitedAsSameNote = false;
     risingStart = false;
-    // The agreed reading belongs to this estimate alone.
+    // The agreed reading belongs to this estimate alone; a start reads the
+    // one of the estimate before too.
     const double agreed = agreedAtEstimate;
+    const double agreedLately = agreed >= 0.0 ? agreed : agreedBefore;
+    agreedBefore = agreed;
     agreedAtEstimate = -1.0;
+    double heldUnder = -1.0;
     const double named = NeighbourRise::clearReading(newPartials, risePeriod);
     startReview.watch(p, c, notePending, named >= 0.0 ? named : newPartials.getNewest());
     watchThirdPeriodAfterStart(p, c);
@@ -2014,7 +2018,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         // Both readings of what rose name the note this estimate reads: the
         // waiting pick starts on it.
-        const bool agreedStart = notePending && late && AgreedRise::startsWaitingPick(agreed, p, c, playedNote());
+        const bool onAgreed = notePending && late && AgreedRise::startsWaitingPick(agreed, p, c, playedNote());
+        // So does the note heard over the strings struck with it, off the
+        // sounding note's octaves.
+        const double heard = agreedRise.getHeardReading();
+        const bool onHeard =
+            !onAgreed && heard >= 0.0 && notePending && late && c >= AgreedRise::startConfidence &&
+            (playedNote() < 0.0 || notes::fromOctaves(heard - playedNote()) >= AgreedRise::offSounding);
+        const bool agreedStart = onAgreed || onHeard;
 
         if (ringingCount < runNeeded(afterSoftRise, p, c) &&
             !(underRinging && shortRunBelowStarts(ringingCount, rising, p)) && !risingStart && !plainEarly &&
@@ -2022,7 +2033,16 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             return;
 
         if (agreedStart)
-            p = agreed;
+        {
+            const double q = onHeard ? heard : agreed;
+
+            // Started far over its estimate, the strings ringing under it
+            // read as that note for a while.
+            if (q >= p + AgreedRise::topStep)
+                heldUnder = p;
+
+            p = q;
+        }
 
         // The run stays complete: its next close estimate after
         // uncertainStartTime starts the note.
@@ -2263,6 +2283,19 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         else
             o = nearestInt(m);
 
+        // A firm agreed reading lately on a whole multiple of the start's
+        // period: the estimate reads that note's period doubled or tripled,
+        // and rings on under it as under a note picked over it.
+        if (const double over = AgreedRise::startOver(agreedLately, agreedRise.getReadingShare(), m, c, playedNote());
+            over >= 0.0)
+        {
+            pickedOverNote = over;
+            pickedOverFrom = p;
+            pickedOverRelease.reset();
+            m = over;
+            o = nearestInt(m);
+        }
+
         // Both readings of what rose naming a note beside it, the start's
         // reading is the attack not yet settled; a twelfth over it, the
         // note's third partial (unless it is the pull of a note still
@@ -2323,6 +2356,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const double soundingAtPick = currentNote >= 0.0 ? currentNote - shift : -1.0;
         shift = foldIntoRange(o);
         noteOn(nearestInt(shift + o), false);
+
+        if (heldUnder >= 0.0)
+            agreedRise.holdOver(o, heldUnder);
+
         keepsOctaveBelow = underRun > 0.0 || strumBelow;
 
         // A strum's bass kept over the period its strings share stands on

@@ -479,4 +479,163 @@ TEST(AgreedRise, StartsAWaitingPickOnTheEstimateOfTheAgreedNote)
         EXPECT_EQ(AgreedRise::startsWaitingPick(c.reading, c.estimate, c.confidence, c.sounding), c.starts) << c.what;
 }
 
+TEST(AgreedRise, StartsOnTheNewNoteWhoseDoubledOrTripledPeriodTheEstimateReads)
+{
+    // A start read on F3 while what rose agreed lately on the note over it.
+    struct Case
+    {
+        const char* what;
+        double reading, share, start, confidence, sounding;
+        double expected; ///< -1 for the start as read
+    };
+
+    const Case cases[] = {
+        {"F4, an octave over, G4 sounding", 65.0, 0.74, 53.1, 0.69, 67.0, 65.0},
+        {"C5, a twelfth over, nothing sounding", 72.0, 0.8, 53.0, 0.6, -1.0, 72.0},
+        {"F5, two octaves over", 77.0, 0.8, 53.0, 0.6, 67.0, 77.0},
+        {"no reading", -1.0, 0.8, 53.0, 0.6, 67.0, -1.0},
+        {"F6, three octaves over: a partial far up", 89.0, 0.8, 53.0, 0.6, 67.0, -1.0},
+        {"C4, a fifth over", 60.0, 0.8, 53.0, 0.6, 67.0, -1.0},
+        {"A4, off the start's multiples", 69.0, 0.8, 53.0, 0.6, 67.0, -1.0},
+        {"F4 read surely on F3", 65.0, 0.8, 53.0, 0.9, 67.0, -1.0},
+        {"F4 read between two notes", 65.3, 0.8, 53.3, 0.6, 67.0, -1.0},
+        {"F4 of partials that mostly rang on", 65.0, 0.34, 53.0, 0.6, 67.0, -1.0},
+        {"F4 on the octave of the F3 sounding", 65.0, 0.8, 53.0, 0.6, 53.0, -1.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        const double over = AgreedRise::startOver(c.reading, c.share, c.start, c.confidence, c.sounding);
+
+        if (c.expected < 0.0)
+            EXPECT_LT(over, 0.0) << c.what;
+        else
+            EXPECT_NEAR(over, c.expected, 0.25) << c.what;
+    }
+}
+
+TEST(AgreedRise, HoldsTheStringsUnderANoteAWaitingPickStartedOverThem)
+{
+    // G4 started over a ringing A#2 the estimate read (46.2).
+    struct Case
+    {
+        const char* what;
+        double estimate, played, seconds;
+        double expected;
+    };
+
+    const Case cases[] = {
+        {"A#2 again", 46.1, 65.0, 0.01, 65.0},    {"C#2 under it", 37.2, 65.0, 0.05, 65.0},
+        {"C4 over it", 60.0, 65.0, 0.05, 60.0},   {"another note played", 37.2, 62.0, 0.05, 37.2},
+        {"the hold over", 37.2, 65.0, 0.3, 37.2},
+    };
+
+    for (const auto& c : cases)
+    {
+        AgreedRise agreed;
+        agreed.reset();
+        agreed.holdOver(65.0, 46.2);
+        EXPECT_NEAR(agreed.onRinging(c.estimate, c.played, c.seconds), c.expected, 1e-9) << c.what;
+    }
+
+    // A pick forgets the hold.
+    AgreedRise agreed;
+    agreed.reset();
+    agreed.holdOver(65.0, 46.2);
+    agreed.release();
+    EXPECT_NEAR(agreed.onRinging(37.2, 65.0, 0.05), 37.2, 1e-9);
+}
+
+TEST(AgreedRise, ReadsTheNoteTheHarmonicSumMissesFromThePeriodWithAnEstimateOrFromTheQuickFrame)
+{
+    // G4 picked over a ringing C3 struck again softly: the harmonic sum
+    // names C3, the period G4. An estimate on G4, now or at the analysis
+    // before, names it too.
+    struct HeardCase
+    {
+        const char* what;
+        double heard, heardBefore;
+        double expected; ///< -1 for none
+    };
+
+    const HeardCase heardCases[] = {
+        {"the estimate on G4", 67.1, -1.0, 67.0},
+        {"the estimate before on G4", 52.0, 66.9, 67.0},
+        {"the estimates elsewhere", 52.0, 60.0, -1.0},
+        {"no estimate", -1.0, -1.0, -1.0},
+    };
+
+    const double twoPi = 2.0 * 3.141592653589793;
+
+    for (const auto& c : heardCases)
+    {
+        std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+        test::addStringPartials(ring, 48.0, 0.2, 0, rate);
+        test::addStringPartials(ring, 48.0, 0.05, NewPartials::frameSize, rate);
+
+        for (int j = NewPartials::frameSize; j < static_cast<int>(ring.size()); ++j)
+            ring[static_cast<std::size_t>(j)] +=
+                static_cast<float>(0.2 * std::sin(twoPi * notes::noteToFrequency(67.0) * j / rate));
+
+        test::RiseReaders readers(rate);
+        auto& [partials, period] = readers;
+        test::analyseUntilSpectra(partials, ring);
+        ASSERT_TRUE(partials.tookSpectra()) << c.what;
+        period.read(partials.getNowSpectrum(), partials.getBeforeSpectrum());
+        ASSERT_NEAR(partials.getNote(), 48.0, 0.5) << c.what;
+
+        AgreedRise agreed;
+        agreed.reset();
+        agreed.read(partials, period, c.heard, c.heardBefore);
+        EXPECT_LT(agreed.getFreshReading(), 0.0) << c.what;
+
+        if (c.expected < 0.0)
+            EXPECT_LT(agreed.getHeardReading(), 0.0) << c.what;
+        else
+            EXPECT_NEAR(agreed.getHeardReading(), c.expected, 0.25) << c.what;
+    }
+
+    // F4 picked late in the newest frame, after a thump on E2 that is gone
+    // by its end: the frame's harmonic sum names E2, the quick frame's F4,
+    // and the rise repeats at F4's period doubled twice (E2 read a little
+    // sharp). Read from the quick frame, F4 is not taken on a multiple of
+    // the estimate's period, where the estimate's own partials show first.
+    std::vector<float> thump(2 * NewPartials::frameSize, 0.0f);
+    test::addStringPartials(thump, 40.0, 0.2, NewPartials::frameSize, rate);
+    std::vector<float> ring(2 * NewPartials::frameSize, 0.0f);
+
+    for (int j = NewPartials::frameSize; j < static_cast<int>(ring.size()); ++j)
+        ring[static_cast<std::size_t>(j)] =
+            static_cast<float>(thump[static_cast<std::size_t>(j)] * std::exp(-(j - NewPartials::frameSize) / 400.0));
+
+    test::addStringPartials(ring, 65.0, 0.1, NewPartials::frameSize + 300, rate);
+
+    NewPartials full;
+    full.prepare(rate, 96);
+    NewPartials quick(NewPartials::frameSize / 4);
+    quick.prepare(rate, 96);
+    quick.setReadJump(NewPartials::spectraJumpRatio);
+    RisePeriod period;
+    period.prepare(rate, NewPartials::frameSize, NewPartials::fftOrder, 16, 343, quick.getWindow());
+    test::analyseUntilSpectra(full, ring);
+    test::analyseUntilSpectra(quick, ring);
+    ASSERT_TRUE(full.tookSpectra());
+    ASSERT_TRUE(quick.tookSpectra());
+    period.read(quick.getNowSpectrum(), quick.getBeforeSpectrum());
+    ASSERT_NEAR(full.getNote(), 40.5, 0.5);
+    ASSERT_NEAR(quick.getNote(), 65.0, 0.25);
+
+    AgreedRise fullOnly;
+    fullOnly.reset();
+    fullOnly.read(full, period);
+    EXPECT_LT(fullOnly.getFreshReading(), 0.0);
+
+    AgreedRise agreed;
+    agreed.reset();
+    agreed.read(full, period, -1.0, -1.0, &quick);
+    EXPECT_NEAR(agreed.getFreshReading(), 65.0, 0.25);
+    EXPECT_LT(agreed.take(41.0, 60.0, full, true, 0.6, true), 0.0);
+    EXPECT_TRUE(AgreedRise::startsWaitingPick(agreed.getFreshReading(), 65.1, 0.6, 60.0));
+}
+
 } // namespace quarnorvel
