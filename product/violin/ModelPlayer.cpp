@@ -790,6 +790,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     longSelfRead.reset();
     pickedUnder.reset();
     periodGoneBelow.reset();
+    neighbourPeriodRun.reset();
     pickedUnderNote = -1.0;
     ownPartialsLost = false;
     dampedAtPick = false;

@@ -14,6 +14,7 @@
 #include "product/violin/LowOctaveStart.h"
 #include "product/violin/LowerNoteTakesOver.h"
 #include "product/violin/NamedRun.h"
+#include "product/violin/NeighbourPeriodRun.h"
 #include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/NoteIntervals.h"
@@ -540,6 +541,7 @@ private:
     bool movesAfterDip() const noexcept;
     bool movesOnReleaseRise(double p) noexcept;
     bool movesOnConfirmedReleaseRise(double c) noexcept;
+    bool movesToNeighbourPeriod(double p, double c) noexcept;
     bool inHeldRelease() const noexcept;
 
     /** True when a reading this many semitones from the held note lies a
@@ -959,9 +961,10 @@ private:
     NamedRun namedRun;             ///< less confident estimates on what rose, away from the sounding note
     RingingPull ringingPull;       ///< readings without the ringing note beside the note played
 
-    PeriodGoneBelow periodGoneBelow; ///< a sure run an octave or two below, the played note's period gone
-    OwnOctaveHeld ownOctaveHeld;     ///< the readings below the own-octave guard kept off
-    long long estimatesTracked = 0;  ///< estimates read while the gate was open
+    NeighbourPeriodRun neighbourPeriodRun; ///< a run on the semitone beside the held note, on its period
+    PeriodGoneBelow periodGoneBelow;       ///< a sure run an octave or two below, the played note's period gone
+    OwnOctaveHeld ownOctaveHeld;           ///< the readings below the own-octave guard kept off
+    long long estimatesTracked = 0;        ///< estimates read while the gate was open
 
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence

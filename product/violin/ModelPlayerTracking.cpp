@@ -1122,6 +1122,23 @@ bool ModelPlayer::periodGaveWay() noexcept
     return gaveWay && (softRiseAge >= softRiseWindow * sampleRate || heldAfterRise);
 }
 
+bool ModelPlayer::movesToNeighbourPeriod(double p, double c) noexcept
+{
+    // Past the held note's attack, and off a bend.
+    const bool held =
+        !notePending && currentNote >= 0.0 && !bendFollowing && p > 0.0 && sinceNote >= attackTime * sampleRate;
+    const double base = currentNote - shift;
+    const double at = held ? p - base : 0.0;
+    const double read = base + (at > 0.0 ? 1.0 : -1.0);
+    const int step = neighbourPeriodRun.add(at, c, held ? frameDifferenceAt(noteToFrequency(read)) : 1.0);
+
+    if (step == 0)
+        return false;
+
+    changeNote(nearestInt(base + step), p, false);
+    return true;
+}
+
 bool ModelPlayer::riseCanStart(double fromSounding) const noexcept
 {
     // With the level unchanged, a reading an octave or more below is the
@@ -1871,7 +1888,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     readsNeighbour =
         singleNoteRun.readsNeighbour(p, playedNote(), sinceNote / fs, ringingNote, namedNew) && waits && !bendFollowing;
 
-    if (movesOnConfirmedReleaseRise(c))
+    if (movesOnConfirmedReleaseRise(c) || movesToNeighbourPeriod(p, c))
         return;
 
     countOwnOctave(p, c);

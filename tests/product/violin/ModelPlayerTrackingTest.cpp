@@ -161,6 +161,45 @@ TEST_F(ModelPlayerTest, HammerOnAToneUpRightAfterThePickMovesTheNoteSoon)
     }
 }
 
+TEST_F(ModelPlayerTest, HammerOnASemitoneAwayMovesTheNoteOnceItsPeriodHoldsTheFrame)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3, then a semitone up or down without a pick, alone or over a quieter
+    // string ringing on: the note moves within a few estimates of the
+    // frame repeating at the new period, not after the median of the
+    // estimates has settled there.
+    struct Case
+    {
+        const char* what;
+        double semitones;
+        double ringing; ///< of a string at 165 Hz
+    };
+
+    const Case cases[] = {{"a semitone up", 1.0, 0.0},
+                          {"a semitone down", -1.0, 0.0},
+                          {"a semitone up over a ringing string", 1.0, 0.1},
+                          {"a semitone down over a ringing string", -1.0, 0.1}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double to = keyHz(57) * std::pow(2.0, c.semitones / 12.0);
+        auto input = test::pluckedTone(
+            fs, 0.8, [&](double s) { return s < 0.4 ? keyHz(57) : to; }, 0.3, 3.0);
+        const auto ringing = test::pluckedTone(fs, 0.8, 165.0, c.ringing, 1.0);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+            input[i] += ringing[i];
+
+        // The tone starts after 0.1 s of silence: the change is at 0.5 s.
+        const double moved = secondsUntilPlayed(input, 0.5, 57.0 + c.semitones);
+        ASSERT_GT(moved, 0.0) << c.what;
+        EXPECT_LT(moved, 0.03) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, NoteHeldOffItsEstimatesMovesSoonAndWithoutAGlide)
 {
     useBank(sineBank(28, 100, 3));
