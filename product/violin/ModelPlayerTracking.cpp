@@ -1127,10 +1127,12 @@ bool ModelPlayer::movesToNeighbourPeriod(double p, double c) noexcept
     // Past the held note's attack, and off a bend.
     const bool held =
         !notePending && currentNote >= 0.0 && !bendFollowing && p > 0.0 && sinceNote >= attackTime * sampleRate;
-    const double base = currentNote - shift;
+    const double base = playedNote();
     const double at = held ? p - base : 0.0;
+    // The frame is looked at only for an estimate that can count.
+    const bool beside = std::abs(std::abs(at) - 1.0) < NeighbourPeriodRun::onSemitone;
     const double read = base + (at > 0.0 ? 1.0 : -1.0);
-    const int step = neighbourPeriodRun.add(at, c, held ? frameDifferenceAt(noteToFrequency(read)) : 1.0);
+    const int step = neighbourPeriodRun.add(at, c, beside ? frameDifferenceAt(noteToFrequency(read)) : 1.0);
 
     if (step == 0)
         return false;
