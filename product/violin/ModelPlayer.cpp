@@ -144,6 +144,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     pullRead = false;
     pairedRinging = -1.0;
     ringsOver = -1.0;
+    ringingRepick.reset();
     thirdPeriodFrom = -1.0;
     thirdLater = -1.0;
     runStepCount = 0;
@@ -771,6 +772,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     // A run heard before a pick keeps its age over the note's restart.
     heardRunAge -= sinceNote;
     sinceNote = 0.0;
+    ringingRepick.reset();
     startedNearPick = sinceOnset < pickedOverWait * fs;
     followsAttack = !legato;
     attackFrom = replacedNote;

@@ -29,6 +29,7 @@
 #include "product/violin/ReadBeforeRise.h"
 #include "product/violin/ReleaseRise.h"
 #include "product/violin/RingingPull.h"
+#include "product/violin/RingingRepick.h"
 #include "product/violin/RiseOverLowStart.h"
 #include "product/violin/RisePeriod.h"
 #include "product/violin/RisingRun.h"
@@ -960,6 +961,7 @@ private:
     ThirdPeriodBefore thirdBefore; ///< the estimates since the pick, for a start on a third period
     NamedRun namedRun;             ///< less confident estimates on what rose, away from the sounding note
     RingingPull ringingPull;       ///< readings without the ringing note beside the note played
+    RingingRepick ringingRepick;   ///< a rise refused as a beat, revisited
 
     NeighbourPeriodRun neighbourPeriodRun; ///< a run on the semitone beside the held note, on its period
     PeriodGoneBelow periodGoneBelow;       ///< a sure run an octave or two below, the played note's period gone

@@ -1410,8 +1410,9 @@ bool ModelPlayer::ringingNoteBeats(double p) const noexcept
     // where its second partial outlasts it) is read as before. A rise seen
     // in the period changed the frame, unless the frame without the other
     // note still reads the sounding one: it holds the two notes alone.
+    // Not once the ringing note was found struck again (see RingingRepick).
     return readWithoutSounding && (!periodRise || ringingPulled) && ringingNote >= 0.0 &&
-           fromOctaves(p - ringingNote) < 0.5;
+           fromOctaves(p - ringingNote) < 0.5 && !ringingRepick.stood(sinceNote - softRiseAge);
 }
 
 bool ModelPlayer::ringingPairBeats(double p) const noexcept
@@ -1878,6 +1879,20 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     agreedBefore = agreed;
     agreedAtEstimate = -1.0;
     double heldUnder = -1.0;
+
+    // A rise refused as a beat, after which the ringing note's own partials
+    // rose clearly: that note was struck again, and the rise stands.
+    if (!notePending && currentNote >= 0.0 && ringingNote >= 0.0 && softRiseAge >= softRiseWindow * fs)
+    {
+        const double played = currentNote - shift;
+        const double at = ringingRepick.revisit(
+            sinceNote, softRiseWindow * fs, newPartials.tookSpectra(), newPartials.ringRise(ringingNote, played, 4),
+            quickPartials.tookSpectra(), quickPartials.ringRise(ringingNote, played, 4));
+
+        if (at >= 0.0)
+            softRiseAge = sinceNote - at;
+    }
+
     const double named = NeighbourRise::clearReading(newPartials, risePeriod);
     startReview.watch(p, c, notePending, named >= 0.0 ? named : newPartials.getNewest());
     watchThirdPeriodAfterStart(p, c);
@@ -2159,7 +2174,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             // Read on the note ringing under the sounding one, the rise is
             // the two beating: it starts no note after it.
             if (ringingNoteBeats(p))
+            {
+                ringingRepick.refuse(sinceNote - softRiseAge);
                 softRiseAge = std::numeric_limits<double>::infinity();
+            }
             else
                 late = pickAtSoftRise();
         }
