@@ -1882,7 +1882,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
     // A rise refused as a beat, after which the ringing note's own partials
     // rose clearly: that note was struck again, and the rise stands.
-    if (!notePending && currentNote >= 0.0 && ringingNote >= 0.0 && softRiseAge >= softRiseWindow * fs)
+    if (ringingRepick.waiting() && !notePending && currentNote >= 0.0 && ringingNote >= 0.0 &&
+        softRiseAge >= softRiseWindow * fs)
     {
         const double played = currentNote - shift;
         const double at = ringingRepick.revisit(

@@ -20,6 +20,8 @@ public:
     /** The rise that began at sample `at` (of a count that only grows while
         the note is held) is refused as a beat. */
     void refuse(double at) noexcept { refusedAt = at; }
+    /** Whether a refused rise waits for its revisit. */
+    bool waiting() const noexcept { return refusedAt >= 0.0; }
     /** At sample now: the start of the refused rise when it began less than
         window samples ago and the analyses just now read the ringing note
         struck (see struck); that rise stands from then on. Else -1; a
