@@ -144,7 +144,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     pullRead = false;
     pairedRinging = -1.0;
     ringsOver = -1.0;
-    ringingRepick.reset();
+    ringingRepick.clear();
     thirdPeriodFrom = -1.0;
     thirdLater = -1.0;
     runStepCount = 0;

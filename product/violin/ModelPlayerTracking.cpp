@@ -526,6 +526,13 @@ void ModelPlayer::readPastRinging(double& p, double& c) noexcept
     if (pairedRinging >= 0.0 && c >= 0.86 && std::abs(p - pairedRinging) > 2.3)
         pairedRinging = -1.0;
 
+    // Returned to the older note of the pair, struck again, its attack
+    // reads between the two while its own partials come in.
+    if (!notePending && pairedRinging >= 0.0 && ringingNote >= 0.0 && ringingRepick.returned(currentNote - shift) &&
+        std::abs(pairedRinging - (currentNote - shift)) < 0.5 &&
+        RingingRepick::comesIn(newPartials.ringRise(pairedRinging, ringingNote, 4)))
+        return;
+
     // A confident estimate is read again only once a pair was found.
     if (c >= 0.86 && pairedRinging < 0.0)
         return;
@@ -2350,6 +2357,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         }
         else
             riseNamedStart = false;
+
+        ringingRepick.start(o, currentNote >= 0.0 ? ringingNote : -1.0);
 
         if (currentNote < 0.0 || o != currentNote - shift)
             ringingNote = playedNote();

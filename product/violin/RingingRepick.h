@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace quarnorvel
 {
 
@@ -17,6 +19,24 @@ public:
         refusedAt = -1.0;
         stoodAt = -1.0;
     }
+    /** Forgets the note returned to as well (at the player's reset). */
+    void clear() noexcept
+    {
+        reset();
+        returnedTo = -1.0;
+    }
+    /** A start on note, while the note it replaces sounded over the
+        ringing one: the ringing note returned to when a rise stood. */
+    void start(double note, double ringing) noexcept
+    {
+        returnedTo = stoodAt >= 0.0 && ringing >= 0.0 && std::abs(note - ringing) < 0.5 ? note : -1.0;
+    }
+    /** Whether the held note is the ringing one returned to (see start). */
+    bool returned(double held) const noexcept { return returnedTo >= 0.0 && std::abs(held - returnedTo) < 0.5; }
+    /** Whether the returned note's own partials, risen by rise against the
+        note it replaced, still come in: the readings between the two are
+        that note's attack, not the replaced note read past it. */
+    static bool comesIn(double rise) noexcept { return rise >= ownRise; }
     /** The rise that began at sample `at` (of a count that only grows while
         the note is held) is refused as a beat. */
     void refuse(double at) noexcept { refusedAt = at; }
@@ -46,6 +66,7 @@ public:
 private:
     double refusedAt = -1.0;
     double stoodAt = -1.0;
+    double returnedTo = -1.0;
 };
 
 } // namespace quarnorvel

@@ -459,6 +459,52 @@ TEST_F(ModelPlayerTest, NextNoteOfARunPickedUnderTheFadingOneKeepsItsOctave)
     }
 }
 
+TEST_F(ModelPlayerTest, RunReturningToANoteStillRingingIsTrackedOnItOnceItStartsAgain)
+{
+    useBank(sineBank(28, 100, 3));
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // C4, D4 70 ms later, then C4 again 70 ms after while D4 rings on as
+    // loud, struck with another tone (its odd partials weaker): the
+    // estimates read between the two notes as C4 comes in. Played at
+    // offsets across a block, as the return is found at some of them only.
+    int onC4 = 0;
+
+    for (int offset = 0; offset < 256; offset += 32)
+    {
+        player.prepare(fs);
+        std::vector<double> input(static_cast<std::size_t>(0.64 * fs) + offset, 0.0);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs - offset / fs;
+            auto pick = [t](double at)
+            { return t < at ? 0.0 : std::min(1.0, (t - at) / 0.002) * std::exp(-(t - at) / 2.0); };
+
+            for (int h = 1; h <= 8; ++h)
+            {
+                const double c4 = pick(0.3) + (h % 2 == 1 ? 0.3 : 1.0) * pick(0.44);
+                input[i] += 0.3 / h *
+                            (c4 * std::sin(twoPi * h * 261.63 * t + 0.9 * h * h) +
+                             pick(0.37) * std::sin(twoPi * h * 293.66 * t + 0.4 * h * h));
+            }
+        }
+
+        // Once C4 is held again, the tracked frequency goes with it.
+        double t = -offset / fs;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const bool held = player.getCurrentNote() - player.getShift() == 60.0;
+                    onC4 += t > 0.44 && held && std::abs(test::semitonesBetween(lastTracked, 261.63)) < 0.5 ? 1 : 0;
+                });
+    }
+
+    // Two blocks an offset or more (left on D4, about one in all).
+    EXPECT_GE(onC4, 16);
+}
+
 TEST_F(ModelPlayerTest, NextNoteOfAScaleUnderTheRingingOneKeepsItsOctave)
 {
     useBank(sineBank(28, 100, 3));

@@ -58,5 +58,52 @@ TEST(RingingRepick, ARefusedRiseIsRevisitedOnceAndForgottenPastItsWindowOrAtANot
     EXPECT_FALSE(repick.stood(1000.0));
 }
 
+TEST(RingingRepick, AStartOnTheRingingNoteAfterARiseStoodIsAReturnKeptOverTheNotesStart)
+{
+    // E4 held over a D4 still ringing; a rise refused as the two beating.
+    struct Case
+    {
+        const char* what;
+        bool stood;
+        double note, ringing, held;
+        bool returned;
+    };
+
+    const Case cases[] = {
+        {"the ringing note, found struck again", true, 62.0, 62.0, 62.0, true},
+        {"the ringing note, no rise stood", false, 62.0, 62.0, 62.0, false},
+        {"another note after a rise stood", true, 65.0, 62.0, 65.0, false},
+        {"no note ringing", true, 62.0, -1.0, 62.0, false},
+        {"a later note held", true, 62.0, 62.0, 64.0, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        RingingRepick repick;
+        repick.refuse(1000.0);
+
+        if (c.stood)
+            repick.revisit(1400.0, 2880.0, true, 3.5, true, 10.0);
+
+        repick.start(c.note, c.ringing);
+        repick.reset();
+        EXPECT_EQ(repick.returned(c.held), c.returned) << c.what;
+    }
+
+    // A start without a rise that stood, or the player's reset, ends the return.
+    RingingRepick repick;
+    repick.refuse(1000.0);
+    repick.revisit(1400.0, 2880.0, true, 3.5, true, 10.0);
+    repick.start(62.0, 62.0);
+    repick.reset();
+    repick.start(62.0, 64.0);
+    EXPECT_FALSE(repick.returned(62.0));
+    repick.refuse(1000.0);
+    repick.revisit(1400.0, 2880.0, true, 3.5, true, 10.0);
+    repick.start(62.0, 62.0);
+    repick.clear();
+    EXPECT_FALSE(repick.returned(62.0));
+}
+
 } // namespace
 } // namespace quarnorvel
