@@ -528,8 +528,8 @@ void ModelPlayer::readPastRinging(double& p, double& c) noexcept
 
     // Returned to the older note of the pair, struck again, its attack
     // reads between the two while its own partials come in.
-    if (!notePending && pairedRinging >= 0.0 && ringingNote >= 0.0 && ringingRepick.returned(currentNote - shift) &&
-        std::abs(pairedRinging - (currentNote - shift)) < 0.5 &&
+    if (!notePending && pairedRinging >= 0.0 && ringingNote >= 0.0 && ringingRepick.returned(playedNote()) &&
+        std::abs(pairedRinging - playedNote()) < 0.5 &&
         RingingRepick::comesIn(newPartials.ringRise(pairedRinging, ringingNote, 4)))
         return;
 
@@ -1892,7 +1892,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     if (ringingRepick.waiting() && !notePending && currentNote >= 0.0 && ringingNote >= 0.0 &&
         softRiseAge >= softRiseWindow * fs)
     {
-        const double played = currentNote - shift;
+        const double played = playedNote();
         const double at = ringingRepick.revisit(
             sinceNote, softRiseWindow * fs, newPartials.tookSpectra(), newPartials.ringRise(ringingNote, played, 4),
             quickPartials.tookSpectra(), quickPartials.ringRise(ringingNote, played, 4));

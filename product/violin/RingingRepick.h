@@ -9,7 +9,8 @@ namespace quarnorvel
     replaced, revisited: a note still ringing only fades, so when an
     analysis after the rise finds that note's own partials risen clearly
     against the held note's (see NewPartials::ringRise), it was struck
-    again and the rise stands. */
+    again and the rise stands. A start on that note is then a return to it,
+    whose attack's readings between the two notes are its own. */
 class RingingRepick
 {
 public:
