@@ -25,4 +25,11 @@ bool HalfPeriodStart::keepsOverOctaveBelow(double away, double ownDifference, do
     return away == -12.0 && ownDifference < halfPeriodDip && secondsSinceNote < attackWindow;
 }
 
+bool HalfPeriodStart::movesUpSooner(double away, double c, double ownDifference, double halfDifference,
+                                    double secondsSinceNote) noexcept
+{
+    return away == 12.0 && c >= sureConfidence && halfDifference < halfPeriodDip && halfDifference <= ownDifference &&
+           secondsSinceNote < attackWindow;
+}
+
 } // namespace quarnorvel

@@ -12,7 +12,8 @@ namespace quarnorvel
     step from the sounding note: the two notes' periods mixed in the frame
     dip at the half period too. A note this pick started itself (a start
     read off the note in the attack) is no other note sounding. A note started on its own period keeps it
-    so against estimates an octave below in its attack. */
+    so against estimates an octave below in its attack; one a legato move took down onto twice the period
+    leaves it sooner for the octave above. */
 class HalfPeriodStart
 {
 public:
@@ -45,6 +46,19 @@ public:
         own period (the frame's difference there is ownDifference) still
         dips as deep as a period of its own, in its attack. */
     static bool keepsOverOctaveBelow(double away, double ownDifference, double secondsSinceNote) noexcept;
+
+    /** Estimates in a row an octave above, the last of them sure, that
+        move a note a legato move took down, see movesUpSooner. */
+    static constexpr int octaveAboveEstimates = 3;
+
+    /** True when a note a legato move took down secondsSinceNote ago gives
+        way to an estimate away semitones from it (confidence c) after
+        octaveAboveEstimates: read surely an octave above while, in its attack,
+        the frame dips at half its period (halfDifference) as deep as a
+        period of its own and no less deep than at its own (ownDifference).
+        The move followed an attack's sub-octave, not a note of its own. */
+    static bool movesUpSooner(double away, double c, double ownDifference, double halfDifference,
+                              double secondsSinceNote) noexcept;
 };
 
 } // namespace quarnorvel

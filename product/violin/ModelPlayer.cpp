@@ -772,6 +772,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     // A run heard before a pick keeps its age over the note's restart.
     heardRunAge -= sinceNote;
     sinceNote = 0.0;
+    movedDown = false;
     ringingRepick.reset();
     startedNearPick = sinceOnset < pickedOverWait * fs;
     followsAttack = !legato;

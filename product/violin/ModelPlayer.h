@@ -989,6 +989,7 @@ private:
     double pickToStart = std::numeric_limits<double>::infinity(); ///< samples from the note's pick to its start
     double heldAgainst = -1.0;                                    ///< note below whose readings it kept its octave
     int heldAgainstCount = 0;                                     ///< those in a row, latched at awayChangeEstimates
+    bool movedDown = false;         ///< the note came by a legato change down from the one before
     double heardRunEstimate = -1.0; ///< first estimate of a run heard while a note sounds, before a pick
     int heardRunCount = 0;          ///< close estimates in that run so far
     double heardRun = -1.0;         ///< the first such run that was long enough, -1 for none

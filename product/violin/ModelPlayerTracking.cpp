@@ -210,6 +210,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     movedBy = currentNote >= 0.0 ? note - (currentNote - shift) : 0.0;
     shift = foldIntoRange(note);
     noteOn(nearestInt(shift + note), true);
+    movedDown = movedBy < 0.0;
     targetLogFrequency = std::log(noteToFrequency(p));
     targetSure = false;
 
@@ -351,7 +352,14 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
     if (gone)
         awayCount = std::max(awayCount, PeriodGoneBelow::estimates);
 
-    const int needed = gone ? PeriodGoneBelow::estimates : awayChangeEstimates;
+    // Moved down in its attack onto an attack's sub-octave, a note gives way
+    // sooner to the octave above.
+    const bool upSooner =
+        movedDown && away == asRead &&
+        HalfPeriodStart::movesUpSooner(away, confidence, frameDifferenceAt(noteToFrequency(base)),
+                                       frameDifferenceAt(noteToFrequency(base + 12.0)), sinceNote / sampleRate);
+    const int needed =
+        gone ? PeriodGoneBelow::estimates : (upSooner ? HalfPeriodStart::octaveAboveEstimates : awayChangeEstimates);
 
     // Estimates an octave or more below the note move it only when the lower
     // note has partials of its own (the note ringing under the played one

@@ -61,5 +61,32 @@ TEST(HalfPeriodStart, KeepsANoteInItsAttackAgainstTheOctaveBelowWhileItsOwnPerio
             << k.what;
 }
 
+TEST(HalfPeriodStart, MovesANoteTheMoveTookDownUpSoonerOnlyWhileHalfItsPeriodHoldsTheFrame)
+{
+    struct Case
+    {
+        const char* what;
+        double away, c, ownDifference, halfDifference, secondsSinceNote;
+        bool moves;
+    };
+
+    const Case cases[] = {
+        {"read surely an octave above, half its period as deep", 12.0, 0.9, 0.17, 0.1, 0.03, true},
+        {"half its period as deep as its own", 12.0, 0.9, 0.12, 0.12, 0.03, true},
+        {"half its period dips less than its own", 12.0, 0.9, 0.1, 0.15, 0.03, false},
+        {"half its period no period of its own", 12.0, 0.9, 0.4, 0.3, 0.03, false},
+        {"estimate not sure", 12.0, 0.8, 0.17, 0.1, 0.03, false},
+        {"after the attack", 12.0, 0.9, 0.17, 0.1, 0.12, false},
+        {"two octaves above", 24.0, 0.9, 0.17, 0.1, 0.03, false},
+        {"an octave below", -12.0, 0.9, 0.17, 0.1, 0.03, false},
+        {"another note above", 7.0, 0.9, 0.17, 0.1, 0.03, false},
+    };
+
+    for (const auto& k : cases)
+        EXPECT_EQ(HalfPeriodStart::movesUpSooner(k.away, k.c, k.ownDifference, k.halfDifference, k.secondsSinceNote),
+                  k.moves)
+            << k.what;
+}
+
 } // namespace
 } // namespace quarnorvel

@@ -2643,6 +2643,92 @@ TEST_F(ModelPlayerTest, RunNoteStartedOnThreeTimesThePeriodOfTheNoteBeforeSoonMo
     }
 }
 
+TEST_F(ModelPlayerTest, NoteMovedDownOntoAnAttacksSubOctaveReturnsSoonerToItsOctave)
+{
+    useBank(sineBank(28, 100, 3));
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // B3 for 70 ms, then A3 glided into without a pick, its attack carrying
+    // a strong A2 that fades (as distortion leaves) and a quick wobble, so
+    // the frame repeats no better at A2's period than at A3's. The estimates
+    // take the note down to A2 like a legato change; once they read A3
+    // surely while the frame holds half A2's period, the note goes back up
+    // sooner than after a full run.
+    struct Case
+    {
+        double level; ///< A3's
+        double noise; ///< level of a steady noise floor
+    };
+
+    const Case cases[] = {{0.18, 0.0}, {0.18, 0.03}, {0.24, 0.0}, {0.24, 0.06}};
+    const double at = 0.27;
+    const double fade = 0.02;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "A3 at " << c.level << ", noise " << c.noise);
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(0.5 * fs), 0.0);
+        unsigned seed = 1;
+        double phase = 0.0;
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+
+            if (t >= 0.2)
+            {
+                const double u = t - 0.2;
+                const double level = std::min(1.0, u / 0.002) * 0.3 * std::clamp(1.0 - (t - at) / fade, 0.0, 1.0);
+
+                for (int h = 1; h <= 4; ++h)
+                    input[i] += level / h * std::sin(twoPi * h * keyHz(59) * u);
+            }
+
+            if (t >= at)
+            {
+                const double u = t - at;
+                const double level = std::min(1.0, u / fade) * c.level;
+                const double bend = 0.2 * std::exp(-u / 0.03) + 0.3 * std::sin(twoPi * 15.0 * u);
+                phase += twoPi * keyHz(57) * std::exp2(bend / 12.0) / fs;
+
+                for (int h = 1; h <= 4; ++h)
+                    input[i] += level / h * std::sin(h * phase);
+
+                input[i] += 0.6 * level * std::exp(-u / 0.05) * std::sin(twoPi * keyHz(45) * u);
+                seed = seed * 1664525u + 1013904223u;
+                input[i] += c.noise * (static_cast<double>(seed >> 8) / 8388608.0 - 1.0);
+            }
+        }
+
+        double t = 0.0;
+        double down = -1.0;
+        double up = -1.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const double played = player.getCurrentNote() - player.getShift();
+
+                    if (t < at)
+                        return;
+
+                    if (down < 0.0 && played == 45.0)
+                        down = t;
+
+                    if (down >= 0.0 && up < 0.0 && played == 57.0)
+                        up = t;
+                });
+
+        // The fixture does what it is for: the note goes down to A2 first.
+        ASSERT_GT(down, 0.0);
+        ASSERT_GT(up, 0.0);
+        // Back on A3 9 blocks after A2 (11 after a full run).
+        EXPECT_LT(up - down, 0.053);
+    }
+}
+
 TEST_F(ModelPlayerTest, SharpAttackOverRingingStringsSettlesItsTrackedFrequencyOnLessSureEstimates)
 {
     useBank(sineBank(28, 100, 3));
