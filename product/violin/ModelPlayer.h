@@ -174,6 +174,15 @@ public:
         estimate move it back there (and a start as read to the octave
         below). */
     static constexpr double loweredStartWindow = 0.03;
+    /** The energy at the odd harmonics of half the note, against the even
+        ones, that puts the octave check an octave below. A start after
+        silence is lowered at once: in a window that parts the half note's
+        partials, they must stand clear of what a distorted note leaves
+        between its own. In a shorter window, or under a sounding note (where
+        the octave below is only marked refused, for later readings to
+        confirm), a trace will do. */
+    static constexpr double lowerOddShare = 0.2;
+    static constexpr double refusedOddShare = 0.03;
     static constexpr double loweredStartConfidence = 0.9;
     static constexpr int loweredStartEstimates = 2;
     /** The fast onset level at this share of the slow one (12 dB below)
@@ -267,8 +276,9 @@ public:
     void trackNote(double p, double c, bool late) noexcept;
 
     /** p moved by the octave the harmonic energies that came with the note
-        point to: p, p + 12, p + 24 or p - 12. */
-    double checkOctave(double p) noexcept;
+        point to: p, p + 12, p + 24 or p - 12 (the odd harmonics of half the
+        note at oddShare of the even ones or more). */
+    double checkOctave(double p, double oddShare) noexcept;
 
     /** Counts estimate p towards the pick's first run (see PickRun); one on
         the sounding note starts it over. */

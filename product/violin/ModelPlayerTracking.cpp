@@ -131,7 +131,7 @@ bool ModelPlayer::resolvesPartials(double note) const noexcept
     return analysedSinceOnset() * noteToFrequency(note) > 2.0 * detector.getAnalysisRate();
 }
 
-double ModelPlayer::checkOctave(double p) noexcept
+double ModelPlayer::checkOctave(double p, double oddShare) noexcept
 {
     const int n = fillOctaveWindows();
 
@@ -199,7 +199,7 @@ double ModelPlayer::checkOctave(double p) noexcept
             odd = std::max(odd, e);
     }
 
-    if (even > 0.0 && odd >= 0.03 * even)
+    if (even > 0.0 && odd >= oddShare * even)
         return p - 12.0;
 
     return p;
@@ -2232,7 +2232,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         }
         else
         {
-            double checked = checkOctave(p);
+            double checked =
+                checkOctave(p, currentNote < 0.0 && resolvesPartials(p - 12.0) ? lowerOddShare : refusedOddShare);
 
             // A run started before its last estimate waits for it when the
             // check moves the note off the run's own octave.

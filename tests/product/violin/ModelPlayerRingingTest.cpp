@@ -834,8 +834,9 @@ TEST_F(ModelPlayerTest, OctaveCheckAfterSilenceLowersOnlyANoteWithItsOwnOddParti
 
     // A note picked after silence, checked 20 ms after its onset as read on
     // the estimate `read`: a thump at half its frequency does not make it the
-    // octave below; a note an octave below read high, with odd partials of
-    // its own, is lowered.
+    // octave below, nor does the faint energy a distorted note leaves
+    // between its partials; a note an octave below read high, with odd
+    // partials of its own, is lowered.
     struct Case
     {
         const char* what;
@@ -850,6 +851,7 @@ TEST_F(ModelPlayerTest, OctaveCheckAfterSilenceLowersOnlyANoteWithItsOwnOddParti
         {"A3 with a thump at A2", 220.0, 1.0, 0.2, 57.0, 57.0},
         {"A3 with a stronger thump at A2", 220.0, 1.0, 0.4, 57.0, 57.0},
         {"A2 read as A3", 110.0, 0.5, 0.0, 57.0, 45.0},
+        {"A3 with faint odd partials of A2 (a distorted note)", 110.0, 0.25, 0.0, 57.0, 57.0},
     };
 
     for (const auto& c : cases)
@@ -878,7 +880,7 @@ TEST_F(ModelPlayerTest, OctaveCheckAfterSilenceLowersOnlyANoteWithItsOwnOddParti
         for (const std::size_t end = i + static_cast<std::size_t>(0.02 * fs); i < end; ++i)
             player.processBlock(&input[i], &left, &right, 1);
 
-        EXPECT_EQ(player.checkOctave(c.read), c.expected) << c.what;
+        EXPECT_EQ(player.checkOctave(c.read, ModelPlayer::lowerOddShare), c.expected) << c.what;
     }
 }
 
