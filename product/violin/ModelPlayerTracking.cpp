@@ -1026,7 +1026,7 @@ double ModelPlayer::followNeighbourRise(double p) noexcept
     if (q < 0.0 || notePending)
         return p;
 
-    changeNote(nearestInt(q), q, true);
+    moveToOwnOctave(q);
     return q;
 }
 
