@@ -1034,7 +1034,7 @@ double ModelPlayer::followNeighbourRise(double p) noexcept
     if (q < 0.0 || notePending)
         return p;
 
-    changeNote(nearestInt(q), q, true);
+    moveToOwnOctave(q);
     return q;
 }
 

@@ -2345,6 +2345,79 @@ TEST_F(ModelPlayerTest, NoteReadOnAMultipleOfItsPeriodAsItRingsKeepsItsOctave)
     }
 }
 
+TEST_F(ModelPlayerTest, NoteMovedUpASemitoneByWhatRoseKeepsItsOctaveAsItsSubOctaveGrows)
+{
+    useBank(sineBank(28, 100, 3));
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // A note picked over a quieter one still ringing, its pitch climbing
+    // into tune over the first milliseconds: it starts on the semitone below,
+    // and what rose moves it up to itself. Then partials on twice its period
+    // grow in as it rings and the estimates read it an octave low. The note
+    // moved to stays, as one started on itself does.
+    struct Case
+    {
+        const char* what;
+        int ringing;
+        int picked;
+    };
+
+    const Case cases[] = {{"A3 over E3", 52, 57}, {"F#3 over C#3", 49, 54}, {"G#3 over E3", 52, 56}};
+    constexpr double pickedAt = 0.5;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = harmonicTone(1.3, keyHz(c.ringing),
+                                  [](int, double t) { return 0.15 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5); });
+        std::vector<double> tone(static_cast<std::size_t>(0.8 * fs), 0.0);
+        double phase = 0.0; ///< of the note's fundamental, in cycles
+
+        for (std::size_t i = 0; i < tone.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+            const double ring = 0.3 * std::min(1.0, t / 0.002) * std::exp(-t);
+            const double grown = 0.25 * std::clamp((t - 0.05) / 0.15, 0.0, 1.0) * ring;
+
+            for (int h = 1; h <= 4; ++h)
+                tone[i] += ring / h * std::sin(twoPi * h * phase);
+
+            for (int h = 1; h <= 7; h += 2)
+                tone[i] += grown * std::sin(twoPi * h * phase / 2.0);
+
+            phase += keyHz(c.picked) * std::pow(2.0, -0.8 * std::exp(-t / 0.01) / 12.0) / fs;
+        }
+
+        std::uint32_t noise = 12345;
+        addPicked(input, tone, pickedAt, noise);
+
+        double t = 0.0;
+        bool startedBelow = false;
+        int low = 0;
+        int off = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+                    const auto& d = player.getPitchDetector();
+                    const double n = player.getCurrentNote() - player.getShift();
+                    startedBelow = startedBelow || (t > pickedAt && n == c.picked - 1);
+                    low += t > pickedAt + 0.3 && d.getConfidence() > 0.7 &&
+                                   test::semitonesBetween(d.getFrequency(), keyHz(c.picked)) < -11.5
+                               ? 1
+                               : 0;
+                    off += t > pickedAt + 0.06 && n != c.picked ? 1 : 0;
+                });
+
+        // The fixture does what it is for: the note started a semitone low,
+        // and the detector reads it an octave low as it rings.
+        EXPECT_TRUE(startedBelow) << c.what;
+        EXPECT_GT(low, 20) << c.what;
+        EXPECT_EQ(off, 0) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, NewNoteReadOnTheCommonPeriodOfTwoRingingNotesStartsItself)
 {
     useBank(sineBank(28, 100, 3));
