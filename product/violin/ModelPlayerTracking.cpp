@@ -353,9 +353,9 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
         awayCount = std::max(awayCount, PeriodGoneBelow::estimates);
 
     // Moved down in its attack onto an attack's sub-octave, a note gives way
-    // sooner to the octave above.
+    // sooner to the octave above (the frame is read only for that reading).
     const bool upSooner =
-        movedDown && away == asRead &&
+        movedDown && away == asRead && away == 12.0 &&
         HalfPeriodStart::movesUpSooner(away, confidence, frameDifferenceAt(noteToFrequency(base)),
                                        frameDifferenceAt(noteToFrequency(base + 12.0)), sinceNote / sampleRate);
     const int needed =
