@@ -788,7 +788,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
 
     strumTopNote = -1.0;
     currentNote = n;
-    onItselfRun = 0;
+    onItselfCount = 0;
     singleNoteRun.start();
     longSelfRead.reset();
     pickedUnder.reset();

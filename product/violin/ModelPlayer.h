@@ -810,12 +810,13 @@ private:
         LowerNoteTakesOver). */
     bool lowerNoteTakesOver(double offset) const noexcept;
 
-    /** True when a held note that the estimates read on itself for
-        awayChangeEstimates in a row is now read on its third or on one of
-        its fifth to eighth partials (offset semitones above it) with no
-        smaller rise since, unless its own first two partials were found
-        gone from under such a reading within thinningTime of its start
-        (see ownPartialsUnder). */
+    /** True when a held note that awayChangeEstimates confident estimates
+        read on itself since its start, in a row or not (a stray reading
+        between them says nothing of the note), is now read on its third or
+        on one of its fifth to eighth partials (offset semitones above it)
+        with no smaller rise since, unless its own first two partials were
+        found gone from under such a reading within thinningTime of its
+        start (see ownPartialsUnder). */
     bool partialOfHeldNote(double offset) noexcept;
 
     /** True when the newest octaveCheckSize samples of the wide ring hold at
@@ -1035,7 +1036,7 @@ private:
     double thirdLater = -1.0;          ///< a start read as itself without the note above before it
     int runStepCount = 0;              ///< estimates in a row a run's step from the note it replaced
     double runStepEstimate = -1.0;     ///< the last of them
-    int onItselfRun = 0;               ///< estimates in a row on the held note, latched at awayChangeEstimates
+    int onItselfCount = 0;             ///< confident estimates on the held note since its start
     bool ownPartialsLost = false;      ///< the held note's first partials were gone soon after its start
 
     double lowStart = -1.0;            ///< that start again, while a run above it can still move it

@@ -1393,7 +1393,7 @@ bool ModelPlayer::partialOfHeldNote(double offset) noexcept
     // its frequency, or on its fifth to eighth partial (its tone thins out
     // to one partial as it dies away), with no rise of the level, is read
     // on its own partial: nothing was picked.
-    if (onItselfRun < awayChangeEstimates || softRiseAge < softRiseWindow * sampleRate ||
+    if (onItselfCount < awayChangeEstimates || softRiseAge < softRiseWindow * sampleRate ||
         !(std::abs(offset - thirdPeriod) < 0.5 || (offset > 0.0 && onPeriodMultiple(offset, 5))))
         return false;
 
@@ -2049,9 +2049,6 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         stableCount = 0;
 
-        if (onItselfRun < awayChangeEstimates)
-            onItselfRun = 0;
-
         // A held note's less confident estimates count towards moving it too:
         // a note ringing under the next one keeps them low.
         if (!notePending && currentNote >= 0.0 && c >= ringingConfidence)
@@ -2459,10 +2456,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double base = currentNote - shift;
     const double r = 12.0 * nearestInt((p - base) / 12.0);
 
-    // Read on itself by confident estimates in a row, latched until the note
-    // changes.
-    if (onItselfRun < awayChangeEstimates)
-        onItselfRun = std::abs(p - base) < 0.5 ? onItselfRun + 1 : 0;
+    // Read on itself by confident estimates since its start.
+    if (std::abs(p - base) < 0.5 && onItselfCount < awayChangeEstimates)
+        ++onItselfCount;
 
     singleNoteRun.watch(p, c, base, logFrequencyToNote(logFrequency));
 

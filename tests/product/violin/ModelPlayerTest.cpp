@@ -345,5 +345,84 @@ TEST_F(ModelPlayerTest, PrepareStartsTheLevelFollowersAfresh)
     EXPECT_EQ(player.getCurrentNote(), 57.0);
 }
 
+/** A low string beating with the one a fourth above it is read surely
+    only a few estimates at a time. Once every partial but its third has
+    died away, the estimates read that partial: nothing was picked, so the
+    note stays, as it does after a plain run of sure readings. */
+TEST_F(ModelPlayerTest, NoteReadSurelyOnlyBetweenBeatsKeepsItsNoteWhenLeftOnItsThirdPartial)
+{
+    useBank(sineBank(28, 100, 3));
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // The upper string rings at half the lower one's level; both die away
+    // but for the lower note's third partial from `from` on, within 30 ms.
+    struct Case
+    {
+        const char* what;
+        int low;
+        int high;
+    };
+
+    const Case cases[] = {{"E2 under A2", 40, 45}, {"G2 under C3", 43, 48}, {"A2 under D3", 45, 50}};
+    const double from = 0.35;
+    const double fade = 0.03;
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto dying = [&](double t) { return std::clamp((from + fade - t) / fade, 0.0, 1.0); };
+        auto input = harmonicTone(0.7, keyHz(c.low),
+                                  [&](int h, double t)
+                                  {
+                                      const double held = 0.3 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5);
+                                      return h == 3 ? h * held : held * dying(t);
+                                  });
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+            input[i] +=
+                0.15 * std::min(1.0, t / 0.002) * std::exp(-t / 1.5) * dying(t) * std::sin(twoPi * keyHz(c.high) * t);
+        }
+
+        double left = 0.0, right = 0.0;
+        int sure = 0, run = 0, longestRun = 0, onThird = 0, elsewhere = 0;
+        auto readsSurely = [this](int note)
+        {
+            const auto& d = player.getPitchDetector();
+            return d.getConfidence() >= 0.86 && std::abs(test::semitonesBetween(d.getFrequency(), keyHz(note))) < 0.5;
+        };
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            player.processBlock(&input[i], &left, &right, 1);
+            const double t = static_cast<double>(i) / fs;
+
+            if (player.getPitchDetector().hasNewEstimate() && t < from)
+            {
+                const bool onLow = readsSurely(c.low);
+                sure += onLow ? 1 : 0;
+                run = onLow ? run + 1 : 0;
+                longestRun = std::max(longestRun, run);
+            }
+
+            if (player.getPitchDetector().hasNewEstimate() && t > from + fade + 0.05)
+                onThird += readsSurely(c.low + 19) ? 1 : 0;
+
+            if (t > 0.1)
+                elsewhere += player.getCurrentNote() - player.getShift() != c.low ? 1 : 0;
+        }
+
+        // The fixture does what it is for: sure readings of the low note come
+        // often, but never awayChangeEstimates in a row; then its third
+        // partial is read. No sample plays another note.
+        EXPECT_GE(sure, 3 * ModelPlayer::awayChangeEstimates) << c.what;
+        EXPECT_LT(longestRun, ModelPlayer::awayChangeEstimates) << c.what;
+        EXPECT_GT(onThird, 50) << c.what;
+        EXPECT_EQ(elsewhere, 0) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
