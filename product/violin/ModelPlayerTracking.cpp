@@ -921,7 +921,8 @@ double ModelPlayer::followPickedOver(double p) noexcept
 
         pickedOverNote = n;
         pickedOverFrom = p;
-        pickedOverRelease.reset();
+        pickedOverRelease.reset(nearestInt(n) - nearestInt(p),
+                                over.ringChange(p, p + 12.0, NewPartials::overPickedHarmonics));
         return n;
     }
 
@@ -930,10 +931,15 @@ double ModelPlayer::followPickedOver(double p) noexcept
     // gone or what rose names the lower note anew.
     const bool onPickedOver = pickedOverNote >= 0.0 && std::abs(played - pickedOverNote) <= 0.5;
 
+    const bool onFrom = p >= 0.0 && std::abs(p - pickedOverFrom) <= 0.5;
+
     if (onPickedOver)
         pickedOverRelease.watch(frameDifferenceAt(noteToFrequency(pickedOverNote)));
 
-    if (onPickedOver && p >= 0.0 && std::abs(p - pickedOverFrom) <= 0.5 &&
+    if (onPickedOver && onFrom)
+        pickedOverRelease.watchUnder(frameDifferenceAt(noteToFrequency(p)));
+
+    if (onPickedOver && onFrom &&
         !RingingStruckAgain::namesAgain(newPartials.getNote(), newPartials.getNewShare(), pickedOverFrom) &&
         (sinceNote < pickedOverHold * sampleRate || sinceOnset > sinceNote) && !pickedOverRelease.gone())
         return pickedOverNote;

@@ -5,12 +5,15 @@
 namespace quarnorvel
 {
 
-void PickedOverRelease::reset() noexcept
+void PickedOverRelease::reset(int over, double change) noexcept
 {
     heldCount = 0;
     held = false;
     least = 1.0;
     lost = false;
+    // Under an octave over the estimate, the note's lowest partial lies
+    // below the estimate's second, where the estimate has none.
+    sharesUnder = over > 0 && over < 12 && change >= ownChange;
 }
 
 void PickedOverRelease::watch(double difference) noexcept
@@ -19,6 +22,11 @@ void PickedOverRelease::watch(double difference) noexcept
     held = held || heldCount >= heldEstimates;
     least = std::min(least, difference);
     lost = lost || (held && least < aloneDifference && difference > lostDifference);
+}
+
+void PickedOverRelease::watchUnder(double difference) noexcept
+{
+    lost = lost || (sharesUnder && difference < aloneDifference);
 }
 
 } // namespace quarnorvel

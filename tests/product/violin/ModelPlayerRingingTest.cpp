@@ -1846,6 +1846,53 @@ TEST_F(ModelPlayerTest, NotePickedOverARingingBassHoldsUntilTheNextPick)
     }
 }
 
+TEST_F(ModelPlayerTest, BassStruckAgainWithANoteOverItPlaysOnOnceThatNoteIsDamped)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The bass struck again, its odd partials weaker, with a softer note
+    // less than an octave over it that is damped soon after: the detector
+    // reads the bass all along, and once the bass alone holds the frame
+    // the note over it has gone.
+    struct Case
+    {
+        int bass, picked;
+        double amplitude; ///< the bass's is 0.2
+    };
+
+    const Case cases[] = {
+        {45, 52, 0.08},
+        {45, 51, 0.08},
+        {43, 50, 0.1},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double struck = 0.5, damped = 0.8;
+        auto input = harmonicTone(1.6, keyHz(c.bass),
+                                  [&](int h, double t)
+                                  {
+                                      const double level = 0.2 * std::min(1.0, (t - 0.1) / 0.002);
+                                      return t < 0.1 ? 0.0 : t < struck || h % 2 == 0 ? level : 0.5 * level;
+                                  });
+        std::uint32_t noise = 12345;
+        addPicked(input,
+                  harmonicTone(1.6 - struck, keyHz(c.picked),
+                               [&](int, double t)
+                               {
+                                   return c.amplitude * std::min(1.0, t / 0.002) *
+                                          (t < damped - struck ? 1.0 : std::exp(-(t - damped + struck) / 0.005));
+                               }),
+                  struck, noise);
+        int off = 0;
+        const int played = blocksPlayed(input, 1.0, 1.55, c.bass, off);
+        EXPECT_LE(off, played / 10) << c.bass << " under " << c.picked << " at " << c.amplitude << ": " << off << " of "
+                                    << played << " blocks off the bass";
+    }
+}
+
 TEST_F(ModelPlayerTest, TwelfthOrOctavePickedOverARingingBassPlays)
 {
     useBank(sineBank(28, 100, 3));

@@ -42,6 +42,58 @@ TEST(PickedOverRelease, GoneOnlyOnceThePeriodHeldTheFrameAloneAndWasLost)
     }
 }
 
+TEST(PickedOverRelease, GoneOnceTheEstimatesPeriodHoldsTheFrameAloneUnderANoteThatWouldShareIt)
+{
+    // The frame's differences at the period of the estimate the note was
+    // read over, one an estimate.
+    struct Case
+    {
+        const char* what;
+        int over;      ///< semitones from the estimate to the note read over it
+        double change; ///< at the estimate's own partials, against its octave's
+        std::vector<double> differences;
+        bool gone;
+    };
+
+    const std::vector<double> alone = {0.1, 0.05, 0.03, 0.015, 0.01};
+    const std::vector<double> shared = {0.1, 0.08, 0.06, 0.05, 0.06};
+
+    const Case cases[] = {
+        // The estimate's own attack, read as a note over it.
+        {"a tritone over, the estimate struck", 6, 3.0, alone, true},
+        {"a sixth over, the estimate struck", 8, 1.5, alone, true},
+        {"a second over, the estimate struck", 2, 2.4, alone, true},
+        // A note over it that sounds.
+        {"a fifth over, sharing the frame", 7, 3.0, shared, false},
+        // The estimate's period alone says nothing of a note on its
+        // partials, nor of one over its octave.
+        {"an octave over", 12, 3.0, alone, false},
+        {"a tenth over", 16, 3.0, alone, false},
+        // Only its octave struck: that octave was picked over it.
+        {"the estimate's partials kept on", 6, 0.6, alone, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        PickedOverRelease release;
+        release.reset(c.over, c.change);
+
+        for (double d : c.differences)
+            release.watchUnder(d);
+
+        EXPECT_EQ(release.gone(), c.gone) << c.what;
+    }
+
+    // Reset with no interval, the estimate's period releases nothing.
+    PickedOverRelease release;
+    release.reset();
+
+    for (double d : alone)
+        release.watchUnder(d);
+
+    EXPECT_FALSE(release.gone());
+}
+
 TEST(PickedOverRelease, ResetStartsOverForTheNextNoteTaken)
 {
     PickedOverRelease release;
