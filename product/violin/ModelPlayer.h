@@ -622,7 +622,8 @@ private:
         note there; after, estimates on the note it moved from read it. */
     double followPickedOver(double p) noexcept;
     /** Moves to a note both readings of what rose name over the estimate p,
-        and holds it over the note it moved from. */
+        and holds it over the note it moved from until it has gone, as a note
+        picked over that one (PickedOverRelease). */
     double followAgreedRise(double p) noexcept;
     /** Moves to a note two octaves over the estimate p (the note played)
         that the rise's period reads, and holds it as followPickedOver does. */
@@ -867,6 +868,7 @@ private:
     double pickedOverNote = -1.0;        ///< the note followPickedOver moved to (fine), -1 for none
     double pickedOverFrom = -1.0;        ///< and the ringing note it moved from
     PickedOverRelease pickedOverRelease; ///< whether the note it moved to has gone
+    PickedOverRelease agreedRelease;     ///< whether the note followAgreedRise moved to has gone
     PickedUnder pickedUnder;             ///< a note picked under the held one without a rise
     double pickedUnderNote = -1.0;       ///< the note it moved to, -1 for none
     double pickedUnderFrom = -1.0;       ///< and the note that rings on over it

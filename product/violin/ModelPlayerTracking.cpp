@@ -921,8 +921,7 @@ double ModelPlayer::followPickedOver(double p) noexcept
 
         pickedOverNote = n;
         pickedOverFrom = p;
-        pickedOverRelease.reset(nearestInt(n) - nearestInt(p),
-                                over.ringChange(p, p + 12.0, NewPartials::overPickedHarmonics));
+        pickedOverRelease.take(n, p, over);
         return n;
     }
 
@@ -1020,6 +1019,7 @@ double ModelPlayer::followAgreedRise(double p) noexcept
         const double sounding = playedNote();
         const double low = lowStart;
         changeNote(nearestInt(q), q, true);
+        agreedRelease.take(q, p, newPartials);
         lowStart = riseOverLowStart.take(low, sounding, nearestInt(q));
         lowStartRunCount = 0;
         // The note taken is the smaller rise's pick: the rise starts no
@@ -1029,7 +1029,15 @@ double ModelPlayer::followAgreedRise(double p) noexcept
         return q;
     }
 
-    return agreedRise.onRinging(p, played, sinceNote / sampleRate);
+    // Held over the note it moved from until it has gone, as a note picked
+    // over that one is.
+    const double held = agreedRise.onRinging(p, played, sinceNote / sampleRate);
+
+    if (held == p)
+        return p;
+
+    agreedRelease.watchUnder(frameDifferenceAt(noteToFrequency(p)));
+    return agreedRelease.gone() ? p : held;
 }
 
 double ModelPlayer::followNeighbourRise(double p) noexcept
@@ -2417,7 +2425,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         noteOn(nearestInt(shift + o), false);
 
         if (heldUnder >= 0.0)
+        {
             agreedRise.holdOver(o, heldUnder);
+            agreedRelease.reset();
+        }
 
         keepsOctaveBelow = underRun > 0.0 || strumBelow;
 

@@ -1,4 +1,6 @@
 #include "product/violin/PickedOverRelease.h"
+#include "product/violin/NewPartials.h"
+#include "product/violin/NoteIntervals.h"
 
 #include <algorithm>
 
@@ -14,6 +16,12 @@ void PickedOverRelease::reset(int over, double change) noexcept
     // Under an octave over the estimate, the note's lowest partial lies
     // below the estimate's second, where the estimate has none.
     sharesUnder = over > 0 && over < 12 && change >= ownChange;
+}
+
+void PickedOverRelease::take(double n, double p, const NewPartials& partials) noexcept
+{
+    reset(notes::nearestInt(n) - notes::nearestInt(p),
+          partials.ringChange(p, p + 12.0, NewPartials::overPickedHarmonics));
 }
 
 void PickedOverRelease::watch(double difference) noexcept

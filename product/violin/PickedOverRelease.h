@@ -5,6 +5,8 @@
 namespace quarnorvel
 {
 
+class NewPartials;
+
 /** Whether a note taken for one picked over a ringing one has gone. Once a
     note is read picked over the one the estimates read, their readings of
     that lower note keep playing the note picked over it for as long as the
@@ -22,6 +24,10 @@ public:
         is the change at the estimate's partials that are not its octave's,
         against the rise at its octave's (see NewPartials::ringChange). */
     void reset(int over = 12, double change = 0.0) noexcept;
+
+    /** As reset, for note n just taken over estimate p from what rose in
+        partials (the analysis that read it). */
+    void take(double n, double p, const NewPartials& partials) noexcept;
 
     /** Takes the frame's difference at that note's period, at each estimate
         while it plays. */

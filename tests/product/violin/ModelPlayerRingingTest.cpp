@@ -1893,6 +1893,54 @@ TEST_F(ModelPlayerTest, BassStruckAgainWithANoteOverItPlaysOnOnceThatNoteIsDampe
     }
 }
 
+TEST_F(ModelPlayerTest, BassStruckAgainUnderTheNotePlayedOverItPlaysOnOnceTheNoteStruckWithItIsDamped)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A note picked over a ringing bass plays while the detector reads the
+    // bass. Then the bass is struck again, its odd partials weaker, with a
+    // softer note over the one played, less than an octave over the bass,
+    // and both notes are damped soon after: once the bass alone holds the
+    // frame, the note struck with it has gone.
+    struct Case
+    {
+        int bass, played, struck;
+        double amplitude; ///< of the note struck with the bass; the bass's is 0.2
+    };
+
+    const Case cases[] = {
+        {40, 45, 49, 0.1},
+        {40, 43, 50, 0.08},
+        {38, 41, 47, 0.1},
+        {45, 48, 53, 0.12},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double picked = 0.3, again = 0.6, damped = 0.7;
+        auto fading = [](double level, double until)
+        {
+            return [level, until](int, double t)
+            { return level * std::min(1.0, t / 0.002) * (t < until ? 1.0 : std::exp(-(t - until) / 0.005)); };
+        };
+        auto input = harmonicTone(1.4, keyHz(c.bass),
+                                  [&](int h, double t)
+                                  {
+                                      const double level = 0.2 * std::min(1.0, (t - 0.1) / 0.002);
+                                      return t < 0.1 ? 0.0 : t < again || h % 2 == 0 ? level : 0.5 * level;
+                                  });
+        std::uint32_t noise = 12345;
+        addPicked(input, harmonicTone(1.4 - picked, keyHz(c.played), fading(0.1, again - picked)), picked, noise);
+        addPicked(input, harmonicTone(1.4 - again, keyHz(c.struck), fading(c.amplitude, damped - again)), again, noise);
+        int off = 0;
+        const int played = blocksPlayed(input, damped + 0.03, again + 0.3, c.bass, off);
+        EXPECT_LE(off, played / 10) << c.bass << " struck again with " << c.struck << " under " << c.played << ": "
+                                    << off << " of " << played << " blocks off the bass";
+    }
+}
+
 TEST_F(ModelPlayerTest, TwelfthOrOctavePickedOverARingingBassPlays)
 {
     useBank(sineBank(28, 100, 3));
