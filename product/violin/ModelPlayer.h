@@ -869,6 +869,7 @@ private:
     double pickedOverFrom = -1.0;        ///< and the ringing note it moved from
     PickedOverRelease pickedOverRelease; ///< whether the note it moved to has gone
     PickedOverRelease agreedRelease;     ///< whether the note followAgreedRise moved to has gone
+    PickedOverRelease risePeriodRelease; ///< whether the note the rise's period read has gone
     PickedUnder pickedUnder;             ///< a note picked under the held one without a rise
     double pickedUnderNote = -1.0;       ///< the note it moved to, -1 for none
     double pickedUnderFrom = -1.0;       ///< and the note that rings on over it

@@ -734,12 +734,21 @@ void ModelPlayer::readRisePeriod(double& p, double& c) noexcept
     if (q >= 0.0)
     {
         changeNote(nearestInt(q), q, true);
+        risePeriodRelease.take(q, p, newPartials);
         p = q;
         c = risePeriod.getConfidence();
         return;
     }
 
-    p = risePeriod.onRinging(p, played);
+    // Held over the notes that rang before it until it has gone, as a note
+    // picked over them is; on its own octaves the estimate shares its period.
+    const double held = risePeriod.onRinging(p, played);
+
+    if (held != p && fromOctaves(held - p) > 0.5)
+        risePeriodRelease.watchUnder(frameDifferenceAt(noteToFrequency(p)));
+
+    if (!risePeriodRelease.gone())
+        p = held;
 }
 
 double ModelPlayer::stepBeyond(double f, double from, double offset, double interval) const noexcept

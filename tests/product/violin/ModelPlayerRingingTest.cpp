@@ -1941,6 +1941,40 @@ TEST_F(ModelPlayerTest, BassStruckAgainUnderTheNotePlayedOverItPlaysOnOnceTheNot
     }
 }
 
+TEST_F(ModelPlayerTest, NoteReadFromWhatRoseOverARingingBassGivesWayToTheBassOnceDamped)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A softer note picked a fifth over a ringing bass, which the rise of
+    // the spectrum reads while the detector keeps reading the bass, is then
+    // damped: once the bass alone holds the frame, the bass plays.
+    struct Case
+    {
+        int bass, picked;
+        double amplitude; ///< the bass's is 0.3
+        double damped;    ///< seconds; picked at 0.4
+    };
+
+    const Case cases[] = {
+        {40, 47, 0.11, 0.6},
+        {45, 52, 0.11, 0.5},
+        {45, 52, 0.11, 0.7},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(1.4 * fs), 0.0);
+        addString(input, c.bass, 0.0, 1.4, 0.3);
+        addString(input, c.picked, 0.4, c.damped, c.amplitude);
+        int off = 0;
+        const int played = blocksPlayed(input, c.damped + 0.15, 1.3, c.bass, off);
+        EXPECT_LE(off, played / 10) << c.picked << " over " << c.bass << " damped at " << c.damped << ": " << off
+                                    << " of " << played << " blocks off the bass";
+    }
+}
+
 TEST_F(ModelPlayerTest, TwelfthOrOctavePickedOverARingingBassPlays)
 {
     useBank(sineBank(28, 100, 3));
