@@ -601,7 +601,8 @@ private:
     /** Plays note, picked under ringing, which rings on over it. */
     void playPickedUnder(double note, double ringing) noexcept;
     /** A note picked over ringing ones while the estimate reads one of
-        them: the period of what rose plays (see RisePeriod). */
+        them: the period of what rose plays (see RisePeriod) until it has
+        gone, as a note picked over them (PickedOverRelease). */
     void readRisePeriod(double& p, double& c) noexcept;
     /** Within strumTopRead of a later rise of the onset level (a strum's
         later string) early in a note, or of the start of a note picked
