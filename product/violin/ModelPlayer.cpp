@@ -769,6 +769,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     namedRun.reset();
     const double n = note;
 
+    const double lastNoteFor = sinceNote / fs;
     // A run heard before a pick keeps its age over the note's restart.
     heardRunAge -= sinceNote;
     sinceNote = 0.0;
@@ -789,7 +790,13 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     strumTopNote = -1.0;
     currentNote = n;
     onItselfCount = 0;
-    singleNoteRun.start();
+
+    // Picked a step from the note before, it may be a run's next note.
+    if (legato || replacedNote < 0.0)
+        singleNoteRun.start();
+    else
+        singleNoteRun.startAfter(n - shift - replacedNote, lastNoteFor);
+
     longSelfRead.reset();
     pickedUnder.reset();
     periodGoneBelow.reset();

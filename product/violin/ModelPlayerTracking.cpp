@@ -1932,6 +1932,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             softRiseAge = sinceNote - at;
     }
 
+    // A run's next note sounds alone once its own period holds the frame.
+    if (!notePending && currentNote >= 0.0 && singleNoteRun.watchesPeriod())
+        singleNoteRun.watchPeriod(frameDifferenceAt(noteToFrequency(playedNote())));
+
     const double named = NeighbourRise::clearReading(newPartials, risePeriod);
     startReview.watch(p, c, notePending, named >= 0.0 ? named : newPartials.getNewest());
     watchThirdPeriodAfterStart(p, c);
@@ -1942,7 +1946,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double namedNew = newPartials.getNewShare() >= SingleNoteRun::namedShare ? newPartials.getNote() : -1.0;
     const bool waits = notePending ? late : softRiseAge < softRiseWindow * fs;
     readsNeighbour =
-        singleNoteRun.readsNeighbour(p, playedNote(), sinceNote / fs, ringingNote, namedNew) && waits && !bendFollowing;
+        singleNoteRun.readsNeighbour(p, playedNote(), sinceNote / fs, ringingNote, namedNew, notePending) && waits &&
+        !bendFollowing;
 
     if (movesOnConfirmedReleaseRise(c) || movesToNeighbourPeriod(p, c))
         return;

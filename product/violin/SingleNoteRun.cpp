@@ -56,11 +56,21 @@ bool SingleNoteRun::leansToNeighbour(double p, double before, double held, doubl
     return named < 0.0 || notes::harmonicallyRelated(notes::noteToFrequency(named), notes::noteToFrequency(neighbour));
 }
 
-bool SingleNoteRun::readsNeighbour(double p, double held, double heldFor, double ringing, double named) noexcept
+bool SingleNoteRun::readsNeighbour(double p, double held, double heldFor, double ringing, double named,
+                                   bool afterPick) noexcept
 {
-    const bool reads = readAlone() && heldFor < longestNote && leansToNeighbour(p, before, held, ringing, named);
+    const bool alone = afterPick ? sure >= sureReadings : readAlone();
+    const bool reads = alone && heldFor < longestNote && leansToNeighbour(p, before, held, ringing, named);
     before = p;
     return reads;
+}
+
+void SingleNoteRun::startAfter(double step, double beforeFor) noexcept
+{
+    const bool next =
+        readAlone() && beforeFor < longestNote && std::abs(step) >= leastStep && std::abs(step) <= widestStep;
+    start();
+    runsNext = next;
 }
 
 void SingleNoteRun::watch(double p, double c, double held, double tracked) noexcept
@@ -74,7 +84,7 @@ int SingleNoteRun::needed(double step, double c, double heldFor, double heldDiff
 {
     const bool ringing = held == End::Ringing;
     const bool young = held == End::Released || heldFor < (ringing ? longestNote : longestDampedNote);
-    const bool alone = sure >= sureReadings && young && heldDifference > heldPeriodHolds;
+    const bool alone = readAlone() && young && heldDifference > heldPeriodHolds;
     const bool nextStep = step >= leastStep && step <= (ringing ? widestStep : widestDampedStep);
     const double least = !ringing ? leastDampedConfidence : comingIn ? comingInConfidence : leastConfidence;
     return alone && nextStep && c >= least ? estimates : usual;

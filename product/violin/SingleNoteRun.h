@@ -6,7 +6,8 @@ namespace quarnorvel
 {
 
 /** The next note of a fast run, after a smaller rise or a pick: while the held note
-    sounds alone (read surely on itself a few times since it started),
+    sounds alone (read surely on itself a few times since it started, or
+    picked as the next note of such a run and its period has held the frame),
     started no longer ago than a run's note lasts and stops as the next
     comes (its period no longer holds the frame), a run of estimates a run's
     step from it starts the next note on fewer estimates. A strum's strings
@@ -144,15 +145,39 @@ public:
     /** True when estimate p reads the next note of a fast run beside the
         held note (see leansToNeighbour), that note sounding alone and
         started heldFor seconds ago, no longer than a run's note lasts.
+        After a pick (afterPick), whose attack reads between notes as it
+        settles, only a held note read surely on itself sounds alone here.
         Remembers p as the estimate before the next one. */
-    bool readsNeighbour(double p, double held, double heldFor, double ringing, double named) noexcept;
+    bool readsNeighbour(double p, double held, double heldFor, double ringing, double named,
+                        bool afterPick = false) noexcept;
 
     /** A note started: none of its readings counted yet. */
-    void start() noexcept { sure = 0; }
+    void start() noexcept
+    {
+        sure = 0;
+        runsNext = false;
+        periodHeld = false;
+    }
 
-    /** True when the held note has been read surely on itself often enough
-        to sound alone. */
-    bool readAlone() const noexcept { return sure >= sureReadings; }
+    /** A note picked step semitones from the note before, which started
+        beforeFor seconds ago. After a run's note that sounded alone, a run's
+        step away, it is the run's next note: a distorted note is seldom read
+        surely, and it sounds alone once its own period has held the frame
+        (see watchPeriod), as a strum's string ringing with others seldom
+        does. */
+    void startAfter(double step, double beforeFor) noexcept;
+
+    /** True while the frame's difference at the held note's period is
+        wanted (see watchPeriod). */
+    bool watchesPeriod() const noexcept { return runsNext && !periodHeld; }
+
+    /** The frame's difference at the held note's period, while the note is
+        held. */
+    void watchPeriod(double difference) noexcept { periodHeld = periodHeld || difference <= heldPeriodHolds; }
+
+    /** True when the held note sounds alone: read surely on itself often
+        enough, or a run's next note whose period has held the frame. */
+    bool readAlone() const noexcept { return sure >= sureReadings || (runsNext && periodHeld); }
 
     /** An estimate p, of confidence c, while the note held is held, its
         pitch followed to tracked (below 0 for none): a note started a
@@ -164,15 +189,18 @@ public:
         the run's newest of confidence c and step semitones from the held
         note that started heldFor seconds ago and ends as held says, the
         frame's difference at that note's period heldDifference: estimates
-        while that note sounds alone and stops, usual otherwise. An estimate
-        read as a note coming in (see startsOnFirst), or settled after a
-        pick (see settledAfterPick), counts from comingInConfidence. */
+        while that note sounds alone (see readAlone) and stops, usual
+        otherwise. An estimate read as a note coming in (see startsOnFirst),
+        or settled after a pick (see settledAfterPick), counts from
+        comingInConfidence. */
     int needed(double step, double c, double heldFor, double heldDifference, End held, int usual,
                bool comingIn = false) const noexcept;
 
 private:
-    int sure = 0;         ///< sure readings of the held note on itself
-    double before = -1.0; ///< the estimate before, -1 for none
+    int sure = 0;            ///< sure readings of the held note on itself
+    bool runsNext = false;   ///< the held note is a run's next after one that sounded alone
+    bool periodHeld = false; ///< its period has held the frame since it started
+    double before = -1.0;    ///< the estimate before, -1 for none
 };
 
 } // namespace quarnorvel

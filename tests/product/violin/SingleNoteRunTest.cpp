@@ -233,10 +233,16 @@ TEST(SingleNoteRun, ReadsTheNoteBesideOnlyAfterARunsNoteThatSoundedAlone)
         int sure;
         double heldFor;
         bool reads;
+        bool next = false;      ///< picked as the next note of a run, its period held
+        bool afterPick = false; ///< the readings follow a pick
     } cases[] = {
         {"a run's note read alone", 4, 0.1, true},
         {"read surely three times only", 3, 0.1, false},
         {"held for longer than a run's note", 4, 0.15, false},
+        {"a run's next note, its period held", 0, 0.1, true, true},
+        // A pick's attack reads between notes as it settles.
+        {"a run's next note, its period held, after a pick", 0, 0.1, false, true, true},
+        {"a run's note read alone, after a pick", 4, 0.1, true, false, true},
     };
 
     for (const auto& c : cases)
@@ -244,13 +250,90 @@ TEST(SingleNoteRun, ReadsTheNoteBesideOnlyAfterARunsNoteThatSoundedAlone)
         SingleNoteRun run;
         run.start();
 
+        if (c.next)
+        {
+            for (int i = 0; i < SingleNoteRun::sureReadings; ++i)
+                run.watch(55.0, 0.9, 55.0);
+
+            run.startAfter(2.0, 0.1);
+            run.watchPeriod(0.2);
+        }
+
         for (int i = 0; i < c.sure; ++i)
             run.watch(57.0, 0.9, 57.0);
 
         // The first leaning estimate has none before it past the midway.
-        EXPECT_FALSE(run.readsNeighbour(57.6, 57.0, c.heldFor, -1.0, -1.0)) << c.what;
-        EXPECT_EQ(run.readsNeighbour(57.6, 57.0, c.heldFor, -1.0, -1.0), c.reads) << c.what;
+        EXPECT_FALSE(run.readsNeighbour(57.6, 57.0, c.heldFor, -1.0, -1.0, c.afterPick)) << c.what;
+        EXPECT_EQ(run.readsNeighbour(57.6, 57.0, c.heldFor, -1.0, -1.0, c.afterPick), c.reads) << c.what;
     }
+}
+
+TEST(SingleNoteRun, TakesARunsNextNoteAsSoundingAloneOnceItsPeriodHeldTheFrame)
+{
+    // A distorted run's notes are seldom read surely: the note picked a
+    // run's step after a run's note that sounded alone sounds alone too once
+    // its own period has held the frame. A strum's string, ringing with the
+    // others, seldom holds it.
+    const struct
+    {
+        const char* what;
+        int sureBefore;    ///< sure readings of the note before on itself
+        double beforeFor;  ///< seconds the note before was held
+        double step;       ///< semitones from it to the note picked
+        double difference; ///< the least frame's difference at the picked note's period
+        bool alone;
+        bool chained = false; ///< the note before was such a run's next note itself
+    } cases[] = {
+        {"a whole tone up, its period held", 4, 0.1, 2.0, 0.25, true},
+        {"a semitone down, its period held", 4, 0.1, -1.0, 0.3, true},
+        {"its period never held the frame", 4, 0.1, 2.0, 0.35, false},
+        {"after a note read surely three times only", 3, 0.1, 2.0, 0.25, false},
+        {"after a note held longer than a run's note", 4, 0.15, 2.0, 0.25, false},
+        {"further off than a run's step", 4, 0.1, 5.0, 0.25, false},
+        {"closer than a run's step", 4, 0.1, 0.5, 0.25, false},
+        {"after a run's next note that sounded alone", 0, 0.1, 2.0, 0.25, true, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SingleNoteRun run;
+        run.start();
+
+        if (c.chained)
+        {
+            for (int i = 0; i < SingleNoteRun::sureReadings; ++i)
+                run.watch(53.0, 0.9, 53.0);
+
+            run.startAfter(2.0, 0.1);
+            run.watchPeriod(0.2);
+        }
+
+        for (int i = 0; i < c.sureBefore; ++i)
+            run.watch(55.0, 0.9, 55.0);
+
+        run.startAfter(c.step, c.beforeFor);
+        EXPECT_FALSE(run.readAlone()) << c.what;
+
+        for (const double d : {0.9, c.difference, 0.6})
+            if (run.watchesPeriod())
+                run.watchPeriod(d);
+
+        EXPECT_EQ(run.readAlone(), c.alone) << c.what;
+        EXPECT_EQ(run.needed(2.0, 0.6, 0.05, 0.5, SingleNoteRun::End::Ringing, 4),
+                  c.alone ? SingleNoteRun::estimates : 4)
+            << c.what;
+    }
+
+    // A note started otherwise (legato, or the same note picked again) is
+    // no run's next.
+    SingleNoteRun run;
+
+    for (int i = 0; i < SingleNoteRun::sureReadings; ++i)
+        run.watch(55.0, 0.9, 55.0);
+
+    run.start();
+    EXPECT_FALSE(run.watchesPeriod());
+    EXPECT_FALSE(run.readAlone());
 }
 
 } // namespace
