@@ -7,6 +7,17 @@ namespace quarnorvel
 namespace
 {
 
+/** Starts run on a note picked a whole tone over one read surely on itself
+    at note, the picked note's period holding the frame. */
+void startAsRunsNextNote(SingleNoteRun& run, double note)
+{
+    for (int i = 0; i < SingleNoteRun::sureReadings; ++i)
+        run.watch(note, 0.9, note);
+
+    run.startAfter(2.0, 0.1);
+    run.watchPeriod(0.2);
+}
+
 TEST(SingleNoteRun, StartsARunsNextNoteOnFewerEstimatesOnlyWhileTheHeldNoteSoundsAloneAndStops)
 {
     using End = SingleNoteRun::End;
@@ -251,13 +262,7 @@ TEST(SingleNoteRun, ReadsTheNoteBesideOnlyAfterARunsNoteThatSoundedAlone)
         run.start();
 
         if (c.next)
-        {
-            for (int i = 0; i < SingleNoteRun::sureReadings; ++i)
-                run.watch(55.0, 0.9, 55.0);
-
-            run.startAfter(2.0, 0.1);
-            run.watchPeriod(0.2);
-        }
+            startAsRunsNextNote(run, 55.0);
 
         for (int i = 0; i < c.sure; ++i)
             run.watch(57.0, 0.9, 57.0);
@@ -300,13 +305,7 @@ TEST(SingleNoteRun, TakesARunsNextNoteAsSoundingAloneOnceItsPeriodHeldTheFrame)
         run.start();
 
         if (c.chained)
-        {
-            for (int i = 0; i < SingleNoteRun::sureReadings; ++i)
-                run.watch(53.0, 0.9, 53.0);
-
-            run.startAfter(2.0, 0.1);
-            run.watchPeriod(0.2);
-        }
+            startAsRunsNextNote(run, 53.0);
 
         for (int i = 0; i < c.sureBefore; ++i)
             run.watch(55.0, 0.9, 55.0);
