@@ -109,6 +109,12 @@ void TableStyle::watch(juce::Component& c)
         r->stateWatcher.registerComponentToUpdate(&c);
 }
 
+void TableStyle::dropCachedSheet(juce::Component& c)
+{
+    if (auto* r = getRoot())
+        r->css.clearCache(&c);
+}
+
 std::unique_ptr<juce::LookAndFeel> TableStyle::createLookAndFeel()
 {
     return std::make_unique<StyleSheetLookAndFeel>(root);

@@ -32,6 +32,7 @@ public:
     int getPseudoState(juce::Component& c) const override;
     void addClass(juce::Component& c, const juce::String& className) override;
     void watch(juce::Component& c) override;
+    void dropCachedSheet(juce::Component& c) override;
     std::unique_ptr<juce::LookAndFeel> createLookAndFeel() override;
 
 private:

@@ -36,10 +36,7 @@ LockedContainerExtraComponent::LockedContainerExtraComponent(NodeBase* n)
     {
         connections = NetworkEditorGlue::findOutsideConnections(*n);
 
-        if (auto* c = dynamic_cast<NodeContainer*>(n))
-            for (auto* child : c->getNodeList())
-                if (child->getFactoryName() == "locked_mod" && dynamic_cast<ModulationSourceNode*>(child) != nullptr)
-                    hasModulationOutput = true;
+        hasModulationOutput = ModulationSourceNode::getLockedModulationChild(n) != nullptr;
     }
 
     if (hasModulationOutput)

@@ -91,6 +91,20 @@ PropertyEditor::PropertyEditor(NodeBase* n, bool useTwoColumns, juce::ValueTree 
         for (auto p : n->getPropertyTree())
             rows.add(new NodePropertyComponent(p, n));
 
+    // two-column rows stand out on a light ground
+    if (useTwoColumns)
+    {
+        const juce::Colour light(0xffaaaaaa);
+
+        for (auto* row : rows)
+        {
+            row->setColour(juce::TextPropertyComponent::backgroundColourId, light);
+
+            if (auto* first = row->getChildComponent(0))
+                first->setColour(juce::ComboBox::backgroundColourId, light);
+        }
+    }
+
     panel.addProperties(rows);
     panel.setLookAndFeel(&laf);
     addAndMakeVisible(panel);

@@ -438,7 +438,7 @@ void ScriptWatchTable::setHolder(ApiProviderBase::Holder* h)
 
     if (h != nullptr)
     {
-        setRowHeight(static_cast<int>(h->getCodeFontSize() / 0.7));
+        setFontSize(static_cast<float>(h->getCodeFontSize()));
         rebuildLines();
         startTimer(400);
     }

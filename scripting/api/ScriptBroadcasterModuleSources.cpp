@@ -483,7 +483,10 @@ void Broadcaster::attachToModuleParameter(const juce::var& moduleIds, const juce
 
         const auto name = p.toString();
 
-        if (name == "Bypassed" || name == "Enabled" || name == "Intensity")
+        // "Intensity" is the pseudo-parameter of modulators only; elsewhere it is a name like any other.
+        const bool intensity = name == "Intensity" && !modules.isEmpty() && dynamic_cast<Modulation*>(modules[0]);
+
+        if (name == "Bypassed" || name == "Enabled" || intensity)
         {
             special = juce::Identifier(name);
             continue;
@@ -528,12 +531,10 @@ void Broadcaster::attachToRoutingMatrix(const juce::var& moduleIds, const juce::
     enableQueue = true;
 }
 
+// A broadcaster of another argument count is attached all the same: its messages follow the count rule of
+// sendMessageInternal (a single value fills every argument, a pair fills the first two).
 void Broadcaster::attachToNonRealtimeChange(const juce::var& m)
 {
-    if (getNumArguments() != 1)
-        throw juce::String("If you want to attach a broadcaster to non realtime change events, it needs a single "
-                           "parameter (bool isNonRealtime)");
-
     auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
 
     if (mc == nullptr)
@@ -545,10 +546,6 @@ void Broadcaster::attachToNonRealtimeChange(const juce::var& m)
 
 void Broadcaster::attachToProcessingSpecs(const juce::var& m)
 {
-    if (getNumArguments() != 2)
-        throw juce::String("If you want to attach a broadcaster to processing specs, it needs two parameters "
-                           "(sampleRate, blockSize)");
-
     auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
 
     if (mc == nullptr)

@@ -3,6 +3,7 @@
 #include "css/Parser.h"
 #include "tests/css/StyledRoot.h"
 #include "ui/frontend/BorderPanel.h"
+#include "ui/frontend/MultilineLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,25 @@ TEST(StyleSheetLookAndFeelTest, PanelsAreDrawnFromTheirSheetUnderAStyleSheetLook
     EXPECT_EQ(image.getPixelAt(3, 3).getARGB(), 0xff123456u);
     EXPECT_EQ(image.getPixelAt(50, 45).getARGB(), 0xffff0000u) << "a panel without a sheet keeps its own look";
     root.setLookAndFeel(nullptr);
+}
+
+TEST(StyleSheetLookAndFeelTest, AScriptLabelsEditorIsStyledByTheTreeItSitsIn)
+{
+    test::StyledRoot root("input { color: #102030; font-size: 20px; }");
+    root.setSize(200, 100);
+    MultilineLabel label("label");
+    root.addAndMakeVisible(label);
+    label.setBounds(0, 0, 100, 30);
+
+    // the editor is one of the tree's styled components: its first check applies the sheet
+    label.setEditable(true);
+    label.showEditor();
+    auto* editor = label.getCurrentTextEditor();
+    ASSERT_NE(editor, nullptr);
+    root.stateWatcher.checkChanges(editor, root.css.getForComponent(editor), 0);
+    EXPECT_EQ(editor->findColour(juce::TextEditor::textColourId), juce::Colour(0xff102030));
+    EXPECT_FLOAT_EQ(editor->getFont().getHeight(), 20.0f);
+    label.hideEditor(true);
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 namespace runa
 {
 
-/** What the floating-tile tables take from the style sheets of the styled
-    tree they sit in. The CSS engine lies above this layer: it implements the
+/** What the floating-tile tables and the script labels take from the style
+    sheets of the styled tree they sit in. The CSS engine lies above this layer: it implements the
     interface and installs its maker once at start-up
     (simple_css::TableStyle::install()). Selectors are CSS texts ("tr",
     ".range-slider"); every sheet is looked up with the scope component given
@@ -56,6 +56,10 @@ public:
 
     /** The tree's state watcher applies its sheet to the component. */
     virtual void watch(juce::Component& c) = 0;
+
+    /** Forgets the sheet the tree cached for the component, so the next
+        lookup reads its type and place again. */
+    virtual void dropCachedSheet(juce::Component& c) = 0;
 
     /** A new look that draws the standard widgets from the tree's sheets. */
     virtual std::unique_ptr<juce::LookAndFeel> createLookAndFeel() = 0;

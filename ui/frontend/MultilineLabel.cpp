@@ -1,5 +1,7 @@
 #include "ui/frontend/MultilineLabel.h"
 
+#include "ui/floating_tiles/TableStyleSheets.h"
+
 namespace runa
 {
 
@@ -7,6 +9,10 @@ MultilineLabel::MultilineLabel(const juce::String& name) : juce::Label(name, {})
 {
     // The type under which style sheets address the label.
     getProperties().set("custom-type", "label");
+
+    // a styled tree above forgets a sheet it looked up before the label had its type
+    if (auto sheets = TableStyleSheets::makeFor(*this))
+        sheets->dropCachedSheet(*this);
 }
 
 void MultilineLabel::setPasswordMode(bool shouldHideText)
@@ -27,6 +33,9 @@ juce::TextEditor* MultilineLabel::createEditorComponent()
 
     if (passwordMode)
         ed->setPasswordCharacter('*');
+
+    if (auto sheets = TableStyleSheets::makeFor(*this))
+        sheets->watch(*ed);
 
     return ed;
 }

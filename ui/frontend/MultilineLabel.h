@@ -24,6 +24,7 @@ public:
     void paint(juce::Graphics& g) override;
 
 protected:
+    /** The editor is styled by the sheets of the tree the label sits in. */
     juce::TextEditor* createEditorComponent() override;
 
 private:

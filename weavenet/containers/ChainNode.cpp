@@ -170,9 +170,9 @@ void OfflineChainNode::process(ProcessData& d)
 SoftBypassNode::SoftBypassNode(DspNetwork* n, juce::ValueTree d)
     : SerialNode(n, d), smoothingProperty(PropertyIds::SmoothingTime, 20)
 {
+    smoothingProperty.initialise(this);
     smoothingProperty.setAdditionalCallback([this](const juce::Identifier&, const juce::var& v)
                                             { setSmoothingTime(static_cast<int>(v)); });
-    smoothingProperty.initialise(this);
 }
 
 void SoftBypassNode::setSmoothingTime(int milliseconds)

@@ -125,10 +125,9 @@ void DynamicBlockSizeNode::process(ProcessData& d)
 FixedBlockXNode::FixedBlockXNode(DspNetwork* n, juce::ValueTree d)
     : SerialNode(n, d), blockSizeProperty(PropertyIds::BlockSize, "64")
 {
+    blockSizeProperty.initialise(this);
     blockSizeProperty.setAdditionalCallback([this](const juce::Identifier&, const juce::var& v)
                                             { blockSizeChanged(v); });
-    blockSizeProperty.initialise(this);
-    blockSizeChanged(blockSizeProperty.getValue());
 }
 
 void FixedBlockXNode::blockSizeChanged(const juce::var& v)

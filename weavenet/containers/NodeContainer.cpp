@@ -3,6 +3,7 @@
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/network/DynamicChainBuilder.h"
+#include "weavenet/node/ModulationSourceNode.h"
 #include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/PropertyIds.h"
 
@@ -487,7 +488,7 @@ juce::Rectangle<int> getExtraBounds(const NodeContainer& c)
         return {};
 
     for (auto* n : c.getNodeList())
-        if (n->getFactoryName() == "locked_mod")
+        if (ModulationSourceNode::isLockedModulationNode(*n))
             return {0, 0, 256, 70};
 
     return {0, 0, 128, 32};

@@ -66,9 +66,9 @@ void dynamic_list::initialise(NodeBase* n)
                                        rebuildMultiOutputSlots();
                                });
 
+    numParameters.initialise(n);
     numParameters.setAdditionalCallback([this](const juce::Identifier& id, const juce::var& value)
                                         { updateNumParameters(id, value); });
-    numParameters.initialise(n);
 
     if (!rebuildMultiOutputSlots())
     {

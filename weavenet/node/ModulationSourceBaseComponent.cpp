@@ -397,20 +397,8 @@ ModulationSourceNode* ModulationSourceBaseComponent::getSourceNodeFromParent() c
         if (auto* n = NodeComponentInterface::findNodeOf(this))
         {
 
-            if (auto* container = dynamic_cast<NodeContainer*>(n))
-            {
-                n = nullptr;
-
-                for (auto* c : container->getNodeList())
-                {
-                    if (c->getValueTree()[PropertyIds::FactoryPath].toString().fromFirstOccurrenceOf(
-                            ".", false, false) == "locked_mod")
-                    {
-                        n = c;
-                        break;
-                    }
-                }
-            }
+            if (dynamic_cast<NodeContainer*>(n) != nullptr)
+                n = ModulationSourceNode::getLockedModulationChild(n);
 
             sourceNode = dynamic_cast<ModulationSourceNode*>(n);
             searched = true;

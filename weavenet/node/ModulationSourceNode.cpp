@@ -62,11 +62,16 @@ void ModulationSourceNode::rebuildModulationConnections()
     holder->setParameter(targetNode, chain);
 }
 
+bool ModulationSourceNode::isLockedModulationNode(const NodeBase& n)
+{
+    return n.getFactoryName().startsWith("locked_mod");
+}
+
 ModulationSourceNode* ModulationSourceNode::getLockedModulationChild(NodeBase* container)
 {
     if (auto* c = dynamic_cast<NodeContainer*>(container))
         for (auto* child : c->getNodeList())
-            if (child->getFactoryName() == "locked_mod")
+            if (isLockedModulationNode(*child))
                 return dynamic_cast<ModulationSourceNode*>(child);
 
     return nullptr;

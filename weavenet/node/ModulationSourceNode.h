@@ -35,8 +35,12 @@ public:
 
     bool isPrepared() const noexcept { return prepared; }
 
-    /** The first child whose node name is "locked_mod" of a container, else
-        null. */
+    /** True for the nodes that put a modulation dragger on their locked
+        container: "locked_mod" and "locked_mod_unscaled". */
+    static bool isLockedModulationNode(const NodeBase& n);
+
+    /** The first child of a container that isLockedModulationNode(), as a
+        modulation source, else null. */
     static ModulationSourceNode* getLockedModulationChild(NodeBase* container);
 
 protected:

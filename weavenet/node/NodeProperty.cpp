@@ -25,13 +25,21 @@ void NodeProperty::initialise(NodeBase* n)
     }
 
     valueListener.setCallback(propertyTree, {PropertyIds::Value}, runa::valuetree::AsyncMode::Synchronously,
-                              [this](const juce::Identifier&, const juce::var& v)
+                              [this](const juce::Identifier& valueId, const juce::var& v)
                               {
                                   currentValue = v;
 
                                   if (!storing && additionalCallback)
-                                      additionalCallback(id, v);
+                                      additionalCallback(valueId, v);
                               });
+}
+
+void NodeProperty::setAdditionalCallback(const Callback& c)
+{
+    additionalCallback = c;
+
+    if (additionalCallback)
+        additionalCallback(PropertyIds::Value, currentValue);
 }
 
 void NodeProperty::storeValue(const juce::var& newValue, juce::UndoManager* um)

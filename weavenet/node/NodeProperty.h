@@ -26,7 +26,9 @@ public:
     /** Writes the value without calling the change callback. */
     void storeValue(const juce::var& newValue, juce::UndoManager* um);
 
-    void setAdditionalCallback(const Callback& c) { additionalCallback = c; }
+    /** Stores the change callback and, when it is not empty, calls it at once
+        with "Value" and the current value, so the owner applies it there. */
+    void setAdditionalCallback(const Callback& c);
 
     juce::var getValue() const { return currentValue; }
     juce::Identifier getId() const { return id; }

@@ -34,11 +34,9 @@ void dynamic_matrix::initialise(NodeBase* n)
         refreshTables();
     }
 
+    embeddedData.initialise(n);
     embeddedData.setAdditionalCallback([this](const juce::Identifier&, const juce::var& v)
                                        { restoreFromText(v.toString()); });
-    embeddedData.initialise(n);
-
-    restoreFromText(embeddedData.getValue());
 }
 
 bool dynamic_matrix::restoreFromText(const juce::String& text)

@@ -18,12 +18,16 @@ GlobalCableNode::GlobalCableNode(DspNetwork* n, juce::ValueTree d)
     NodePropertyRegistry::addNodeId("global_cable", "IsControlNode");
     NodePropertyRegistry::addNodeId("global_cable", "IsFixRuntimeTarget");
     connection.initialise(this);
-    connection.setAdditionalCallback([this](const juce::Identifier& id, const juce::var& v)
-                                     { updateConnection(id, v); });
     initParameterData(createInternalParameterList());
 
-    if (connection.getValue().isNotEmpty())
-        updateConnection(PropertyIds::Connection, connection.getValue());
+    // a loaded network connects at once; a new node stays as it is until a cable is chosen
+    connection.setAdditionalCallback(
+        [this](const juce::Identifier& id, const juce::var& v)
+        {
+            if (connectionCallbackInstalled || v.toString().isNotEmpty())
+                updateConnection(id, v);
+        });
+    connectionCallbackInstalled = true;
 }
 
 GlobalCableNode::~GlobalCableNode()

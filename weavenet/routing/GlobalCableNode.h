@@ -58,6 +58,7 @@ public:
 private:
     mutable runa::ReadWriteSpinLock lock;
     GlobalRoutingManager::Cable::Ptr currentCable;
+    bool connectionCallbackInstalled = false;
     GlobalRoutingManager::Ptr manager;
     NodePropertyT<juce::String> connection;
     parameter::dynamic_base_holder holder;

@@ -45,8 +45,15 @@ GlobalRoutingNodeBase::GlobalRoutingNodeBase(DspNetwork* n, juce::ValueTree d)
       connection(PropertyIds::Connection, juce::String())
 {
     connection.initialise(this);
-    connection.setAdditionalCallback([this](const juce::Identifier& id, const juce::var& v)
-                                     { updateConnection(id, v); });
+
+    // the first call comes before the derived node exists: initialiseNode() connects a loaded node
+    connection.setAdditionalCallback(
+        [this](const juce::Identifier& id, const juce::var& v)
+        {
+            if (connectionCallbackInstalled)
+                updateConnection(id, v);
+        });
+    connectionCallbackInstalled = true;
 }
 
 GlobalRoutingNodeBase::~GlobalRoutingNodeBase()

@@ -61,6 +61,7 @@ protected:
 
     mutable runa::ReadWriteSpinLock lock;
     GlobalRoutingManager::Signal::Ptr currentSignal;
+    bool connectionCallbackInstalled = false;
     GlobalRoutingManager::Ptr manager;
     NodePropertyT<juce::String> connection;
     PrepareSpecs lastSpecs;

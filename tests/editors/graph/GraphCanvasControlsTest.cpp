@@ -582,14 +582,15 @@ TEST_F(GraphToolbarTest, LockedContainersAreCompactWithTheirDragSource)
 {
     auto plain = node("container.chain", "plain", {node("test.gain", "g1")});
     auto withOutput = node("container.chain", "withOutput", {node("control.locked_mod", "lm")});
-    auto* n = make(network("net", node("container.chain", "net", {plain, withOutput})));
+    auto unscaled = node("container.chain", "unscaled", {node("control.locked_mod_unscaled", "lmu")});
+    auto* n = make(network("net", node("container.chain", "net", {plain, withOutput, unscaled})));
 
     const struct
     {
         const char* id;
         int width, height;
         bool dragSource;
-    } cases[] = {{"plain", 128, 22, false}, {"withOutput", 256, 60, true}};
+    } cases[] = {{"plain", 128, 22, false}, {"withOutput", 256, 60, true}, {"unscaled", 256, 60, true}};
 
     for (const auto& c : cases)
     {

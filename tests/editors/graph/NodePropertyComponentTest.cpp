@@ -146,6 +146,33 @@ TEST_F(NodePropertyRowsTest, ThePropertyEditorShowsNodePropertiesUndoably)
     EXPECT_EQ(props.getChildWithProperty(PropertyIds::ID, "Code")[PropertyIds::Value].toString(), "typed");
 }
 
+TEST_F(NodePropertyRowsTest, TwoColumnRowsGetTheLightBackground)
+{
+    auto* n = make(network("net", node("container.chain", "net", {node("test.gain", "g")})));
+    auto* g = n->getNodeWithId("g");
+    const juce::Colour light(0xffaaaaaa);
+
+    for (const bool twoColumns : {true, false})
+    {
+        PropertyEditor editor(g, twoColumns, g->getValueTree(), {PropertyIds::ID}, false);
+        int rows = 0;
+
+        for (auto* c : editor.getPanel().getChildren())
+            if (auto* row = dynamic_cast<juce::PropertyComponent*>(c))
+            {
+                ++rows;
+                EXPECT_EQ(row->findColour(juce::TextPropertyComponent::backgroundColourId) == light, twoColumns)
+                    << row->getName();
+
+                if (auto* first = row->getChildComponent(0))
+                    EXPECT_EQ(first->findColour(juce::ComboBox::backgroundColourId) == light, twoColumns)
+                        << row->getName();
+            }
+
+        EXPECT_GT(rows, 0);
+    }
+}
+
 class CallbackRowTest : public runa::test::ScriptEffectTest
 {
 };

@@ -128,8 +128,19 @@ protected:
 TEST_F(WatchTableTest, TheRowsOfACompiledScript)
 {
     EXPECT_EQ(table.getName(), "Watch Script Variable");
-    EXPECT_EQ(table.getTable().getRowHeight(), static_cast<int>(processor->getCodeFontSize() / 0.7));
     EXPECT_EQ(table.getTimerInterval(), 400);
+
+    // the cells' font (0.7 of a row) is the code font, whichever way the size arrives
+    for (const float size : {14.0f, 15.0f, 16.0f, 19.0f, 23.0f})
+    {
+        mc.setCodeFontSize(size);
+        table.setHolder(processor);
+        const int fromHolder = table.getTable().getRowHeight();
+        EXPECT_NEAR(fromHolder * 0.7, size, 0.35) << size;
+
+        table.setFontSize(size);
+        EXPECT_EQ(table.getTable().getRowHeight(), fromHolder) << size;
+    }
 
     struct Expected
     {

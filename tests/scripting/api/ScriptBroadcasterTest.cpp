@@ -670,20 +670,21 @@ TEST_F(ScriptBroadcasterTest, EngineStateSources)
     EXPECT_EQ(eval("b.sr"), "48000.0");
     EXPECT_FALSE(eval("got.length") == "0");
 
-    // a broadcaster of the wrong size is refused
-    const char* refused[][2] = {
-        {"b = Engine.createBroadcaster({a: 0, c: 0}); b.attachToNonRealtimeChange('');",
-         "If you want to attach a broadcaster to non realtime change events, it needs a single parameter (bool "
-         "isNonRealtime)"},
-        {"b = Engine.createBroadcaster(0); b.attachToProcessingSpecs('');",
-         "If you want to attach a broadcaster to processing specs, it needs two parameters (sampleRate, blockSize)"},
-    };
+    // a broadcaster of another size is attached all the same, its messages filled by the count rule
+    run("b = Engine.createBroadcaster({a: 0, c: 0});"
+        "b.addListener('', 't', function(a, c) { got.push(a + '/' + c); }); got = [];");
+    EXPECT_TRUE(run("b.attachToNonRealtimeChange('nrt');").isEmpty());
+    EXPECT_EQ(broadcaster()->getNumSources(), 1);
+    mc.getNonRealtimeBroadcaster().sendMessage(juce::sendNotificationSync, true);
+    EXPECT_EQ(eval("got[got.length - 1]"), "1/1") << eval("got.join(',')");
+    mc.getNonRealtimeBroadcaster().sendMessage(juce::dontSendNotification, false);
 
-    for (const auto& r : refused)
-    {
-        EXPECT_TRUE(run(r[0]).contains(r[1])) << run(r[0]);
-        EXPECT_EQ(broadcaster()->getNumSources(), 0);
-    }
+    run("b = Engine.createBroadcaster({sr: 0});"
+        "b.addListener('', 't', function(sr) { got.push('sr ' + sr); }); got = [];");
+    EXPECT_TRUE(run("b.attachToProcessingSpecs('prepare');").isEmpty());
+    EXPECT_EQ(broadcaster()->getNumSources(), 1);
+    mc.getSpecBroadcaster().sendMessage(juce::sendNotificationSync, 44100.0, 128);
+    EXPECT_TRUE(loopUntil([&]() { return eval("got[got.length - 1]") == "sr 44100.0"; })) << eval("got.join(',')");
 }
 
 TEST_F(BroadcasterComponentTest, PropertyAndVisibilitySources)
@@ -950,8 +951,10 @@ TEST_F(ScriptBroadcasterTest, ModuleParameterSource)
     }
 
     // an unknown module or parameter attaches nothing
+    // "Intensity" is only a modulator's pseudo-parameter: on this chain it is an unknown name
     for (const juce::String& bad : {juce::String("b.attachToModuleParameter('Nobody', 0, 'x');"),
-                                    "b.attachToModuleParameter('" + id + "', 'noSuchParameter', 'x');"})
+                                    "b.attachToModuleParameter('" + id + "', 'noSuchParameter', 'x');",
+                                    "b.attachToModuleParameter('" + id + "', 'Intensity', 'x');"})
     {
         EXPECT_TRUE(run(bad).isEmpty());
         EXPECT_EQ(broadcaster()->getNumSources(), 1) << bad;

@@ -1,10 +1,11 @@
 #pragma once
 
-// The rows of the node catalogue test, typed in from the catalogue as its
-// families are given, never generated from the code. Each family with node
-// classes has one file of rows (MathCatalogueRows.cpp) and one entry in
-// getCatalogueFamilies(); its rows say per node name what the network must
-// build.
+// The rows of the node catalogue test: per node name, the registration kind,
+// description and parameters the network must build, written out as fixed
+// expectations (not read from NodeCatalogue, so a change to the catalogue
+// fails here until its rows change too). Each family with node classes has
+// one file of rows (MathCatalogueRows.cpp) and one entry in
+// getCatalogueFamilies().
 
 #include "weavenet/core/Error.h"
 #include "weavenet/factory/NodeCatalogue.h"

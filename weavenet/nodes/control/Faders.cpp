@@ -47,7 +47,6 @@ void dynamic::initialise(NodeBase* n)
 {
     modeProperty.initialise(n);
     modeProperty.setAdditionalCallback([this](const juce::Identifier&, const juce::var& v) { setMode(v.toString()); });
-    setMode(modeProperty.getValue());
 }
 
 void dynamic::setMode(const juce::String& name)

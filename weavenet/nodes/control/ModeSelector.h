@@ -38,7 +38,6 @@ public:
 
         property.initialise(n);
         property.setAdditionalCallback([this](const juce::Identifier&, const juce::var& v) { setMode(v.toString()); });
-        setMode(property.getValue());
     }
 
     void setMode(const juce::String& name)

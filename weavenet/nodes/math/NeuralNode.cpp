@@ -177,7 +177,6 @@ NeuralNode<NV>::NeuralNode(DspNetwork* n, juce::ValueTree d) : NodeBase(n, d), m
 
     model.initialise(this);
     model.setAdditionalCallback([this](const juce::Identifier&, const juce::var& v) { setModel(v.toString()); });
-    setModel(model.getValue());
 }
 
 template <int NV>

@@ -75,6 +75,7 @@ dynamic::~dynamic() = default;
 void dynamic::initialise(NodeBase* n)
 {
     node = n;
+    connection.initialise(n);
     connection.setAdditionalCallback(
         [this](const juce::Identifier&, const juce::var&)
         {
@@ -82,7 +83,6 @@ void dynamic::initialise(NodeBase* n)
             DspNetwork::ScopedNetworkWriteLock sl(network, true);
             connectReceives();
         });
-    connection.initialise(n);
 }
 
 void dynamic::prepareSend(const PrepareSpecs& ps)

@@ -418,8 +418,9 @@ TEST_F(EnvelopeNodesTest, AhdsrSettersReplaceNonFiniteValuesAndShowLevelsInDecib
         ASSERT_TRUE(std::isfinite(b.getSample(0, i)));
 }
 
-/** The attack-release envelope as specified: a one-pole with the time
-    constant exp(ln 0.01 / samples), a linear ramp and their blend by k. */
+/** A reference attack-release envelope, written apart from the node: a
+    one-pole with the time constant exp(ln 0.01 / samples), a linear ramp
+    and their blend by k. */
 struct ReferenceAr
 {
     ReferenceAr(double attackMs, double releaseMs, float curve) : k(curve)
