@@ -12,6 +12,27 @@ namespace
 {
 /** Samples from one hand-over of the settings to the next. */
 constexpr int refreshInterval = 32;
+
+/** One input sample folded to mono: the sum of the channels as the dry path
+    plays it, and the same sum with each channel within a limit, which is all
+    the voices, their followers and the meters hear. A sum that is not finite
+    (a NaN, an infinity, or two channels near the float limit) is silence in
+    both. */
+struct FoldedSample
+{
+    float hot;
+    float bounded;
+};
+
+inline FoldedSample foldToMono(float left, float right, float limit) noexcept
+{
+    const float sum = left + right;
+
+    if (!std::isfinite(sum))
+        return {0.0f, 0.0f};
+
+    return {sum, std::clamp(left, -limit, limit) + std::clamp(right, -limit, limit)};
+}
 } // namespace
 
 Engine::Engine()
@@ -23,6 +44,7 @@ Engine::Engine()
 Engine::~Engine()
 {
     mono = {};
+    dryMono = {};
     voiceLeft = {};
     voiceRight = {};
     bowOutput = {};
@@ -92,6 +114,7 @@ void Engine::growWorkArrays(int n)
         voiceLeft.resize(size);
         voiceRight.resize(size);
         bowOutput.resize(size);
+        dryMono.resize(size);
         mono.resize(size);
     }
 }
@@ -260,6 +283,7 @@ QUARNORVEL_WIDE_VECTORS void Engine::processBlock(float* left, float* right, int
         growWorkArrays(n);
 
     double* const m = mono.data();
+    double* const dry = dryMono.data();
     const bool reference = referenceKernels;
 
     // the settings' targets, once per block (the reference works them out per sample)
@@ -268,10 +292,16 @@ QUARNORVEL_WIDE_VECTORS void Engine::processBlock(float* left, float* right, int
     for (int i = 0; i < n; ++i)
     {
         const double g = inputGain.process(reference ? std::pow(10.0, setting(InGain) / 20.0) : inputTarget);
-        const float sum = left[i] + right[i];
 
-        // a non-finite input would poison every recursive state downstream for good
-        m[i] = std::isfinite(sum) ? static_cast<double>(sum) * 0.5 * g : 0.0;
+        // Each channel within full scale for the voices, or above it by as
+        // much as the gain lowers it: what they hear never exceeds full
+        // scale, or full scale after the gain, so a hot sample leaves no held
+        // peak, follower or filter state that the hottest ordinary playing
+        // would not, and the input gain still brings a hot input down before it.
+        const float limit = static_cast<float>(std::max(1.0, 1.0 / g));
+        const FoldedSample folded = foldToMono(left[i], right[i], limit);
+        m[i] = static_cast<double>(folded.bounded) * 0.5 * g;
+        dry[i] = static_cast<double>(folded.hot) * 0.5 * g;
     }
 
     player->processBlock(m, voiceLeft.data(), voiceRight.data(), n);
@@ -345,8 +375,8 @@ QUARNORVEL_WIDE_VECTORS void Engine::processBlock(float* left, float* right, int
             const double d = dryMix.process(reference ? setting(Dry) : dryTarget);
             const double gain = outputGain.process(reference ? outputGainTarget() : outputTarget);
 
-            double outLeft = softClip((unroomed * toneLeft[j] + wet * roomLeft[j] + d * m[i]) * gain);
-            double outRight = softClip((unroomed * toneRight[j] + wet * roomRight[j] + d * m[i]) * gain);
+            double outLeft = softClip((unroomed * toneLeft[j] + wet * roomLeft[j] + d * dry[i]) * gain);
+            double outRight = softClip((unroomed * toneRight[j] + wet * roomRight[j] + d * dry[i]) * gain);
 
             // a room that turned non-finite starts again from silence
             if (!std::isfinite(outLeft) || !std::isfinite(outRight))

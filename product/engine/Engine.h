@@ -17,7 +17,10 @@ namespace quarnorvel
 /** The product's whole sound: folds the guitar to mono, plays the sampled
     voice and the bow voice, blends them, shapes the tone, runs the room, adds
     the dry signal, applies the output gain and a soft clip, and publishes 14
-    display values after every block. */
+    display values after every block. Everything but the dry signal hears the
+    input limited to full scale (above it only by as much as the input gain
+    lowers it), so a hot sample or passage leaves it as the limited input
+    would; the dry signal passes as it came, to the soft clip. */
 class Engine
 {
 public:
@@ -176,7 +179,8 @@ private:
     int abandonedInstrument = -1;
     double lastTone = 99.0;
 
-    std::vector<double> mono;
+    std::vector<double> mono;    ///< the input limited to full scale, for the voices
+    std::vector<double> dryMono; ///< the input as it came, for the dry path
     std::vector<double> voiceLeft;
     std::vector<double> voiceRight;
     std::vector<double> bowOutput;
