@@ -117,55 +117,48 @@ bool parseArguments(int argc, char** argv, Options& options)
 {
     runa::RenderArguments arguments(argc, argv);
 
-    return arguments.parse(
-        options.input, options.output, options.banks, printUsage,
-        [&](const juce::String& arg)
-        {
-            juce::String value;
+    return arguments.parse(options.input, options.output, options.banks, printUsage,
+                           [&](const juce::String& arg)
+                           {
+                               juce::String value;
 
-            if (arg == "--block" || arg == "--rate" || arg == "--tail")
-            {
-                if (!arguments.takeValue(value))
-                    return false;
+                               if (arg == "--block")
+                               {
+                                   double block = 0.0;
 
-                double v = 0.0;
+                                   if (!arguments.takeNumber(1, 65536, block))
+                                       return false;
 
-                if (!runa::RenderArguments::toNumber(value, v))
-                {
-                    std::fprintf(stderr, "error: %s needs a number, not \"%s\"\n", arg.toRawUTF8(), value.toRawUTF8());
-                    return false;
-                }
+                                   options.blockSize = static_cast<int>(block);
+                               }
+                               else if (arg == "--rate")
+                               {
+                                   if (!arguments.takeNumber(8000, 384000, options.phraseRate))
+                                       return false;
+                               }
+                               else if (arg == "--tail")
+                               {
+                                   if (!arguments.takeNumber(0, 60, options.tailSeconds))
+                                       return false;
+                               }
+                               else if (arg == "--set")
+                               {
+                                   if (!arguments.takeValue(value) || !parseSetting(value, options))
+                                       return false;
+                               }
+                               else if (arg.containsChar('=') && !arg.startsWith("-"))
+                               {
+                                   if (!parseSetting(arg, options))
+                                       return false;
+                               }
+                               else
+                               {
+                                   std::fprintf(stderr, "error: unknown argument \"%s\"\n", arg.toRawUTF8());
+                                   return false;
+                               }
 
-                if (arg == "--block" && v >= 1 && v <= 65536)
-                    options.blockSize = static_cast<int>(v);
-                else if (arg == "--rate" && v >= 8000 && v <= 384000)
-                    options.phraseRate = v;
-                else if (arg == "--tail" && v >= 0 && v <= 60)
-                    options.tailSeconds = v;
-                else
-                {
-                    std::fprintf(stderr, "error: bad value for %s: %s\n", arg.toRawUTF8(), value.toRawUTF8());
-                    return false;
-                }
-            }
-            else if (arg == "--set")
-            {
-                if (!arguments.takeValue(value) || !parseSetting(value, options))
-                    return false;
-            }
-            else if (arg.containsChar('=') && !arg.startsWith("-"))
-            {
-                if (!parseSetting(arg, options))
-                    return false;
-            }
-            else
-            {
-                std::fprintf(stderr, "error: unknown argument \"%s\"\n", arg.toRawUTF8());
-                return false;
-            }
-
-            return true;
-        });
+                               return true;
+                           });
 }
 
 /** Waits until the loader has finished its attempt for the requested

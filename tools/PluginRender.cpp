@@ -96,77 +96,69 @@ bool parseArguments(int argc, char** argv, Options& options)
 {
     runa::RenderArguments arguments(argc, argv);
 
-    return arguments.parse(
-        options.input, options.output, options.banks, printUsage,
-        [&](const juce::String& arg)
-        {
-            juce::String value;
+    return arguments.parse(options.input, options.output, options.banks, printUsage,
+                           [&](const juce::String& arg)
+                           {
+                               if (arg == "--plugin")
+                               {
+                                   if (!arguments.takeValue(options.plugin))
+                                       return false;
+                               }
+                               else if (arg == "--home")
+                               {
+                                   if (!arguments.takeValue(options.home))
+                                       return false;
+                               }
+                               else if (arg == "--editor-png")
+                               {
+                                   if (!arguments.takeValue(options.editorPng))
+                                       return false;
+                               }
+                               else if (arg == "--state-roundtrip")
+                               {
+                                   options.stateRoundtrip = true;
+                               }
+                               else if (arg == "--offline")
+                               {
+                                   options.offline = true;
+                               }
+                               else if (arg == "--info")
+                               {
+                                   options.infoOnly = true;
+                               }
+                               else if (arg == "--block" || arg == "--settle")
+                               {
+                                   const bool block = arg == "--block";
+                                   double v = 0.0;
 
-            if (arg == "--plugin")
-            {
-                if (!arguments.takeValue(options.plugin))
-                    return false;
-            }
-            else if (arg == "--home")
-            {
-                if (!arguments.takeValue(options.home))
-                    return false;
-            }
-            else if (arg == "--editor-png")
-            {
-                if (!arguments.takeValue(options.editorPng))
-                    return false;
-            }
-            else if (arg == "--state-roundtrip")
-            {
-                options.stateRoundtrip = true;
-            }
-            else if (arg == "--offline")
-            {
-                options.offline = true;
-            }
-            else if (arg == "--info")
-            {
-                options.infoOnly = true;
-            }
-            else if (arg == "--block" || arg == "--rate" || arg == "--tail" || arg == "--settle")
-            {
-                if (!arguments.takeValue(value))
-                    return false;
+                                   if (!arguments.takeNumber(block ? 1 : 0, block ? 65536 : 60000, v))
+                                       return false;
 
-                double v = 0.0;
+                                   if (block)
+                                       options.blockSize = static_cast<int>(v);
+                                   else
+                                       options.settleMs = static_cast<int>(v);
+                               }
+                               else if (arg == "--rate")
+                               {
+                                   if (!arguments.takeNumber(8000, 384000, options.rate))
+                                       return false;
 
-                if (!runa::RenderArguments::toNumber(value, v))
-                {
-                    std::fprintf(stderr, "error: %s needs a number, not \"%s\"\n", arg.toRawUTF8(), value.toRawUTF8());
-                    return false;
-                }
+                                   options.rateGiven = true;
+                               }
+                               else if (arg == "--tail")
+                               {
+                                   if (!arguments.takeNumber(0, 60, options.tailSeconds))
+                                       return false;
+                               }
+                               else
+                               {
+                                   std::fprintf(stderr, "error: unknown argument \"%s\"\n", arg.toRawUTF8());
+                                   return false;
+                               }
 
-                if (arg == "--block" && v >= 1 && v <= 65536)
-                    options.blockSize = static_cast<int>(v);
-                else if (arg == "--rate" && v >= 8000 && v <= 384000)
-                {
-                    options.rate = v;
-                    options.rateGiven = true;
-                }
-                else if (arg == "--tail" && v >= 0 && v <= 60)
-                    options.tailSeconds = v;
-                else if (arg == "--settle" && v >= 0 && v <= 60000)
-                    options.settleMs = static_cast<int>(v);
-                else
-                {
-                    std::fprintf(stderr, "error: bad value for %s: %s\n", arg.toRawUTF8(), value.toRawUTF8());
-                    return false;
-                }
-            }
-            else
-            {
-                std::fprintf(stderr, "error: unknown argument \"%s\"\n", arg.toRawUTF8());
-                return false;
-            }
-
-            return true;
-        });
+                               return true;
+                           });
 }
 
 void printPlugin(runa::PluginHost& host, const juce::File& bundle)

@@ -70,6 +70,28 @@ public:
         return ArgumentText::read(values[++index], target);
     }
 
+    /** Takes the argument after the current one as a number from min to
+        max; prints an error and returns false when there is none, it is no
+        number or it is out of the range. */
+    bool takeNumber(double min, double max, double& target)
+    {
+        juce::String value;
+        double number = 0.0;
+
+        if (!takeValue(value))
+            return false;
+
+        if (!toNumber(value, number) || number < min || number > max)
+        {
+            std::fprintf(stderr, "error: %s takes a number from %g to %g, not \"%s\"\n", current.toRawUTF8(), min, max,
+                         value.toRawUTF8());
+            return false;
+        }
+
+        target = number;
+        return true;
+    }
+
     /** The number a whole text gives (no more, no less); false for other
         text, and for infinity and NaN. */
     static bool toNumber(const juce::String& text, double& value)

@@ -333,9 +333,13 @@ TEST(InstallScript, MistakesAreNamedAndChangeNothing)
         const auto run = runInstall(home.folder, c.extra);
 
         if (c.exitCode < 0)
+        {
             EXPECT_NE(run.exitCode, 0) << run.output;
+        }
         else
+        {
             EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        }
 
         EXPECT_TRUE(run.output.contains(c.expected)) << run.output;
         EXPECT_FALSE(run.output.contains("fluidsynth") || run.output.contains("mkdir:")) << run.output;

@@ -71,7 +71,29 @@ protected:
         return file;
     }
 
+    /** Empties the folder the runs write into and the one they take as the
+        temporary folder, and puts an output there that a run would replace;
+        returns what the first holds. */
+    std::map<juce::String, juce::String> startAfresh() const
+    {
+        work.deleteRecursively();
+        temporary.deleteRecursively();
+        EXPECT_TRUE(work.createDirectory() && temporary.createDirectory());
+        EXPECT_TRUE(output.replaceWithText("what was there"));
+        return snapshot(work);
+    }
+
+    /** The run left the output and the temporary folder as they were. */
+    void expectAsBefore(const std::map<juce::String, juce::String>& workBefore, const test::ToolRun& result) const
+    {
+        EXPECT_EQ(snapshot(work), workBefore) << result.output;
+        EXPECT_EQ(snapshot(temporary, soundServerFiles), (std::map<juce::String, juce::String>{})) << result.output;
+    }
+
     const juce::File folder = test::uniqueTempFolder("runa_tool_files");
+    const juce::File work = folder.getChildFile("work");
+    const juce::File temporary = folder.getChildFile("tmp");
+    const juce::File output = work.getChildFile("out.wav");
 };
 
 // Paths holding letters beyond ASCII reach the file system as they were
@@ -182,9 +204,6 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
 {
     const auto banks = makeBanks("banks");
     const auto input = writePhrase(folder.getChildFile("input/long.wav"), 90.0);
-    const auto work = folder.getChildFile("work");
-    const auto temporary = folder.getChildFile("tmp");
-    const auto output = work.getChildFile("out.wav");
 
     struct Case
     {
@@ -219,11 +238,7 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
         for (const int signalNumber : {SIGINT, SIGTERM})
         {
             SCOPED_TRACE(juce::String(c.name) + ", signal " + juce::String(signalNumber));
-            work.deleteRecursively();
-            temporary.deleteRecursively();
-            ASSERT_TRUE(work.createDirectory() && temporary.createDirectory());
-            ASSERT_TRUE(output.replaceWithText("what was there"));
-            const auto workBefore = snapshot(work);
+            const auto workBefore = startAfresh();
             const int entriesBefore = countEntries(work) + countEntries(temporary);
 
             StartedTool run(c.args, {"TMPDIR=" + temporary.getFullPathName()});
@@ -254,8 +269,7 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
             run.signal(signalNumber);
             const auto result = run.finish();
             EXPECT_EQ(result.exitCode, 128 + signalNumber) << result.output;
-            EXPECT_EQ(snapshot(work), workBefore) << result.output;
-            EXPECT_EQ(snapshot(temporary, soundServerFiles), (std::map<juce::String, juce::String>{})) << result.output;
+            expectAsBefore(workBefore, result);
 
             // the child the bank maker ran goes with it
             for (int i = 0; i < 400 && aProcessNames(temporary.getFullPathName()); ++i)
@@ -272,9 +286,6 @@ TEST_F(ToolFiles, ARunThatMeetsAFullDiskLeavesWhatWasThere)
 {
     const auto banks = makeBanks("banks");
     const auto input = writePhrase(folder.getChildFile("input/phrase.wav"), 8.0);
-    const auto work = folder.getChildFile("work");
-    const auto temporary = folder.getChildFile("tmp");
-    const auto output = work.getChildFile("out.wav");
 
     struct Case
     {
@@ -303,19 +314,14 @@ TEST_F(ToolFiles, ARunThatMeetsAFullDiskLeavesWhatWasThere)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        work.deleteRecursively();
-        temporary.deleteRecursively();
-        ASSERT_TRUE(work.createDirectory() && temporary.createDirectory());
-        ASSERT_TRUE(output.replaceWithText("what was there"));
-        const auto workBefore = snapshot(work);
+        const auto workBefore = startAfresh();
 
         // 1 MB: less than a second of the output
         StartedTool run(test::withFileSizeLimit(1024, c.args), {"TMPDIR=" + temporary.getFullPathName()});
         const auto result = run.finish();
         EXPECT_EQ(result.exitCode, 1) << result.output;
         EXPECT_TRUE(result.output.contains("error: ") && result.output.contains(c.expected)) << result.output;
-        EXPECT_EQ(snapshot(work), workBefore) << result.output;
-        EXPECT_EQ(snapshot(temporary, soundServerFiles), (std::map<juce::String, juce::String>{})) << result.output;
+        expectAsBefore(workBefore, result);
     }
 }
 

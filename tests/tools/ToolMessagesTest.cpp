@@ -140,7 +140,7 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
         {"a tail that is no number",
          {engine, "--phrase", "--output", out, "--tail", "abc"},
          2,
-         "--tail needs a number, not \"abc\"",
+         "--tail takes a number from 0 to 60, not \"abc\"",
          nullptr},
 
         // inputs that cannot be rendered
@@ -230,7 +230,9 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
         EXPECT_TRUE(run.output.contains("error: ") && run.output.contains(c.expected)) << run.output;
 
         if (c.wrong != nullptr)
+        {
             EXPECT_FALSE(run.output.contains(c.wrong)) << run.output;
+        }
 
         EXPECT_EQ(snapshot(folder), before) << "the run left files behind";
     }
