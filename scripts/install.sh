@@ -58,7 +58,8 @@ stale() {
   pid="${pid#"$2".}"
   pid="${pid%%.*}"
   case "$pid" in '' | *[!0-9]*) return 0 ;; esac
-  ! kill -0 "$pid" 2>/dev/null
+  # another user's process may not be signalled, but it is there
+  ! kill -0 "$pid" 2>/dev/null && [ ! -d "/proc/$pid" ]
 }
 
 # Removes the staging folders that runs which ended left in a bundle folder.
