@@ -12,6 +12,9 @@
 #
 # --only limits the banks to the named instruments (repeatable); --no-build
 # takes the build folder as it is.
+#
+# A run that fails or is interrupted (Ctrl-C, SIGTERM) undoes what it did:
+# the bundle and the banks are as they were, and no temporary folder stays.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -26,6 +29,11 @@ only=()
 usage() {
   sed -n '/^#   bash/,/^# takes/p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit "${1:-2}"
+}
+
+fail() {
+  echo "install: $1" >&2
+  exit "${2:-1}"
 }
 
 while [ $# -gt 0 ]; do
@@ -43,22 +51,33 @@ done
 case "$prefix" in /*) ;; *) prefix="$PWD/$prefix" ;; esac
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 
+# Temporary folders are named after the run's process, so that a later run
+# tells the ones of a run that ended from those of one still going.
+stale() {
+  local pid="${1##*/}"
+  pid="${pid#"$2".}"
+  pid="${pid%%.*}"
+  case "$pid" in '' | *[!0-9]*) return 0 ;; esac
+  # another user's process may not be signalled, but it is there
+  ! kill -0 "$pid" 2>/dev/null && [ ! -d "/proc/$pid" ]
+}
+
+# Removes the staging folders that runs which ended left in a bundle folder.
+sweep_staging() {
+  local d
+  for d in "$1"/.QuarnOrvel.vst3.*; do
+    if [ -d "$d" ] && stale "$d" .QuarnOrvel.vst3; then rm -rf -- "$d"; echo "removed $d"; fi
+  done
+}
+
 # manifest lines: kind, tab, path (, tab, sha256 of a bank as installed)
 record() { printf '%s\t%s\t%s\n' "$1" "$2" "${3:-}" >>"$manifest"; }
 recorded() { [ -f "$manifest" ] && cut -f2 "$manifest" | grep -Fxq -- "$1"; }
 
-# Creates a folder and its missing parents, recording each one made.
-make_folder() {
-  local missing=() d="$1"
-  while [ ! -d "$d" ]; do missing=("$d" "${missing[@]}"); d="$(dirname "$d")"; done
-  for d in "${missing[@]}"; do
-    mkdir "$d"
-    folders_made+=("$d")
-  done
-}
-
 if [ "$uninstall" = 1 ]; then
+  prefixes=("$prefix")
   if [ ! -f "$manifest" ]; then
+    sweep_staging "$prefix"
     echo "install: nothing to uninstall (no manifest at $manifest)"
     exit 0
   fi
@@ -66,6 +85,7 @@ if [ "$uninstall" = 1 ]; then
   while IFS=$'\t' read -r kind path sum; do
     case "$kind" in
       bundle)
+        prefixes+=("$(dirname "$path")")
         if [ -d "$path" ]; then rm -rf -- "$path"; echo "removed $path"; fi ;;
       bank)
         if [ -f "$path" ]; then
@@ -79,12 +99,23 @@ if [ "$uninstall" = 1 ]; then
     esac
   done <"$manifest"
   rm -f -- "$manifest"
+  for p in "${prefixes[@]}"; do sweep_staging "$p"; done
   # folders the install made go too, deepest first, when nothing else is in them
   for d in "${folders[@]}"; do
     [ -d "$d" ] && rmdir -- "$d" 2>/dev/null && echo "removed $d" || true
   done
   exit 0
 fi
+
+# The folders the install would make must be makeable: no file in the way,
+# and the folder they would go into writable.
+for d in "$prefix" "$models"; do
+  while [ ! -d "$d" ]; do
+    [ -e "$d" ] && fail "\"$d\" is a file, not a folder" 2
+    d="$(dirname "$d")"
+  done
+  [ -w "$d" ] || fail "cannot write into the folder \"$d\"" 2
+done
 
 bundle="$build/product/resources/QuarnOrvel_artefacts/$build_type/VST3/QuarnOrvel.vst3"
 maker="$build/tools/runa_demo_bank_maker"
@@ -103,25 +134,100 @@ fi
 
 for needed in "$bundle" "$maker"; do
   if [ ! -e "$needed" ]; then
-    echo "install: $needed is missing; build first (bash scripts/build.sh)" >&2
-    exit 1
+    fail "$needed is missing; build first (bash scripts/build.sh)"
   fi
 done
 
-# The banks are rendered once into the build folder; an interrupted render
-# leaves nothing behind there.
-cache="$build/install-banks"
-mkdir -p "$cache"
-render() {
-  local work
-  work="$(mktemp -d "$cache/.render.XXXXXX")"
-  if ! "$maker" "$work" "$@"; then
-    rm -rf -- "$work"
-    echo "install: rendering the banks failed (fluidsynth and fluid-soundfont-gm are needed)" >&2
-    exit 1
+# the instruments, as the bank maker's usage lists them
+instruments=" $("$maker" --help | sed -n 's/^instruments: //p') "
+for stem in "${only[@]}"; do
+  case "$instruments" in
+    *" $stem "*) ;;
+    *) fail "there is no instrument \"$stem\"; the instruments are:$instruments" 2 ;;
+  esac
+done
+
+# What this run changes, undone when it fails or is interrupted.
+work=""            # a render of banks in the cache
+part=""            # a bank being copied
+staging=""         # the new bundle, and the one it replaces, beside the target
+bundle_placed=0    # the target is this run's new bundle
+banks_placed=()
+folders_made=()
+made_folders=()    # every folder this run made, outermost first
+manifest_lines=-1  # the manifest's lines before the run; -1: there was none
+maker_pid=""
+done_ok=0
+
+finish() {
+  local rc=$?
+  set +e
+  trap '' INT TERM HUP
+  if [ -n "$maker_pid" ]; then kill "$maker_pid" 2>/dev/null; wait "$maker_pid" 2>/dev/null; fi
+  [ -n "$work" ] && rm -rf -- "$work"
+  [ -n "$part" ] && rm -f -- "$part"
+  if [ "$done_ok" = 0 ]; then
+    local i
+    for ((i = ${#banks_placed[@]} - 1; i >= 0; i--)); do rm -f -- "${banks_placed[$i]}"; done
+    if [ "$bundle_placed" = 1 ]; then
+      rm -rf -- "$target"
+      [ -d "$staging/old" ] && mv -- "$staging/old" "$target"
+    fi
+    if [ "$manifest_lines" -lt 0 ]; then
+      rm -f -- "$manifest"
+    elif [ -f "$manifest" ] && [ "$(wc -l <"$manifest")" != "$manifest_lines" ]; then
+      head -n "$manifest_lines" -- "$manifest" >"$manifest.undo.$$" && mv -f -- "$manifest.undo.$$" "$manifest"
+      rm -f -- "$manifest.undo.$$"
+    fi
   fi
-  mv -f "$work"/*.qob "$cache/"
+  [ -n "$staging" ] && rm -rf -- "$staging"
+  if [ "$done_ok" = 0 ]; then
+    for ((i = ${#made_folders[@]} - 1; i >= 0; i--)); do rmdir -- "${made_folders[$i]}" 2>/dev/null; done
+  fi
+  exit "$rc"
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Creates a folder and its missing parents; folders_made lists those made.
+make_folder() {
+  local missing=() d="$1" message
+  folders_made=()
+  while [ ! -d "$d" ]; do missing=("$d" "${missing[@]}"); d="$(dirname "$d")"; done
+  for d in "${missing[@]}"; do
+    if ! message="$(mkdir -- "$d" 2>&1)"; then
+      fail "cannot create the folder \"$d\" (${message##*: })"
+    fi
+    folders_made+=("$d")
+    made_folders+=("$d")
+  done
+}
+
+# The banks are rendered once into the build folder; a render that ended
+# without finishing leaves nothing behind there.
+cache="$build/install-banks"
+make_folder "$cache"
+for d in "$cache"/.render.*; do
+  if [ -d "$d" ] && stale "$d" .render; then rm -rf -- "$d"; fi
+done
+
+render() {
+  if ! command -v fluidsynth >/dev/null; then
+    fail "rendering the banks needs fluidsynth (Debian: apt-get install fluidsynth)"
+  fi
+  work="$(mktemp -d "$cache/.render.$$.XXXXXX")"
+  local rc=0
+  # in the background, so that a signal reaches this script at once
+  "$maker" "$work" "$@" &
+  maker_pid=$!
+  wait "$maker_pid" || rc=$?
+  maker_pid=""
+  [ "$rc" = 0 ] || fail "rendering the banks failed (the bank maker's message is above)"
+  mv -f -- "$work"/*.qob "$cache/"
   rm -rf -- "$work"
+  work=""
 }
 
 banks=()
@@ -133,21 +239,26 @@ if [ ${#only[@]} -eq 0 ]; then
   fi
   for f in "$cache"/*.qob; do banks+=("$f"); done
 else
+  missing=()
   for stem in "${only[@]}"; do
-    if [ ! -f "$cache/$stem.qob" ]; then
-      echo "rendering the demonstration bank $stem (once)"
-      render --only "$stem"
-    fi
+    [ -f "$cache/$stem.qob" ] || missing+=("$stem")
     banks+=("$cache/$stem.qob")
   done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "rendering the demonstration banks of ${missing[*]} (once)"
+    args=()
+    for stem in "${missing[@]}"; do args+=(--only "$stem"); done
+    render "${args[@]}"
+  fi
 fi
+# the cache is the build's: it stays
+made_folders=()
 
-folders_made=()
+[ -f "$manifest" ] && manifest_lines="$(wc -l <"$manifest")"
 make_folder "$models"
 [ -f "$manifest" ] || : >"$manifest"
 for d in "${folders_made[@]}"; do record folder "$d"; done
 
-folders_made=()
 make_folder "$prefix"
 for d in "${folders_made[@]}"; do record folder "$d"; done
 
@@ -156,10 +267,12 @@ if [ -d "$target" ] && diff -rq "$bundle" "$target" >/dev/null 2>&1; then
   echo "up to date: $target"
 else
   [ -e "$target" ] && echo "replacing $target"
-  staging="$(mktemp -d "$prefix/.QuarnOrvel.vst3.XXXXXX")"
-  cp -a "$bundle/." "$staging/"
-  rm -rf -- "$target"
-  mv "$staging" "$target"
+  sweep_staging "$prefix" >/dev/null
+  staging="$(mktemp -d "$prefix/.QuarnOrvel.vst3.$$.XXXXXX")"
+  cp -a -- "$bundle" "$staging/new" || fail "cannot copy the bundle into \"$prefix\""
+  if [ -e "$target" ]; then mv -- "$target" "$staging/old"; fi
+  bundle_placed=1
+  mv -- "$staging/new" "$target"
   chmod 755 "$target"
   echo "installed $target"
 fi
@@ -177,10 +290,14 @@ for bank in "${banks[@]}"; do
     fi
     continue
   fi
-  cp "$bank" "$dest.part"
-  mv "$dest.part" "$dest"
+  part="$dest.part.$$"
+  cp -- "$bank" "$part" || fail "cannot copy the bank \"$name\" into \"$models\""
+  mv -- "$part" "$dest"
+  part=""
+  banks_placed+=("$dest")
   record bank "$dest" "$(sha256sum <"$dest" | cut -d' ' -f1)"
   installed=$((installed + 1))
 done
 
+done_ok=1
 echo "installed $installed of ${#banks[@]} model banks into $models"

@@ -7,31 +7,39 @@
 //
 // The main job, its test and the install script run it; the build does not.
 //
-//   runa_demo_bank_maker [output-folder] [--step semitones] [--only stem]
+//   runa_demo_bank_maker <output-folder> [--step semitones] [--only stem]...
 //                        [--soundfont file.sf2] [--fluidsynth program]
+//
+// Each bank shows in the folder only once it is whole; an interrupted run
+// leaves no part of one, nor its work files, nor a folder it made that holds
+// nothing.
 
 #include "product/violin/Bank.h"
 #include "product/violin/InstrumentTable.h"
 #include "tests/product/violin/ModelBankWriter.h"
+#include "tools/ArgumentText.h"
 #include "tools/FluidSynthRender.h"
+#include "tools/OutputFile.h"
+#include "tools/SignalCleanup.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <list>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
-
-#ifndef RUNA_DEMO_BANK_DIR
-#define RUNA_DEMO_BANK_DIR "build/demo-banks"
-#endif
 
 namespace
 {
@@ -71,9 +79,9 @@ constexpr int crossfadeFrames = 2400;
 
 struct Options
 {
-    juce::File output{juce::File::getCurrentWorkingDirectory().getChildFile(RUNA_DEMO_BANK_DIR)};
+    juce::File output;
     int step = 3;
-    juce::String only;
+    juce::StringArray only;
     juce::File soundFont{"/usr/share/sounds/sf2/FluidR3_GM.sf2"};
     juce::String fluidsynth{"fluidsynth"};
 };
@@ -247,14 +255,27 @@ bool cutRecording(const juce::AudioBuffer<float>& render, int startFrame, int no
     return out.loopEnd - out.loopStart >= quarnorvel::Bank::minLoopLength;
 }
 
-bool makeBank(const Options& options, const Instrument& instrument, const juce::File& work)
+enum class Result
+{
+    made,
+    failed, ///< this instrument
+    stopped ///< fluidsynth fails: the others would too
+};
+
+Result makeBank(const Options& options, const Instrument& instrument, const juce::File& work)
 {
     const auto slots = planSlots(instrument, options.step);
     const auto midi = work.getChildFile(juce::String(instrument.stem) + ".mid");
     const auto wav = work.getChildFile(juce::String(instrument.stem) + ".wav");
 
-    if (!writeMidi(instrument, slots, midi) || !render(options, midi, wav))
-        return false;
+    if (!writeMidi(instrument, slots, midi))
+    {
+        std::cerr << "error: cannot write " << midi.getFullPathName() << "\n";
+        return Result::stopped;
+    }
+
+    if (!render(options, midi, wav))
+        return Result::stopped;
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -262,8 +283,8 @@ bool makeBank(const Options& options, const Instrument& instrument, const juce::
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > (1 << 30))
     {
-        std::cerr << "cannot read " << wav.getFullPathName() << "\n";
-        return false;
+        std::cerr << "error: cannot read fluidsynth's render " << wav.getFullPathName() << "\n";
+        return Result::failed;
     }
 
     juce::AudioBuffer<float> audio(static_cast<int>(std::max(1u, reader->numChannels)),
@@ -275,8 +296,8 @@ bool makeBank(const Options& options, const Instrument& instrument, const juce::
 
     if (peak <= 0.0f)
     {
-        std::cerr << instrument.stem << ": the render is silent\n";
-        return false;
+        std::cerr << "error: " << instrument.stem << ": the render is silent\n";
+        return Result::failed;
     }
 
     ModelBankWriter writer;
@@ -295,14 +316,24 @@ bool makeBank(const Options& options, const Instrument& instrument, const juce::
     }
 
     if (writer.recordings.empty())
-        return false;
+        return Result::failed;
 
     const auto file = options.output.getChildFile(juce::String(instrument.stem) + ".qob");
+    runa::OutputFile bank(file);
+    juce::String error;
 
-    if (!writer.writeFile(file.getFullPathName().toStdString()))
+    if (bank.create(error))
     {
-        std::cerr << "cannot write " << file.getFullPathName() << "\n";
-        return false;
+        const auto bytes = writer.toBytes();
+
+        if (auto stream = bank.createStream())
+            stream->write(bytes.data(), bytes.size());
+    }
+
+    if (error.isNotEmpty() || !bank.commit(error))
+    {
+        std::cerr << "error: " << error << "\n";
+        return Result::stopped;
     }
 
     std::cout << file.getFullPathName() << ": " << writer.recordings.size() << " recordings, notes "
@@ -310,28 +341,173 @@ bool makeBank(const Options& options, const Instrument& instrument, const juce::
 
     midi.deleteFile();
     wav.deleteFile();
-    return true;
+    return Result::made;
 }
 
-bool parseArguments(int argc, char** argv, Options& options)
+void printUsage(std::ostream& out)
 {
+    out << "usage: runa_demo_bank_maker <output-folder> [--step semitones] [--only stem]...\n"
+           "                            [--soundfont file.sf2] [--fluidsynth program]\n\n"
+           "  <output-folder>  where the banks (\"<stem>.qob\") go; made when missing\n"
+           "  --step           semitones between the notes recorded, 1 .. 24 (default 3)\n"
+           "  --only           only this instrument (repeatable; default: all nineteen)\n"
+           "  --soundfont      the General MIDI sound font (default /usr/share/sounds/sf2/FluidR3_GM.sf2)\n"
+           "  --fluidsynth     the fluidsynth program (default: fluidsynth on the PATH)\n\n"
+           "instruments:";
+
+    for (const auto& instrument : instruments)
+        out << " " << instrument.stem;
+
+    out << "\n";
+}
+
+enum class Parsed
+{
+    ok,
+    help,
+    wrong
+};
+
+Parsed parseArguments(int argc, char** argv, Options& options)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
     for (int i = 1; i < argc; ++i)
     {
-        const juce::String a(argv[i]);
-        const bool hasValue = i + 1 < argc;
+        juce::String a, value;
 
-        if (a == "--step" && hasValue)
-            options.step = juce::jlimit(1, 24, juce::String(argv[++i]).getIntValue());
-        else if (a == "--only" && hasValue)
-            options.only = argv[++i];
-        else if (a == "--soundfont" && hasValue)
-            options.soundFont = juce::File::getCurrentWorkingDirectory().getChildFile(argv[++i]);
-        else if (a == "--fluidsynth" && hasValue)
-            options.fluidsynth = argv[++i];
-        else if (!a.startsWith("-"))
-            options.output = juce::File::getCurrentWorkingDirectory().getChildFile(a);
+        if (!runa::ArgumentText::read(argv[i], a))
+            return Parsed::wrong;
+
+        if (a == "--help" || a == "-h")
+            return Parsed::help;
+
+        if (a == "--step" || a == "--only" || a == "--soundfont" || a == "--fluidsynth")
+        {
+            if (i + 1 >= argc)
+            {
+                std::cerr << "error: " << a << " needs a value\n";
+                return Parsed::wrong;
+            }
+
+            if (!runa::ArgumentText::read(argv[++i], value))
+                return Parsed::wrong;
+        }
+
+        if (a == "--step")
+        {
+            options.step = value.containsOnly("0123456789") && value.length() <= 2 ? value.getIntValue() : 0;
+
+            if (options.step < 1 || options.step > 24)
+            {
+                std::cerr << "error: --step takes 1 to 24 semitones, not \"" << value << "\"\n";
+                return Parsed::wrong;
+            }
+        }
+        else if (a == "--only")
+        {
+            const bool known = std::any_of(std::begin(instruments), std::end(instruments),
+                                           [&](const Instrument& instrument) { return value == instrument.stem; });
+
+            if (!known)
+            {
+                std::cerr << "error: there is no instrument \"" << value << "\"\n";
+                return Parsed::wrong;
+            }
+
+            options.only.addIfNotAlreadyThere(value);
+        }
+        else if (a == "--soundfont")
+            options.soundFont = cwd.getChildFile(value);
+        else if (a == "--fluidsynth")
+            options.fluidsynth = value;
+        else if (a.startsWith("-"))
+        {
+            std::cerr << "error: unknown option \"" << a << "\"\n";
+            return Parsed::wrong;
+        }
+        else if (options.output != juce::File())
+        {
+            std::cerr << "error: a second output folder \"" << a << "\"\n";
+            return Parsed::wrong;
+        }
         else
+            options.output = cwd.getChildFile(a);
+    }
+
+    if (options.output == juce::File())
+    {
+        std::cerr << "error: no output folder given\n";
+        return Parsed::wrong;
+    }
+
+    return Parsed::ok;
+}
+
+std::uint32_t littleEndian32(const unsigned char* b)
+{
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+/** Why fluidsynth would not load the file as a sound font (it would render
+    with its default font instead); empty when it is a whole SoundFont 2
+    file. */
+juce::String checkSoundFont(const juce::File& file)
+{
+    const auto name = "\"" + file.getFullPathName() + "\"";
+
+    if (!file.existsAsFile())
+        return "there is no sound font " + name;
+
+    juce::FileInputStream in(file);
+
+    if (in.failedToOpen())
+        return "cannot read the sound font " + name + ": " + in.getStatus().getErrorMessage();
+
+    unsigned char head[12] = {};
+
+    if (in.read(head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "sfbk", 4) != 0)
+        return name + " is no SoundFont 2 file";
+
+    const auto claimed = static_cast<juce::int64>(littleEndian32(head + 4)) + 8;
+
+    if (claimed != file.getSize())
+        return "the sound font " + name + " is broken: its header gives " + juce::String(claimed) +
+               " bytes, the file holds " + juce::String(file.getSize());
+
+    return {};
+}
+
+/** Creates the folder and its missing parents, each one made known to
+    `made` (outermost first), which a signal removes while it holds nothing. */
+bool makeFolder(const juce::File& folder, std::list<std::pair<juce::File, runa::SignalCleanup::Remove>>& made,
+                juce::String& error)
+{
+    juce::Array<juce::File> missing;
+
+    for (auto f = folder; !f.isDirectory(); f = f.getParentDirectory())
+    {
+        if (f.exists())
+        {
+            error = "\"" + f.getFullPathName() + "\" is a file, not a folder";
             return false;
+        }
+
+        missing.insert(0, f);
+    }
+
+    for (const auto& f : missing)
+    {
+        made.emplace_back(std::piecewise_construct, std::forward_as_tuple(f),
+                          std::forward_as_tuple(f, runa::SignalCleanup::Kind::emptyFolder));
+
+        if (::mkdir(f.getFullPathName().toRawUTF8(), 0777) != 0)
+        {
+            error = "cannot create the folder \"" + f.getFullPathName() +
+                    "\": " + juce::String::fromUTF8(std::strerror(errno));
+            made.pop_back();
+            return false;
+        }
     }
 
     return true;
@@ -352,22 +528,39 @@ int main(int argc, char** argv)
         }
     }
 
-    if (!parseArguments(argc, argv, options))
+    switch (parseArguments(argc, argv, options))
     {
-        std::cerr << "usage: runa_demo_bank_maker [output-folder] [--step semitones] [--only stem]\n"
-                     "                            [--soundfont file.sf2] [--fluidsynth program]\n";
+    case Parsed::help:
+        printUsage(std::cout);
+        return 0;
+    case Parsed::wrong:
+        printUsage(std::cerr);
         return 2;
+    case Parsed::ok:
+        break;
     }
 
-    if (!options.soundFont.existsAsFile())
+    if (const auto problem = checkSoundFont(options.soundFont); problem.isNotEmpty())
     {
-        std::cerr << "sound font not found: " << options.soundFont.getFullPathName() << "\n";
+        std::cerr << "error: " << problem << "\n";
         return 1;
     }
 
-    if (!options.output.createDirectory())
+    runa::SignalCleanup::install();
+
+    // the folders this run makes go again when it makes no bank
+    std::list<std::pair<juce::File, runa::SignalCleanup::Remove>> madeFolders;
+    const auto removeMadeFolders = [&]
     {
-        std::cerr << "cannot create " << options.output.getFullPathName() << "\n";
+        for (auto f = madeFolders.rbegin(); f != madeFolders.rend(); ++f)
+            ::rmdir(f->first.getFullPathName().toRawUTF8());
+    };
+    juce::String error;
+
+    if (!makeFolder(options.output, madeFolders, error))
+    {
+        removeMadeFolders();
+        std::cerr << "error: " << error << "\n";
         return 1;
     }
 
@@ -376,10 +569,12 @@ int main(int argc, char** argv)
                           .getNonexistentChildFile("runa_demo_bank_maker_" + juce::String(::getpid()) + "_" +
                                                        juce::String::toHexString(juce::Random().nextInt64()),
                                                    "", false);
+    const runa::SignalCleanup::Remove workOnSignal(work, runa::SignalCleanup::Kind::folderTree);
 
     if (!work.createDirectory())
     {
-        std::cerr << "cannot create " << work.getFullPathName() << "\n";
+        removeMadeFolders();
+        std::cerr << "error: cannot create " << work.getFullPathName() << "\n";
         return 1;
     }
 
@@ -388,22 +583,24 @@ int main(int argc, char** argv)
 
     for (const auto& instrument : instruments)
     {
-        if (options.only.isNotEmpty() && options.only != instrument.stem)
+        if (!options.only.isEmpty() && !options.only.contains(instrument.stem))
             continue;
 
-        if (makeBank(options, instrument, work))
+        const auto result = makeBank(options, instrument, work);
+
+        if (result == Result::made)
             ++made;
         else
             ++failures;
+
+        if (result == Result::stopped)
+            break;
     }
 
     work.deleteRecursively();
 
-    if (made == 0 && failures == 0)
-    {
-        std::cerr << "no instrument named " << options.only << "\n";
-        return 2;
-    }
+    if (made == 0)
+        removeMadeFolders();
 
     return failures == 0 ? 0 : 1;
 }

@@ -9,13 +9,18 @@
 //
 // Settings are given by their table names in their own units, for example
 // bw_attack=500 vn_inst=2 room_mix=0.5; values are clamped to the table's
-// range (switches and lists are rounded to whole numbers).
+// range (switches and lists are rounded to whole numbers). The tail is long
+// enough for the room to decay at the settings used unless --tail gives it.
+// The output file shows only once it is whole: an interrupted or failed run
+// leaves what was there.
 
 #include "product/engine/Engine.h"
 #include "product/engine/ParameterTable.h"
 #include "product/violin/InstrumentTable.h"
+#include "tools/OutputFile.h"
 #include "tools/RenderArguments.h"
 #include "tools/RenderFiles.h"
+#include "tools/SignalCleanup.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -47,7 +52,7 @@ struct Options
     juce::String banks;
     int blockSize = 512;
     double phraseRate = 48000.0;
-    double tailSeconds = 1.5;
+    double tailSeconds = -1.0; ///< below 0: as the room needs
     std::vector<std::pair<int, double>> settings;
 };
 
@@ -55,6 +60,8 @@ void printUsage()
 {
     std::printf("usage: runa_engine_render [--input in.wav | --phrase] [--output out.wav] [--banks folder]\n"
                 "                          [--block n] [--rate hz] [--tail seconds] [name=value ...]\n\n"
+                "  --tail  seconds of silence rendered after the input (default: 1.5 times the room's\n"
+                "          decay, at least 1.5; 1.5 with the room off)\n\n"
                 "settings (default, range):\n");
 
     for (const auto& row : ParameterTable::rows)
@@ -63,22 +70,34 @@ void printUsage()
 
 bool parseSetting(const juce::String& text, Options& options)
 {
+    if (!text.containsChar('='))
+    {
+        std::fprintf(stderr, "error: \"%s\" is no setting: settings are name=value\n", text.toRawUTF8());
+        return false;
+    }
+
     const auto name = text.upToFirstOccurrenceOf("=", false, false).trim();
     const auto valueText = text.fromFirstOccurrenceOf("=", false, false).trim();
     const int index = ParameterTable::indexOf(name.toRawUTF8());
 
-    if (index < 0 || !text.containsChar('=') || valueText.isEmpty() || !valueText.containsOnly("0123456789.-+eE"))
+    if (index < 0)
     {
-        std::fprintf(stderr, "error: not a setting: \"%s\" (expected name=value)\n", text.toRawUTF8());
+        std::fprintf(stderr, "error: there is no setting \"%s\" (the list is below)\n", name.toRawUTF8());
         return false;
     }
 
     const auto& row = ParameterTable::rows[index];
-    double value = valueText.getDoubleValue();
+    double value = 0.0;
 
-    if (!std::isfinite(value))
+    if (valueText.isEmpty())
     {
-        std::fprintf(stderr, "error: \"%s\" is not a number\n", valueText.toRawUTF8());
+        std::fprintf(stderr, "error: %s has no value (%s=value)\n", row.name, row.name);
+        return false;
+    }
+
+    if (!runa::RenderArguments::toNumber(valueText, value))
+    {
+        std::fprintf(stderr, "error: %s: \"%s\" is not a number\n", row.name, valueText.toRawUTF8());
         return false;
     }
 
@@ -103,25 +122,24 @@ bool parseArguments(int argc, char** argv, Options& options)
                            {
                                juce::String value;
 
-                               if (arg == "--block" || arg == "--rate" || arg == "--tail")
+                               if (arg == "--block")
                                {
-                                   if (!arguments.takeValue(value))
+                                   double block = 0.0;
+
+                                   if (!arguments.takeNumber(1, 65536, block))
                                        return false;
 
-                                   const double v = value.getDoubleValue();
-
-                                   if (arg == "--block" && v >= 1 && v <= 65536)
-                                       options.blockSize = static_cast<int>(v);
-                                   else if (arg == "--rate" && v >= 8000 && v <= 384000)
-                                       options.phraseRate = v;
-                                   else if (arg == "--tail" && v >= 0 && v <= 60)
-                                       options.tailSeconds = v;
-                                   else
-                                   {
-                                       std::fprintf(stderr, "error: bad value for %s: %s\n", arg.toRawUTF8(),
-                                                    value.toRawUTF8());
+                                   options.blockSize = static_cast<int>(block);
+                               }
+                               else if (arg == "--rate")
+                               {
+                                   if (!arguments.takeNumber(8000, 384000, options.phraseRate))
                                        return false;
-                                   }
+                               }
+                               else if (arg == "--tail")
+                               {
+                                   if (!arguments.takeNumber(0, 60, options.tailSeconds))
+                                       return false;
                                }
                                else if (arg == "--set")
                                {
@@ -166,18 +184,34 @@ int main(int argc, char** argv)
     juce::AudioBuffer<float> audio;
     double rate = options.phraseRate;
     const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
+    runa::SignalCleanup::install();
+
+    // a folder that takes no file fails before the render
+    runa::OutputFile output(outputFile);
+    juce::String writeError;
+
+    if (!output.create(writeError))
+    {
+        std::fprintf(stderr, "error: %s\n", writeError.toRawUTF8());
+        return 2;
+    }
 
     if (const int result = runa::RenderFiles::loadInput(options.input, outputFile, audio, rate); result != 0)
         return result;
-
-    // room for the tail
-    const int inputLength = audio.getNumSamples();
-    audio.setSize(2, inputLength + static_cast<int>(options.tailSeconds * rate), true, true);
 
     Engine engine;
 
     for (const auto& s : options.settings)
         engine.setParameter(s.first, s.second);
+
+    const double tail = options.tailSeconds >= 0.0
+                            ? options.tailSeconds
+                            : runa::RenderArguments::defaultTail(engine.getParameter(quarnorvel::RoomMix),
+                                                                 engine.getParameter(quarnorvel::RoomDecay));
+
+    // room for the tail
+    const int inputLength = audio.getNumSamples();
+    audio.setSize(2, inputLength + static_cast<int>(tail * rate), true, true);
 
     engine.prepare(rate, options.blockSize);
 
@@ -211,16 +245,14 @@ int main(int argc, char** argv)
         engine.processBlock(left + start, right + start, n);
     }
 
-    juce::String writeError;
-
-    if (!runa::RenderFiles::writeWav(outputFile, audio, rate, writeError))
+    if (!runa::RenderFiles::writeWav(output, audio, rate, writeError))
     {
         std::fprintf(stderr, "error: %s\n", writeError.toRawUTF8());
         return 1;
     }
 
-    std::printf("output: %s, peak %.2f dB\n", outputFile.getFullPathName().toRawUTF8(),
-                juce::Decibels::gainToDecibels(audio.getMagnitude(0, audio.getNumSamples()), -200.0f));
+    std::printf("output: %s, %s\n", outputFile.getFullPathName().toRawUTF8(),
+                runa::RenderFiles::describePeak(audio.getMagnitude(0, audio.getNumSamples())).toRawUTF8());
 
     std::printf("display values:\n");
 

@@ -1,12 +1,114 @@
 #include "tools/FluidSynthRender.h"
 
+#include "tools/SignalCleanup.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace runa
 {
+
+namespace
+{
+
+/** The program's stderr (and stdout) is kept up to this many bytes. */
+constexpr size_t maxMessageBytes = 64 * 1024;
+
+/** Runs the program with its arguments, without a shell, to its end; an
+    interrupt of this process ends it too. Its output goes to `messages`.
+    Returns the wait status, or -1 (with `error`) when it could not start. */
+int runProgram(const juce::StringArray& args, std::string& messages, juce::String& error)
+{
+    std::vector<std::string> texts;
+
+    for (const auto& a : args)
+        texts.push_back(a.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& t : texts)
+        argv.push_back(t.data());
+
+    argv.push_back(nullptr);
+
+    int pipe[2];
+
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+    {
+        error = "cannot make a pipe: " + juce::String::fromUTF8(std::strerror(errno));
+        return -1;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
+
+    // the program writes as it would on its own: a file-size limit ends it
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int started = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(pipe[1]);
+
+    if (started != 0)
+    {
+        ::close(pipe[0]);
+        error = "cannot run \"" + args[0] + "\": " + juce::String::fromUTF8(std::strerror(started));
+        return -1;
+    }
+
+    SignalCleanup::setChild(pid);
+    char buffer[4096];
+
+    for (;;)
+    {
+        const auto n = ::read(pipe[0], buffer, sizeof(buffer));
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n <= 0)
+            break;
+
+        if (messages.size() < maxMessageBytes)
+            messages.append(buffer, static_cast<size_t>(n));
+    }
+
+    ::close(pipe[0]);
+    int status = 0;
+
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+
+    SignalCleanup::setChild(0);
+    return status;
+}
+
+} // namespace
 
 bool FluidSynthRender::writeMidi(const juce::MidiMessageSequence& track, int ticksPerQuarter, const juce::File& file)
 {
@@ -27,19 +129,44 @@ bool FluidSynthRender::render(const juce::String& program, const juce::StringArr
     args.addArray(options);
     args.addArray(juce::StringArray{"-F", wav.getFullPathName(), soundFont.getFullPathName(), midi.getFullPathName()});
 
-    juce::ChildProcess process;
+    std::string output;
+    juce::String error;
+    const int status = runProgram(args, output, error);
 
-    if (!process.start(args, juce::ChildProcess::wantStdErr))
+    if (status < 0)
     {
-        std::cerr << "cannot run " << program << "\n";
+        std::cerr << "error: " << error << "\n";
         return false;
     }
 
-    const auto messages = process.readAllProcessOutput();
+    // the program's text is shown as it came, but only as text
+    juce::String messages;
 
-    if (!process.waitForProcessToFinish(600000) || process.getExitCode() != 0 || !wav.existsAsFile())
+    if (juce::CharPointer_UTF8::isValidString(output.data(), static_cast<int>(output.size())))
+        messages = juce::String::fromUTF8(output.data(), static_cast<int>(output.size()));
+    else
+        messages = "(" + juce::String(output.size()) + " bytes that are not UTF-8 text)";
+
+    messages = messages.trim();
+
+    // fluidsynth renders with its default font when it cannot load the one named
+    const bool fontFailed = messages.contains("Failed to load") || messages.contains("not a SoundFont");
+
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || fontFailed || !wav.existsAsFile())
     {
-        std::cerr << "fluidsynth failed: " << messages << "\n";
+        juce::String what;
+
+        if (fontFailed)
+            what = "cannot load the sound font \"" + soundFont.getFullPathName() + "\"";
+        else if (WIFSIGNALED(status))
+            what = "ended by signal " + juce::String(WTERMSIG(status));
+        else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            what = "ended with status " + juce::String(WEXITSTATUS(status));
+        else
+            what = "wrote no file \"" + wav.getFullPathName() + "\"";
+
+        std::cerr << "error: " << program << " failed: " << what
+                  << (messages.isNotEmpty() ? ":\n" + messages : juce::String(", and said nothing")) << "\n";
         return false;
     }
 

@@ -1,9 +1,13 @@
 // Paints the framework's looks into one picture to be looked at: runa_look_gallery <file.png>.
-// Needs a display (Xvfb will do); exits with 1 without one or when the picture could not be written.
+// Needs a display (Xvfb will do); exits with 1 without one or when the picture could not be written
+// (which then leaves what was there), with 2 on a wrong command line.
 
 #include "frontend/CustomFontRegistry.h"
 #include "frontend/GlobalTypefaces.h"
 #include "frontend/plugin/FrontendFactory.h"
+#include "tools/ArgumentText.h"
+#include "tools/OutputFile.h"
+#include "tools/SignalCleanup.h"
 #include "ui/laf/ChainBarPathFactory.h"
 #include "ui/laf/FilmstripLookAndFeel.h"
 #include "ui/laf/PresetBrowserLookAndFeelMethods.h"
@@ -14,6 +18,7 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -173,10 +178,33 @@ void paintPresetRows(juce::Graphics& g, int x, int y)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
+    const char* usage = "usage: runa_look_gallery <file.png>\n";
+    juce::String name;
+
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
     {
-        std::cerr << "usage: runa_look_gallery <file.png>\n";
+        std::cout << usage;
+        return 0;
+    }
+
+    if (argc != 2 || !runa::ArgumentText::read(argv[1], name) || name.isEmpty() || name.startsWith("-"))
+    {
+        if (argc == 2 && name.startsWith("-"))
+            std::cerr << "error: unknown option \"" << name << "\"\n";
+
+        std::cerr << usage;
         return 2;
+    }
+
+    // a folder that takes no file fails before the painting
+    runa::SignalCleanup::install();
+    runa::OutputFile file(juce::File::getCurrentWorkingDirectory().getChildFile(name));
+    juce::String error;
+
+    if (!file.create(error))
+    {
+        std::cerr << "error: " << error << "\n";
+        return 1;
     }
 
     tolerateXErrors();
@@ -282,16 +310,15 @@ int main(int argc, char** argv)
 
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 
-    const juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
-    file.deleteFile();
-    juce::FileOutputStream out(file);
+    if (auto out = file.createStream())
+        juce::PNGImageFormat().writeImageToStream(img, *out);
 
-    if (!out.openedOk() || !juce::PNGImageFormat().writeImageToStream(img, out))
+    if (!file.commit(error))
     {
-        std::cerr << "could not write " << file.getFullPathName() << "\n";
+        std::cerr << "error: " << error << "\n";
         return 1;
     }
 
-    std::cout << "wrote " << file.getFullPathName() << "\n";
+    std::cout << "wrote " << file.getTarget().getFullPathName() << "\n";
     return 0;
 }

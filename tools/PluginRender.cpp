@@ -16,14 +16,20 @@
 // plug-in itself runs from its bundle only).
 //
 // The input is read, rendered and written a chunk at a time, so a long file
-// is never held whole (--state-roundtrip holds it, to render it again).
+// is never held whole (--state-roundtrip holds it, to render it again). The
+// output files show only once they are whole: an interrupted or failed run
+// leaves what was there before, and its temporary home goes too.
 
+#include "core/platform/Platform.h"
 #include "product/violin/Bank.h"
+#include "product/violin/InstrumentTable.h"
+#include "tools/OutputFile.h"
 #include "tools/PluginHost.h"
 #include "tools/RenderArguments.h"
 #include "tools/RenderFiles.h"
 #include "tools/RenderInput.h"
 #include "tools/RestoreCheck.h"
+#include "tools/SignalCleanup.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -52,7 +59,7 @@ struct Options
     double rate = 48000.0;
     bool rateGiven = false;
     int blockSize = 512;
-    double tailSeconds = 1.5;
+    double tailSeconds = -1.0; ///< below 0: as the plug-in's room needs
     int settleMs = -1;
     bool stateRoundtrip = false;
     bool offline = false;
@@ -69,7 +76,8 @@ void printUsage()
                 "  --input, --phrase a mono or stereo audio file, or the built-in guitar phrase (default)\n"
                 "  --rate            sample rate (default: 48000 for the phrase, a file's own; a file is resampled)\n"
                 "  --block           host block size, 1 .. 65536 (default 512)\n"
-                "  --tail            seconds of silence rendered after the input (default 1.5)\n"
+                "  --tail            seconds of silence rendered after the input (default: 1.5 times the\n"
+                "                    plug-in's room decay, at least 1.5; 1.5 with the room off)\n"
                 "  --banks           a folder of \".qob\" model banks for the plug-in\n"
                 "  --home            the home folder the plug-in runs with (default with --banks: a temporary one)\n"
                 "  --settle          milliseconds to wait after preparing, for the banks to load\n"
@@ -88,77 +96,69 @@ bool parseArguments(int argc, char** argv, Options& options)
 {
     runa::RenderArguments arguments(argc, argv);
 
-    return arguments.parse(
-        options.input, options.output, options.banks, printUsage,
-        [&](const juce::String& arg)
-        {
-            juce::String value;
+    return arguments.parse(options.input, options.output, options.banks, printUsage,
+                           [&](const juce::String& arg)
+                           {
+                               if (arg == "--plugin")
+                               {
+                                   if (!arguments.takeValue(options.plugin))
+                                       return false;
+                               }
+                               else if (arg == "--home")
+                               {
+                                   if (!arguments.takeValue(options.home))
+                                       return false;
+                               }
+                               else if (arg == "--editor-png")
+                               {
+                                   if (!arguments.takeValue(options.editorPng))
+                                       return false;
+                               }
+                               else if (arg == "--state-roundtrip")
+                               {
+                                   options.stateRoundtrip = true;
+                               }
+                               else if (arg == "--offline")
+                               {
+                                   options.offline = true;
+                               }
+                               else if (arg == "--info")
+                               {
+                                   options.infoOnly = true;
+                               }
+                               else if (arg == "--block" || arg == "--settle")
+                               {
+                                   const bool block = arg == "--block";
+                                   double v = 0.0;
 
-            if (arg == "--plugin")
-            {
-                if (!arguments.takeValue(options.plugin))
-                    return false;
-            }
-            else if (arg == "--home")
-            {
-                if (!arguments.takeValue(options.home))
-                    return false;
-            }
-            else if (arg == "--editor-png")
-            {
-                if (!arguments.takeValue(options.editorPng))
-                    return false;
-            }
-            else if (arg == "--state-roundtrip")
-            {
-                options.stateRoundtrip = true;
-            }
-            else if (arg == "--offline")
-            {
-                options.offline = true;
-            }
-            else if (arg == "--info")
-            {
-                options.infoOnly = true;
-            }
-            else if (arg == "--block" || arg == "--rate" || arg == "--tail" || arg == "--settle")
-            {
-                if (!arguments.takeValue(value))
-                    return false;
+                                   if (!arguments.takeNumber(block ? 1 : 0, block ? 65536 : 60000, v))
+                                       return false;
 
-                const double v = value.getDoubleValue();
+                                   if (block)
+                                       options.blockSize = static_cast<int>(v);
+                                   else
+                                       options.settleMs = static_cast<int>(v);
+                               }
+                               else if (arg == "--rate")
+                               {
+                                   if (!arguments.takeNumber(8000, 384000, options.rate))
+                                       return false;
 
-                if (!value.containsOnly("0123456789.eE+-") || value.isEmpty())
-                {
-                    std::fprintf(stderr, "error: %s needs a number, not \"%s\"\n", arg.toRawUTF8(), value.toRawUTF8());
-                    return false;
-                }
+                                   options.rateGiven = true;
+                               }
+                               else if (arg == "--tail")
+                               {
+                                   if (!arguments.takeNumber(0, 60, options.tailSeconds))
+                                       return false;
+                               }
+                               else
+                               {
+                                   std::fprintf(stderr, "error: unknown argument \"%s\"\n", arg.toRawUTF8());
+                                   return false;
+                               }
 
-                if (arg == "--block" && v >= 1 && v <= 65536)
-                    options.blockSize = static_cast<int>(v);
-                else if (arg == "--rate" && v >= 8000 && v <= 384000)
-                {
-                    options.rate = v;
-                    options.rateGiven = true;
-                }
-                else if (arg == "--tail" && v >= 0 && v <= 60)
-                    options.tailSeconds = v;
-                else if (arg == "--settle" && v >= 0 && v <= 60000)
-                    options.settleMs = static_cast<int>(v);
-                else
-                {
-                    std::fprintf(stderr, "error: bad value for %s: %s\n", arg.toRawUTF8(), value.toRawUTF8());
-                    return false;
-                }
-            }
-            else
-            {
-                std::fprintf(stderr, "error: unknown argument \"%s\"\n", arg.toRawUTF8());
-                return false;
-            }
-
-            return true;
-        });
+                               return true;
+                           });
 }
 
 void printPlugin(runa::PluginHost& host, const juce::File& bundle)
@@ -195,7 +195,7 @@ void printPlugin(runa::PluginHost& host, const juce::File& bundle)
         std::printf("  and %d parameters that are not automatable (MIDI controllers)\n", hidden);
 }
 
-int writeEditorPng(runa::PluginHost& host, const juce::File& file)
+int writeEditorPng(runa::PluginHost& host, runa::OutputFile& file)
 {
     juce::String error;
 
@@ -220,17 +220,17 @@ int writeEditorPng(runa::PluginHost& host, const juce::File& file)
     const int height = host.getEditor()->getHeight();
     host.closeEditor();
 
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat png;
+    if (auto stream = file.createStream())
+        juce::PNGImageFormat().writeImageToStream(image, *stream);
 
-    if (stream.failedToOpen() || !png.writeImageToStream(image, stream))
+    // a failed write shows at the commit
+    if (!file.commit(error))
     {
-        std::fprintf(stderr, "error: cannot write \"%s\"\n", file.getFullPathName().toRawUTF8());
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
         return 1;
     }
 
-    std::printf("editor: %d x %d, written to %s\n", width, height, file.getFullPathName().toRawUTF8());
+    std::printf("editor: %d x %d, written to %s\n", width, height, file.getTarget().getFullPathName().toRawUTF8());
     return 0;
 }
 
@@ -265,10 +265,14 @@ Peak measure(const juce::AudioBuffer<float>& audio)
 }
 
 /** What would fail only after the render: an output or a picture whose
-    folder is missing or that names a folder, a picture without a display.
-    Returns 0, or after an error the exit code. */
-int checkOutputs(const juce::File& output, const juce::File& picture)
+    folder is missing, takes no file or that names a folder, a picture
+    without a display. Creates the outputs' temporary files. Returns 0, or
+    after an error the exit code. */
+int createOutputs(runa::OutputFile& outputFile, std::optional<runa::OutputFile>& pictureFile)
 {
+    const auto output = outputFile.getTarget();
+    const auto picture = pictureFile ? pictureFile->getTarget() : juce::File();
+
     const std::pair<juce::File, const char*> files[] = {{output, "output"}, {picture, "editor picture"}};
 
     for (const auto& [file, what] : files)
@@ -294,6 +298,14 @@ int checkOutputs(const juce::File& output, const juce::File& picture)
     {
         std::fprintf(stderr, "error: no X display for the editor picture; run under xvfb-run\n");
         return 1;
+    }
+
+    juce::String error;
+
+    if (!outputFile.create(error) || (pictureFile && !pictureFile->create(error)))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 2;
     }
 
     return 0;
@@ -325,6 +337,48 @@ void warnAboutBanks(const juce::File& banks)
                          file.getFileNameWithoutExtension().toRawUTF8(), file.getFullPathName().toRawUTF8(),
                          static_cast<long long>(file.getSize()));
     }
+}
+
+/** Says when the plug-in finds no banks where it looks for them (in the
+    user's application-data folder, else the machine's), and which of them
+    it cannot read. */
+void warnAboutInstalledBanks()
+{
+    using runa::Platform;
+    const auto folder = juce::File(juce::String::fromUTF8(quarnorvel::InstrumentTable::chooseModelFolder().c_str()));
+
+    if (folder.getChildFile("violin.qob").existsAsFile())
+    {
+        warnAboutBanks(folder);
+        return;
+    }
+
+    // where the plug-in looks first: the same folder given twice
+    const auto userData = Platform::getSpecialFolder(Platform::SpecialFolder::UserApplicationData);
+    const auto user =
+        juce::File(juce::String::fromUTF8(quarnorvel::InstrumentTable::chooseModelFolder(userData, userData).c_str()));
+    std::fprintf(stderr,
+                 "warning: no model banks: \"violin.qob\" is neither in %s nor in %s, so the plug-in plays without its "
+                 "sampled voice; install the banks (scripts/install.sh) or name a folder of them with --banks\n",
+                 user.getFullPathName().toRawUTF8(), folder.getFullPathName().toRawUTF8());
+}
+
+/** The tail the plug-in's room needs at its settings (its parameters "Room
+    Mix" and "Room Decay", read as the host shows them); for another
+    plug-in the shortest. */
+double defaultTail(const runa::PluginHost& host)
+{
+    double mix = 0.0, decay = 0.0;
+
+    for (const auto& p : host.getParameters())
+    {
+        if (p.name == "Room Mix")
+            mix = p.text.getDoubleValue() / 100.0;
+        else if (p.name == "Room Decay")
+            decay = p.text.getDoubleValue();
+    }
+
+    return runa::RenderArguments::defaultTail(mix, decay);
 }
 
 /** How long an instance settles after preparing: with banks, long enough
@@ -409,14 +463,15 @@ int checkRestoredAudio(const juce::File& bundle, const Options& options, const j
 
 /** After the output file is written: says so, writes the editor's picture
     and checks the level. Returns 0 or the exit code. */
-int finishRender(runa::PluginHost& host, const juce::File& outputFile, const juce::File& pictureFile, const Peak& level)
+int finishRender(runa::PluginHost& host, const juce::File& outputFile, std::optional<runa::OutputFile>& pictureFile,
+                 const Peak& level)
 {
-    std::printf("output: %s, peak %.2f dB\n", outputFile.getFullPathName().toRawUTF8(),
-                juce::Decibels::gainToDecibels(level.peak, -200.0f));
+    std::printf("output: %s, %s\n", outputFile.getFullPathName().toRawUTF8(),
+                runa::RenderFiles::describePeak(level.peak).toRawUTF8());
 
     // the editor as a user sees it after playing: the banks loaded, the meters at the tail
-    if (pictureFile != juce::File())
-        if (const int result = writeEditorPng(host, pictureFile); result != 0)
+    if (pictureFile)
+        if (const int result = writeEditorPng(host, *pictureFile); result != 0)
             return result;
 
     host.unload();
@@ -436,15 +491,13 @@ constexpr double progressFromSeconds = 60.0;
 /** The input through the host into the output file, a chunk at a time; then
     the editor's picture. */
 int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderInput& source,
-                   const juce::File& outputFile, const juce::File& pictureFile)
+                   runa::OutputFile& outputFile, std::optional<runa::OutputFile>& pictureFile)
 {
     const double rate = source.getSampleRate();
     const auto total = source.getLength();
 
-    // the output shows only once it is whole
-    juce::TemporaryFile temporary(outputFile);
     juce::String error, streamError;
-    auto writer = runa::RenderFiles::createWavWriter(temporary.getFile(), rate, error);
+    auto writer = runa::RenderFiles::createWavWriter(outputFile, rate, error);
 
     if (writer == nullptr)
     {
@@ -471,9 +524,10 @@ int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderI
     {
         measure(level, chunk, numSamples);
 
+        // the output file says why when it is committed
         if (!writer->writeFromAudioSampleBuffer(chunk, 0, numSamples))
         {
-            streamError = "writing \"" + outputFile.getFullPathName() + "\" failed";
+            streamError = "writing \"" + outputFile.getTarget().getFullPathName() + "\" failed";
             return false;
         }
 
@@ -498,6 +552,11 @@ int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderI
 
     if (!host.render(chunk, stream, render, error))
     {
+        writer = nullptr;
+
+        if (const auto writeError = outputFile.getWriteError(); writeError.isNotEmpty())
+            streamError = writeError;
+
         std::fprintf(stderr, "error: %s\n", (streamError.isNotEmpty() ? streamError : error).toRawUTF8());
         return 1;
     }
@@ -510,13 +569,16 @@ int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderI
 
     writer = nullptr;
 
-    if (!temporary.overwriteTargetFileWithTemporary())
+    if (const int result = runa::RenderFiles::checkFinite(source); result != 0)
+        return result;
+
+    if (!outputFile.commit(error))
     {
-        std::fprintf(stderr, "error: cannot write \"%s\"\n", outputFile.getFullPathName().toRawUTF8());
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
         return 1;
     }
 
-    return finishRender(host, outputFile, pictureFile, level);
+    return finishRender(host, outputFile.getTarget(), pictureFile, level);
 }
 
 /** Whether the render around the restore sounds as plain renders of the
@@ -579,17 +641,22 @@ int run(const Options& options)
         return 2;
     }
 
-    const auto outputFile = cwd.getChildFile(options.output);
-    const auto pictureFile = options.editorPng.isNotEmpty() ? cwd.getChildFile(options.editorPng) : juce::File();
+    runa::OutputFile outputFile(cwd.getChildFile(options.output));
+    std::optional<runa::OutputFile> pictureFile;
+
+    if (options.editorPng.isNotEmpty())
+        pictureFile.emplace(cwd.getChildFile(options.editorPng));
 
     if (!options.infoOnly)
-        if (const int result = checkOutputs(outputFile, pictureFile); result != 0)
+        if (const int result = createOutputs(outputFile, pictureFile); result != 0)
             return result;
 
     // a temporary home folder goes when the program ends, whichever way
     struct HomeCleaner
     {
         juce::File folder;
+        std::optional<runa::SignalCleanup::Remove> onSignal;
+
         ~HomeCleaner()
         {
             if (folder != juce::File())
@@ -604,8 +671,11 @@ int run(const Options& options)
         if (options.home.isNotEmpty())
             home = cwd.getChildFile(options.home);
         else
+        {
             home = homeCleaner.folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                             .getChildFile("quarnorvel_host_home_" + juce::String(::getpid()));
+            homeCleaner.onSignal.emplace(home, runa::SignalCleanup::Kind::folderTree);
+        }
 
         juce::String error;
         const auto banks = options.banks.isNotEmpty() ? cwd.getChildFile(options.banks) : juce::File();
@@ -626,6 +696,9 @@ int run(const Options& options)
         }
     }
 
+    if (options.banks.isEmpty())
+        warnAboutInstalledBanks();
+
     runa::PluginHost host;
     host.setOffline(options.offline);
     juce::String error;
@@ -643,7 +716,8 @@ int run(const Options& options)
 
     runa::RenderInput source;
 
-    if (const int result = runa::RenderFiles::openInput(options.input, outputFile, options.rate, source); result != 0)
+    if (const int result = runa::RenderFiles::openInput(options.input, outputFile.getTarget(), options.rate, source);
+        result != 0)
         return result;
 
     if (options.input.isNotEmpty() && options.rateGiven && options.rate != source.getSampleRate())
@@ -652,7 +726,7 @@ int run(const Options& options)
         std::printf("input resampled to %g Hz\n", options.rate);
     }
 
-    source.setTail(options.tailSeconds);
+    source.setTail(options.tailSeconds >= 0.0 ? options.tailSeconds : defaultTail(host));
     const double rate = source.getSampleRate();
 
     if (!host.prepare(rate, options.blockSize, error))
@@ -674,6 +748,9 @@ int run(const Options& options)
         std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
         return 1;
     }
+
+    if (const int result = runa::RenderFiles::checkFinite(source); result != 0)
+        return result;
 
     const auto input = audio;
 
@@ -737,7 +814,7 @@ int run(const Options& options)
         return 1;
     }
 
-    if (const int result = finishRender(host, outputFile, pictureFile, level); result != 0)
+    if (const int result = finishRender(host, outputFile.getTarget(), pictureFile, level); result != 0)
         return result;
 
     if (options.stateRoundtrip)
@@ -773,6 +850,7 @@ int main(int argc, char** argv)
         return 2;
 
     runa::PluginHost::tolerateDisplayErrors();
+    runa::SignalCleanup::install();
 
     juce::ScopedJuceInitialiser_GUI juce;
     return run(options);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "tools/ArgumentText.h"
+
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace runa
 {
@@ -44,7 +48,7 @@ public:
                 right = takeOther(current);
         }
 
-        if (!right)
+        if (!right || broken)
         {
             printUsage();
             return false;
@@ -63,8 +67,55 @@ public:
             return false;
         }
 
-        target = juce::String(juce::CharPointer_UTF8(values[++index]));
+        return ArgumentText::read(values[++index], target);
+    }
+
+    /** Takes the argument after the current one as a number from min to
+        max; prints an error and returns false when there is none, it is no
+        number or it is out of the range. */
+    bool takeNumber(double min, double max, double& target)
+    {
+        juce::String value;
+        double number = 0.0;
+
+        if (!takeValue(value))
+            return false;
+
+        if (!toNumber(value, number) || number < min || number > max)
+        {
+            std::fprintf(stderr, "error: %s takes a number from %g to %g, not \"%s\"\n", current.toRawUTF8(), min, max,
+                         value.toRawUTF8());
+            return false;
+        }
+
+        target = number;
         return true;
+    }
+
+    /** The number a whole text gives (no more, no less); false for other
+        text, and for infinity and NaN. */
+    static bool toNumber(const juce::String& text, double& value)
+    {
+        const auto bytes = text.trim().toStdString();
+        char* end = nullptr;
+        const double parsed = std::strtod(bytes.c_str(), &end);
+
+        if (bytes.empty() || end != bytes.c_str() + bytes.size() || !std::isfinite(parsed))
+            return false;
+
+        value = parsed;
+        return true;
+    }
+
+    /** The seconds of silence rendered after the input unless --tail says
+        otherwise: long enough for the room to decay by about 90 dB at the
+        settings used (its decay time is the time it takes to fall by 60 dB). */
+    static double defaultTail(double roomMix, double roomDecaySeconds)
+    {
+        constexpr double shortest = 1.5; // the voices' release
+        // in whole milliseconds, so that a decay of 2.4 s gives 3.6 s and not a sample less
+        const double needed = std::round(1.5 * roomDecaySeconds * 1000.0) / 1000.0;
+        return roomMix > 0.0 ? juce::jlimit(shortest, 60.0, needed) : shortest;
     }
 
 private:
@@ -75,13 +126,18 @@ private:
         failed
     };
 
+    /** The next argument; false at the end and (after an error) for one
+        that is not UTF-8. */
     bool next()
     {
         if (++index >= count)
             return false;
 
-        current = juce::String(juce::CharPointer_UTF8(values[index]));
-        return true;
+        if (ArgumentText::read(values[index], current))
+            return true;
+
+        broken = true;
+        return false;
     }
 
     /** The file options every render tool has: --input (-i) in.wav, --phrase
@@ -112,6 +168,7 @@ private:
     int count;
     char** values;
     int index = 0;
+    bool broken = false;
     juce::String current;
 };
 

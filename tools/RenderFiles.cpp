@@ -1,6 +1,7 @@
 #include "tools/RenderFiles.h"
 
 #include "tools/GuitarPhrase.h"
+#include "tools/OutputFile.h"
 #include "tools/RenderInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -24,21 +25,14 @@ bool RenderFiles::read(const juce::File& file, juce::AudioBuffer<float>& buffer,
     return true;
 }
 
-std::unique_ptr<juce::AudioFormatWriter> RenderFiles::createWavWriter(const juce::File& file, double sampleRate,
+std::unique_ptr<juce::AudioFormatWriter> RenderFiles::createWavWriter(OutputFile& file, double sampleRate,
                                                                       juce::String& error)
 {
-    if (file.isDirectory())
-    {
-        error = "\"" + file.getFullPathName() + "\" is a folder";
-        return nullptr;
-    }
+    auto stream = file.createStream();
 
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-
-    if (stream->failedToOpen())
+    if (stream == nullptr)
     {
-        error = "cannot write \"" + file.getFullPathName() + "\"";
+        error = "\"" + file.getTarget().getFullPathName() + "\" was not created";
         return nullptr;
     }
 
@@ -55,7 +49,7 @@ std::unique_ptr<juce::AudioFormatWriter> RenderFiles::createWavWriter(const juce
     return writer;
 }
 
-bool RenderFiles::writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+bool RenderFiles::writeWav(OutputFile& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
                            juce::String& error)
 {
     if (buffer.getNumChannels() < 2)
@@ -69,13 +63,17 @@ bool RenderFiles::writeWav(const juce::File& file, const juce::AudioBuffer<float
     if (writer == nullptr)
         return false;
 
-    if (!writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples()))
-    {
-        error = "writing \"" + file.getFullPathName() + "\" failed";
-        return false;
-    }
+    // a failed write is kept by the file and reported by its commit
+    writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+    writer = nullptr;
+    return file.commit(error);
+}
 
-    return true;
+bool RenderFiles::writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                           juce::String& error)
+{
+    OutputFile output(file);
+    return output.create(error) && writeWav(output, buffer, sampleRate, error);
 }
 
 void RenderFiles::resample(juce::AudioBuffer<float>& buffer, double fromRate, double toRate)
@@ -146,7 +144,34 @@ int RenderFiles::loadInput(const juce::String& input, const juce::File& outputFi
     }
 
     sampleRate = source.getSampleRate();
+    return checkFinite(source);
+}
+
+int RenderFiles::checkFinite(const RenderInput& input)
+{
+    const auto broken = input.getNumNonFiniteFrames();
+    const auto frames = input.getNumSourceFrames();
+
+    if (broken == 0)
+        return 0;
+
+    if (broken >= frames)
+    {
+        std::fprintf(stderr, "error: the input holds no finite samples: all of its %lld frames are NaN or infinite\n",
+                     static_cast<long long>(frames));
+        return 1;
+    }
+
+    std::fprintf(stderr, "warning: %lld of the input's %lld frames hold samples that are NaN or infinite\n",
+                 static_cast<long long>(broken), static_cast<long long>(frames));
     return 0;
+}
+
+juce::String RenderFiles::describePeak(float peak)
+{
+    const float db = juce::Decibels::gainToDecibels(peak, -200.0f);
+    return peak > 1.0f ? "peak +" + juce::String(db, 2) + " dB, over full scale"
+                       : "peak " + juce::String(db, 2) + " dB";
 }
 
 } // namespace runa

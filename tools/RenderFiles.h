@@ -14,6 +14,7 @@ class AudioBuffer;
 namespace runa
 {
 
+class OutputFile;
 class RenderInput;
 
 /** Audio files of the offline render tools: any format JUCE reads in, 32-bit
@@ -25,13 +26,18 @@ public:
         stereo buffer (mono is copied to both channels); see RenderInput. */
     static bool read(const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error);
 
-    /** A 32-bit float stereo WAV writer that replaces the file; null, with
-        `error`, when the file cannot be written. */
-    static std::unique_ptr<juce::AudioFormatWriter> createWavWriter(const juce::File& file, double sampleRate,
+    /** A 32-bit float stereo WAV writer into an output file, which must
+        have been created; null, with `error`, when none can be made. The
+        writer must be gone before the file is committed. */
+    static std::unique_ptr<juce::AudioFormatWriter> createWavWriter(OutputFile& file, double sampleRate,
                                                                     juce::String& error);
 
-    /** Writes the first two channels of a buffer as a 32-bit float WAV file,
-        replacing the file. */
+    /** Writes the first two channels of a buffer as a 32-bit float WAV file
+        into an output file that has been created, and commits it. */
+    static bool writeWav(OutputFile& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                         juce::String& error);
+
+    /** The same into a file, which is replaced only once it is whole. */
     static bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
                          juce::String& error);
 
@@ -48,8 +54,17 @@ public:
     static int openInput(const juce::String& input, const juce::File& outputFile, double sampleRate,
                          RenderInput& result);
 
+    /** After the input has been read: says on stderr how many of its frames
+        hold samples that are NaN or infinite. Returns 0, or 1 after an error
+        when none of them is finite (the render would be silence). */
+    static int checkFinite(const RenderInput& input);
+
+    /** "peak -2.54 dB" for the largest magnitude of an output, and over 1
+        "peak +0.60 dB, over full scale". */
+    static juce::String describePeak(float peak);
+
     /** openInput() read whole into a buffer, with sampleRate set to the
-        input's rate. */
+        input's rate, and checkFinite(). */
     static int loadInput(const juce::String& input, const juce::File& outputFile, juce::AudioBuffer<float>& buffer,
                          double& sampleRate);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -38,6 +39,98 @@ std::pair<juce::int64, juce::int64> framesHeldAndClaimed(juce::AudioFormatManage
     return {-1, -1};
 }
 
+std::uint32_t littleEndian32(const std::uint8_t* b)
+{
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* b)
+{
+    return (static_cast<std::uint32_t>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+}
+
+/** Why a file no reader opens is no audio: for a WAV or AIFF file, the field
+    of its header that is out of range. */
+juce::String whyUnreadable(const juce::File& file)
+{
+    constexpr int headBytes = 1 << 16;
+    juce::MemoryBlock head;
+    std::uint8_t* b = nullptr;
+    juce::int64 size = 0;
+
+    if (auto in = file.createInputStream())
+    {
+        size = in->readIntoMemoryBlock(head, headBytes);
+        b = static_cast<std::uint8_t*>(head.getData());
+    }
+
+    if (b == nullptr || size < 12)
+        return "it is no audio file";
+
+    const bool wav =
+        (std::memcmp(b, "RIFF", 4) == 0 || std::memcmp(b, "RF64", 4) == 0) && std::memcmp(b + 8, "WAVE", 4) == 0;
+    const bool aiff =
+        std::memcmp(b, "FORM", 4) == 0 && (std::memcmp(b + 8, "AIFF", 4) == 0 || std::memcmp(b + 8, "AIFC", 4) == 0);
+
+    if (!wav && !aiff)
+        return "it is no WAV, AIFF, FLAC or Ogg Vorbis file";
+
+    for (juce::int64 at = 12; at + 8 <= size;)
+    {
+        const auto* chunk = b + at;
+        const auto length = static_cast<juce::int64>(wav ? littleEndian32(chunk + 4) : bigEndian32(chunk + 4));
+
+        if (wav && std::memcmp(chunk, "fmt ", 4) == 0 && at + 8 + 16 <= size)
+        {
+            const int channels = chunk[10] | (chunk[11] << 8);
+            const auto rate = littleEndian32(chunk + 12);
+            const int bits = chunk[22] | (chunk[23] << 8);
+
+            if (channels == 0)
+                return "its header gives no channels";
+
+            if (bits < 8 || bits > 64)
+                return "its header gives " + juce::String(bits) + " bits a sample (8 to 64 are read)";
+
+            if (rate == 0 || rate > 0x7fffffffu)
+                return "its header gives a sample rate of " + juce::String(static_cast<juce::int64>(rate)) + " Hz";
+
+            break;
+        }
+
+        if (aiff && std::memcmp(chunk, "COMM", 4) == 0 && at + 8 + 18 <= size)
+        {
+            const int channels = (chunk[8] << 8) | chunk[9];
+            const int bits = (chunk[14] << 8) | chunk[15];
+
+            if (channels == 0)
+                return "its header gives no channels";
+
+            if (bits < 8)
+                return "its header gives " + juce::String(bits) + " bits a sample (8 or more are read)";
+
+            break;
+        }
+
+        at += 8 + length + (length & 1);
+    }
+
+    return "its header or its chunks are broken";
+}
+
+/** Frames of the buffer from a start that hold a sample that is not finite. */
+juce::int64 countNonFinite(const juce::AudioBuffer<float>& audio, int startSample, int numSamples)
+{
+    const float* l = audio.getReadPointer(0, startSample);
+    const float* r = audio.getReadPointer(1, startSample);
+    juce::int64 count = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+        count += std::isfinite(l[i]) && std::isfinite(r[i]) ? 0 : 1;
+
+    return count;
+}
+
 } // namespace
 
 RenderInput::RenderInput() = default;
@@ -54,14 +147,19 @@ bool RenderInput::openFile(const juce::File& file, juce::String& error, juce::St
         return false;
     }
 
+    if (juce::FileInputStream in(file); in.failedToOpen())
+    {
+        error = "cannot open " + name + ": " + in.getStatus().getErrorMessage();
+        return false;
+    }
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     auto opened = CheckedAudioReader::open(formats, file);
 
     if (opened == nullptr)
     {
-        error = "cannot read " + name +
-                " as audio: it is no audio file, or its header gives no channels or fewer than 8 bits a sample";
+        error = "cannot read " + name + " as audio: " + whyUnreadable(file);
         return false;
     }
 
@@ -78,11 +176,25 @@ bool RenderInput::openFile(const juce::File& file, juce::String& error, juce::St
     }
 
     const auto channels = static_cast<int>(opened->numChannels);
+    const double fileRate = opened->sampleRate;
 
-    if (channels < 1 || channels > 2 || length <= 0 || opened->sampleRate < 8000.0 ||
-        length > static_cast<juce::int64>(opened->sampleRate * 3600.0))
+    juce::String problem;
+
+    if (length <= 0)
+        problem = name + " holds no audio: " +
+                  (claimed > 0 ? "none of the " + juce::String(claimed) + " frames its header claims"
+                               : juce::String("its header gives 0 frames"));
+    else if (channels > 2)
+        problem = name + " has " + juce::String(channels) + " channels: the render takes mono or stereo";
+    else if (fileRate < 8000.0)
+        problem = name + " is at " + juce::String(fileRate) + " Hz: the render takes 8 kHz or more";
+    else if (static_cast<double>(length) > fileRate * 3600.0)
+        problem = name + " is " + juce::String(static_cast<double>(length) / fileRate / 3600.0, 1) +
+                  " hours long: the render takes at most an hour";
+
+    if (problem.isNotEmpty())
     {
-        error = name + " must be mono or stereo, 8 kHz or more and at most an hour long";
+        error = problem;
         return false;
     }
 
@@ -94,6 +206,7 @@ bool RenderInput::openFile(const juce::File& file, juce::String& error, juce::St
     rate = sourceRate;
     numInputFrames = length;
     position = 0;
+    numNonFinite = 0;
     return true;
 }
 
@@ -111,6 +224,7 @@ void RenderInput::openBuffer(const juce::AudioBuffer<float>& audio, double sampl
     rate = sampleRate;
     numInputFrames = sourceLength;
     position = 0;
+    numNonFinite = countNonFinite(memory, 0, memory.getNumSamples());
 }
 
 void RenderInput::resampleTo(double newRate)
@@ -150,6 +264,8 @@ bool RenderInput::readSource(juce::AudioBuffer<float>& destination, int startSam
 
         if (reader->numChannels == 1)
             destination.copyFrom(1, startSample, destination, 0, startSample, available);
+
+        numNonFinite += countNonFinite(destination, startSample, available);
     }
     else if (available > 0)
     {

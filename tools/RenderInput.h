@@ -24,8 +24,10 @@ public:
 
     /** A mono or stereo file of 8 bits or more, 8 kHz or more and at most an
         hour. One that holds fewer frames than its header claims opens with
-        the frames it holds, and `warning` says so. False, with `error`, when
-        it cannot be read. */
+        the frames it holds, and `warning` says so. False, with `error` naming
+        what is wrong (no audio file, the field of its header out of range,
+        no frames, too many channels, too low a rate, too long), when it
+        cannot be rendered. */
     bool openFile(const juce::File& file, juce::String& error, juce::String& warning);
 
     /** The first two channels of a buffer (one is copied to both), copied. */
@@ -43,6 +45,13 @@ public:
 
     /** The frames of the input at the delivered rate, without the tail. */
     juce::int64 getNumInputFrames() const noexcept { return numInputFrames; }
+
+    /** The frames of the source read so far (or of a buffer, all of them)
+        that hold a sample that is not finite (NaN or infinite). */
+    juce::int64 getNumNonFiniteFrames() const noexcept { return numNonFinite; }
+
+    /** The frames of the source, at its own rate. */
+    juce::int64 getNumSourceFrames() const noexcept { return sourceLength; }
 
     /** The frames of input and tail. */
     juce::int64 getLength() const noexcept { return numInputFrames + static_cast<juce::int64>(tailSeconds * rate); }
@@ -67,6 +76,7 @@ private:
     juce::AudioBuffer<float> memory;
     juce::int64 sourceLength = 0;
     juce::int64 sourcePosition = 0;
+    juce::int64 numNonFinite = 0;
     double sourceRate = 44100.0;
 
     double rate = 44100.0;

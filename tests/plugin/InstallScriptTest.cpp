@@ -1,10 +1,13 @@
 #include "tests/TemporaryFolder.h"
+#include "tests/tools/FolderSnapshot.h"
+#include "tests/tools/ToolRun.h"
 #include "tools/PluginHost.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 
 #include <unistd.h>
@@ -31,18 +34,25 @@ struct Run
     juce::String output;
 };
 
-/** Runs the install script on this build with the home folder, limited to two
+/** The install script's command line on this build, limited to two
     instruments (rendering all nineteen takes a while; the cache below the
     build folder keeps them for later runs). */
-Run runInstall(const juce::File& home, const juce::StringArray& extra = {})
+juce::StringArray installArgs(const juce::StringArray& extra = {})
 {
-    juce::StringArray args{"/usr/bin/env", "HOME=" + home.getFullPathName(),
-                           "bash",         RUNA_SOURCE_DIR "/scripts/install.sh",
+    juce::StringArray args{"bash",         RUNA_SOURCE_DIR "/scripts/install.sh",
                            "--no-build",   "--build-dir",
                            RUNA_BUILD_DIR, "--only",
                            "violin",       "--only",
                            "viola"};
     args.addArray(extra);
+    return args;
+}
+
+/** Runs the command line with the home folder. */
+Run runWithHome(const juce::File& home, const juce::StringArray& command)
+{
+    juce::StringArray args{"/usr/bin/env", "HOME=" + home.getFullPathName()};
+    args.addArray(command);
 
     Run run;
     juce::ChildProcess process;
@@ -58,27 +68,17 @@ Run runInstall(const juce::File& home, const juce::StringArray& extra = {})
     return run;
 }
 
-/** Every file and folder below the folder: its content's hash and its time of
-    change, so a run that rewrites a file shows too. */
+/** Runs the install script on this build with the home folder. */
+Run runInstall(const juce::File& home, const juce::StringArray& extra = {})
+{
+    return runWithHome(home, installArgs(extra));
+}
+
+/** Every file and folder below the folder, but fluidsynth's sound-server
+    client's runtime link (not the install's). */
 std::map<juce::String, juce::String> snapshot(const juce::File& folder)
 {
-    std::map<juce::String, juce::String> result;
-
-    for (const auto& f :
-         folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
-    {
-        const auto key = f.getRelativePathFrom(folder);
-
-        // fluidsynth's sound-server client leaves its runtime link here: not the install's
-        if (key == ".config/pulse" || key.startsWith(".config/pulse/"))
-            continue;
-
-        result[key] = f.isDirectory() ? juce::String("folder")
-                                      : juce::MD5(f).toHexString() + " " +
-                                            juce::String(f.getLastModificationTime().toMilliseconds());
-    }
-
-    return result;
+    return test::snapshot(folder, {".config/pulse"});
 }
 
 bool sameBytes(const juce::File& a, const juce::File& b)
@@ -177,6 +177,174 @@ TEST(InstallScript, RefusesUnknownArguments)
     EXPECT_EQ(run.exitCode, 2) << run.output;
     EXPECT_TRUE(run.output.contains("unknown argument")) << run.output;
     EXPECT_TRUE(snapshot(home.folder).empty());
+}
+
+/** A checkout of its own below a folder: the scripts, and a build folder
+    with this build's bundle and tools but a bank cache of its own. */
+juce::File makeCheckout(const juce::File& parent, const juce::String& name)
+{
+    const auto checkout = parent.getChildFile(name);
+    const juce::File build(RUNA_BUILD_DIR);
+    EXPECT_TRUE(checkout.getChildFile("build").createDirectory());
+    EXPECT_TRUE(juce::File(RUNA_SOURCE_DIR "/scripts").createSymbolicLink(checkout.getChildFile("scripts"), false));
+
+    for (auto* part : {"product", "tools"})
+        EXPECT_TRUE(
+            build.getChildFile(part).createSymbolicLink(checkout.getChildFile("build").getChildFile(part), false));
+
+    return checkout;
+}
+
+// A clone below /home/josé/ installs and uninstalls: the script, the bank
+// maker and the folders take the path as it is.
+TEST(InstallScript, InstallsFromACheckoutWithLettersBeyondAscii)
+{
+    ScopedHome scoped;
+    // a home with its .config, where fluidsynth's sound-server client leaves its link
+    const auto home = scoped.folder.getChildFile(juce::String::fromUTF8("josé"));
+    ASSERT_TRUE(home.getChildFile(".config").createDirectory());
+    const auto checkout = makeCheckout(scoped.folder, juce::String::fromUTF8("clone ü 音"));
+    const auto before = snapshot(home);
+
+    const auto install = runWithHome(home, {"bash", checkout.getChildFile("scripts/install.sh").getFullPathName(),
+                                            "--no-build", "--only", "violin"});
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+
+    const auto models = PluginHost::getModelFolderForHome(home);
+    const auto cache = checkout.getChildFile("build/install-banks");
+    EXPECT_TRUE(sameBytes(models.getChildFile("violin.qob"), cache.getChildFile("violin.qob"))) << install.output;
+    EXPECT_TRUE(home.getChildFile(".vst3/QuarnOrvel.vst3/Contents/x86_64-linux/QuarnOrvel.so").existsAsFile());
+
+    // nothing but the bank in the cache, nothing stray beside the checkout
+    EXPECT_EQ(snapshot(cache).size(), 1u) << install.output;
+    EXPECT_EQ(scoped.folder.findChildFiles(juce::File::findFilesAndDirectories, false).size(), 2);
+
+    const auto removal =
+        runWithHome(home, {"bash", checkout.getChildFile("scripts/install.sh").getFullPathName(), "--uninstall"});
+    ASSERT_EQ(removal.exitCode, 0) << removal.output;
+    EXPECT_EQ(snapshot(home), before) << removal.output;
+}
+
+// A run interrupted while it renders the banks, or one that meets a full disk
+// while it copies the bundle over an older one, leaves the home, the bundle
+// and the cache as they were.
+TEST(InstallScript, AnInterruptedOrFailedRunUndoesWhatItDid)
+{
+    ScopedHome home;
+    const auto checkout = makeCheckout(home.folder, "checkout");
+    const auto cache = checkout.getChildFile("build/install-banks");
+    const auto temporary = home.folder.getChildFile("tmp");
+    const auto user = home.folder.getChildFile("user");
+    ASSERT_TRUE(temporary.createDirectory() && user.getChildFile(".config").createDirectory());
+    const auto script = checkout.getChildFile("scripts/install.sh").getFullPathName();
+    const juce::StringArray environment{"HOME=" + user.getFullPathName(), "TMPDIR=" + temporary.getFullPathName()};
+
+    for (const int signalNumber : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(signalNumber);
+        const auto before = snapshot(user);
+        test::StartedTool run({"/bin/bash", script, "--no-build", "--only", "violin", "--only", "viola"}, environment);
+
+        // the bank maker's fluidsynth writes
+        ASSERT_TRUE(
+            run.waitUntil([&] { return !temporary.findChildFiles(juce::File::findFiles, true, "*.wav").isEmpty(); }))
+            << run.finish().output;
+        run.signal(signalNumber);
+        const auto result = run.finish();
+
+        EXPECT_EQ(result.exitCode, signalNumber == SIGINT ? 130 : 143) << result.output;
+        EXPECT_EQ(snapshot(user), before) << result.output;
+        EXPECT_FALSE(cache.exists()) << result.output;
+        EXPECT_EQ(test::snapshot(temporary, {"pulse-"}), (std::map<juce::String, juce::String>{})) << result.output;
+    }
+
+    // an older bundle, and a disk that fills up while the new one is copied
+    ASSERT_EQ(runWithHome(user, {"bash", script, "--no-build", "--only", "violin"}).exitCode, 0);
+    const auto bundle = user.getChildFile(".vst3/QuarnOrvel.vst3");
+    ASSERT_TRUE(bundle.getChildFile("Contents/older").replaceWithText("an older bundle"));
+    const auto before = snapshot(user);
+
+    const auto full =
+        runWithHome(user, test::withFileSizeLimit(1024, {"/bin/bash", script, "--no-build", "--only", "violin"}));
+    EXPECT_EQ(full.exitCode, 1) << full.output;
+    EXPECT_TRUE(full.output.contains("install: cannot copy the bundle into")) << full.output;
+    EXPECT_EQ(snapshot(user), before) << full.output;
+}
+
+// What runs that ended left (an old render in the cache, staging folders
+// beside the bundle) goes with the next run or the uninstall; what a run
+// still going has made stays.
+TEST(InstallScript, LeftoversOfRunsThatEndedAreRemoved)
+{
+    ScopedHome home;
+    const auto plugins = home.folder.getChildFile(".vst3");
+    const auto ended = plugins.getChildFile(".QuarnOrvel.vst3.Xy12Ab");
+    const auto endedWithPid = plugins.getChildFile(".QuarnOrvel.vst3.999999999.Xy12Ab");
+    const auto running = plugins.getChildFile(".QuarnOrvel.vst3." + juce::String(::getpid()) + ".Xy12Ab");
+    const auto oldRender = bankCache.getChildFile(".render.Qw34Er");
+
+    for (const auto& folder : {ended, endedWithPid, running, oldRender})
+        ASSERT_TRUE(folder.getChildFile("Contents/part").create().wasOk());
+
+    const auto install = runInstall(home.folder);
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    EXPECT_FALSE(oldRender.exists());
+
+    const auto removal = runInstall(home.folder, {"--uninstall"});
+    ASSERT_EQ(removal.exitCode, 0) << removal.output;
+    EXPECT_FALSE(ended.exists());
+    EXPECT_FALSE(endedWithPid.exists());
+    EXPECT_TRUE(running.exists());
+    running.deleteRecursively();
+}
+
+// Mistakes are named as they are, before anything is done.
+TEST(InstallScript, MistakesAreNamedAndChangeNothing)
+{
+    ScopedHome home;
+    const auto file = home.folder.getChildFile("a file");
+    ASSERT_TRUE(file.replaceWithText("not a folder"));
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray extra;
+        int exitCode; ///< -1: any but 0 (the one who runs it may write into /sys or not)
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        {"an instrument that does not exist", {"--only", "bogus"}, 2, "install: there is no instrument \"bogus\""},
+        {"a prefix that names a file",
+         {"--prefix", file.getFullPathName()},
+         2,
+         "install: \"" + file.getFullPathName() + "\" is a file, not a folder"},
+        {"a prefix below a file",
+         {"--prefix", file.getFullPathName() + "/vst3"},
+         2,
+         "install: \"" + file.getFullPathName() + "\" is a file, not a folder"},
+        {"a prefix where no folder can be made", {"--prefix", "/sys/vst3"}, -1, "install: cannot "},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto before = snapshot(home.folder);
+        const auto run = runInstall(home.folder, c.extra);
+
+        if (c.exitCode < 0)
+        {
+            EXPECT_NE(run.exitCode, 0) << run.output;
+        }
+        else
+        {
+            EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        }
+
+        EXPECT_TRUE(run.output.contains(c.expected)) << run.output;
+        EXPECT_FALSE(run.output.contains("fluidsynth") || run.output.contains("mkdir:")) << run.output;
+        EXPECT_EQ(snapshot(home.folder), before) << run.output;
+    }
 }
 
 } // namespace

@@ -98,10 +98,11 @@ TEST(MainJob, RunsToTheEndAsTheReadmeRunsIt)
                                  banks.getFullPathName(), "--output", pluginWav.getFullPathName()});
     ASSERT_EQ(plugin.exitCode, 0) << plugin.output;
 
-    // the phrase at 48 kHz and the 1.5 s tail both programs render after it
+    // the phrase at 48 kHz and the tail both programs render after it: 1.5
+    // times the default room's decay of 2.4 s
     juce::AudioBuffer<float> phrase;
     GuitarPhrase::renderStereo(48000.0, phrase);
-    const auto expectedLength = static_cast<juce::int64>(phrase.getNumSamples()) + 72000;
+    const auto expectedLength = static_cast<juce::int64>(phrase.getNumSamples()) + 172800;
 
     for (const auto& file : {engineWav, pluginWav})
     {

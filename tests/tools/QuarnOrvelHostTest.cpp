@@ -135,6 +135,7 @@ TEST_F(QuarnOrvelHost, AnOutputThatCannotBeWrittenFailsBeforeTheRender)
         {"picture onto a folder",
          {"--output", folder.getChildFile("b.wav").getFullPathName(), "--editor-png", folder.getFullPathName()},
          "is a folder"},
+        {"output into a folder that takes no file", {"--output", "/sys/out.wav"}, "cannot write into the folder"},
     };
 
     for (const auto& c : cases)
@@ -157,24 +158,34 @@ TEST_F(QuarnOrvelHost, AnOutputThatCannotBeWrittenFailsBeforeTheRender)
     EXPECT_FALSE(run.output.contains("rendered")) << run.output;
 }
 
-// A picture that fails after the render leaves the render's WAV file.
+// A picture that fails after the render (the disk full) leaves the render's
+// WAV file, and says why it failed.
 TEST_F(QuarnOrvelHost, APictureThatFailsLeavesTheWav)
 {
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
 
-    // a folder where no file can be made
+    // a WAV file of a few kilobytes, a picture of far more
+    juce::AudioBuffer<float> shortInput(2, 2400);
+    shortInput.clear();
+    const auto input = folder.getChildFile("short.wav");
+    juce::String error;
+    ASSERT_TRUE(RenderFiles::writeWav(input, shortInput, 48000.0, error)) << error;
+
     const auto output = folder.getChildFile("render.wav");
-    const auto run = runTool(
-        {host(), "--phrase", "--tail", "0", "--output", output.getFullPathName(), "--editor-png", "/proc/editor.png"});
+    const auto picture = folder.getChildFile("editor.png");
+    const auto run =
+        runTool(test::withFileSizeLimit(64, {host(), "--input", input.getFullPathName(), "--tail", "0", "--output",
+                                             output.getFullPathName(), "--editor-png", picture.getFullPathName()}));
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_TRUE(run.output.contains("/proc/editor.png")) << run.output;
+    EXPECT_TRUE(run.output.contains("error: writing \"" + picture.getFullPathName() + "\" failed: File too large"))
+        << run.output;
+    EXPECT_FALSE(picture.exists());
 
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
-    juce::String error;
     EXPECT_TRUE(RenderFiles::read(output, audio, rate, error)) << error;
-    EXPECT_GT(audio.getNumSamples(), 48000 * 7);
+    EXPECT_EQ(audio.getNumSamples(), 2400);
 }
 
 // A file cut short is said to be so, and renders what it holds.
@@ -223,7 +234,8 @@ TEST(ToolUsage, HelpPrintsTheUsageAndNoOptionBecomesAFolder)
 {
     const auto cwd = juce::File::getCurrentWorkingDirectory();
 
-    for (const char* program : {"runa_dictionary_trainer", "runa_interface_image_render"})
+    for (const char* program :
+         {"runa_dictionary_trainer", "runa_interface_image_render", "runa_demo_bank_maker", "runa_look_gallery"})
     {
         for (const char* option : {"--help", "-h", "--folder"})
         {

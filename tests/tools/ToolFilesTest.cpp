@@ -1,0 +1,329 @@
+// The tools' files as a user meets them: paths in any script are taken and
+// written as UTF-8, and a run that is interrupted (Ctrl-C, SIGTERM) or meets
+// a full disk leaves what was there before and nothing else.
+
+#include "tests/TemporaryFolder.h"
+#include "tests/product/violin/ModelBankWriter.h"
+#include "tests/tools/FolderSnapshot.h"
+#include "tests/tools/ToolRun.h"
+#include "tools/GuitarPhrase.h"
+#include "tools/RenderFiles.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+using test::runTool;
+using test::snapshot;
+using test::StartedTool;
+
+const juce::File tools = juce::File(RUNA_BUILD_DIR).getChildFile("tools");
+
+juce::String tool(const char* name)
+{
+    return tools.getChildFile(name).getFullPathName();
+}
+
+/** What the sound server's client of fluidsynth leaves in a temporary folder. */
+const juce::StringArray soundServerFiles{"pulse-"};
+
+class ToolFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    /** A folder of one small bank the plug-in and the engine read. */
+    juce::File makeBanks(const juce::String& name) const
+    {
+        const auto banks = folder.getChildFile(name);
+        quarnorvel::ModelBankWriter writer;
+        writer.recordings.push_back(quarnorvel::ModelBankWriter::sine(60, 0, 4800, 261.63, 48000.0));
+        EXPECT_TRUE(banks.createDirectory());
+        EXPECT_TRUE(writer.writeFile(banks.getChildFile("violin.qob").getFullPathName().toStdString()));
+        return banks;
+    }
+
+    /** The built-in phrase, repeated to last about `seconds`, as a float WAV file. */
+    juce::File writePhrase(const juce::File& file, double seconds) const
+    {
+        juce::AudioBuffer<float> phrase, input;
+        GuitarPhrase::renderStereo(48000.0, phrase);
+        const int repeats = juce::jmax(1, static_cast<int>(seconds * 48000.0 / phrase.getNumSamples()));
+        input.setSize(2, phrase.getNumSamples() * repeats);
+
+        for (int r = 0; r < repeats; ++r)
+            for (int c = 0; c < 2; ++c)
+                input.copyFrom(c, r * phrase.getNumSamples(), phrase, c, 0, phrase.getNumSamples());
+
+        juce::String error;
+        EXPECT_TRUE(file.getParentDirectory().createDirectory());
+        EXPECT_TRUE(RenderFiles::writeWav(file, input, 48000.0, error)) << error;
+        return file;
+    }
+
+    /** Empties the folder the runs write into and the one they take as the
+        temporary folder, and puts an output there that a run would replace;
+        returns what the first holds. */
+    std::map<juce::String, juce::String> startAfresh() const
+    {
+        work.deleteRecursively();
+        temporary.deleteRecursively();
+        EXPECT_TRUE(work.createDirectory() && temporary.createDirectory());
+        EXPECT_TRUE(output.replaceWithText("what was there"));
+        return snapshot(work);
+    }
+
+    /** The run left the output and the temporary folder as they were. */
+    void expectAsBefore(const std::map<juce::String, juce::String>& workBefore, const test::ToolRun& result) const
+    {
+        EXPECT_EQ(snapshot(work), workBefore) << result.output;
+        EXPECT_EQ(snapshot(temporary, soundServerFiles), (std::map<juce::String, juce::String>{})) << result.output;
+    }
+
+    const juce::File folder = test::uniqueTempFolder("runa_tool_files");
+    const juce::File work = folder.getChildFile("work");
+    const juce::File temporary = folder.getChildFile("tmp");
+    const juce::File output = work.getChildFile("out.wav");
+};
+
+// Paths holding letters beyond ASCII reach the file system as they were
+// typed, in and out; an argument that is not UTF-8 is said to be so.
+TEST_F(ToolFiles, PathsAreTakenAndWrittenAsUtf8)
+{
+    const auto banks = makeBanks(juce::String::fromUTF8("bänks 音"));
+    const auto input = writePhrase(folder.getChildFile(juce::String::fromUTF8("gitarre ü/in 音.wav")), 1.0);
+    const auto made = folder.getChildFile(juce::String::fromUTF8("gemacht ü/bänke 音"));
+    const bool display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        juce::File written; ///< the file the run must write, by its UTF-8 name
+    };
+
+    const auto engineOut = folder.getChildFile(juce::String::fromUTF8("aus ü/engine 音.wav"));
+    const auto hostOut = folder.getChildFile(juce::String::fromUTF8("aus ü/host 音.wav"));
+    const auto gallery = folder.getChildFile(juce::String::fromUTF8("bilder ü/looks 音.png"));
+    ASSERT_TRUE(engineOut.getParentDirectory().createDirectory());
+    ASSERT_TRUE(gallery.getParentDirectory().createDirectory());
+
+    std::vector<Case> cases = {
+        {"bank maker",
+         {tool("runa_demo_bank_maker"), made.getFullPathName(), "--only", "violin", "--step", "24"},
+         made.getChildFile("violin.qob")},
+        {"engine render",
+         {tool("runa_engine_render"), "--input", input.getFullPathName(), "--banks", banks.getFullPathName(),
+          "--output", engineOut.getFullPathName(), "--tail", "0"},
+         engineOut},
+        {"host",
+         {tool("quarnorvel_host"), "--input", input.getFullPathName(), "--banks", banks.getFullPathName(), "--output",
+          hostOut.getFullPathName(), "--tail", "0", "--settle", "0"},
+         hostOut},
+    };
+
+    if (display)
+        cases.push_back({"look gallery", {tool("runa_look_gallery"), gallery.getFullPathName()}, gallery});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto run = runTool(c.args);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(c.written.existsAsFile()) << run.output;
+        EXPECT_TRUE(run.output.contains(c.written.getFullPathName())) << run.output;
+        EXPECT_FALSE(run.output.contains(juce::String::fromUTF8("Ã"))) << run.output;
+    }
+
+    // the folders the bank maker made are those named, byte for byte
+    EXPECT_EQ(folder.findChildFiles(juce::File::findDirectories, false, "gemacht*").size(), 1);
+    EXPECT_TRUE(made.isDirectory());
+
+    // bytes that are no UTF-8 text
+    const std::string broken = folder.getChildFile("out").getFullPathName().toStdString() + "\xff.wav";
+    const std::vector<std::string> brokenArgs[] = {
+        {tool("runa_demo_bank_maker").toStdString(), broken},
+        {tool("runa_engine_render").toStdString(), "--output", broken},
+        {tool("quarnorvel_host").toStdString(), "--output", broken},
+        {tool("runa_look_gallery").toStdString(), broken},
+    };
+
+    for (const auto& args : brokenArgs)
+    {
+        SCOPED_TRACE(args[0]);
+        const auto before = snapshot(folder);
+        StartedTool started(args, {});
+        const auto run = started.finish();
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_TRUE(run.output.contains("is not UTF-8 text")) << run.output;
+        EXPECT_EQ(snapshot(folder), before);
+    }
+}
+
+/** Whether a process other than this one names the text in its command line
+    (a child the tool left running). */
+bool aProcessNames(const juce::String& text)
+{
+    for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
+    {
+        if (!entry.getFileName().containsOnly("0123456789") || entry.getFileName().getIntValue() == ::getpid())
+            continue;
+
+        juce::MemoryBlock bytes;
+
+        if (entry.getChildFile("cmdline").loadFileAsData(bytes) && bytes.getSize() > 0 &&
+            juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), static_cast<int>(bytes.getSize()))
+                .replaceCharacter(0, ' ')
+                .contains(text))
+            return true;
+    }
+
+    return false;
+}
+
+/** Files, folders and links below a folder, hidden ones too. */
+int countEntries(const juce::File& folder)
+{
+    return folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no).size();
+}
+
+// Ctrl-C or SIGTERM at a point of a run: the output it would replace, its
+// temporary home and work files, the folders it made are as before the run
+// (the run is ended by the signal, and no child program runs on).
+TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
+{
+    const auto banks = makeBanks("banks");
+    const auto input = writePhrase(folder.getChildFile("input/long.wav"), 90.0);
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        /** "output": once the run has made a file; "home": once its temporary
+            home holds the bank; "written": once its output holds a megabyte;
+            "render": once fluidsynth writes. */
+        const char* point;
+    };
+
+    const Case cases[] = {
+        {"engine render, output being made",
+         {tool("runa_engine_render"), "--input", input.getFullPathName(), "--banks", banks.getFullPathName(),
+          "--output", output.getFullPathName()},
+         "output"},
+        {"host, streamed render",
+         {tool("quarnorvel_host"), "--input", input.getFullPathName(), "--banks", banks.getFullPathName(), "--output",
+          output.getFullPathName()},
+         "written"},
+        {"host, state round trip",
+         {tool("quarnorvel_host"), "--phrase", "--state-roundtrip", "--banks", banks.getFullPathName(), "--output",
+          output.getFullPathName()},
+         "home"},
+        {"bank maker, fluidsynth rendering",
+         {tool("runa_demo_bank_maker"), work.getChildFile("new/banks").getFullPathName(), "--only", "violin"},
+         "render"},
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const int signalNumber : {SIGINT, SIGTERM})
+        {
+            SCOPED_TRACE(juce::String(c.name) + ", signal " + juce::String(signalNumber));
+            const auto workBefore = startAfresh();
+            const int entriesBefore = countEntries(work) + countEntries(temporary);
+
+            StartedTool run(c.args, {"TMPDIR=" + temporary.getFullPathName()});
+            ASSERT_TRUE(run.started());
+
+            const bool atPoint = run.waitUntil(
+                [&]
+                {
+                    const juce::String point(c.point);
+
+                    if (point == "render")
+                        return !temporary.findChildFiles(juce::File::findFiles, true, "*.wav").isEmpty();
+
+                    if (point == "home" || point == "written")
+                    {
+                        const auto links = temporary.findChildFiles(juce::File::findFiles, true, "violin.qob");
+                        const auto parts = work.findChildFiles(juce::File::findFiles, false, ".out.wav*");
+
+                        if (links.isEmpty() ||
+                            (point == "written" && (parts.isEmpty() || parts[0].getSize() < (1 << 20))))
+                            return false;
+                    }
+
+                    return countEntries(work) + countEntries(temporary) > entriesBefore;
+                });
+            ASSERT_TRUE(atPoint) << "the run ended before the point:\n" << run.finish().output;
+
+            run.signal(signalNumber);
+            const auto result = run.finish();
+            EXPECT_EQ(result.exitCode, 128 + signalNumber) << result.output;
+            expectAsBefore(workBefore, result);
+
+            // the child the bank maker ran goes with it
+            for (int i = 0; i < 400 && aProcessNames(temporary.getFullPathName()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+            EXPECT_FALSE(aProcessNames(temporary.getFullPathName()));
+        }
+    }
+}
+
+// A disk that fills up (a file-size limit here): the run fails and says why,
+// and leaves what was there.
+TEST_F(ToolFiles, ARunThatMeetsAFullDiskLeavesWhatWasThere)
+{
+    const auto banks = makeBanks("banks");
+    const auto input = writePhrase(folder.getChildFile("input/phrase.wav"), 8.0);
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {"engine render",
+         {tool("runa_engine_render"), "--input", input.getFullPathName(), "--output", output.getFullPathName()},
+         "File too large"},
+        {"host, streamed render",
+         {tool("quarnorvel_host"), "--input", input.getFullPathName(), "--banks", banks.getFullPathName(), "--output",
+          output.getFullPathName(), "--settle", "0"},
+         "File too large"},
+        {"host, state round trip",
+         {tool("quarnorvel_host"), "--phrase", "--state-roundtrip", "--offline", "--banks", banks.getFullPathName(),
+          "--output", output.getFullPathName(), "--settle", "0"},
+         "File too large"},
+        {"bank maker",
+         {tool("runa_demo_bank_maker"), work.getChildFile("new/banks").getFullPathName(), "--only", "violin"},
+         "fluidsynth failed"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto workBefore = startAfresh();
+
+        // 1 MB: less than a second of the output
+        StartedTool run(test::withFileSizeLimit(1024, c.args), {"TMPDIR=" + temporary.getFullPathName()});
+        const auto result = run.finish();
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_TRUE(result.output.contains("error: ") && result.output.contains(c.expected)) << result.output;
+        expectAsBefore(workBefore, result);
+    }
+}
+
+} // namespace
+} // namespace runa

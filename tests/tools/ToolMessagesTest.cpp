@@ -1,0 +1,340 @@
+// What the tools say: every mistake a user can make and every input that
+// cannot be rendered gets its own message naming the true cause, and no
+// tool goes on with something else in silence.
+
+#include "tests/TemporaryFolder.h"
+#include "tests/tools/FolderSnapshot.h"
+#include "tests/tools/ToolRun.h"
+#include "tools/GuitarPhrase.h"
+#include "tools/RenderFiles.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <limits>
+
+namespace runa
+{
+namespace
+{
+
+using test::runTool;
+using test::snapshot;
+
+const juce::File tools = juce::File(RUNA_BUILD_DIR).getChildFile("tools");
+
+juce::String tool(const char* name)
+{
+    return tools.getChildFile(name).getFullPathName();
+}
+
+/** A WAV header of 16-bit PCM and its frames of silence. */
+juce::MemoryBlock wavBytes(std::uint32_t rate, int channels, int frames)
+{
+    juce::MemoryOutputStream out;
+    const auto bytesPerFrame = static_cast<std::uint32_t>(2 * channels);
+    const auto dataBytes = bytesPerFrame * static_cast<std::uint32_t>(frames);
+    out.write("RIFF", 4);
+    out.writeInt(static_cast<int>(36 + dataBytes));
+    out.write("WAVEfmt ", 8);
+    out.writeInt(16);
+    out.writeShort(1);
+    out.writeShort(static_cast<short>(channels));
+    out.writeInt(static_cast<int>(rate));
+    out.writeInt(static_cast<int>(rate * bytesPerFrame));
+    out.writeShort(static_cast<short>(bytesPerFrame));
+    out.writeShort(16);
+    out.write("data", 4);
+    out.writeInt(static_cast<int>(dataBytes));
+    out.writeRepeatedByte(0, dataBytes);
+    return out.getMemoryBlock();
+}
+
+class ToolMessages : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File writeBytes(const char* name, const juce::MemoryBlock& bytes) const
+    {
+        const auto file = folder.getChildFile(name);
+        EXPECT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+        return file;
+    }
+
+    /** Half a second of a sine as a float WAV file, with samples set to a value. */
+    juce::File writeFloat(const char* name, int everyNth, float value) const
+    {
+        juce::AudioBuffer<float> audio(2, 24000);
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                audio.setSample(c, i, i % everyNth == 0 ? value : 0.3f * std::sin(0.05f * static_cast<float>(i)));
+
+        const auto file = folder.getChildFile(name);
+        juce::String error;
+        EXPECT_TRUE(RenderFiles::writeWav(file, audio, 48000.0, error)) << error;
+        return file;
+    }
+
+    const juce::File folder = test::uniqueTempFolder("runa_tool_messages");
+};
+
+TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto zeroFrames = writeBytes("zero.wav", wavBytes(48000, 1, 0));
+    const auto fourGigahertz = writeBytes("4ghz.wav", wavBytes(4000000000u, 1, 4800));
+    const auto threeChannels = writeBytes("three.wav", wavBytes(48000, 3, 4800));
+    const auto lowRate = writeBytes("low.wav", wavBytes(4000, 1, 4800));
+    const auto allNan = writeFloat("nan.wav", 1, nan);
+    const auto someNan = writeFloat("some-nan.wav", 100, nan);
+    const auto junkFont = writeBytes("junk.sf2", juce::MemoryBlock("not a sound font", 16));
+    juce::MemoryOutputStream cutFont;
+    cutFont.write("RIFF", 4);
+    cutFont.writeInt(100000);
+    cutFont.write("sfbk", 4);
+    cutFont.writeRepeatedByte(0, 100);
+    const auto shortFont = writeBytes("short.sf2", cutFont.getMemoryBlock());
+
+    const auto out = folder.getChildFile("out.wav").getFullPathName();
+    const auto engine = tool("runa_engine_render");
+    const auto host = tool("quarnorvel_host");
+    const auto maker = tool("runa_demo_bank_maker");
+    const auto banks = folder.getChildFile("made/banks").getFullPathName();
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        int exitCode;
+        const char* expected;
+        const char* wrong; ///< a text the message must not hold (the cause it used to name)
+    };
+
+    const Case cases[] = {
+        // settings and numbers
+        {"a setting's value that is no number",
+         {engine, "--phrase", "--output", out, "blend=abc"},
+         2,
+         "blend: \"abc\" is not a number",
+         "not a setting"},
+        {"a setting that does not exist",
+         {engine, "--phrase", "--output", out, "blends=1"},
+         2,
+         "there is no setting \"blends\"",
+         "expected name=value"},
+        {"a setting without a value",
+         {engine, "--phrase", "--output", out, "blend="},
+         2,
+         "blend has no value",
+         "not a setting"},
+        {"a setting without =",
+         {engine, "--phrase", "--output", out, "--set", "blend"},
+         2,
+         "\"blend\" is no setting: settings are name=value",
+         "not a setting"},
+        {"a tail that is no number",
+         {engine, "--phrase", "--output", out, "--tail", "abc"},
+         2,
+         "--tail takes a number from 0 to 60, not \"abc\"",
+         nullptr},
+
+        // inputs that cannot be rendered
+        {"no frames (engine)",
+         {engine, "--input", zeroFrames.getFullPathName(), "--output", out},
+         1,
+         "holds no audio: its header gives 0 frames",
+         "mono or stereo"},
+        {"no frames (host)",
+         {host, "--input", zeroFrames.getFullPathName(), "--output", out},
+         1,
+         "holds no audio: its header gives 0 frames",
+         "mono or stereo"},
+        {"a 4 GHz header",
+         {engine, "--input", fourGigahertz.getFullPathName(), "--output", out},
+         1,
+         "its header gives a sample rate of 4000000000 Hz",
+         "fewer than 8 bits"},
+        {"three channels",
+         {engine, "--input", threeChannels.getFullPathName(), "--output", out},
+         1,
+         "has 3 channels: the render takes mono or stereo",
+         nullptr},
+        {"4 kHz",
+         {engine, "--input", lowRate.getFullPathName(), "--output", out},
+         1,
+         "is at 4000 Hz: the render takes 8 kHz or more",
+         nullptr},
+        {"all NaN (engine)",
+         {engine, "--input", allNan.getFullPathName(), "--output", out},
+         1,
+         "the input holds no finite samples: all of its 24000 frames are NaN or infinite",
+         nullptr},
+        {"all NaN (host)",
+         {host, "--input", allNan.getFullPathName(), "--output", out},
+         1,
+         "the input holds no finite samples: all of its 24000 frames are NaN or infinite",
+         nullptr},
+
+        // outputs
+        {"an output folder that takes no file (engine)",
+         {engine, "--phrase", "--output", "/sys/out.wav"},
+         2,
+         "cannot write into the folder \"/sys\"",
+         "temp"},
+        {"an output folder that takes no file (host)",
+         {host, "--phrase", "--output", "/sys/out.wav"},
+         2,
+         "cannot write into the folder \"/sys\"",
+         "temp"},
+
+        // the bank maker
+        {"a file that is no sound font",
+         {maker, banks, "--soundfont", junkFont.getFullPathName()},
+         1,
+         "is no SoundFont 2 file",
+         nullptr},
+        {"a sound font cut short",
+         {maker, banks, "--soundfont", shortFont.getFullPathName()},
+         1,
+         "is broken: its header gives 100008 bytes, the file holds 112",
+         nullptr},
+        {"a fluidsynth that is not there",
+         {maker, banks, "--only", "violin", "--fluidsynth", "/missing"},
+         1,
+         "cannot run \"/missing\": No such file or directory",
+         nullptr},
+        {"an instrument that does not exist",
+         {maker, banks, "--only", "bogus"},
+         2,
+         "there is no instrument \"bogus\"",
+         nullptr},
+        {"no output folder", {maker, "--only", "violin"}, 2, "no output folder given", nullptr},
+        {"a step out of range",
+         {maker, banks, "--step", "30"},
+         2,
+         "--step takes 1 to 24 semitones, not \"30\"",
+         nullptr},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto before = snapshot(folder);
+        const auto run = runTool(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_TRUE(run.output.contains("error: ") && run.output.contains(c.expected)) << run.output;
+
+        if (c.wrong != nullptr)
+        {
+            EXPECT_FALSE(run.output.contains(c.wrong)) << run.output;
+        }
+
+        EXPECT_EQ(snapshot(folder), before) << "the run left files behind";
+    }
+
+    // some samples that are not finite: rendered, and said
+    for (const auto& program : {engine, host})
+    {
+        SCOPED_TRACE(program);
+        const auto run = runTool({program, "--input", someNan.getFullPathName(), "--output", out, "--tail", "0"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(
+            run.output.contains("warning: 240 of the input's 24000 frames hold samples that are NaN or infinite"))
+            << run.output;
+    }
+}
+
+// Without --banks the host says when the plug-in finds no banks where it
+// looks for them, and renders on without its sampled voice.
+TEST_F(ToolMessages, TheHostSaysWhenThePluginFindsNoBanks)
+{
+    if (juce::File("/opt/Quarn Weald/QuarnOrvel/violin.qob").existsAsFile())
+        GTEST_SKIP() << "this machine has banks for every user";
+
+    const auto home = folder.getChildFile("home");
+    ASSERT_TRUE(home.createDirectory());
+    const auto out = folder.getChildFile("out.wav");
+    const auto run = runTool({"/usr/bin/env", "HOME=" + home.getFullPathName(), tool("quarnorvel_host"), "--phrase",
+                              "--tail", "0", "--settle", "0", "--output", out.getFullPathName()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(out.existsAsFile());
+    EXPECT_TRUE(run.output.contains("warning: no model banks: \"violin.qob\" is neither in " + home.getFullPathName() +
+                                    "/.config/Quarn Weald/QuarnOrvel"))
+        << run.output;
+}
+
+/** The largest magnitude of the last `seconds` of a WAV file, in dB. */
+float endLevelDb(const juce::File& file, double seconds, juce::int64& length)
+{
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+    juce::String error;
+
+    if (!RenderFiles::read(file, audio, rate, error))
+        return 0.0f;
+
+    length = audio.getNumSamples();
+    const int n = static_cast<int>(seconds * rate);
+    return juce::Decibels::gainToDecibels(audio.getMagnitude(audio.getNumSamples() - n, n), -200.0f);
+}
+
+// The default tail lasts until the room has died away at the settings used;
+// a peak over full scale is said to be one.
+TEST_F(ToolMessages, TheDefaultTailCoversTheRoomAndAPeakOverFullScaleIsSaid)
+{
+    juce::AudioBuffer<float> phrase;
+    GuitarPhrase::renderStereo(48000.0, phrase);
+    const auto phraseLength = static_cast<juce::int64>(phrase.getNumSamples());
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        double tailSeconds;
+    };
+
+    const Case cases[] = {
+        {"host, default room", {tool("quarnorvel_host"), "--phrase", "--settle", "0"}, 3.6},
+        {"engine, default room", {tool("runa_engine_render"), "--phrase"}, 3.6},
+        {"engine, long room", {tool("runa_engine_render"), "--phrase", "room_decay=8"}, 12.0},
+        {"engine, room off", {tool("runa_engine_render"), "--phrase", "room_mix=0"}, 1.5},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto out = folder.getChildFile("tail.wav");
+        auto args = c.args;
+        args.addArray({"--output", out.getFullPathName()});
+        const auto run = runTool(args);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+
+        juce::int64 length = 0;
+        const float end = endLevelDb(out, 0.05, length);
+        EXPECT_EQ(length, phraseLength + static_cast<juce::int64>(c.tailSeconds * 48000.0)) << run.output;
+        EXPECT_LT(end, -80.0f) << "the last 50 ms still ring";
+        EXPECT_FALSE(run.output.contains("over full scale")) << run.output;
+    }
+
+    const auto loud = runTool({tool("runa_engine_render"), "--phrase", "--tail", "0", "out_vol=12", "--output",
+                               folder.getChildFile("loud.wav").getFullPathName()});
+    ASSERT_EQ(loud.exitCode, 0) << loud.output;
+    EXPECT_TRUE(loud.output.contains(", over full scale")) << loud.output;
+    EXPECT_TRUE(loud.output.contains("peak +")) << loud.output;
+}
+
+TEST(RenderFiles, APeakOverFullScaleIsSaidToBeOne)
+{
+    EXPECT_EQ(RenderFiles::describePeak(0.5f), "peak -6.02 dB");
+    EXPECT_EQ(RenderFiles::describePeak(1.0f), "peak 0.00 dB");
+    EXPECT_EQ(RenderFiles::describePeak(1.0715193f), "peak +0.60 dB, over full scale");
+    EXPECT_EQ(RenderFiles::describePeak(0.0f), "peak -200.00 dB");
+}
+
+} // namespace
+} // namespace runa

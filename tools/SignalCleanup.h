@@ -1,0 +1,57 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace juce
+{
+class File;
+} // namespace juce
+
+namespace runa
+{
+
+/** What an interrupted tool leaves behind: nothing it made. Once install()
+    has run, an interrupt (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) ends
+    the child process set with setChild(), removes the path of every Remove
+    alive and ends the program by the signal. The handler only ends, unlinks
+    and removes, on paths built beforehand: all of it async-signal-safe. A
+    write past the file-size limit fails with EFBIG instead of ending the
+    program, so that the tool's own error path cleans up. */
+class SignalCleanup
+{
+public:
+    enum class Kind
+    {
+        file,        ///< unlinked
+        emptyFolder, ///< removed when empty (after the files and trees)
+        folderTree   ///< removed with everything in it; links are removed, not followed
+    };
+
+    /** While it lives, a signal removes the path. It removes nothing itself. */
+    class Remove
+    {
+    public:
+        Remove(const juce::File& path, Kind kind);
+        ~Remove();
+
+        Remove(const Remove&) = delete;
+        Remove& operator=(const Remove&) = delete;
+
+    private:
+        std::string path;
+        int slot = -1;
+    };
+
+    /** Installs the handlers (a signal ignored from the start stays
+        ignored); later calls do nothing. */
+    static void install();
+
+    /** The child process a signal ends (SIGTERM) first; 0 for none. */
+    static void setChild(pid_t pid) noexcept;
+
+    SignalCleanup() = delete;
+};
+
+} // namespace runa
