@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -303,6 +304,58 @@ TEST_F(InterfaceScript, TheEngineDecodesTheValueEachControlShows)
             EXPECT_NEAR(value, shown, (row.max - row.min) / 16383.0 + 1.0e-9) << name << " at " << shown;
         }
     }
+}
+
+// A preset file that cannot be read is told of where no control's help
+// shows, and kept aside by the next change before it is written.
+TEST_F(InterfaceScript, ABrokenPresetFileIsToldOfAndKeptAside)
+{
+    struct Case
+    {
+        const char* content;
+        int presetsRead;
+        const char* told;
+    };
+
+    const juce::String good = "{\"name\": \"Kept\", \"values\": {\"room_mix\": 0.5}}";
+    const Case cases[] = {
+        {"{\"not\": \"a list\"}", 0, "my_presets.json can't be read: only the built-in presets are offered."},
+        {"[{\"name\": \"Cut", 0, "my_presets.json can't be read: only the built-in presets are offered."},
+        {"\xff\xfe[]", 0, "my_presets.json can't be read: only the built-in presets are offered."},
+        {"[1, {\"name\": \"Kept\", \"values\": {\"room_mix\": 0.5}}, {\"values\": {}}]", 1,
+         "2 of the 3 entries of my_presets.json are no presets: left out."},
+    };
+
+    const auto backup = presetsFile().getParentDirectory().getChildFile("my_presets.broken.json");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.content);
+        backup.deleteFile();
+        ASSERT_TRUE(presetsFile().replaceWithData(c.content, std::strlen(c.content)));
+        start();
+        ASSERT_TRUE(compiled()) << error();
+        EXPECT_EQ(static_cast<int>(eval("qoUserPresets.length")), c.presetsRead);
+
+        const auto told = eval("HelpLine.get(\"text\")").toString();
+        EXPECT_TRUE(told.startsWith(c.told)) << told;
+        EXPECT_TRUE(told.endsWith("keeps the file as my_presets.broken.json.") ||
+                    told.endsWith("keeps it as my_presets.broken.json."))
+            << told;
+        EXPECT_EQ(eval("qoHelpFor(\"\")").toString(), told) << "where no control's help shows";
+        EXPECT_NE(eval("qoHelpFor(\"room_mix\")").toString(), told);
+
+        const auto message = eval("qoSavePreset(\"Mine\")").toString();
+        EXPECT_EQ(message, "Saved \"Mine\". The unreadable my_presets.json is kept as my_presets.broken.json.");
+        juce::MemoryBlock kept;
+        ASSERT_TRUE(backup.loadFileAsData(kept));
+        EXPECT_EQ(kept, juce::MemoryBlock(c.content, std::strlen(c.content))) << "the unreadable file is kept";
+        EXPECT_EQ(eval("qoHelpFor(\"\")").toString(), "Point at a control to read what it does.");
+        EXPECT_EQ(juce::JSON::parse(presetsFile()).size(), c.presetsRead + 1);
+    }
+
+    backup.deleteFile();
+    presetsFile().deleteFile();
 }
 
 TEST_F(InterfaceScript, PresetsSurviveABrokenFileAndAReopen)
