@@ -27,6 +27,15 @@ std::unique_ptr<test::FakeAudioDeviceType> makeFakeAudioType(bool devicesFail = 
         devicesFail);
 }
 
+/** A stored device setup naming a driver and an output device. */
+juce::XmlElement storedSetup(const char* type, const char* output)
+{
+    juce::XmlElement xml("DEVICESETUP");
+    xml.setAttribute("deviceType", type);
+    xml.setAttribute("audioOutputDeviceName", output);
+    return xml;
+}
+
 using DriverProcessor = DriverProcessorWith<>;
 
 //==============================================================================
@@ -205,9 +214,7 @@ TEST_F(StandaloneDriverTest, DeviceSetupSurvivesARestartThroughTheFile)
 
 TEST_F(StandaloneDriverTest, StoredSettingsNamingAMissingDeviceStillOpenOne)
 {
-    juce::XmlElement stored("DEVICESETUP");
-    stored.setAttribute("deviceType", "Fake Audio");
-    stored.setAttribute("audioOutputDeviceName", "Unplugged Interface");
+    const auto stored = storedSetup("Fake Audio", "Unplugged Interface");
 
     processor->initialiseAudioDriver(&stored);
     EXPECT_NE(deviceManager->getCurrentAudioDevice(), nullptr);
@@ -275,14 +282,9 @@ TEST_F(StandaloneDriverTest, MidiInputOperationsLeaveUnknownInputsAlone)
 // not open, or that the stored ones gave way to the defaults.
 TEST(StandaloneDriverProblem, NamesTheDevicesTriedAndWhyTheyFailed)
 {
-    juce::XmlElement stored("DEVICESETUP");
-    stored.setAttribute("deviceType", "Fake Audio");
-    stored.setAttribute("audioOutputDeviceName", "Unplugged Interface");
-    juce::XmlElement other(stored);
-    other.setAttribute("audioOutputDeviceName", "Fake Out B");
-    juce::XmlElement foreignDriver("DEVICESETUP");
-    foreignDriver.setAttribute("deviceType", "CoreAudio");
-    foreignDriver.setAttribute("audioOutputDeviceName", "Built-in");
+    const auto stored = storedSetup("Fake Audio", "Unplugged Interface");
+    const auto other = storedSetup("Fake Audio", "Fake Out B");
+    const auto foreignDriver = storedSetup("CoreAudio", "Built-in");
 
     struct Case
     {
@@ -368,9 +370,7 @@ protected:
 // opened; a processor without input buses opens no input.
 TEST_F(DriverInputTest, AProcessorWithAnInputBusHearsTheDefaultInput)
 {
-    juce::XmlElement stored("DEVICESETUP");
-    stored.setAttribute("deviceType", "Fake Audio");
-    stored.setAttribute("audioOutputDeviceName", "Fake Duplex");
+    const auto stored = storedSetup("Fake Audio", "Fake Duplex");
 
     struct Case
     {
@@ -464,9 +464,7 @@ TEST_F(DriverLogTest, DefaultInitialisationIsRecordedInTheDebugLog)
 
 TEST_F(DriverLogTest, StoredSettingsThatOpenNothingFallBackAndRecordBothErrors)
 {
-    juce::XmlElement stored("DEVICESETUP");
-    stored.setAttribute("deviceType", "Fake Audio");
-    stored.setAttribute("audioOutputDeviceName", "Fake Out B");
+    const auto stored = storedSetup("Fake Audio", "Fake Out B");
 
     const auto log = initialiseAndReadLog(true, &stored);
 
