@@ -3,10 +3,56 @@
 #include "frontend/ProjectIdentity.h"
 #include "resources/settings/StandaloneProcessor.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
 
 namespace runa
 {
+
+//==============================================================================
+/** Word-wrapped light text on a dark red band. */
+class FrontendStandaloneApplication::AudioWrapper::MessageBar : public juce::Component
+{
+public:
+    MessageBar() { setOpaque(true); }
+
+    void setText(const juce::String& newText)
+    {
+        text = newText;
+        repaint();
+    }
+
+    const juce::String& getText() const noexcept { return text; }
+
+    int getHeightForWidth(int width) const
+    {
+        return text.isEmpty() ? 0 : static_cast<int>(std::ceil(layoutFor(width).getHeight())) + 2 * padding;
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(juce::Colour(0xff5a1e16));
+        layoutFor(getWidth()).draw(g, getLocalBounds().reduced(padding).toFloat());
+    }
+
+private:
+    static constexpr int padding = 8;
+
+    juce::TextLayout layoutFor(int width) const
+    {
+        juce::AttributedString s;
+        s.setWordWrap(juce::AttributedString::byWord);
+        s.append(text, juce::Font(15.0f), juce::Colour(0xfff4e4c4));
+
+        juce::TextLayout layout;
+        layout.createLayout(s, static_cast<float>(juce::jmax(1, width - 2 * padding)));
+        return layout;
+    }
+
+    juce::String text;
+};
 
 //==============================================================================
 FrontendStandaloneApplication::AudioWrapper::AudioWrapper()
@@ -20,15 +66,24 @@ FrontendStandaloneApplication::AudioWrapper::AudioWrapper()
     if (editor == nullptr)
         return;
 
+    messageBar = std::make_unique<MessageBar>();
+    addChildComponent(*messageBar);
     addAndMakeVisible(*editor);
 
-    const auto scale = standaloneProcessor->getScaleFactor();
-    setSize(static_cast<int>(static_cast<float>(editor->getWidth()) * scale),
-            static_cast<int>(static_cast<float>(editor->getHeight()) * scale));
+    updateDeviceMessage();
+
+    editor->addComponentListener(this);
+    standaloneProcessor->getDeviceManager()->addChangeListener(this);
 }
 
 FrontendStandaloneApplication::AudioWrapper::~AudioWrapper()
 {
+    if (editor != nullptr)
+    {
+        editor->removeComponentListener(this);
+        standaloneProcessor->getDeviceManager()->removeChangeListener(this);
+    }
+
     editor = nullptr;
     standaloneProcessor = nullptr;
 }
@@ -40,8 +95,51 @@ void FrontendStandaloneApplication::AudioWrapper::paint(juce::Graphics& g)
 
 void FrontendStandaloneApplication::AudioWrapper::resized()
 {
+    const int barHeight = getDeviceMessageHeight();
+
+    if (messageBar != nullptr)
+    {
+        messageBar->setVisible(barHeight > 0);
+        messageBar->setBounds(0, 0, getWidth(), barHeight);
+    }
+
     if (editor != nullptr)
-        editor->setBounds(0, 0, editor->getWidth(), editor->getHeight());
+        editor->setBounds(0, barHeight, editor->getWidth(), editor->getHeight());
+}
+
+juce::String FrontendStandaloneApplication::AudioWrapper::getDeviceMessage() const
+{
+    return messageBar != nullptr ? messageBar->getText() : juce::String();
+}
+
+int FrontendStandaloneApplication::AudioWrapper::getDeviceMessageHeight() const
+{
+    return messageBar != nullptr && editor != nullptr ? messageBar->getHeightForWidth(editor->getWidth()) : 0;
+}
+
+void FrontendStandaloneApplication::AudioWrapper::componentMovedOrResized(juce::Component&, bool, bool wasResized)
+{
+    if (wasResized)
+        updateSize();
+}
+
+void FrontendStandaloneApplication::AudioWrapper::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    updateDeviceMessage();
+}
+
+void FrontendStandaloneApplication::AudioWrapper::updateDeviceMessage()
+{
+    messageBar->setText(standaloneProcessor->getMessages().joinIntoString("\n"));
+    updateSize();
+    resized();
+}
+
+void FrontendStandaloneApplication::AudioWrapper::updateSize()
+{
+    const auto scale = standaloneProcessor->getScaleFactor();
+    setSize(static_cast<int>(static_cast<float>(editor->getWidth()) * scale),
+            static_cast<int>(static_cast<float>(editor->getHeight()) * scale) + getDeviceMessageHeight());
 }
 
 //==============================================================================

@@ -18,8 +18,11 @@ class FrontendStandaloneApplication : public juce::JUCEApplication
 {
 public:
     /** The window content: owns the standalone processor and shows its
-        editor at the editor's size. */
-    class AudioWrapper : public juce::Component
+        editor at the editor's size. What the user must know of the audio
+        devices (none opened, a settings file that cannot be used) shows in
+        a bar above the editor, which the content grows by; it follows the
+        device manager, so a device opened later takes its complaint away. */
+    class AudioWrapper : public juce::Component, private juce::ComponentListener, private juce::ChangeListener
     {
     public:
         AudioWrapper();
@@ -33,9 +36,25 @@ public:
         juce::Component* getEditor() const noexcept { return editor.get(); }
         StandaloneProcessor* getStandaloneProcessor() const noexcept { return standaloneProcessor.get(); }
 
+        /** The text of the device bar; empty when it does not show. */
+        juce::String getDeviceMessage() const;
+
+        /** The height of the device bar at the content's width; 0 without one. */
+        int getDeviceMessageHeight() const;
+
     private:
+        class MessageBar;
+
+        void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
+        void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+
+        /** The device bar's text anew, and the content's size from the editor's. */
+        void updateDeviceMessage();
+        void updateSize();
+
         std::unique_ptr<juce::Component> editor;
         std::unique_ptr<StandaloneProcessor> standaloneProcessor;
+        std::unique_ptr<MessageBar> messageBar;
 
         JUCE_DECLARE_NON_COPYABLE(AudioWrapper)
     };

@@ -1,8 +1,13 @@
 // The product as a standalone application: the plug-in processor built from
 // the embedded resources, played through the window's own device manager.
+#include "core/platform/Platform.h"
+#include "frontend/ProjectIdentity.h"
 #include "frontend/plugin/FrontendFactory.h"
 #include "frontend/standalone/FrontendStandaloneApplication.h"
 #include "resources/settings/StandaloneProcessor.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -23,6 +28,44 @@ public:
     }
 };
 
+void printUsage(std::FILE* stream)
+{
+    // named, not created: asking for help changes nothing on disk
+    const auto folder = runa::Platform::getSpecialFolder(runa::Platform::SpecialFolder::UserApplicationData)
+                            .getChildFile(runa::getCompanyName() + "/" + runa::getProductName());
+
+    std::fprintf(stream,
+                 "usage: quarnorvel_standalone [--help]\n"
+                 "\n"
+                 "Opens %s in a window of its own: the guitar on the default audio input\n"
+                 "plays through it to the default output device. The devices are read from\n"
+                 "%s\n"
+                 "(written by the first run that opens a device; edit it to choose others),\n"
+                 "the model banks from the same folder.\n",
+                 runa::getProductName().toRawUTF8(),
+                 folder.getChildFile("DeviceSettings.xml").getFullPathName().toRawUTF8());
+}
+
 } // namespace
 
-START_JUCE_APPLICATION(QuarnOrvelStandalone)
+JUCE_CREATE_APPLICATION_DEFINE(QuarnOrvelStandalone)
+
+int main(int argc, char* argv[])
+{
+    // read before the toolkit starts, so that help needs no display
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        {
+            printUsage(stdout);
+            return 0;
+        }
+
+        std::fprintf(stderr, "error: unknown option \"%s\"\n", argv[i]);
+        printUsage(stderr);
+        return 2;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+}

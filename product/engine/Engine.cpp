@@ -407,14 +407,15 @@ void Engine::publishDisplayValues() noexcept
     displayValues[Confidence] = static_cast<float>(player->getConfidenceDisplay());
     displayValues[Dynamics] = static_cast<float>(player->getDynamicsDisplay());
     displayValues[Swell] = static_cast<float>(bow.getSwellDisplay());
-    displayValues[BankState] = static_cast<float>(player->getLoaderState());
+    const auto bankStatus = player->getLoader().getStatus();
+    displayValues[BankState] = static_cast<float>(bankStatus.state);
     displayValues[BowDb] = static_cast<float>(20.0 * std::log10(bowFollower.value + 1e-9));
     displayValues[ViolinDb] = static_cast<float>(20.0 * std::log10(violinFollower.value + 1e-9));
     displayValues[Voices] = static_cast<float>(player->getVoiceCount());
     displayValues[Cents] = static_cast<float>(player->getBendDisplay());
     displayValues[LowestNote] = static_cast<float>(player->getLowestNote());
     displayValues[HighestNote] = static_cast<float>(player->getHighestNote());
-    displayValues[Instrument] = static_cast<float>(player->getLoadedIndex());
+    displayValues[Instrument] = static_cast<float>(bankStatus.instrument);
 }
 
 } // namespace quarnorvel

@@ -35,7 +35,11 @@ quarn_orvel<NV>::quarn_orvel() : engine(std::make_unique<quarnorvel::Engine>())
 }
 
 template <int NV>
-quarn_orvel<NV>::~quarn_orvel() = default;
+quarn_orvel<NV>::~quarn_orvel()
+{
+    // the loader thread writes into the display data until it has ended
+    engine->getPlayer().getLoader().stop();
+}
 
 template <int NV>
 void quarn_orvel<NV>::setExternalData(const kolt::ExternalData& d, int)
@@ -114,6 +118,7 @@ void quarn_orvel<NV>::startBankLoader() noexcept
         const auto folder = ModelFolder::choose();
         const auto instrument = std::lround(engine->getParameter(quarnorvel::ViolinInstrument));
         engine->getPlayer().setRequestedInstrument(static_cast<int>(instrument));
+        engine->getPlayer().getLoader().setStatusListener(&quarn_orvel::showBankStatus, this);
 
         // a loader that could not start shows state 3; a later prepare tries again
         started = engine->getPlayer().getLoader().start(folder, quarnorvel::InstrumentTable::stems,
@@ -160,17 +165,40 @@ void quarn_orvel<NV>::process(weavenet::ProcessData& d)
 
 namespace quarn_orvel_cpp
 {
+constexpr bool isBankSlot(int slot) noexcept
+{
+    return slot == quarnorvel::Engine::BankState || slot == quarnorvel::Engine::Instrument;
+}
+
 // scripts read the slider pack's buffer on another thread: relaxed atomic
 // 32-bit stores, as their reads
-void publishDisplayValues(const float* values, float* target, int n) noexcept
+void publishDisplayValues(const float* values, float* target, int n, bool bankSlots) noexcept
 {
     for (int i = 0; i < n; ++i)
-        runa::RelaxedFloatAccess::store(target + i, values[i]);
+        if (isBankSlot(i) == bankSlots)
+            runa::RelaxedFloatAccess::store(target + i, values[i]);
 }
 } // namespace quarn_orvel_cpp
 
 template <int NV>
 void quarn_orvel<NV>::copyDisplayValues() noexcept
+{
+    publishDisplay(engine->getDisplayValues(), false);
+}
+
+template <int NV>
+void quarn_orvel<NV>::showBankStatus(void* node, quarnorvel::BankLoader::Status status)
+{
+    float values[quarnorvel::Engine::numDisplayValues] = {};
+    values[quarnorvel::Engine::BankState] = static_cast<float>(status.state);
+    values[quarnorvel::Engine::Instrument] = static_cast<float>(status.instrument);
+
+    // the loader tells again at its next poll when the data is busy now
+    static_cast<quarn_orvel*>(node)->publishDisplay(values, true);
+}
+
+template <int NV>
+void quarn_orvel<NV>::publishDisplay(const float* values, bool bankSlots) noexcept
 {
     std::uint8_t expected = 0;
 
@@ -182,19 +210,17 @@ void quarn_orvel<NV>::copyDisplayValues() noexcept
 
     if (target != nullptr && n > 0)
     {
-        const float* values = engine->getDisplayValues();
-
         if (auto* obj = displayData.obj)
         {
             // one attempt; a busy slider pack skips this block
             const runa::ReadWriteSpinLock::ScopedTryReadLock sl(obj->getDataLock());
 
             if (sl.isLocked())
-                quarn_orvel_cpp::publishDisplayValues(values, target, n);
+                quarn_orvel_cpp::publishDisplayValues(values, target, n, bankSlots);
         }
         else
         {
-            quarn_orvel_cpp::publishDisplayValues(values, target, n);
+            quarn_orvel_cpp::publishDisplayValues(values, target, n, bankSlots);
         }
     }
 

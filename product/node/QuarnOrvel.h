@@ -1,5 +1,6 @@
 #pragma once
 
+#include "product/violin/BankLoader.h"
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/hosting/ParameterDescription.h"
 #include "weavenet/hosting/PrepareSpecs.h"
@@ -23,9 +24,12 @@ namespace project
 
     All settings arrive through the one packed parameter "Data". The first
     prepare chooses the model folder and starts the bank loader; after every
-    block the engine's 14 display values are copied into the node's slider
-    pack, from which the interface draws its meters. The node takes no MIDI
-    and cannot run in a polyphonic network.
+    block the engine's display values are copied into the node's slider
+    pack, from which the interface draws its meters. The bank's state and
+    instrument (slots 6 and 13) are written there by the loader thread
+    instead, as they change and at its every poll, so they hold the loader's
+    status whether or not blocks run. The node takes no MIDI and cannot run
+    in a polyphonic network.
 */
 template <int NV>
 struct quarn_orvel : public weavenet::data::base
@@ -34,7 +38,7 @@ struct quarn_orvel : public weavenet::data::base
 
     quarn_orvel();
 
-    /** Stops and joins the bank loader with the engine. */
+    /** Stops and joins the bank loader, then deletes the engine. */
     ~quarn_orvel() override;
 
     /** Keeps a slider-pack descriptor as the target of the display values;
@@ -83,14 +87,21 @@ private:
     void startBankLoader() noexcept;
     void copyDisplayValues() noexcept;
 
+    /** The bank slots (bankSlots) or all others of values into the slider
+        pack; skipped when the pack or its descriptor is busy. */
+    void publishDisplay(const float* values, bool bankSlots) noexcept;
+
+    /** The loader thread's listener: the status into slots 6 and 13. */
+    static void showBankStatus(void* node, quarnorvel::BankLoader::Status status);
+
     std::unique_ptr<quarnorvel::Engine> engine;
     kolt::ExternalData displayData;
     const runa::PolyHandler* host = nullptr;
     double lastSampleRate = 0.0;
     bool started = false;
 
-    // 1 while the audio thread reads the descriptor, 2 while a new one is
-    // written; the audio thread never waits for it
+    // 1 while the audio or the loader thread reads the descriptor, 2 while a
+    // new one is written; neither of them waits for it
     std::atomic<std::uint8_t> displayDataGuard{0};
 
     // The system's number of the thread of the last block, 0 when none ran

@@ -100,6 +100,24 @@ void BankLoader::freeAllBanks() noexcept
     currentBank.reset();
 }
 
+void BankLoader::setStatusListener(StatusListener newListener, void* context) noexcept
+{
+    listener = newListener;
+    listenerContext = context;
+}
+
+void BankLoader::setStatus(int newState, int instrument) noexcept
+{
+    status.store(pack({newState, instrument}));
+    tellListener();
+}
+
+void BankLoader::tellListener() noexcept
+{
+    if (listener != nullptr)
+        listener(listenerContext, getStatus());
+}
+
 bool BankLoader::start(const std::string& folderUtf8, const char* const* stemTable, int stemCount)
 {
     stop();
@@ -108,9 +126,8 @@ bool BankLoader::start(const std::string& folderUtf8, const char* const* stemTab
     folder = folderUtf8;
     stems = stemTable;
     count = stemTable != nullptr ? stemCount : 0;
-    loadedIndex.store(-1);
     answeredIndex.store(-1);
-    state.store(Loading);
+    status.store(pack({Loading, -1}));
 
     try
     {
@@ -118,7 +135,7 @@ bool BankLoader::start(const std::string& folderUtf8, const char* const* stemTab
     }
     catch (...) // std::system_error, or std::bad_alloc for the thread's state
     {
-        state.store(Error);
+        setStatus(Error, -1);
         return false;
     }
 
@@ -191,8 +208,11 @@ void BankLoader::run()
         freeRetiredBanks();
         const int r = requestedIndex.load();
 
-        if (r == loadedIndex.load() || r < 0 || r >= count)
+        if (r == getLoadedIndex() || r < 0 || r >= count)
         {
+            // again at every poll: a display that missed a change (a new
+            // one, a busy one) catches up
+            tellListener();
             waitUnlessStopped(15);
 
             continue;
@@ -206,18 +226,17 @@ void BankLoader::run()
         {
             // Out of memory or a failure of the file layer: the previous
             // bank keeps playing.
-            state.store(Error);
+            setStatus(Error, r);
         }
 
         answeredIndex.store(r);
-        loadedIndex.store(r);
     }
 }
 
 void BankLoader::load(int r)
 {
     answeredIndex.store(-1);
-    state.store(Loading);
+    setStatus(Loading, getLoadedIndex());
 
     const std::string path = folder + "/" + stems[r] + ".qob";
     auto bank = std::make_shared<Bank>();
@@ -238,7 +257,7 @@ void BankLoader::load(int r)
         }
 
         publishedBank.store(published.get());
-        state.store(Ready);
+        setStatus(Ready, r);
         answeredIndex.store(r);
 
         waitUnlessStopped(300);
@@ -249,16 +268,19 @@ void BankLoader::load(int r)
 
     // a read abandoned for a stop says nothing about the file
     if (stopRequested.load())
+    {
+        setStatus(Loading, r);
         return;
+    }
 
     if (std::FILE* f = openFileUtf8(path.c_str(), "rb"))
     {
         std::fclose(f);
-        state.store(Error);
+        setStatus(Error, r);
     }
     else
     {
-        state.store(NotFound);
+        setStatus(NotFound, r);
     }
 }
 

@@ -42,6 +42,18 @@ public:
         Error = 3 ///< the file is there but invalid or unreadable
     };
 
+    /** A state together with the instrument of the last finished attempt
+        (-1 before the first); both from one moment. */
+    struct Status
+    {
+        int state = NotFound;
+        int instrument = -1;
+    };
+
+    /** Told the status on the loader thread after each change and at each
+        poll, so that a display follows it while no audio block runs. */
+    using StatusListener = void (*)(void* context, Status status);
+
     BankLoader() = default;
     ~BankLoader();
 
@@ -53,6 +65,10 @@ public:
         the thread cannot be created; the state is then Error and start may
         be called again. */
     bool start(const std::string& folderUtf8, const char* const* stemTable, int stemCount);
+
+    /** The listener of the next start (null for none); set while the loader
+        is stopped. A start that fails tells it on the calling thread. */
+    void setStatusListener(StatusListener newListener, void* context) noexcept;
 
     /** Asks the thread to end and joins it; the thread wakes at once from
         its poll or the hold-off after a swap, and a read in progress is
@@ -79,8 +95,9 @@ public:
     /** Replaced banks that still wait to be freed. */
     int getNumRetiredBanks() const;
 
-    int getState() const noexcept { return state.load(); }
-    int getLoadedIndex() const noexcept { return loadedIndex.load(); }
+    Status getStatus() const noexcept { return unpack(status.load()); }
+    int getState() const noexcept { return getStatus().state; }
+    int getLoadedIndex() const noexcept { return getStatus().instrument; }
     int getRequestedIndex() const noexcept { return requestedIndex.load(); }
     void setRequestedIndex(int index) noexcept { requestedIndex.store(index); }
 
@@ -92,6 +109,13 @@ public:
 private:
     /** One load attempt of stem r; publishes on success. */
     void load(int r);
+
+    static int pack(Status s) noexcept { return (s.instrument + 1) * 4 + s.state; }
+    static Status unpack(int packed) noexcept { return {packed & 3, packed / 4 - 1}; }
+
+    /** Stores the status and tells the listener. */
+    void setStatus(int newState, int instrument) noexcept;
+    void tellListener() noexcept;
 
     /** Waits up to the time, or until a stop is asked for; false then. */
     bool waitUnlessStopped(int milliseconds);
@@ -110,9 +134,10 @@ private:
     // what the audio thread sees: the published bank, and the one it reads
     std::atomic<const Bank*> publishedBank{nullptr};
     std::atomic<const Bank*> bankInUse{nullptr};
-    std::atomic<int> state{NotFound};
+    // the state and the loaded index, the instrument of the last finished
+    // attempt, in one word (pack())
+    std::atomic<int> status{pack({})};
     std::atomic<int> requestedIndex{0};
-    std::atomic<int> loadedIndex{-1};
     // the instrument of the last finished attempt, answered before the
     // hold-off; -1 from the start and while an attempt runs
     std::atomic<int> answeredIndex{-1};
@@ -121,6 +146,8 @@ private:
     std::mutex wakeLock; // a leaf: only the wait and the stop take it
     std::condition_variable wake;
     std::thread thread;
+    StatusListener listener = nullptr;
+    void* listenerContext = nullptr;
     std::string folder;
     const char* const* stems = nullptr;
     int count = 0;

@@ -26,6 +26,28 @@ juce::String findMidiInputIdentifier(const juce::String& name)
     return {};
 }
 
+/** A device error on one line: the toolkit's texts hold blank lines. */
+juce::String oneLine(const juce::String& error)
+{
+    return juce::StringArray::fromLines(error.trim()).joinIntoString(" ").replace("  ", " ").trim();
+}
+
+/** What a stored setup names, e.g. ALSA output "hw:3", input "hw:3". */
+juce::String describeStoredSetup(const juce::XmlElement& xml)
+{
+    auto text = xml.getStringAttribute("deviceType", "an unnamed driver");
+    const auto output = xml.getStringAttribute("audioOutputDeviceName");
+    const auto input = xml.getStringAttribute("audioInputDeviceName");
+
+    if (output.isNotEmpty())
+        text << " output \"" << output << "\"";
+
+    if (input.isNotEmpty())
+        text << (output.isNotEmpty() ? "," : "") << " input \"" << input << "\"";
+
+    return text;
+}
+
 } // namespace
 
 AudioProcessorDriver::AudioProcessorDriver(juce::AudioDeviceManager* manager, juce::AudioProcessorPlayer* player)
@@ -48,8 +70,24 @@ juce::File AudioProcessorDriver::getDeviceSettingsFile()
 
 std::unique_ptr<juce::XmlElement> AudioProcessorDriver::getSettings()
 {
+    juce::String problem;
+    return getSettings(problem);
+}
+
+std::unique_ptr<juce::XmlElement> AudioProcessorDriver::getSettings(juce::String& problem)
+{
+    const auto file = getDeviceSettingsFile();
     juce::String error;
-    return XmlFileReader::read(getDeviceSettingsFile(), error);
+    auto xml = XmlFileReader::read(file, error);
+    problem.clear();
+
+    if (xml == nullptr && error != "missing")
+        problem = file.getFullPathName() + " cannot be read (" + error + "): the default audio devices are used";
+    else if (xml != nullptr && !xml->hasTagName("DEVICESETUP"))
+        problem = file.getFullPathName() + " holds no device setup (its root element is " + xml->getTagName() +
+                  ", not DEVICESETUP): the default audio devices are used";
+
+    return xml;
 }
 
 void AudioProcessorDriver::saveDeviceSettingsAsXml()
@@ -98,6 +136,94 @@ void AudioProcessorDriver::openDefaultInputIfNone()
         logMessage("Error opening the default input: " + error);
 }
 
+juce::String AudioProcessorDriver::describeDefaultDevices(int numInputChannels) const
+{
+    auto* type = deviceManager->getCurrentDeviceTypeObject();
+
+    if (type == nullptr)
+        return "no audio driver";
+
+    const auto outputs = type->getDeviceNames(false);
+    const auto inputs = type->getDeviceNames(true);
+    auto text = type->getTypeName();
+
+    if (outputs.isEmpty() && inputs.isEmpty())
+        return text + ", which lists no devices";
+
+    if (outputs.isEmpty())
+        text << ", which lists no output device";
+    else
+        text << " output \"" << outputs[juce::jmax(0, type->getDefaultDeviceIndex(false))] << "\"";
+
+    if (numInputChannels > 0 && !inputs.isEmpty())
+        text << ", input \"" << inputs[juce::jmax(0, type->getDefaultDeviceIndex(true))] << "\"";
+
+    return text;
+}
+
+juce::String AudioProcessorDriver::findUnavailableDevice(const juce::XmlElement& stored) const
+{
+    const auto typeName = stored.getStringAttribute("deviceType");
+    juce::AudioIODeviceType* type = nullptr;
+
+    for (auto* t : deviceManager->getAvailableDeviceTypes())
+        if (t->getTypeName() == typeName)
+            type = t;
+
+    if (type == nullptr)
+        return "this build has no driver \"" + typeName + "\"";
+
+    for (const bool isInput : {false, true})
+    {
+        const auto name = stored.getStringAttribute(isInput ? "audioInputDeviceName" : "audioOutputDeviceName");
+
+        if (name.isNotEmpty() && !type->getDeviceNames(isInput).contains(name))
+            return typeName + " lists no " + (isInput ? "input" : "output") + " \"" + name + "\"";
+    }
+
+    return {};
+}
+
+bool AudioProcessorDriver::opensStoredDevices(const juce::XmlElement& stored) const
+{
+    const auto setup = deviceManager->getAudioDeviceSetup();
+    const auto output = stored.getStringAttribute("audioOutputDeviceName");
+    const auto input = stored.getStringAttribute("audioInputDeviceName");
+
+    return deviceManager->getCurrentAudioDevice() != nullptr &&
+           deviceManager->getCurrentAudioDeviceType() == stored.getStringAttribute("deviceType") &&
+           (output.isEmpty() || output == setup.outputDeviceName) &&
+           (input.isEmpty() || input == setup.inputDeviceName);
+}
+
+juce::String AudioProcessorDriver::describeOpenDevices() const
+{
+    const auto setup = deviceManager->getAudioDeviceSetup();
+    juce::XmlElement xml("DEVICESETUP");
+    xml.setAttribute("deviceType", deviceManager->getCurrentAudioDeviceType());
+    xml.setAttribute("audioOutputDeviceName", setup.outputDeviceName);
+    xml.setAttribute("audioInputDeviceName", setup.inputDeviceName);
+    return describeStoredSetup(xml);
+}
+
+std::unique_ptr<juce::XmlElement> AudioProcessorDriver::createOpenedSetupXml() const
+{
+    auto* device = deviceManager->getCurrentAudioDevice();
+
+    if (device == nullptr)
+        return {};
+
+    // the attributes the device manager reads back, as it writes them
+    const auto setup = deviceManager->getAudioDeviceSetup();
+    auto xml = std::make_unique<juce::XmlElement>("DEVICESETUP");
+    xml->setAttribute("deviceType", deviceManager->getCurrentAudioDeviceType());
+    xml->setAttribute("audioOutputDeviceName", setup.outputDeviceName);
+    xml->setAttribute("audioInputDeviceName", setup.inputDeviceName);
+    xml->setAttribute("audioDeviceRate", device->getCurrentSampleRate());
+    xml->setAttribute("audioDeviceBufferSize", device->getCurrentBufferSizeSamples());
+    return xml;
+}
+
 void AudioProcessorDriver::logMessage(const juce::String& text)
 {
     if (auto* mc = dynamic_cast<MainController*>(this))
@@ -111,8 +237,9 @@ void AudioProcessorDriver::initialiseAudioDriver(const juce::XmlElement* deviceS
         return;
 
     const int numInputChannels = getNumInputChannelsToOpen();
+    juce::String storedFailure, defaultFailure;
 
-    auto openDefaultDevices = [this, numInputChannels]()
+    auto openDefaultDevices = [this, numInputChannels, &defaultFailure]()
     {
         logMessage("Audio Driver Default Initialisation");
 
@@ -120,12 +247,25 @@ void AudioProcessorDriver::initialiseAudioDriver(const juce::XmlElement* deviceS
 
         if (error.isNotEmpty())
             logMessage("Error initialising with default settings: " + error);
+
+        if (deviceManager->getCurrentAudioDevice() == nullptr)
+            defaultFailure = "the default devices (" + describeDefaultDevices(numInputChannels) + ")" +
+                             (error.isNotEmpty() ? ": " + oneLine(error) : juce::String());
     };
 
     if (deviceSettings != nullptr && deviceSettings->hasTagName("DEVICESETUP"))
     {
         const auto error =
             deviceManager->initialise(numInputChannels, driverNumOutputChannels, deviceSettings, true, {}, nullptr);
+
+        // the device manager falls back to its defaults on its own, and then reports no error
+        if (!opensStoredDevices(*deviceSettings))
+        {
+            const auto unavailable = findUnavailableDevice(*deviceSettings);
+            const auto reason = unavailable.isNotEmpty() ? unavailable : oneLine(error);
+            storedFailure = "the stored devices (" + describeStoredSetup(*deviceSettings) + ")" +
+                            (reason.isNotEmpty() ? ": " + reason : juce::String());
+        }
 
         if (error.isNotEmpty() || deviceManager->getCurrentAudioDevice() == nullptr)
         {
@@ -141,6 +281,25 @@ void AudioProcessorDriver::initialiseAudioDriver(const juce::XmlElement* deviceS
     else
     {
         openDefaultDevices();
+    }
+
+    if (deviceManager->getCurrentAudioDevice() == nullptr)
+    {
+        deviceProblem = "No audio device could be opened; tried " +
+                        (storedFailure.isNotEmpty() ? storedFailure + "; then " : juce::String()) + defaultFailure +
+                        ".";
+    }
+    else
+    {
+        deviceProblem = storedFailure.isNotEmpty()
+                            ? "Could not open " + storedFailure + "; playing through the default devices instead (" +
+                                  describeOpenDevices() + ")."
+                            : juce::String();
+
+        // the first run that opens a device stores it, so that the file is there to edit
+        if (!getDeviceSettingsFile().exists())
+            if (auto xml = createOpenedSetupXml())
+                xml->writeTo(getDeviceSettingsFile(), XmlFileReader::getWriteFormat());
     }
 
     if (callback != nullptr)

@@ -39,6 +39,10 @@ public:
     /** The parsed "DeviceSettings.xml", or null when it is missing or not XML. */
     static std::unique_ptr<juce::XmlElement> getSettings();
 
+    /** The same, and in problem why a file that is there will not be used
+        (unreadable, not XML, not a device setup); empty otherwise. */
+    static std::unique_ptr<juce::XmlElement> getSettings(juce::String& problem);
+
     /** "DeviceSettings.xml" in the app-data folder. */
     static juce::File getDeviceSettingsFile();
 
@@ -51,8 +55,15 @@ public:
         As many input channels are opened as the processor's input buses
         take (none for a processor without any; stored settings without an
         input device get the default one) and two outputs. Progress and
-        errors go to the controller's debug log. */
+        errors go to the controller's debug log, and what the user must know
+        to getDeviceProblem(). Once a device is open and no
+        "DeviceSettings.xml" exists yet, its setup is written there. */
     void initialiseAudioDriver(const juce::XmlElement* deviceSettings);
+
+    /** After initialiseAudioDriver: the devices that were tried and why they
+        did not open, when none did or the stored setup did not; empty when
+        the stored or the default devices opened as asked. */
+    const juce::String& getDeviceProblem() const noexcept { return deviceProblem; }
 
     /** Called by the plug-in factory right before the second global settings
         restore; nothing to do in this build. */
@@ -100,6 +111,27 @@ private:
     void openDefaultInputIfNone();
 
     void logMessage(const juce::String& text);
+
+    /** The current type's default devices as the default opening picks
+        them, e.g. ALSA output "default", input "default". */
+    juce::String describeDefaultDevices(int numInputChannels) const;
+
+    /** Why a stored setup's driver or devices cannot be had (not in this
+        build, not listed); empty when they are there. */
+    juce::String findUnavailableDevice(const juce::XmlElement& stored) const;
+
+    /** Whether the open devices are the ones the stored setup names. */
+    bool opensStoredDevices(const juce::XmlElement& stored) const;
+
+    /** The open devices, e.g. ALSA output "default", input "default". */
+    juce::String describeOpenDevices() const;
+
+    /** The open devices' type, names, rate and block size as a "DEVICESETUP"
+        element, as the device manager writes and reads them; null without
+        an open device. */
+    std::unique_ptr<juce::XmlElement> createOpenedSetupXml() const;
+
+    juce::String deviceProblem;
 
     juce::AudioDeviceManager* deviceManager = nullptr;
     juce::AudioProcessorPlayer* callback = nullptr;

@@ -2,11 +2,14 @@
 
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
+#include "frontend/ProjectIdentity.h"
 #include "resources/settings/AudioProcessorDriver.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
+
+#include <cstdio>
 
 namespace runa
 {
@@ -29,7 +32,7 @@ StandaloneProcessor::StandaloneProcessor()
 {
     processor.reset(createProcessor());
 
-    const auto settings = AudioProcessorDriver::getSettings();
+    const auto settings = AudioProcessorDriver::getSettings(settingsProblem);
 
     if (processor == nullptr)
         return;
@@ -39,7 +42,21 @@ StandaloneProcessor::StandaloneProcessor()
         mc->getKillStateHandler().setQuitsApplicationOnShutdown(true);
 
     if (auto* driver = dynamic_cast<AudioProcessorDriver*>(processor.get()))
+    {
         driver->initialiseAudioDriver(settings.get());
+        deviceProblem = driver->getDeviceProblem();
+    }
+
+    for (const auto& message : getMessages())
+        std::fprintf(stderr, "%s: %s\n", getProductName().toRawUTF8(), message.toRawUTF8());
+
+    if (deviceManager->getCurrentAudioDevice() == nullptr)
+    {
+        // no device prepares it: the banks load and show their state all the same
+        processor->setRateAndBufferSizeDetails(rateWithoutDevice, blockSizeWithoutDevice);
+        processor->prepareToPlay(rateWithoutDevice, blockSizeWithoutDevice);
+        preparedWithoutDevice = true;
+    }
 }
 
 StandaloneProcessor::~StandaloneProcessor()
@@ -47,6 +64,9 @@ StandaloneProcessor::~StandaloneProcessor()
     deviceManager->removeAudioCallback(callback.get());
     deviceManager->removeMidiInputDeviceCallback({}, callback.get());
     deviceManager->closeAudioDevice();
+
+    if (preparedWithoutDevice)
+        processor->releaseResources();
 
     callback = nullptr;
     processor = nullptr;
@@ -65,6 +85,34 @@ juce::AudioProcessor* StandaloneProcessor::createProcessor()
 juce::AudioProcessorEditor* StandaloneProcessor::createEditor()
 {
     return processor != nullptr ? processor->createEditorIfNeeded() : nullptr;
+}
+
+juce::StringArray StandaloneProcessor::getMessages() const
+{
+    juce::StringArray messages;
+
+    if (processor == nullptr)
+        return messages;
+
+    if (settingsProblem.isNotEmpty())
+        messages.add(settingsProblem + ".");
+
+    if (deviceManager->getCurrentAudioDevice() == nullptr)
+    {
+        if (deviceProblem.isNotEmpty())
+            messages.add(deviceProblem);
+
+        messages.add("Nothing is heard or played until a device opens: choose one in " +
+                     AudioProcessorDriver::getDeviceSettingsFile().getFullPathName() +
+                     " (the README says how) and start the program again.");
+    }
+    else if (deviceProblem.isNotEmpty() && !preparedWithoutDevice)
+    {
+        // a device opened since (another setup chosen) ends the complaint that none opened
+        messages.add(deviceProblem);
+    }
+
+    return messages;
 }
 
 void StandaloneProcessor::requestQuit()

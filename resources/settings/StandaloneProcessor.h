@@ -25,6 +25,11 @@ namespace runa
     device. With a processor its device driver opens the devices from
     "DeviceSettings.xml" (or the defaults) and connects the player, and its
     kill-state handler is told that this application owns the message loop.
+
+    What the user must know of the devices (a settings file that cannot be
+    used, devices that did not open) goes to stderr and getMessages(). When
+    no device opens, the processor is prepared at 48 kHz all the same, so
+    that it loads what it plays and shows that as it is.
 */
 class StandaloneProcessor
 {
@@ -58,6 +63,16 @@ public:
     /** Asks the application to quit: its message loop stops. */
     void requestQuit();
 
+    /** What the user must know of the audio devices, one text a fact: the
+        settings file's problem, the devices that did not open and, while no
+        device is open, where another one is chosen. Empty while all is
+        well; without a processor too. */
+    juce::StringArray getMessages() const;
+
+    /** The rate and block size a processor without a device is prepared at. */
+    static constexpr double rateWithoutDevice = 48000.0;
+    static constexpr int blockSizeWithoutDevice = 512;
+
 private:
     /** The project's entry with this wrapper's device manager and player. */
     juce::AudioProcessor* createProcessor();
@@ -69,6 +84,9 @@ private:
     std::unique_ptr<juce::AudioProcessorPlayer> callback;
     std::unique_ptr<juce::MidiInput> midiInput; // never opened here
     float scaleFactor = 1.0f;
+    juce::String settingsProblem;
+    juce::String deviceProblem;
+    bool preparedWithoutDevice = false;
 
     JUCE_DECLARE_NON_COPYABLE(StandaloneProcessor)
 };

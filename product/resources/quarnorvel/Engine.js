@@ -10,8 +10,9 @@ if (QO_HAS_ENGINE)
 
 const var QO_VALUES = QO_HAS_ENGINE ? QO_PACK.getDataAsBuffer() : Buffer.create(14);
 
-// until the engine's first block the display shows silence, no note and no bank
-const var QO_IDLE_VALUES = [-100, -100, -1, 0, 0, 0, 0, -100, -100, 0, 0, 0, 0, -1];
+// until the engine's first block the display shows silence and no note, and
+// the bank loading until the loader tells its state
+const var QO_IDLE_VALUES = [-100, -100, -1, 0, 0, 0, 1, -100, -100, 0, 0, 0, 0, -1];
 
 for (i = 0; i < 14; i++)
     QO_VALUES[i] = QO_IDLE_VALUES[i];

@@ -82,7 +82,7 @@ ZoomMenu.setMouseCallback(function(event)
 });
 
 const var BankState = qoAddLabel("BankState", 1040, 16, 220, 24, QO_FONTS.title, 15.0, QO_COLOURS.dim, "right");
-BankState.set("text", "NOT FOUND");
+BankState.set("text", "LOADING");
 
 const var HeaderInstrument = qoAddLabel("HeaderInstrument", 1040, 42, 220, 24, QO_FONTS.bold, 15.0, QO_COLOURS.text, "right");
 HeaderInstrument.set("text", "--");

@@ -45,16 +45,16 @@ const var QO_HELP = {
     "VoiceMeter": "Sampled instrument level."
 };
 
+// what went wrong with the user's preset file, shown where no control's help is
+reg qoPresetProblem = "";
+
 // the help text of a component name, or of the setting a label belongs to
 inline function qoHelpFor(name)
 {
-    if (name == "")
-        return QO_HELP_DEFAULT;
-
     local text = QO_HELP[name.replace("_value", "").replace("_label", "")];
 
     if (typeof(text) == "string")
         return text;
 
-    return QO_HELP_DEFAULT;
+    return qoPresetProblem != "" ? qoPresetProblem : QO_HELP_DEFAULT;
 }

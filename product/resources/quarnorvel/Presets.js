@@ -44,20 +44,25 @@ inline function qoIsPreset(p)
            typeof(p.values) == "object" && !Array.isArray(p.values);
 }
 
-// reads the user's presets; a file that is no list of presets is kept aside before it is overwritten
+// reads the user's presets; a file that is no list of presets is kept aside
+// before it is overwritten, and the user is told so
 inline function qoReadUserPresets()
 {
     qoUserPresets = [];
     qoFileNeedsBackup = false;
+    qoPresetProblem = "";
 
     if (!QO_PRESET_FILE.isFile())
         return;
 
     local data = QO_PRESET_FILE.loadAsObject();
+    local broken = 0;
 
     if (!Array.isArray(data))
     {
         qoFileNeedsBackup = true;
+        qoPresetProblem = "my_presets.json can't be read: only the built-in presets are offered. The next change "
+                          + "to your presets keeps it as my_presets.broken.json.";
         return;
     }
 
@@ -66,13 +71,25 @@ inline function qoReadUserPresets()
         if (qoIsPreset(p))
             qoUserPresets.push({"name": p.name.trim(), "values": p.values});
         else
-            qoFileNeedsBackup = true;
+            broken++;
+    }
+
+    if (broken > 0)
+    {
+        qoFileNeedsBackup = true;
+        qoPresetProblem = broken + " of the " + data.length + " entries of my_presets.json are no presets: left out. "
+                          + "The next change to your presets keeps the file as my_presets.broken.json.";
     }
 }
 
-// writes the whole list; false when the broken file could not be kept first
+// writes the whole list: "" when written, else what went wrong; a broken
+// file is first kept aside, and then the message qoKeptAside names it
+reg qoKeptAside = "";
+
 inline function qoWriteUserPresets()
 {
+    qoKeptAside = "";
+
     if (qoFileNeedsBackup && QO_PRESET_FILE.isFile())
     {
         local backup = QO_PRESET_FILE.getParentDirectory().getChildFile("my_presets.broken.json");
@@ -81,11 +98,18 @@ inline function qoWriteUserPresets()
             backup = backup.getNonExistentSibling();
 
         if (!QO_PRESET_FILE.copy(backup))
-            return false;
+            return "Can't keep the unreadable my_presets.json aside: nothing is saved.";
+
+        qoKeptAside = " The unreadable my_presets.json is kept as " + backup.toString(backup.Filename) + ".";
     }
 
     qoFileNeedsBackup = false;
-    return QO_PRESET_FILE.writeObject(qoUserPresets);
+    qoPresetProblem = "";
+
+    if (!QO_PRESET_FILE.writeObject(qoUserPresets))
+        return "Can't write my_presets.json.";
+
+    return "";
 }
 
 inline function qoNumPresets()
@@ -195,12 +219,14 @@ inline function qoSavePreset(typed)
         found = qoNumPresets() - 1;
     }
 
-    if (!qoWriteUserPresets())
-        return "Can't write my_presets.json.";
+    local problem = qoWriteUserPresets();
+
+    if (problem != "")
+        return problem;
 
     qoCurrentPreset = found;
     qoPresetEdited = false;
-    return "Saved \"" + name + "\".";
+    return "Saved \"" + name + "\"." + qoKeptAside;
 }
 
 inline function qoRenamePreset(typed)
@@ -219,11 +245,12 @@ inline function qoRenamePreset(typed)
         return "A preset named \"" + name + "\" exists already.";
 
     qoUserPresets[qoCurrentPreset - QO_FACTORY_PRESETS.length].name = name;
+    local problem = qoWriteUserPresets();
 
-    if (!qoWriteUserPresets())
-        return "Can't write my_presets.json.";
+    if (problem != "")
+        return problem;
 
-    return "Renamed to \"" + name + "\".";
+    return "Renamed to \"" + name + "\"." + qoKeptAside;
 }
 
 inline function qoDeletePreset()
@@ -233,13 +260,17 @@ inline function qoDeletePreset()
 
     local name = qoPresetAt(qoCurrentPreset).name;
     qoUserPresets.removeElement(qoCurrentPreset - QO_FACTORY_PRESETS.length);
+    local problem = qoWriteUserPresets();
 
-    if (!qoWriteUserPresets())
-        return "Can't write my_presets.json.";
+    if (problem != "")
+        return problem;
 
     qoCurrentPreset = Math.min(qoCurrentPreset, qoNumPresets() - 1);
     qoPresetEdited = true;
-    return "Deleted \"" + name + "\".";
+    return "Deleted \"" + name + "\"." + qoKeptAside;
 }
 
 qoReadUserPresets();
+
+if (qoPresetProblem != "")
+    HelpLine.set("text", qoPresetProblem);

@@ -117,7 +117,8 @@ inline function qoTick()
     {
         NoteDisplay.data.note = QO_SHOWN[2];
         NoteDisplay.data.cents = QO_SHOWN[10];
-        NoteDisplay.data.dyn = QO_SHOWN[4];
+        // the dynamics of what sounds: none without a voice
+        NoteDisplay.data.dyn = QO_SHOWN[9] > 0 ? QO_SHOWN[4] : 0;
         NoteDisplay.data.voices = QO_SHOWN[9];
         NoteDisplay.data.lo = QO_SHOWN[11];
         NoteDisplay.data.hi = QO_SHOWN[12];

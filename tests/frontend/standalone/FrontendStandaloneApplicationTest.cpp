@@ -4,12 +4,21 @@
 
 #include "frontend/standalone/FrontendStandaloneApplication.h"
 #include "frontend/KillStateHandler.h"
+#include "frontend/LockHelpers.h"
 #include "frontend/plugin/FrontendFactory.h"
 #include "frontend/plugin/FrontendProcessor.h"
 #include "frontend/plugin/FrontendProcessorEditor.h"
+#include "modules/midi/MidiProcessorChain.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "resources/files/FrontendHandler.h"
 #include "resources/settings/StandaloneProcessor.h"
 #include "resources/support/XmlFileReader.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
+#include "tests/ScopedConfigHome.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
+#include "tests/product/violin/ModelBankWriter.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -263,7 +272,17 @@ TEST_F(StandaloneWrapperTest, TheWindowShowsTheEditorAtItsSizeAndIsNotResizable)
     ASSERT_NE(wrapper, nullptr);
     ASSERT_NE(wrapper->getEditor(), nullptr);
 
+    // without a sound card the device bar above the editor says so
     const auto size = expectedEditorSize();
+    const int bar = wrapper->getDeviceMessageHeight();
+    EXPECT_EQ(bar > 0, wrapper->getStandaloneProcessor()->getDeviceManager()->getCurrentAudioDevice() == nullptr);
+    EXPECT_EQ(window.getContentComponent()->getBounds().withZeroOrigin(), size.withHeight(size.getHeight() + bar));
+    EXPECT_EQ(wrapper->getEditor()->getBounds(), size.withY(bar));
+
+    // a device opened takes the bar away
+    ASSERT_NE(useManualDevice(*wrapper), nullptr);
+    test::runMessageLoopFor(50);
+    EXPECT_EQ(wrapper->getDeviceMessage(), "");
     EXPECT_EQ(window.getContentComponent()->getBounds().withZeroOrigin(), size);
     EXPECT_EQ(wrapper->getEditor()->getBounds(), size);
     EXPECT_FLOAT_EQ(wrapper->getStandaloneProcessor()->getScaleFactor(), 1.0f);
@@ -296,17 +315,22 @@ TEST_F(StandaloneWrapperTest, OnlyTheStandaloneProcessorQuitsTheApplicationOnShu
 TEST_F(StandaloneWrapperTest, AScaleChangeOfTheEditorResizesTheWindow)
 {
     FrontendStandaloneApplication::MainWindow window("QuarnOrvel");
-    auto* editor = dynamic_cast<FrontendProcessorEditor*>(window.getWrapper()->getEditor());
+    auto* wrapper = window.getWrapper();
+    auto* editor = dynamic_cast<FrontendProcessorEditor*>(wrapper->getEditor());
     ASSERT_NE(editor, nullptr);
 
     for (float scale : {0.65f, 1.0f})
     {
         editor->setScaleFactor(scale, true);
 
+        // the device bar, where it shows, above the editor at the editor's width
         const auto expected = juce::Rectangle<int>(static_cast<int>(1280.0f * scale), static_cast<int>(760.0f * scale));
-        EXPECT_EQ(window.getWrapper()->getBounds().withZeroOrigin(), expected);
-        EXPECT_EQ(window.getContentComponent()->getBounds().withZeroOrigin(), expected);
-        EXPECT_EQ(editor->getBounds(), expected);
+        const int bar = wrapper->getDeviceMessageHeight();
+        EXPECT_EQ(bar > 0, wrapper->getDeviceMessage().isNotEmpty());
+        EXPECT_EQ(wrapper->getBounds().withZeroOrigin(), expected.withHeight(expected.getHeight() + bar));
+        EXPECT_EQ(window.getContentComponent()->getBounds().withZeroOrigin(),
+                  expected.withHeight(expected.getHeight() + bar));
+        EXPECT_EQ(editor->getBounds(), expected.withY(bar));
     }
 }
 
@@ -402,6 +426,131 @@ TEST_F(StandaloneWrapperTest, UnusableStoredSettingsStillGiveAWorkingWrapper)
         EXPECT_NE(wrapper.getEditor(), nullptr) << content;
         EXPECT_EQ(sp->getCallback()->getCurrentProcessor(), sp->getCurrentProcessor()) << content;
     }
+}
+
+//==============================================================================
+/** A violin bank in the model folder and an ALSA configuration whose default
+    device is on a card that is not there (or ALSA's null device, which
+    opens), for the object's lifetime. */
+class ScopedMachineWithBanks
+{
+public:
+    explicit ScopedMachineWithBanks(bool deviceOpens = false)
+    {
+        const auto folder = FrontendHandler::getAppDataDirectory();
+        quarnorvel::ModelBankWriter writer;
+
+        for (int note = 40; note <= 88; note += 6)
+            writer.recordings.push_back(quarnorvel::ModelBankWriter::sine(
+                note, 0, 4000, 440.0 * std::pow(2.0, (note - 69) / 12.0), writer.sampleRate, 0.4));
+
+        writer.writeFile(folder.getChildFile("violin.qob").getFullPathName().toStdString());
+
+        alsaConfiguration.getFile().replaceWithText(deviceOpens ? "pcm.!default { type null }\n"
+                                                                : "pcm.!default { type hw card 7 }\n"
+                                                                  "ctl.!default { type hw card 7 }\n");
+
+        if (const char* old = std::getenv("ALSA_CONFIG_PATH"))
+            previous = old;
+
+        setenv("ALSA_CONFIG_PATH", alsaConfiguration.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedMachineWithBanks()
+    {
+        if (previous.isNotEmpty())
+            setenv("ALSA_CONFIG_PATH", previous.toRawUTF8(), 1);
+        else
+            unsetenv("ALSA_CONFIG_PATH");
+    }
+
+private:
+    test::ScopedConfigHome home;
+    juce::TemporaryFile alsaConfiguration{".conf"};
+    juce::String previous;
+};
+
+/** An expression in the interface script of the wrapper's processor. */
+juce::var evalInInterface(FrontendStandaloneApplication::AudioWrapper& wrapper, const juce::String& expression)
+{
+    auto* fp = dynamic_cast<FrontendProcessor*>(wrapper.getStandaloneProcessor()->getCurrentProcessor());
+    auto* midi = fp->getMainSynthChain()->getMidiProcessorChain()->getHandler();
+    auto* ui = dynamic_cast<JavascriptMidiProcessor*>(midi->getProcessor(0));
+
+    if (ui == nullptr || !ui->isCompiledOk())
+        return "no interface";
+
+    const LockHelpers::SafeLock sl(fp, LockHelpers::Type::ScriptLock);
+    return ui->getScriptEngine()->evaluateExpression(expression);
+}
+
+// Without a device the window says which devices were tried and where
+// another is chosen, and the header shows the bank as it is.
+TEST_F(StandaloneWrapperTest, WithoutADeviceTheWindowSaysWhatWasTriedAndShowsTheBank)
+{
+    const ScopedMachineWithBanks machine;
+    FrontendStandaloneApplication::MainWindow window("QuarnOrvel");
+    auto* wrapper = window.getWrapper();
+    ASSERT_EQ(wrapper->getStandaloneProcessor()->getDeviceManager()->getCurrentAudioDevice(), nullptr);
+
+    const auto message = wrapper->getDeviceMessage();
+    EXPECT_TRUE(message.startsWith("No audio device could be opened; tried the default devices (ALSA")) << message;
+    EXPECT_TRUE(message.contains("choose one in " + AudioProcessorDriver::getDeviceSettingsFile().getFullPathName()))
+        << message;
+    EXPECT_EQ(wrapper->getDeviceMessageHeight(), wrapper->getEditor()->getY());
+    EXPECT_GT(wrapper->getDeviceMessageHeight(), 0);
+    EXPECT_FALSE(AudioProcessorDriver::getDeviceSettingsFile().exists()) << "nothing opened, nothing stored";
+
+    const auto header = [&]
+    {
+        return evalInInterface(*wrapper, "BankState.get(\"text\")").toString() + " / " +
+               evalInInterface(*wrapper, "HeaderInstrument.get(\"text\")").toString();
+    };
+
+    test::runMessageLoopUntil([&] { return header() == "READY / Violin"; });
+    EXPECT_EQ(header(), juce::String("READY / Violin"));
+}
+
+// The program as a user starts it: help without a window, and on stderr what
+// became of the devices; the first device that opens is stored.
+TEST(StandaloneProgram, PrintsItsUsageAndTellsWhatBecameOfTheDevices)
+{
+    if (!test::hasWindowDisplay())
+        GTEST_SKIP() << test::noDisplayMessage();
+
+    const auto run = [](const juce::StringArray& arguments, int seconds)
+    {
+        juce::ChildProcess process;
+        juce::StringArray command{"timeout", "-s", "KILL", juce::String(seconds), RUNA_STANDALONE_PROGRAM};
+        command.addArray(arguments);
+        EXPECT_TRUE(process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        const auto output = process.readAllProcessOutput();
+        process.waitForProcessToFinish(30000);
+        return std::make_pair(static_cast<int>(process.getExitCode()), output);
+    };
+
+    {
+        const ScopedMachineWithBanks machine;
+        const auto help = run({"--help"}, 20);
+        EXPECT_EQ(help.first, 0);
+        EXPECT_TRUE(help.second.startsWith("usage: quarnorvel_standalone [--help]\n")) << help.second;
+
+        // stopped after a while: it runs on without sound
+        const auto started = run({}, 6);
+        EXPECT_TRUE(
+            started.second.contains("QuarnOrvel: No audio device could be opened; tried the default devices (ALSA"))
+            << started.second;
+        EXPECT_FALSE(AudioProcessorDriver::getDeviceSettingsFile().exists());
+    }
+
+    const ScopedMachineWithBanks machine(true);
+    const auto started = run({}, 6);
+    EXPECT_FALSE(started.second.contains("No audio device")) << started.second;
+
+    juce::String error;
+    const auto stored = XmlFileReader::read(AudioProcessorDriver::getDeviceSettingsFile(), error);
+    ASSERT_NE(stored, nullptr) << error;
+    EXPECT_EQ(stored->getStringAttribute("deviceType"), "ALSA");
 }
 
 //==============================================================================

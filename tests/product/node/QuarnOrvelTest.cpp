@@ -1,5 +1,6 @@
 #include "tests/product/node/NodeTestHelpers.h"
 
+#include "core/util/RelaxedFloatAccess.h"
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"
 
@@ -208,13 +209,27 @@ TEST_F(NodeTest, ProcessRunsTheEngineInPlaceAndCopiesTheDisplayValues)
 
         const float* display = node.getEngine().getDisplayValues();
 
+        // the bank's slots are the loader thread's
         for (int i = 0; i < c.numSliders; ++i)
         {
-            if (i < c.numCopied)
-                EXPECT_EQ(pack->getValue(i), display[i]) << c.numSliders << " sliders, slot " << i;
-            else
+            if (i >= c.numCopied)
                 EXPECT_EQ(pack->getValue(i), -100.0f) << c.numSliders << " sliders, slot " << i;
+            else if (i != Engine::BankState && i != Engine::Instrument)
+                EXPECT_EQ(pack->getValue(i), display[i]) << c.numSliders << " sliders, slot " << i;
         }
+
+        const auto& loader = node.getEngine().getPlayer().getLoader();
+
+        if (c.numCopied > Engine::Instrument)
+            EXPECT_TRUE(quarnorvel::test::waitFor(
+                [&]
+                {
+                    const auto status = loader.getStatus();
+                    return pack->getValue(Engine::BankState) == static_cast<float>(status.state) &&
+                           pack->getValue(Engine::Instrument) == static_cast<float>(status.instrument) &&
+                           status.state != BankLoader::Loading;
+                }))
+                << c.numSliders << " sliders";
     }
 }
 
@@ -263,11 +278,12 @@ TEST_F(NodeTest, DisplayCopySkipsABlockWhileAnotherThreadWritesTheSliderPack)
 
 TEST_F(NodeTest, DisplayCopyWithoutObjectOrSizeOrChannels)
 {
-    Node node;
-    node.prepare(specs(48000.0));
-
+    // outlives the node: its loader thread writes into it
     float values[20];
     std::fill(std::begin(values), std::end(values), -100.0f);
+
+    Node node;
+    node.prepare(specs(48000.0));
 
     // a descriptor without an object is copied into without a lock
     kolt::ExternalData d;
@@ -279,15 +295,19 @@ TEST_F(NodeTest, DisplayCopyWithoutObjectOrSizeOrChannels)
 
     StereoBlock b(32);
     node.process(b.data);
-    EXPECT_EQ(values[Engine::BankState], node.getEngine().getDisplayValue(Engine::BankState));
+    EXPECT_EQ(runa::RelaxedFloatAccess::load(values + Engine::InputDb),
+              node.getEngine().getDisplayValue(Engine::InputDb));
+    EXPECT_TRUE(quarnorvel::test::waitFor(
+        [&] { return runa::RelaxedFloatAccess::load(values + Engine::BankState) == BankLoader::NotFound; }))
+        << "the loader tells its state";
     EXPECT_EQ(values[14], -100.0f);
 
-    // no samples: nothing copied
-    std::fill(std::begin(values), std::end(values), -100.0f);
+    // no samples: nothing copied (the loader writes nothing either once the descriptor is empty)
     d.numSamples = 0;
     node.setExternalData(d, 0);
+    std::fill(std::begin(values), std::end(values), -100.0f);
     node.process(b.data);
-    EXPECT_EQ(values[0], -100.0f);
+    EXPECT_EQ(runa::RelaxedFloatAccess::load(values), -100.0f);
 
     // fewer than two channels: the engine does not run, the copy still does
     d.numSamples = 14;
@@ -296,7 +316,7 @@ TEST_F(NodeTest, DisplayCopyWithoutObjectOrSizeOrChannels)
     mono.data.numChannels = 1;
     node.process(mono.data);
     EXPECT_EQ(mono.left[31], 0.5f);
-    EXPECT_EQ(values[0], node.getEngine().getDisplayValue(0));
+    EXPECT_EQ(runa::RelaxedFloatAccess::load(values), node.getEngine().getDisplayValue(0));
 }
 
 // Descriptors and settings change on other threads while the audio thread runs

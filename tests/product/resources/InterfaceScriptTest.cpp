@@ -21,6 +21,8 @@
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
 #include "tests/ScopedConfigHome.h"
+#include "tests/product/violin/ModelBankWriter.h"
+#include "tests/product/violin/ViolinTestHelpers.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 
@@ -30,6 +32,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -301,6 +304,58 @@ TEST_F(InterfaceScript, TheEngineDecodesTheValueEachControlShows)
             EXPECT_NEAR(value, shown, (row.max - row.min) / 16383.0 + 1.0e-9) << name << " at " << shown;
         }
     }
+}
+
+// A preset file that cannot be read is told of where no control's help
+// shows, and kept aside by the next change before it is written.
+TEST_F(InterfaceScript, ABrokenPresetFileIsToldOfAndKeptAside)
+{
+    struct Case
+    {
+        const char* content;
+        int presetsRead;
+        const char* told;
+    };
+
+    const juce::String good = "{\"name\": \"Kept\", \"values\": {\"room_mix\": 0.5}}";
+    const Case cases[] = {
+        {"{\"not\": \"a list\"}", 0, "my_presets.json can't be read: only the built-in presets are offered."},
+        {"[{\"name\": \"Cut", 0, "my_presets.json can't be read: only the built-in presets are offered."},
+        {"\xff\xfe[]", 0, "my_presets.json can't be read: only the built-in presets are offered."},
+        {"[1, {\"name\": \"Kept\", \"values\": {\"room_mix\": 0.5}}, {\"values\": {}}]", 1,
+         "2 of the 3 entries of my_presets.json are no presets: left out."},
+    };
+
+    const auto backup = presetsFile().getParentDirectory().getChildFile("my_presets.broken.json");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.content);
+        backup.deleteFile();
+        ASSERT_TRUE(presetsFile().replaceWithData(c.content, std::strlen(c.content)));
+        start();
+        ASSERT_TRUE(compiled()) << error();
+        EXPECT_EQ(static_cast<int>(eval("qoUserPresets.length")), c.presetsRead);
+
+        const auto told = eval("HelpLine.get(\"text\")").toString();
+        EXPECT_TRUE(told.startsWith(c.told)) << told;
+        EXPECT_TRUE(told.endsWith("keeps the file as my_presets.broken.json.") ||
+                    told.endsWith("keeps it as my_presets.broken.json."))
+            << told;
+        EXPECT_EQ(eval("qoHelpFor(\"\")").toString(), told) << "where no control's help shows";
+        EXPECT_NE(eval("qoHelpFor(\"room_mix\")").toString(), told);
+
+        const auto message = eval("qoSavePreset(\"Mine\")").toString();
+        EXPECT_EQ(message, "Saved \"Mine\". The unreadable my_presets.json is kept as my_presets.broken.json.");
+        juce::MemoryBlock kept;
+        ASSERT_TRUE(backup.loadFileAsData(kept));
+        EXPECT_EQ(kept, juce::MemoryBlock(c.content, std::strlen(c.content))) << "the unreadable file is kept";
+        EXPECT_EQ(eval("qoHelpFor(\"\")").toString(), "Point at a control to read what it does.");
+        EXPECT_EQ(juce::JSON::parse(presetsFile()).size(), c.presetsRead + 1);
+    }
+
+    backup.deleteFile();
+    presetsFile().deleteFile();
 }
 
 TEST_F(InterfaceScript, PresetsSurviveABrokenFileAndAReopen)
@@ -1003,7 +1058,7 @@ TEST_F(InterfaceScript, TheHeaderShowsTheChosenInstrumentLoading)
     };
 
     const Case cases[] = {
-        {"before the first block", 0, -1, 0, "NOT FOUND", "--"},
+        {"nothing attempted, no bank", 0, -1, 0, "NOT FOUND", "--"},
         {"the first load", 0, -1, 1, "LOADING", "Violin"},
         {"loaded", 0, 0, 2, "READY", "Violin"},
         {"stepped, the loader not yet at it", 2, 0, 2, "LOADING", "Cello"},
@@ -1022,6 +1077,147 @@ TEST_F(InterfaceScript, TheHeaderShowsTheChosenInstrumentLoading)
         EXPECT_EQ(eval("BankState.get(\"text\")").toString(), c.state);
         EXPECT_EQ(eval("HeaderInstrument.get(\"text\")").toString(), c.name);
     }
+}
+
+/** Blocks of a plucked 196 Hz string (or silence) straight into the
+    plug-in, the message thread running nothing meanwhile. */
+class BlockPlayer
+{
+public:
+    explicit BlockPlayer(FrontendProcessor& p) : fp(p) {}
+
+    void play(int blocks, bool sound)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < 512; ++i, ++position)
+            {
+                const double t = static_cast<double>(position % 48000) / 48000.0;
+                const double w = 2.0 * juce::MathConstants<double>::pi * 196.0 * t;
+                const auto x =
+                    sound ? static_cast<float>(std::exp(-2.0 * t) * (0.4 * std::sin(w) + 0.1 * std::sin(2.0 * w)))
+                          : 0.0f;
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+            }
+
+            fp.processBlock(buffer, midi);
+        }
+    }
+
+private:
+    FrontendProcessor& fp;
+    juce::AudioBuffer<float> buffer{2, 512};
+    juce::MidiBuffer midi;
+    juce::int64 position = 0;
+};
+
+class InterfaceWithBank : public InterfaceScript
+{
+protected:
+    void SetUp() override
+    {
+        // a violin bank of looped sines, before the first prepare chooses the folder
+        const auto folder = FrontendHandler::getAppDataDirectory();
+        ASSERT_TRUE(folder.createDirectory());
+        quarnorvel::ModelBankWriter writer;
+
+        for (int note = 40; note <= 88; note += 3)
+            writer.recordings.push_back(quarnorvel::ModelBankWriter::sine(
+                note, 0, 12000, 440.0 * std::pow(2.0, (note - 69) / 12.0), writer.sampleRate, 0.4));
+
+        ASSERT_TRUE(writer.writeFile(folder.getChildFile("violin.qob").getFullPathName().toStdString()));
+        InterfaceScript::SetUp();
+    }
+
+    const quarnorvel::BankLoader& loader() const
+    {
+        return EngineNodeAccess::engineOf(*engineEffect())->getPlayer().getLoader();
+    }
+
+    juce::String header()
+    {
+        return eval("BankState.get(\"text\")").toString() + " / " + eval("HeaderInstrument.get(\"text\")").toString();
+    }
+
+    /** Runs the message loop until the header shows that, 5 s at most. */
+    juce::String waitForHeader(const juce::String& wanted)
+    {
+        for (int i = 0; i < 100 && header() != wanted; ++i)
+            runLoop(50);
+
+        return header();
+    }
+};
+
+// The header tells the loader's state with the instrument it is about, also
+// when the bank finishes loading while blocks run and the message thread
+// does not, and when the blocks stop before it has loaded.
+TEST_F(InterfaceWithBank, TheHeaderShowsTheLoadedBankOnceBlocksStop)
+{
+    struct Case
+    {
+        const char* moment;
+        bool untilLoaded;
+    };
+
+    for (const auto& c : {Case{"the bank loaded while blocks ran", true}, Case{"one block, then none", false}})
+    {
+        SCOPED_TRACE(c.moment);
+        start();
+        ASSERT_TRUE(compiled()) << error();
+        ASSERT_NE(engineEffect(), nullptr);
+        fp->prepareToPlay(48000.0, 512);
+        BlockPlayer player(*fp);
+        player.play(1, true);
+
+        if (c.untilLoaded)
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+            while (loader().getState() != quarnorvel::BankLoader::Ready &&
+                   juce::Time::getMillisecondCounter() < deadline)
+                player.play(1, true);
+
+            ASSERT_EQ(loader().getState(), quarnorvel::BankLoader::Ready);
+            player.play(4, true);
+        }
+
+        EXPECT_EQ(waitForHeader("READY / Violin"), juce::String("READY / Violin"));
+    }
+}
+
+// The dynamics bar shows the dynamics of a voice that sounds: none once the
+// voices have ended, however slowly the tracked dynamics fall.
+TEST_F(InterfaceWithBank, TheDynamicsBarIsEmptyWithoutAVoice)
+{
+    ASSERT_TRUE(compiled()) << error();
+    fp->prepareToPlay(48000.0, 512);
+    BlockPlayer player(*fp);
+    ASSERT_TRUE(quarnorvel::test::waitFor([&] { return loader().getState() == quarnorvel::BankLoader::Ready; }));
+
+    double shownWhilePlaying = 0.0;
+
+    for (int b = 0; b < 60; ++b)
+    {
+        player.play(1, true);
+        runLoop(5);
+        shownWhilePlaying = std::max(shownWhilePlaying, static_cast<double>(eval("NoteDisplay.data.dyn")));
+    }
+
+    EXPECT_GT(shownWhilePlaying, 0.2) << "a sounding voice shows its dynamics";
+
+    const auto* engine = EngineNodeAccess::engineOf(*engineEffect());
+
+    for (int b = 0; b < 400 && engine->getDisplayValue(quarnorvel::Engine::Voices) > 0.0f; ++b)
+        player.play(1, false);
+
+    ASSERT_EQ(engine->getDisplayValue(quarnorvel::Engine::Voices), 0.0f);
+    ASSERT_GT(engine->getDisplayValue(quarnorvel::Engine::Dynamics), 0.2f) << "the tracked dynamics linger";
+    player.play(1, false);
+    runLoop(200);
+    EXPECT_EQ(static_cast<int>(eval("NoteDisplay.data.voices")), 0);
+    EXPECT_EQ(static_cast<double>(eval("NoteDisplay.data.dyn")), 0.0);
 }
 
 // Without a note the note box shows no pitch bend: neither the cents nor the

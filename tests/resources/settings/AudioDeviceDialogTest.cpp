@@ -123,6 +123,9 @@ protected:
         startProcessor(test::makeDeviceTypes(makeDialogDeviceType()));
         processor->initialiseAudioDriver(nullptr);
 
+        // the first opening stores the defaults; what the dialog writes is the question here
+        AudioProcessorDriver::getDeviceSettingsFile().deleteFile();
+
         dialog = std::make_unique<AudioDeviceDialog>(processor.get());
         dialog->setSize(400, 300);
         holder.addAndMakeVisible(*dialog);
@@ -237,7 +240,8 @@ TEST_F(AudioDeviceDialogTest, ApplyStoresTheChosenDeviceAndCancelStoresNothing)
     const Case cases[] = {
         {"apply after a choice", "Dialog Out B", "Apply changes & close window", true, true},
         {"cancel after a choice", "Dialog Out B", "Cancel", false, false},
-        {"apply without a choice", nullptr, "Apply changes & close window", false, true},
+        // the defaults it reopens are stored as any first opening's
+        {"apply without a choice", nullptr, "Apply changes & close window", true, true},
         {"cancel without a choice", nullptr, "Cancel", false, false},
     };
 
@@ -278,9 +282,11 @@ TEST_F(AudioDeviceDialogTest, ApplyStoresTheChosenDeviceAndCancelStoresNothing)
             EXPECT_EQ(stored->getStringAttribute("deviceType"), "Dialog Fake Audio");
             EXPECT_EQ(stored->getStringAttribute("audioOutputDeviceName"), expectedDevice);
 
-            auto state = deviceManager->createStateXml();
-            ASSERT_NE(state, nullptr);
-            EXPECT_TRUE(stored->isEquivalentTo(state.get(), false));
+            // a chosen setup is the device manager's own state
+            if (auto state = deviceManager->createStateXml())
+                EXPECT_TRUE(stored->isEquivalentTo(state.get(), false));
+            else
+                EXPECT_EQ(c.chosenDevice, nullptr);
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace runa
@@ -24,6 +25,15 @@ std::unique_ptr<test::FakeAudioDeviceType> makeFakeAudioType(bool devicesFail = 
     return std::make_unique<test::FakeAudioDeviceType>(
         "Fake Audio", std::vector<test::FakeAudioDeviceType::Device>{{"Fake Out A", stereo}, {"Fake Out B", stereo}},
         devicesFail);
+}
+
+/** A stored device setup naming a driver and an output device. */
+juce::XmlElement storedSetup(const char* type, const char* output)
+{
+    juce::XmlElement xml("DEVICESETUP");
+    xml.setAttribute("deviceType", type);
+    xml.setAttribute("audioOutputDeviceName", output);
+    return xml;
 }
 
 using DriverProcessor = DriverProcessorWith<>;
@@ -76,6 +86,45 @@ TEST_F(PluginDriverTest, DeviceSettingsFileIsReadOnlyWhenItIsXml)
     auto xml = AudioProcessorDriver::getSettings();
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getStringAttribute("deviceType"), "X");
+}
+
+// A settings file that is there but cannot be used is named with the reason;
+// a missing one is no problem.
+TEST_F(PluginDriverTest, AnUnusableDeviceSettingsFileIsNamedWithItsReason)
+{
+    struct Case
+    {
+        const char* content; // null: no file
+        const char* problem; // empty: none
+    };
+
+    const auto file = AudioProcessorDriver::getDeviceSettingsFile();
+
+    for (const auto& c : {Case{nullptr, ""}, Case{"<DEVICESETUP deviceType=\"X\"/>", ""},
+                          Case{"<DEVICESETUP deviceType=\"X\"", "cannot be read (the document is incomplete)"},
+                          Case{"\xff\xfe<DEVICESETUP/>", "cannot be read (the document is not valid UTF-8 text)"},
+                          Case{"<OTHERSETUP/>", "holds no device setup (its root element is OTHERSETUP"}})
+    {
+        SCOPED_TRACE(c.content != nullptr ? c.content : "no file");
+        file.deleteFile();
+
+        if (c.content != nullptr)
+            ASSERT_TRUE(file.replaceWithData(c.content, std::strlen(c.content)));
+
+        juce::String problem = "not cleared";
+        AudioProcessorDriver::getSettings(problem);
+
+        if (*c.problem == 0)
+        {
+            EXPECT_EQ(problem, "");
+        }
+        else
+        {
+            EXPECT_TRUE(problem.startsWith(file.getFullPathName())) << problem;
+            EXPECT_TRUE(problem.contains(c.problem)) << problem;
+            EXPECT_TRUE(problem.endsWith("the default audio devices are used")) << problem;
+        }
+    }
 }
 
 //==============================================================================
@@ -165,9 +214,7 @@ TEST_F(StandaloneDriverTest, DeviceSetupSurvivesARestartThroughTheFile)
 
 TEST_F(StandaloneDriverTest, StoredSettingsNamingAMissingDeviceStillOpenOne)
 {
-    juce::XmlElement stored("DEVICESETUP");
-    stored.setAttribute("deviceType", "Fake Audio");
-    stored.setAttribute("audioOutputDeviceName", "Unplugged Interface");
+    const auto stored = storedSetup("Fake Audio", "Unplugged Interface");
 
     processor->initialiseAudioDriver(&stored);
     EXPECT_NE(deviceManager->getCurrentAudioDevice(), nullptr);
@@ -178,6 +225,42 @@ TEST_F(StandaloneDriverTest, NothingIsWrittenWithoutAStateToReport)
 {
     stopProcessor();
     EXPECT_FALSE(AudioProcessorDriver::getDeviceSettingsFile().exists());
+}
+
+// The first run that opens a device writes the file to edit; the next run
+// opens the same device from it. A file that is there is never replaced.
+TEST_F(StandaloneDriverTest, TheFirstDeviceOpenedIsStoredAndAFileThereIsKept)
+{
+    processor->initialiseAudioDriver(nullptr);
+    ASSERT_EQ(currentDeviceName(), "Fake Out A");
+
+    juce::String problem;
+    auto stored = AudioProcessorDriver::getSettings(problem);
+    ASSERT_NE(stored, nullptr) << "written as soon as the device opened";
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(stored->getStringAttribute("deviceType"), "Fake Audio");
+    EXPECT_EQ(stored->getStringAttribute("audioOutputDeviceName"), "Fake Out A");
+    EXPECT_EQ(stored->getDoubleAttribute("audioDeviceRate"), 44100.0);
+    EXPECT_EQ(stored->getIntAttribute("audioDeviceBufferSize"), 512);
+
+    // edited by hand to the other device
+    stored->setAttribute("audioOutputDeviceName", "Fake Out B");
+    ASSERT_TRUE(stored->writeTo(AudioProcessorDriver::getDeviceSettingsFile()));
+    stopProcessor();
+    startProcessor();
+    processor->initialiseAudioDriver(AudioProcessorDriver::getSettings().get());
+    EXPECT_EQ(currentDeviceName(), "Fake Out B");
+    EXPECT_EQ(processor->getDeviceProblem(), "");
+    stopProcessor();
+
+    // an unreadable file stays as it is, whatever opens
+    const char broken[] = "<DEVICESETUP deviceType=";
+    ASSERT_TRUE(AudioProcessorDriver::getDeviceSettingsFile().replaceWithText(broken));
+    startProcessor();
+    processor->initialiseAudioDriver(AudioProcessorDriver::getSettings().get());
+    EXPECT_EQ(currentDeviceName(), "Fake Out A");
+    stopProcessor();
+    EXPECT_EQ(AudioProcessorDriver::getDeviceSettingsFile().loadFileAsString(), broken);
 }
 
 TEST_F(StandaloneDriverTest, MidiInputOperationsLeaveUnknownInputsAlone)
@@ -193,6 +276,56 @@ TEST_F(StandaloneDriverTest, MidiInputOperationsLeaveUnknownInputsAlone)
     processor->resetToDefault();
     EXPECT_EQ(currentDeviceName(), "Fake Out A");
     EXPECT_EQ(processor->getMidiInputState(), before);
+}
+
+// What the user is told of the devices: which were tried and why they did
+// not open, or that the stored ones gave way to the defaults.
+TEST(StandaloneDriverProblem, NamesTheDevicesTriedAndWhyTheyFailed)
+{
+    const auto stored = storedSetup("Fake Audio", "Unplugged Interface");
+    const auto other = storedSetup("Fake Audio", "Fake Out B");
+    const auto foreignDriver = storedSetup("CoreAudio", "Built-in");
+
+    struct Case
+    {
+        const char* setting;
+        bool devicesFail;
+        const juce::XmlElement* settings;
+        const char* problem;
+    };
+
+    const Case cases[] = {
+        {"the defaults open", false, nullptr, ""},
+        {"the defaults fail", true, nullptr,
+         "No audio device could be opened; tried the default devices (Fake Audio output \"Fake Out A\"): device "
+         "busy."},
+        {"the stored device is missing, the defaults open", false, &stored,
+         "Could not open the stored devices (Fake Audio output \"Unplugged Interface\"): Fake Audio lists no output "
+         "\"Unplugged Interface\"; playing through the default devices instead (Fake Audio output \"Fake Out A\")."},
+        {"both fail", true, &stored,
+         "No audio device could be opened; tried the stored devices (Fake Audio output \"Unplugged Interface\"): Fake "
+         "Audio lists no output \"Unplugged Interface\"; then the default devices (Fake Audio output \"Fake Out "
+         "A\"): device busy."},
+        {"a stored device that is there but fails", true, &other,
+         "No audio device could be opened; tried the stored devices (Fake Audio output \"Fake Out B\"): device busy; "
+         "then the default devices (Fake Audio output \"Fake Out A\"): device busy."},
+        {"a stored driver this build lacks", false, &foreignDriver,
+         "Could not open the stored devices (CoreAudio output \"Built-in\"): this build has no driver \"CoreAudio\"; "
+         "playing through the default devices instead (Fake Audio output \"Fake Out A\")."},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.setting);
+        test::removeDriverSettingsFiles();
+        test::FakeStandaloneSetup<DriverProcessor> setup;
+        setup.startProcessor(test::makeDeviceTypes(makeFakeAudioType(c.devicesFail)));
+        setup.processor->initialiseAudioDriver(c.settings);
+        EXPECT_EQ(setup.processor->getDeviceProblem(), c.problem);
+        setup.stopProcessor();
+    }
+
+    test::removeDriverSettingsFiles();
 }
 
 //==============================================================================
@@ -237,9 +370,7 @@ protected:
 // opened; a processor without input buses opens no input.
 TEST_F(DriverInputTest, AProcessorWithAnInputBusHearsTheDefaultInput)
 {
-    juce::XmlElement stored("DEVICESETUP");
-    stored.setAttribute("deviceType", "Fake Audio");
-    stored.setAttribute("audioOutputDeviceName", "Fake Duplex");
+    const auto stored = storedSetup("Fake Audio", "Fake Duplex");
 
     struct Case
     {
@@ -333,9 +464,7 @@ TEST_F(DriverLogTest, DefaultInitialisationIsRecordedInTheDebugLog)
 
 TEST_F(DriverLogTest, StoredSettingsThatOpenNothingFallBackAndRecordBothErrors)
 {
-    juce::XmlElement stored("DEVICESETUP");
-    stored.setAttribute("deviceType", "Fake Audio");
-    stored.setAttribute("audioOutputDeviceName", "Fake Out B");
+    const auto stored = storedSetup("Fake Audio", "Fake Out B");
 
     const auto log = initialiseAndReadLog(true, &stored);
 
