@@ -120,17 +120,34 @@ void hostileParagraph(benchmark::State& state, const char* piece)
     const auto text = repeated(piece, state.range(0));
     const auto width = (float)state.range(1);
     juce::Image window(juce::Image::ARGB, (int)width, 600, true);
+    double parse = 0.0, layout = 0.0, draw = 0.0;
 
     for (auto _ : state)
     {
+        auto t = juce::Time::getMillisecondCounterHiRes();
+        const auto lap = [&t](double& sum)
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            sum += now - t;
+            t = now;
+        };
+
         runa::MarkdownRenderer r(text);
+        r.parse();
+        lap(parse);
         const auto h = r.getHeightForWidth(width);
+        lap(layout);
         juce::Graphics g(window);
         r.draw(g, {0.0f, 0.0f, width, h}, {0, 0, (int)width, 600});
+        lap(draw);
         benchmark::DoNotOptimize(h);
     }
 
+    const auto n = (double)state.iterations();
     state.counters["bytes"] = (double)text.getNumBytesAsUTF8();
+    state.counters["parse_ms"] = parse / n;
+    state.counters["layout_ms"] = layout / n;
+    state.counters["draw_ms"] = draw / n;
 }
 
 } // namespace
