@@ -744,18 +744,35 @@ juce::String MarkdownParser::BlockBuilder::getText() const
 
 juce::AttributedString MarkdownParser::BlockBuilder::toAttributedString() const
 {
-    juce::AttributedString as;
+    // each append compares every run of the string with its neighbour: runs
+    // are joined in halves, so a block of many runs costs n log n, not n^2
+    const std::function<juce::AttributedString(size_t, size_t)> join = [&](size_t first, size_t last)
+    {
+        juce::AttributedString as;
+
+        if (last - first > 16)
+        {
+            const auto middle = first + (last - first) / 2;
+            as = join(first, middle);
+            as.append(join(middle, last));
+            return as;
+        }
+
+        for (auto i = first; i < last; ++i)
+        {
+            const auto& r = runs[i];
+            const auto* start = reinterpret_cast<const juce::juce_wchar*>(text.data() + r.start);
+            as.append(juce::String(juce::CharPointer_UTF32(start), (size_t)r.length), r.font, r.colour);
+        }
+
+        return as;
+    };
+
+    auto as = join(0, runs.size());
     as.setJustification(juce::Justification::topLeft);
     as.setWordWrap(juce::AttributedString::byWord);
     as.setReadingDirection(juce::AttributedString::natural);
     as.setLineSpacing(lineSpacing);
-
-    for (const auto& r : runs)
-    {
-        const auto* start = reinterpret_cast<const juce::juce_wchar*>(text.data() + r.start);
-        as.append(juce::String(juce::CharPointer_UTF32(start), (size_t)r.length), r.font, r.colour);
-    }
-
     return as;
 }
 

@@ -1,11 +1,14 @@
 #include "markdown/MarkdownTextLayout.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace runa
 {
 
-namespace
+namespace markdown_text_layout_cpp
 {
 
 bool isBlankChar(juce::juce_wchar c) noexcept
@@ -19,7 +22,200 @@ juce::Rectangle<float> glyphBox(const juce::PositionedGlyph& pg, const juce::Fon
             std::max(f.getHeight(), 0.0f)};
 }
 
-} // namespace
+/** The glyph number and width of each character of a font, asked of the
+    font and of the width callable once per font and character: a block has
+    few fonts, and its runs ask for the same letters over and over. */
+class CharacterCache
+{
+public:
+    using StringWidthFunction = MarkdownTextLayout::StringWidthFunction;
+
+    struct Character
+    {
+        int glyph;
+        float width;
+    };
+
+    struct Font
+    {
+        Character operator()(juce::juce_wchar c)
+        {
+            if (const auto it = characters.find(c); it != characters.end())
+                return it->second;
+
+            const auto s = juce::String::charToString(c);
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            font.getGlyphPositions(s, glyphs, offsets);
+            const Character added{glyphs.isEmpty() ? 0 : glyphs.getFirst(), (*measure)(font, s)};
+            characters.emplace(c, added);
+            return added;
+        }
+
+        juce::Font font;
+        const StringWidthFunction* measure;
+        std::unordered_map<juce::juce_wchar, Character> characters;
+    };
+
+    explicit CharacterCache(const StringWidthFunction& f) : measure(f) {}
+
+    Font& forFont(const juce::Font& f)
+    {
+        for (auto& entry : fonts)
+            if (entry.font == f)
+                return entry;
+
+        // a block of many fonts keeps the latest few
+        if (fonts.size() >= 16)
+            fonts.erase(fonts.begin());
+
+        fonts.push_back({f, &measure, {}});
+        return fonts.back();
+    }
+
+private:
+    const StringWidthFunction& measure;
+    std::vector<Font> fonts;
+};
+
+/** The union of the boxes added, empty ones left out as a rectangle list leaves them out. */
+struct BoxUnion
+{
+    void add(juce::Rectangle<float> box)
+    {
+        if (box.isEmpty())
+            return;
+
+        bounds = any ? bounds.getUnion(box) : box;
+        any = true;
+    }
+
+    juce::Rectangle<float> bounds;
+    bool any = false;
+};
+
+/** Merges the boxes that share their top and bottom and overlap or touch
+    side by side, the merges that happen between the boxes of text lines,
+    sorting once instead of comparing every pair; the merged boxes keep the
+    order of their first box. */
+void consolidateRows(juce::RectangleList<float>& boxes)
+{
+    const int n = boxes.getNumRectangles();
+
+    if (n < 2)
+        return;
+
+    std::vector<int> order((size_t)n);
+
+    for (int i = 0; i < n; ++i)
+        order[(size_t)i] = i;
+
+    const auto box = [&](int i) { return boxes.getRectangle(i); };
+
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b)
+              {
+                  const auto ra = box(a), rb = box(b);
+
+                  if (ra.getY() != rb.getY())
+                      return ra.getY() < rb.getY();
+
+                  if (ra.getBottom() != rb.getBottom())
+                      return ra.getBottom() < rb.getBottom();
+
+                  return ra.getX() != rb.getX() ? ra.getX() < rb.getX() : a < b;
+              });
+
+    std::vector<std::pair<int, juce::Rectangle<float>>> merged;
+
+    for (const auto i : order)
+    {
+        const auto r = box(i);
+
+        if (!merged.empty())
+        {
+            auto& [first, last] = merged.back();
+
+            if (last.getY() == r.getY() && last.getBottom() == r.getBottom() && r.getX() <= last.getRight())
+            {
+                last.setRight(std::max(last.getRight(), r.getRight()));
+                first = std::min(first, i);
+                continue;
+            }
+        }
+
+        merged.emplace_back(i, r);
+    }
+
+    std::sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    boxes.clear();
+    boxes.ensureStorageAllocated((int)merged.size());
+
+    for (const auto& m : merged)
+        boxes.addWithoutMerging(m.second);
+}
+
+/** The software renderer fills a rectangle list through one edge table as
+    tall as the list and as wide as twice its count, in int arithmetic: the
+    boxes go in short lists of low height, and only those that meet the clip. */
+void fillBoxesInClip(juce::Graphics& g, const juce::RectangleList<float>& boxes)
+{
+    constexpr int maxBoxesPerList = 32;
+    constexpr float maxListHeight = 512.0f;
+
+    const auto clip = g.getClipBounds().toFloat();
+    juce::RectangleList<float> list;
+    juce::Rectangle<float> listBounds;
+
+    const auto flush = [&]
+    {
+        if (!list.isEmpty())
+            g.fillRectList(list);
+
+        list.clear();
+    };
+
+    for (const auto& b : boxes)
+    {
+        if (!b.intersects(clip))
+            continue;
+
+        const auto grown = list.isEmpty() ? b : listBounds.getUnion(b);
+
+        if (list.getNumRectangles() >= maxBoxesPerList || grown.getHeight() > maxListHeight)
+        {
+            flush();
+            listBounds = b;
+        }
+        else
+            listBounds = grown;
+
+        list.addWithoutMerging(b);
+    }
+
+    flush();
+}
+
+/** Draws the glyphs of an arrangement that meet the clip. Its lines go down
+    the arrangement, so the glyphs whose baselines lie near the clip are
+    found by halving; only they are asked for their extent. */
+void drawGlyphsInClip(juce::Graphics& g, const juce::GlyphArrangement& a, juce::Rectangle<float> clip)
+{
+    const auto near = std::max(clip.getHeight(), 512.0f);
+    const auto below = [](const juce::PositionedGlyph& glyph, float y) { return glyph.getBaselineY() < y; };
+    const auto* first = std::lower_bound(a.begin(), a.end(), clip.getY() - near, below);
+    const auto* last = std::lower_bound(first, a.end(), clip.getBottom() + near, below);
+    juce::GlyphArrangement visible;
+
+    for (const auto* glyph = first; glyph != last; ++glyph)
+        if (glyph->getBottom() >= clip.getY() && glyph->getTop() <= clip.getBottom())
+            visible.addGlyph(*glyph);
+
+    if (visible.getNumGlyphs() > 0)
+        visible.draw(g);
+}
+
+} // namespace markdown_text_layout_cpp
 
 bool MarkdownTextLayout::isCodeFont(const juce::Font& f)
 {
@@ -37,58 +233,90 @@ MarkdownTextLayout::MarkdownTextLayout(const juce::AttributedString& block, floa
     if (width <= 0.0f)
         return;
 
-    const auto text = block.getText();
+    using namespace markdown_text_layout_cpp;
+
+    const auto& text = block.getText();
+    const int textLength = text.length();
     float x = 0.0f, y = 0.0f;
     bool breakAllowed = false;
+    CharacterCache characters(widthFunction);
+
+    // the runs follow each other: the text is walked once, not counted from its start for each run
+    auto runStart = text.getCharPointer();
+    int runStartIndex = 0;
 
     for (int r = 0; r < block.getNumAttributes(); ++r)
     {
         const auto& attr = block.getAttribute(r);
         const auto& font = attr.font;
-        const auto range = attr.range.getIntersectionWith({0, text.length()});
-        const auto runText = text.substring(range.getStart(), range.getEnd());
+        const auto range = attr.range.getIntersectionWith({0, textLength});
+        const auto start = std::min(range.getStart(), textLength);
         const bool isLink = font.isUnderlined();
         const bool isCode = isCodeFont(font);
 
+        if (start < runStartIndex)
+        {
+            runStart = text.getCharPointer();
+            runStartIndex = 0;
+        }
+
+        for (; runStartIndex < start; ++runStartIndex)
+            ++runStart;
+
+        auto runEnd = runStart;
+
+        for (int i = start; i < range.getEnd(); ++i)
+            ++runEnd;
+
+        const juce::String runText(runStart, runEnd);
+
         x += 2.0f;
 
-        juce::Array<int> glyphNumbers;
-        juce::Array<float> offsets;
-        font.getGlyphPositions(runText, glyphNumbers, offsets);
-
         juce::GlyphArrangement runGlyphs;
-        const int n = runText.length();
+        const int n = range.getEnd() - start;
         auto p = runText.getCharPointer();
+
+        // one box per line of the run: its glyphs' boxes side by side
+        auto& characterOf = characters.forFont(font);
+        BoxUnion runBox, lineBox;
+        float lineY = y;
+
+        const auto endLineBox = [&]
+        {
+            if (isCode && lineBox.any)
+                codeBoxes.addWithoutMerging(lineBox.bounds);
+
+            lineBox = {};
+        };
+
+        // a word is measured where it starts (or where the run starts inside
+        // it): with widths that add up, a word that fits there fits at each
+        // of its later characters too, so it never breaks inside itself
+        bool wordStart = true;
 
         for (int i = 0; i < n; ++i)
         {
+            const auto wordBegin = p;
             const auto c = p.getAndAdvance();
             const bool isWs = juce::CharacterFunctions::isWhitespace(c);
+            const bool measure = isWs || wordStart;
+            wordStart = isWs;
 
             if (isWs)
                 breakAllowed = true;
 
-            if (breakAllowed)
+            if (breakAllowed && measure)
             {
                 float w = 0.0f;
 
                 if (!isWs)
                 {
-                    int j = i;
-                    auto q = p;
-                    juce::String word = juce::String::charToString(c);
+                    auto end = p;
 
-                    while (++j < n)
-                    {
-                        const auto d = q.getAndAdvance();
+                    for (int j = i + 1; j < n && !juce::CharacterFunctions::isWhitespace(*end); ++j)
+                        ++end;
 
-                        if (juce::CharacterFunctions::isWhitespace(d))
-                            break;
-
-                        word += d;
-                    }
-
-                    w = widthFunction(font, word);
+                    w = widthFunction(font, juce::String(wordBegin, end));
                 }
 
                 if (x + w > width + 1.0f || c == '\n')
@@ -102,27 +330,29 @@ MarkdownTextLayout::MarkdownTextLayout(const juce::AttributedString& block, floa
             if (c == '\n')
                 continue;
 
-            const int glyph = i < glyphNumbers.size() ? glyphNumbers[i] : 0;
-            const float gw = widthFunction(font, juce::String::charToString(c));
-            runGlyphs.addGlyph(juce::PositionedGlyph(font, c, glyph, x, y, gw, isBlankChar(c)));
+            if (y != lineY)
+            {
+                endLineBox();
+                lineY = y;
+            }
+
+            const auto [glyph, gw] = characterOf(c);
+            const juce::PositionedGlyph pg(font, c, glyph, x, y, gw, isBlankChar(c));
+            runGlyphs.addGlyph(pg);
             x += gw;
+
+            if (isLink || isCode)
+            {
+                const auto box = glyphBox(pg, font);
+                runBox.add(box);
+                lineBox.add(box);
+            }
         }
+
+        endLineBox();
 
         if (isLink)
         {
-            juce::RectangleList<float> boxes;
-
-            for (int i = 0; i < runGlyphs.getNumGlyphs(); ++i)
-            {
-                const auto box = glyphBox(runGlyphs.getGlyph(i), font);
-                boxes.addWithoutMerging(box);
-
-                if (isCode)
-                    codeBoxes.addWithoutMerging(box);
-            }
-
-            boxes.consolidate();
-
             if (plainLinks)
             {
                 normalText.addGlyphArrangement(runGlyphs);
@@ -131,22 +361,17 @@ MarkdownTextLayout::MarkdownTextLayout(const juce::AttributedString& block, floa
             else
                 linkTexts.push_back(runGlyphs);
 
-            linkBoxes.addWithoutMerging(boxes.getBounds());
-            linkAreas.push_back({boxes.getBounds(), range});
+            linkBoxes.addWithoutMerging(runBox.bounds);
+            linkAreas.push_back({runBox.bounds, range});
         }
         else if (isCode)
-        {
-            for (int i = 0; i < runGlyphs.getNumGlyphs(); ++i)
-                codeBoxes.addWithoutMerging(glyphBox(runGlyphs.getGlyph(i), font));
-
             (plainLinks ? normalText : codeText).addGlyphArrangement(runGlyphs);
-        }
         else
             normalText.addGlyphArrangement(runGlyphs);
     }
 
-    codeBoxes.consolidate();
-    linkBoxes.consolidate();
+    consolidateRows(codeBoxes);
+    consolidateRows(linkBoxes);
 }
 
 void MarkdownTextLayout::addXOffset(float dx)
@@ -184,26 +409,31 @@ void MarkdownTextLayout::addYOffset(float dy)
 
 void MarkdownTextLayout::draw(juce::Graphics& g) const
 {
+    using namespace markdown_text_layout_cpp;
+
     g.setColour(style.codeBackgroundColour);
-    g.fillRectList(codeBoxes);
+    fillBoxesInClip(g, codeBoxes);
     g.setColour(style.linkBackgroundColour);
-    g.fillRectList(linkBoxes);
+    fillBoxesInClip(g, linkBoxes);
+
+    const auto clip = g.getClipBounds().toFloat();
     g.setColour(style.textColour);
-    normalText.draw(g);
+    drawGlyphsInClip(g, normalText, clip);
     g.setColour(style.codeColour);
-    codeText.draw(g);
+    drawGlyphsInClip(g, codeText, clip);
     g.setColour(style.linkColour);
 
+    // each link on its own: an underline reaches to the next glyph of its arrangement
     for (const auto& l : linkTexts)
-        l.draw(g);
+        drawGlyphsInClip(g, l, clip);
 }
 
 void MarkdownTextLayout::drawCopyWithOffset(juce::Graphics& g, juce::Rectangle<float> area) const
 {
-    auto copy = *this;
-    copy.addYOffset(area.getY());
-    copy.addXOffset(area.getX());
-    copy.draw(g);
+    // drawn moved rather than copied: a copy of a large block costs more than what the clip shows of it
+    const juce::Graphics::ScopedSaveState saved(g);
+    g.addTransform(juce::AffineTransform::translation(area.getX(), area.getY()));
+    draw(g);
 }
 
 float MarkdownTextLayout::getHeight() const

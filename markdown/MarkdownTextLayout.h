@@ -4,7 +4,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace runa
@@ -48,13 +50,18 @@ public:
     template <typename SpanList>
     void updateLinkSpanAreas(SpanList& spans, float yOffset) const
     {
+        const auto key = [](juce::Range<int> r)
+        { return ((std::uint64_t)(std::uint32_t)r.getStart() << 32) | (std::uint32_t)r.getEnd(); };
+
+        // the first span of each range, found once for all areas
+        std::unordered_map<std::uint64_t, decltype(std::begin(spans))> firstSpanOf;
+
+        for (auto s = std::begin(spans); s != std::end(spans); ++s)
+            firstSpanOf.emplace(key(s->urlRange), s);
+
         for (const auto& la : linkAreas)
-            for (auto& s : spans)
-                if (s.urlRange == la.range)
-                {
-                    s.area = la.area.translated(0.0f, yOffset);
-                    break;
-                }
+            if (const auto it = firstSpanOf.find(key(la.range)); it != firstSpanOf.end())
+                it->second->area = la.area.translated(0.0f, yOffset);
     }
 
     /** Whether a font is the code font (the typeface of "Consolas"). */

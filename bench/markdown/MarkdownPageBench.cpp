@@ -1,10 +1,14 @@
 // A 3000-line page: parsed and laid out at 800 px, parsed alone, and parsed
-// by libcmark and md4c for comparison.
+// by libcmark and md4c for comparison. Then hostile pages of one paragraph
+// (n links, images, code spans or code links, up to about 4 MB) read, laid
+// out with the toolkit's font widths and drawn into a window at 300 and
+// 800 px.
 
 #include "bench/BenchMain.h"
 #include "markdown/MarkdownRenderer.h"
 
 #include <cmark.h>
+#include <cstdint>
 #include <md4c.h>
 
 namespace
@@ -101,8 +105,65 @@ void md4cParse(benchmark::State& state)
         benchmark::DoNotOptimize(md_parse(utf8.data(), (MD_SIZE)utf8.size(), &parser, nullptr));
 }
 
+juce::String repeated(const char* piece, std::int64_t n)
+{
+    juce::MemoryOutputStream out;
+
+    for (std::int64_t i = 0; i < n; ++i)
+        out << piece;
+
+    return out.toString();
+}
+
+void hostileParagraph(benchmark::State& state, const char* piece)
+{
+    const auto text = repeated(piece, state.range(0));
+    const auto width = (float)state.range(1);
+    juce::Image window(juce::Image::ARGB, (int)width, 600, true);
+    double parse = 0.0, layout = 0.0, draw = 0.0;
+
+    for (auto _ : state)
+    {
+        auto t = juce::Time::getMillisecondCounterHiRes();
+        const auto lap = [&t](double& sum)
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            sum += now - t;
+            t = now;
+        };
+
+        runa::MarkdownRenderer r(text);
+        r.parse();
+        lap(parse);
+        const auto h = r.getHeightForWidth(width);
+        lap(layout);
+        juce::Graphics g(window);
+        r.draw(g, {0.0f, 0.0f, width, h}, {0, 0, (int)width, 600});
+        lap(draw);
+        benchmark::DoNotOptimize(h);
+    }
+
+    const auto n = (double)state.iterations();
+    state.counters["bytes"] = (double)text.getNumBytesAsUTF8();
+    state.counters["parse_ms"] = parse / n;
+    state.counters["layout_ms"] = layout / n;
+    state.counters["draw_ms"] = draw / n;
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(hostileParagraph, links, "[link](/page) ")
+    ->ArgsProduct({{2000, 20000, 300000}, {300, 800}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileParagraph, images, "![image](/i.png) ")
+    ->ArgsProduct({{2000, 20000, 240000}, {300, 800}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileParagraph, codeSpans, "`getValue` ")
+    ->ArgsProduct({{1000, 20000, 380000}, {300, 800}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileParagraph, codeLinks, "[`get`](/page) ")
+    ->ArgsProduct({{1000, 20000, 280000}, {300, 800}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(parseAndLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(cmarkParse)->Unit(benchmark::kMillisecond);

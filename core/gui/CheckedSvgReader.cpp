@@ -676,6 +676,19 @@ bool CheckedSvgReader::isSafe(const juce::XmlElement& svg)
     using namespace checked_svg_reader_cpp;
 
     const auto all = allElements(svg);
+
+    if ((int)all.size() > maxElements)
+        return false;
+
+    for (const auto* e : all)
+    {
+        int children = 0;
+
+        for (auto* c : e->getChildIterator())
+            if (!c->isTextElement() && ++children > maxChildren)
+                return false;
+    }
+
     const auto ids = linkTargets(all);
     const auto chain = longestLinkChain(all, ids, maxLinks, maxLinkChain);
 
@@ -839,7 +852,18 @@ std::unique_ptr<juce::Drawable> CheckedSvgReader::createDrawable(const juce::Xml
     if (!isSafe(svg))
         return {};
 
-    return juce::Drawable::createFromSVG(svg);
+    auto d = juce::Drawable::createFromSVG(svg);
+
+    if (d != nullptr)
+    {
+        const auto bounds = d->getDrawableBounds();
+        const auto extent = std::max(bounds.getWidth(), bounds.getHeight());
+
+        if (!std::isfinite(extent) || (!bounds.isEmpty() && extent < minExtent))
+            return {};
+    }
+
+    return d;
 }
 
 std::unique_ptr<juce::Drawable> CheckedSvgReader::createDrawable(const juce::String& text)

@@ -20,10 +20,24 @@ namespace runa
     around it, by links and by the elements a clip path clips, can leave
     maxCoordinate, its dash arrays and clip paths stay within maxDashes and
     maxClipCopies, and its pictures are embedded PNG or JPEG data that
-    CheckedImageReader takes, at most its maxSide on a side. */
+    CheckedImageReader takes, at most its maxSide on a side. The toolkit's
+    reader also refits a group for each child it adds to it, so a document
+    has at most maxElements elements and each of them at most maxChildren;
+    and a drawable whose content is smaller than minExtent (but not empty)
+    is not made, since fitting it to an area would scale it past the
+    toolkit's int arithmetic. */
 struct CheckedSvgReader
 {
     static constexpr int maxNestingDepth = 256;
+
+    /** Documents with more elements than this in all are not read. */
+    static constexpr int maxElements = 50000;
+
+    /** Nor those with an element of more child elements than this. */
+    static constexpr int maxChildren = 2000;
+
+    /** Nor those whose drawable, not empty, is smaller than this on its longer side. */
+    static constexpr float minExtent = 1.0e-3f;
 
     /** Documents with more "use" links than this are not read. */
     static constexpr int maxLinks = 1024;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <dlfcn.h>
@@ -141,29 +142,60 @@ juce::File Platform::getAbsoluteFile(const juce::String& path)
 
     // The toolkit drops ".." steps past the root together with the root and
     // then reads what is left against the working folder ("/a/../../b" is
-    // "./b"), or as a user's home ("~name"): such a path is no file.
-    int depth = 0;
+    // "./b"), or as a user's home ("~name"): such a path is no file. Folded,
+    // it is one whose first step is "..".
+    const auto folded = foldPath(path);
 
-    for (const auto& step : juce::StringArray::fromTokens(path, "/", {}))
-    {
-        if (step == "..")
-        {
-            if (--depth < 0)
-                return {};
-        }
-        else if (step.isNotEmpty() && step != ".")
-        {
-            ++depth;
-        }
-    }
+    if (folded == "/.." || folded.startsWith("/../"))
+        return {};
 
-    return juce::File(path);
+    return juce::File(folded);
 }
 
 juce::File Platform::getChildFile(const juce::File& folder, const juce::String& relativePath)
 {
     // JUCE reads "~name" as the home folder of a user.
-    return folder.getChildFile(relativePath.startsWithChar('~') ? "./" + relativePath : relativePath);
+    const auto folded = foldPath(relativePath);
+    return folder.getChildFile(folded.startsWithChar('~') ? "./" + folded : folded);
+}
+
+juce::String Platform::foldPath(const juce::String& path)
+{
+    const auto utf8 = path.toStdString();
+    const bool absolute = !utf8.empty() && utf8.front() == '/';
+    std::vector<std::string_view> steps;
+
+    for (size_t start = 0; start <= utf8.size();)
+    {
+        auto end = utf8.find('/', start);
+
+        if (end == std::string::npos)
+            end = utf8.size();
+
+        const std::string_view step(utf8.data() + start, end - start);
+        start = end + 1;
+
+        if (step.empty() || step == ".")
+            continue;
+
+        if (step == ".." && !steps.empty() && steps.back() != "..")
+            steps.pop_back();
+        else
+            steps.push_back(step);
+    }
+
+    std::string folded = absolute ? "/" : "";
+    folded.reserve(utf8.size());
+
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        if (i > 0)
+            folded += '/';
+
+        folded += steps[i];
+    }
+
+    return juce::String::fromUTF8(folded.data(), (int)folded.size());
 }
 
 bool Platform::isPlainFileName(const juce::String& name)

@@ -60,6 +60,14 @@ public:
         absolute: stored data never means the home folder. */
     static bool isAbsolutePath(const juce::String& path);
 
+    /** The path with each run of separators made one, "." steps dropped and
+        each ".." step taken back with the step before it (a leading ".." of
+        a relative path, and one at the root, stay), in one pass: the
+        toolkit folds separators by replacing "//" again and again and drops
+        steps one at a time, at a cost of the square of the path's length.
+        getAbsoluteFile and getChildFile fold their paths so. */
+    static juce::String foldPath(const juce::String& path);
+
     /** The file a path starting with '/' names; an empty File for any other
         text (relative, a drive path, or starting with '~'). */
     static juce::File getAbsoluteFile(const juce::String& path);

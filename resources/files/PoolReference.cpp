@@ -28,6 +28,23 @@ juce::File samplesFolderOf(const MainController* mc)
         FileHandlerBase::Samples);
 }
 
+/** Whether a file lies below a folder, told by their paths: the toolkit's
+    isAChildOf makes a file of each parent on its way up, by recursion. */
+bool isBelow(const juce::File& f, const juce::File& folder)
+{
+    auto root = folder.getFullPathName();
+
+    if (root.isEmpty())
+        return false;
+
+    if (!root.endsWithChar(juce::File::getSeparatorChar()))
+        root << juce::File::getSeparatorChar();
+
+    const auto path = f.getFullPathName();
+    return path.length() > root.length() &&
+           (juce::File::areFileNamesCaseSensitive() ? path.startsWith(root) : path.startsWithIgnoreCase(root));
+}
+
 /** root / remainder, or an empty File when the root is empty or the
     remainder would leave it. */
 juce::File childInside(const juce::File& root, const juce::String& remainder)
@@ -37,7 +54,7 @@ juce::File childInside(const juce::File& root, const juce::String& remainder)
 
     const auto child = Platform::getChildFile(root, remainder);
 
-    if (child != root && !child.isAChildOf(root))
+    if (child != root && !isBelow(child, root))
         return {};
 
     return child;
@@ -180,7 +197,7 @@ void PoolReference::parse(const MainController* mc, juce::String s)
         {
             const auto expansionFolder = expansions->getExpansionFolder();
 
-            const auto rel = expansionFolder != juce::File() && file.isAChildOf(expansionFolder)
+            const auto rel = expansionFolder != juce::File() && isBelow(file, expansionFolder)
                                  ? file.getRelativePathFrom(expansionFolder).replaceCharacter('\\', '/')
                                  : juce::String();
 
@@ -218,7 +235,7 @@ void PoolReference::parse(const MainController* mc, juce::String s)
 
         const auto samples = samplesFolderOf(mc);
 
-        if (type == FileHandlerBase::AudioFiles && samples != juce::File() && file.isAChildOf(samples))
+        if (type == FileHandlerBase::AudioFiles && samples != juce::File() && isBelow(file, samples))
         {
             const auto relative = file.getRelativePathFrom(samples).replaceCharacter('\\', '/');
 
@@ -408,7 +425,7 @@ bool PoolReference::isAbsolutePathString(const juce::String& text)
 juce::String PoolReference::getFileNameFromReference(const juce::String& text, bool includeParent)
 {
     if (text.startsWithChar('/'))
-        return juce::File(text).getFileName();
+        return Platform::foldPath(text).fromLastOccurrenceOf("/", false, false);
 
     if (isAbsolutePathString(text))
     {
@@ -441,15 +458,32 @@ bool PoolReference::isContainedRemainder(const juce::String& remainder)
     if (path.startsWithChar('/') || path.startsWithChar('~') || path.containsChar(':'))
         return false;
 
-    const auto steps = juce::StringArray::fromTokens(path, "/", "");
-
     // ".." and, since Windows drops trailing dots and spaces from a name,
-    // any other name made of dots and spaces only that holds two dots
-    for (const auto& step : steps)
-        if (step.containsOnly(". ") && step.removeCharacters(" ").length() >= 2)
-            return false;
+    // any other name made of dots and spaces only that holds two dots; the
+    // steps are read in place, not copied out
+    int dots = 0;
+    bool onlyDotsAndSpaces = true;
 
-    return true;
+    for (auto p = path.getCharPointer();; ++p)
+    {
+        const auto c = *p;
+
+        if (c == '/' || c == 0)
+        {
+            if (onlyDotsAndSpaces && dots >= 2)
+                return false;
+
+            if (c == 0)
+                return true;
+
+            dots = 0;
+            onlyDotsAndSpaces = true;
+        }
+        else if (c == '.')
+            ++dots;
+        else if (c != ' ')
+            onlyDotsAndSpaces = false;
+    }
 }
 
 } // namespace runa

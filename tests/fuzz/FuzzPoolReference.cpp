@@ -66,9 +66,11 @@ PoolReferenceFuzzSetup& getSetup()
     return *setup;
 }
 
+/** By the paths: the toolkit's isAChildOf walks up by recursion, one file per level. */
 bool isInside(const juce::File& f, const juce::File& folder)
 {
-    return f == folder || f.isAChildOf(folder);
+    const auto root = folder.getFullPathName() + "/";
+    return f == folder || (folder != juce::File() && f.getFullPathName().startsWith(root));
 }
 
 } // namespace

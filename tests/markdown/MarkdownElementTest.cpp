@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace runa
 {
 namespace
@@ -60,6 +63,134 @@ TEST(MarkdownTextLayoutTest, WrapsAtBlanksAndKeepsLinkAndCodeRunsApart)
     l.updateLinkSpanAreas(spans, 100.0f);
     EXPECT_FLOAT_EQ(spans[0].area.getY(), l.linkAreas[0].area.getY() + 100.0f);
     EXPECT_LT(spans[0].area.getRight(), spans[1].area.getX());
+}
+
+/** The text of a one-paragraph page at font size 20: n links, code spans
+    and code links between words. */
+juce::AttributedString paragraphOf(int numLinks, int numCode, int numCodeLinks)
+{
+    juce::MemoryOutputStream page;
+
+    for (int i = 0; i < std::max({numLinks, numCode, numCodeLinks}); ++i)
+    {
+        if (i < numLinks)
+            page << "link [here](/a) ";
+
+        if (i < numCode)
+            page << "call `getValue` ";
+
+        if (i < numCodeLinks)
+            page << "see [`get`](/b) ";
+    }
+
+    MarkdownParser p({}, fixedMeasure);
+    auto style = p.getStyle();
+    style.fontSize = 20.0f;
+    p.setStyle(style);
+    p.setNewText(page.toString());
+    auto* block = dynamic_cast<MarkdownParser::TextBlock*>(p.getElement(0));
+    return block != nullptr ? block->getContent() : juce::AttributedString();
+}
+
+/** The software renderer, counting the rectangles each list fill hands it. */
+struct CountingRenderer : public juce::LowLevelGraphicsSoftwareRenderer
+{
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    void fillRectList(const juce::RectangleList<float>& list) override
+    {
+        listSizes.push_back(list.getNumRectangles());
+        juce::LowLevelGraphicsSoftwareRenderer::fillRectList(list);
+    }
+
+    std::vector<int> listSizes;
+};
+
+TEST(MarkdownTextLayoutTest, DrawsOnlyTheBoxesInTheClipInShortLists)
+{
+    // a block of 3,000 links and 100 code spans, about 400 lines at 800 pixels
+    MarkdownTextLayout l(paragraphOf(3000, 100, 0), 800.0f, fixedMeasure);
+    l.style.codeBackgroundColour = juce::Colours::red;
+    ASSERT_EQ(l.linkBoxes.getNumRectangles(), 3000);
+    ASSERT_EQ(l.codeBoxes.getNumRectangles(), 100);
+
+    juce::Image img(juce::Image::ARGB, 800, 100, true);
+    CountingRenderer renderer(img);
+    juce::Graphics g(renderer);
+    l.addYOffset(30.0f);
+    l.draw(g);
+
+    const juce::Rectangle<float> clip(0.0f, 0.0f, 800.0f, 100.0f);
+    int inClip = 0, handedOver = 0;
+
+    for (const auto* boxes : {&l.codeBoxes, &l.linkBoxes})
+        for (const auto& b : *boxes)
+            inClip += b.intersects(clip) ? 1 : 0;
+
+    for (const auto n : renderer.listSizes)
+    {
+        EXPECT_LE(n, 32);
+        handedOver += n;
+    }
+
+    EXPECT_EQ(handedOver, inClip);
+    EXPECT_LT(inClip, 200);
+
+    // the boxes still fill the clip: the first code box is red before its first glyph
+    const auto first = l.codeBoxes.getRectangle(0);
+    EXPECT_EQ(img.getPixelAt((int)first.getX() + 1, (int)first.getCentreY()).getRed(), 255);
+}
+
+TEST(MarkdownTextLayoutTest, LargeBlocksGetOneBoxPerRunAndLine)
+{
+    // a reader that compares runs or boxes pair by pair, or looks each link
+    // span up from the start, does not finish these pages
+    struct Case
+    {
+        const char* name;
+        int links, code, codeLinks;
+    };
+
+    const Case cases[] = {{"code spans", 0, 20000, 0}, {"links", 100000, 0, 0}, {"code links", 0, 0, 20000}};
+
+    for (const auto& c : cases)
+    {
+        const auto block = paragraphOf(c.links, c.code, c.codeLinks);
+        MarkdownTextLayout l(block, 800.0f, fixedMeasure);
+        const auto numLinks = c.links + c.codeLinks;
+
+        EXPECT_EQ(l.codeBoxes.getNumRectangles(), c.code + c.codeLinks) << c.name;
+        EXPECT_EQ(l.linkBoxes.getNumRectangles(), numLinks) << c.name;
+        ASSERT_EQ((int)l.linkAreas.size(), numLinks) << c.name;
+
+        // each code word's box reaches 2 pixels past its glyphs, one font height tall
+        if (c.code > 0)
+        {
+            const auto box = l.codeBoxes.getRectangle(c.code - 1);
+            const auto& last = l.codeText.getGlyph(l.codeText.getNumGlyphs() - 1);
+            EXPECT_FLOAT_EQ(box.getRight(), last.getRight() + 2.0f) << c.name;
+            EXPECT_FLOAT_EQ(box.getWidth(), 8.0f * 10.0f + 4.0f) << c.name;
+            EXPECT_FLOAT_EQ(box.getHeight(), 20.0f) << c.name;
+        }
+
+        std::vector<MarkdownParser::LinkSpan> spans;
+
+        for (const auto& a : l.linkAreas)
+            spans.push_back({true, {}, {}, {}, {}, a.range});
+
+        l.updateLinkSpanAreas(spans, 10.0f);
+
+        if (numLinks > 0)
+            EXPECT_EQ(spans.back().area, l.linkAreas.back().area.translated(0.0f, 10.0f)) << c.name;
+    }
+
+    // a code word broken over two lines: a box on each
+    juce::AttributedString broken;
+    broken.append("aaaa", juce::Font(20.0f), juce::Colours::white);
+    broken.append("bb cc", MarkdownParser::getCodeFont(20.0f), juce::Colours::white);
+    MarkdownTextLayout twoLines(broken, 80.0f, fixedMeasure);
+    ASSERT_EQ(twoLines.codeBoxes.getNumRectangles(), 2);
+    EXPECT_FLOAT_EQ(twoLines.codeBoxes.getRectangle(1).getY() - twoLines.codeBoxes.getRectangle(0).getY(), 30.0f);
 }
 
 TEST(MarkdownElementTest, SizesFollowTheirRules)

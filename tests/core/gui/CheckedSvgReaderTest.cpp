@@ -144,6 +144,21 @@ TEST(CheckedSvgReader, RefusesWhatTheToolkitsReaderCannotTake)
          svg("<clipPath id=\"c\"><rect width=\"1e7\" height=\"1\"/></clipPath>"
              "<g transform=\"scale(1000)\"><rect clip-path=\"url(#c)\" width=\"1\" height=\"1\"/></g>"),
          false},
+        // elements: the toolkit's reader refits a group for each child it adds
+        {"as many sibling paths as a group may hold",
+         svg(repeated("<path d=\"M0 0L1 1\"/>", CheckedSvgReader::maxChildren)), true},
+        {"more sibling paths than a group may hold",
+         svg(repeated("<path d=\"M0 0L1 1\"/>", CheckedSvgReader::maxChildren + 1)), false},
+        {"more elements than a document may hold, in groups",
+         svg(repeated("<g>" + repeated("<rect width=\"1\" height=\"1\"/>", 999) + "</g>",
+                      CheckedSvgReader::maxElements / 1000 + 1)),
+         false},
+        // a content too small to be fitted to an area without overflowing it
+        {"a stroked path scaled to almost nothing",
+         svg("<g transform=\"scale(1e-45)\"><path d=\"M0 0L10 10\" stroke=\"black\"/></g>"), false},
+        {"a path of tiny coordinates", svg("<path d=\"M0 0L1e-30 1e-30L0 1e-30z\"/>"), false},
+        {"an icon scaled down", svg("<g transform=\"scale(0.01)\"><path d=\"M2 2h20v20H2z\"/></g>"), true},
+        {"a scale of zero", svg("<g transform=\"scale(0)\"><path d=\"M2 2h20v20H2z\"/></g>"), true},
         {"a large clip path on many elements",
          svg("<clipPath id=\"c\">" + repeated("<rect width=\"5\" height=\"5\"/>", 400) +
              "</clipPath><g clip-path=\"url(#c)\">" + repeated("<rect width=\"10\" height=\"10\"/>", 400) + "</g>"),

@@ -42,6 +42,42 @@ TEST(Platform, PathRules)
     }
 }
 
+TEST(Platform, PathsFoldInOnePass)
+{
+    const std::pair<const char*, const char*> cases[] = {{"", ""},
+                                                         {"/", "/"},
+                                                         {"a//b", "a/b"},
+                                                         {"//a///b/", "/a/b"},
+                                                         {"/a/./b/.", "/a/b"},
+                                                         {"a/../b", "b"},
+                                                         {"a//../b", "b"},
+                                                         {"../a", "../a"},
+                                                         {"a/../../b", "../b"},
+                                                         {"/a/../../b", "/../b"},
+                                                         {"./~x", "~x"},
+                                                         {"a./b/..c", "a./b/..c"},
+                                                         {"\xc3\xbc//x", "\xc3\xbc/x"}};
+
+    for (const auto& [path, folded] : cases)
+        EXPECT_EQ(Platform::foldPath(juce::CharPointer_UTF8(path)), juce::CharPointer_UTF8(folded)) << path;
+
+    const juce::File folder("/tmp/runa-names");
+    EXPECT_EQ(Platform::getChildFile(folder, "./~root/x").getFullPathName(), "/tmp/runa-names/~root/x");
+    EXPECT_EQ(Platform::getChildFile(folder, "a//b/./c").getFullPathName(), "/tmp/runa-names/a/b/c");
+}
+
+TEST(Platform, LongPathsOfManySeparatorsAndStepsBecomeFiles)
+{
+    // the toolkit alone folds these by replacing "//" and dropping steps one at a time: it does not finish them
+    const auto slashes = juce::String::repeatedString("/", 2000000);
+    EXPECT_EQ(Platform::getAbsoluteFile("/tmp" + slashes + "x"), juce::File("/tmp/x"));
+
+    const juce::File folder("/tmp/runa-names");
+    EXPECT_EQ(Platform::getChildFile(folder, juce::String::repeatedString("./", 1000000) + "x"),
+              folder.getChildFile("x"));
+    EXPECT_EQ(Platform::getChildFile(folder, "a" + slashes + "b"), folder.getChildFile("a/b"));
+}
+
 TEST(Platform, StoredNamesNeverMeanTheHomeFolder)
 {
     const juce::File folder("/tmp/runa-names");

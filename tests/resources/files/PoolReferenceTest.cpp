@@ -109,6 +109,29 @@ TEST_F(PoolReferenceTest, ParsesEachFormIntoModeTextAndFile)
 }
 
 // Outside input never picks a path outside the folder its wildcard names.
+TEST_F(PoolReferenceTest, LongReferencesOfManySlashesAndLevelsResolve)
+{
+    // folded in one pass and placed below their folder by their paths: a
+    // reader that folds "//" by replacing, or walks up one file per level,
+    // does not finish these
+    const auto slashes = juce::String::repeatedString("/", 1000000);
+    const auto slashed = parse("{AUDIO_FILES}Loops" + slashes + "a.wav", SD::AudioFiles);
+    EXPECT_EQ(slashed.getMode(), PoolReference::AbsoluteFile);
+    EXPECT_EQ(slashed.getFile(), audioFiles.getChildFile("Loops/a.wav"));
+    EXPECT_EQ(slashed.getReferenceString(), "{AUDIO_FILES}Loops" + slashes + "a.wav");
+
+    const auto levels = juce::String::repeatedString("a/", 200000);
+    const auto deep = parse("{AUDIO_FILES}" + levels + "b.wav", SD::AudioFiles);
+    EXPECT_EQ(deep.getMode(), PoolReference::AbsoluteFile);
+    EXPECT_EQ(deep.getFile().getFullPathName(), audioFiles.getFullPathName() + "/" + levels + "b.wav");
+
+    const auto dotted =
+        parse(samples.getFullPathName() + juce::String::repeatedString("/.", 500000) + "/a3.wav", SD::AudioFiles);
+    EXPECT_EQ(dotted.getMode(), PoolReference::ProjectRelative);
+    EXPECT_EQ(dotted.getReferenceString(), "{SAMPLE_FOLDER}a3.wav");
+    EXPECT_EQ(PoolReference::getFileNameFromReference("/x" + slashes + "a.wav", false), "a.wav");
+}
+
 TEST_F(PoolReferenceTest, RemaindersThatLeaveTheirFolderAreRefused)
 {
     struct Case

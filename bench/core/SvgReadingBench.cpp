@@ -1,0 +1,65 @@
+// Hostile SVG documents read through the checked reader and drawn fitted to
+// 16 pixels: n sibling paths in one group (the toolkit's reader refits a
+// group for each child it adds), and groups of 2000 paths, as many as the
+// checked reader lets a group hold, up to as many elements as it reads.
+
+#include "bench/BenchMain.h"
+#include "core/gui/CheckedSvgReader.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+
+namespace
+{
+
+juce::String document(std::int64_t numShapes, std::int64_t perGroup)
+{
+    juce::MemoryOutputStream out;
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"><g>";
+
+    for (std::int64_t i = 0; i < numShapes; ++i)
+    {
+        if (i > 0 && i % perGroup == 0)
+            out << "</g><g>";
+
+        out << "<path d=\"M" << (int)(i % 97) << " 0L50 50\" stroke=\"black\"/>";
+    }
+
+    out << "</g></svg>";
+    return out.toString();
+}
+
+void readAndDraw(benchmark::State& state, std::int64_t perGroup)
+{
+    const auto text = document(state.range(0), perGroup > 0 ? perGroup : state.range(0));
+    juce::Image img(juce::Image::ARGB, 16, 16, true);
+    bool read = false;
+
+    for (auto _ : state)
+    {
+        auto d = runa::CheckedSvgReader::createDrawable(text);
+        read = d != nullptr;
+
+        if (d != nullptr)
+        {
+            juce::Graphics g(img);
+            d->setTransformToFit({0.0f, 0.0f, 16.0f, 16.0f}, juce::RectanglePlacement::centred);
+            d->draw(g, 1.0f);
+        }
+    }
+
+    state.counters["bytes"] = (double)text.getNumBytesAsUTF8();
+    state.counters["read"] = read ? 1.0 : 0.0;
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(readAndDraw, siblings, 0)->Arg(2000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readAndDraw, groupsOf2000, 2000)->Arg(20000)->Arg(49000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    return runa::BenchMain::run(argc, argv);
+}
