@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <map>
+#include <string>
 
 namespace runa
 {
@@ -533,6 +534,27 @@ bool DatabaseCrawler::createDataFiles(const juce::File& folder, bool includeImag
     return ok;
 }
 
+namespace database_crawler_cpp
+{
+
+/** The text with each "\r\n" as "\n", in one pass: the toolkit's replace
+    copies the whole text at each one. */
+juce::String withLineFeedEnds(const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto numBytes = text.getNumBytesAsUTF8();
+    std::string out;
+    out.reserve(numBytes);
+
+    for (size_t i = 0; i < numBytes; ++i)
+        if (bytes[i] != '\r' || i + 1 == numBytes || bytes[i + 1] != '\n')
+            out += bytes[i];
+
+    return juce::String(juce::CharPointer_UTF8(out.data()), juce::CharPointer_UTF8(out.data() + out.size()));
+}
+
+} // namespace database_crawler_cpp
+
 namespace
 {
 
@@ -545,7 +567,7 @@ juce::File fileBelow(const juce::File& root, const juce::String& path)
 
 juce::String jsonText(const juce::var& v)
 {
-    return juce::JSON::toString(v, false, 15).replace("\r\n", "\n");
+    return database_crawler_cpp::withLineFeedEnds(juce::JSON::toString(v, false, 15));
 }
 
 } // namespace
@@ -778,19 +800,22 @@ void Markdown2HtmlConverter::setLinkMode(int, const juce::String&)
 
 juce::String Markdown2HtmlConverter::generateHtml()
 {
-    juce::String html = headerText;
+    // one buffer: each append to a toolkit string copies the whole string
+    juce::MemoryOutputStream html;
+    html << headerText;
     const auto base = linkMode == 1 ? juce::File(linkBase) : juce::File();
 
     for (int i = 0; i < getNumElements(); ++i)
         html << getElement(i)->generateHtmlWithLinks(base);
 
-    return html + footerText;
+    html << footerText;
+    return html.toUTF8();
 }
 
 bool Markdown2HtmlConverter::writeToFile(const juce::File& f)
 {
     return f.getParentDirectory().createDirectory() &&
-           f.replaceWithText(generateHtml().replace("\r\n", "\n"), false, false, "\n");
+           f.replaceWithText(database_crawler_cpp::withLineFeedEnds(generateHtml()), false, false, "\n");
 }
 
 } // namespace runa

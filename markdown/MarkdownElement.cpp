@@ -5,6 +5,8 @@
 #include "markdown/SnapshotMarkdownCodeComponent.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace runa
@@ -795,16 +797,25 @@ juce::String htmlPath(const MarkdownLink& l)
 namespace markdown_element_cpp
 {
 
-/** The text with "&", "<", ">" and '"' as entities (and line feeds as
-    "<br>" when asked), written in one pass over its UTF-8 bytes: the
-    characters replaced are all ASCII, so no sequence is cut. */
-juce::String escapeInOnePass(const juce::String& text, bool lineFeedsAsBreaks)
-{
-    const auto* bytes = text.toRawUTF8();
-    const auto numBytes = text.getNumBytesAsUTF8();
-    std::string out;
-    out.reserve(numBytes + numBytes / 8);
+/** HTML is written into one buffer: each append to a toolkit string copies
+    the whole string. */
+using Html = std::string;
 
+void append(Html& out, const juce::String& s)
+{
+    out.append(s.toRawUTF8(), s.getNumBytesAsUTF8());
+}
+
+juce::String toString(const Html& html)
+{
+    return juce::String(juce::CharPointer_UTF8(html.data()), juce::CharPointer_UTF8(html.data() + html.size()));
+}
+
+/** Appends the bytes with "&", "<", ">" and '"' as entities (and line feeds
+    as "<br>" when asked): the characters replaced are all ASCII, so no UTF-8
+    sequence is cut. */
+void appendEscaped(Html& out, const char* bytes, size_t numBytes, bool lineFeedsAsBreaks)
+{
     for (size_t i = 0; i < numBytes; ++i)
     {
         switch (bytes[i])
@@ -829,8 +840,129 @@ juce::String escapeInOnePass(const juce::String& text, bool lineFeedsAsBreaks)
             break;
         }
     }
+}
 
-    return juce::String(juce::CharPointer_UTF8(out.data()), out.size());
+juce::String escapeInOnePass(const juce::String& text, bool lineFeedsAsBreaks)
+{
+    Html out;
+    out.reserve(text.getNumBytesAsUTF8() + text.getNumBytesAsUTF8() / 8);
+    appendEscaped(out, text.toRawUTF8(), text.getNumBytesAsUTF8(), lineFeedsAsBreaks);
+    return toString(out);
+}
+
+void openTag(Html& out, const char* tag, const juce::String& attributes = {})
+{
+    out += '<';
+    out += tag;
+
+    if (attributes.isNotEmpty())
+    {
+        out += ' ';
+        append(out, attributes);
+    }
+
+    out += '>';
+}
+
+void closeTag(Html& out, const char* tag)
+{
+    out += "</";
+    out += tag;
+    out += ">\n";
+}
+
+/** The runs as links (underlined), "b", "i", "code" or plain text; each link
+    takes the next placeholder number from the counter. The runs follow each
+    other, so the text is walked once rather than counted from its start for
+    each run. */
+void appendRuns(Html& out, const juce::AttributedString& text, int& linkCounter)
+{
+    const auto& whole = text.getText();
+    const int length = whole.length();
+    auto runStart = whole.getCharPointer();
+    int runStartIndex = 0;
+
+    for (int i = 0; i < text.getNumAttributes(); ++i)
+    {
+        const auto& attribute = text.getAttribute(i);
+        const int start = juce::jlimit(0, length, attribute.range.getStart());
+        const int end = juce::jlimit(start, length, attribute.range.getEnd());
+
+        if (start < runStartIndex)
+        {
+            runStart = whole.getCharPointer();
+            runStartIndex = 0;
+        }
+
+        for (; runStartIndex < start; ++runStartIndex)
+            ++runStart;
+
+        auto runEnd = runStart;
+
+        for (int c = start; c < end; ++c)
+            ++runEnd;
+
+        const auto& font = attribute.font;
+        const char* tag = nullptr;
+        juce::String attributes;
+
+        if (font.isUnderlined())
+        {
+            tag = "a";
+            attributes = "href=\"{LINK" + juce::String(linkCounter++) + "}\"";
+        }
+        else if (font.isBold())
+            tag = "b";
+        else if (font.isItalic())
+            tag = "i";
+        else if (MarkdownTextLayout::isCodeFont(font))
+            tag = "code";
+
+        if (tag != nullptr)
+            openTag(out, tag, attributes);
+
+        appendEscaped(out, runStart.getAddress(), (size_t)(runEnd.getAddress() - runStart.getAddress()), true);
+
+        if (tag != nullptr)
+            closeTag(out, tag);
+    }
+}
+
+/** The element of a tag around the runs of a text, its links numbered from 0. */
+juce::String inlineElement(const juce::AttributedString& text, const char* tag, const juce::String& attributes = {})
+{
+    Html html;
+    openTag(html, tag, attributes);
+    int counter = 0;
+    appendRuns(html, text, counter);
+    closeTag(html, tag);
+    return toString(html);
+}
+
+/** "{LINKn}" with n written as juce::String(n) writes it: the number, or -1. */
+int placeholderAt(const Html& html, size_t start)
+{
+    static constexpr char head[] = "{LINK";
+    constexpr size_t headLength = sizeof(head) - 1;
+    size_t i = start + headLength;
+
+    if (html.compare(start, headLength, head) != 0 || i >= html.size() || html[i] < '0' || html[i] > '9')
+        return -1;
+
+    if (html[i] == '0')
+        return i + 1 < html.size() && html[i + 1] == '}' ? 0 : -1;
+
+    std::int64_t n = 0;
+
+    for (; i < html.size() && html[i] >= '0' && html[i] <= '9'; ++i)
+    {
+        n = n * 10 + (html[i] - '0');
+
+        if (n > std::numeric_limits<int>::max())
+            return -1;
+    }
+
+    return i < html.size() && html[i] == '}' ? (int)n : -1;
 }
 
 } // namespace markdown_element_cpp
@@ -843,14 +975,13 @@ juce::String MarkdownParser::Element::escapeHtml(const juce::String& text)
 juce::String MarkdownParser::Element::createHtmlElement(const juce::String& content, const juce::String& tag,
                                                         const juce::String& attributes)
 {
-    juce::String s;
-    s << "<" << tag;
-
-    if (attributes.isNotEmpty())
-        s << " " << attributes;
-
-    s << ">" << content << "</" << tag << ">\n";
-    return s;
+    using namespace markdown_element_cpp;
+    Html html;
+    html.reserve(content.getNumBytesAsUTF8() + 2 * tag.getNumBytesAsUTF8() + attributes.getNumBytesAsUTF8() + 8);
+    openTag(html, tag.toRawUTF8(), attributes);
+    append(html, content);
+    closeTag(html, tag.toRawUTF8());
+    return toString(html);
 }
 
 juce::String MarkdownParser::Element::getRunTextForHtml(const juce::AttributedString& text, int runIndex)
@@ -862,27 +993,9 @@ juce::String MarkdownParser::Element::getRunTextForHtml(const juce::AttributedSt
 juce::String MarkdownParser::Element::convertAttributedStringToHtml(const juce::AttributedString& text,
                                                                     int& linkCounter)
 {
-    juce::String html;
-
-    for (int i = 0; i < text.getNumAttributes(); ++i)
-    {
-        const auto& font = text.getAttribute(i).font;
-        const auto runText = getRunTextForHtml(text, i);
-
-        if (font.isUnderlined())
-            html << createHtmlElement(runText, "a",
-                                      "href=" + quote + "{LINK" + juce::String(linkCounter++) + "}" + quote);
-        else if (font.isBold())
-            html << createHtmlElement(runText, "b");
-        else if (font.isItalic())
-            html << createHtmlElement(runText, "i");
-        else if (MarkdownTextLayout::isCodeFont(font))
-            html << createHtmlElement(runText, "code");
-        else
-            html << runText;
-    }
-
-    return html;
+    markdown_element_cpp::Html html;
+    markdown_element_cpp::appendRuns(html, text, linkCounter);
+    return markdown_element_cpp::toString(html);
 }
 
 void MarkdownParser::Element::prepareLinksForHtmlExport(const juce::String&)
@@ -909,49 +1022,83 @@ void MarkdownParser::Element::prepareLinksForHtmlExport(const juce::String&)
 
 juce::String MarkdownParser::Element::generateHtmlWithLinks(const juce::File&)
 {
-    auto html = generateHtml();
+    using namespace markdown_element_cpp;
+    Html html;
+    append(html, generateHtml());
+
+    std::vector<Html> paths((size_t)hyperLinks.size());
 
     for (int i = 0; i < hyperLinks.size(); ++i)
-        html = html.replace("{LINK" + juce::String(i) + "}", htmlPath(hyperLinks.getReference(i).url));
+        append(paths[(size_t)i], htmlPath(hyperLinks.getReference(i).url));
 
-    return html;
+    // one pass over the placeholders: a path put in is not read again
+    Html out;
+    out.reserve(html.size());
+    size_t done = 0;
+
+    for (auto at = html.find('{'); at != Html::npos; at = html.find('{', at + 1))
+    {
+        const auto n = placeholderAt(html, at);
+
+        if (n < 0 || (size_t)n >= paths.size())
+            continue;
+
+        out.append(html, done, at - done);
+        out += paths[(size_t)n];
+        done = html.find('}', at) + 1;
+        at = done - 1;
+    }
+
+    out.append(html, done, Html::npos);
+    return toString(out);
 }
 
 juce::String MarkdownParser::TextBlock::generateHtml()
 {
-    int counter = 0;
-    return createHtmlElement(convertAttributedStringToHtml(content, counter), "p");
+    return markdown_element_cpp::inlineElement(content, "p");
 }
 
 juce::String MarkdownParser::Headline::generateHtml()
 {
-    juce::String inner;
+    using namespace markdown_element_cpp;
+    Html html;
+    const auto tag = "h" + juce::String(headlineLevel);
+    openTag(html, tag.toRawUTF8(), "id=" + quote + escapeHtml(anchorURL.substring(1)) + quote);
 
     if (imageURL.isValid())
-        inner = createHtmlElement({}, "img", "src=" + quote + htmlPath(imageURL) + quote);
+    {
+        openTag(html, "img", "src=" + quote + htmlPath(imageURL) + quote);
+        closeTag(html, "img");
+    }
 
     int counter = 0;
-    inner << convertAttributedStringToHtml(content, counter);
-    return createHtmlElement(inner, "h" + juce::String(headlineLevel),
-                             "id=" + quote + escapeHtml(anchorURL.substring(1)) + quote);
+    appendRuns(html, content, counter);
+    closeTag(html, tag.toRawUTF8());
+    return toString(html);
 }
 
 juce::String MarkdownParser::BulletPointList::generateHtml()
 {
+    using namespace markdown_element_cpp;
+    Html html;
+    const auto tag = getListTag();
+    openTag(html, tag.toRawUTF8());
     int counter = 0;
-    juce::String items;
 
     for (const auto& r : rows)
-        items << createHtmlElement(convertAttributedStringToHtml(r.content, counter), "li");
+    {
+        openTag(html, "li");
+        appendRuns(html, r.content, counter);
+        closeTag(html, "li");
+    }
 
-    return createHtmlElement(items, getListTag());
+    closeTag(html, tag.toRawUTF8());
+    return toString(html);
 }
 
 juce::String MarkdownParser::Comment::generateHtml()
 {
-    int counter = 0;
-    return createHtmlElement(convertAttributedStringToHtml(content, counter), "p",
-                             "class=" + quote + "comment" + quote);
+    return markdown_element_cpp::inlineElement(content, "p", "class=" + quote + "comment" + quote);
 }
 
 void MarkdownParser::CodeBlock::addImageLinks(juce::Array<MarkdownLink>& links)
@@ -969,30 +1116,45 @@ juce::String MarkdownParser::CodeBlock::generateHtml()
 
 juce::String MarkdownParser::MarkdownTable::generateHtml()
 {
+    using namespace markdown_element_cpp;
+    Html html;
     int counter = 0;
-    juce::String header;
+    openTag(html, "table");
+    openTag(html, "thead");
 
     for (const auto& c : headers.cells)
-        header << createHtmlElement(convertAttributedStringToHtml(c.content, counter), "td");
+    {
+        openTag(html, "td");
+        appendRuns(html, c.content, counter);
+        closeTag(html, "td");
+    }
 
-    auto body = createHtmlElement(header, "thead");
+    closeTag(html, "thead");
 
     for (const auto& r : rows)
     {
-        juce::String cells;
+        openTag(html, "tr");
 
         for (const auto& c : r.cells)
         {
-            const auto x = c.imageLink.isValid()
-                               ? createHtmlElement({}, "img", "src=" + quote + htmlPath(c.imageLink) + quote)
-                               : convertAttributedStringToHtml(c.content, counter);
-            cells << createHtmlElement(x, "td");
+            openTag(html, "td");
+
+            if (c.imageLink.isValid())
+            {
+                openTag(html, "img", "src=" + quote + htmlPath(c.imageLink) + quote);
+                closeTag(html, "img");
+            }
+            else
+                appendRuns(html, c.content, counter);
+
+            closeTag(html, "td");
         }
 
-        body << createHtmlElement(cells, "tr");
+        closeTag(html, "tr");
     }
 
-    return createHtmlElement(body, "table");
+    closeTag(html, "table");
+    return toString(html);
 }
 
 juce::String MarkdownParser::ImageElement::generateHtml()

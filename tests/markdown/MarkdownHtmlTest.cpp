@@ -1,8 +1,11 @@
 #include "MarkdownTestHelpers.h"
+#include "markdown/DatabaseCrawler.h"
 #include "markdown/MarkdownCodeComponentBase.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace runa
 {
@@ -75,6 +78,90 @@ TEST(MarkdownHtmlTest, ElementsWriteTheirFragments)
 
     for (const auto& c : cases)
         EXPECT_EQ(htmlOf(juce::String::fromUTF8(c.page)), juce::String::fromUTF8(c.html)) << c.page;
+}
+
+/** The number of times a part occurs in a text. */
+int countOf(const juce::String& text, const char* part)
+{
+    const auto s = text.toStdString();
+    int n = 0;
+
+    for (auto at = s.find(part); at != std::string::npos; at = s.find(part, at + 1))
+        ++n;
+
+    return n;
+}
+
+TEST(MarkdownHtmlTest, LargeElementsAreWrittenInOnePass)
+{
+    // a writer that copies what it has written for each run, row or link
+    // (each append to a toolkit string does), or cuts each run out of the
+    // text from its start, does not finish these
+    constexpr int n = 60000;
+
+    const struct
+    {
+        const char* name;
+        const char* head;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"paragraph", "", "`c` [l](/p", ") "},
+        {"list", "", "- `c` [l](/p", ")\n"},
+        {"table", "| A |\n|---|\n", "| `c` [l](/p", ") |\n"},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryOutputStream page;
+        page << c.head;
+
+        for (int i = 0; i < n; ++i)
+            page << c.before << i << c.after;
+
+        // laid out first, as the export does: a table gathers its links then
+        MarkdownParser parser(page.toString(), markdown_test::fixedMeasure);
+        parser.parse();
+        ASSERT_EQ(parser.getNumElements(), 1) << c.name;
+        auto* e = parser.getElement(0);
+        e->getHeightForWidth(850.0f);
+        const auto html = e->generateHtmlWithLinks({});
+        EXPECT_EQ(countOf(html, "<code>c</code>\n"), n) << c.name;
+        EXPECT_EQ(countOf(html, "<a href=\"p"), n) << c.name;
+        EXPECT_EQ(countOf(html, "{LINK"), 0) << c.name;
+        EXPECT_TRUE(html.contains("<a href=\"p" + juce::String(n - 1) + "\">l</a>")) << c.name;
+    }
+
+    // a path put in for a placeholder is not read again for placeholders
+    MarkdownParser p("[a](http://x.org/{LINK1}) [b](/b)", markdown_test::fixedMeasure);
+    p.parse();
+    EXPECT_EQ(p.getElement(0)->generateHtmlWithLinks({}),
+              "<p><a href=\"http://x.org/{LINK1}\">a</a>\n <a href=\"b\">b</a>\n</p>\n");
+
+    // a page of many elements under a header of many CRLF lines
+    const auto folder = test::uniqueTempFolder("html_page");
+    const auto header = folder.getChildFile("header.html");
+    ASSERT_TRUE(folder.createDirectory());
+    juce::MemoryOutputStream headerText, paragraphs;
+
+    for (int i = 0; i < n; ++i)
+    {
+        headerText << "<meta>\r\n";
+        paragraphs << "p" << i << "\n\n";
+    }
+
+    ASSERT_TRUE(header.replaceWithText(headerText.toString(), false, false, nullptr));
+    MarkdownDataBase db;
+    Markdown2HtmlConverter converter(db, paragraphs.toString());
+    converter.setHeaderFile(header);
+    const auto written = folder.getChildFile("page.html");
+    ASSERT_TRUE(converter.writeToFile(written));
+    const auto pageHtml = written.loadFileAsString();
+    EXPECT_EQ(countOf(pageHtml, "<meta>\n"), n);
+    EXPECT_EQ(countOf(pageHtml, "\r"), 0);
+    EXPECT_EQ(countOf(pageHtml, "<p>"), n);
+    EXPECT_TRUE(pageHtml.contains("<p>p" + juce::String(n - 1) + "</p>\n"));
+    folder.deleteRecursively();
 }
 
 TEST(MarkdownHtmlTest, CodeHtmlByLanguage)
