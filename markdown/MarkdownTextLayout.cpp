@@ -1,6 +1,7 @@
 #include "markdown/MarkdownTextLayout.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,15 +17,18 @@ bool isBlankChar(juce::juce_wchar c) noexcept
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-juce::Rectangle<float> glyphBox(const juce::PositionedGlyph& pg, const juce::Font& f)
+/** The box behind a glyph at x on the baseline y, of width w, in a font of
+    that ascent and height. */
+juce::Rectangle<float> glyphBox(float x, float y, float w, float ascent, float height)
 {
-    return {pg.getLeft() - 2.0f, pg.getBaselineY() - f.getAscent(), std::max(pg.getRight() - pg.getLeft() + 4.0f, 0.0f),
-            std::max(f.getHeight(), 0.0f)};
+    return {x - 2.0f, y - ascent, std::max((x + w) - x + 4.0f, 0.0f), std::max(height, 0.0f)};
 }
 
-/** The glyph number and width of each character of a font, asked of the
-    font and of the width callable once per font and character: a block has
-    few fonts, and its runs ask for the same letters over and over. */
+/** The glyph number and width of each character of a font, and the width
+    of each word, asked of the font and of the width callable once per font
+    and character or word: a block has few fonts, and its runs use the same
+    letters and words over and over. Words are kept as views of the block
+    text, which outlives the cache. */
 class CharacterCache
 {
 public:
@@ -52,9 +56,22 @@ public:
             return added;
         }
 
+        float wordWidth(juce::CharPointer_UTF8 begin, juce::CharPointer_UTF8 end)
+        {
+            const std::string_view word(begin.getAddress(), (size_t)(end.getAddress() - begin.getAddress()));
+
+            if (const auto it = words.find(word); it != words.end())
+                return it->second;
+
+            const auto w = (*measure)(font, juce::String(begin, end));
+            words.emplace(word, w);
+            return w;
+        }
+
         juce::Font font;
         const StringWidthFunction* measure;
         std::unordered_map<juce::juce_wchar, Character> characters;
+        std::unordered_map<std::string_view, float> words;
     };
 
     explicit CharacterCache(const StringWidthFunction& f) : measure(f) {}
@@ -69,7 +86,7 @@ public:
         if (fonts.size() >= 16)
             fonts.erase(fonts.begin());
 
-        fonts.push_back({f, &measure, {}});
+        fonts.push_back({f, &measure, {}, {}});
         return fonts.back();
     }
 
@@ -240,6 +257,7 @@ MarkdownTextLayout::MarkdownTextLayout(const juce::AttributedString& block, floa
     float x = 0.0f, y = 0.0f;
     bool breakAllowed = false;
     CharacterCache characters(widthFunction);
+    const juce::GlyphArrangement noGlyphs;
 
     // the runs follow each other: the text is walked once, not counted from its start for each run
     auto runStart = text.getCharPointer();
@@ -263,21 +281,22 @@ MarkdownTextLayout::MarkdownTextLayout(const juce::AttributedString& block, floa
         for (; runStartIndex < start; ++runStartIndex)
             ++runStart;
 
-        auto runEnd = runStart;
-
-        for (int i = start; i < range.getEnd(); ++i)
-            ++runEnd;
-
-        const juce::String runText(runStart, runEnd);
-
         x += 2.0f;
 
-        juce::GlyphArrangement runGlyphs;
-        const int n = range.getEnd() - start;
-        auto p = runText.getCharPointer();
+        // the run's glyphs go straight into the arrangement they are drawn
+        // from; a link's starts as a copy of an empty one, which holds no
+        // storage (a new arrangement makes room for 128 glyphs)
+        if (isLink)
+            linkTexts.push_back(noGlyphs);
+
+        auto& runGlyphs =
+            isLink ? (plainLinks ? normalText : linkTexts.back()) : (isCode && !plainLinks ? codeText : normalText);
+        const int n = std::max(0, std::min(range.getEnd(), textLength) - start);
+        auto p = runStart;
 
         // one box per line of the run: its glyphs' boxes side by side
         auto& characterOf = characters.forFont(font);
+        const auto ascent = font.getAscent(), fontHeight = font.getHeight();
         BoxUnion runBox, lineBox;
         float lineY = y;
 
@@ -316,12 +335,12 @@ MarkdownTextLayout::MarkdownTextLayout(const juce::AttributedString& block, floa
                     for (int j = i + 1; j < n && !juce::CharacterFunctions::isWhitespace(*end); ++j)
                         ++end;
 
-                    w = widthFunction(font, juce::String(wordBegin, end));
+                    w = characterOf.wordWidth(wordBegin, end);
                 }
 
                 if (x + w > width + 1.0f || c == '\n')
                 {
-                    y += font.getHeight() * 1.5f;
+                    y += fontHeight * 1.5f;
                     x = 2.0f;
                     breakAllowed = false;
                 }
@@ -337,37 +356,28 @@ MarkdownTextLayout::MarkdownTextLayout(const juce::AttributedString& block, floa
             }
 
             const auto [glyph, gw] = characterOf(c);
-            const juce::PositionedGlyph pg(font, c, glyph, x, y, gw, isBlankChar(c));
-            runGlyphs.addGlyph(pg);
-            x += gw;
+            runGlyphs.addGlyph(juce::PositionedGlyph(font, c, glyph, x, y, gw, isBlankChar(c)));
+            extent.add(y - ascent, gw, fontHeight);
 
             if (isLink || isCode)
             {
-                const auto box = glyphBox(pg, font);
+                const auto box = glyphBox(x, y, gw, ascent, fontHeight);
                 runBox.add(box);
                 lineBox.add(box);
             }
+
+            x += gw;
         }
 
         endLineBox();
+        runStart = p;
+        runStartIndex = start + n;
 
         if (isLink)
         {
-            if (plainLinks)
-            {
-                normalText.addGlyphArrangement(runGlyphs);
-                linkTexts.emplace_back();
-            }
-            else
-                linkTexts.push_back(runGlyphs);
-
             linkBoxes.addWithoutMerging(runBox.bounds);
             linkAreas.push_back({runBox.bounds, range});
         }
-        else if (isCode)
-            (plainLinks ? normalText : codeText).addGlyphArrangement(runGlyphs);
-        else
-            normalText.addGlyphArrangement(runGlyphs);
     }
 
     consolidateRows(codeBoxes);
@@ -400,6 +410,8 @@ void MarkdownTextLayout::addYOffset(float dy)
     for (auto& l : linkTexts)
         l.moveRangeOfGlyphs(0, -1, 0.0f, dy);
 
+    extent.top += dy;
+    extent.bottom += dy;
     codeBoxes.offsetAll(0.0f, dy);
     linkBoxes.offsetAll(0.0f, dy);
 
@@ -438,24 +450,23 @@ void MarkdownTextLayout::drawCopyWithOffset(juce::Graphics& g, juce::Rectangle<f
 
 float MarkdownTextLayout::getHeight() const
 {
-    float top = 0.0f, bottom = 0.0f;
+    // the bounding boxes of the arrangements (whitespace included), from where the glyphs were placed
+    if (!extent.any)
+        return 0.0f;
 
-    auto include = [&](const juce::GlyphArrangement& a)
-    {
-        if (a.getNumGlyphs() == 0)
-            return;
+    return std::max(extent.bottom, 0.0f) - std::min(extent.top, 0.0f);
+}
 
-        const auto b = a.getBoundingBox(0, -1, true);
-        top = std::min(top, b.getY());
-        bottom = std::max(bottom, b.getBottom());
-    };
+void MarkdownTextLayout::Extent::add(float glyphTop, float glyphWidth, float glyphHeight)
+{
+    // as a union of rectangles leaves empty ones out
+    if (glyphWidth <= 0.0f || glyphHeight <= 0.0f)
+        return;
 
-    for (const auto& l : linkTexts)
-        include(l);
-
-    include(normalText);
-    include(codeText);
-    return bottom - top;
+    const auto glyphBottom = glyphTop + glyphHeight;
+    top = any ? std::min(top, glyphTop) : glyphTop;
+    bottom = any ? std::max(bottom, glyphBottom) : glyphBottom;
+    any = true;
 }
 
 } // namespace runa

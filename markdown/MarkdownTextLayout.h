@@ -75,6 +75,19 @@ public:
     juce::RectangleList<float> codeBoxes;
     juce::RectangleList<float> linkBoxes;
     std::vector<LinkArea> linkAreas;
+
+private:
+    /** The top and bottom of the glyphs' bounds, kept as they are placed and
+        moved: asking each glyph's font again costs a lock per glyph. */
+    struct Extent
+    {
+        void add(float glyphTop, float glyphWidth, float glyphHeight);
+
+        float top = 0.0f, bottom = 0.0f;
+        bool any = false;
+    };
+
+    Extent extent;
 };
 
 } // namespace runa

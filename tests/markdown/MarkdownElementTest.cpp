@@ -193,6 +193,27 @@ TEST(MarkdownTextLayoutTest, LargeBlocksGetOneBoxPerRunAndLine)
     EXPECT_FLOAT_EQ(twoLines.codeBoxes.getRectangle(1).getY() - twoLines.codeBoxes.getRectangle(0).getY(), 30.0f);
 }
 
+TEST(MarkdownTextLayoutTest, EachWordAndCharacterIsMeasuredOncePerFont)
+{
+    // the width callable is the toolkit's font measure in a page: asked for
+    // each word where it starts, it cost more than the rest of the layout
+    juce::StringArray asked;
+    const auto counting = [&asked](const juce::Font& f, const juce::String& s)
+    {
+        asked.add(s);
+        return fixedMeasure(f, s);
+    };
+
+    const auto block = paragraphOf(0, 2000, 0);
+    MarkdownTextLayout l(block, 300.0f, counting);
+    ASSERT_EQ(l.codeText.getNumGlyphs(), 2000 * 8);
+    EXPECT_GT(l.getHeight(), 2000.0f / 4.0f * 30.0f) << "wrapped over many lines";
+
+    // "call" and its letters and blank in the text font, "getValue" and its letters in the code font
+    asked.sort(true);
+    EXPECT_EQ(asked.joinIntoString(","), " ,a,a,c,call,e,g,getValue,l,l,t,u,V");
+}
+
 TEST(MarkdownElementTest, SizesFollowTheirRules)
 {
     MarkdownParser p({}, fixedMeasure);
