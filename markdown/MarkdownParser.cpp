@@ -777,6 +777,26 @@ juce::AttributedString MarkdownParser::BlockBuilder::toAttributedString() const
 }
 
 //==============================================================================
+const juce::Font& MarkdownParser::getSpanFont(SpanFont kind, float height, int flags)
+{
+    for (const auto& m : madeFonts)
+        if (m.kind == kind && m.flags == flags && std::memcmp(&m.height, &height, sizeof(float)) == 0)
+            return m.font;
+
+    // a parse asks for few heights; the list stays short whatever the style
+    if (madeFonts.size() >= 64)
+        madeFonts.clear();
+
+    auto f = kind == SpanFont::code ? getCodeFont(14.0f) : kind == SpanFont::bold ? style.getBoldFont() : style.f;
+    f = f.withHeight(height);
+
+    if (flags != keepStyle)
+        f = f.withStyle(flags);
+
+    madeFonts.push_back({kind, height, flags, f});
+    return madeFonts.back().font;
+}
+
 juce::Font MarkdownParser::getCodeFont(float height)
 {
     return juce::Font("Consolas", 14.0f, juce::Font::plain).withHeight(height);
@@ -854,6 +874,7 @@ void MarkdownParser::setStyleFonts(const juce::Font& normal, const juce::Font&, 
 void MarkdownParser::parse()
 {
     containsLinks = false;
+    madeFonts.clear();
 
     // an unclosed mark of one page never carries into the next
     isBold = isItalic = isCode = false;
@@ -979,7 +1000,7 @@ void MarkdownParser::resetCurrentBlock()
 
 void MarkdownParser::resetFontAndColour()
 {
-    currentFont = style.f.withHeight(style.fontSize);
+    currentFont = getSpanFont(SpanFont::text, style.fontSize);
     currentColour = style.textColour;
     resetCurrentBlock();
 }
@@ -1036,7 +1057,7 @@ void MarkdownParser::parseText()
                 cursor.next();
                 isBold = !isBold;
                 const auto h = currentFont.getHeight();
-                currentFont = (isBold ? style.getBoldFont() : style.f).withHeight(h);
+                currentFont = getSpanFont(isBold ? SpanFont::bold : SpanFont::text, h);
             }
             else
             {
@@ -1051,8 +1072,7 @@ void MarkdownParser::parseText()
             const auto flags = (currentFont.isBold() ? juce::Font::bold : 0) |
                                (currentFont.isItalic() ? juce::Font::italic : 0) |
                                (currentFont.isUnderlined() ? juce::Font::underlined : 0);
-            currentFont =
-                (isCode ? getCodeFont(14.0f) : style.f.withHeight(style.fontSize)).withHeight(h).withStyle(flags);
+            currentFont = getSpanFont(isCode ? SpanFont::code : SpanFont::text, h, flags);
             currentColour = isCode ? style.textColour : style.textColour.withAlpha(0.8f);
         }
         else if (c == '[' && !isCode)
@@ -1124,15 +1144,15 @@ void MarkdownParser::parseLink()
     }
 
     const auto start = currentlyParsedBlock.length();
-    auto linkFont = codeStyled ? getCodeFont(14.0f).withHeight(style.fontSize) : style.f.withHeight(style.fontSize);
-    currentlyParsedBlock.append(text, linkFont.withStyle(linkFont.getStyleFlags() | juce::Font::underlined),
-                                juce::Colour(0xff90ffb1));
+    const auto linkKind = codeStyled ? SpanFont::code : SpanFont::text;
+    const auto linkFlags = getSpanFont(linkKind, style.fontSize).getStyleFlags() | juce::Font::underlined;
+    currentlyParsedBlock.append(text, getSpanFont(linkKind, style.fontSize, linkFlags), juce::Colour(0xff90ffb1));
 
     // after the link the font follows the marks again
-    currentFont = isCode ? getCodeFont(14.0f).withHeight(style.fontSize) : style.f.withHeight(style.fontSize);
+    currentFont = getSpanFont(isCode ? SpanFont::code : SpanFont::text, style.fontSize);
 
     if (!isCode && isBold)
-        currentFont = style.getBoldFont().withHeight(style.fontSize);
+        currentFont = getSpanFont(SpanFont::bold, style.fontSize);
 
     if (!isCode && isItalic)
         currentFont = getItalicFont(currentFont);

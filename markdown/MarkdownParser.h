@@ -522,6 +522,31 @@ private:
     bool containsLinks = false;
     bool createFooter = false;
     MarkdownPageHeader header;
+    /** The fonts text runs are set in, each made from the style at a height
+        and, unless keepStyle, with style flags. */
+    enum class SpanFont
+    {
+        text,
+        bold,
+        code
+    };
+
+    static constexpr int keepStyle = -1;
+
+    /** A font of the current parse, made once for each kind, height and
+        flags: a font made anew asks the toolkit for its typeface again, and
+        runs of one font compare at once. */
+    const juce::Font& getSpanFont(SpanFont kind, float height, int flags = keepStyle);
+
+    struct MadeFont
+    {
+        SpanFont kind;
+        float height;
+        int flags;
+        juce::Font font;
+    };
+
+    std::vector<MadeFont> madeFonts;
     bool isBold = false, isItalic = false, isCode = false;
     juce::Colour currentColour;
     juce::Font currentFont;
