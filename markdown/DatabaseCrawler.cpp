@@ -10,7 +10,6 @@
 #include <juce_events/juce_events.h>
 
 #include <map>
-#include <string>
 
 namespace runa
 {
@@ -211,7 +210,7 @@ juce::String hashJsonText(const juce::File& folder)
     auto* o = new juce::DynamicObject();
     o->setProperty("content-hash", DatabaseCrawler::getHashFromFileContent(folder.getChildFile("content.dat")));
     o->setProperty("image-hash", DatabaseCrawler::getHashFromFileContent(folder.getChildFile("images.dat")));
-    return juce::JSON::toString(juce::var(o), false, 15).replace("\r\n", "\n");
+    return MarkdownLink::withLineFeedEnds(juce::JSON::toString(juce::var(o), false, 15));
 }
 
 } // namespace
@@ -534,27 +533,6 @@ bool DatabaseCrawler::createDataFiles(const juce::File& folder, bool includeImag
     return ok;
 }
 
-namespace database_crawler_cpp
-{
-
-/** The text with each "\r\n" as "\n", in one pass: the toolkit's replace
-    copies the whole text at each one. */
-juce::String withLineFeedEnds(const juce::String& text)
-{
-    const auto* bytes = text.toRawUTF8();
-    const auto numBytes = text.getNumBytesAsUTF8();
-    std::string out;
-    out.reserve(numBytes);
-
-    for (size_t i = 0; i < numBytes; ++i)
-        if (bytes[i] != '\r' || i + 1 == numBytes || bytes[i + 1] != '\n')
-            out += bytes[i];
-
-    return juce::String(juce::CharPointer_UTF8(out.data()), juce::CharPointer_UTF8(out.data() + out.size()));
-}
-
-} // namespace database_crawler_cpp
-
 namespace
 {
 
@@ -567,7 +545,7 @@ juce::File fileBelow(const juce::File& root, const juce::String& path)
 
 juce::String jsonText(const juce::var& v)
 {
-    return database_crawler_cpp::withLineFeedEnds(juce::JSON::toString(v, false, 15));
+    return MarkdownLink::withLineFeedEnds(juce::JSON::toString(v, false, 15));
 }
 
 } // namespace
@@ -815,7 +793,7 @@ juce::String Markdown2HtmlConverter::generateHtml()
 bool Markdown2HtmlConverter::writeToFile(const juce::File& f)
 {
     return f.getParentDirectory().createDirectory() &&
-           f.replaceWithText(database_crawler_cpp::withLineFeedEnds(generateHtml()), false, false, "\n");
+           f.replaceWithText(MarkdownLink::withLineFeedEnds(generateHtml()), false, false, "\n");
 }
 
 } // namespace runa

@@ -22,7 +22,7 @@ juce::String readPageText(const juce::File& f)
     if (!f.existsAsFile() || !f.loadFileAsData(bytes) || !Utf8::toText(bytes.getData(), bytes.getSize(), text))
         return {};
 
-    return text.replace("\r\n", "\n");
+    return MarkdownLink::withLineFeedEnds(text);
 }
 
 /** The markdown page a link names: a folder's readme or the page file. */

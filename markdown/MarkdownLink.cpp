@@ -5,6 +5,8 @@
 #include "core/util/Utf8.h"
 #include "markdown/MarkdownParser.h"
 
+#include <string>
+
 namespace runa
 {
 
@@ -102,7 +104,7 @@ juce::String MarkdownLink::toString(Format format, const juce::File& rootFolder)
         if (!f.existsAsFile() || !f.loadFileAsData(bytes) || !Utf8::toText(bytes.getData(), bytes.getSize(), text))
             return {};
 
-        text = text.replace("\r\n", "\n");
+        text = withLineFeedEnds(text);
 
         if (format == Format::FileContentWithoutHeader)
             return stripPageHeader(text);
@@ -336,6 +338,20 @@ juce::String MarkdownLink::cleanPath(const juce::String& text)
 juce::String MarkdownLink::makeUrlId(const juce::String& text)
 {
     return UrlId::makeUrlId(text);
+}
+
+juce::String MarkdownLink::withLineFeedEnds(const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto numBytes = text.getNumBytesAsUTF8();
+    std::string out;
+    out.reserve(numBytes);
+
+    for (size_t i = 0; i < numBytes; ++i)
+        if (bytes[i] != '\r' || i + 1 == numBytes || bytes[i + 1] != '\n')
+            out += bytes[i];
+
+    return juce::String(juce::CharPointer_UTF8(out.data()), juce::CharPointer_UTF8(out.data() + out.size()));
 }
 
 juce::String MarkdownLink::sanitizeUrl(const juce::String& text)

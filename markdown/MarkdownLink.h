@@ -183,6 +183,10 @@ public:
         lower case. */
     static juce::String makeUrlId(const juce::String& text);
 
+    /** The text with each "\r\n" as "\n", in one pass: the toolkit's
+        replace copies the whole text at each one. */
+    static juce::String withLineFeedEnds(const juce::String& text);
+
     /** Web addresses unchanged, any other text as its slug. */
     static juce::String sanitizeUrl(const juce::String& text);
 

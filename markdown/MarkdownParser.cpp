@@ -325,7 +325,7 @@ juce::String MarkdownParser::FileLinkResolver::getContent(const MarkdownLink& li
     if (!f.loadFileAsData(bytes) || !Utf8::toText(bytes.getData(), bytes.getSize(), text))
         return {};
 
-    return text.replace("\r\n", "\n");
+    return MarkdownLink::withLineFeedEnds(text);
 }
 
 juce::String MarkdownParser::FolderTocCreator::getContent(const MarkdownLink& link)
@@ -363,7 +363,8 @@ juce::String MarkdownParser::FolderTocCreator::getContent(const MarkdownLink& li
 }
 
 MarkdownParser::MarkdownParser(const juce::String& text, StringWidthFunction widthFunction)
-    : markdownCode(text.replace("\r\n", "\n")), stringWidthFunction(std::move(widthFunction)), cursor(markdownCode)
+    : markdownCode(MarkdownLink::withLineFeedEnds(text)), stringWidthFunction(std::move(widthFunction)),
+      cursor(markdownCode)
 {
     if (!stringWidthFunction)
         stringWidthFunction = [](const juce::Font& f, const juce::String& s) { return f.getStringWidthFloat(s); };
@@ -396,7 +397,7 @@ bool MarkdownParser::gotoLink(const MarkdownLink& link)
         if (r->linkWasClicked(link))
             return true;
 
-    setNewText(resolveLink(link).replace("\r\n", "\n"));
+    setNewText(MarkdownLink::withLineFeedEnds(resolveLink(link)));
 
     if (link.getAnchor().isEmpty() || link.getAnchor() != lastAnchor)
         jumpToCurrentAnchor();

@@ -1,5 +1,6 @@
 #include "MarkdownTestHelpers.h"
 #include "markdown/MarkdownRenderer.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,37 @@ TEST(MarkdownParserTest, PagesGiveTheirElementsTextsAndErrors)
         EXPECT_EQ(textsOf(p), juce::String::fromUTF8(c.texts)) << c.markdown;
         EXPECT_EQ(p.getParseResult().getErrorMessage(), juce::String::fromUTF8(c.error)) << c.markdown;
     }
+}
+
+TEST(MarkdownParserTest, WindowsLineEndsBecomeLineFeedsInOnePass)
+{
+    // a replace that copies the page at each line end takes half an hour here
+    constexpr int n = 1000000;
+    juce::MemoryOutputStream lines;
+
+    for (int i = 0; i < n; ++i)
+        lines << "a\r\n";
+
+    const auto text = lines.toString();
+    MarkdownParser p(text, markdown_test::fixedMeasure);
+    p.parse();
+    ASSERT_EQ(p.getNumElements(), 1);
+    EXPECT_EQ(p.getElement(0)->getTextToCopy().length(), 2 * n - 1);
+
+    // a page file, read as a link's content and through the file resolver
+    const auto root = test::uniqueTempFolder("crlf_pages");
+    ASSERT_TRUE(root.createDirectory());
+    ASSERT_TRUE(root.getChildFile("page.md").replaceWithText(text, false, false, nullptr));
+    const MarkdownLink link(root, "/page");
+    MarkdownParser::FileLinkResolver resolver(root);
+
+    for (const auto& read : {link.toString(MarkdownLink::Format::FileContent), resolver.getContent(link)})
+    {
+        EXPECT_EQ(read.length(), 2 * n);
+        EXPECT_FALSE(read.containsChar('\r'));
+    }
+
+    root.deleteRecursively();
 }
 
 TEST(MarkdownParserTest, InlineMarksLinksAndTableValues)
