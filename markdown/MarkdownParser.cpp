@@ -585,6 +585,26 @@ MarkdownPageHeader MarkdownPageHeader::takeFirstTwo() const
 }
 
 //==============================================================================
+namespace markdown_parser_cpp
+{
+
+juce::String textOf(const juce::juce_wchar* chars, size_t count)
+{
+    return count == 0 ? juce::String() : juce::String(juce::CharPointer_UTF32(chars), count);
+}
+
+/** Characters read one at a time, made a text once: each append to a
+    toolkit string copies the whole string. */
+struct Characters
+{
+    void add(juce::juce_wchar c) { chars.push_back(c); }
+    juce::String toString() const { return textOf(chars.data(), chars.size()); }
+
+    std::vector<juce::juce_wchar> chars;
+};
+
+} // namespace markdown_parser_cpp
+
 MarkdownParser::TextCursor::TextCursor(const juce::String& text)
 {
     chars.reserve((size_t)text.length());
@@ -668,8 +688,7 @@ juce::String MarkdownParser::TextCursor::peekString(int n) const
     if (count <= 0)
         return {};
 
-    return juce::String(juce::CharPointer_UTF32(reinterpret_cast<const juce::juce_wchar*>(chars.data() + pos)),
-                        (size_t)count);
+    return markdown_parser_cpp::textOf(chars.data() + pos, (size_t)count);
 }
 
 bool MarkdownParser::TextCursor::startsWith(const juce::String& s) const
@@ -691,8 +710,23 @@ juce::String MarkdownParser::TextCursor::readLine()
         if (consume() == '\n')
             break;
 
-    return juce::String(juce::CharPointer_UTF32(reinterpret_cast<const juce::juce_wchar*>(chars.data() + start)),
-                        (size_t)(pos - start));
+    return getTextFrom(start);
+}
+
+juce::String MarkdownParser::TextCursor::readUpTo(juce::juce_wchar c)
+{
+    const auto start = pos;
+
+    while (!isEOF() && peek() != c)
+        next();
+
+    return getTextFrom(start);
+}
+
+juce::String MarkdownParser::TextCursor::getTextFrom(int start) const
+{
+    start = juce::jlimit(0, pos, start);
+    return markdown_parser_cpp::textOf(chars.data() + start, (size_t)(pos - start));
 }
 
 void MarkdownParser::TextCursor::setPosition(int newPos)
@@ -738,9 +772,7 @@ void MarkdownParser::BlockBuilder::setFontForAll(const juce::Font& f)
 
 juce::String MarkdownParser::BlockBuilder::getText() const
 {
-    return text.empty() ? juce::String()
-                        : juce::String(juce::CharPointer_UTF32(reinterpret_cast<const juce::juce_wchar*>(text.data())),
-                                       text.size());
+    return markdown_parser_cpp::textOf(text.data(), text.size());
 }
 
 juce::AttributedString MarkdownParser::BlockBuilder::toAttributedString() const
@@ -1096,7 +1128,7 @@ void MarkdownParser::parseText()
 
 void MarkdownParser::parseLink()
 {
-    juce::String text, url;
+    markdown_parser_cpp::Characters textChars, urlChars;
     bool codeStyled = false, complete = false;
 
     while (!cursor.isEOF())
@@ -1119,7 +1151,7 @@ void MarkdownParser::parseLink()
                         break;
                     }
 
-                    url += u;
+                    urlChars.add(u);
                 }
             }
 
@@ -1129,8 +1161,11 @@ void MarkdownParser::parseLink()
         if (c == '`')
             codeStyled = true;
         else
-            text += c;
+            textChars.add(c);
     }
+
+    auto text = textChars.toString();
+    const auto url = urlChars.toString();
 
     if (text.toLowerCase().startsWith("button: "))
         text = text.fromFirstOccurrenceOf("Button: ", false, true);
@@ -1345,15 +1380,8 @@ void MarkdownParser::parseHeadline()
 
         cursor.match('(');
 
-        while (!cursor.isEOF())
-        {
-            const auto c = cursor.consume();
-
-            if (c == ')')
-                break;
-
-            imageUrl += c;
-        }
+        imageUrl = cursor.readUpTo(')');
+        cursor.next();
     }
 
     const bool first = elements.empty();
@@ -1457,14 +1485,13 @@ void MarkdownParser::parseCodeBlock()
     cursor.match('`');
     cursor.match('`');
 
-    juce::String code;
+    const auto codeStart = cursor.getPosition();
     int ticks = 0;
     bool closed = false;
 
     while (!cursor.isEOF())
     {
         const auto c = cursor.consume();
-        code += c;
         ticks = c == '`' ? ticks + 1 : 0;
 
         if (ticks == 3)
@@ -1477,7 +1504,7 @@ void MarkdownParser::parseCodeBlock()
     if (!closed)
         throw juce::String("end tag ``` missing");
 
-    code = code.upToLastOccurrenceOf("```", false, false);
+    auto code = cursor.getTextFrom(codeStart).upToLastOccurrenceOf("```", false, false);
 
     static const std::pair<const char*, int> languages[] = {
         {"cpp", 1},           {"javascript", 2}, {"!javascript", 3}, {"!!javascript", 4},
@@ -1501,15 +1528,11 @@ std::unique_ptr<MarkdownParser::ImageElement> MarkdownParser::parseImage()
     cursor.match('!');
     cursor.match('[');
 
-    auto rest = cursor.peekString(-1);
-    const auto name = rest.upToFirstOccurrenceOf("]", false, false);
-    cursor.advance(name.length());
+    const auto name = cursor.readUpTo(']');
     cursor.match(']');
     cursor.match('(');
 
-    rest = cursor.peekString(-1);
-    const auto url = rest.upToFirstOccurrenceOf(")", false, false);
-    cursor.advance(url.length());
+    const auto url = cursor.readUpTo(')');
     cursor.match(')');
 
     return std::make_unique<ImageElement>(*this, cursor.getLine(), name, url);
@@ -1520,35 +1543,15 @@ void MarkdownParser::parseButton()
     cursor.match('$');
     cursor.match('[');
 
-    juce::String text, url;
-    bool closed = false;
-
-    while (!cursor.isEOF())
-    {
-        const auto c = cursor.consume();
-
-        if (c == ']')
-        {
-            closed = true;
-            break;
-        }
-
-        text += c;
-    }
+    const auto text = cursor.readUpTo(']');
+    const bool closed = cursor.next();
+    juce::String url;
 
     if (closed)
     {
         cursor.match('(');
-
-        while (!cursor.isEOF())
-        {
-            const auto c = cursor.consume();
-
-            if (c == ')')
-                break;
-
-            url += c;
-        }
+        url = cursor.readUpTo(')');
+        cursor.next();
     }
 
     elements.push_back(std::make_unique<ActionButton>(*this, cursor.getLine(), text, url));

@@ -142,6 +142,12 @@ public:
         /** Up to and including the next newline. */
         juce::String readLine();
 
+        /** Up to the next c (or the end), which is not consumed. */
+        juce::String readUpTo(juce::juce_wchar c);
+
+        /** The characters from a position to the read position. */
+        juce::String getTextFrom(int start) const;
+
         /** Whether the character consumed last was a newline. */
         bool followsNewline() const noexcept { return pos > 0 && chars[(size_t)pos - 1] == '\n'; }
 

@@ -292,6 +292,51 @@ TEST(MarkdownParserTest, WindowsLineEndsBecomeLineFeedsInOnePass)
     root.deleteRecursively();
 }
 
+TEST(MarkdownParserTest, LongMarksAndManyPicturesAreReadInOnePass)
+{
+    // a reader that appends to a toolkit string one character at a time, or
+    // copies the rest of the page for each picture, does not finish these
+    using namespace markdown_test;
+    constexpr int n = 2000000;
+    const auto x = juce::String::repeatedString("x", n);
+    juce::MemoryOutputStream pictures, cells;
+
+    for (int i = 0; i < n / 20; ++i)
+    {
+        pictures << "![p](/p.png)\n";
+        cells << "| ![p](/p.png) |\n";
+    }
+
+    const struct
+    {
+        const char* name;
+        juce::String page;
+        const char* kinds;
+        int textLength; // of the first element
+    } cases[] = {
+        {"link", "[a](/" + x + ")", "text", 1},
+        {"code block", "```\n" + x + "\n```", "code", n},
+        {"button", "$[" + x + "](y)", "button", n},
+        {"headline icon", "# ![i](" + x + ") T", "headline", 2},
+        {"pictures", pictures.toString(), nullptr, 1},
+        {"picture cells", "| A |\n|---|\n" + cells.toString(), "table", 5},
+    };
+
+    for (const auto& c : cases)
+    {
+        MarkdownParser p(c.page, fixedMeasure);
+        p.parse();
+        EXPECT_TRUE(p.getParseResult().wasOk()) << c.name;
+        ASSERT_GT(p.getNumElements(), 0) << c.name;
+        EXPECT_EQ(p.getElement(0)->getTextToCopy().length(), c.textLength) << c.name;
+
+        if (c.kinds != nullptr)
+            EXPECT_EQ(kindsOf(p), c.kinds) << c.name;
+        else
+            EXPECT_EQ(p.getNumElements(), n / 20) << c.name;
+    }
+}
+
 TEST(MarkdownParserTest, InlineMarksLinksAndTableValues)
 {
     using namespace markdown_test;
