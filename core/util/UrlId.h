@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace runa
 {
 
@@ -17,7 +19,27 @@ struct UrlId
         if (s.endsWithChar('/'))
             s = s.upToLastOccurrenceOf("/", false, false);
 
-        return s.replace(".md", "").replaceCharacter(' ', '-').toLowerCase();
+        return withoutMdParts(s).replaceCharacter(' ', '-').toLowerCase();
+    }
+
+    /** The text without each ".md" found from left to right, in one pass:
+        the toolkit's replace copies the whole text at each one. */
+    static juce::String withoutMdParts(const juce::String& text)
+    {
+        const auto* bytes = text.toRawUTF8();
+        const auto numBytes = text.getNumBytesAsUTF8();
+        std::string out;
+        out.reserve(numBytes);
+
+        for (size_t i = 0; i < numBytes; ++i)
+        {
+            if (bytes[i] == '.' && i + 2 < numBytes && bytes[i + 1] == 'm' && bytes[i + 2] == 'd')
+                i += 2;
+            else
+                out += bytes[i];
+        }
+
+        return juce::String(juce::CharPointer_UTF8(out.data()), juce::CharPointer_UTF8(out.data() + out.size()));
     }
 
     UrlId() = delete;
