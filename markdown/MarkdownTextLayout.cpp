@@ -174,7 +174,8 @@ void consolidateRows(juce::RectangleList<float>& boxes)
 
 /** The software renderer fills a rectangle list through one edge table as
     tall as the list and as wide as twice its count, in int arithmetic: the
-    boxes go in short lists of low height, and only those that meet the clip. */
+    boxes go in short lists of low height, and only those that meet the clip,
+    cut to it (the box of a long word reaches past what int pixels hold). */
 void fillBoxesInClip(juce::Graphics& g, const juce::RectangleList<float>& boxes)
 {
     constexpr int maxBoxesPerList = 32;
@@ -192,10 +193,12 @@ void fillBoxesInClip(juce::Graphics& g, const juce::RectangleList<float>& boxes)
         list.clear();
     };
 
-    for (const auto& b : boxes)
+    for (const auto& box : boxes)
     {
-        if (!b.intersects(clip))
+        if (!box.intersects(clip))
             continue;
+
+        const auto b = box.getIntersection(clip);
 
         const auto grown = list.isEmpty() ? b : listBounds.getUnion(b);
 
@@ -215,17 +218,21 @@ void fillBoxesInClip(juce::Graphics& g, const juce::RectangleList<float>& boxes)
 
 /** Draws the glyphs of an arrangement that meet the clip. Its lines go down
     the arrangement, so the glyphs whose baselines lie near the clip are
-    found by halving; only they are asked for their extent. */
+    found by halving; only they are asked for their extent. A glyph beside
+    the clip is left out too: the glyphs of a long word reach past what the
+    renderer's int arithmetic holds. */
 void drawGlyphsInClip(juce::Graphics& g, const juce::GlyphArrangement& a, juce::Rectangle<float> clip)
 {
     const auto near = std::max(clip.getHeight(), 512.0f);
     const auto below = [](const juce::PositionedGlyph& glyph, float y) { return glyph.getBaselineY() < y; };
     const auto* first = std::lower_bound(a.begin(), a.end(), clip.getY() - near, below);
     const auto* last = std::lower_bound(first, a.end(), clip.getBottom() + near, below);
+    const auto beside = clip.expanded(64.0f, 0.0f);
     juce::GlyphArrangement visible;
 
     for (const auto* glyph = first; glyph != last; ++glyph)
-        if (glyph->getBottom() >= clip.getY() && glyph->getTop() <= clip.getBottom())
+        if (glyph->getRight() >= beside.getX() && glyph->getLeft() <= beside.getRight() &&
+            glyph->getBottom() >= clip.getY() && glyph->getTop() <= clip.getBottom())
             visible.addGlyph(*glyph);
 
     if (visible.getNumGlyphs() > 0)

@@ -141,6 +141,37 @@ TEST(MarkdownTextLayoutTest, DrawsOnlyTheBoxesInTheClipInShortLists)
     EXPECT_EQ(img.getPixelAt((int)first.getX() + 1, (int)first.getCentreY()).getRed(), 255);
 }
 
+TEST(MarkdownTextLayoutTest, LongWordsDrawOnlyWhatMeetsTheClip)
+{
+    // a word of a million characters reaches 10^7 pixels, past what the
+    // renderer's int arithmetic (256 steps a pixel) holds
+    const auto word = juce::String::repeatedString("x", 1000000);
+    const juce::Font font(20.0f);
+
+    for (const auto& wordFont : {font, MarkdownParser::getCodeFont(20.0f), font.withStyle(juce::Font::underlined)})
+    {
+        juce::AttributedString a;
+        a.append("a ", font, juce::Colours::white);
+        a.append(word, wordFont, juce::Colours::white);
+        MarkdownTextLayout l(a, 300.0f, fixedMeasure);
+        l.style.textColour = l.style.codeColour = l.style.linkColour = juce::Colours::white;
+        l.addYOffset(30.0f);
+
+        juce::Image img(juce::Image::ARGB, 100, 100, true);
+        juce::Graphics g(img);
+        l.draw(g);
+
+        // the word on the second line, its baseline at 60, drawn where it meets the image
+        int drawn = 0;
+
+        for (int x = 0; x < 100; ++x)
+            for (int y = 45; y < 65; ++y)
+                drawn += img.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+
+        EXPECT_GT(drawn, 100) << wordFont.getTypefaceName();
+    }
+}
+
 TEST(MarkdownTextLayoutTest, LargeBlocksGetOneBoxPerRunAndLine)
 {
     // a reader that compares runs or boxes pair by pair, or looks each link
