@@ -263,8 +263,8 @@ TEST(MarkdownParserTest, PagesGiveTheirElementsTextsAndErrors)
 
 TEST(MarkdownParserTest, WindowsLineEndsBecomeLineFeedsInOnePass)
 {
-    // a replace that copies the page at each line end takes half an hour here
-    constexpr int n = 1000000;
+    // a replace that copies the page at each line end takes an hour here
+    constexpr int n = 1500000;
     juce::MemoryOutputStream lines;
 
     for (int i = 0; i < n; ++i)
@@ -295,9 +295,9 @@ TEST(MarkdownParserTest, WindowsLineEndsBecomeLineFeedsInOnePass)
 TEST(MarkdownParserTest, LongMarksAndManyPicturesAreReadInOnePass)
 {
     // a reader that appends to a toolkit string one character at a time, or
-    // copies the rest of the page for each picture, does not finish these
+    // copies the rest of the page for each picture, takes an hour here
     using namespace markdown_test;
-    constexpr int n = 2000000;
+    constexpr int n = 4000000;
     const auto x = juce::String::repeatedString("x", n);
     juce::MemoryOutputStream pictures, cells;
 

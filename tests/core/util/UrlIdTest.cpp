@@ -33,7 +33,7 @@ TEST(UrlId, DifferentlyWrittenNamesMeet)
 TEST(UrlId, ManyMdPartsGoInOnePass)
 {
     // a replace that copies the text at each ".md" takes half an hour here
-    constexpr int n = 1000000;
+    constexpr int n = 2500000;
     juce::MemoryOutputStream text;
 
     for (int i = 0; i < n; ++i)
