@@ -257,9 +257,12 @@ float MarkdownParser::BulletPointList::getHeightForWidth(float width)
     float height = 0.0f;
     const auto indent = getStyle().fontSize * 1.2f;
 
+    // the rows share their measures: they use the same few letters and words
+    MarkdownTextLayout::Measures measures(parent->stringWidthFunction);
+
     for (auto& r : rows)
     {
-        r.layout = MarkdownTextLayout(r.content, width - indent, parent->stringWidthFunction);
+        r.layout = MarkdownTextLayout(r.content, width - indent, parent->stringWidthFunction, false, &measures);
         r.layout.addXOffset(indent);
         r.layout.style = getStyle();
         height += itemGap;
@@ -301,10 +304,23 @@ void MarkdownParser::BulletPointList::draw(juce::Graphics& g, juce::Rectangle<fl
     drawHighlight(g, area);
     area.removeFromTop(std::min(topPadding, area.getHeight()));
 
+    // a row's marker and glyphs reach above its area by about a line
+    const auto clip = g.getClipBounds().toFloat();
+    const auto slack = 4.0f * getStyle().fontSize + 20.0f;
+
     for (size_t i = 0; i < rows.size(); ++i)
     {
         area.removeFromTop(std::min(itemGap, area.getHeight()));
-        const auto rowArea = area.removeFromTop(std::min(rows[i].layout.getHeight(), area.getHeight()));
+        const auto rowHeight = rows[i].layout.getHeight();
+        const auto rowArea = area.removeFromTop(std::min(rowHeight, area.getHeight()));
+
+        // rows past the end of the area would all be drawn over its bottom edge
+        if (rowArea.getHeight() <= 0.0f && rowHeight > 0.0f)
+            break;
+
+        if (rowArea.getBottom() + slack < clip.getY() || rowArea.getY() - slack > clip.getBottom())
+            continue;
+
         drawMarker(g, (int)i, rowArea);
         rows[i].layout.drawCopyWithOffset(g, rowArea);
     }
@@ -333,23 +349,24 @@ void MarkdownParser::BulletPointList::searchInContent(const juce::String& s)
 
 juce::String MarkdownParser::BulletPointList::getTextToCopy() const
 {
-    juce::String s;
+    // one buffer: each append to a toolkit string copies the whole string
+    juce::MemoryOutputStream s;
 
     for (const auto& r : rows)
         s << "- " << r.content.getText() << "\n";
 
-    return s;
+    return s.toUTF8();
 }
 
 juce::String MarkdownParser::EnumerationList::getTextToCopy() const
 {
-    juce::String s;
+    juce::MemoryOutputStream s;
     int n = 1;
 
     for (const auto& r : rows)
         s << n++ << ". " << r.content.getText() << "\n";
 
-    return s;
+    return s.toUTF8();
 }
 
 //==============================================================================
@@ -475,6 +492,7 @@ MarkdownParser::MarkdownTable::MarkdownTable(MarkdownParser& p, int line, std::v
     : Element(p, line), styleData(p.style)
 {
     headers = makeRow(headerCells, widths, -1);
+    rows.reserve(bodyRows.size());
 
     for (size_t i = 0; i < bodyRows.size(); ++i)
         rows.push_back(makeRow(bodyRows[i], widths, (int)i));
@@ -486,23 +504,25 @@ MarkdownParser::MarkdownTable::Row MarkdownParser::MarkdownTable::makeRow(std::v
 {
     Row r;
     r.index = index;
+    r.cells.reserve(records.size());
 
+    // the records are taken, not copied
     for (size_t i = 0; i < records.size(); ++i)
     {
-        Cell c;
-        c.content = records[i].content;
-        c.layout = MarkdownTextLayout(c.content, 0.0f, parent->stringWidthFunction);
-        c.imageLink = records[i].imageLink;
+        auto& c = r.cells.emplace_back();
+        c.content = std::move(records[i].content);
+        c.layout.widthFunction = MarkdownTextLayout::withDefault(parent->stringWidthFunction);
+        c.imageLink = std::move(records[i].imageLink);
         c.index = (int)i;
         c.widthValue = (int)i < widths.size() ? widths[(int)i] : 0;
-        c.links = records[i].links;
-        r.cells.push_back(std::move(c));
+        c.links.swapWith(records[i].links);
     }
 
     return r;
 }
 
-float MarkdownParser::MarkdownTable::Row::layout(float width, float& y, MarkdownParser& parser)
+float MarkdownParser::MarkdownTable::Row::layout(float width, float& y, MarkdownParser& parser,
+                                                 MarkdownTextLayout::Measures* measures)
 {
     height = 0.0f;
     juce::int64 sum = 0;
@@ -527,7 +547,7 @@ float MarkdownParser::MarkdownTable::Row::layout(float width, float& y, Markdown
             cw = sum <= 0 ? 0.0f : (float)((double)v / (double)sum * (double)width);
 
         const auto d = cw - 2.0f * margin;
-        c.layout = MarkdownTextLayout(c.content, d, parser.stringWidthFunction);
+        c.layout = MarkdownTextLayout(c.content, d, parser.stringWidthFunction, false, measures);
         c.layout.style = parser.style;
         float e = 0.0f;
 
@@ -575,7 +595,10 @@ float MarkdownParser::MarkdownTable::getHeightForWidth(float width)
     lastLayoutWidth = width;
     hyperLinks.clear();
     float y = 0.0f;
-    headers.layout(width, y, *parent);
+
+    // the cells share their measures: they use the same few letters and words
+    MarkdownTextLayout::Measures measures(parent->stringWidthFunction);
+    headers.layout(width, y, *parent, &measures);
 
     for (const auto& c : headers.cells)
         hyperLinks.addArray(c.links);
@@ -584,7 +607,7 @@ float MarkdownParser::MarkdownTable::getHeightForWidth(float width)
 
     for (auto& r : rows)
     {
-        r.layout(width, y, *parent);
+        r.layout(width, y, *parent, &measures);
 
         for (const auto& c : r.cells)
             hyperLinks.addArray(c.links);
@@ -623,10 +646,20 @@ void MarkdownParser::MarkdownTable::draw(juce::Graphics& g, juce::Rectangle<floa
         g.drawHorizontalLine((int)bodyTop, area.getX(), area.getRight());
 
     auto body = area.withTop(bodyTop);
+    const auto clip = g.getClipBounds().toFloat();
+    const auto slack = 4.0f * styleData.fontSize + 20.0f;
 
     for (const auto& r : rows)
     {
         const auto rowArea = body.removeFromTop(std::min(body.getHeight(), r.height));
+
+        // rows past the end of the area would all be drawn over its bottom edge
+        if (rowArea.getHeight() <= 0.0f && r.height > 0.0f)
+            break;
+
+        if (rowArea.getBottom() + slack < clip.getY() || rowArea.getY() - slack > clip.getBottom())
+            continue;
+
         r.draw(g, rowArea, 20.0f - styleData.fontSize);
         g.setColour(styleData.tableLineColour);
         g.drawHorizontalLine((int)rowArea.getBottom(), area.getX(), area.getRight());

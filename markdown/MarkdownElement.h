@@ -274,7 +274,7 @@ public:
     struct Row
     {
         /** Lays every cell out at the width from y; returns the new y. */
-        float layout(float width, float& y, MarkdownParser& parser);
+        float layout(float width, float& y, MarkdownParser& parser, MarkdownTextLayout::Measures* measures = nullptr);
         void draw(juce::Graphics& g, juce::Rectangle<float> area, float yOffset) const;
 
         float margin = 8.0f;

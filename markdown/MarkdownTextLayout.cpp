@@ -1,7 +1,8 @@
 #include "markdown/MarkdownTextLayout.h"
 
 #include <algorithm>
-#include <string_view>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,77 +24,6 @@ juce::Rectangle<float> glyphBox(float x, float y, float w, float ascent, float h
 {
     return {x - 2.0f, y - ascent, std::max((x + w) - x + 4.0f, 0.0f), std::max(height, 0.0f)};
 }
-
-/** The glyph number and width of each character of a font, and the width
-    of each word, asked of the font and of the width callable once per font
-    and character or word: a block has few fonts, and its runs use the same
-    letters and words over and over. Words are kept as views of the block
-    text, which outlives the cache. */
-class CharacterCache
-{
-public:
-    using StringWidthFunction = MarkdownTextLayout::StringWidthFunction;
-
-    struct Character
-    {
-        int glyph;
-        float width;
-    };
-
-    struct Font
-    {
-        Character operator()(juce::juce_wchar c)
-        {
-            if (const auto it = characters.find(c); it != characters.end())
-                return it->second;
-
-            const auto s = juce::String::charToString(c);
-            juce::Array<int> glyphs;
-            juce::Array<float> offsets;
-            font.getGlyphPositions(s, glyphs, offsets);
-            const Character added{glyphs.isEmpty() ? 0 : glyphs.getFirst(), (*measure)(font, s)};
-            characters.emplace(c, added);
-            return added;
-        }
-
-        float wordWidth(juce::CharPointer_UTF8 begin, juce::CharPointer_UTF8 end)
-        {
-            const std::string_view word(begin.getAddress(), (size_t)(end.getAddress() - begin.getAddress()));
-
-            if (const auto it = words.find(word); it != words.end())
-                return it->second;
-
-            const auto w = (*measure)(font, juce::String(begin, end));
-            words.emplace(word, w);
-            return w;
-        }
-
-        juce::Font font;
-        const StringWidthFunction* measure;
-        std::unordered_map<juce::juce_wchar, Character> characters;
-        std::unordered_map<std::string_view, float> words;
-    };
-
-    explicit CharacterCache(const StringWidthFunction& f) : measure(f) {}
-
-    Font& forFont(const juce::Font& f)
-    {
-        for (auto& entry : fonts)
-            if (entry.font == f)
-                return entry;
-
-        // a block of many fonts keeps the latest few
-        if (fonts.size() >= 16)
-            fonts.erase(fonts.begin());
-
-        fonts.push_back({f, &measure, {}, {}});
-        return fonts.back();
-    }
-
-private:
-    const StringWidthFunction& measure;
-    std::vector<Font> fonts;
-};
 
 /** The union of the boxes added, empty ones left out as a rectangle list leaves them out. */
 struct BoxUnion
@@ -241,6 +171,63 @@ void drawGlyphsInClip(juce::Graphics& g, const juce::GlyphArrangement& a, juce::
 
 } // namespace markdown_text_layout_cpp
 
+MarkdownTextLayout::Measures::Measures(StringWidthFunction f) : measure(withDefault(std::move(f))) {}
+
+MarkdownTextLayout::Measures::Character MarkdownTextLayout::Measures::FontMeasures::operator()(juce::juce_wchar c)
+{
+    if (const auto it = characters.find(c); it != characters.end())
+        return it->second;
+
+    const auto s = juce::String::charToString(c);
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    font.getGlyphPositions(s, glyphs, offsets);
+    const Character added{glyphs.isEmpty() ? 0 : glyphs.getFirst(), (*measure)(font, s)};
+    characters.emplace(c, added);
+    return added;
+}
+
+float MarkdownTextLayout::Measures::FontMeasures::wordWidth(juce::CharPointer_UTF8 begin, juce::CharPointer_UTF8 end)
+{
+    std::string word(begin.getAddress(), (size_t)(end.getAddress() - begin.getAddress()));
+
+    if (const auto it = words.find(word); it != words.end())
+        return it->second;
+
+    const auto w = (*measure)(font, juce::String(begin, end));
+    words.emplace(std::move(word), w);
+    return w;
+}
+
+MarkdownTextLayout::Measures::FontMeasures& MarkdownTextLayout::Measures::forFont(const juce::Font& f)
+{
+    for (auto& entry : fonts)
+        if (entry.font == f)
+            return entry;
+
+    // a text of many fonts keeps the latest few
+    if (fonts.size() >= 16)
+        fonts.erase(fonts.begin());
+
+    fonts.push_back({f, &measure, {}, {}});
+    return fonts.back();
+}
+
+MarkdownTextLayout::StringWidthFunction MarkdownTextLayout::withDefault(StringWidthFunction f)
+{
+    if (!f)
+        f = [](const juce::Font& font, const juce::String& s) { return font.getStringWidthFloat(s); };
+
+    return f;
+}
+
+const juce::GlyphArrangement& MarkdownTextLayout::noGlyphs()
+{
+    // a copy of an empty arrangement has no storage
+    static const juce::GlyphArrangement empty;
+    return empty;
+}
+
 bool MarkdownTextLayout::isCodeFont(const juce::Font& f)
 {
     static const auto codeName = juce::Font("Consolas", 14.0f, juce::Font::plain).getTypefaceName();
@@ -248,12 +235,9 @@ bool MarkdownTextLayout::isCodeFont(const juce::Font& f)
 }
 
 MarkdownTextLayout::MarkdownTextLayout(const juce::AttributedString& block, float width, StringWidthFunction measure,
-                                       bool plainLinks)
-    : widthFunction(std::move(measure))
+                                       bool plainLinks, Measures* shared)
+    : widthFunction(withDefault(std::move(measure)))
 {
-    if (!widthFunction)
-        widthFunction = [](const juce::Font& f, const juce::String& s) { return f.getStringWidthFloat(s); };
-
     if (width <= 0.0f)
         return;
 
@@ -263,8 +247,8 @@ MarkdownTextLayout::MarkdownTextLayout(const juce::AttributedString& block, floa
     const int textLength = text.length();
     float x = 0.0f, y = 0.0f;
     bool breakAllowed = false;
-    CharacterCache characters(widthFunction);
-    const juce::GlyphArrangement noGlyphs;
+    std::optional<Measures> own;
+    auto& characters = shared != nullptr ? *shared : own.emplace(widthFunction);
 
     // the runs follow each other: the text is walked once, not counted from its start for each run
     auto runStart = text.getCharPointer();
@@ -290,11 +274,9 @@ MarkdownTextLayout::MarkdownTextLayout(const juce::AttributedString& block, floa
 
         x += 2.0f;
 
-        // the run's glyphs go straight into the arrangement they are drawn
-        // from; a link's starts as a copy of an empty one, which holds no
-        // storage (a new arrangement makes room for 128 glyphs)
+        // the run's glyphs go straight into the arrangement they are drawn from
         if (isLink)
-            linkTexts.push_back(noGlyphs);
+            linkTexts.push_back(noGlyphs());
 
         auto& runGlyphs =
             isLink ? (plainLinks ? normalText : linkTexts.back()) : (isCode && !plainLinks ? codeText : normalText);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -28,12 +29,52 @@ public:
         juce::Range<int> range;
     };
 
+    /** The glyph number and width of each character of a font, and the width
+        of each word, asked of the font and of the width callable once per
+        font and character or word: a text has few fonts, and uses the same
+        letters and words over and over. The layouts of one width callable
+        may share one (the rows of a list or table). */
+    class Measures
+    {
+    public:
+        explicit Measures(StringWidthFunction f);
+
+        struct Character
+        {
+            int glyph;
+            float width;
+        };
+
+        struct FontMeasures
+        {
+            Character operator()(juce::juce_wchar c);
+            float wordWidth(juce::CharPointer_UTF8 begin, juce::CharPointer_UTF8 end);
+
+            juce::Font font;
+            const StringWidthFunction* measure;
+            std::unordered_map<juce::juce_wchar, Character> characters;
+            std::unordered_map<std::string, float> words;
+        };
+
+        FontMeasures& forFont(const juce::Font& f);
+
+    private:
+        StringWidthFunction measure;
+        std::vector<FontMeasures> fonts;
+
+        JUCE_DECLARE_NON_COPYABLE(Measures)
+    };
+
     MarkdownTextLayout() = default;
 
     /** Lays the block out at once; width 0 gives an empty layout. With
-        plainLinks every glyph goes into the normal text. */
+        plainLinks every glyph goes into the normal text. The measures, when
+        given, are those of the same width callable. */
     MarkdownTextLayout(const juce::AttributedString& block, float width, StringWidthFunction measure,
-                       bool plainLinks = false);
+                       bool plainLinks = false, Measures* shared = nullptr);
+
+    /** The callable, or the toolkit's font widths when it is empty. */
+    static StringWidthFunction withDefault(StringWidthFunction f);
 
     void addXOffset(float dx);
     void addYOffset(float dy);
@@ -67,10 +108,15 @@ public:
     /** Whether a font is the code font (the typeface of "Consolas"). */
     static bool isCodeFont(const juce::Font& f);
 
+    /** An arrangement without glyphs that holds no storage: a new one makes
+        room for 128 glyphs, and a page makes a layout for each row of its
+        lists and tables. */
+    static const juce::GlyphArrangement& noGlyphs();
+
     MarkdownStyle style;
     StringWidthFunction widthFunction;
-    juce::GlyphArrangement normalText;
-    juce::GlyphArrangement codeText;
+    juce::GlyphArrangement normalText{noGlyphs()};
+    juce::GlyphArrangement codeText{noGlyphs()};
     std::vector<juce::GlyphArrangement> linkTexts;
     juce::RectangleList<float> codeBoxes;
     juce::RectangleList<float> linkBoxes;

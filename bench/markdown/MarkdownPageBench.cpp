@@ -1,8 +1,8 @@
 // A 3000-line page: parsed and laid out at 800 px, parsed alone, and parsed
 // by libcmark and md4c for comparison. Then hostile pages of one paragraph
-// (n links, images, code spans or code links, up to about 4 MB) read, laid
-// out with the toolkit's font widths and drawn into a window at 300 and
-// 800 px.
+// (n links, images, code spans or code links), of one list and of one table
+// (n rows), up to about 4 MB, read, laid out with the toolkit's font widths
+// and drawn into a window at 300 and 800 px.
 
 #include "bench/BenchMain.h"
 #include "markdown/MarkdownRenderer.h"
@@ -115,9 +115,9 @@ juce::String repeated(const char* piece, std::int64_t n)
     return out.toString();
 }
 
-void hostileParagraph(benchmark::State& state, const char* piece)
+void hostilePage(benchmark::State& state, const char* head, const char* piece)
 {
-    const auto text = repeated(piece, state.range(0));
+    const auto text = juce::String(head) + repeated(piece, state.range(0));
     const auto width = (float)state.range(1);
     juce::Image window(juce::Image::ARGB, (int)width, 600, true);
     double parse = 0.0, layout = 0.0, draw = 0.0;
@@ -150,8 +150,19 @@ void hostileParagraph(benchmark::State& state, const char* piece)
     state.counters["draw_ms"] = draw / n;
 }
 
+void hostileParagraph(benchmark::State& state, const char* piece)
+{
+    hostilePage(state, "", piece);
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(hostilePage, listRows, "", "- `getValue` [x](/y)\n")
+    ->ArgsProduct({{2000, 190000}, {300, 800}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostilePage, tableRows, "| A | B |\n|---|---|\n", "| [a](/b) | `c` |\n")
+    ->ArgsProduct({{2000, 220000}, {300, 800}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(hostileParagraph, links, "[link](/page) ")
     ->ArgsProduct({{2000, 20000, 300000}, {300, 800}})
     ->Unit(benchmark::kMillisecond);

@@ -284,6 +284,76 @@ TEST(MarkdownElementTest, SizesFollowTheirRules)
     EXPECT_EQ(p.getElement(1)->createComponent(120)->getWidth(), 120);
 }
 
+TEST(MarkdownElementTest, LargeListsAndTablesAreMeasuredOnceAndDrawnInTheirArea)
+{
+    // the rows of a list or table share their measures: each word and
+    // character is asked of the width callable once, not once per row
+    int asked = 0;
+    const auto counting = [&asked](const juce::Font& f, const juce::String& s)
+    {
+        ++asked;
+        return fixedMeasure(f, s);
+    };
+
+    constexpr int n = 2000;
+    juce::MemoryOutputStream list, table;
+    table << "| A | B |\n|---|---|\n";
+
+    for (int i = 0; i < n; ++i)
+    {
+        list << "- `getValue` call\n";
+        table << "| `getValue` | call |\n";
+    }
+
+    for (const auto* page : {&list, &table})
+    {
+        MarkdownParser p(page->toString(), counting);
+        p.parse();
+        ASSERT_EQ(p.getNumElements(), 1);
+        asked = 0;
+        p.getElement(0)->getHeightForWidth(400.0f);
+        EXPECT_LT(asked, 40) << "asked " << asked << " times for " << n << " rows";
+    }
+
+    // a list's text to copy is written once, however many rows
+    juce::MemoryOutputStream longList;
+
+    for (int i = 0; i < 200000; ++i)
+        longList << "- getValue\n";
+
+    MarkdownParser big(longList.toString(), fixedMeasure);
+    big.parse();
+    EXPECT_EQ(big.getElement(0)->getTextToCopy().length(), 200000 * 11);
+
+    // rows that do not fit the area given are not drawn over its bottom edge:
+    // drawn into the height of one row, four rows look like that one row
+    const auto drawn = [](const char* page, float areaHeight)
+    {
+        MarkdownParser p(page, fixedMeasure);
+        p.parse();
+        auto* e = p.getElement(0);
+        const auto height = e->getHeightForWidth(200.0f);
+        juce::Image img(juce::Image::ARGB, 200, 200, true);
+        juce::Graphics g(img);
+        e->draw(g, {0.0f, 0.0f, 200.0f, areaHeight > 0.0f ? areaHeight : height});
+        return std::make_pair(img, height);
+    };
+
+    for (const auto& [one, four] : {std::pair<const char*, const char*>{"- a", "- a\n- b\n- c\n- d"},
+                                    {"| A |\n|---|\n| a |", "| A |\n|---|\n| a |\n| b |\n| c |"}})
+    {
+        const auto [oneImage, oneHeight] = drawn(one, 0.0f);
+        const auto fourImage = drawn(four, oneHeight).first;
+        int differing = 0;
+
+        for (int x = 0; x < 200; ++x)
+            for (int y = 0; y < 200; ++y)
+                differing += oneImage.getPixelAt(x, y) != fourImage.getPixelAt(x, y) ? 1 : 0;
+
+        EXPECT_EQ(differing, 0) << four;
+    }
+}
+
 TEST(MarkdownElementTest, AnActionButtonIsMadeOnceAndShowsItsText)
 {
     MarkdownParser p({}, fixedMeasure);
