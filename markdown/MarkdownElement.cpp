@@ -2,6 +2,7 @@
 
 #include "markdown/MarkdownCodeComponentBase.h"
 #include "markdown/MarkdownDatabaseHolder.h"
+#include "markdown/SearchHitList.h"
 #include "markdown/SnapshotMarkdownCodeComponent.h"
 
 #include <algorithm>
@@ -328,7 +329,7 @@ void MarkdownParser::BulletPointList::draw(juce::Graphics& g, juce::Rectangle<fl
 
 void MarkdownParser::BulletPointList::searchInContent(const juce::String& s)
 {
-    juce::RectangleList<float> all;
+    SearchHitList all;
     float y = itemGap;
 
     for (auto& r : rows)
@@ -343,7 +344,7 @@ void MarkdownParser::BulletPointList::searchInContent(const juce::String& s)
 
     searchResults.clear();
 
-    for (const auto& r : all)
+    for (const auto& r : all.toRectangleList())
         searchResults.add(r);
 }
 

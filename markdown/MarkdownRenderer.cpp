@@ -1,6 +1,7 @@
 #include "markdown/MarkdownRenderer.h"
 
 #include "markdown/MarkdownElement.h"
+#include "markdown/SearchHitList.h"
 
 #include <algorithm>
 
@@ -188,7 +189,7 @@ MarkdownLink MarkdownRenderer::getLinkAt(juce::Point<float> position, juce::Rect
 juce::RectangleList<float> MarkdownRenderer::searchInContent(const juce::String& searchText)
 {
     parseIfNeeded();
-    juce::RectangleList<float> hits;
+    SearchHitList hits;
     float y = 0.0f;
 
     for (const auto& e : elements)
@@ -202,7 +203,7 @@ juce::RectangleList<float> MarkdownRenderer::searchInContent(const juce::String&
         y += e->getTopMargin() + e->getLastHeight();
     }
 
-    return hits;
+    return hits.toRectangleList();
 }
 
 float MarkdownRenderer::getAnchorY(const juce::String& anchor)

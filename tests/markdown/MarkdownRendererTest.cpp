@@ -54,6 +54,15 @@ TEST(MarkdownRendererTest, StacksElementsAndAnswersPositions)
     EXPECT_GE(hits.getRectangle(0).getY(), above);
     EXPECT_TRUE(r.searchInContent("x").isEmpty()) << "one character finds nothing";
 
+    // a page of a million hits: a rectangle list that compares each hit with
+    // all before it does not finish
+    const auto many = juce::String::repeatedString("needle ", 1000000);
+    MarkdownRenderer haystack(many, fixedMeasure);
+    haystack.getHeightForWidth(1000.0f);
+    const auto manyHits = haystack.searchInContent("needle");
+    ASSERT_EQ(manyHits.getNumRectangles(), 1000000);
+    EXPECT_GT(manyHits.getRectangle(999999).getY(), manyHits.getRectangle(0).getY());
+
     // anchors: none inside the first headline, the later one below it
     EXPECT_EQ(r.getAnchorForY(5), "");
     EXPECT_EQ(r.getAnchorForY((int)total - 1), "#second-part");
