@@ -1,7 +1,9 @@
 // Hostile SVG documents read through the checked reader and drawn fitted to
 // 16 pixels: n sibling paths in one group (the toolkit's reader refits a
 // group for each child it adds), and groups of 2000 paths, as many as the
-// checked reader lets a group hold, up to as many elements as it reads.
+// checked reader lets a group hold, up to as many elements as it reads; and
+// one stroked path of many segments (up to 4 MB) drawn at 16 and 512
+// pixels, its reading and drawing timed apart.
 
 #include "bench/BenchMain.h"
 #include "core/gui/CheckedSvgReader.h"
@@ -53,8 +55,47 @@ void readAndDraw(benchmark::State& state, std::int64_t perGroup)
     state.counters["read"] = read ? 1.0 : 0.0;
 }
 
+/** One stroked path of n segments, read and drawn to a square of the side given, the two timed apart. */
+void longPath(benchmark::State& state)
+{
+    juce::MemoryOutputStream out;
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\"><path stroke=\"black\" d=\"M0 0 ";
+
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        out << "L1 1 L2 0 ";
+
+    out << "\"/></svg>";
+    const auto text = out.toString();
+    const auto side = (int)state.range(1);
+    juce::Image img(juce::Image::ARGB, side, side, true);
+    double read = 0.0, draw = 0.0;
+
+    for (auto _ : state)
+    {
+        auto t = juce::Time::getMillisecondCounterHiRes();
+        auto d = runa::CheckedSvgReader::createDrawable(text);
+        read += juce::Time::getMillisecondCounterHiRes() - t;
+        t = juce::Time::getMillisecondCounterHiRes();
+
+        if (d != nullptr)
+        {
+            juce::Graphics g(img);
+            d->setTransformToFit(img.getBounds().toFloat(), juce::RectanglePlacement::centred);
+            d->draw(g, 1.0f);
+        }
+
+        draw += juce::Time::getMillisecondCounterHiRes() - t;
+    }
+
+    const auto n = (double)state.iterations();
+    state.counters["bytes"] = (double)text.getNumBytesAsUTF8();
+    state.counters["read_ms"] = read / n;
+    state.counters["draw_ms"] = draw / n;
+}
+
 } // namespace
 
+BENCHMARK(longPath)->ArgsProduct({{40000, 400000}, {16, 512}})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readAndDraw, siblings, 0)->Arg(2000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readAndDraw, groupsOf2000, 2000)->Arg(20000)->Arg(49000)->Unit(benchmark::kMillisecond);
 
