@@ -54,14 +54,14 @@ TEST(MarkdownRendererTest, StacksElementsAndAnswersPositions)
     EXPECT_GE(hits.getRectangle(0).getY(), above);
     EXPECT_TRUE(r.searchInContent("x").isEmpty()) << "one character finds nothing";
 
-    // a page of a million hits: a rectangle list that compares each hit with
-    // all before it does not finish
-    const auto many = juce::String::repeatedString("needle ", 1000000);
-    MarkdownRenderer haystack(many, fixedMeasure);
+    // a page of 2.5 million hits: a rectangle list that compares each hit
+    // with all before it takes over an hour here (a million took 5 minutes)
+    constexpr int n = 2500000;
+    MarkdownRenderer haystack(juce::String::repeatedString("ab", n), fixedMeasure);
     haystack.getHeightForWidth(1000.0f);
-    const auto manyHits = haystack.searchInContent("needle");
-    ASSERT_EQ(manyHits.getNumRectangles(), 1000000);
-    EXPECT_GT(manyHits.getRectangle(999999).getY(), manyHits.getRectangle(0).getY());
+    const auto manyHits = haystack.searchInContent("ab");
+    ASSERT_EQ(manyHits.getNumRectangles(), n);
+    EXPECT_GT(manyHits.getRectangle(n - 1).getX(), manyHits.getRectangle(0).getX());
 
     // anchors: none inside the first headline, the later one below it
     EXPECT_EQ(r.getAnchorForY(5), "");
