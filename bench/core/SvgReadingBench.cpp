@@ -1,9 +1,10 @@
 // Hostile SVG documents read through the checked reader and drawn fitted to
 // 16 pixels: n sibling paths in one group (the toolkit's reader refits a
 // group for each child it adds), and groups of 2000 paths, as many as the
-// checked reader lets a group hold, up to as many elements as it reads; and
-// one stroked path of many segments (up to 4 MB) drawn at 16 and 512
-// pixels, its reading and drawing timed apart.
+// checked reader lets a group hold, up to as many elements as it reads
+// (refused once their strokes cross the drawing too often); and one stroked
+// path of many segments (up to 4 MB) drawn at 16, 512 and 2048 pixels, its
+// reading and drawing timed apart ("read" 0: refused).
 
 #include "bench/BenchMain.h"
 #include "core/gui/CheckedSvgReader.h"
@@ -69,12 +70,14 @@ void longPath(benchmark::State& state)
     const auto side = (int)state.range(1);
     juce::Image img(juce::Image::ARGB, side, side, true);
     double read = 0.0, draw = 0.0;
+    bool wasRead = false;
 
     for (auto _ : state)
     {
         auto t = juce::Time::getMillisecondCounterHiRes();
         auto d = runa::CheckedSvgReader::createDrawable(text);
         read += juce::Time::getMillisecondCounterHiRes() - t;
+        wasRead = d != nullptr;
         t = juce::Time::getMillisecondCounterHiRes();
 
         if (d != nullptr)
@@ -89,13 +92,14 @@ void longPath(benchmark::State& state)
 
     const auto n = (double)state.iterations();
     state.counters["bytes"] = (double)text.getNumBytesAsUTF8();
+    state.counters["read"] = wasRead ? 1.0 : 0.0;
     state.counters["read_ms"] = read / n;
     state.counters["draw_ms"] = draw / n;
 }
 
 } // namespace
 
-BENCHMARK(longPath)->ArgsProduct({{40000, 400000}, {16, 512}})->Unit(benchmark::kMillisecond);
+BENCHMARK(longPath)->ArgsProduct({{3000, 40000, 400000}, {16, 512, 2048}})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readAndDraw, siblings, 0)->Arg(2000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readAndDraw, groupsOf2000, 2000)->Arg(20000)->Arg(49000)->Unit(benchmark::kMillisecond);
 

@@ -553,6 +553,42 @@ bool isSafePicture(const juce::XmlElement& e)
     return w >= 1.0f && h >= 1.0f && w <= limit && h <= limit;
 }
 
+/** The vertical distance between the ends of every line the outlines of
+    the drawable's shapes (fill and stroke) are cut into, added up, in the
+    coordinates the transform leads to: the software renderer works on each
+    pixel row each line crosses. */
+double verticalOutlineLength(const juce::Drawable& d, const juce::AffineTransform& toRoot)
+{
+    const auto transform = d.getTransform().followedBy(toRoot);
+    double length = 0.0;
+
+    if (const auto* shape = dynamic_cast<const juce::DrawablePath*>(&d))
+    {
+        for (const auto* path : {&shape->getPath(), &shape->getStrokePath()})
+        {
+            juce::PathFlatteningIterator it(*path, transform);
+
+            while (it.next())
+                length += std::abs((double)it.y2 - (double)it.y1);
+        }
+    }
+
+    for (const auto* child : d.getChildren())
+        if (const auto* drawable = dynamic_cast<const juce::Drawable*>(child))
+            length += verticalOutlineLength(*drawable, transform);
+
+    return length;
+}
+
+/** How many times the drawable's outlines run from its top to its bottom,
+    measured with the drawable scaled to a fixed size, so that curves flatten
+    into as many lines whatever its coordinates. */
+double outlineCrossings(const juce::Drawable& d, float extent)
+{
+    constexpr float side = 512.0f;
+    return verticalOutlineLength(d, juce::AffineTransform::scale(side / extent)) / side;
+}
+
 } // namespace checked_svg_reader_cpp
 
 bool CheckedSvgReader::isSafePathData(const juce::String& pathData)
@@ -860,6 +896,9 @@ std::unique_ptr<juce::Drawable> CheckedSvgReader::createDrawable(const juce::Xml
         const auto extent = std::max(bounds.getWidth(), bounds.getHeight());
 
         if (!std::isfinite(extent) || (!bounds.isEmpty() && extent < minExtent))
+            return {};
+
+        if (!bounds.isEmpty() && checked_svg_reader_cpp::outlineCrossings(*d, extent) > maxOutlineCrossings)
             return {};
     }
 

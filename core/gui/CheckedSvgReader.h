@@ -25,7 +25,8 @@ namespace runa
     has at most maxElements elements and each of them at most maxChildren;
     and a drawable whose content is smaller than minExtent (but not empty)
     is not made, since fitting it to an area would scale it past the
-    toolkit's int arithmetic. */
+    toolkit's int arithmetic, nor one whose outlines cross it more than
+    maxOutlineCrossings times, which would take seconds to draw. */
 struct CheckedSvgReader
 {
     static constexpr int maxNestingDepth = 256;
@@ -38,6 +39,13 @@ struct CheckedSvgReader
 
     /** Nor those whose drawable, not empty, is smaller than this on its longer side. */
     static constexpr float minExtent = 1.0e-3f;
+
+    /** Nor those whose shapes' outlines, added up, run from top to bottom
+        more than this many times the drawable's longer side: drawing one
+        costs the renderer about that many lines for each pixel of the side
+        it is drawn at (a path crossing it 10,000 times takes about half a
+        second to draw at 2048 pixels). */
+    static constexpr double maxOutlineCrossings = 10000.0;
 
     /** Documents with more "use" links than this are not read. */
     static constexpr int maxLinks = 1024;

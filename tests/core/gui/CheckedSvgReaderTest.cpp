@@ -159,6 +159,15 @@ TEST(CheckedSvgReader, RefusesWhatTheToolkitsReaderCannotTake)
         {"a path of tiny coordinates", svg("<path d=\"M0 0L1e-30 1e-30L0 1e-30z\"/>"), false},
         {"an icon scaled down", svg("<g transform=\"scale(0.01)\"><path d=\"M2 2h20v20H2z\"/></g>"), true},
         {"a scale of zero", svg("<g transform=\"scale(0)\"><path d=\"M2 2h20v20H2z\"/></g>"), true},
+        // outlines that cross the drawing so often that drawing it takes seconds
+        {"a stroked path across its height 20,000 times",
+         svg("<path stroke=\"black\" d=\"M0 0 " + repeated("L1 1 L2 0 ", 10000) + "\"/>"), false},
+        {"the same across a drawing 20 times as wide",
+         svg("<path stroke=\"black\" d=\"M0 0 " + repeated("L1 1 L2 0 ", 10000) +
+             "\"/><rect x=\"40\" width=\"1\" height=\"1\"/>"),
+         true},
+        {"as many sibling strokes across the drawing as a group may hold",
+         svg(repeated("<path stroke=\"black\" d=\"M0 0V100\"/>", CheckedSvgReader::maxChildren)), true},
         {"a large clip path on many elements",
          svg("<clipPath id=\"c\">" + repeated("<rect width=\"5\" height=\"5\"/>", 400) +
              "</clipPath><g clip-path=\"url(#c)\">" + repeated("<rect width=\"10\" height=\"10\"/>", 400) + "</g>"),
