@@ -534,10 +534,19 @@ RootObject::FunctionObject::FunctionObject() noexcept : layoutNumber(function_ca
 
 RootObject::FunctionObject::~FunctionObject()
 {
+    // Inside the work list, what these release joins it instead of going
+    // down a chain of function values by recursion.
     if (lastScope != nullptr)
         VarGraph::releaseIfLast(*lastScope);
 
     VarGraph::clear(capturedLocalValues);
+    VarGraph::clear(getProperties());
+}
+
+bool RootObject::FunctionObject::holdsValues() const noexcept
+{
+    return lastScope != nullptr || VarGraph::holdsContainer(capturedLocalValues) ||
+           VarGraph::holdsContainer(const_cast<FunctionObject*>(this)->getProperties());
 }
 
 namespace function_call_helpers
@@ -933,6 +942,7 @@ RootObject::InlineFunction::Object::~Object()
 {
     dynamicFunctionCall.reset();
     body.reset();
+    VarGraph::clear(getProperties());
 }
 
 int RootObject::InlineFunction::Object::getParameterIndex(const juce::Identifier& id) const noexcept

@@ -2,6 +2,7 @@
 
 #include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/CallScope.h"
+#include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/ObjectWithJSONConverter.h"
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/fixobj/ObjectReference.h"
@@ -74,10 +75,21 @@ static bool holdsContainers(const juce::var& v) noexcept
     }
 
     // A plain object is told by its type alone: no cast for the other objects
-    // (a function value let go of, an API object).
+    // (an API object).
     auto* o = VarKind::objectOf(v);
 
-    if (o == nullptr || !(&typeid(*o) == &typeid(juce::DynamicObject) || &typeid(*o) == &typeid(CallScope)))
+    if (o == nullptr)
+        return false;
+
+    // Function values release what they hold with VarGraph as they go: a
+    // chain of them goes link by link through the work list.
+    if (auto* f = RunaJavascriptEngine::RootObject::FunctionCall::asFunctionObject(o))
+        return f->holdsValues();
+
+    if (auto* f = RunaJavascriptEngine::RootObject::FunctionCall::asInlineFunction(o))
+        return VarGraph::holdsContainer(f->getProperties());
+
+    if (!(&typeid(*o) == &typeid(juce::DynamicObject) || &typeid(*o) == &typeid(CallScope)))
         return false;
 
     for (auto& nv : static_cast<juce::DynamicObject*>(o)->getProperties())

@@ -366,6 +366,57 @@ INSTANTIATE_TEST_SUITE_P(
         DeepHolderCase{"ObjectWithADeepField", "var x = O.parseAsJSON().name;", "field"}),
     [](const ::testing::TestParamInfo<DeepHolderCase>& info) { return std::string(info.param.name); });
 
+/** A chain of 20,000 function values, each holding the next in a property,
+    a captured value or the variables of its last call, dropped by the
+    script (x is "dropped") or left to the engine's end (x is "kept"). */
+class FunctionValueChains : public ::testing::TestWithParam<DeepHolderCase>
+{
+};
+
+TEST_P(FunctionValueChains, LetGoOfTheChainOnASmallStack)
+{
+    juce::String error, x;
+
+    runWithStack(512 * 1024,
+                 [&]
+                 {
+                     RunaJavascriptEngine engine;
+                     error = engine.runCode(GetParam().code).getErrorMessage();
+                     x = engine.evaluateExpression("x").toString();
+                 });
+
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(x, GetParam().x);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunaJavascriptEngineStack, FunctionValueChains,
+    ::testing::Values(
+        DeepHolderCase{"Property",
+                       "var base = function() { return 1; }; var f = 0;"
+                       "for (var i = 0; i < 20000; i++) { var g = base.clone(); g.prev = f; f = g; }"
+                       "g = 0; f = 0; var x = 'dropped';",
+                       "dropped"},
+        DeepHolderCase{"PropertyAtTheEnd",
+                       "var base = function() { return 1; }; var f = 0;"
+                       "for (var i = 0; i < 20000; i++) { var g = base.clone(); g.prev = f; f = g; } var x = 'kept';",
+                       "kept"},
+        // the function the expression gives keeps the last link captured
+        DeepHolderCase{"CapturedValueAtTheEnd",
+                       "var f = 0; for (var i = 0; i < 20000; i++) { var g = function [f]() { return 1; };"
+                       "f = g.clone(); } var x = 'kept';",
+                       "kept"},
+        DeepHolderCase{"VariablesOfTheLastCall",
+                       "var base = function(a) { var keep = a; return 1; }; var f = 0;"
+                       "for (var i = 0; i < 20000; i++) { var g = base.clone(); g(f); f = g; }"
+                       "g = 0; f = 0; var x = 'dropped';",
+                       "dropped"},
+        DeepHolderCase{"PlainObjectsInAProperty",
+                       "var l = 0; for (var i = 0; i < 20000; i++) l = {next: l};"
+                       "var base = function() { return 1; }; base.keep = l; l = 0; var x = 'kept';",
+                       "kept"}),
+    [](const ::testing::TestParamInfo<DeepHolderCase>& info) { return std::string(info.param.name); });
+
 TEST(RunaJavascriptEngineLifetime, AnEngineDeletedAsItsThreadEndsDeletesItsProgram)
 {
     // a thread-local holder made before the thread deleted any program lets
