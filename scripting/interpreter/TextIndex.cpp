@@ -1,10 +1,11 @@
 #include "scripting/interpreter/TextIndex.h"
 
+#include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/VarKind.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -315,21 +316,25 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
         e->release();
     }
 
+    const auto textSize = numBytes >= 0 ? static_cast<size_t>(numBytes) : std::strlen(text.toRawUTF8());
+    const auto newSize = textSize + pieceSize;
+
+    if (!MemoryGuard::canHoldText(newSize))
+        throw std::bad_alloc();
+
     if (text.getReferenceCount() != 1 || text.isEmpty())
     {
         text += piece;
         return;
     }
 
-    if (numBytes < 0)
-        numBytes = static_cast<int>(std::strlen(text.toRawUTF8()));
-
-    const auto newSize = static_cast<size_t>(numBytes) + pieceSize;
+    numBytes = static_cast<int>(textSize);
 
     if (newSize + 1 > capacity)
     {
         // doubling keeps a run of appends linear in the final length
-        const auto reserved = juce::jmax(newSize, 2 * static_cast<size_t>(numBytes));
+        const auto reserved = juce::jmax(
+            newSize, juce::jmin(2 * static_cast<size_t>(numBytes), static_cast<size_t>(MemoryGuard::maximumTextBytes)));
         text.preallocateBytes(reserved);
         capacity = reserved + 1;
     }
@@ -338,8 +343,7 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
     std::memcpy(bytes + numBytes, pieceBytes, pieceSize);
     bytes[newSize] = 0;
 
-    if (newSize < static_cast<size_t>(minimumKeptBytes) ||
-        newSize > static_cast<size_t>(std::numeric_limits<int>::max()))
+    if (newSize < static_cast<size_t>(minimumKeptBytes))
         return;
 
     if (e == nullptr)
