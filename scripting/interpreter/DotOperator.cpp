@@ -2,6 +2,7 @@
 
 #include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/BinaryOperator.h"
+#include "scripting/interpreter/IndexedObject.h"
 #include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/TextIndex.h"
 #include "scripting/interpreter/UnqualifiedName.h"
@@ -150,10 +151,33 @@ ReleasingVar RootObject::DotOperator::evaluate(const EvaluationScope& scope) con
 juce::DynamicObject* RootObject::DotOperator::asPlainObject(const juce::var& v) const noexcept
 {
     // A plain object (the common case) without the cast.
-    if (auto* o = VarKind::objectOf(v); o != nullptr && &typeid(*o) == &typeid(juce::DynamicObject) && !childIsLength)
+    if (auto* o = VarKind::objectOf(v);
+        o != nullptr && (&typeid(*o) == &typeid(IndexedObject) || &typeid(*o) == &typeid(juce::DynamicObject)) &&
+        !childIsLength)
         return static_cast<juce::DynamicObject*>(o);
 
     return nullptr;
+}
+
+juce::var* RootObject::DotOperator::findMember(juce::DynamicObject& o) const
+{
+    auto& values = o.getProperties();
+
+    if (auto* value = memberSlot.findAtHint(values, child))
+        return value;
+
+    if (auto* indexed = IndexedObject::cast(&o))
+    {
+        const int i = indexed->indexOf(child);
+
+        if (i < 0)
+            return nullptr;
+
+        memberSlot.setHint(i);
+        return values.getVarPointerAt(i);
+    }
+
+    return memberSlot.find(values, child);
 }
 
 const juce::var* RootObject::DotOperator::findStorage(const EvaluationScope& scope) const
@@ -162,7 +186,7 @@ const juce::var* RootObject::DotOperator::findStorage(const EvaluationScope& sco
 
     if (auto* stored = parent->storageOf(scope))
         if (auto* o = asPlainObject(*stored))
-            return memberSlot.find(o->getProperties(), child);
+            return findMember(*o);
 
     return nullptr;
 }
@@ -171,7 +195,7 @@ ReleasingVar RootObject::DotOperator::readMember(const juce::var& v) const
 {
     if (auto* o = asPlainObject(v))
     {
-        if (auto* value = memberSlot.find(o->getProperties(), child))
+        if (auto* value = findMember(*o))
             return *value;
 
         return {};

@@ -36,6 +36,9 @@ private:
         properties, or null. */
     juce::DynamicObject* asPlainObject(const juce::var& v) const noexcept;
 
+    /** The member's value among a plain object's properties, or null. */
+    juce::var* findMember(juce::DynamicObject& o) const;
+
     NameSlotCache memberSlot;
     const bool childIsLength;
     mutable std::atomic<bool> storeNoted{false};

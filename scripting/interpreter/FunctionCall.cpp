@@ -4,6 +4,7 @@
 #include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/DebugInformation.h"
 #include "scripting/interpreter/DotOperator.h"
+#include "scripting/interpreter/IndexedObject.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/NameSlotCache.h"
 #include "scripting/interpreter/UnqualifiedName.h"
@@ -335,7 +336,7 @@ juce::var RootObject::FunctionCall::findFunction(const EvaluationScope& scope, c
 
     if (auto* o = target.getDynamicObject())
     {
-        if (auto* v = o->getProperties().getVarPointer(functionName))
+        if (auto* v = IndexedObject::find(*o, functionName))
             return *v;
 
         // Chains of any length are followed; one that leads back into itself
@@ -350,7 +351,7 @@ juce::var RootObject::FunctionCall::findFunction(const EvaluationScope& scope, c
             if (p == kept)
                 break;
 
-            if (auto* v = p->getProperties().getVarPointer(functionName))
+            if (auto* v = IndexedObject::find(*p, functionName))
                 return *v;
 
             if (++stepsSinceKept == distance)

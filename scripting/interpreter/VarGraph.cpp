@@ -3,6 +3,7 @@
 #include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/FunctionCall.h"
+#include "scripting/interpreter/IndexedObject.h"
 #include "scripting/interpreter/ObjectWithJSONConverter.h"
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/fixobj/ObjectReference.h"
@@ -89,7 +90,8 @@ static bool holdsContainers(const juce::var& v) noexcept
     if (auto* f = RunaJavascriptEngine::RootObject::FunctionCall::asInlineFunction(o))
         return VarGraph::holdsContainer(f->getProperties());
 
-    if (!(&typeid(*o) == &typeid(juce::DynamicObject) || &typeid(*o) == &typeid(CallScope)))
+    if (!(&typeid(*o) == &typeid(IndexedObject) || &typeid(*o) == &typeid(juce::DynamicObject) ||
+          &typeid(*o) == &typeid(CallScope)))
         return false;
 
     for (auto& nv : static_cast<juce::DynamicObject*>(o)->getProperties())
@@ -368,7 +370,7 @@ juce::var VarGraph::clone(const juce::var& value)
         if (o == nullptr || !isPlainObject(*o))
             return source.clone();
 
-        juce::DynamicObject::Ptr copy(new juce::DynamicObject());
+        juce::DynamicObject::Ptr copy(new IndexedObject());
         copy->getProperties() = o->getProperties();
 
         auto& sourceValues = o->getProperties();
@@ -659,7 +661,9 @@ void VarGraph::append(juce::NamedValueSet& set, const juce::Identifier& name, co
 
 void VarGraph::setProperty(juce::DynamicObject& object, const juce::Identifier& name, const juce::var& value)
 {
-    if (isPlainObject(object))
+    if (auto* o = IndexedObject::cast(&object))
+        o->assign(name, value);
+    else if (isPlainObject(object))
         assign(object.getProperties(), name, value);
     else
         object.setProperty(name, value);
@@ -697,7 +701,7 @@ bool VarGraph::isPlainObject(const juce::DynamicObject& object) noexcept
     // comparing addresses spares the name comparison of type_info's ==. A
     // call's variables are a plain object to scripts.
     const auto* type = &typeid(object);
-    return type == &typeid(juce::DynamicObject) || type == &typeid(CallScope);
+    return type == &typeid(IndexedObject) || type == &typeid(juce::DynamicObject) || type == &typeid(CallScope);
 }
 
 juce::DynamicObject* VarGraph::asDynamicObject(const juce::var& value) noexcept
@@ -707,7 +711,7 @@ juce::DynamicObject* VarGraph::asDynamicObject(const juce::var& value) noexcept
     if (o == nullptr)
         return nullptr;
 
-    if (&typeid(*o) == &typeid(juce::DynamicObject))
+    if (&typeid(*o) == &typeid(IndexedObject) || &typeid(*o) == &typeid(juce::DynamicObject))
         return static_cast<juce::DynamicObject*>(o);
 
     return value.getDynamicObject();
