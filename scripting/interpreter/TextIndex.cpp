@@ -144,7 +144,8 @@ struct Entry
 
 struct Cache
 {
-    static constexpr int numEntries = 4;
+    // Enough for a table built column by column (cols[j % n] += cell).
+    static constexpr int numEntries = 16;
 
     Entry* find(const char* bytes) noexcept
     {
