@@ -42,10 +42,13 @@ struct Entry
         capacity = 0;
         forgetPositions();
 
-        oneBytePerChar = true;
+        // one pass the compiler can vectorise
+        unsigned char highBits = 0;
 
         for (int i = 0; i < byteCount; ++i)
-            oneBytePerChar = oneBytePerChar && static_cast<unsigned char>(bytes[i]) < 0x80;
+            highBits |= static_cast<unsigned char>(bytes[i]);
+
+        oneBytePerChar = highBits < 0x80;
     }
 
     void forgetPositions()
@@ -333,9 +336,15 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
 
     if (newSize + 1 > capacity)
     {
-        // doubling keeps a run of appends linear in the final length
-        const auto reserved = juce::jmax(
-            newSize, juce::jmin(2 * static_cast<size_t>(numBytes), static_cast<size_t>(MemoryGuard::maximumTextBytes)));
+        // Storage in powers of two keeps a run of appends linear in the final
+        // length, and a text the index no longer keeps (its room unknown)
+        // finds the room it has without a copy when it asks for its own.
+        size_t room = 64;
+
+        while (room < newSize + 1)
+            room *= 2;
+
+        const auto reserved = juce::jmin(room - 1, static_cast<size_t>(MemoryGuard::maximumTextBytes));
         text.preallocateBytes(reserved);
         capacity = reserved + 1;
     }
