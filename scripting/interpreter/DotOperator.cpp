@@ -460,50 +460,47 @@ juce::var* RootObject::ArraySubscript::valueAt(const Place& place)
 
 void RootObject::ArraySubscript::storeAt(const Place& place, const juce::var& newValue) const
 {
-    if (place.object != nullptr)
-    {
-        if (!place.name.isNull())
-            VarGraph::setProperty(*place.object, place.name, newValue);
+    if (place.array != nullptr)
+        storeElement(*place.array, place.element, newValue);
+    else if (place.object != nullptr && !place.name.isNull())
+        VarGraph::setProperty(*place.object, place.name, newValue);
+}
 
-        return;
-    }
-
-    auto* a = place.array;
-    const int i = place.element;
-
+void RootObject::ArraySubscript::storeElement(juce::Array<juce::var>& a, int i, const juce::var& newValue) const
+{
     // A store past the end fills the gap with undefined values, as far as
     // the memory holds them; a few past the end grow the array as appends do.
-    if (i > a->size())
+    if (i > a.size())
     {
         constexpr int smallGap = 1024;
 
-        if (i - a->size() > smallGap && !MemoryGuard::canHoldArray(static_cast<juce::int64>(i) + 1, sizeof(juce::var)))
+        if (i - a.size() > smallGap && !MemoryGuard::canHoldArray(static_cast<juce::int64>(i) + 1, sizeof(juce::var)))
             throwError(MemoryGuard::errorMessage);
 
-        a->ensureStorageAllocated(i + 1);
+        a.ensureStorageAllocated(i + 1);
     }
 
-    while (a->size() < i)
-        a->add(juce::var::undefined());
+    while (a.size() < i)
+        a.add(juce::var::undefined());
 
     if (i >= 0)
     {
-        if (i < a->size())
+        if (i < a.size())
         {
             juce::var old(newValue);
-            std::swap(a->getReference(i), old);
+            std::swap(a.getReference(i), old);
             VarGraph::release(old);
         }
         else
-            a->add(newValue);
+            a.add(newValue);
     }
 }
 
 void RootObject::ArraySubscript::storeInto(const juce::var& v, const EvaluationScope& scope,
                                            const juce::var& newValue) const
 {
-    if (v.isArray())
-        return storeAt(placeIn(v, scope), newValue);
+    if (auto* a = v.getArray())
+        return storeElement(*a, VarKind::toInt(index->evaluate(scope)), newValue);
 
     if (auto* b = VarGraph::asBuffer(v))
     {

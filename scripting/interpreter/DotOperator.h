@@ -90,6 +90,7 @@ private:
     ReleasingVar readFrom(const juce::var& v, const EvaluationScope& scope) const;
     void storeInto(const juce::var& v, const EvaluationScope& scope, const juce::var& newValue) const;
     void storeAt(const Place& place, const juce::var& newValue) const;
+    void storeElement(juce::Array<juce::var>& array, int i, const juce::var& newValue) const;
 
     /** The array in place when it is stored and the index is a variable or
         a literal (reading those runs no script code), with the index read
