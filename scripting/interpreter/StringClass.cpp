@@ -127,16 +127,21 @@ static juce::var replace(const Args& a)
     if (found == std::string_view::npos)
         return text;
 
+    // The matches are counted only when the most there can be might make
+    // the text too long.
     const auto pieceBytes = bytesOf(replacement);
-    std::uint64_t numMatches = 0;
+    const std::uint64_t growth = pieceBytes.size() > needle.size() ? pieceBytes.size() - needle.size() : 0;
+    auto numBytes = static_cast<std::uint64_t>(haystack.size());
 
-    for (auto at = found; at != std::string_view::npos; at = haystack.find(needle, at + needle.size()))
-        ++numMatches;
+    if (numBytes + haystack.size() / needle.size() * growth > MemoryGuard::maximumTextBytes)
+    {
+        for (auto at = found; at != std::string_view::npos; at = haystack.find(needle, at + needle.size()))
+            numBytes += growth;
 
-    const auto numBytes = haystack.size() - numMatches * needle.size() + numMatches * pieceBytes.size();
-    checkTextSize(numBytes);
+        checkTextSize(numBytes);
+    }
 
-    juce::MemoryOutputStream out(static_cast<size_t>(numBytes) + 1);
+    juce::MemoryOutputStream out(static_cast<size_t>(numBytes) + 16);
     size_t start = 0;
 
     while (found != std::string_view::npos)
