@@ -310,6 +310,26 @@ struct DeepHolderCase
     const char* x;
 };
 
+/** Runs the script in an engine made on a thread of 512 KB, which also
+    gives it ignore(value); it must run without error and leave x. */
+void expectRunOnASmallStack(const juce::String& code, const char* expectedX)
+{
+    juce::String error, x;
+
+    runWithStack(512 * 1024,
+                 [&]
+                 {
+                     RunaJavascriptEngine engine;
+                     engine.getRoot()->setMethod("ignore",
+                                                 [](const juce::var::NativeFunctionArgs&) -> juce::var { return 1; });
+                     error = engine.runCode(code).getErrorMessage();
+                     x = engine.evaluateExpression("x").toString();
+                 });
+
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(x, expectedX);
+}
+
 class DeepHolders : public ::testing::TestWithParam<DeepHolderCase>
 {
 };
@@ -323,20 +343,7 @@ TEST_P(DeepHolders, LetGoOfDeepDataOnASmallStack)
                                  "for (var i = 0; i < 17; i++) { open += open; close += close; }"
                                  "var D = open + close;"
                                  "var O = '{\"name\": \"field\", \"deep\": ' + open + open + close + close + '}';";
-    juce::String error, x;
-
-    runWithStack(512 * 1024,
-                 [&]
-                 {
-                     RunaJavascriptEngine engine;
-                     engine.getRoot()->setMethod("ignore",
-                                                 [](const juce::var::NativeFunctionArgs&) -> juce::var { return 1; });
-                     error = engine.runCode(prelude + GetParam().code).getErrorMessage();
-                     x = engine.evaluateExpression("x").toString();
-                 });
-
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(x, GetParam().x);
+    expectRunOnASmallStack(prelude + GetParam().code, GetParam().x);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -375,18 +382,7 @@ class FunctionValueChains : public ::testing::TestWithParam<DeepHolderCase>
 
 TEST_P(FunctionValueChains, LetGoOfTheChainOnASmallStack)
 {
-    juce::String error, x;
-
-    runWithStack(512 * 1024,
-                 [&]
-                 {
-                     RunaJavascriptEngine engine;
-                     error = engine.runCode(GetParam().code).getErrorMessage();
-                     x = engine.evaluateExpression("x").toString();
-                 });
-
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(x, GetParam().x);
+    expectRunOnASmallStack(GetParam().code, GetParam().x);
 }
 
 INSTANTIATE_TEST_SUITE_P(
