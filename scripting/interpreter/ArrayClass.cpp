@@ -199,6 +199,16 @@ static juce::var concat(const Args& a)
     if (array == nullptr)
         return {};
 
+    // the whole result must fit, as for any other growth of an array
+    auto total = static_cast<std::int64_t>(array->size());
+
+    for (int i = 0; i < a.numArguments; ++i)
+        if (auto* other = a.arguments[i].getArray())
+            total += other->size();
+
+    if (!MemoryGuard::canHoldArray(total, sizeof(juce::var)))
+        throw juce::String(MemoryGuard::errorMessage);
+
     for (int i = 0; i < a.numArguments; ++i)
     {
         if (auto* other = a.arguments[i].getArray())
