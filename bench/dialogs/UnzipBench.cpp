@@ -1,5 +1,8 @@
 // The installer's unzip task against libzip on the same archive: 2000 files,
 // 100 MB, extracted into a fresh folder each run (MB/s of uncompressed data).
+// Then the destination of one entry name of n folder levels ("a/a/.../f",
+// 2 bytes a level), and the task on an archive of 100 such names of 2,000
+// levels (the names' checks come before anything is written).
 
 #include "bench/BenchMain.h"
 #include "dialogs/UnzipTask.h"
@@ -79,7 +82,9 @@ void unzipTask(benchmark::State& st)
         juce::ZipFile zip(zipFile);
         const auto r = factory::UnzipTask::extract(*job, zip, zipFile.getFullPathName(), target, info, false);
 
-        if (r.failed())
+        if (zip.getNumEntries() != 100)
+            st.SkipWithError("the archive is not read");
+        else if (r.failed())
             st.SkipWithError(r.getErrorMessage().toRawUTF8());
     }
 
@@ -129,7 +134,63 @@ void libzip(benchmark::State& st)
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(NumFiles) * FileBytes);
 }
 
+juce::String deepName(int numLevels)
+{
+    return juce::String::repeatedString("a/", numLevels) + "f";
+}
+
+void deepDestination(benchmark::State& st)
+{
+    const auto target = freshTarget();
+    const auto name = deepName(static_cast<int>(st.range(0)));
+
+    for (auto _ : st)
+        benchmark::DoNotOptimize(runa::multipage::factory::UnzipTask::getDestination(target, name, false));
+}
+
+void deepArchive(benchmark::State& st)
+{
+    using namespace runa::multipage;
+    workFolder().createDirectory();
+    const auto zipFile = workFolder().getChildFile("deep.zip");
+
+    {
+        juce::ZipFile::Builder builder;
+
+        for (int i = 0; i < 100; ++i)
+            builder.addEntry(new juce::MemoryInputStream(juce::MemoryBlock("x", 1), true), 0,
+                             deepName(1999) + juce::String(i), juce::Time::getCurrentTime());
+
+        juce::FileOutputStream out(zipFile);
+        out.setPosition(0);
+        out.truncate();
+        builder.writeToStream(out, nullptr);
+    }
+
+    State::Ptr state = new State(juce::var());
+    juce::ReferenceCountedObjectPtr<factory::BackgroundTask::WaitJob> job =
+        new factory::BackgroundTask::WaitJob(*state, juce::var());
+    const juce::var info(new juce::DynamicObject());
+
+    for (auto _ : st)
+    {
+        st.PauseTiming();
+        const auto target = freshTarget();
+        st.ResumeTiming();
+
+        juce::ZipFile zip(zipFile);
+        const auto r = factory::UnzipTask::extract(*job, zip, zipFile.getFullPathName(), target, info, false);
+
+        if (zip.getNumEntries() != 100)
+            st.SkipWithError("the archive is not read");
+        else if (r.failed())
+            st.SkipWithError(r.getErrorMessage().toRawUTF8());
+    }
+}
+
 BENCHMARK(unzipTask)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(deepDestination)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(deepArchive)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(libzip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
