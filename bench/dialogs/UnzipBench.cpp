@@ -1,8 +1,9 @@
 // The installer's unzip task against libzip on the same archive: 2000 files,
 // 100 MB, extracted into a fresh folder each run (MB/s of uncompressed data).
 // Then the destination of one entry name of n folder levels ("a/a/.../f",
-// 2 bytes a level), and the task on an archive of 100 such names of 2,000
-// levels (the names' checks come before anything is written).
+// 2 bytes a level), and the task on archives of 100 and 500 such names of
+// 2,000 levels (0.8 and 4 MB; the names' checks come before anything is
+// written, then the 1,999 folders are made once).
 
 #include "bench/BenchMain.h"
 #include "dialogs/UnzipTask.h"
@@ -62,16 +63,13 @@ juce::File freshTarget()
     return t;
 }
 
-void unzipTask(benchmark::State& st)
+/** The task on the archive into a fresh target folder, each run timed. */
+void extractEachRun(benchmark::State& st, const juce::File& zipFile, const juce::var& info, int numEntries)
 {
     using namespace runa::multipage;
-    const auto& zipFile = archive();
     State::Ptr state = new State(juce::var());
     juce::ReferenceCountedObjectPtr<factory::BackgroundTask::WaitJob> job =
         new factory::BackgroundTask::WaitJob(*state, juce::var());
-    auto* o = new juce::DynamicObject();
-    o->setProperty("SkipFirstFolder", true);
-    const juce::var info(o);
 
     for (auto _ : st)
     {
@@ -82,12 +80,18 @@ void unzipTask(benchmark::State& st)
         juce::ZipFile zip(zipFile);
         const auto r = factory::UnzipTask::extract(*job, zip, zipFile.getFullPathName(), target, info, false);
 
-        if (zip.getNumEntries() != 100)
+        if (zip.getNumEntries() != numEntries)
             st.SkipWithError("the archive is not read");
         else if (r.failed())
             st.SkipWithError(r.getErrorMessage().toRawUTF8());
     }
+}
 
+void unzipTask(benchmark::State& st)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty("SkipFirstFolder", true);
+    extractEachRun(st, archive(), juce::var(o), NumFiles);
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(NumFiles) * FileBytes);
 }
 
@@ -150,14 +154,13 @@ void deepDestination(benchmark::State& st)
 
 void deepArchive(benchmark::State& st)
 {
-    using namespace runa::multipage;
     workFolder().createDirectory();
     const auto zipFile = workFolder().getChildFile("deep.zip");
 
     {
         juce::ZipFile::Builder builder;
 
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < st.range(0); ++i)
             builder.addEntry(new juce::MemoryInputStream(juce::MemoryBlock("x", 1), true), 0,
                              deepName(1999) + juce::String(i), juce::Time::getCurrentTime());
 
@@ -167,30 +170,12 @@ void deepArchive(benchmark::State& st)
         builder.writeToStream(out, nullptr);
     }
 
-    State::Ptr state = new State(juce::var());
-    juce::ReferenceCountedObjectPtr<factory::BackgroundTask::WaitJob> job =
-        new factory::BackgroundTask::WaitJob(*state, juce::var());
-    const juce::var info(new juce::DynamicObject());
-
-    for (auto _ : st)
-    {
-        st.PauseTiming();
-        const auto target = freshTarget();
-        st.ResumeTiming();
-
-        juce::ZipFile zip(zipFile);
-        const auto r = factory::UnzipTask::extract(*job, zip, zipFile.getFullPathName(), target, info, false);
-
-        if (zip.getNumEntries() != 100)
-            st.SkipWithError("the archive is not read");
-        else if (r.failed())
-            st.SkipWithError(r.getErrorMessage().toRawUTF8());
-    }
+    extractEachRun(st, zipFile, juce::var(new juce::DynamicObject()), static_cast<int>(st.range(0)));
 }
 
 BENCHMARK(unzipTask)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(deepDestination)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(deepArchive)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(deepArchive)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(libzip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
