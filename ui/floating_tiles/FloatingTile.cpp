@@ -853,17 +853,27 @@ juce::String FloatingTile::exportAsJSON() const
 
 bool FloatingTile::loadFromJSON(const juce::String& text)
 {
-    // Each tile level nests two brackets; deeper text is refused before it is read.
-    if (JsonReader::nestsDeeperThan(text, 4 * MaxNestingDepth + 64))
-        return false;
+    const auto data = parseJSON(text);
 
-    juce::var data;
-
-    if (JsonReader::parse(text, data).failed() || data.getDynamicObject() == nullptr)
+    if (data.getDynamicObject() == nullptr)
         return false;
 
     setContent(data);
     return true;
+}
+
+juce::var FloatingTile::parseJSON(const juce::String& text)
+{
+    // Each tile level nests two brackets; deeper text is refused before it is read.
+    if (JsonReader::nestsDeeperThan(text, 4 * MaxNestingDepth + 64))
+        return {};
+
+    juce::var data;
+
+    if (JsonReader::parse(text, data).failed())
+        return {};
+
+    return data;
 }
 
 juce::Component* FloatingTile::editJSON()

@@ -233,6 +233,10 @@ public:
     /** Loads text that parses (and nests no deeper than the layout limit); other text changes nothing. */
     bool loadFromJSON(const juce::String& text);
 
+    /** The JSON of tile text as loadFromJSON reads it: void for text that
+        nests deeper than the layout limit or does not parse. */
+    static juce::var parseJSON(const juce::String& text);
+
     /** Shows the panel's JSON editor as a popup at the move button. */
     juce::Component* editJSON();
 
