@@ -535,6 +535,19 @@ private:
         the Hann window, into the window after the onset. */
     void fillNewestWindow(int n) noexcept;
 
+    /** Starts the note a pick waits for on the estimate p (confidence c):
+        its octave checked, its guards set for the estimates after it.
+        startUnderRinging: a run of close estimates started it; recentRun:
+        the newest samples read it alone; heldUnder: the estimate the strings
+        ringing under a start far over it read (-1 for none); agreedLately:
+        the firm agreed reading of this estimate or the one before. */
+    void startPickedNote(double p, double c, bool startUnderRinging, bool recentRun, double heldUnder,
+                         double agreedLately) noexcept;
+    /** Follows the held note on the estimate p (confidence c): moves it
+        where the estimates settle away from it, the legato change among
+        them, or follows the bend. */
+    void followHeldNote(double p, double c) noexcept;
+
     /** A legato change to a played note, the tracked frequency gliding to
         the estimate p (or, for the correction of a wrong note, set to it). */
     void changeNote(int note, double p, bool correction) noexcept;

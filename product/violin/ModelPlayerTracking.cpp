@@ -2227,262 +2227,275 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // A new note after a pick.
     if (notePending && late)
     {
-        if (waitsAsSameNote(p))
-        {
-            waitedAsSameNote = true;
-            return;
-        }
-
-        // A re-pick of the sounding note keeps its octave: its partials were
-        // already there, so the energies that came with the pick say nothing
-        // (within a strum, they are its strings an octave up).
-        // Under another sounding note the check only raises the estimate: the
-        // sounding note's partials can sit on the odd harmonics of half the
-        // new note's frequency.
-        const bool repick = currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7;
-        // Read on the octave below that the check found for the sounding
-        // note's start, within its strum, it is the strum's bass.
-        const bool strumBass = readsRefusedOctave(p);
-        double m;
-        double refused = -1.0;
-        double raisedTo = -1.0;
-
-        if (repick)
-        {
-            m = !inSameStrum() && pickedOctaveAbove(p) ? p + 12.0 : p;
-        }
-        else if (nextInRun(p))
-        {
-            m = p;
-        }
-        else
-        {
-            double checked =
-                checkOctave(p, currentNote < 0.0 && resolvesPartials(p - 12.0) ? lowerOddShare : refusedOddShare);
-
-            // A run started before its last estimate waits for it when the
-            // check moves the note off the run's own octave.
-            if (risingStart && std::abs(checked - p) > 0.5)
-            {
-                risingStart = false;
-                ringingCount = ringingRun - 1;
-                return;
-            }
-
-            // Soon after the pick, the window of a less confident run's start
-            // may not part the odd partials of half the note from its own.
-            if (currentNote < 0.0 && startUnderRinging && checked < p && !resolvesPartials(p - 12.0))
-                checked = p;
-
-            m = currentNote >= 0.0 ? std::max(p, checked) : checked;
-            raisedTo = checked > p ? checked : -1.0;
-
-            if (checked < m)
-                refused = checked;
-        }
-
-        // An octave or more below the sounding note without partials of its
-        // own is a re-pick of that note read low (its thump, a body
-        // resonance): the sounding note is picked again. Right after a
-        // re-pick the thump is read with high confidence on a whole multiple
-        // of the sounding note's period; such a reading (as read, or as the
-        // octave check left it) waits until a thump would be over, unless a
-        // less confident run there already shows the lower note's partials
-        // or the newest samples show the lower note alone, more clearly with
-        // every estimate.
-        const double belowSounding = m - (currentNote - shift);
-        const bool farBelow = currentNote >= 0.0 && belowSounding <= -octaveBelow;
-
-        if (currentNote >= 0.0 && !strumBass && sinceOnset < lowerNoteWait * fs &&
-            (onSubharmonic(p - (currentNote - shift)) || (farBelow && onSubharmonic(belowSounding))) &&
-            !(startUnderRinging && ((c < 0.86 && lowerRunSounds(m)) || recentRun)))
-        {
-            // The run stays complete: its next close estimate after the
-            // wait starts the note.
-            if (startUnderRinging)
-                ringingCount = ringingRun - 1;
-
-            return;
-        }
-
-        // A strum's bass was read before the strings that joined it pulled
-        // the estimates to the period they share an octave or two below.
-        const double underRun = pickRun.octavesBelow(p);
-
-        if (underRun > 0.0)
-            m = std::max(m, p + underRun);
-
-        if (farBelow)
-        {
-            // The partials of the note read clearly without the sounding one
-            // are not the lower note's either. Without partials of its own,
-            // the lower note is the period that note above the sounding one
-            // shares with it: that note was picked, unless it is the one
-            // still ringing.
-            const double without = readClearlyBesideSounding();
-            const double sounding = currentNote - shift;
-            // With the sounding note's period gone from the frame, a sure
-            // reading an octave or two below is the lower note alone.
-            const bool soundingGone = PeriodGoneBelow::gone(
-                nearestInt(m) - sounding, c,
-                PeriodGoneBelow::differenceAt(detector.getDifference(),
-                                              detector.getAnalysisRate() / noteToFrequency(sounding)));
-
-            if (!soundingGone &&
-                !lowerNoteSounds(nearestInt(m), sounding, static_cast<int>(analysedSinceOnset()), without) &&
-                !risenBelowSounding(m))
-                m = without > sounding && !onRingingNoteOctaves(without) ? without : sounding;
-        }
-
-        // One or two octaves below a note that this strum started, or that
-        // held against such readings before it, is the period the strum's
-        // strings share: the sounding note is picked again.
-        const bool strumBelow = currentNote >= 0.0 && !strumBass && belowSameStrum(m);
-
-        if (strumBelow)
-            m = currentNote - shift;
-
-        // Read on the common period of the sounding note and the one before
-        // it, still ringing, it is a re-pick of the sounding note.
-        if (currentNote >= 0.0 && onCommonPeriod(p, currentNote - shift))
-            m = currentNote - shift;
-
-        // Raised by the check, or read straight as one or two octaves above
-        // the sounding note: its estimates below the new note say nothing.
-        const double overSounding = m - (currentNote - shift);
-        const bool onSoundingOctave = std::abs(overSounding - 12.0) < 0.7 || std::abs(overSounding - 24.0) < 0.7;
-        raisedOverSounding = currentNote >= 0.0 && (m > p || onSoundingOctave);
-        checkedRaise.start(currentNote >= 0.0 && m > p && m == raisedTo && !onSoundingOctave);
-        m = HalfPeriodStart::start(m, p, c, frameDifferenceAt(noteToFrequency(m + 12.0)),
-                                   currentNote >= 0.0 ? currentNote - shift : -1.0, repick, sinceNote < sinceOnset);
-        double o;
-
-        if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7 && !readsNeighbour)
-            o = currentNote - shift;
-        else
-            o = nearestInt(m);
-
-        // A firm agreed reading lately on a whole multiple of the start's
-        // period: the estimate reads that note's period doubled or tripled,
-        // and rings on under it as under a note picked over it.
-        if (const double over = AgreedRise::startOver(agreedLately, agreedRise.getReadingShare(), m, c, playedNote());
-            over >= 0.0)
-        {
-            pickedOverNote = over;
-            pickedOverFrom = p;
-            pickedOverRelease.reset();
-            m = over;
-            o = nearestInt(m);
-        }
-
-        // Both readings of what rose naming a note beside it, the start's
-        // reading is the attack not yet settled; a twelfth over it, the
-        // note's third partial (unless it is the pull of a note still
-        // ringing, which the ringing pull follows).
-        if (const double n = ringingPulled
-                                 ? -1.0
-                                 : RiseNamedStart::note(o, m, risePeriodNote(), risePeriod.getConfidence(),
-                                                        newPartials.getNote(), newPartials.getNewShare(), playedNote());
-            n >= 0.0)
-        {
-            o = n;
-            m = risePeriodNote();
-            riseNamedStart = true;
-        }
-        else
-            riseNamedStart = false;
-
-        ringingRepick.start(o, currentNote >= 0.0 ? ringingNote : -1.0);
-
-        if (currentNote < 0.0 || o != currentNote - shift)
-            ringingNote = playedNote();
-
-        replacedNote = currentNote >= 0.0 && o != currentNote - shift ? currentNote - shift : -1.0;
-
-        // A note started further off belongs to no such pair.
-        if (std::abs(o - pairedRinging) > 2.5)
-            pairedRinging = -1.0;
-
-        // Read as the note above too since the pick, the start is that
-        // note's third period.
-        const bool asRead = std::abs(m - p) < 0.7 && o == nearestInt(p);
-        const bool readAboveBefore = asRead && thirdBefore.read(o + thirdPeriod);
-        thirdPeriodFrom = asRead && (farBelow || readAboveBefore) ? o : -1.0;
-        thirdPeriodAbove = readAboveBefore;
-        thirdPeriodAboveOnce = asRead && thirdBefore.readOnce(o + thirdPeriod);
-        thirdLater = asRead && thirdPeriodFrom < 0.0 ? o : -1.0;
-        thirdBefore.startWithout(thirdLater >= 0.0 ? thirdLater + thirdPeriod : -1.0);
-        lowOctaveStart.start(asRead ? o : -1.0, c);
-        thirdPeriodCount = readAboveBefore ? thirdPeriodEstimates - 1 : 0;
-        lowStart = asRead && farBelow ? o : -1.0;
-        lowStartRunCount = 0;
-        runStepCount = 0;
-        loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;
-        loweredRead = p;
-        ringsOver = readClearlyWithout && currentNote >= 0.0 ? currentNote - shift : -1.0;
-        loweredCount = 0;
-        readAbove = std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
-        belowCount = 0;
-        borderStart = startUnderRinging && readAbove >= 0.0 && std::abs(p - o) > borderStep ? p : -1.0;
-        // A start leaning towards the next semitone may be an attack still
-        // rising there.
-        const bool leans = readAbove >= 0.0 && std::abs(p - o) >= leanStep && std::abs(p - o) <= borderStep;
-        borderRise = leans ? o : -1.0;
-        borderRiseStep = p > o ? 1.0 : -1.0;
-        borderRiseLast = p;
-        borderRiseCount = 0;
-
-        const bool sameNote = currentNote >= 0.0 && o == currentNote - shift;
-        guardRelease.resume(o);
-        const double soundingAtPick = currentNote >= 0.0 ? currentNote - shift : -1.0;
-        shift = foldIntoRange(o);
-        noteOn(nearestInt(shift + o), false);
-
-        if (heldUnder >= 0.0)
-        {
-            agreedRise.holdOver(o, heldUnder);
-            agreedRelease.reset();
-        }
-
-        keepsOctaveBelow = underRun > 0.0 || strumBelow;
-
-        // A strum's bass kept over the period its strings share stands on
-        // the strum, not on the pick's first estimates.
-        if (keepsOctaveBelow)
-            startReview.stop();
-        else
-            startReview.start(soundingAtPick);
-
-        refusedBelow = refused;
-        refusedCount = 0;
-        pickToStart = sinceOnset;
-        heldAgainst = -1.0;
-        heldAgainstCount = 0;
-        pickRun.start(-1.0);
-        // Picked again on a reading at a multiple of its period, a note read
-        // on its own octave before stays so.
-        const bool ownAgain = sameNote && ownOctaveRun >= awayChangeEstimates && p < o && onSubharmonic(p - o);
-        ownOctaveRun = ownAgain ? ownOctaveRun : std::abs(m - p) < 0.7 ? 0 : -1;
-        readBelowOwnOctave = false;
-
-        targetLogFrequency = std::log(noteToFrequency(m));
-        targetSure = false;
-        logFrequency = targetLogFrequency;
-
-        floorDb = std::max(peakDb, floorDb);
-        previousDeviation = 0.0;
-        medianCount = 0;
-        notePending = false;
-        legatoCount = 0;
-        awayCount = 0;
-        bendFollowing = false;
-        bendTarget = 0.0;
+        startPickedNote(p, c, startUnderRinging, recentRun, heldUnder, agreedLately);
         return;
     }
 
-    if (notePending || currentNote < 0.0)
-        return;
+    if (!notePending && currentNote >= 0.0)
+        followHeldNote(p, c);
+}
 
+void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bool recentRun, double heldUnder,
+                                  double agreedLately) noexcept
+{
+    const double fs = sampleRate;
+
+    if (waitsAsSameNote(p))
+    {
+        waitedAsSameNote = true;
+        return;
+    }
+
+    // A re-pick of the sounding note keeps its octave: its partials were
+    // already there, so the energies that came with the pick say nothing
+    // (within a strum, they are its strings an octave up).
+    // Under another sounding note the check only raises the estimate: the
+    // sounding note's partials can sit on the odd harmonics of half the
+    // new note's frequency.
+    const bool repick = currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7;
+    // Read on the octave below that the check found for the sounding
+    // note's start, within its strum, it is the strum's bass.
+    const bool strumBass = readsRefusedOctave(p);
+    double m;
+    double refused = -1.0;
+    double raisedTo = -1.0;
+
+    if (repick)
+    {
+        m = !inSameStrum() && pickedOctaveAbove(p) ? p + 12.0 : p;
+    }
+    else if (nextInRun(p))
+    {
+        m = p;
+    }
+    else
+    {
+        double checked =
+            checkOctave(p, currentNote < 0.0 && resolvesPartials(p - 12.0) ? lowerOddShare : refusedOddShare);
+
+        // A run started before its last estimate waits for it when the
+        // check moves the note off the run's own octave.
+        if (risingStart && std::abs(checked - p) > 0.5)
+        {
+            risingStart = false;
+            ringingCount = ringingRun - 1;
+            return;
+        }
+
+        // Soon after the pick, the window of a less confident run's start
+        // may not part the odd partials of half the note from its own.
+        if (currentNote < 0.0 && startUnderRinging && checked < p && !resolvesPartials(p - 12.0))
+            checked = p;
+
+        m = currentNote >= 0.0 ? std::max(p, checked) : checked;
+        raisedTo = checked > p ? checked : -1.0;
+
+        if (checked < m)
+            refused = checked;
+    }
+
+    // An octave or more below the sounding note without partials of its
+    // own is a re-pick of that note read low (its thump, a body
+    // resonance): the sounding note is picked again. Right after a
+    // re-pick the thump is read with high confidence on a whole multiple
+    // of the sounding note's period; such a reading (as read, or as the
+    // octave check left it) waits until a thump would be over, unless a
+    // less confident run there already shows the lower note's partials
+    // or the newest samples show the lower note alone, more clearly with
+    // every estimate.
+    const double belowSounding = m - (currentNote - shift);
+    const bool farBelow = currentNote >= 0.0 && belowSounding <= -octaveBelow;
+
+    if (currentNote >= 0.0 && !strumBass && sinceOnset < lowerNoteWait * fs &&
+        (onSubharmonic(p - (currentNote - shift)) || (farBelow && onSubharmonic(belowSounding))) &&
+        !(startUnderRinging && ((c < 0.86 && lowerRunSounds(m)) || recentRun)))
+    {
+        // The run stays complete: its next close estimate after the
+        // wait starts the note.
+        if (startUnderRinging)
+            ringingCount = ringingRun - 1;
+
+        return;
+    }
+
+    // A strum's bass was read before the strings that joined it pulled
+    // the estimates to the period they share an octave or two below.
+    const double underRun = pickRun.octavesBelow(p);
+
+    if (underRun > 0.0)
+        m = std::max(m, p + underRun);
+
+    if (farBelow)
+    {
+        // The partials of the note read clearly without the sounding one
+        // are not the lower note's either. Without partials of its own,
+        // the lower note is the period that note above the sounding one
+        // shares with it: that note was picked, unless it is the one
+        // still ringing.
+        const double without = readClearlyBesideSounding();
+        const double sounding = currentNote - shift;
+        // With the sounding note's period gone from the frame, a sure
+        // reading an octave or two below is the lower note alone.
+        const bool soundingGone = PeriodGoneBelow::gone(
+            nearestInt(m) - sounding, c,
+            PeriodGoneBelow::differenceAt(detector.getDifference(),
+                                          detector.getAnalysisRate() / noteToFrequency(sounding)));
+
+        if (!soundingGone &&
+            !lowerNoteSounds(nearestInt(m), sounding, static_cast<int>(analysedSinceOnset()), without) &&
+            !risenBelowSounding(m))
+            m = without > sounding && !onRingingNoteOctaves(without) ? without : sounding;
+    }
+
+    // One or two octaves below a note that this strum started, or that
+    // held against such readings before it, is the period the strum's
+    // strings share: the sounding note is picked again.
+    const bool strumBelow = currentNote >= 0.0 && !strumBass && belowSameStrum(m);
+
+    if (strumBelow)
+        m = currentNote - shift;
+
+    // Read on the common period of the sounding note and the one before
+    // it, still ringing, it is a re-pick of the sounding note.
+    if (currentNote >= 0.0 && onCommonPeriod(p, currentNote - shift))
+        m = currentNote - shift;
+
+    // Raised by the check, or read straight as one or two octaves above
+    // the sounding note: its estimates below the new note say nothing.
+    const double overSounding = m - (currentNote - shift);
+    const bool onSoundingOctave = std::abs(overSounding - 12.0) < 0.7 || std::abs(overSounding - 24.0) < 0.7;
+    raisedOverSounding = currentNote >= 0.0 && (m > p || onSoundingOctave);
+    checkedRaise.start(currentNote >= 0.0 && m > p && m == raisedTo && !onSoundingOctave);
+    m = HalfPeriodStart::start(m, p, c, frameDifferenceAt(noteToFrequency(m + 12.0)),
+                               currentNote >= 0.0 ? currentNote - shift : -1.0, repick, sinceNote < sinceOnset);
+    double o;
+
+    if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7 && !readsNeighbour)
+        o = currentNote - shift;
+    else
+        o = nearestInt(m);
+
+    // A firm agreed reading lately on a whole multiple of the start's
+    // period: the estimate reads that note's period doubled or tripled,
+    // and rings on under it as under a note picked over it.
+    if (const double over = AgreedRise::startOver(agreedLately, agreedRise.getReadingShare(), m, c, playedNote());
+        over >= 0.0)
+    {
+        pickedOverNote = over;
+        pickedOverFrom = p;
+        pickedOverRelease.reset();
+        m = over;
+        o = nearestInt(m);
+    }
+
+    // Both readings of what rose naming a note beside it, the start's
+    // reading is the attack not yet settled; a twelfth over it, the
+    // note's third partial (unless it is the pull of a note still
+    // ringing, which the ringing pull follows).
+    if (const double n = ringingPulled
+                             ? -1.0
+                             : RiseNamedStart::note(o, m, risePeriodNote(), risePeriod.getConfidence(),
+                                                    newPartials.getNote(), newPartials.getNewShare(), playedNote());
+        n >= 0.0)
+    {
+        o = n;
+        m = risePeriodNote();
+        riseNamedStart = true;
+    }
+    else
+        riseNamedStart = false;
+
+    ringingRepick.start(o, currentNote >= 0.0 ? ringingNote : -1.0);
+
+    if (currentNote < 0.0 || o != currentNote - shift)
+        ringingNote = playedNote();
+
+    replacedNote = currentNote >= 0.0 && o != currentNote - shift ? currentNote - shift : -1.0;
+
+    // A note started further off belongs to no such pair.
+    if (std::abs(o - pairedRinging) > 2.5)
+        pairedRinging = -1.0;
+
+    // Read as the note above too since the pick, the start is that
+    // note's third period.
+    const bool asRead = std::abs(m - p) < 0.7 && o == nearestInt(p);
+    const bool readAboveBefore = asRead && thirdBefore.read(o + thirdPeriod);
+    thirdPeriodFrom = asRead && (farBelow || readAboveBefore) ? o : -1.0;
+    thirdPeriodAbove = readAboveBefore;
+    thirdPeriodAboveOnce = asRead && thirdBefore.readOnce(o + thirdPeriod);
+    thirdLater = asRead && thirdPeriodFrom < 0.0 ? o : -1.0;
+    thirdBefore.startWithout(thirdLater >= 0.0 ? thirdLater + thirdPeriod : -1.0);
+    lowOctaveStart.start(asRead ? o : -1.0, c);
+    thirdPeriodCount = readAboveBefore ? thirdPeriodEstimates - 1 : 0;
+    lowStart = asRead && farBelow ? o : -1.0;
+    lowStartRunCount = 0;
+    runStepCount = 0;
+    loweredFrom = currentNote < 0.0 && m < p - 11.0 ? nearestInt(p) : -1.0;
+    loweredRead = p;
+    ringsOver = readClearlyWithout && currentNote >= 0.0 ? currentNote - shift : -1.0;
+    loweredCount = 0;
+    readAbove = std::abs(m - p) < 0.7 && o == nearestInt(p) ? o : -1.0;
+    belowCount = 0;
+    borderStart = startUnderRinging && readAbove >= 0.0 && std::abs(p - o) > borderStep ? p : -1.0;
+    // A start leaning towards the next semitone may be an attack still
+    // rising there.
+    const bool leans = readAbove >= 0.0 && std::abs(p - o) >= leanStep && std::abs(p - o) <= borderStep;
+    borderRise = leans ? o : -1.0;
+    borderRiseStep = p > o ? 1.0 : -1.0;
+    borderRiseLast = p;
+    borderRiseCount = 0;
+
+    const bool sameNote = currentNote >= 0.0 && o == currentNote - shift;
+    guardRelease.resume(o);
+    const double soundingAtPick = currentNote >= 0.0 ? currentNote - shift : -1.0;
+    shift = foldIntoRange(o);
+    noteOn(nearestInt(shift + o), false);
+
+    if (heldUnder >= 0.0)
+    {
+        agreedRise.holdOver(o, heldUnder);
+        agreedRelease.reset();
+    }
+
+    keepsOctaveBelow = underRun > 0.0 || strumBelow;
+
+    // A strum's bass kept over the period its strings share stands on
+    // the strum, not on the pick's first estimates.
+    if (keepsOctaveBelow)
+        startReview.stop();
+    else
+        startReview.start(soundingAtPick);
+
+    refusedBelow = refused;
+    refusedCount = 0;
+    pickToStart = sinceOnset;
+    heldAgainst = -1.0;
+    heldAgainstCount = 0;
+    pickRun.start(-1.0);
+    // Picked again on a reading at a multiple of its period, a note read
+    // on its own octave before stays so.
+    const bool ownAgain = sameNote && ownOctaveRun >= awayChangeEstimates && p < o && onSubharmonic(p - o);
+    ownOctaveRun = ownAgain ? ownOctaveRun : std::abs(m - p) < 0.7 ? 0 : -1;
+    readBelowOwnOctave = false;
+
+    targetLogFrequency = std::log(noteToFrequency(m));
+    targetSure = false;
+    logFrequency = targetLogFrequency;
+
+    floorDb = std::max(peakDb, floorDb);
+    previousDeviation = 0.0;
+    medianCount = 0;
+    notePending = false;
+    legatoCount = 0;
+    awayCount = 0;
+    bendFollowing = false;
+    bendTarget = 0.0;
+    return;
+}
+
+void ModelPlayer::followHeldNote(double p, double c) noexcept
+{
+    const double fs = sampleRate;
     // Following the current note.
     const double base = currentNote - shift;
     const double r = 12.0 * nearestInt((p - base) / 12.0);
