@@ -648,6 +648,11 @@ private:
     /** True when both readings of what rose clearly name m, a note an
         octave or more below the sounding one, since the pick. */
     bool risenBelowSounding(double m) const noexcept;
+    /** True when n, where a reading of what rose would move the note,
+        lies on a harmonic of the note this pick started, right after the
+        pick, while estimate p and the rise's period read the note started
+        (see StartHarmonic): the note keeps its octave. */
+    bool onHarmonicOfStart(double n, double p) const noexcept;
     /** Moves to the melody note top read over the estimate p and returns
         it; a top taken over the strings of a strum (the lower of p and the
         note played) while its pick waits answers that pick and holds

@@ -3,6 +3,7 @@
 
 #include "product/violin/ModelPlayer.h"
 
+#include "product/violin/octave/StartHarmonic.h"
 #include "product/violin/tops/MelodyOnTop.h"
 #include "product/violin/tops/OctaveStruckAgain.h"
 #include "product/violin/tops/RingingStruckAgain.h"
@@ -171,7 +172,7 @@ double ModelPlayer::followPickedOver(double p) noexcept
         RingingStruckAgain::octaveOver(n, f > 0.0 ? frequencyToNote(f) : -1.0, ringingNote, played);
 
     if (n >= 0.0 && !settling && !struckAgain && !ringingAgain &&
-        !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver))
+        !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver) && !onHarmonicOfStart(n, p))
     {
         changeNote(nearestInt(n), n, true);
 
@@ -239,7 +240,7 @@ double ModelPlayer::followDoubleOctaveRise(double p) noexcept
 {
     const double q = doubleOctaveRise.take(p, playedNote(), newPartials);
 
-    if (q < 0.0)
+    if (q < 0.0 || onHarmonicOfStart(q, p))
         return p;
 
     changeNote(nearestInt(q), q, true);
@@ -274,7 +275,7 @@ double ModelPlayer::followAgreedRise(double p) noexcept
     if (q < 0.0)
         q = agreedRise.take(p, played, newPartials, afterPick, detector.getConfidence(), notePending);
 
-    if (q >= 0.0)
+    if (q >= 0.0 && !onHarmonicOfStart(q, p))
     {
         const double sounding = playedNote();
         const double low = lowStart;
@@ -310,6 +311,15 @@ double ModelPlayer::followNeighbourRise(double p) noexcept
 
     moveToOwnOctave(q);
     return q;
+}
+
+bool ModelPlayer::onHarmonicOfStart(double n, double p) const noexcept
+{
+    const bool startedByPick =
+        !notePending && currentNote >= 0.0 && sinceNote < sinceOnset && sinceOnset < pickedOverWait * sampleRate;
+    return startedByPick &&
+           StartHarmonic::ownPartial(n, playedNote(), p, detector.getConfidence(), risePeriodNote(),
+                                     risePeriod.getConfidence(), ringingNote, sinceLaterRise < sinceOnset);
 }
 
 bool ModelPlayer::risenBelowSounding(double m) const noexcept
