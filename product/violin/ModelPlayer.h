@@ -650,9 +650,9 @@ private:
     bool risenBelowSounding(double m) const noexcept;
     /** True when n, where a reading of what rose would move the note,
         lies on a harmonic of the note this pick started, right after the
-        pick, while estimate p and the rise's period read the note started
-        (see StartHarmonic): the note keeps its octave. */
-    bool onHarmonicOfStart(double n, double p) const noexcept;
+        pick, while the detector's estimate and the rise's period read the
+        note started (see StartHarmonic): the note keeps its octave. */
+    bool onHarmonicOfStart(double n) const noexcept;
     /** Moves to the melody note top read over the estimate p and returns
         it; a top taken over the strings of a strum (the lower of p and the
         note played) while its pick waits answers that pick and holds

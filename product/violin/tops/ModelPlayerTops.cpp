@@ -172,7 +172,7 @@ double ModelPlayer::followPickedOver(double p) noexcept
         RingingStruckAgain::octaveOver(n, f > 0.0 ? frequencyToNote(f) : -1.0, ringingNote, played);
 
     if (n >= 0.0 && !settling && !struckAgain && !ringingAgain &&
-        !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver) && !onHarmonicOfStart(n, p))
+        !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver) && !onHarmonicOfStart(n))
     {
         changeNote(nearestInt(n), n, true);
 
@@ -240,7 +240,7 @@ double ModelPlayer::followDoubleOctaveRise(double p) noexcept
 {
     const double q = doubleOctaveRise.take(p, playedNote(), newPartials);
 
-    if (q < 0.0 || onHarmonicOfStart(q, p))
+    if (q < 0.0 || onHarmonicOfStart(q))
         return p;
 
     changeNote(nearestInt(q), q, true);
@@ -275,7 +275,7 @@ double ModelPlayer::followAgreedRise(double p) noexcept
     if (q < 0.0)
         q = agreedRise.take(p, played, newPartials, afterPick, detector.getConfidence(), notePending);
 
-    if (q >= 0.0 && !onHarmonicOfStart(q, p))
+    if (q >= 0.0 && !onHarmonicOfStart(q))
     {
         const double sounding = playedNote();
         const double low = lowStart;
@@ -313,12 +313,14 @@ double ModelPlayer::followNeighbourRise(double p) noexcept
     return q;
 }
 
-bool ModelPlayer::onHarmonicOfStart(double n, double p) const noexcept
+bool ModelPlayer::onHarmonicOfStart(double n) const noexcept
 {
+    // The detector's own estimate: the readings before may have moved it.
+    const double f = detector.getFrequency();
     const bool startedByPick =
         !notePending && currentNote >= 0.0 && sinceNote < sinceOnset && sinceOnset < pickedOverWait * sampleRate;
-    return startedByPick &&
-           StartHarmonic::ownPartial(n, playedNote(), p, detector.getConfidence(), risePeriodNote(),
+    return startedByPick && f > 0.0 &&
+           StartHarmonic::ownPartial(n, playedNote(), frequencyToNote(f), detector.getConfidence(), risePeriodNote(),
                                      risePeriod.getConfidence(), ringingNote, sinceLaterRise < sinceOnset);
 }
 
