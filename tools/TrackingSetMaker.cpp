@@ -11,7 +11,14 @@
 // loud pick and a quiet one (often on a partial of the loud note), and chord
 // melody with an ordinary accent on the top string. Every phrase is rendered
 // with three General MIDI sound fonts, each into a folder of its own
-// (fluidr3, timgm6mb, musescore). For every phrase and guitar it writes
+// (fluidr3, timgm6mb, musescore). Into a folder of its own (pluck) it renders
+// phrases without a sound font, on a plucked-string model (a Karplus-Strong
+// string per note with its own decay, a comb at the pick's place, the body's
+// modes of a nylon or steel guitar, or a pickup, and for the overdriven one an
+// amplifier's drive; a little hiss): slow scales, a legato melody of
+// hammer-ons, pull-offs and slides, leaps of octaves and twelfths, arpeggios,
+// chord melody with an ordinary accent and quiet notes after loud ones, on
+// four guitars. For every phrase and guitar it writes
 // NAME.mid, NAME.wav (48 kHz stereo float) and NAME.truth, the notes as they
 // sound:
 //
@@ -32,6 +39,8 @@
 //
 //   runa_tracking_set_maker [output-folder] [--held-out] [--fonts a,b,...]
 //                           [--fluidsynth program]
+//
+// --fonts takes pluck for the plucked-string model.
 
 #include "tools/FluidSynthRender.h"
 #include "tools/RenderFiles.h"

@@ -17,7 +17,9 @@
 // each sound font and kind of playing (the name before the first "_") and of
 // the strums' tops alone in the kinds that have them: a picked stretch of the
 // truth that at least two other keys of the file's MIDI went down in the
-// 0.15 s before.
+// 0.15 s before. For the scales, legato melodies and leaps it counts last the
+// notes the detector reads right and surely that the engine plays an octave
+// or a twelfth off for most of their length, or not at all (see NoteCount).
 //
 //   runa_tracking_score_bench [--jobs=N] [--only=TEXT] [--phases=P]
 //
