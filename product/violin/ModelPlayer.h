@@ -313,6 +313,10 @@ public:
     /** True when the octave check's window since the pick tells apart the
         partials of note, which are that note's frequency apart. */
     bool resolvesPartials(double note) const noexcept;
+    /** True when the newest octaveCheckSize samples of the wide ring hold at
+        note's fundamental at least ownPartialRatio of the energy at its
+        second partial: a string sounds at it. */
+    bool ownFundamentalHeard(double note) noexcept;
 
     /** For a re-pick of the sounding note p: true when the energy that came
         with the pick lies on p's even harmonics only and outweighs p's own

@@ -109,6 +109,16 @@ bool ModelPlayer::pickedOctaveAbove(double p) noexcept
            fundamentalRise < repickedFundamental * evenPeak;
 }
 
+bool ModelPlayer::ownFundamentalHeard(double note) noexcept
+{
+    const int n = octaveCheckSize;
+    fillNewestWindow(n);
+    const double rate = detector.getAnalysisRate();
+    const double f0 = noteToFrequency(note);
+    return Goertzel::magnitude(afterOnset.data(), n, f0, rate) >=
+           ownPartialRatio * Goertzel::magnitude(afterOnset.data(), n, 2.0 * f0, rate);
+}
+
 bool ModelPlayer::resolvesPartials(double note) const noexcept
 {
     // the main lobe of a Hann window spans two bins either side

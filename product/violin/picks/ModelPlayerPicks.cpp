@@ -447,7 +447,10 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
 
     // A strum's bass was read before the strings that joined it pulled
     // the estimates to the period they share an octave or two below.
-    const double underRun = pickRun.octavesBelow(p);
+    // Read surely by the detector itself, the start may be a note alone.
+    const double heard = detector.getFrequency() > 0.0 ? frequencyToNote(detector.getFrequency()) : -1.0;
+    const double own = std::abs(heard - p) < 0.5 ? detector.getConfidence() : 0.0;
+    const double underRun = pickRun.octavesBelow(p, own, own >= PickRun::sureStart && ownFundamentalHeard(p));
 
     if (underRun > 0.0)
         m = std::max(m, p + underRun);

@@ -21,9 +21,9 @@ void PickRun::add(double p, bool early) noexcept
         reading = sum / count;
 }
 
-double PickRun::octavesBelow(double p) const noexcept
+double PickRun::octavesBelow(double p, double c, bool ownFundamental) const noexcept
 {
-    if (!complete())
+    if (!complete() || (c >= sureStart && ownFundamental))
         return 0.0;
 
     const double under = reading - p;

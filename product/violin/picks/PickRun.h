@@ -44,9 +44,15 @@ public:
     /** The run's reading, -1 before it is complete. */
     double getReading() const noexcept { return reading; }
 
-    /** Semitones (12 or 24) by which p lies below the run's reading, else
-        0 (also before the run is complete). */
-    double octavesBelow(double p) const noexcept;
+    /** Semitones (12 or 24) by which p, read with confidence c, lies below
+        the run's reading, else 0 (also before the run is complete). An
+        estimate read sureStart or more surely, with its own fundamental in
+        the frame (ownFundamental), is a note alone, not the period a
+        strum's strings share (no string sounds at it): a bright string's
+        attack reads its second partial first. */
+    double octavesBelow(double p, double c, bool ownFundamental) const noexcept;
+
+    static constexpr double sureStart = 0.86;
 
 private:
     double reading = -1.0; ///< mean of the complete run, -1 before

@@ -21,6 +21,8 @@ TEST(PickRun, ReadsTheStartBelowTheRunAtEitherRate)
         std::vector<double> estimates; ///< the first two early (before estimates are late)
         double start;
         double below;
+        double confidence = 0.6;    ///< of the start's estimate
+        bool ownFundamental = true; ///< the start's fundamental is in the frame
     };
 
     const Case cases[] = {
@@ -31,6 +33,18 @@ TEST(PickRun, ReadsTheStartBelowTheRunAtEitherRate)
         {"a fifth below an octave is no octave", {50.35, 50.10, 50.32, 50.34}, 31.3, 0.0},
         {"one short of a run", {50.35, 50.10, 50.32}, 37.85, 0.0},
         {"a leap starts the run over", {50.35, 50.10, 57.30, 50.32, 50.34}, 37.85, 0.0},
+        {"read surely, the start is a note alone (a bright string's attack read its second partial)",
+         {78.12, 77.89, 78.02, 77.91},
+         66.04,
+         0.0,
+         0.89},
+        {"just under sure, the strings' shared period", {78.12, 77.89, 78.02, 77.91}, 66.04, 12.0, 0.85},
+        {"read surely on a period no string sounds at: a strum's",
+         {50.35, 50.10, 50.32, 50.34},
+         37.85,
+         12.0,
+         0.95,
+         false},
     };
 
     for (const auto& k : cases)
@@ -42,7 +56,7 @@ TEST(PickRun, ReadsTheStartBelowTheRunAtEitherRate)
         for (const double p : k.estimates)
             run.add(p, early-- > 0);
 
-        EXPECT_EQ(run.octavesBelow(k.start), k.below) << k.what;
+        EXPECT_EQ(run.octavesBelow(k.start, k.confidence, k.ownFundamental), k.below) << k.what;
     }
 }
 
@@ -52,7 +66,7 @@ TEST(PickRun, AHeardRunStandsForThePicksAndABreakStartsOver)
     heard.start(50.2);
     heard.add(57.0, true);
     EXPECT_EQ(heard.getReading(), 50.2);
-    EXPECT_EQ(heard.octavesBelow(38.1), 12.0);
+    EXPECT_EQ(heard.octavesBelow(38.1, 0.6, true), 12.0);
 
     PickRun broken;
     broken.start(-1.0);
