@@ -14,7 +14,9 @@ class StartHarmonic
 public:
     /** True when n lies on a harmonic of played, the note the pick started,
         while estimate p reads played with confidence c of leastConfidence
-        or over (the strings of a strum keep it lower) and the rise's period
+        or over (the strings of a strum keep it lower), more surely than the
+        estimate before (confidenceBefore: a single note's attack reads it
+        more surely with every estimate), and the rise's period
         (the note risen, -1 for none, read with periodConfidence) reads it
         too, at leastPeriodConfidence or over: n is played's own partial. A
         start an octave or more under the note sounding at the pick
@@ -22,8 +24,8 @@ public:
         kept only against that note itself. Once a later string of a strum
         rose since the pick (strummed), its top may lie on a harmonic of
         the bass: nothing is kept. */
-    static bool ownPartial(double n, double played, double p, double c, double risen, double periodConfidence,
-                           double sounding, bool strummed) noexcept;
+    static bool ownPartial(double n, double played, double p, double c, double confidenceBefore, double risen,
+                           double periodConfidence, double sounding, bool strummed) noexcept;
 
     /** Semitones within which the estimate and the period read the note. */
     static constexpr double onNote = 0.5;

@@ -320,8 +320,9 @@ bool ModelPlayer::onHarmonicOfStart(double n) const noexcept
     const bool startedByPick =
         !notePending && currentNote >= 0.0 && sinceNote < sinceOnset && sinceOnset < pickedOverWait * sampleRate;
     return startedByPick && f > 0.0 &&
-           StartHarmonic::ownPartial(n, playedNote(), frequencyToNote(f), detector.getConfidence(), risePeriodNote(),
-                                     risePeriod.getConfidence(), ringingNote, sinceLaterRise < sinceOnset);
+           StartHarmonic::ownPartial(n, playedNote(), frequencyToNote(f), detector.getConfidence(), confidenceBefore,
+                                     risePeriodNote(), risePeriod.getConfidence(), ringingNote,
+                                     sinceLaterRise < sinceOnset);
 }
 
 bool ModelPlayer::risenBelowSounding(double m) const noexcept

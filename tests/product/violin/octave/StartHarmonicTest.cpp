@@ -15,6 +15,7 @@ TEST(StartHarmonicTest, KeepsAStartReadOnItselfAgainstItsOwnHarmonics)
         double n, played, p, c, risen, periodConfidence, sounding;
         bool strummed;
         bool keeps;
+        double before = 0.7; ///< confidence of the estimate before
     };
 
     const Case cases[] = {
@@ -31,12 +32,14 @@ TEST(StartHarmonicTest, KeepsAStartReadOnItselfAgainstItsOwnHarmonics)
         {"start far under the note sounding: a period of the top", 88.0, 69.0, 68.8, 0.72, 69.0, 0.87, 86.0, false,
          false},
         {"far under it, the note that sounded itself", 74.0, 50.0, 50.0, 0.9, 50.0, 0.9, 74.0, false, true},
+        {"read less surely than the estimate before (the strings of a strum)", 72.0, 53.0, 52.87, 0.802, 53.02, 0.83,
+         64.0, false, false, 0.805},
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ(
-            StartHarmonic::ownPartial(c.n, c.played, c.p, c.c, c.risen, c.periodConfidence, c.sounding, c.strummed),
-            c.keeps)
+        EXPECT_EQ(StartHarmonic::ownPartial(c.n, c.played, c.p, c.c, c.before, c.risen, c.periodConfidence, c.sounding,
+                                            c.strummed),
+                  c.keeps)
             << c.what;
 }
 
