@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "modules/data/ProcessorWithDynamicExternalData.h"
+#include "modules/doc/ProcessorHelpers.h"
 #include "resources/pools/PooledAudioFileDataProvider.h"
 #include "scripting/api/ScriptAudioFile.h"
 #include "scripting/api/ScriptSliderPackData.h"
@@ -199,6 +200,17 @@ void ScriptingApi::Content::ComplexDataScriptComponent::setPropertyChecked(const
 
     if (id == getIdFor(processorId) || id == getIndexPropertyId())
         refreshDataObject();
+}
+
+juce::StringArray
+ScriptingApi::Content::ComplexDataScriptComponent::getPropertyOptions(const juce::Identifier& id) const
+{
+    if (id != getIdFor(processorId))
+        return ScriptComponent::getPropertyOptions(id);
+
+    auto* p = getProcessor();
+    auto* owner = p != nullptr ? p->findParentProcessor(true) : nullptr;
+    return owner != nullptr ? ProcessorHelpers::getIdsOfModulesWithData(owner, dataType) : juce::StringArray();
 }
 
 juce::ValueTree ScriptingApi::Content::ComplexDataScriptComponent::exportAsValueTree() const
