@@ -979,6 +979,7 @@ void JavascriptProcessor::watchIncludedFiles(const SnippetResult& r)
         if (record->f == juce::File())
             entry->setResourceType(ExternalScriptFile::EmbeddedInSnippet);
 
+        entry->setCompileError(record->r.getErrorMessage());
         addWatchedFile(entry);
         setWatchedFileResult(f, record->r);
     }

@@ -470,6 +470,45 @@ TEST_F(CompileTest, IncludesExpandFromTheEmbeddedScriptsAndCollapseBack)
     EXPECT_FALSE(collapsed.contains("//{BEGIN}"));
 }
 
+TEST_F(CompileTest, EachIncludedFileKeepsTheErrorItsCompileReported)
+{
+    juce::ValueTree scripts("ExternalScripts");
+
+    auto add = [&](const char* name, const char* content)
+    {
+        juce::ValueTree s("Script");
+        s.setProperty("FileName", name, nullptr);
+        s.setProperty("Content", content, nullptr);
+        scripts.addChild(s, -1, nullptr);
+    };
+
+    add("quarnorvel/Good.js", "var good = 1;");
+    add("quarnorvel/Bad.js", "var bad = ;");
+    mc.setExternalScriptData(scripts);
+
+    auto errorOf = [&](const juce::String& name) -> juce::String
+    {
+        for (int i = 0; i < processor->getNumWatchedFiles(); ++i)
+            if (auto f = processor->getWatchedFile(i); f->getFile().getFileName() == name)
+                return f->getCompileError();
+
+        return "not watched";
+    };
+
+    EXPECT_FALSE(compile("include(\"quarnorvel/Good.js\");\ninclude(\"quarnorvel/Bad.js\");").r.wasOk());
+    runMessageLoop(50);
+    EXPECT_EQ(errorOf("Good.js"), "");
+    EXPECT_NE(errorOf("Bad.js"), "");
+    EXPECT_NE(errorOf("Bad.js"), "not watched");
+
+    add("quarnorvel/Bad.js", "var bad = 2;");
+    scripts.removeChild(1, nullptr);
+    mc.setExternalScriptData(scripts);
+    EXPECT_TRUE(compile("include(\"quarnorvel/Good.js\");\ninclude(\"quarnorvel/Bad.js\");").r.wasOk());
+    runMessageLoop(50);
+    EXPECT_EQ(errorOf("Bad.js"), "") << "a good compile clears the error";
+}
+
 TEST_F(CompileTest, ScriptAndInterfaceModelsRoundTripThroughTheState)
 {
     juce::ValueTree scripts("ExternalScripts");
