@@ -3,8 +3,11 @@
 #include "frontend/MacroControlBroadcaster.h"
 #include "modules/doc/ProcessorHelpers.h"
 #include "modules/midi/Transposer.h"
+#include "resources/settings/GlobalSettingManager.h"
+#include "resources/settings/RunaSettings.h"
 #include "scripting/api/Content.h"
 #include "scripting/api/Synth.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 
 #include <atomic>
@@ -507,6 +510,36 @@ TEST_F(CompileTest, EachIncludedFileKeepsTheErrorItsCompileReported)
     EXPECT_TRUE(compile("include(\"quarnorvel/Good.js\");\ninclude(\"quarnorvel/Bad.js\");").r.wasOk());
     runMessageLoop(50);
     EXPECT_EQ(errorOf("Bad.js"), "") << "a good compile clears the error";
+}
+
+TEST(GlobalScriptFolder, IncludesResolveFromTheFolderTheSettingsAccept)
+{
+    struct SettingsController : public GlobalSettingManager, public test::MasterChainController
+    {
+    };
+
+    SettingsController mc;
+    mc.initialiseSettingsData(&mc);
+    auto* p = new JavascriptMidiProcessor(&mc, "Script");
+    mc.getChain().getMidiProcessorChain()->getHandler()->add(p, nullptr);
+
+    const auto folder = test::uniqueTempFolder("global_scripts");
+    folder.createDirectory();
+    folder.getChildFile("Global.js").replaceWithText("var fromGlobal = 7;");
+
+    // the settings window keeps the text as typed and checks it trimmed
+    const auto typed = " " + folder.getFullPathName() + " ";
+    ASSERT_TRUE(RunaSettings::Data::validateInput("GlobalScriptPath", typed).wasOk());
+
+    juce::ValueTree scripting("ScriptingSettings"), key("GlobalScriptPath");
+    key.setProperty("value", typed, nullptr);
+    scripting.appendChild(key, nullptr);
+    mc.getSettingsObject()->data.appendChild(scripting, nullptr);
+
+    juce::Array<juce::File> included;
+    const auto text = JavascriptProcessor::expandIncludes("include(\"{GLOBAL_SCRIPT_FOLDER}Global.js\");", included, p);
+    EXPECT_TRUE(text.contains("var fromGlobal = 7;")) << text;
+    folder.deleteRecursively();
 }
 
 TEST_F(CompileTest, ScriptAndInterfaceModelsRoundTripThroughTheState)
