@@ -18,23 +18,6 @@ namespace runa
 namespace complex_data_component_cpp
 {
 
-ComplexDataUIBase* createDataObject(kolt::ExternalData::DataType t)
-{
-    using DataType = kolt::ExternalData::DataType;
-
-    switch (t)
-    {
-    case DataType::Table:
-        return new SampleLookupTable();
-    case DataType::SliderPack:
-        return new SliderPackData();
-    case DataType::AudioFile:
-        return new MultiChannelAudioBuffer();
-    default:
-        return nullptr;
-    }
-}
-
 juce::var registerAtParent(ApiClass* o, juce::var index)
 {
     return static_cast<ScriptingApi::Content::ComplexDataScriptComponent*>(o)->registerAtParent(
@@ -46,7 +29,7 @@ juce::var registerAtParent(ApiClass* o, juce::var index)
 ScriptingApi::Content::ComplexDataScriptComponent::ComplexDataScriptComponent(ProcessorWithScriptingContent* p,
                                                                               Content* c, const juce::Identifier& n,
                                                                               DataType type)
-    : ScriptComponent(p, c, n), dataType(type), ownedObject(complex_data_component_cpp::createDataObject(type))
+    : ScriptComponent(p, c, n), dataType(type), ownedObject(createComplexDataObject(static_cast<int>(type)))
 {
     if (auto* mc = p != nullptr ? p->getMainController() : nullptr; mc != nullptr && ownedObject != nullptr)
     {
