@@ -62,14 +62,4 @@ void ModulationSourceNode::rebuildModulationConnections()
     holder->setParameter(targetNode, chain);
 }
 
-ModulationSourceNode* ModulationSourceNode::getLockedModulationChild(NodeBase* container)
-{
-    if (auto* c = dynamic_cast<NodeContainer*>(container))
-        for (auto* child : c->getNodeList())
-            if (child->getFactoryName() == "locked_mod")
-                return dynamic_cast<ModulationSourceNode*>(child);
-
-    return nullptr;
-}
-
 } // namespace weavenet

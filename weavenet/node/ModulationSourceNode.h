@@ -35,10 +35,6 @@ public:
 
     bool isPrepared() const noexcept { return prepared; }
 
-    /** The first child whose node name is "locked_mod" of a container, else
-        null. */
-    static ModulationSourceNode* getLockedModulationChild(NodeBase* container);
-
 protected:
     bool prepared = false;
 
