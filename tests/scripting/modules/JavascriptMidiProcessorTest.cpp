@@ -279,6 +279,22 @@ TEST_F(ControlRoutingTest, OnTheMessageThreadTheCallbackRunsOnTheScriptThreadOnc
 //==============================================================================
 using CompileTest = test::ScriptModuleTest;
 
+/** The embedded scripts store with one entry per (file name, content). */
+juce::ValueTree makeExternalScripts(std::initializer_list<std::pair<const char*, const char*>> files)
+{
+    juce::ValueTree scripts("ExternalScripts");
+
+    for (const auto& [name, content] : files)
+    {
+        juce::ValueTree s("Script");
+        s.setProperty("FileName", name, nullptr);
+        s.setProperty("Content", content, nullptr);
+        scripts.addChild(s, -1, nullptr);
+    }
+
+    return scripts;
+}
+
 TEST_F(CompileTest, ErrorsNameTheirSnippetAndValuesSurviveRecompiles)
 {
     auto r = compile("const var K = Content.addKnob('K', 0, 0);", {{2, "function onNoteOff() { var x = ; }"}});
@@ -422,19 +438,9 @@ TEST_F(CompileTest, JoinAndSplitOfTheStoredScript)
 
 TEST_F(CompileTest, IncludesExpandFromTheEmbeddedScriptsAndCollapseBack)
 {
-    juce::ValueTree scripts("ExternalScripts");
-
-    auto add = [&](const char* name, const char* content)
-    {
-        juce::ValueTree s("Script");
-        s.setProperty("FileName", name, nullptr);
-        s.setProperty("Content", content, nullptr);
-        scripts.addChild(s, -1, nullptr);
-    };
-
-    add("quarnorvel/Wire.js", "include(\"quarnorvel/Inner.js\");\nvar wire = 1;");
-    add("quarnorvel/Inner.js", "var inner = 2;");
-    mc.setExternalScriptData(scripts);
+    mc.setExternalScriptData(
+        makeExternalScripts({{"quarnorvel/Wire.js", "include(\"quarnorvel/Inner.js\");\nvar wire = 1;"},
+                             {"quarnorvel/Inner.js", "var inner = 2;"}}));
 
     auto count = [](const juce::String& text, const juce::String& part)
     {
@@ -475,19 +481,8 @@ TEST_F(CompileTest, IncludesExpandFromTheEmbeddedScriptsAndCollapseBack)
 
 TEST_F(CompileTest, EachIncludedFileKeepsTheErrorItsCompileReported)
 {
-    juce::ValueTree scripts("ExternalScripts");
-
-    auto add = [&](const char* name, const char* content)
-    {
-        juce::ValueTree s("Script");
-        s.setProperty("FileName", name, nullptr);
-        s.setProperty("Content", content, nullptr);
-        scripts.addChild(s, -1, nullptr);
-    };
-
-    add("quarnorvel/Good.js", "var good = 1;");
-    add("quarnorvel/Bad.js", "var bad = ;");
-    mc.setExternalScriptData(scripts);
+    mc.setExternalScriptData(
+        makeExternalScripts({{"quarnorvel/Good.js", "var good = 1;"}, {"quarnorvel/Bad.js", "var bad = ;"}}));
 
     auto errorOf = [&](const juce::String& name) -> juce::String
     {
@@ -504,9 +499,8 @@ TEST_F(CompileTest, EachIncludedFileKeepsTheErrorItsCompileReported)
     EXPECT_NE(errorOf("Bad.js"), "");
     EXPECT_NE(errorOf("Bad.js"), "not watched");
 
-    add("quarnorvel/Bad.js", "var bad = 2;");
-    scripts.removeChild(1, nullptr);
-    mc.setExternalScriptData(scripts);
+    mc.setExternalScriptData(
+        makeExternalScripts({{"quarnorvel/Good.js", "var good = 1;"}, {"quarnorvel/Bad.js", "var bad = 2;"}}));
     EXPECT_TRUE(compile("include(\"quarnorvel/Good.js\");\ninclude(\"quarnorvel/Bad.js\");").r.wasOk());
     runMessageLoop(50);
     EXPECT_EQ(errorOf("Bad.js"), "") << "a good compile clears the error";
