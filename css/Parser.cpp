@@ -541,17 +541,24 @@ bool Parser::match(TokenType t)
         ++ptr;
         return true;
     case TokenType::Keyword:
+    {
         lastKeywordStart = ptr;
-        currentToken.clear();
 
         while (ptr != end && isKeywordChar(*ptr))
-            currentToken << ptr.getAndAdvance();
+            ++ptr;
 
+        currentToken = juce::String(lastKeywordStart, ptr);
         return currentToken.isNotEmpty();
+    }
     case TokenType::Value:
     {
-        currentToken.clear();
+        // the token's pieces are gathered in one buffer: a juce::String
+        // copies itself on each append
+        juce::MemoryOutputStream token;
         bool afterQuote = false;
+
+        auto append = [&token](juce::String::CharPointerType from, juce::String::CharPointerType to)
+        { token.write(from.getAddress(), static_cast<size_t>(to.getAddress() - from.getAddress())); };
 
         while (ptr != end)
         {
@@ -561,18 +568,22 @@ bool Parser::match(TokenType t)
             if (!afterQuote && isQuote(*ptr))
             {
                 const auto quote = ptr.getAndAdvance();
-                juce::String run;
+                const auto runStart = ptr;
 
                 while (ptr != end && *ptr != quote)
-                    run << ptr.getAndAdvance();
+                    ++ptr;
+
+                const bool emptyRun = ptr == runStart;
+                append(runStart, ptr);
 
                 if (ptr != end)
                     ++ptr;
 
-                currentToken << run;
-
                 if (ptr != end && *ptr == ';')
-                    return run.isEmpty() || currentToken.isNotEmpty();
+                {
+                    currentToken = token.toUTF8();
+                    return emptyRun || currentToken.isNotEmpty();
+                }
 
                 afterQuote = true;
                 continue;
@@ -587,6 +598,8 @@ bool Parser::match(TokenType t)
             if (*ptr == '}')
                 throwError("Expected ;");
 
+            const auto start = ptr;
+
             if (*ptr == '(')
             {
                 int depth = 0;
@@ -594,7 +607,6 @@ bool Parser::match(TokenType t)
                 while (ptr != end)
                 {
                     const auto ch = ptr.getAndAdvance();
-                    currentToken << ch;
 
                     if (ch == '(')
                         depth++;
@@ -602,13 +614,15 @@ bool Parser::match(TokenType t)
                         break;
                 }
 
+                append(start, ptr);
                 break;
             }
 
-            currentToken << ptr.getAndAdvance();
+            ++ptr;
+            append(start, ptr);
         }
 
-        currentToken = currentToken.trim();
+        currentToken = token.toUTF8().trim();
         return currentToken.isNotEmpty();
     }
     default:

@@ -66,48 +66,45 @@ void Element::StyleObject::setProperty(const juce::Identifier& name, const juce:
 std::vector<std::pair<juce::String, juce::String>> Element::StyleObject::parse(const juce::String& style)
 {
     std::vector<std::pair<juce::String, juce::String>> list;
-    juce::StringArray parts;
-    juce::String current;
     bool quoted = false;
 
-    for (auto p = style.getCharPointer(); !p.isEmpty(); ++p)
+    auto add = [&list](juce::String::CharPointerType start, juce::String::CharPointerType end)
     {
-        const auto c = *p;
-
-        if (c == '"')
-            quoted = !quoted;
-
-        if (c == ';' && !quoted)
-        {
-            parts.add(current);
-            current = {};
-        }
-        else
-            current << juce::String::charToString(c);
-    }
-
-    parts.add(current);
-
-    for (const auto& part : parts)
-    {
+        const juce::String part(start, end);
         const auto name = part.upToFirstOccurrenceOf(":", false, false).trim();
         const auto value = part.fromFirstOccurrenceOf(":", false, false).trim();
 
         if (name.isNotEmpty() && value.isNotEmpty())
             list.emplace_back(name, value);
+    };
+
+    auto partStart = style.getCharPointer();
+    auto p = partStart;
+
+    for (; !p.isEmpty(); ++p)
+    {
+        if (*p == '"')
+            quoted = !quoted;
+
+        if (*p == ';' && !quoted)
+        {
+            add(partStart, p);
+            partStart = p + 1;
+        }
     }
 
+    add(partStart, p);
     return list;
 }
 
 juce::String Element::StyleObject::toStyleText()
 {
-    juce::String text;
+    juce::MemoryOutputStream text;
 
     for (const auto& nv : getProperties())
         text << nv.name.toString() << ":" << nv.value.toString() << ";";
 
-    return text;
+    return text.toUTF8();
 }
 
 //==============================================================================

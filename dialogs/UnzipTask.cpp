@@ -23,7 +23,12 @@ void logFileOperation(State& s, const juce::String& text)
 /** Whether a folder on the way from the root down to f is a link. */
 bool passesThroughLink(const juce::File& root, const juce::File& f)
 {
-    for (auto p = f; p != root && p.isAChildOf(root); p = p.getParentDirectory())
+    // one walk up: asking at each level whether it is below the root walks
+    // up from there again
+    if (!f.isAChildOf(root))
+        return false;
+
+    for (auto p = f; p != root; p = p.getParentDirectory())
         if (p.isSymbolicLink())
             return true;
 
@@ -142,12 +147,8 @@ juce::File UnzipTask::getDestination(const juce::File& folder, juce::String entr
             return folder;
     }
 
-    const auto f = rlac::RlacArchiver::getTargetFileBelow(folder, entryName);
-
-    if (f == juce::File() || passesThroughLink(folder, f.getParentDirectory()) || f.isSymbolicLink())
-        return {};
-
-    return f;
+    // every level below the folder that exists is asked whether it is a link
+    return rlac::RlacArchiver::getTargetFileBelow(folder, entryName);
 }
 
 juce::File UnzipTask::convertFlacToWav(const juce::File& flacFile)

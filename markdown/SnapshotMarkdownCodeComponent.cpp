@@ -1,6 +1,7 @@
 #include "markdown/SnapshotMarkdownCodeComponent.h"
 
 #include "markdown/MarkdownParser.h"
+#include "ui/floating_tiles/FloatingTile.h"
 
 namespace runa
 {
@@ -26,7 +27,7 @@ SnapshotMarkdownCodeComponent::SnapshotMarkdownCodeComponent(int lang, const juc
 
     if (language == floatingTile)
     {
-        const auto type = juce::JSON::parse(code).getProperty("Type", "").toString();
+        const auto type = FloatingTile::parseJSON(code).getProperty("Type", "").toString();
         pictureLink = MarkdownLink({}, "/images/floating-tile_" + type + ".png").withPayload(code);
     }
 }

@@ -1,7 +1,10 @@
 // Reading a document whose one attribute holds n "&quot;" references (a
 // preset's JSON panel value as the writer stores it) through the checked
 // reader, against the toolkit's parser alone, which copies the value so far
-// for each reference.
+// for each reference. Then one element of n attributes: each holding a
+// reference (a settings file of "&amp;" values), each plain, and half plain
+// with values of many references behind them (about 15 bytes an attribute,
+// so 270,000 make 4 MB).
 
 #include "bench/BenchMain.h"
 #include "resources/support/XmlFileReader.h"
@@ -21,6 +24,53 @@ juce::String entityHeavyDocument(int numReferences)
 
     out << "\"/></Preset>";
     return out.toUTF8();
+}
+
+enum class Values
+{
+    oneReferenceEach,
+    plain,
+    manyReferencesBehindPlainOnes,
+    plainDescending
+};
+
+juce::String manyAttributesDocument(int numAttributes, Values values)
+{
+    // names of their own for each kind: the toolkit pools every attribute
+    // name, inserting a new one into a sorted array
+    const auto prefix = juce::String::charToString(static_cast<juce::juce_wchar>('a' + static_cast<int>(values)));
+    juce::MemoryOutputStream out;
+    out << "<GeneralSettings";
+
+    for (int i = 0; i < numAttributes; ++i)
+    {
+        out << " " << prefix << (values == Values::plainDescending ? 999999 - i : i) << "=\"";
+
+        if (values == Values::oneReferenceEach)
+            out << "&amp;";
+        else if (values == Values::plain || values == Values::plainDescending || i < numAttributes / 2)
+            out << "x";
+        else if (i % 16 == 0)
+            out << juce::String::repeatedString("&amp;", 48);
+
+        out << "\"";
+    }
+
+    out << "/>";
+    return out.toUTF8();
+}
+
+void BM_ManyAttributes(benchmark::State& state)
+{
+    const auto text = manyAttributesDocument((int)state.range(0), static_cast<Values>(state.range(1)));
+
+    for (auto _ : state)
+    {
+        juce::String error;
+        benchmark::DoNotOptimize(runa::XmlFileReader::parse(text, error));
+    }
+
+    state.SetBytesProcessed(state.iterations() * text.getNumBytesAsUTF8());
 }
 
 void BM_CheckedReader(benchmark::State& state)
@@ -46,6 +96,10 @@ void BM_ToolkitParserAlone(benchmark::State& state)
 
 BENCHMARK(BM_CheckedReader)->Arg(50000)->Arg(400000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToolkitParserAlone)->Arg(50000)->Arg(400000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyAttributes)
+    ->ArgsProduct({{40000, 270000}, {0, 1, 2, 3}})
+    ->ArgNames({"attributes", "values"})
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

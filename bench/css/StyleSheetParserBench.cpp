@@ -1,10 +1,14 @@
 // Parsing and building style sheets of 500 and 2000 rules, the cascade of one
 // component and of 500 components (first and cached pass), and litehtml
-// reading the same text and styling the same tree as HTML.
+// reading the same text and styling the same tree as HTML. Then long outside
+// style texts up to 4 MB: one declaration whose calc() has n terms, one whose
+// value is a word of n characters, and a dialog element's inline style of n
+// characters (one long value, and declarations of 10 characters each).
 
 #include "bench/BenchMain.h"
 #include "css/CSSRootComponent.h"
 #include "css/Parser.h"
+#include "dialogs/Element.h"
 
 #if RUNA_BENCH_LITEHTML
 #include <litehtml/litehtml.h>
@@ -139,6 +143,91 @@ void cascadeTreeCached(benchmark::State& state)
 }
 
 BENCHMARK(cascadeTreeCached)->Unit(benchmark::kMillisecond);
+
+void parseLongValue(benchmark::State& state)
+{
+    const auto n = static_cast<int>(state.range(0));
+    const auto code = state.range(1) == 0 ? ".a { width: calc(1px" + juce::String::repeatedString(" + 1px", n) + "); }"
+                                          : ".a { width: " + juce::String::repeatedString("x", n) + "; }";
+
+    for (auto _ : state)
+    {
+        runa::simple_css::Parser p(code);
+        benchmark::DoNotOptimize(p.parse());
+    }
+
+    state.SetBytesProcessed(state.iterations() * code.getNumBytesAsUTF8());
+}
+
+BENCHMARK(parseLongValue)
+    ->ArgsProduct({{100000, 600000}, {0}})
+    ->Args({4000000, 1})
+    ->ArgNames({"n", "word"})
+    ->Unit(benchmark::kMillisecond);
+
+void parseManyRules(benchmark::State& state)
+{
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < state.range(0); ++i)
+        out << ".c" << i << "{color:red;}";
+
+    const auto code = out.toUTF8();
+
+    for (auto _ : state)
+    {
+        runa::simple_css::Parser p(code);
+
+        if (p.parse().failed())
+            state.SkipWithError("the sheet does not parse");
+
+        benchmark::DoNotOptimize(p.getCSSValues());
+    }
+
+    state.SetBytesProcessed(state.iterations() * code.getNumBytesAsUTF8());
+}
+
+BENCHMARK(parseManyRules)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void parseElementStyle(benchmark::State& state)
+{
+    const auto n = static_cast<int>(state.range(0));
+    const auto style = state.range(1) == 0 ? "color:" + juce::String::repeatedString("x", n)
+                                           : juce::String::repeatedString("a:bcdefgh;", n / 10);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runa::multipage::Element::StyleObject::parse(style));
+
+    state.SetBytesProcessed(state.iterations() * style.getNumBytesAsUTF8());
+}
+
+void elementStyleObject(benchmark::State& state)
+{
+    using namespace runa::multipage;
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < state.range(0); ++i)
+        out << "p" << i << ":x;";
+
+    const auto style = out.toUTF8();
+    State::Ptr s = new State(juce::var());
+    auto* o = new juce::DynamicObject();
+    const juce::var definition(o);
+    o->setProperty("Type", "List");
+    o->setProperty("Style", style);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(juce::var(new Element(*s, definition)));
+
+    s->finish();
+}
+
+BENCHMARK(elementStyleObject)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(parseElementStyle)
+    ->ArgsProduct({{400000, 4000000}, {0, 1}})
+    ->ArgNames({"n", "declarations"})
+    ->Unit(benchmark::kMillisecond);
 
 #if RUNA_BENCH_LITEHTML
 /** The least container litehtml needs to read and style a document: no drawing. */

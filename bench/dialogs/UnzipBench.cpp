@@ -1,5 +1,9 @@
 // The installer's unzip task against libzip on the same archive: 2000 files,
 // 100 MB, extracted into a fresh folder each run (MB/s of uncompressed data).
+// Then the destination of one entry name of n folder levels ("a/a/.../f",
+// 2 bytes a level), and the task on archives of 100 and 500 such names of
+// 2,000 levels (0.8 and 4 MB; the names' checks come before anything is
+// written, then the 1,999 folders are made once).
 
 #include "bench/BenchMain.h"
 #include "dialogs/UnzipTask.h"
@@ -59,16 +63,13 @@ juce::File freshTarget()
     return t;
 }
 
-void unzipTask(benchmark::State& st)
+/** The task on the archive into a fresh target folder, each run timed. */
+void extractEachRun(benchmark::State& st, const juce::File& zipFile, const juce::var& info, int numEntries)
 {
     using namespace runa::multipage;
-    const auto& zipFile = archive();
     State::Ptr state = new State(juce::var());
     juce::ReferenceCountedObjectPtr<factory::BackgroundTask::WaitJob> job =
         new factory::BackgroundTask::WaitJob(*state, juce::var());
-    auto* o = new juce::DynamicObject();
-    o->setProperty("SkipFirstFolder", true);
-    const juce::var info(o);
 
     for (auto _ : st)
     {
@@ -79,10 +80,18 @@ void unzipTask(benchmark::State& st)
         juce::ZipFile zip(zipFile);
         const auto r = factory::UnzipTask::extract(*job, zip, zipFile.getFullPathName(), target, info, false);
 
-        if (r.failed())
+        if (zip.getNumEntries() != numEntries)
+            st.SkipWithError("the archive is not read");
+        else if (r.failed())
             st.SkipWithError(r.getErrorMessage().toRawUTF8());
     }
+}
 
+void unzipTask(benchmark::State& st)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty("SkipFirstFolder", true);
+    extractEachRun(st, archive(), juce::var(o), NumFiles);
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(NumFiles) * FileBytes);
 }
 
@@ -129,7 +138,44 @@ void libzip(benchmark::State& st)
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(NumFiles) * FileBytes);
 }
 
+juce::String deepName(int numLevels)
+{
+    return juce::String::repeatedString("a/", numLevels) + "f";
+}
+
+void deepDestination(benchmark::State& st)
+{
+    const auto target = freshTarget();
+    const auto name = deepName(static_cast<int>(st.range(0)));
+
+    for (auto _ : st)
+        benchmark::DoNotOptimize(runa::multipage::factory::UnzipTask::getDestination(target, name, false));
+}
+
+void deepArchive(benchmark::State& st)
+{
+    workFolder().createDirectory();
+    const auto zipFile = workFolder().getChildFile("deep.zip");
+
+    {
+        juce::ZipFile::Builder builder;
+
+        for (int i = 0; i < st.range(0); ++i)
+            builder.addEntry(new juce::MemoryInputStream(juce::MemoryBlock("x", 1), true), 0,
+                             deepName(1999) + juce::String(i), juce::Time::getCurrentTime());
+
+        juce::FileOutputStream out(zipFile);
+        out.setPosition(0);
+        out.truncate();
+        builder.writeToStream(out, nullptr);
+    }
+
+    extractEachRun(st, zipFile, juce::var(new juce::DynamicObject()), static_cast<int>(st.range(0)));
+}
+
 BENCHMARK(unzipTask)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(deepDestination)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(deepArchive)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(libzip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -2,10 +2,11 @@
 // the same source texts: each iteration compiles and runs the whole program.
 // The programs use only what all three languages share (no built-in methods:
 // the array is sorted with indexing and loops); two programs of many function
-// definitions show how the cost grows with their number, and programs of
-// many new names what a declaration costs. Parse-only cases measure the
-// parser on a large generated script and on those programs, another what
-// making the identifiers of names costs.
+// definitions show how the cost grows with their number, two of an object
+// used as a map how a property lookup grows with the object's size, and
+// programs of many new names what a declaration costs. Parse-only cases
+// measure the parser on a large generated script and on those programs,
+// another what making the identifiers of names costs.
 
 #include "bench/scripting/ScriptPeers.h"
 #include "core/util/IdentifierCache.h"
@@ -77,6 +78,29 @@ for (var i = 0; i < 20000; i++)
 )",
                             "result"};
 
+/** An object used as a map: keys made at run time, written and then read
+    once each; a property lookup should cost the same however many keys the
+    object holds. */
+std::string makeObjectAsMap(int count)
+{
+    const auto n = std::to_string(count);
+    return "var o = {};\n"
+           "for (var i = 0; i < " +
+           n +
+           "; i++)\n"
+           "    o[\"k\" + i] = i;\n"
+           "var result = 0;\n"
+           "for (var i = 0; i < " +
+           n +
+           "; i++)\n"
+           "    result = (result + o[\"k\" + i]) % 1000003;\n";
+}
+
+const std::string objectAsMapText10k = makeObjectAsMap(10000);
+const std::string objectAsMapText40k = makeObjectAsMap(40000);
+const Program objectAsMap10k{objectAsMapText10k.c_str(), "result"};
+const Program objectAsMap40k{objectAsMapText40k.c_str(), "result"};
+
 /** A program of one-line function definitions that begins with the first
     of them: its parse time grows with the number of definitions alone. */
 std::string makeFunctionDefinitions(int count)
@@ -101,6 +125,8 @@ RUNA_SCRIPT_PEERS_BENCH(arraySort)
 RUNA_SCRIPT_PEERS_BENCH(propertyReads)
 RUNA_SCRIPT_PEERS_BENCH(functionDefinitions10k)
 RUNA_SCRIPT_PEERS_BENCH(functionDefinitions20k)
+RUNA_SCRIPT_PEERS_BENCH(objectAsMap10k)
+RUNA_SCRIPT_PEERS_BENCH(objectAsMap40k)
 
 /** Programs that declare many names no program made before, each run in a
     new engine: each declaration should cost the same however many came

@@ -3,13 +3,18 @@
 // JavaScript engine and of duktape, JSON.parse of duktape and, in JUCE's
 // engine (which cannot read JSON), JUCE's JSON reader as a native function.
 // Each iteration runs one statement over the same data; the label gives the
-// length of the text made or read.
+// length of the text made or read. Last, large outside inputs of several
+// shapes through the product's JSON reader alone.
 
+#include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/interpreter/VarGraph.h"
 
 #include <benchmark/benchmark.h>
 #include <duktape.h>
 #include <juce_core/juce_core.h>
+
+#include <string>
 
 namespace
 {
@@ -135,6 +140,97 @@ BENCHMARK_CAPTURE(BM_Duktape, stringify, stringifyStatement)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_RunaScript, parse, parseStatement)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_JuceJavascript, parse, juceParseStatement)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Duktape, parse, duktapeParseStatement)->Unit(benchmark::kMillisecond);
+
+//==============================================================================
+// Outside JSON of up to 4 MB through the product's reader, as a file or a
+// pasted text reaches it: every shape must read in well under a second.
+
+/** About the given number of bytes of JSON of one shape. */
+std::string makeLargeJson(int shape, size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes + 64);
+
+    auto keys = [&](const char* prefix)
+    {
+        text += "{";
+
+        for (int i = 0; text.size() < bytes; ++i)
+            text += (i > 0 ? ", \"" : "\"") + std::string(prefix) + std::to_string(i) + "\": " + std::to_string(i);
+
+        text += "}";
+    };
+
+    switch (shape)
+    {
+    case 0: // one object of many keys
+        keys("key");
+        break;
+    case 1: // a preset list whose one preset has many values
+        text += "[{\"name\": \"huge\", \"values\": ";
+        keys("setting_");
+        text += "}]";
+        break;
+    case 2: // arrays nested as deep as the size goes
+        text.append(bytes / 2, '[');
+        text.append(bytes / 2, ']');
+        break;
+    case 3: // objects nested as deep as the size goes
+        for (size_t i = 0; i < bytes / 8; ++i)
+            text += "{\"a\": ";
+
+        text += "0";
+        text.append(bytes / 8, '}');
+        break;
+    case 4: // one long text without escapes
+        text = "[\"" + std::string(bytes, 'x') + "\"]";
+        break;
+    case 5: // one long text of escapes
+        text = "[\"";
+
+        while (text.size() < bytes)
+            text += "\\u00e9\\n";
+
+        text += "\"]";
+        break;
+    default: // many small records
+        text += "[";
+
+        for (int i = 0; text.size() < bytes; ++i)
+            text += (i > 0 ? ", " : "") + std::string("{\"id\": ") + std::to_string(i) + ", \"name\": \"n" +
+                    std::to_string(i) + "\", \"on\": true}";
+
+        text += "]";
+        break;
+    }
+
+    return text;
+}
+
+void BM_JsonReaderLargeInput(benchmark::State& state)
+{
+    const auto bytes = makeLargeJson(static_cast<int>(state.range(0)), 4u << 20);
+    const auto text = juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
+
+    for (auto _ : state)
+    {
+        juce::var result;
+
+        if (runa::JsonReader::parse(text, result, runa::JsonReader::Nesting::unbounded).failed())
+        {
+            state.SkipWithError("not read");
+            return;
+        }
+
+        runa::VarGraph::release(result);
+    }
+
+    static const char* const shapes[] = {"many keys", "one preset of many keys", "deep arrays", "deep objects",
+                                         "long text", "long escaped text",       "many records"};
+    state.SetLabel(std::string(shapes[state.range(0)]) + ", " + std::to_string(bytes.size()) + " bytes");
+}
+
+BENCHMARK(BM_JsonReaderLargeInput)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

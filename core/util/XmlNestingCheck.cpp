@@ -3,6 +3,8 @@
 #include "core/util/Utf8.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace runa
 {
@@ -194,7 +196,7 @@ private:
         const auto quote = readNextChar();
         const auto valueStart = input;
         auto valueEnd = input;
-        bool hasReferences = false;
+        int numReferences = 0;
         bool closed = false;
 
         while (!outOfData && !closed)
@@ -212,7 +214,7 @@ private:
 
             if (c == '&')
             {
-                hasReferences = true;
+                ++numReferences;
 
                 if (!readReference())
                     return;
@@ -249,12 +251,39 @@ private:
         if (!closed)
             valueEnd = valueStart.findTerminatingNull();
 
-        if (hasReferences && values != nullptr)
-            values->push_back(
-                {numElements - 1, juce::String(nameStart, nameEnd), offsetOf(valueStart), offsetOf(valueEnd)});
+        if (numReferences > 0 && values != nullptr)
+            values->push_back({numElements - 1, juce::String(nameStart, nameEnd), offsetOf(valueStart),
+                               offsetOf(valueEnd), static_cast<int>(attributeNames.size()) - 1, numReferences, false});
     }
 
     Element readNextElement()
+    {
+        const auto firstValue = values != nullptr ? values->size() : 0;
+        attributeNames.clear();
+        const auto element = readStartTag();
+
+        if (values != nullptr && values->size() > firstValue)
+            markRepeatedNames(firstValue);
+
+        return element;
+    }
+
+    /** The values of the element read last whose name an attribute before them has. */
+    void markRepeatedNames(size_t firstValue)
+    {
+        std::unordered_set<std::string_view> names;
+        auto v = values->begin() + static_cast<std::ptrdiff_t>(firstValue);
+
+        for (size_t i = 0; i < attributeNames.size() && v != values->end(); ++i)
+        {
+            const bool isNew = names.insert(attributeNames[i]).second;
+
+            if (v->attribute == static_cast<int>(i))
+                (v++)->repeatsName = !isNew;
+        }
+    }
+
+    Element readStartTag()
     {
         skipNextWhiteSpace();
 
@@ -311,6 +340,10 @@ private:
 
             if (*input != '"' && *input != '\'')
                 return Element::finished;
+
+            if (values != nullptr)
+                attributeNames.emplace_back(nameStart.getAddress(),
+                                            static_cast<size_t>(nameEnd.getAddress() - nameStart.getAddress()));
 
             readQuotedString(nameStart, nameEnd);
 
@@ -469,6 +502,8 @@ private:
     Pointer input;
     const int maxDepth;
     std::vector<XmlNestingCheck::ValueWithReferences>* const values;
+    /** The attribute names of the element being read, when values are asked for. */
+    std::vector<std::string_view> attributeNames;
     int numElements = 0;
     bool outOfData = false;
     bool refused = false;

@@ -32,6 +32,11 @@ struct XmlNestingCheck
         juce::String name;
         /** The value between its quotes as byte offsets into the text (a value left open ends with the text). */
         int begin, end;
+        /** Its place among its element's attributes. */
+        int attribute;
+        int numReferences;
+        /** An attribute before it in its element has its name. */
+        bool repeatsName;
     };
 
     /** The same check, giving also the attribute values with references in the order the parser reads them. */

@@ -1,6 +1,9 @@
 #include "modules/effects/ChorusEffect.h"
 
+#include "core/util/FloatSanitizers.h"
+
 #include <cmath>
+#include <limits>
 
 namespace runa
 {
@@ -35,6 +38,14 @@ void ChorusEffect::applyAttribute(int index, float value, dispatch::DispatchType
 {
     if (!juce::isPositiveAndBelow(index, static_cast<int>(numParameters)))
         return;
+
+    // a width is a share of the delay range; a stored one far beyond it
+    // would reach far beyond the ring
+    if (index == Width)
+    {
+        FloatSanitizers::sanitizeFloatNumber(value);
+        value = juce::jlimit(0.0f, 1.0f, value);
+    }
 
     values[index] = value;
 
@@ -94,9 +105,10 @@ void ChorusEffect::applyEffect(juce::AudioSampleBuffer& buffer, int startSample,
 
         writePosition = (writePosition - 1) & mask;
 
-        // a parabolic sweep; widths above 1 reach beyond the ring and wrap
+        // a parabolic sweep; a delay beyond the ring wraps
         const float t = (1.0f - phase * phase) * range + base;
-        const int k = static_cast<int>(t);
+        const int k =
+            FloatSanitizers::toClampedInt(t, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0);
         const int index = (writePosition + k) & mask;
         const float frac = t - static_cast<float>(k);
 

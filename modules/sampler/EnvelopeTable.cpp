@@ -153,8 +153,8 @@ void ModulatorSamplerSound::EnvelopeTable::rebuildBuffer()
     const int length = first != nullptr ? first->getLengthInSamples() : 0;
     const int n = length / StepSize + 1;
 
-    int start = static_cast<int>(parent.getSampleProperty("SampleStart"));
-    const int end = static_cast<int>(parent.getSampleProperty("SampleEnd"));
+    int start = parent.getInt("SampleStart");
+    const int end = parent.getInt("SampleEnd");
 
     if (end < start)
         start = end;

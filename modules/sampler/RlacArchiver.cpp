@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -122,18 +123,27 @@ juce::File RlacArchiver::getTargetFileBelow(const juce::File& folder, const juce
     if (folder == juce::File() || safeName.isEmpty())
         return {};
 
-    auto result = folder;
+    const auto result = Platform::getChildFile(folder, safeName.replaceCharacter('\\', '/'));
 
-    for (const auto& part : juce::StringArray::fromTokens(safeName.replaceCharacter('\\', '/'), "/", {}))
-    {
-        result = Platform::getChildFile(result, part);
+    // Below the folder: its path and a separator begin the result's. The
+    // path is built and compared once; a step a level at a time makes and
+    // scans a path per level, a cost growing with the square of the depth.
+    const auto base = folder.getFullPathName();
+    const auto path = result.getFullPathName();
+    const auto* bytes = path.toRawUTF8();
+    const auto numBytes = path.getNumBytesAsUTF8();
+    const auto numBaseBytes = base.getNumBytesAsUTF8();
+    const auto separator = static_cast<char>(juce::File::getSeparatorChar());
+    auto start = numBaseBytes;
 
-        // a link below the folder could point anywhere
-        if (result.isSymbolicLink())
-            return {};
-    }
+    if (numBaseBytes > 0 && base.toRawUTF8()[numBaseBytes - 1] != separator)
+        ++start;
 
-    if (!result.isAChildOf(folder))
+    if (numBytes <= start || std::memcmp(bytes, base.toRawUTF8(), numBaseBytes) != 0 || bytes[start - 1] != separator)
+        return {};
+
+    // a link below the folder could point anywhere
+    if (Platform::hasLinkBelow(folder, result))
         return {};
 
     return result;

@@ -67,17 +67,39 @@ std::unique_ptr<juce::XmlElement> XmlFileReader::parse(const juce::String& text,
         return {};
     }
 
-    if (values.empty())
-        return parseChecked(text, error);
-
     // The parser copies an attribute's value so far for each reference in it,
     // so a value of many takes a time growing with its square (a preset's
-    // JSON text, each quote written as "&quot;"). Values with references are
-    // expanded here in one pass and reach the parser as markers, which are
-    // then replaced. A run of DEL characters longer than any in the text makes the
-    // markers unlike any value of the document.
+    // JSON text, each quote written as "&quot;"). A value of a few goes to the
+    // parser as it stands. One of more is expanded here in one pass and
+    // reaches the parser as a marker, which is then replaced; so is one whose
+    // name its element repeats, which the replacing refuses. Replacing a value
+    // looks it up by name, past the attributes before it, so those walks
+    // together may not outgrow the text. A run of DEL characters longer than
+    // any in the text makes the markers unlike any value of the document.
+    std::vector<const XmlNestingCheck::ValueWithReferences*> marked;
+    juce::int64 walk = 0;
+
+    for (const auto& v : values)
+    {
+        if (v.numReferences > MaxReferencesAsWritten || v.repeatsName)
+        {
+            marked.push_back(&v);
+            walk += v.attribute + 1;
+        }
+    }
+
+    if (marked.empty())
+        return parseChecked(text, error);
+
     const auto* bytes = text.toRawUTF8();
     const auto numBytes = static_cast<int>(text.getNumBytesAsUTF8());
+
+    if (walk > numBytes)
+    {
+        error = "the document has too many attributes before its values with many references";
+        return {};
+    }
+
     int longestRun = 0;
 
     for (int run = 0, i = 0; i < numBytes; ++i)
@@ -88,12 +110,12 @@ std::unique_ptr<juce::XmlElement> XmlFileReader::parse(const juce::String& text,
     juce::StringArray expanded;
     int copied = 0;
 
-    for (const auto& v : values)
+    for (const auto* v : marked)
     {
-        withMarkers.write(bytes + copied, static_cast<size_t>(v.begin - copied));
+        withMarkers.write(bytes + copied, static_cast<size_t>(v->begin - copied));
         withMarkers << markerStart << expanded.size();
-        expanded.add(XmlNestingCheck::expandReferences(text, v.begin, v.end));
-        copied = v.end;
+        expanded.add(XmlNestingCheck::expandReferences(text, v->begin, v->end));
+        copied = v->end;
     }
 
     withMarkers.write(bytes + copied, static_cast<size_t>(numBytes - copied));
@@ -108,14 +130,14 @@ std::unique_ptr<juce::XmlElement> XmlFileReader::parse(const juce::String& text,
     int element = 0;
     size_t next = 0;
 
-    while (!pending.empty() && next < values.size())
+    while (!pending.empty() && next < marked.size())
     {
         auto* e = pending.back();
         pending.pop_back();
 
-        for (; next < values.size() && values[next].element == element; ++next)
+        for (; next < marked.size() && marked[next]->element == element; ++next)
         {
-            const auto& name = values[next].name;
+            const auto& name = marked[next]->name;
 
             // a repeated name: the first of them is not the one the value was read for
             if (e->getStringAttribute(name) != markerStart + juce::String((int)next))
@@ -137,7 +159,7 @@ std::unique_ptr<juce::XmlElement> XmlFileReader::parse(const juce::String& text,
         std::reverse(pending.begin() + (std::ptrdiff_t)before, pending.end());
     }
 
-    if (next < values.size())
+    if (next < marked.size())
     {
         error = "the document's values cannot be placed";
         return {};

@@ -19,6 +19,10 @@ struct XmlFileReader
     /** Elements nested deeper than this are refused unparsed. */
     static constexpr int MaxNestingDepth = 256;
 
+    /** An attribute value with up to this many references is read by the
+        toolkit's parser as it is written; one with more is expanded apart. */
+    static constexpr int MaxReferencesAsWritten = 32;
+
     /** The root element, or null with the reason in error. A missing file
         gives null and the error "missing". */
     static std::unique_ptr<juce::XmlElement> read(const juce::File& file, juce::String& error);

@@ -4,9 +4,11 @@
 #include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/Statement.h"
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -197,6 +199,16 @@ static juce::var concat(const Args& a)
     if (array == nullptr)
         return {};
 
+    // the whole result must fit, as for any other growth of an array
+    auto total = static_cast<std::int64_t>(array->size());
+
+    for (int i = 0; i < a.numArguments; ++i)
+        if (auto* other = a.arguments[i].getArray())
+            total += other->size();
+
+    if (!MemoryGuard::canHoldArray(total, sizeof(juce::var)))
+        throw juce::String(MemoryGuard::errorMessage);
+
     for (int i = 0; i < a.numArguments; ++i)
     {
         if (auto* other = a.arguments[i].getArray())
@@ -227,7 +239,19 @@ static juce::var join(const Args& a)
     const auto separator = argument(a, 0).toString();
     const auto* separatorBytes = separator.toRawUTF8();
     const auto separatorSize = std::strlen(separatorBytes);
-    juce::MemoryOutputStream out;
+
+    // The texts held and the separators tell most of the size before
+    // anything is written; what other values write is counted as it goes.
+    std::uint64_t numBytes = array->isEmpty() ? 0 : static_cast<std::uint64_t>(array->size() - 1) * separatorSize;
+
+    for (const auto& element : *array)
+        if (const char* text = VarKind::textOf(element))
+            numBytes += std::strlen(text);
+
+    if (!MemoryGuard::canHoldText(numBytes))
+        throw juce::String(MemoryGuard::errorMessage);
+
+    juce::MemoryOutputStream out(static_cast<size_t>(numBytes) + 1);
 
     // The bytes of each text go in one write, counted by strlen (a String's
     // bytes end at the first zero byte).
@@ -238,7 +262,12 @@ static juce::var join(const Args& a)
 
         const auto text = array->getReference(i).toString();
         const auto* bytes = text.toRawUTF8();
-        out.write(bytes, std::strlen(bytes));
+        const auto size = std::strlen(bytes);
+
+        if (out.getDataSize() + size > MemoryGuard::maximumTextBytes)
+            throw juce::String(MemoryGuard::errorMessage);
+
+        out.write(bytes, size);
     }
 
     return out.toUTF8();

@@ -2,6 +2,7 @@
 
 #include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/FunctionCall.h"
+#include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
 
@@ -325,8 +326,13 @@ ReleasingVar RootObject::AdditionOp::combineStrings(const juce::String& a, const
     if (a.isEmpty())
         return b;
 
+    const auto numBytes = std::strlen(a.toRawUTF8()) + std::strlen(b.toRawUTF8());
+
+    if (!MemoryGuard::canHoldText(numBytes))
+        throwError(MemoryGuard::errorMessage);
+
     auto text = a;
-    text.preallocateBytes(std::strlen(a.toRawUTF8()) + std::strlen(b.toRawUTF8()) + spareBytes);
+    text.preallocateBytes(numBytes + spareBytes);
     text += b;
     return text;
 }
@@ -344,8 +350,13 @@ ReleasingVar RootObject::AdditionOp::combineTemporary(juce::var& a, const juce::
         return combine(a, b);
 
     auto text = a.toString();
+    const auto tail = b.toString();
+
+    if (!MemoryGuard::canHoldText(std::strlen(text.toRawUTF8()) + std::strlen(tail.toRawUTF8())))
+        throwError(MemoryGuard::errorMessage);
+
     a = juce::var();
-    text += b.toString();
+    text += tail;
     return text;
 }
 

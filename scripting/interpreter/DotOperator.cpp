@@ -2,6 +2,7 @@
 
 #include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/BinaryOperator.h"
+#include "scripting/interpreter/IndexedObject.h"
 #include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/TextIndex.h"
 #include "scripting/interpreter/UnqualifiedName.h"
@@ -150,10 +151,33 @@ ReleasingVar RootObject::DotOperator::evaluate(const EvaluationScope& scope) con
 juce::DynamicObject* RootObject::DotOperator::asPlainObject(const juce::var& v) const noexcept
 {
     // A plain object (the common case) without the cast.
-    if (auto* o = VarKind::objectOf(v); o != nullptr && &typeid(*o) == &typeid(juce::DynamicObject) && !childIsLength)
+    if (auto* o = VarKind::objectOf(v);
+        o != nullptr && (&typeid(*o) == &typeid(IndexedObject) || &typeid(*o) == &typeid(juce::DynamicObject)) &&
+        !childIsLength)
         return static_cast<juce::DynamicObject*>(o);
 
     return nullptr;
+}
+
+juce::var* RootObject::DotOperator::findMember(juce::DynamicObject& o) const
+{
+    auto& values = o.getProperties();
+
+    if (auto* value = memberSlot.findAtHint(values, child))
+        return value;
+
+    if (auto* indexed = IndexedObject::cast(&o))
+    {
+        const int i = indexed->indexOf(child);
+
+        if (i < 0)
+            return nullptr;
+
+        memberSlot.setHint(i);
+        return values.getVarPointerAt(i);
+    }
+
+    return memberSlot.find(values, child);
 }
 
 const juce::var* RootObject::DotOperator::findStorage(const EvaluationScope& scope) const
@@ -162,7 +186,7 @@ const juce::var* RootObject::DotOperator::findStorage(const EvaluationScope& sco
 
     if (auto* stored = parent->storageOf(scope))
         if (auto* o = asPlainObject(*stored))
-            return memberSlot.find(o->getProperties(), child);
+            return findMember(*o);
 
     return nullptr;
 }
@@ -171,7 +195,7 @@ ReleasingVar RootObject::DotOperator::readMember(const juce::var& v) const
 {
     if (auto* o = asPlainObject(v))
     {
-        if (auto* value = memberSlot.find(o->getProperties(), child))
+        if (auto* value = findMember(*o))
             return *value;
 
         return {};
@@ -358,8 +382,11 @@ ReleasingVar RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) 
         return {};
     }
 
-    const auto v = object->evaluate(scope);
+    return readFrom(object->evaluate(scope), scope);
+}
 
+ReleasingVar RootObject::ArraySubscript::readFrom(const juce::var& v, const EvaluationScope& scope) const
+{
     if (auto* a = v.getArray())
     {
         const int i = VarKind::toInt(index->evaluate(scope));
@@ -372,7 +399,7 @@ ReleasingVar RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) 
 
     if (auto* b = VarGraph::asBuffer(v))
     {
-        const int i = static_cast<int>(index->evaluate(scope));
+        const int i = VarKind::toInt(index->evaluate(scope));
         return static_cast<double>(b->loadSample(i));
     }
 
@@ -397,46 +424,87 @@ ReleasingVar RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) 
 
 void RootObject::ArraySubscript::store(const EvaluationScope& scope, const juce::var& newValue) const
 {
-    const auto v = object->evaluate(scope);
+    storeInto(object->evaluate(scope), scope, newValue);
+}
+
+RootObject::ArraySubscript::Place RootObject::ArraySubscript::placeIn(const juce::var& v,
+                                                                      const EvaluationScope& scope) const
+{
+    Place place;
 
     if (auto* a = v.getArray())
     {
-        const int i = VarKind::toInt(index->evaluate(scope));
-
-        // A store past the end fills the gap with undefined values, as far as
-        // the memory holds them; a few past the end grow the array as appends do.
-        if (i > a->size())
-        {
-            constexpr int smallGap = 1024;
-
-            if (i - a->size() > smallGap &&
-                !MemoryGuard::canHoldArray(static_cast<juce::int64>(i) + 1, sizeof(juce::var)))
-                throwError(MemoryGuard::errorMessage);
-
-            a->ensureStorageAllocated(i + 1);
-        }
-
-        while (a->size() < i)
-            a->add(juce::var::undefined());
-
-        if (i >= 0)
-        {
-            if (i < a->size())
-            {
-                juce::var old(newValue);
-                std::swap(a->getReference(i), old);
-                VarGraph::release(old);
-            }
-            else
-                a->add(newValue);
-        }
-
-        return;
+        place.array = a;
+        place.element = VarKind::toInt(index->evaluate(scope));
     }
+    else if (auto* o = VarGraph::asDynamicObject(v); o != nullptr && VarGraph::isPlainObject(*o))
+    {
+        place.object = o;
+        place.name = getPropertyName(scope);
+    }
+
+    return place;
+}
+
+juce::var* RootObject::ArraySubscript::valueAt(const Place& place)
+{
+    if (place.array != nullptr)
+        return juce::isPositiveAndBelow(place.element, place.array->size()) ? &place.array->getReference(place.element)
+                                                                            : nullptr;
+
+    if (place.object != nullptr && !place.name.isNull())
+        return IndexedObject::find(*place.object, place.name);
+
+    return nullptr;
+}
+
+void RootObject::ArraySubscript::storeAt(const Place& place, const juce::var& newValue) const
+{
+    if (place.array != nullptr)
+        storeElement(*place.array, place.element, newValue);
+    else if (place.object != nullptr && !place.name.isNull())
+        VarGraph::setProperty(*place.object, place.name, newValue);
+}
+
+void RootObject::ArraySubscript::storeElement(juce::Array<juce::var>& a, int i, const juce::var& newValue) const
+{
+    // A store past the end fills the gap with undefined values, as far as
+    // the memory holds them; a few past the end grow the array as appends do.
+    if (i > a.size())
+    {
+        constexpr int smallGap = 1024;
+
+        if (i - a.size() > smallGap && !MemoryGuard::canHoldArray(static_cast<juce::int64>(i) + 1, sizeof(juce::var)))
+            throwError(MemoryGuard::errorMessage);
+
+        a.ensureStorageAllocated(i + 1);
+    }
+
+    while (a.size() < i)
+        a.add(juce::var::undefined());
+
+    if (i >= 0)
+    {
+        if (i < a.size())
+        {
+            juce::var old(newValue);
+            std::swap(a.getReference(i), old);
+            VarGraph::release(old);
+        }
+        else
+            a.add(newValue);
+    }
+}
+
+void RootObject::ArraySubscript::storeInto(const juce::var& v, const EvaluationScope& scope,
+                                           const juce::var& newValue) const
+{
+    if (auto* a = v.getArray())
+        return storeElement(*a, VarKind::toInt(index->evaluate(scope)), newValue);
 
     if (auto* b = VarGraph::asBuffer(v))
     {
-        const int i = static_cast<int>(index->evaluate(scope));
+        const int i = VarKind::toInt(index->evaluate(scope));
         b->storeSample(i, juce::VariantBuffer::sanitise(static_cast<float>(static_cast<double>(newValue))));
         return;
     }
@@ -459,6 +527,61 @@ void RootObject::ArraySubscript::store(const EvaluationScope& scope, const juce:
     }
 
     throwError("Cannot assign to this expression!");
+}
+
+ReleasingVar RootObject::ArraySubscript::appendToElement(const EvaluationScope& scope, const AdditionOp& addition) const
+{
+    checkStack();
+
+    ReleasingVar current = readFrom(object->evaluate(scope), scope);
+    ReleasingVar tailValue = addition.rhs->evaluate(scope);
+
+    if (!VarKind::isString(current))
+    {
+        auto value = addition.combineTemporary(current, tailValue);
+        store(scope, value);
+        return value;
+    }
+
+    // Only the element holds the text once these let go of it.
+    auto text = current.toString();
+    current = juce::var();
+    const auto tail = tailValue.toString();
+    tailValue = juce::var();
+
+    const auto target = object->evaluate(scope);
+    const auto place = placeIn(target, scope);
+    auto* slot = valueAt(place);
+
+    if (slot == nullptr || VarKind::textOf(*slot) != text.toRawUTF8())
+    {
+        // not where it was read: the sum is stored as a new text
+        const auto value = addition.combineStrings(text, tail);
+
+        if (place.array == nullptr && place.object == nullptr)
+            storeInto(target, scope, value);
+        else
+            storeAt(place, value);
+
+        return value;
+    }
+
+    // Nothing runs between here and the store: the slot stays where it is.
+    *slot = juce::var();
+
+    try
+    {
+        TextIndex::append(text, tail);
+    }
+    catch (const std::bad_alloc&)
+    {
+        *slot = text;
+        throwError(MemoryGuard::errorMessage);
+    }
+
+    juce::var value(text);
+    *slot = value;
+    return value;
 }
 
 RootObject::Statement* RootObject::ArraySubscript::childAt(int i) const
@@ -565,6 +688,9 @@ RootObject::SelfAssignment::SelfAssignment(const SourcePosition& position, Expre
     if (auto* addition = dynamic_cast<const AdditionOp*>(newValue.get()))
         if (addition->lhs.get() == target)
             append = addition;
+
+    if (append != nullptr)
+        element = dynamic_cast<const ArraySubscript*>(target);
 }
 
 ReleasingVar RootObject::SelfAssignment::evaluate(const EvaluationScope& scope) const
@@ -584,6 +710,9 @@ ReleasingVar RootObject::SelfAssignment::evaluate(const EvaluationScope& scope) 
 ReleasingVar RootObject::SelfAssignment::appendText(const EvaluationScope& scope) const
 {
     const auto* stored = target->storageOf(scope);
+
+    if (stored == nullptr && element != nullptr)
+        return element->appendToElement(scope, *append);
 
     if (stored == nullptr || !VarKind::isString(*stored))
     {

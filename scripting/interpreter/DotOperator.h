@@ -36,6 +36,9 @@ private:
         properties, or null. */
     juce::DynamicObject* asPlainObject(const juce::var& v) const noexcept;
 
+    /** The member's value among a plain object's properties, or null. */
+    juce::var* findMember(juce::DynamicObject& o) const;
+
     NameSlotCache memberSlot;
     const bool childIsLength;
     mutable std::atomic<bool> storeNoted{false};
@@ -57,9 +60,38 @@ struct RunaJavascriptEngine::RootObject::ArraySubscript : public Expression
     Statement* childAt(int index) const override;
     bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
 
+    /** "+=" of this element by the addition, whatever the index: evaluated
+        as the addition and the store would be (the object and the index
+        for the read, the right side, the object and the index for the
+        store), with a text appended to in place when the store finds the
+        element where the read found it. */
+    ReleasingVar appendToElement(const EvaluationScope& scope, const AdditionOp& addition) const;
+
     ExpPtr object, index;
 
 private:
+    /** Where a store into a value goes, with the index evaluated as store()
+        evaluates it: an element of an array or a property of a plain
+        object; neither for other values, whose index is not evaluated. */
+    struct Place
+    {
+        juce::Array<juce::var>* array = nullptr;
+        int element = 0;
+        juce::DynamicObject* object = nullptr;
+        juce::Identifier name;
+    };
+
+    Place placeIn(const juce::var& v, const EvaluationScope& scope) const;
+
+    /** The value in place, or null when there is none yet. */
+    static juce::var* valueAt(const Place& place);
+
+    /** evaluate() and store() once the object is evaluated. */
+    ReleasingVar readFrom(const juce::var& v, const EvaluationScope& scope) const;
+    void storeInto(const juce::var& v, const EvaluationScope& scope, const juce::var& newValue) const;
+    void storeAt(const Place& place, const juce::var& newValue) const;
+    void storeElement(juce::Array<juce::var>& array, int i, const juce::var& newValue) const;
+
     /** The array in place when it is stored and the index is a variable or
         a literal (reading those runs no script code), with the index read
         into i; null otherwise. */
@@ -128,6 +160,10 @@ private:
 
     /** Set once the target held a text: later runs try the append first. */
     mutable std::atomic<bool> targetHeldText{false};
+
+    /** The target when it is an element, which appends in place whatever
+        its index. */
+    const ArraySubscript* element = nullptr;
 };
 
 /** Postfix ++/--: gives the old value. */

@@ -4,6 +4,7 @@
 #include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/DebugInformation.h"
 #include "scripting/interpreter/DotOperator.h"
+#include "scripting/interpreter/IndexedObject.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/NameSlotCache.h"
 #include "scripting/interpreter/UnqualifiedName.h"
@@ -335,7 +336,7 @@ juce::var RootObject::FunctionCall::findFunction(const EvaluationScope& scope, c
 
     if (auto* o = target.getDynamicObject())
     {
-        if (auto* v = o->getProperties().getVarPointer(functionName))
+        if (auto* v = IndexedObject::find(*o, functionName))
             return *v;
 
         // Chains of any length are followed; one that leads back into itself
@@ -350,7 +351,7 @@ juce::var RootObject::FunctionCall::findFunction(const EvaluationScope& scope, c
             if (p == kept)
                 break;
 
-            if (auto* v = p->getProperties().getVarPointer(functionName))
+            if (auto* v = IndexedObject::find(*p, functionName))
                 return *v;
 
             if (++stepsSinceKept == distance)
@@ -534,10 +535,19 @@ RootObject::FunctionObject::FunctionObject() noexcept : layoutNumber(function_ca
 
 RootObject::FunctionObject::~FunctionObject()
 {
+    // Inside the work list, what these release joins it instead of going
+    // down a chain of function values by recursion.
     if (lastScope != nullptr)
         VarGraph::releaseIfLast(*lastScope);
 
     VarGraph::clear(capturedLocalValues);
+    VarGraph::clear(getProperties());
+}
+
+bool RootObject::FunctionObject::holdsValues() const noexcept
+{
+    return lastScope != nullptr || VarGraph::holdsContainer(capturedLocalValues) ||
+           VarGraph::holdsContainer(const_cast<FunctionObject*>(this)->getProperties());
 }
 
 namespace function_call_helpers
@@ -933,6 +943,7 @@ RootObject::InlineFunction::Object::~Object()
 {
     dynamicFunctionCall.reset();
     body.reset();
+    VarGraph::clear(getProperties());
 }
 
 int RootObject::InlineFunction::Object::getParameterIndex(const juce::Identifier& id) const noexcept

@@ -146,6 +146,12 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
     ReleasingVar invokeWithValues(const EvaluationScope& parentScope, juce::var& thisObject, juce::var* arguments,
                                   int numArguments) const;
 
+    /** True when the function holds arrays or objects (properties, captured
+        values) or the variables of its last call: its last holder lets go
+        of it through the work list. Asked of a function no other thread
+        can reach. */
+    bool holdsValues() const noexcept;
+
     /** The variables of the last call, for the debugger. */
     juce::DynamicObject::Ptr getLastScope() const;
 

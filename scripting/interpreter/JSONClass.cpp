@@ -30,7 +30,7 @@ juce::String RootObject::JSONClass::stringify(const juce::var& value)
 
     try
     {
-        if (VarGraph::toJSON(value, false, MaximumTextBytes, text))
+        if (VarGraph::toJSON(value, false, static_cast<size_t>(MemoryGuard::maximumTextBytes), text))
             return text;
     }
     catch (const std::bad_alloc&)

@@ -2,8 +2,6 @@
 
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 
-#include <limits>
-
 namespace runa
 {
 
@@ -14,15 +12,12 @@ struct RunaJavascriptEngine::RootObject::JSONClass : public juce::DynamicObject
     /** Decimal places written for doubles. */
     static constexpr int MaxDecimalPlaces = 15;
 
-    /** The longest text a string value can hold (its length is an int):
-        a longer JSON text, like one the memory cannot hold, raises "Out of
-        memory". */
-    static constexpr size_t MaximumTextBytes = static_cast<size_t>(std::numeric_limits<int>::max());
-
     JSONClass();
 
     /** The JSON text of the first argument, spread over several lines. A
-        value that contains itself has no JSON text and raises an error. */
+        value that contains itself has no JSON text and raises an error; a
+        text longer than a text can be (MemoryGuard::canHoldText), like one
+        the memory cannot hold, raises "Out of memory". */
     static juce::var stringify(const juce::var::NativeFunctionArgs& args);
 
     static juce::String stringify(const juce::var& value);

@@ -1,6 +1,7 @@
 #include "scripting/interpreter/JsonReader.h"
 
 #include "core/util/Utf8.h"
+#include "scripting/interpreter/IndexedObject.h"
 #include "scripting/interpreter/StackGuard.h"
 #include "scripting/interpreter/VarGraph.h"
 
@@ -446,7 +447,7 @@ private:
     struct OpenContainer
     {
         juce::Array<juce::var>* items = nullptr;
-        juce::NamedValueSet* properties = nullptr;
+        IndexedObject* object = nullptr;
         const char* contentStart = nullptr;
         bool afterValue = false; ///< a value was read: a comma or the close comes next
     };
@@ -465,9 +466,9 @@ private:
 
         if (isObject)
         {
-            auto* o = new juce::DynamicObject();
+            auto* o = new IndexedObject();
             attach(juce::var(o));
-            c.properties = &o->getProperties();
+            c.object = o;
         }
         else
         {
@@ -503,7 +504,7 @@ private:
         {
             while (!open.empty())
             {
-                if (open.back().properties != nullptr)
+                if (open.back().object != nullptr)
                     readObjectStep();
                 else
                     readArrayStep();
@@ -565,8 +566,8 @@ private:
         o.afterValue = true;
 
         // no comparison with a value of the same name before: that recurses
-        auto* properties = o.properties;
-        readValue([properties, &name](const juce::var& v) { VarGraph::assign(*properties, name, v); });
+        auto* object = o.object;
+        readValue([object, &name](const juce::var& v) { object->assign(name, v); });
     }
 
     void readArrayStep()

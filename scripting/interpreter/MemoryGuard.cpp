@@ -50,4 +50,9 @@ bool MemoryGuard::canHoldArray(std::int64_t numElements, std::size_t elementSize
     return canAllocate(static_cast<std::uint64_t>(grown) * elementSize);
 }
 
+bool MemoryGuard::canHoldText(std::uint64_t numBytes) noexcept
+{
+    return numBytes <= maximumTextBytes && canAllocate(numBytes + 1);
+}
+
 } // namespace runa

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace runa
 {
@@ -25,6 +26,15 @@ public:
         the count (with the array's growth rule applied) stays in its int
         range and the block can be allocated. */
     static bool canHoldArray(std::int64_t numElements, std::size_t elementSize) noexcept;
+
+    /** The most bytes a text may hold: every count of its characters and
+        bytes stays in the toolkit's int range. */
+    static constexpr std::uint64_t maximumTextBytes = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+
+    /** True when a text of that many bytes (the end mark aside) may be made:
+        it is no longer than maximumTextBytes and the block can be allocated.
+        Every operation that makes a text asks this before it does. */
+    static bool canHoldText(std::uint64_t numBytes) noexcept;
 
     /** The text of the error raised when a request cannot be met. */
     static constexpr const char* errorMessage = "Out of memory";

@@ -1,11 +1,13 @@
 #include "scripting/interpreter/StringClass.h"
 
 #include "scripting/interpreter/JsonReader.h"
+#include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/TextIndex.h"
 #include "scripting/parser/Tokenizer.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -55,6 +57,20 @@ static juce::String fromBytes(const char* start, const char* end)
         return {};
 
     return juce::String(juce::CharPointer_UTF8(start), juce::CharPointer_UTF8(end));
+}
+
+/** Raises "Out of memory" unless a text of that many bytes may be made. */
+static void checkTextSize(std::uint64_t numBytes)
+{
+    if (!MemoryGuard::canHoldText(numBytes))
+        throw juce::String(MemoryGuard::errorMessage);
+}
+
+/** The text, or "Out of memory" when it came out longer than a text can be. */
+static juce::String checkedText(juce::String text)
+{
+    checkTextSize(std::strlen(text.toRawUTF8()));
+    return text;
 }
 
 static bool isValidCodePoint(int code)
@@ -111,13 +127,27 @@ static juce::var replace(const Args& a)
     if (found == std::string_view::npos)
         return text;
 
-    juce::MemoryOutputStream out(haystack.size() + 16);
+    // The matches are counted only when the most there can be might make
+    // the text too long.
+    const auto pieceBytes = bytesOf(replacement);
+    const std::uint64_t growth = pieceBytes.size() > needle.size() ? pieceBytes.size() - needle.size() : 0;
+    auto numBytes = static_cast<std::uint64_t>(haystack.size());
+
+    if (numBytes + haystack.size() / needle.size() * growth > MemoryGuard::maximumTextBytes)
+    {
+        for (auto at = found; at != std::string_view::npos; at = haystack.find(needle, at + needle.size()))
+            numBytes += growth;
+
+        checkTextSize(numBytes);
+    }
+
+    juce::MemoryOutputStream out(static_cast<size_t>(numBytes) + 16);
     size_t start = 0;
 
     while (found != std::string_view::npos)
     {
         out.write(haystack.data() + start, found - start);
-        out << replacement;
+        out.write(pieceBytes.data(), pieceBytes.size());
         start = found + needle.size();
         found = haystack.find(needle, start);
     }
@@ -220,14 +250,15 @@ static juce::var lastIndexOf(const Args& a)
     return TextIndex::lastIndexOf(a.thisObject, textArgument(a, 0));
 }
 
+// A character's other case may take more bytes: the result is measured.
 static juce::var toLowerCase(const Args& a)
 {
-    return thisText(a).toLowerCase();
+    return checkedText(thisText(a).toLowerCase());
 }
 
 static juce::var toUpperCase(const Args& a)
 {
-    return thisText(a).toUpperCase();
+    return checkedText(thisText(a).toUpperCase());
 }
 
 static juce::var capitalize(const Args& a)
@@ -238,7 +269,7 @@ static juce::var capitalize(const Args& a)
     for (auto& w : words)
         w = w.substring(0, 1).toUpperCase() + w.substring(1);
 
-    return words.joinIntoString(" ");
+    return checkedText(words.joinIntoString(" "));
 }
 
 static juce::var parseAsJSON(const Args& a)
@@ -261,9 +292,19 @@ static juce::var trim(const Args& a)
 static juce::var concat(const Args& a)
 {
     auto text = thisText(a);
+    juce::StringArray pieces;
+    auto numBytes = static_cast<std::uint64_t>(bytesOf(text).size());
 
     for (int i = 0; i < a.numArguments; ++i)
-        text << a.arguments[i].toString();
+    {
+        pieces.add(a.arguments[i].toString());
+        numBytes += bytesOf(pieces.getReference(i)).size();
+    }
+
+    checkTextSize(numBytes);
+
+    for (const auto& piece : pieces)
+        text << piece;
 
     return text;
 }
@@ -421,8 +462,11 @@ juce::String RootObject::StringClass::encrypt(const juce::String& text, const ju
 {
     const auto cipher = string_class_helpers::makeCipher(key);
 
-    // The text's bytes and a closing zero byte, with room for the padding.
+    // The text's bytes and a closing zero byte, with room for the padding;
+    // the base-64 text has four characters for every three bytes.
     const auto size = text.getNumBytesAsUTF8() + 1;
+    string_class_helpers::checkTextSize((static_cast<std::uint64_t>(size) + 8) / 3 * 4 + 24);
+
     juce::MemoryBlock data(text.toRawUTF8(), size);
     data.setSize(size + 8 - size % 8, false);
 

@@ -1,10 +1,11 @@
 #include "scripting/interpreter/TextIndex.h"
 
+#include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/VarKind.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -41,10 +42,13 @@ struct Entry
         capacity = 0;
         forgetPositions();
 
-        oneBytePerChar = true;
+        // one pass the compiler can vectorise
+        unsigned char highBits = 0;
 
         for (int i = 0; i < byteCount; ++i)
-            oneBytePerChar = oneBytePerChar && static_cast<unsigned char>(bytes[i]) < 0x80;
+            highBits |= static_cast<unsigned char>(bytes[i]);
+
+        oneBytePerChar = highBits < 0x80;
     }
 
     void forgetPositions()
@@ -143,7 +147,8 @@ struct Entry
 
 struct Cache
 {
-    static constexpr int numEntries = 4;
+    // Enough for a table built column by column (cols[j % n] += cell).
+    static constexpr int numEntries = 16;
 
     Entry* find(const char* bytes) noexcept
     {
@@ -315,21 +320,31 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
         e->release();
     }
 
+    const auto textSize = numBytes >= 0 ? static_cast<size_t>(numBytes) : std::strlen(text.toRawUTF8());
+    const auto newSize = textSize + pieceSize;
+
+    if (!MemoryGuard::canHoldText(newSize))
+        throw std::bad_alloc();
+
     if (text.getReferenceCount() != 1 || text.isEmpty())
     {
         text += piece;
         return;
     }
 
-    if (numBytes < 0)
-        numBytes = static_cast<int>(std::strlen(text.toRawUTF8()));
-
-    const auto newSize = static_cast<size_t>(numBytes) + pieceSize;
+    numBytes = static_cast<int>(textSize);
 
     if (newSize + 1 > capacity)
     {
-        // doubling keeps a run of appends linear in the final length
-        const auto reserved = juce::jmax(newSize, 2 * static_cast<size_t>(numBytes));
+        // Storage in powers of two keeps a run of appends linear in the final
+        // length, and a text the index no longer keeps (its room unknown)
+        // finds the room it has without a copy when it asks for its own.
+        size_t room = 64;
+
+        while (room < newSize + 1)
+            room *= 2;
+
+        const auto reserved = juce::jmin(room - 1, static_cast<size_t>(MemoryGuard::maximumTextBytes));
         text.preallocateBytes(reserved);
         capacity = reserved + 1;
     }
@@ -338,8 +353,7 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
     std::memcpy(bytes + numBytes, pieceBytes, pieceSize);
     bytes[newSize] = 0;
 
-    if (newSize < static_cast<size_t>(minimumKeptBytes) ||
-        newSize > static_cast<size_t>(std::numeric_limits<int>::max()))
+    if (newSize < static_cast<size_t>(minimumKeptBytes))
         return;
 
     if (e == nullptr)

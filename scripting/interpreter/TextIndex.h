@@ -50,7 +50,9 @@ public:
     /** Appends the piece. When the caller's text is the only holder of its
         storage (this index's own reference aside), the piece is written in
         place and the storage grows to at least twice the length when it is
-        too small; otherwise the text becomes a new one. */
+        too small; otherwise the text becomes a new one. Throws
+        std::bad_alloc, the text unchanged, when the result would be longer
+        than a text can be (MemoryGuard::canHoldText). */
     static void append(juce::String& text, const juce::String& piece);
 
     /** Lets go of every text the calling thread keeps. */

@@ -2,6 +2,7 @@
 
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/FunctionCall.h"
+#include "scripting/interpreter/IndexedObject.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
@@ -323,13 +324,13 @@ ReleasingVar RootObject::ObjectDeclaration::evaluate(const EvaluationScope& scop
 {
     // Held as a value from the start: one that an initialiser's error leaves
     // goes with the work list.
-    auto* newObject = new juce::DynamicObject();
+    auto* newObject = new IndexedObject();
     ReleasingVar result(newObject);
 
     const int numProperties = juce::jmin(names.size(), initialisers.size());
 
     for (int i = 0; i < numProperties; ++i)
-        VarGraph::assign(newObject->getProperties(), names[i], initialisers.getUnchecked(i)->evaluate(scope));
+        newObject->assign(names[i], initialisers.getUnchecked(i)->evaluate(scope));
 
     return result;
 }

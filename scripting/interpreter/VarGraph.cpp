@@ -2,6 +2,8 @@
 
 #include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/CallScope.h"
+#include "scripting/interpreter/FunctionCall.h"
+#include "scripting/interpreter/IndexedObject.h"
 #include "scripting/interpreter/ObjectWithJSONConverter.h"
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/fixobj/ObjectReference.h"
@@ -74,10 +76,22 @@ static bool holdsContainers(const juce::var& v) noexcept
     }
 
     // A plain object is told by its type alone: no cast for the other objects
-    // (a function value let go of, an API object).
+    // (an API object).
     auto* o = VarKind::objectOf(v);
 
-    if (o == nullptr || !(&typeid(*o) == &typeid(juce::DynamicObject) || &typeid(*o) == &typeid(CallScope)))
+    if (o == nullptr)
+        return false;
+
+    // Function values release what they hold with VarGraph as they go: a
+    // chain of them goes link by link through the work list.
+    if (auto* f = RunaJavascriptEngine::RootObject::FunctionCall::asFunctionObject(o))
+        return f->holdsValues();
+
+    if (auto* f = RunaJavascriptEngine::RootObject::FunctionCall::asInlineFunction(o))
+        return VarGraph::holdsContainer(f->getProperties());
+
+    if (!(&typeid(*o) == &typeid(IndexedObject) || &typeid(*o) == &typeid(juce::DynamicObject) ||
+          &typeid(*o) == &typeid(CallScope)))
         return false;
 
     for (auto& nv : static_cast<juce::DynamicObject*>(o)->getProperties())
@@ -356,7 +370,7 @@ juce::var VarGraph::clone(const juce::var& value)
         if (o == nullptr || !isPlainObject(*o))
             return source.clone();
 
-        juce::DynamicObject::Ptr copy(new juce::DynamicObject());
+        juce::DynamicObject::Ptr copy(new IndexedObject());
         copy->getProperties() = o->getProperties();
 
         auto& sourceValues = o->getProperties();
@@ -647,7 +661,9 @@ void VarGraph::append(juce::NamedValueSet& set, const juce::Identifier& name, co
 
 void VarGraph::setProperty(juce::DynamicObject& object, const juce::Identifier& name, const juce::var& value)
 {
-    if (isPlainObject(object))
+    if (auto* o = IndexedObject::cast(&object))
+        o->assign(name, value);
+    else if (isPlainObject(object))
         assign(object.getProperties(), name, value);
     else
         object.setProperty(name, value);
@@ -685,7 +701,7 @@ bool VarGraph::isPlainObject(const juce::DynamicObject& object) noexcept
     // comparing addresses spares the name comparison of type_info's ==. A
     // call's variables are a plain object to scripts.
     const auto* type = &typeid(object);
-    return type == &typeid(juce::DynamicObject) || type == &typeid(CallScope);
+    return type == &typeid(IndexedObject) || type == &typeid(juce::DynamicObject) || type == &typeid(CallScope);
 }
 
 juce::DynamicObject* VarGraph::asDynamicObject(const juce::var& value) noexcept
@@ -695,7 +711,7 @@ juce::DynamicObject* VarGraph::asDynamicObject(const juce::var& value) noexcept
     if (o == nullptr)
         return nullptr;
 
-    if (&typeid(*o) == &typeid(juce::DynamicObject))
+    if (&typeid(*o) == &typeid(IndexedObject) || &typeid(*o) == &typeid(juce::DynamicObject))
         return static_cast<juce::DynamicObject*>(o);
 
     return value.getDynamicObject();

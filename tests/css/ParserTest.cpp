@@ -1,7 +1,10 @@
 #include "css/Parser.h"
 #include "css/StyleSheetCollection.h"
+#include "tests/AllocationCounting.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace runa::simple_css
 {
@@ -70,6 +73,41 @@ TEST(ParserTest, ValueTokens)
     EXPECT_EQ(valuesOf("color: red !important;"), (V{"red", "!important"}));
     EXPECT_EQ(valuesOf("content: '';"), (V{""}));
     EXPECT_EQ(valuesOf("width: calc(100% - (2px + 1px));"), (V{"calc(100% - (2px + 1px))"}));
+}
+
+TEST(ParserTest, LongTokensAreReadWithoutACopyPerCharacter)
+{
+    // a token grown a character at a time copies itself again and again:
+    // the work grew with the square of its length
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String(int)> declaration;
+    };
+
+    const Case cases[] = {
+        {"calc terms", [](int n) { return "width: calc(1px" + juce::String::repeatedString(" + 1px", n) + ");"; }},
+        {"a word", [](int n) { return "width: " + juce::String::repeatedString("x", 6 * n) + ";"; }},
+        {"a quoted text", [](int n) { return "content: '" + juce::String::repeatedString("a b ", n) + "';"; }},
+        {"a property name", [](int n) { return "x" + juce::String::repeatedString("-y", 3 * n) + ": 1px;"; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto allocationsFor = [&c](int n)
+        {
+            const auto code = "a { " + c.declaration(n) + " }";
+            const test::ScopedAllocationCounter counter;
+            Parser p(code);
+            EXPECT_TRUE(p.parse().wasOk()) << c.name;
+            return counter.getNumAllocations();
+        };
+
+        const auto few = allocationsFor(10);
+        EXPECT_LT(allocationsFor(5000), few + 64) << c.name << ": " << few << " allocations for 10";
+    }
+
+    EXPECT_EQ(valuesOf("width: calc(1px + 2px);")[0], "calc(1px + 2px)");
 }
 
 TEST(ParserTest, SelectorsAndPseudoStates)

@@ -4,6 +4,7 @@
 #include "dialogs/Dom.h"
 #include "dialogs/Element.h"
 #include "dialogs/EventConsole.h"
+#include "tests/AllocationCounting.h"
 #include "tests/ClipboardLock.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/dialogs/DialogFixture.h"
@@ -178,6 +179,46 @@ TEST_F(ScriptApiTest, StyleTextsSplitOutsideQuotes)
 
         EXPECT_EQ(pairs.joinIntoString("|"), expected) << text;
     }
+}
+
+TEST(ElementStyle, StyleTextsAreSplitAndWrittenWithoutACopyPerPiece)
+{
+    // a text grown a character or a declaration at a time copies itself
+    // again and again: the work grew with the square of the style's length
+    const auto longValue = "color: " + juce::String::repeatedString("x", 20000) + "; width: 1px";
+
+    {
+        const runa::test::ScopedAllocationCounter counter;
+        const auto list = Element::StyleObject::parse(longValue);
+        EXPECT_LT(counter.getNumAllocations(), 64);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].second.length(), 20000);
+    }
+
+    juce::MemoryOutputStream declarations;
+
+    for (int i = 0; i < 2000; ++i)
+        declarations << "p" << i << ":" << i << ";";
+
+    State::Ptr state = new State(juce::var());
+    auto* o = new juce::DynamicObject();
+    const juce::var definition(o);
+    o->setProperty("Type", "List");
+    o->setProperty("Style", declarations.toString());
+
+    {
+        juce::var element(new Element(*state, definition));
+        element.getDynamicObject()->getProperty("style").getDynamicObject()->setProperty("p0", "changed");
+
+        // the released style writes itself back
+        const runa::test::ScopedAllocationCounter counter;
+        element = juce::var();
+        EXPECT_LT(counter.getNumAllocations(), 200);
+    }
+
+    EXPECT_TRUE(definition["Style"].toString().startsWith("p0:changed;p1:1;"));
+    EXPECT_TRUE(definition["Style"].toString().endsWith("p1999:1999;"));
+    state->finish();
 }
 
 TEST_F(ScriptApiTest, TextReachesTheComponentWhenTheElementIsUpdated)

@@ -3,6 +3,7 @@
 #include "dialogs/EventConsole.h"
 #include "modules/sampler/RlacArchiver.h"
 #include "modules/sampler/RunaLosslessAudioFormat.h"
+#include "tests/AllocationCounting.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/dialogs/DialogFixture.h"
 #include "tests/dialogs/EventRecorder.h"
@@ -201,6 +202,48 @@ TEST_F(UnzipTaskTest, HostileEntriesNeverWriteOutsideTheTarget)
     info->setProperty("SkipFirstFolder", true);
     EXPECT_EQ(runTask(info), "");
     EXPECT_EQ(target.getChildFile("./~/kept.txt").loadFileAsString(), "kept");
+}
+
+TEST_F(UnzipTaskTest, AnEntryNameIsCheckedInWalksAsLongAsItsDepth)
+{
+    // asking at each level whether it is still below the target walks up
+    // from there again: the work grew with the cube of the depth
+    auto allocationsFor = [this](int numLevels)
+    {
+        const auto name = juce::String::repeatedString("a/", numLevels) + "f";
+        const runa::test::ScopedAllocationCounter counter;
+        const auto f = factory::UnzipTask::getDestination(target, name, false);
+        const auto n = counter.getNumAllocations();
+        EXPECT_EQ(f, target.getChildFile(name)) << numLevels;
+        return n;
+    };
+
+    const auto shallow = allocationsFor(250);
+    const auto deep = allocationsFor(1000);
+    EXPECT_LT(deep, 5 * shallow) << shallow << " allocations at 250 levels";
+
+    // a link is found at any level that exists, the file itself included
+    const auto outside = sandbox.getChildFile("outside");
+    ASSERT_TRUE(outside.createDirectory().wasOk());
+    ASSERT_TRUE(target.getChildFile("a/b/c").createDirectory().wasOk());
+    ASSERT_TRUE(outside.createSymbolicLink(target.getChildFile("a/b/c/lnk"), true));
+    ASSERT_TRUE(outside.createSymbolicLink(target.getChildFile("a/b/file"), true));
+
+    const std::pair<const char*, bool> names[] = {
+        {"a/b/c/lnk/x", false}, {"a/b/c/lnk", false}, {"a/b/file", false}, {"a\\b\\c\\lnk\\x", false},
+        {"a/b/c/d/x", true},    {"a/b/x", true},      {"new/x", true},
+    };
+
+    for (const auto& [name, accepted] : names)
+    {
+        const auto f = factory::UnzipTask::getDestination(target, name, false);
+        EXPECT_EQ(f != juce::File(), accepted) << name;
+
+        if (accepted)
+        {
+            EXPECT_EQ(f, target.getChildFile(name)) << name;
+        }
+    }
 }
 
 TEST_F(UnzipTaskTest, ANameThatIsNotUtf8RefusesTheArchiveBeforeAnythingIsWritten)

@@ -1,7 +1,10 @@
 // Untrusted JSON text (a user preset or sampler options) turned into a value
-// tree and back.
+// tree and back, read as a script reads a JSON file: nested no deeper than
+// the bound for JSON files, or void.
 
 #include "core/valuetree/Helpers.h"
+#include "scripting/api/ScriptFile.h"
+#include "scripting/interpreter/JsonReader.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzText.h"
 
@@ -10,7 +13,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto parsed = juce::JSON::parse(fuzztext::toText(data, size));
+    const auto text = fuzztext::toText(data, size);
+    juce::var parsed;
+
+    if (runa::JsonReader::nestsDeeperThan(text, runa::ScriptingObjects::ScriptFile::MaximumJsonDepth) ||
+        runa::JsonReader::parse(text, parsed).failed())
+        parsed = juce::var();
 
     for (const bool unwrap : {false, true})
     {

@@ -2,7 +2,8 @@
 // JSON without failing, what it writes reads back to the same state, a whole
 // tile tree loads, lays out, saves and loads again to the same JSON, a
 // markdown style reads any JSON and what it writes reads back the same, and a
-// page with any links parses and lays out.
+// page with any links parses and lays out. The JSON is read as tiles read
+// theirs (void for text nested deeper than a tile tree may be).
 
 #include "markdown/MarkdownRenderer.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -27,13 +28,14 @@ struct FuzzPanel : public runa::FloatingTileContent
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto text = fuzztext::toText(data, size);
+    const auto json = runa::FloatingTile::parseJSON(text);
 
     FuzzPanel panel;
-    panel.fromDynamicObject(juce::JSON::parse(text));
+    panel.fromDynamicObject(json);
 
     // also as the colour object alone
     juce::var wrapped(new juce::DynamicObject());
-    wrapped.getDynamicObject()->setProperty("ColourData", juce::JSON::parse(text));
+    wrapped.getDynamicObject()->setProperty("ColourData", json);
     FuzzPanel colours;
     colours.fromDynamicObject(wrapped);
 
@@ -74,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!(width > 300.0f));
 
     runa::MarkdownStyle style;
-    FUZZ_CHECK(style.fromJSON(juce::JSON::parse(text), [](const juce::String& n) { return juce::Font(n, 12.0f, 0); }));
+    FUZZ_CHECK(style.fromJSON(json, [](const juce::String& n) { return juce::Font(n, 12.0f, 0); }));
     FUZZ_CHECK(std::isfinite(style.fontSize));
     runa::MarkdownStyle back;
     back.fromJSON(style.toJSON(true), {});

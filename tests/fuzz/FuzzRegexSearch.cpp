@@ -37,18 +37,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto ranges = RegexSearch::findRegexRanges(pattern, text);
         const auto all = RegexSearch::getRegexMatches(pattern, text);
         FUZZ_CHECK(ranges.complete == all.complete);
+
+        // the text is walked once, not measured or indexed from its start per match
+        const int length = text.length();
         int last = 0;
 
         for (const auto& r : ranges.value)
         {
-            FUZZ_CHECK(r.getStart() >= last && r.getEnd() > r.getStart() && r.getEnd() <= text.length());
+            FUZZ_CHECK(r.getStart() >= last && r.getEnd() > r.getStart() && r.getEnd() <= length);
             last = r.getEnd();
         }
 
         FUZZ_CHECK(ranges.value.isEmpty() || ranges.value.size() == all.value.size());
 
+        auto p = text.getCharPointer();
+        int position = 0;
+
         for (int i = 0; i < juce::jmin(ranges.value.size(), all.value.size()); ++i)
-            FUZZ_CHECK(text.substring(ranges.value[i].getStart(), ranges.value[i].getEnd()) == all.value[i][0]);
+        {
+            const auto& r = ranges.value.getReference(i);
+            p += r.getStart() - position;
+            auto end = p;
+            end += r.getLength();
+            FUZZ_CHECK(juce::String(p, end) == all.value[i][0]);
+            p = end;
+            position = r.getEnd();
+        }
 
         const auto searched = RegexSearch::searchRegex(pattern, text, static_cast<int>(size % 4));
         FUZZ_CHECK(searched.complete || searched.value.isEmpty());

@@ -160,14 +160,19 @@ TEST(SnapshotMarkdownCodeComponent, WithoutAPictureItIsFiftyHigh)
     MarkdownParser parser;
     parser.setImageProvider(new TileProvider(&parser));
 
+    // tile text nested deeper than a tile tree may be is read as no tile
+    const auto deep = "{\"Type\": \"Other\", \"x\": " + juce::String::repeatedString("[", 1000) +
+                      juce::String::repeatedString("]", 1000) + "}";
+
     const struct
     {
         int language;
-        const char* code;
+        juce::String code;
         const char* url;
     } cases[] = {{5, "not json", "/images/floating-tile_.png"},
                  {5, "{\"Height\": 2}", "/images/floating-tile_.png"},
                  {5, "{\"Type\": \"Other\"}", "/images/floating-tile_other.png"},
+                 {5, deep, "/images/floating-tile_.png"},
                  {2, "var x = 1;", ""}};
 
     for (const auto& c : cases)

@@ -330,13 +330,8 @@ void FloatingTabComponent::performTabMenuAction(int tabIndex, int itemId)
             juce::SystemClipboard::copyTextToClipboard(juce::JSON::toString(panel->toDynamicObject(), false, 8));
         break;
     case ReplaceTab:
-    {
-        juce::var parsed;
-
-        if (juce::JSON::parse(juce::SystemClipboard::getTextFromClipboard(), parsed).wasOk())
-            tile->setContent(parsed);
+        tile->loadFromJSON(juce::SystemClipboard::getTextFromClipboard());
         break;
-    }
     case CloseAllTabs:
         while (getNumComponents() > 0)
             removeFloatingTile(getComponent(0));

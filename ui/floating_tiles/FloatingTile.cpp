@@ -37,11 +37,6 @@ juce::Font getTitleFont()
     return typeface != nullptr ? juce::Font(typeface).withHeight(14.0f) : juce::Font(14.0f, juce::Font::bold);
 }
 
-bool isContainerType(const juce::Identifier& id)
-{
-    return id == HorizontalTile::getPanelId() || id == VerticalTile::getPanelId() || id == juce::Identifier("Tabs");
-}
-
 } // namespace floatingtile_detail
 
 //==============================================================================
@@ -354,19 +349,6 @@ FloatingTile* FloatingTile::getRootFloatingTile()
 const FloatingTile* FloatingTile::getRootFloatingTile() const
 {
     return const_cast<FloatingTile*>(this)->getRootFloatingTile();
-}
-
-juce::StringArray FloatingTile::getRegisteredPanelTypes()
-{
-    FloatingTileContent::Factory f;
-    f.registerAllPanelTypes();
-
-    juce::StringArray result;
-
-    for (const auto& id : f.getIdList())
-        result.add(id.toString());
-
-    return result;
 }
 
 juce::Rectangle<int> FloatingTile::getContentBounds() const
@@ -853,17 +835,27 @@ juce::String FloatingTile::exportAsJSON() const
 
 bool FloatingTile::loadFromJSON(const juce::String& text)
 {
-    // Each tile level nests two brackets; deeper text is refused before it is read.
-    if (JsonReader::nestsDeeperThan(text, 4 * MaxNestingDepth + 64))
-        return false;
+    const auto data = parseJSON(text);
 
-    juce::var data;
-
-    if (JsonReader::parse(text, data).failed() || data.getDynamicObject() == nullptr)
+    if (data.getDynamicObject() == nullptr)
         return false;
 
     setContent(data);
     return true;
+}
+
+juce::var FloatingTile::parseJSON(const juce::String& text)
+{
+    // Each tile level nests two brackets; deeper text is refused before it is read.
+    if (JsonReader::nestsDeeperThan(text, 4 * MaxNestingDepth + 64))
+        return {};
+
+    juce::var data;
+
+    if (JsonReader::parse(text, data).failed())
+        return {};
+
+    return data;
 }
 
 juce::Component* FloatingTile::editJSON()

@@ -81,6 +81,32 @@ TEST_F(ChorusPhaseTest, ChorusHeldStillDelaysByBaseAndSweep)
     EXPECT_EQ(fx->getDefaultAttribute(0), 1.0f);
 }
 
+TEST_F(ChorusPhaseTest, ARestoredWidthBeyondItsRangeIsHeldAtItsBound)
+{
+    // a plain cast of the delay such a width gives is undefined
+    struct Case
+    {
+        float width, applied;
+    };
+
+    const Case cases[] = {{1.0e20f, 1.0f}, {std::nanf(""), 0.0f}, {-3.0f, 0.0f}, {0.7f, 0.7f}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        auto* chorus = makeEffect<ChorusEffect>();
+        auto state = chorus->saveToValueTree();
+        state.setProperty("Width", c.width, nullptr);
+        chorus->loadFromValueTree(state);
+
+        EXPECT_FLOAT_EQ(chorus->getAttribute(ChorusEffect::Width), c.applied);
+        EXPECT_FLOAT_EQ(chorus->getBaseDelay() + chorus->getSweep(), 2000.0f * c.applied * c.applied);
+
+        for (const auto v : impulseResponse(2))
+            ASSERT_TRUE(std::isfinite(v));
+    }
+}
+
 TEST_F(ChorusPhaseTest, PhaserMixAndRange)
 {
     // mix 0 passes the input

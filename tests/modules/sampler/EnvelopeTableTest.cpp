@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace runa
@@ -254,6 +255,38 @@ TEST_F(EnvelopeTableTest, TheCurveSpansTheWholeFileWhenTheSampleStartsLate)
     EXPECT_NEAR(e->getUptimeValue(2000.0), 2.0f * 0.4f, 0.01f);
     EXPECT_NEAR(e->getUptimeValue(0.0), 2.0f * 0.2f, 0.01f);
     EXPECT_NEAR(e->getUptimeValue(7999.0), 2.0f, 0.01f);
+}
+
+TEST_F(EnvelopeTableTest, StoredRangesBeyondAnyWholeNumberReadAtTheirBound)
+{
+    // a plain cast of such a number is undefined
+    constexpr auto highest = std::numeric_limits<int>::max();
+    constexpr auto lowest = std::numeric_limits<int>::min();
+
+    struct Case
+    {
+        juce::var start, end;
+        juce::Range<int> range;
+    };
+
+    const Case cases[] = {
+        {1.0e12, 1.0e12, {highest, highest}},
+        {-1.0e12, 5000, {lowest, 5000}},
+        {std::nan(""), 1.0e300, {0, highest}},
+        {"2000", 5000.7, {2000, 5000}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.start.toString() + " " + c.end.toString());
+        auto s = makeSound(
+            10000,
+            {{"SampleStart", c.start}, {"SampleEnd", c.end}, {"GainTable", curve({{0.0f, 0.5f}, {1.0f, 0.5f}})}});
+        auto* e = s->getEnvelope(Envelope::GainTable);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->getRange(), c.range);
+        EXPECT_TRUE(std::isfinite(e->getUptimeValue(100.0)));
+    }
 }
 
 TEST_F(EnvelopeTableTest, GainEnvelopesScalePreviews)

@@ -1,5 +1,6 @@
 #include "resources/support/XmlFileReader.h"
 
+#include "tests/AllocationCounting.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -158,4 +159,83 @@ TEST(XmlFileReader, AnAttributeNamedTwiceWithReferencesIsRefused)
     const auto first = runa::XmlFileReader::parse("<r><a x=\"&amp;\" x=\"2\"/></r>", error);
     ASSERT_NE(first, nullptr) << error;
     EXPECT_EQ(first->getChildByName("a")->getStringAttribute("x"), "&");
+}
+
+TEST(XmlFileReader, ValuesWithAFewReferencesAreReadByTheParserAsWritten)
+{
+    // a settings element of 2,000 values of one reference each: expanding
+    // them apart and putting each back looks it up past the ones before it
+    juce::MemoryOutputStream out;
+    out << "<GeneralSettings";
+
+    for (int i = 0; i < 2000; ++i)
+        out << " a" << i << "=\"&amp;" << i << "\"";
+
+    out << "/>";
+    const auto text = out.toUTF8();
+
+    long toolkit = 0;
+
+    {
+        const runa::test::ScopedAllocationCounter counter;
+        const auto expected = juce::parseXML(text);
+        toolkit = counter.getNumAllocations();
+    }
+
+    const runa::test::ScopedAllocationCounter counter;
+    juce::String error;
+    const auto read = runa::XmlFileReader::parse(text, error);
+    const auto reader = counter.getNumAllocations();
+
+    ASSERT_NE(read, nullptr) << error;
+    EXPECT_EQ(read->getStringAttribute("a1999"), "&1999");
+
+    // the check's note of each value and its name, no copy of the value
+    EXPECT_LT(reader - toolkit, 2 * 2000) << reader << " against " << toolkit;
+}
+
+TEST(XmlFileReader, ValuesWithManyReferencesAreRefusedBehindMoreAttributesThanTheTextHasBytes)
+{
+    // each value of many references is looked up past the attributes before it
+    auto document = [](int numPlain, bool plainFirst)
+    {
+        juce::MemoryOutputStream plain, many;
+
+        for (int i = 0; i < numPlain; ++i)
+            plain << " p" << i << "=\"1\"";
+
+        for (int i = 0; i < 50; ++i)
+            many << " v" << i << "=\"" << juce::String::repeatedString("&quot;", 40) << "\"";
+
+        return "<r>" + juce::String::repeatedString("<s/>", 3) + "<e" +
+               (plainFirst ? plain.toString() + many.toString() : many.toString() + plain.toString()) + "/></r>";
+    };
+
+    struct Case
+    {
+        int numPlain;
+        bool plainFirst;
+        bool readable;
+    };
+
+    const Case cases[] = {{100, true, true}, {10000, false, true}, {10000, true, false}};
+
+    for (const auto& c : cases)
+    {
+        const auto text = document(c.numPlain, c.plainFirst);
+        juce::String error;
+        const auto read = runa::XmlFileReader::parse(text, error);
+        EXPECT_EQ(read != nullptr, c.readable) << c.numPlain << " " << c.plainFirst << ": " << error;
+
+        if (read == nullptr)
+        {
+            EXPECT_EQ(error, "the document has too many attributes before its values with many references");
+            continue;
+        }
+
+        const auto expected = juce::parseXML(text);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_TRUE(read->isEquivalentTo(expected.get(), false)) << c.numPlain;
+        EXPECT_EQ(read->getChildByName("e")->getStringAttribute("v49"), juce::String::repeatedString("\"", 40));
+    }
 }

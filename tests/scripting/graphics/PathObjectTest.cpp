@@ -114,7 +114,7 @@ TEST(PathObject, ShapesOfTooFewCornersAndBadAreasAddNothingVisible)
     {
         const char* name;
         std::function<void(Ptr&)> build;
-        const char* expected; // the path as text
+        juce::String expected; // the path as text
     };
 
     const auto polygon = [](int sides)
@@ -139,7 +139,7 @@ TEST(PathObject, ShapesOfTooFewCornersAndBadAreasAddNothingVisible)
          [](Ptr& p) {
              p->addPolygon(Array{10, 10}, 2.9, 5, 0);
          },
-         polygon(2).toRawUTF8()},
+         polygon(2)},
         {"a number as data", [](Ptr& p) { p->loadFromData(5); }, ""},
     };
 

@@ -310,6 +310,26 @@ struct DeepHolderCase
     const char* x;
 };
 
+/** Runs the script in an engine made on a thread of 512 KB, which also
+    gives it ignore(value); it must run without error and leave x. */
+void expectRunOnASmallStack(const juce::String& code, const char* expectedX)
+{
+    juce::String error, x;
+
+    runWithStack(512 * 1024,
+                 [&]
+                 {
+                     RunaJavascriptEngine engine;
+                     engine.getRoot()->setMethod("ignore",
+                                                 [](const juce::var::NativeFunctionArgs&) -> juce::var { return 1; });
+                     error = engine.runCode(code).getErrorMessage();
+                     x = engine.evaluateExpression("x").toString();
+                 });
+
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(x, expectedX);
+}
+
 class DeepHolders : public ::testing::TestWithParam<DeepHolderCase>
 {
 };
@@ -323,20 +343,7 @@ TEST_P(DeepHolders, LetGoOfDeepDataOnASmallStack)
                                  "for (var i = 0; i < 17; i++) { open += open; close += close; }"
                                  "var D = open + close;"
                                  "var O = '{\"name\": \"field\", \"deep\": ' + open + open + close + close + '}';";
-    juce::String error, x;
-
-    runWithStack(512 * 1024,
-                 [&]
-                 {
-                     RunaJavascriptEngine engine;
-                     engine.getRoot()->setMethod("ignore",
-                                                 [](const juce::var::NativeFunctionArgs&) -> juce::var { return 1; });
-                     error = engine.runCode(prelude + GetParam().code).getErrorMessage();
-                     x = engine.evaluateExpression("x").toString();
-                 });
-
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(x, GetParam().x);
+    expectRunOnASmallStack(prelude + GetParam().code, GetParam().x);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -364,6 +371,46 @@ INSTANTIATE_TEST_SUITE_P(
         DeepHolderCase{"ObjectOfAMemberAccess", "var x = D.parseAsJSON().length;", "1"},
         DeepHolderCase{"OperandOfTypeof", "var x = typeof D.parseAsJSON();", "object"},
         DeepHolderCase{"ObjectWithADeepField", "var x = O.parseAsJSON().name;", "field"}),
+    [](const ::testing::TestParamInfo<DeepHolderCase>& info) { return std::string(info.param.name); });
+
+/** A chain of 20,000 function values, each holding the next in a property,
+    a captured value or the variables of its last call, dropped by the
+    script (x is "dropped") or left to the engine's end (x is "kept"). */
+class FunctionValueChains : public ::testing::TestWithParam<DeepHolderCase>
+{
+};
+
+TEST_P(FunctionValueChains, LetGoOfTheChainOnASmallStack)
+{
+    expectRunOnASmallStack(GetParam().code, GetParam().x);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunaJavascriptEngineStack, FunctionValueChains,
+    ::testing::Values(
+        DeepHolderCase{"Property",
+                       "var base = function() { return 1; }; var f = 0;"
+                       "for (var i = 0; i < 20000; i++) { var g = base.clone(); g.prev = f; f = g; }"
+                       "g = 0; f = 0; var x = 'dropped';",
+                       "dropped"},
+        DeepHolderCase{"PropertyAtTheEnd",
+                       "var base = function() { return 1; }; var f = 0;"
+                       "for (var i = 0; i < 20000; i++) { var g = base.clone(); g.prev = f; f = g; } var x = 'kept';",
+                       "kept"},
+        // the function the expression gives keeps the last link captured
+        DeepHolderCase{"CapturedValueAtTheEnd",
+                       "var f = 0; for (var i = 0; i < 20000; i++) { var g = function [f]() { return 1; };"
+                       "f = g.clone(); } var x = 'kept';",
+                       "kept"},
+        DeepHolderCase{"VariablesOfTheLastCall",
+                       "var base = function(a) { var keep = a; return 1; }; var f = 0;"
+                       "for (var i = 0; i < 20000; i++) { var g = base.clone(); g(f); f = g; }"
+                       "g = 0; f = 0; var x = 'dropped';",
+                       "dropped"},
+        DeepHolderCase{"PlainObjectsInAProperty",
+                       "var l = 0; for (var i = 0; i < 20000; i++) l = {next: l};"
+                       "var base = function() { return 1; }; base.keep = l; l = 0; var x = 'kept';",
+                       "kept"}),
     [](const ::testing::TestParamInfo<DeepHolderCase>& info) { return std::string(info.param.name); });
 
 TEST(RunaJavascriptEngineLifetime, AnEngineDeletedAsItsThreadEndsDeletesItsProgram)

@@ -168,5 +168,34 @@ TEST_F(StringMethodsTest, NumbersReadFromTextsWrapInsteadOfOverflowing)
     EXPECT_EQ(kindOf(eval("'x123456789012345678901234567890'.getTrailingIntValue()")), "int");
 }
 
+TEST_F(StringMethodsTest, TextsThatWouldPassTheLongestATextCanBeAreOutOfMemory)
+{
+    // 2^16 times "a" and 2^15 times "b": 2^31 bytes of results from
+    // little memory
+    run("var a = 'a'; for (var i = 0; i < 16; i++) a += a;"
+        "var r = 'b'; for (var i = 0; i < 15; i++) r += r;"
+        "var parts = []; for (var i = 0; i < 65536; i++) parts.push(r);");
+
+    for (const auto* statement : {"var x = a.replace('a', r);", "var x = parts.join('');", "var x = parts.join(r);"})
+        EXPECT_TRUE(errorOf(statement).contains("Out of memory")) << statement;
+}
+
+TEST_F(StringMethodsTest, EveryTextMadeFromATextOfAGigabyteAsksTheLimit)
+{
+    // 2^30 bytes: twice that is one more than a text may hold
+    engine.getRoot()->setProperty("big",
+                                  juce::String::repeatedString(juce::String::repeatedString("ab", 1 << 15), 1 << 14));
+
+    for (const auto* statement :
+         {"var x = big + big;", "var s = big; s += big;", "var s = big; s = s + big;", "var c = [big]; c[0] += big;",
+          "var x = big.concat(big);", "var x = [big, big].join('');",
+          "var chunk = big.substring(0, 65536); var x = big.replace(chunk, chunk + chunk);"})
+        EXPECT_TRUE(errorOf(statement).contains("Out of memory")) << statement;
+
+    EXPECT_EQ(static_cast<int>(eval("big.length")), 1 << 30);
+    EXPECT_EQ(static_cast<int>(eval("big.lastIndexOf('ab')")), (1 << 30) - 2);
+    EXPECT_EQ(eval("big.substring((1 << 30) - 3, 1 << 30)").toString(), "bab");
+}
+
 } // namespace
 } // namespace runa

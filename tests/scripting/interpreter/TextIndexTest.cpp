@@ -234,6 +234,15 @@ TEST_F(TextTest, AppendsToTheTargetWriteInPlace)
         "i++; } } fill();",
         "inline function fillMore() { local l = ''; local i = 0; while (i < 2000) { l += 'piece'; note(l); i++; } } "
         "fillMore();",
+        // elements and properties by a computed index, eight texts in turn
+        "var c = ['', '', '', '']; for (var i = 0; i < 8000; i++) { c[i % 4] += 'piece'; if (i % 4 == 1) note(c[1]); }",
+        "var m = {a: '', b: ''}; var k = ['a', 'b'];"
+        "for (var i = 0; i < 4000; i++) { m[k[i % 2]] += 'piece'; if (i % 2 == 0) note(m.a); }",
+        "var e = ['', '', '', '', '', '', '', ''];"
+        "for (var i = 0; i < 16000; i++) { var n = i % 8; e[n] += 'piece'; if (n == 3) note(e[3]); }",
+        // more texts in turn than the index keeps
+        "var w = []; for (var i = 0; i < 64; i++) w.push('');"
+        "for (var i = 0; i < 128000; i++) { w[i % 64] += 'piece'; if (i % 64 == 5) note(w[5]); }",
     };
 
     for (const auto* script : scripts)

@@ -258,6 +258,14 @@ TEST(FloatingTabComponent, TabsAreExportedAndReplacedThroughTheClipboard)
     juce::SystemClipboard::copyTextToClipboard("{ not json");
     tabs->performTabMenuAction(0, FloatingTabComponent::ReplaceTab);
     EXPECT_EQ(childTitles(*tabs), juce::StringArray({"Pasted", "B", "C"})) << "bad text changes nothing";
+
+    // nor does text nested deeper than a tile tree may be, which the
+    // toolkit's reader would read by recursion, however deep
+    juce::SystemClipboard::copyTextToClipboard(R"({"Type": "Spacer", "Title": "Deep", "x": )" +
+                                               juce::String::repeatedString("[", 1000) +
+                                               juce::String::repeatedString("]", 1000) + "}");
+    tabs->performTabMenuAction(0, FloatingTabComponent::ReplaceTab);
+    EXPECT_EQ(childTitles(*tabs), juce::StringArray({"Pasted", "B", "C"}));
 }
 
 TEST(FloatingTabComponent, RenamingAsksForTheNameAndAMenuOnAGoneTabDoesNothing)
