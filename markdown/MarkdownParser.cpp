@@ -120,7 +120,7 @@ juce::Image MarkdownParser::FileBasedImageProvider::getImage(const MarkdownLink&
     {
         f = Platform::getChildFile(base, link.getUrl().substring(1));
 
-        if (!f.isAChildOf(base))
+        if (!MarkdownLink::isBelow(f, base))
             return {};
     }
 
@@ -156,7 +156,7 @@ juce::File MarkdownParser::URLImageProvider::getLocalFile(const MarkdownLink& li
         return {};
 
     const auto f = Platform::getChildFile(imageDirectory, subPath);
-    return f.isAChildOf(imageDirectory) ? f : juce::File();
+    return MarkdownLink::isBelow(f, imageDirectory) ? f : juce::File();
 }
 
 juce::Image MarkdownParser::URLImageProvider::getImage(const MarkdownLink& link, float width)

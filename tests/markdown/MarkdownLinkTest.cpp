@@ -61,6 +61,17 @@ TEST(MarkdownLinkTest, PathsStayInsideTheRoot)
     EXPECT_EQ(inside.getType(), MarkdownLink::MarkdownFile);
     EXPECT_EQ(inside.getResolvedFile(), root.getChildFile("page.md"));
 
+    // a path of many levels is told below the root by its text: a walk up
+    // from each level, by recursion, ran out of memory
+    const auto deep = juce::String::repeatedString("a/", 200000) + "b";
+    EXPECT_EQ(MarkdownLink::locateFile(root, deep, Mode::PageMode), root.getChildFile(deep + ".md"));
+    EXPECT_EQ(MarkdownLink::locateFile(root, deep + "/" + juce::String::repeatedString("../", 200002) + "page",
+                                       Mode::PageMode),
+              juce::File());
+    EXPECT_FALSE(MarkdownLink::isBelow(base.getChildFile("docs-other/page.md"), root));
+    EXPECT_FALSE(MarkdownLink::isBelow(root, root));
+    EXPECT_TRUE(MarkdownLink::isBelow(root.getChildFile("page.md"), root));
+
     base.deleteRecursively();
 }
 
