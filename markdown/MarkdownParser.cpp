@@ -29,6 +29,10 @@ juce::Image MarkdownParser::ImageProvider::getImage(const MarkdownLink&, float w
     if (w <= 0)
         return {};
 
+    // a page of many pictures shares the box: one each would hold w * 160 bytes
+    if (empty.getWidth() == w)
+        return empty;
+
     juce::Image img(juce::Image::ARGB, w, 40, true);
     juce::Graphics g(img);
     const juce::Rectangle<float> area(0.0f, 0.0f, width, 40.0f);
@@ -39,6 +43,7 @@ juce::Image MarkdownParser::ImageProvider::getImage(const MarkdownLink&, float w
     g.drawRect(area, 1.0f);
     g.setFont(juce::Font("Lato", 14.0f, juce::Font::bold));
     g.drawText("Empty", area, juce::Justification::centred);
+    empty = img;
     return img;
 }
 

@@ -173,7 +173,8 @@ public:
         virtual ~ImageProvider();
 
         /** The picture for the link at the width, or a null image. The base
-            draws a grey "Empty" box of the width by 40 (null for width 0). */
+            draws a grey "Empty" box of the width by 40 (null for width 0),
+            one for all links of a width. */
         virtual juce::Image getImage(const MarkdownLink& link, float width);
 
         /** A new provider of the same kind and settings for another parser. */
@@ -187,6 +188,8 @@ public:
         MarkdownParser* parent = nullptr;
 
     private:
+        juce::Image empty;
+
         JUCE_DECLARE_NON_COPYABLE(ImageProvider)
     };
 

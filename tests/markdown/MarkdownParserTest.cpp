@@ -174,6 +174,12 @@ TEST(MarkdownParserTest, ImageLinesTakeTheProvidersPicture)
     const auto withPlaceholder = r.getHeightForWidth(200.0f);
     EXPECT_NEAR(r.getElement(1)->getLastHeight(), 40.0f, 0.01f) << "the base provider's placeholder";
 
+    // one placeholder for all links of a width: a page of many pictures holds one
+    MarkdownParser::ImageProvider base(&r);
+    const auto first = base.getImage(MarkdownLink({}, "/a.png"), 200.0f);
+    EXPECT_EQ(base.getImage(MarkdownLink({}, "/b.png"), 200.0f).getPixelData(), first.getPixelData());
+    EXPECT_EQ(base.getImage(MarkdownLink({}, "/a.png"), 100.0f).getWidth(), 100);
+
     r.setImageProvider(new FixedProvider(&r, "tall", 2, 90));
     r.setNewText(r.getText());
     EXPECT_NEAR(r.getHeightForWidth(200.0f) - withPlaceholder, 50.0f, 0.01f);
