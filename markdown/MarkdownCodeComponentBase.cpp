@@ -9,6 +9,29 @@
 namespace runa
 {
 
+namespace markdown_code_component_base_cpp
+{
+
+/** A caret that stays hidden and starts no timer. */
+class StillCaret : public juce::CaretComponent
+{
+public:
+    using juce::CaretComponent::CaretComponent;
+
+    void setCaretPosition(const juce::Rectangle<int>& characterArea) override
+    {
+        setVisible(false);
+        setBounds(characterArea.withWidth(2));
+    }
+};
+
+} // namespace markdown_code_component_base_cpp
+
+juce::CaretComponent* MarkdownCodeComponentBase::StillCaretLook::createCaretComponent(juce::Component* keyFocusOwner)
+{
+    return new markdown_code_component_base_cpp::StillCaret(keyFocusOwner);
+}
+
 void MarkdownCodeComponentBase::Overlay::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(0xAA262626));
@@ -61,6 +84,7 @@ void MarkdownCodeComponentBase::createEditor()
         removeChildComponent(editor.get());
 
     editor = std::make_unique<juce::CodeEditorComponent>(document, tokeniser.get());
+    editor->setLookAndFeel(&editorLook);
 
     if (language == 1)
     {
@@ -150,6 +174,9 @@ MarkdownCodeComponentBase::~MarkdownCodeComponentBase()
         expandButton->setLookAndFeel(nullptr);
         expandButton.reset();
     }
+
+    if (editor != nullptr)
+        editor->setLookAndFeel(nullptr);
 
     editor.reset();
 }

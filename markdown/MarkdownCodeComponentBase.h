@@ -74,11 +74,22 @@ public:
     const juce::TextButton& getExpandButton() const noexcept { return *expandButton; }
 
 protected:
+    /** The editor's look: the code is read-only, so its caret neither shows
+        nor blinks. A blinking caret is a timer for each code block, and the
+        toolkit moves every later timer of its list at each timer's stop: a
+        page of many code blocks took half a minute to close. */
+    class StillCaretLook : public juce::LookAndFeel_V4
+    {
+    public:
+        juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
+    };
+
     Overlay overlay;
     int language = 0;
     float fontSize = 14.0f;
     juce::CodeDocument document;
     std::unique_ptr<juce::CodeTokeniser> tokeniser;
+    StillCaretLook editorLook;
     std::unique_ptr<juce::CodeEditorComponent> editor;
     MarkdownParser* parser = nullptr;
 

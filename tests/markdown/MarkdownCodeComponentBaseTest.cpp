@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace runa
 {
 namespace
@@ -52,6 +54,22 @@ TEST(MarkdownCodeComponentBase, LongCodeIsCoveredByTheOverlayWithTheButtonCentre
     EXPECT_FALSE(code.isCollapsed());
     EXPECT_FALSE(overlay.isVisible());
     EXPECT_FALSE(button.isVisible());
+}
+
+TEST(MarkdownCodeComponentBase, TheReadOnlyEditorsCaretIsHiddenAndStartsNoTimer)
+{
+    // a timer each: the toolkit's list of timers moves every later one at a
+    // timer's stop, so closing a page of many code blocks took half a minute.
+    // The read-only editor holds its caret outside its children: one is made
+    // by the editor's look as the editor makes its own.
+    MarkdownCodeComponentBase code(linesOfCode(3), 14.0f);
+    auto& editor = code.getEditor();
+    const std::unique_ptr<juce::CaretComponent> caret(editor.getLookAndFeel().createCaretComponent(&editor));
+    caret->setCaretPosition({10, 10, 8, 14});
+
+    EXPECT_FALSE(caret->isVisible());
+    // the caret's timer is a private base: reached by a C-style cast
+    EXPECT_FALSE(((const juce::Timer*)caret.get())->isTimerRunning());
 }
 
 TEST(MarkdownCodeComponentBase, CodeOfTwentyLinesIsNeverCollapsed)
