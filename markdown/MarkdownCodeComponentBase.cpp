@@ -25,6 +25,19 @@ public:
     }
 };
 
+juce::Font codeFont(float size)
+{
+    return juce::Font("Consolas", 14.0f, juce::Font::plain).withHeight(size);
+}
+
+/** Two lines for collapsed code, else two more than it has. */
+int preferredHeight(int lineHeight, int numLines, bool collapsed)
+{
+    return collapsed ? lineHeight * 2 : lineHeight * (numLines + 2);
+}
+
+constexpr int maxExpandedLines = 20;
+
 } // namespace markdown_code_component_base_cpp
 
 juce::CaretComponent* MarkdownCodeComponentBase::StillCaretLook::createCaretComponent(juce::Component* keyFocusOwner)
@@ -84,7 +97,7 @@ void MarkdownCodeComponentBase::createEditor()
         removeChildComponent(editor.get());
 
     editor = std::make_unique<juce::CodeEditorComponent>(document, tokeniser.get());
-    editor->setLookAndFeel(&editorLook);
+    editor->setLookAndFeel(&editorLook.get());
 
     if (language == 1)
     {
@@ -109,7 +122,7 @@ void MarkdownCodeComponentBase::createEditor()
     editor->setColour(CE::highlightColourId, juce::Colour(0xff666666));
     editor->setColour(juce::CaretComponent::caretColourId, juce::Colour(0xffdddddd));
     editor->setColour(juce::ScrollBar::thumbColourId, juce::Colour(0x3dffffff));
-    editor->setFont(juce::Font("Consolas", 14.0f, juce::Font::plain).withHeight(fontSize));
+    editor->setFont(markdown_code_component_base_cpp::codeFont(fontSize));
     editor->setReadOnly(true);
     editor->setLineNumbersShown(true);
 }
@@ -121,14 +134,23 @@ void MarkdownCodeComponentBase::addChildren()
 
     expandButton = std::make_unique<juce::TextButton>("Expand this code");
     addAndMakeVisible(expandButton.get());
-    expandButton->setLookAndFeel(&laf);
+    expandButton->setLookAndFeel(&laf.get());
     expandButton->addListener(this);
 }
 
 int MarkdownCodeComponentBase::getPreferredHeight() const
 {
     const auto lineHeight = editor != nullptr ? editor->getLineHeight() : 0;
-    return isCollapsed() ? lineHeight * 2 : lineHeight * (document.getNumLines() + 2);
+    return markdown_code_component_base_cpp::preferredHeight(lineHeight, document.getNumLines(), isCollapsed());
+}
+
+int MarkdownCodeComponentBase::getPreferredHeightOf(const juce::String& code, float size)
+{
+    using namespace markdown_code_component_base_cpp;
+    juce::CodeDocument doc;
+    doc.replaceAllContent(code);
+    const auto numLines = doc.getNumLines();
+    return preferredHeight(juce::roundToInt(codeFont(size).getHeight()), numLines, numLines > maxExpandedLines);
 }
 
 juce::Rectangle<float> MarkdownCodeComponentBase::getCharacterBounds(int index) const
@@ -183,7 +205,7 @@ MarkdownCodeComponentBase::~MarkdownCodeComponentBase()
 
 bool MarkdownCodeComponentBase::isCollapsed() const
 {
-    return !expanded && document.getNumLines() > 20;
+    return !expanded && document.getNumLines() > markdown_code_component_base_cpp::maxExpandedLines;
 }
 
 void MarkdownCodeComponentBase::resized()

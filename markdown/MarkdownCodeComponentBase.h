@@ -51,6 +51,10 @@ public:
     virtual void createEditor();
     virtual int getPreferredHeight() const;
 
+    /** The preferred height of plain code of a font size before it is
+        expanded, found without making an editor. */
+    static int getPreferredHeightOf(const juce::String& code, float fontSize);
+
     /** True until expanded while the code has more than 20 lines. */
     virtual bool isCollapsed() const;
 
@@ -77,7 +81,8 @@ protected:
     /** The editor's look: the code is read-only, so its caret neither shows
         nor blinks. A blinking caret is a timer for each code block, and the
         toolkit moves every later timer of its list at each timer's stop: a
-        page of many code blocks took half a minute to close. */
+        page of many code blocks took half a minute to close. The looks are
+        shared by every code block: each makes its many colours. */
     class StillCaretLook : public juce::LookAndFeel_V4
     {
     public:
@@ -89,12 +94,12 @@ protected:
     float fontSize = 14.0f;
     juce::CodeDocument document;
     std::unique_ptr<juce::CodeTokeniser> tokeniser;
-    StillCaretLook editorLook;
+    juce::SharedResourcePointer<StillCaretLook> editorLook;
     std::unique_ptr<juce::CodeEditorComponent> editor;
     MarkdownParser* parser = nullptr;
 
 private:
-    AlertWindowLookAndFeel laf;
+    juce::SharedResourcePointer<AlertWindowLookAndFeel> laf;
     std::unique_ptr<juce::TextButton> expandButton;
     bool expanded = false;
 

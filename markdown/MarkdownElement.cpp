@@ -455,6 +455,11 @@ float MarkdownParser::CodeBlock::getHeightForWidth(float width)
     if (width == fixedWidth)
         return fixedHeight;
 
+    // plain code is as high as its lines: making an editor for each block of
+    // a page only to measure it cost more than the rest of the page
+    if (codeComponent == nullptr && !useSnapshot)
+        return (float)MarkdownCodeComponentBase::getPreferredHeightOf(code, getStyle().fontSize) + 20.0f;
+
     const auto* c = createComponent((int)width);
     return c != nullptr ? (float)c->getHeight() + 20.0f : 20.0f;
 }
@@ -1137,6 +1142,10 @@ juce::String MarkdownParser::Comment::generateHtml()
 
 void MarkdownParser::CodeBlock::addImageLinks(juce::Array<MarkdownLink>& links)
 {
+    // only a snapshot shows pictures: plain code needs no component made for it
+    if (!useSnapshot)
+        return;
+
     const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
 
     if (lock.lockWasGained())

@@ -72,6 +72,19 @@ TEST(MarkdownCodeComponentBase, TheReadOnlyEditorsCaretIsHiddenAndStartsNoTimer)
     EXPECT_FALSE(((const juce::Timer*)caret.get())->isTimerRunning());
 }
 
+TEST(MarkdownCodeComponentBase, ThePreferredHeightIsKnownWithoutAnEditor)
+{
+    // a page's layout measures its code blocks without making their editors
+    for (const int lines : {1, 20, 21, 200})
+        for (const float size : {14.0f, 17.5f})
+        {
+            MarkdownCodeComponentBase code(linesOfCode(lines), size);
+            EXPECT_EQ(MarkdownCodeComponentBase::getPreferredHeightOf(linesOfCode(lines), size),
+                      code.getPreferredHeight())
+                << lines << " lines at " << size;
+        }
+}
+
 TEST(MarkdownCodeComponentBase, CodeOfTwentyLinesIsNeverCollapsed)
 {
     MarkdownCodeComponentBase code(linesOfCode(20), 14.0f);
