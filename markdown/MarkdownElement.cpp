@@ -106,7 +106,7 @@ void MarkdownParser::Element::searchInText(const juce::AttributedString& content
     if (ranges.empty())
         return;
 
-    MarkdownTextLayout l(content, lastWidth, widthMeasure, true);
+    MarkdownTextLayout l(content, lastWidth, widthMeasure, true, &parent->getLayoutMeasures());
     l.addYOffset(getTopMargin());
 
     for (const auto& r : ranges)
@@ -125,7 +125,7 @@ float MarkdownParser::TextBlock::getHeightForWidth(float width)
     if (width == lastLayoutWidth)
         return lastLayoutHeight;
 
-    layout = MarkdownTextLayout(content, width, parent->stringWidthFunction);
+    layout = MarkdownTextLayout(content, width, parent->stringWidthFunction, false, &parent->getLayoutMeasures());
     layout.addYOffset(getTopMargin());
     layout.style = getStyle();
     layout.updateLinkSpanAreas(hyperLinks, getTopMargin());
@@ -178,7 +178,7 @@ MarkdownParser::Headline::Headline(MarkdownParser& p, int line, int level, const
 float MarkdownParser::Headline::getHeightForWidth(float width)
 {
     const auto& s = getStyle();
-    layout = MarkdownTextLayout(content, width, parent->stringWidthFunction);
+    layout = MarkdownTextLayout(content, width, parent->stringWidthFunction, false, &parent->getLayoutMeasures());
     layout.style = s;
     layout.addYOffset(s.getHeadlineFactor(headlineLevel) * s.fontSize);
     layout.style.textColour = layout.style.codeColour = layout.style.linkColour = s.headlineColour;
@@ -258,8 +258,7 @@ float MarkdownParser::BulletPointList::getHeightForWidth(float width)
     float height = 0.0f;
     const auto indent = getStyle().fontSize * 1.2f;
 
-    // the rows share their measures: they use the same few letters and words
-    MarkdownTextLayout::Measures measures(parent->stringWidthFunction);
+    auto& measures = parent->getLayoutMeasures();
 
     for (auto& r : rows)
     {
@@ -386,7 +385,7 @@ float MarkdownParser::Comment::getHeightForWidth(float width)
         return lastLayoutHeight;
 
     lastLayoutWidth = inner;
-    layout = MarkdownTextLayout(content, inner - m, parent->stringWidthFunction);
+    layout = MarkdownTextLayout(content, inner - m, parent->stringWidthFunction, false, &parent->getLayoutMeasures());
     layout.addYOffset(getTopMargin() + m);
     layout.addXOffset(m);
     layout.style = getStyle();
@@ -602,8 +601,7 @@ float MarkdownParser::MarkdownTable::getHeightForWidth(float width)
     hyperLinks.clear();
     float y = 0.0f;
 
-    // the cells share their measures: they use the same few letters and words
-    MarkdownTextLayout::Measures measures(parent->stringWidthFunction);
+    auto& measures = parent->getLayoutMeasures();
     headers.layout(width, y, *parent, &measures);
 
     for (const auto& c : headers.cells)

@@ -865,6 +865,14 @@ juce::Font MarkdownParser::getPlainFont(const juce::Font& f)
     return f.withStyle(juce::Font::plain);
 }
 
+MarkdownTextLayout::Measures& MarkdownParser::getLayoutMeasures()
+{
+    if (layoutMeasures == nullptr)
+        layoutMeasures = std::make_unique<MarkdownTextLayout::Measures>(stringWidthFunction);
+
+    return *layoutMeasures;
+}
+
 juce::File MarkdownParser::getLinkRoot() const
 {
     return holder != nullptr ? holder->getDocumentationRootFolder() : juce::File();

@@ -458,6 +458,14 @@ protected:
     StringWidthFunction stringWidthFunction;
 
 private:
+    /** The measures of the width function, shared by the layouts of every
+        element: a page of many small blocks uses the same letters and words
+        in each, and asking the fonts again for each block cost more than
+        placing the glyphs. */
+    MarkdownTextLayout::Measures& getLayoutMeasures();
+
+    std::unique_ptr<MarkdownTextLayout::Measures> layoutMeasures;
+
     /** The attributed block being read, kept as runs until an element takes
         a copy. */
     struct BlockBuilder
