@@ -1,8 +1,8 @@
 // A 3000-line page: parsed and laid out at 800 px, parsed alone, and parsed
 // by libcmark and md4c for comparison. Then hostile pages of one paragraph
 // (n links, images, code spans or code links), of one list and of one table
-// (n rows), up to about 4 MB, read, laid out with the toolkit's font widths
-// and drawn into a window at 300 and 800 px.
+// (n rows), and of n code blocks, headings or picture paragraphs, up to about 4 MB, read, laid out with the toolkit's
+// font widths and drawn into a window at 300 and 800 px.
 
 #include "bench/BenchMain.h"
 #include "markdown/MarkdownRenderer.h"
@@ -174,6 +174,15 @@ BENCHMARK_CAPTURE(hostileParagraph, codeSpans, "`getValue` ")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(hostileParagraph, codeLinks, "[`get`](/page) ")
     ->ArgsProduct({{1000, 20000, 280000}, {300, 800}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostilePage, codeBlocks, "", "```cpp\nint a = 0;\n```\n\n")
+    ->ArgsProduct({{2000, 140000}, {300, 800}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostilePage, headings, "", "## Heading `c` [l](/x)\n")
+    ->ArgsProduct({{2000, 170000}, {300, 800}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostilePage, pictureParagraphs, "", "![p](/i.png)\n\n")
+    ->ArgsProduct({{2000, 250000}, {300, 800}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(parseAndLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseOnly)->Unit(benchmark::kMillisecond);
