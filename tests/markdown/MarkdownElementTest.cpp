@@ -284,36 +284,11 @@ TEST(MarkdownElementTest, SizesFollowTheirRules)
     EXPECT_EQ(p.getElement(1)->createComponent(120)->getWidth(), 120);
 }
 
-TEST(MarkdownElementTest, TheBlocksOfAPageShareTheirMeasures)
-{
-    // headings, paragraphs, notes, lists and tables of a page ask the width
-    // callable for each word and character once, not once per block
-    int asked = 0;
-    const auto counting = [&asked](const juce::Font& f, const juce::String& s)
-    {
-        ++asked;
-        return fixedMeasure(f, s);
-    };
-
-    constexpr int n = 500;
-    juce::MemoryOutputStream page;
-
-    for (int i = 0; i < n; ++i)
-        page << "## Some `getValue` call\n\nSome `getValue` call\n\n> Some call\n\n- Some call\n\n| A |\n|---|\n| call "
-                "|\n\n";
-
-    MarkdownRenderer r(page.toString(), counting);
-    r.parse();
-    ASSERT_GE(r.getNumElements(), 5 * n);
-    asked = 0;
-    r.getHeightForWidth(400.0f);
-    EXPECT_LT(asked, 100) << "asked " << asked << " times for " << r.getNumElements() << " blocks";
-}
-
 TEST(MarkdownElementTest, LargeListsAndTablesAreMeasuredOnceAndDrawnInTheirArea)
 {
     // the rows of a list or table share their measures: each word and
-    // character is asked of the width callable once, not once per row
+    // character is asked of the width callable once, not once per row (or
+    // per block of a page)
     int asked = 0;
     const auto counting = [&asked](const juce::Font& f, const juce::String& s)
     {
@@ -340,6 +315,20 @@ TEST(MarkdownElementTest, LargeListsAndTablesAreMeasuredOnceAndDrawnInTheirArea)
         p.getElement(0)->getHeightForWidth(400.0f);
         EXPECT_LT(asked, 40) << "asked " << asked << " times for " << n << " rows";
     }
+
+    // so do the blocks of a page: headings, paragraphs, notes, lists and tables
+    juce::MemoryOutputStream blocks;
+
+    for (int i = 0; i < n / 4; ++i)
+        blocks << "## Some `getValue` call\n\nSome `getValue` call\n\n> Some call\n\n- Some call\n\n| A |\n|---|\n| "
+                  "call |\n\n";
+
+    MarkdownRenderer r(blocks.toString(), counting);
+    r.parse();
+    ASSERT_GE(r.getNumElements(), 5 * n / 4);
+    asked = 0;
+    r.getHeightForWidth(400.0f);
+    EXPECT_LT(asked, 100) << "asked " << asked << " times for " << r.getNumElements() << " blocks";
 
     // a list's text to copy is written once, however many rows
     juce::MemoryOutputStream longList;
