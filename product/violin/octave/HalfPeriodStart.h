@@ -45,7 +45,7 @@ public:
     /** The frame's difference at half the start's period over this many
         times that at the start's own (ownDifference): the frame repeats at
         the start's period far more closely, which is that note's own. */
-    static constexpr double ownPeriodLead = 4.0;
+    static constexpr double ownPeriodLead = 10.0;
 
     /** Seconds from a note's start within which its attack may repeat at
         twice its period. */
