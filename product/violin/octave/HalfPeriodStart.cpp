@@ -5,12 +5,14 @@
 namespace quarnorvel
 {
 
-double HalfPeriodStart::start(double m, double p, double c, double halfDifference, double sounding, bool repick,
-                              bool soundingThisPick) noexcept
+double HalfPeriodStart::start(double m, double p, double c, double halfDifference, double ownDifference,
+                              double sounding, bool repick, bool soundingThisPick) noexcept
 {
     // Only a start on the estimate as read: the checks that moved it read
-    // the partials already.
-    if (repick || c < sureConfidence || std::abs(m - p) >= 0.7 || halfDifference >= halfPeriodDip)
+    // the partials already. A frame that repeats at the start's own period
+    // far more closely than at its half holds that note's own period.
+    if (repick || c < sureConfidence || std::abs(m - p) >= 0.7 || halfDifference >= halfPeriodDip ||
+        halfDifference > ownPeriodLead * ownDifference)
         return m;
 
     if (sounding >= 0.0 && !soundingThisPick &&

@@ -6,14 +6,18 @@ namespace quarnorvel
 /** A pick's start read surely on a period whose half dips nearly as deep in
     the frame: the estimate took the note's period twice (an attack's
     sub-octave, a weak fundamental's octave), and the note picked is the
-    octave above. Not for a re-pick of the sounding note, which keeps its
-    octave, nor under a note sounding about an octave above: started on this
-    pick's own readings there, it is the note the dips leave open. Nor a
-    step from the sounding note: the two notes' periods mixed in the frame
-    dip at the half period too. A note this pick started itself (a start
-    read off the note in the attack) is no other note sounding. A note started on its own period keeps it
-    so against estimates an octave below in its attack; one a legato move took down onto twice the period
-    leaves it sooner for the octave above. */
+    octave above. Not where the frame repeats at the start's own period far
+    more closely than at its half: a bright string's strong second partial
+    dips at the half period too, while the note's own period holds the
+    frame almost exactly. Not for a re-pick of the sounding note, which
+    keeps its octave, nor under a note sounding about an octave above:
+    started on this pick's own readings there, it is the note the dips leave
+    open. Nor a step from the sounding note: the two notes' periods mixed in
+    the frame dip at the half period too. A note this pick started itself (a
+    start read off the note in the attack) is no other note sounding. A note
+    started on its own period keeps it so against estimates an octave below
+    in its attack; one a legato move took down onto twice the period leaves
+    it sooner for the octave above. */
 class HalfPeriodStart
 {
 public:
@@ -31,11 +35,17 @@ public:
 
     /** The note start takes: m, the note the start read on estimate p
         (confidence c), or the octave above it. halfDifference is the
-        frame's difference at half the period of m, sounding the note that
-        sounds (-1 for none), repick whether the pick is read on it,
-        soundingThisPick whether this pick started it. */
-    static double start(double m, double p, double c, double halfDifference, double sounding, bool repick,
-                        bool soundingThisPick) noexcept;
+        frame's difference at half the period of m, ownDifference that at
+        m's own, sounding the note that sounds (-1 for none), repick whether
+        the pick is read on it, soundingThisPick whether this pick started
+        it. */
+    static double start(double m, double p, double c, double halfDifference, double ownDifference, double sounding,
+                        bool repick, bool soundingThisPick) noexcept;
+
+    /** The frame's difference at half the start's period over this many
+        times that at the start's own (ownDifference): the frame repeats at
+        the start's period far more closely, which is that note's own. */
+    static constexpr double ownPeriodLead = 10.0;
 
     /** Seconds from a note's start within which its attack may repeat at
         twice its period. */

@@ -11,9 +11,13 @@ bool StartHarmonic::ownPartial(double n, double played, double p, double c, doub
                                double periodConfidence, double sounding, bool strummed) noexcept
 {
     const bool harmonic = played >= 0.0 && n > played && notes::onSubharmonic(played - n);
-    const bool readsStart = std::abs(p - played) < onNote && c >= leastConfidence && c > confidenceBefore &&
-                            risen >= 0.0 && std::abs(risen - played) < onNote &&
-                            periodConfidence >= leastPeriodConfidence;
+    const bool periodReads =
+        risen >= 0.0 && std::abs(risen - played) < onNote && periodConfidence >= leastPeriodConfidence;
+    // Read so surely, and not the note that sounded before, the estimate is
+    // the new note itself, whatever the rise's period names.
+    const bool readsAlone = c >= sureConfidence && (sounding < 0.0 || std::abs(played - sounding) >= onNote);
+    const bool readsStart =
+        std::abs(p - played) < onNote && c >= leastConfidence && c > confidenceBefore && (periodReads || readsAlone);
     const bool mayBePeriod = sounding >= 0.0 && played - sounding <= -farBelow && std::abs(n - sounding) >= onNote;
     return harmonic && readsStart && !mayBePeriod && !strummed;
 }

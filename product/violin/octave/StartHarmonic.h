@@ -18,10 +18,11 @@ public:
         estimate before (confidenceBefore: a single note's attack reads it
         more surely with every estimate), and the rise's period
         (the note risen, -1 for none, read with periodConfidence) reads it
-        too, at leastPeriodConfidence or over: n is played's own partial. A
-        start an octave or more under the note sounding at the pick
-        (sounding, -1 for none) may be a period of a higher note: it is
-        kept only against that note itself. Once a later string of a strum
+        too, at leastPeriodConfidence or over, unless the estimate reads
+        played at sureConfidence and played is not sounding: n is played's
+        own partial. A start an octave or more under the note sounding at
+        the pick (sounding, -1 for none) may be a period of a higher note:
+        it is kept only against that note itself. Once a later string of a strum
         rose since the pick (strummed), its top may lie on a harmonic of
         the bass: nothing is kept. */
     static bool ownPartial(double n, double played, double p, double c, double confidenceBefore, double risen,
@@ -30,6 +31,10 @@ public:
     /** Semitones within which the estimate and the period read the note. */
     static constexpr double onNote = 0.5;
     static constexpr double leastConfidence = 0.7;
+    /** An estimate read at least this surely on a note other than the one
+        sounding at the pick needs no rise period reading it: a bright
+        string's upper partials can pull the period onto a harmonic. */
+    static constexpr double sureConfidence = 0.95;
     static constexpr double leastPeriodConfidence = 0.8;
     /** Semitones under the note sounding from which a start may be a
         multiple of a higher note's period. */

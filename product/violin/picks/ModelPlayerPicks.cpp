@@ -497,7 +497,8 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     raisedOverSounding = currentNote >= 0.0 && (m > p || onSoundingOctave);
     checkedRaise.start(currentNote >= 0.0 && m > p && m == raisedTo && !onSoundingOctave);
     m = HalfPeriodStart::start(m, p, c, frameDifferenceAt(noteToFrequency(m + 12.0)),
-                               currentNote >= 0.0 ? currentNote - shift : -1.0, repick, sinceNote < sinceOnset);
+                               frameDifferenceAt(noteToFrequency(m)), currentNote >= 0.0 ? currentNote - shift : -1.0,
+                               repick, sinceNote < sinceOnset);
     double o;
 
     if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7 && !readsNeighbour)

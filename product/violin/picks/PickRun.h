@@ -49,10 +49,12 @@ public:
         estimate read sureStart or more surely, with its own fundamental in
         the frame (ownFundamental), is a note alone, not the period a
         strum's strings share (no string sounds at it): a bright string's
-        attack reads its second partial first. */
+        attack reads its second partial first, an overdriven one's its
+        fourth. */
     double octavesBelow(double p, double c, bool ownFundamental) const noexcept;
 
-    static constexpr double sureStart = 0.86;
+    /** The strings of a strum read the period they share less surely. */
+    static constexpr double sureStart = 0.8;
 
 private:
     double reading = -1.0; ///< mean of the complete run, -1 before

@@ -15,6 +15,7 @@ TEST(HalfPeriodStart, TakesTheOctaveAboveOnlyWhenHalfThePeriodHoldsTheFrameToo)
         double m, p, c, halfDifference, sounding;
         bool repick, soundingThisPick;
         double started;
+        double ownDifference = 0.1; ///< the frame's difference at the start's own period
     };
 
     const Case cases[] = {
@@ -30,10 +31,17 @@ TEST(HalfPeriodStart, TakesTheOctaveAboveOnlyWhenHalfThePeriodHoldsTheFrameToo)
         {"a step up from the sounding note", 44.8, 44.9, 0.88, 0.22, 44.0, false, false, 44.8},
         {"a whole tone from the sounding note", 65.0, 64.9, 0.92, 0.24, 67.0, false, false, 77.0},
         {"under the note this pick started a semitone off", 38.0, 38.1, 0.91, 0.22, 49.0, false, true, 50.0},
+        {"its own period dips a quarter as deep as the half", 38.0, 38.1, 0.91, 0.22, -1.0, false, false, 50.0, 0.055},
+        {"an eighth as deep: an attack's louder every other period", 51.0, 51.03, 0.97, 0.22, 78.0, false, false, 63.0,
+         0.028},
+        {"the frame repeats at its own period far more closely (a bright string)", 68.0, 68.0, 0.999, 0.242, 66.0,
+         false, false, 68.0, 0.001},
+        {"so on a nylon string", 59.0, 59.01, 0.99, 0.247, 56.0, false, false, 59.0, 0.005},
     };
 
     for (const auto& k : cases)
-        EXPECT_EQ(HalfPeriodStart::start(k.m, k.p, k.c, k.halfDifference, k.sounding, k.repick, k.soundingThisPick),
+        EXPECT_EQ(HalfPeriodStart::start(k.m, k.p, k.c, k.halfDifference, k.ownDifference, k.sounding, k.repick,
+                                         k.soundingThisPick),
                   k.started)
             << k.what;
 }

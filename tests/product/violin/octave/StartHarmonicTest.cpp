@@ -32,6 +32,12 @@ TEST(StartHarmonicTest, KeepsAStartReadOnItselfAgainstItsOwnHarmonics)
         {"start far under the note sounding: a period of the top", 88.0, 69.0, 68.8, 0.72, 69.0, 0.87, 86.0, false,
          false},
         {"far under it, the note that sounded itself", 74.0, 50.0, 50.0, 0.9, 50.0, 0.9, 74.0, false, true},
+        {"read very surely while the period names the octave (a bright string)", 78.0, 66.0, 66.03, 0.982, 77.99, 0.82,
+         67.0, false, true, 0.892},
+        {"so with no rise period", 69.0, 50.0, 50.0, 0.96, -1.0, 0.0, -1.0, false, true},
+        {"read very surely on the note sounding at the pick: it may ring under one picked over it", 78.0, 66.0, 66.0,
+         0.98, 78.0, 0.9, 66.0, false, false},
+        {"surely, but under very sure", 78.0, 66.0, 66.03, 0.93, 77.99, 0.82, 67.0, false, false},
         {"read less surely than the estimate before (the strings of a strum)", 72.0, 53.0, 52.87, 0.802, 53.02, 0.83,
          64.0, false, false, 0.805},
     };
