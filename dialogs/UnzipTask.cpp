@@ -23,16 +23,8 @@ void logFileOperation(State& s, const juce::String& text)
 /** Whether a folder on the way from the root down to f is a link. */
 bool passesThroughLink(const juce::File& root, const juce::File& f)
 {
-    // one walk up: asking at each level whether it is below the root walks
-    // up from there again
-    if (!f.isAChildOf(root))
-        return false;
-
-    for (auto p = f; p != root; p = p.getParentDirectory())
-        if (p.isSymbolicLink())
-            return true;
-
-    return false;
+    // each level asked once, walking down from the root
+    return Platform::isBelow(f, root) && Platform::hasLinkBelow(root, f);
 }
 
 bool copyFileSafely(const juce::File& source, const juce::File& target)
@@ -238,12 +230,12 @@ juce::Result UnzipTask::extract(WaitJob& job, juce::ZipFile& zip, const juce::St
 
         if (isFolder)
         {
-            destination.createDirectory();
+            Platform::createFolder(destination);
         }
         else if (overwrite || !destination.exists())
         {
             // a failed entry is left out quietly; the written-file list tells what arrived
-            destination.getParentDirectory().createDirectory();
+            Platform::createFolder(destination.getParentDirectory());
             std::unique_ptr<juce::InputStream> in(zip.createStreamForEntry(i));
 
             if (in != nullptr && replaceFileFromStream(destination, *in, stop))
@@ -464,8 +456,9 @@ CopySiblingFile::CopySiblingFile(Dialog& d, int width, const juce::var& obj) : B
 
                 const auto destination = target.getChildFile(f.getRelativePathFrom(base));
 
-                if (!destination.isAChildOf(target) || passesThroughLink(target, destination.getParentDirectory()) ||
-                    !destination.getParentDirectory().createDirectory() || !copyFileSafely(f, destination))
+                if (!Platform::isBelow(destination, target) ||
+                    passesThroughLink(target, destination.getParentDirectory()) ||
+                    !Platform::createFolder(destination.getParentDirectory()) || !copyFileSafely(f, destination))
                     return juce::Result::fail("Error at writing file " + destination.getFullPathName());
             }
 

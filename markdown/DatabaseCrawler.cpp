@@ -540,7 +540,7 @@ namespace
 juce::File fileBelow(const juce::File& root, const juce::String& path)
 {
     const auto f = Platform::getChildFile(root, path.trimCharactersAtStart("/"));
-    return MarkdownLink::isBelow(f, root) ? f : juce::File();
+    return Platform::isBelow(f, root) ? f : juce::File();
 }
 
 juce::String jsonText(const juce::var& v)

@@ -176,7 +176,7 @@ juce::File MarkdownLink::getFile(FileType kind, const juce::File& rootFolder) co
     const auto below = [&base](const juce::String& path)
     {
         const auto f = Platform::getChildFile(base, path.startsWithChar('/') ? path.substring(1) : path);
-        return isBelow(f, base) ? f : juce::File();
+        return Platform::isBelow(f, base) ? f : juce::File();
     };
 
     switch (kind)
@@ -365,28 +365,13 @@ juce::String MarkdownLink::linkPathFor(const juce::String& text)
     return s.startsWithChar('/') ? s : "/" + s;
 }
 
-bool MarkdownLink::isBelow(const juce::File& f, const juce::File& folder)
-{
-    auto base = folder.getFullPathName();
-
-    if (base.isEmpty())
-        return false;
-
-    if (!base.endsWithChar(juce::File::getSeparatorChar()))
-        base << juce::File::getSeparatorChar();
-
-    const auto path = f.getFullPathName();
-    return path.length() > base.length() &&
-           (juce::File::areFileNamesCaseSensitive() ? path.startsWith(base) : path.startsWithIgnoreCase(base));
-}
-
 juce::File MarkdownLink::locateFile(const juce::File& rootFolder, const juce::String& path, LocateMode mode)
 {
     const auto relative = path.startsWithChar('/') ? path.substring(1) : path;
     auto f = Platform::getChildFile(rootFolder, relative);
 
     // ".." or an absolute path must not lead out of the root
-    if (f != rootFolder && !isBelow(f, rootFolder))
+    if (f != rootFolder && !Platform::isBelow(f, rootFolder))
         return {};
 
     if (f.isDirectory())
@@ -396,7 +381,7 @@ juce::File MarkdownLink::locateFile(const juce::File& rootFolder, const juce::St
     if (!f.existsAsFile())
         f = Platform::getChildFile(f.getParentDirectory(), f.getFileNameWithoutExtension() + ".md");
 
-    return isBelow(f, rootFolder) ? f : juce::File();
+    return Platform::isBelow(f, rootFolder) ? f : juce::File();
 }
 
 juce::File MarkdownLink::readmeOfFolder(const juce::File& rootFolder, const juce::String& path)

@@ -193,11 +193,6 @@ public:
     /** The slug with a leading "/". */
     static juce::String linkPathFor(const juce::String& text);
 
-    /** Whether the file lies below the folder, told by their paths: the
-        toolkit's isAChildOf makes a file of each parent on its way up, by
-        recursion, so a path of many levels costs their square and the stack. */
-    static bool isBelow(const juce::File& f, const juce::File& folder);
-
     /** The file of a path below the root: a folder as it is or as its
         "Readme.md"; a missing file as the same path with ".md". A path
         leading out of the root gives no file. */

@@ -125,7 +125,7 @@ juce::Image MarkdownParser::FileBasedImageProvider::getImage(const MarkdownLink&
     {
         f = Platform::getChildFile(base, link.getUrl().substring(1));
 
-        if (!MarkdownLink::isBelow(f, base))
+        if (!Platform::isBelow(f, base))
             return {};
     }
 
@@ -161,7 +161,7 @@ juce::File MarkdownParser::URLImageProvider::getLocalFile(const MarkdownLink& li
         return {};
 
     const auto f = Platform::getChildFile(imageDirectory, subPath);
-    return MarkdownLink::isBelow(f, imageDirectory) ? f : juce::File();
+    return Platform::isBelow(f, imageDirectory) ? f : juce::File();
 }
 
 juce::Image MarkdownParser::URLImageProvider::getImage(const MarkdownLink& link, float width)

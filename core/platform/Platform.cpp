@@ -165,7 +165,7 @@ bool Platform::hasLinkBelow(const juce::File& folder, const juce::File& file)
     const std::string base = folder.getFullPathName().toStdString();
     const std::string path = file.getFullPathName().toStdString();
 
-    if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0)
+    if (!isBelow(file, folder))
         return false;
 
     // Each level is looked up in the one above through its descriptor, not
@@ -217,6 +217,62 @@ bool Platform::hasLinkBelow(const juce::File& folder, const juce::File& file)
         ::close(dir);
 
     return link;
+}
+
+bool Platform::isBelow(const juce::File& file, const juce::File& folder)
+{
+    auto base = folder.getFullPathName();
+
+    if (base.isEmpty())
+        return false;
+
+    if (!base.endsWithChar(juce::File::getSeparatorChar()))
+        base << juce::File::getSeparatorChar();
+
+    const auto path = file.getFullPathName();
+    return path.length() > base.length() &&
+           (juce::File::areFileNamesCaseSensitive() ? path.startsWith(base) : path.startsWithIgnoreCase(base));
+}
+
+bool Platform::createFolder(const juce::File& folder)
+{
+    const std::string path = folder.getFullPathName().toStdString();
+
+    if (path.empty() || path[0] != '/')
+        return false;
+
+    int dir = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::size_t start = 0;
+
+    while (dir >= 0)
+    {
+        while (start < path.size() && path[start] == '/')
+            ++start;
+
+        if (start == path.size())
+            break;
+
+        const auto end = std::min(path.find('/', start), path.size());
+        const std::string name = path.substr(start, end - start);
+
+        if (::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST)
+        {
+            ::close(dir);
+            return false;
+        }
+
+        // a link to a folder is followed, as the toolkit's folders are
+        const int next = ::openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+        start = end;
+    }
+
+    if (dir < 0)
+        return false;
+
+    ::close(dir);
+    return true;
 }
 
 juce::String Platform::foldPath(const juce::String& path)

@@ -78,9 +78,21 @@ public:
 
     /** True when a level of the file below the folder is a symbolic link:
         each level that exists is asked once, walking down from the folder,
-        so a deep path costs as many steps as it has levels. The file must
-        lie below the folder (its path begins with the folder's). */
+        so a deep path costs as many steps as it has levels. False for a
+        file that is not below the folder. */
     static bool hasLinkBelow(const juce::File& folder, const juce::File& file);
+
+    /** True when the file's path lies below the folder's, read from the two
+        paths' text (a walk up through the parents would cost the square of a
+        deep path's length). The folder itself is not below itself. */
+    static bool isBelow(const juce::File& file, const juce::File& folder);
+
+    /** Makes the folder and its missing levels, each one made and opened in
+        the level above through its descriptor, so a deep folder costs as
+        many steps as it has levels (the toolkit asks each level by its whole
+        path, walked again from the root). False when a level cannot be made
+        or is not a folder. */
+    static bool createFolder(const juce::File& folder);
 
     /** True for a name that stays a single entry of the folder it is used
         in: not empty, at most 255 characters, no separator, drive colon or

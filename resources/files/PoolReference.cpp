@@ -30,21 +30,6 @@ juce::File samplesFolderOf(const MainController* mc)
 
 /** Whether a file lies below a folder, told by their paths: the toolkit's
     isAChildOf makes a file of each parent on its way up, by recursion. */
-bool isBelow(const juce::File& f, const juce::File& folder)
-{
-    auto root = folder.getFullPathName();
-
-    if (root.isEmpty())
-        return false;
-
-    if (!root.endsWithChar(juce::File::getSeparatorChar()))
-        root << juce::File::getSeparatorChar();
-
-    const auto path = f.getFullPathName();
-    return path.length() > root.length() &&
-           (juce::File::areFileNamesCaseSensitive() ? path.startsWith(root) : path.startsWithIgnoreCase(root));
-}
-
 /** root / remainder, or an empty File when the root is empty or the
     remainder would leave it. */
 juce::File childInside(const juce::File& root, const juce::String& remainder)
@@ -54,7 +39,7 @@ juce::File childInside(const juce::File& root, const juce::String& remainder)
 
     const auto child = Platform::getChildFile(root, remainder);
 
-    if (child != root && !isBelow(child, root))
+    if (child != root && !Platform::isBelow(child, root))
         return {};
 
     return child;
@@ -197,7 +182,7 @@ void PoolReference::parse(const MainController* mc, juce::String s)
         {
             const auto expansionFolder = expansions->getExpansionFolder();
 
-            const auto rel = expansionFolder != juce::File() && isBelow(file, expansionFolder)
+            const auto rel = expansionFolder != juce::File() && Platform::isBelow(file, expansionFolder)
                                  ? file.getRelativePathFrom(expansionFolder).replaceCharacter('\\', '/')
                                  : juce::String();
 
@@ -235,7 +220,7 @@ void PoolReference::parse(const MainController* mc, juce::String s)
 
         const auto samples = samplesFolderOf(mc);
 
-        if (type == FileHandlerBase::AudioFiles && samples != juce::File() && isBelow(file, samples))
+        if (type == FileHandlerBase::AudioFiles && samples != juce::File() && Platform::isBelow(file, samples))
         {
             const auto relative = file.getRelativePathFrom(samples).replaceCharacter('\\', '/');
 

@@ -1,4 +1,5 @@
 #include "markdown/MarkdownLink.h"
+#include "core/platform/Platform.h"
 
 #include "markdown/MarkdownParser.h"
 
@@ -68,9 +69,9 @@ TEST(MarkdownLinkTest, PathsStayInsideTheRoot)
     EXPECT_EQ(MarkdownLink::locateFile(root, deep + "/" + juce::String::repeatedString("../", 200002) + "page",
                                        Mode::PageMode),
               juce::File());
-    EXPECT_FALSE(MarkdownLink::isBelow(base.getChildFile("docs-other/page.md"), root));
-    EXPECT_FALSE(MarkdownLink::isBelow(root, root));
-    EXPECT_TRUE(MarkdownLink::isBelow(root.getChildFile("page.md"), root));
+    EXPECT_FALSE(Platform::isBelow(base.getChildFile("docs-other/page.md"), root));
+    EXPECT_FALSE(Platform::isBelow(root, root));
+    EXPECT_TRUE(Platform::isBelow(root.getChildFile("page.md"), root));
 
     base.deleteRecursively();
 }

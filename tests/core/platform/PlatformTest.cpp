@@ -164,6 +164,73 @@ TEST(Platform, FoldersAndFiles)
     EXPECT_EQ(Platform::openFileUtf8(path.getParentDirectory().getFullPathName().toRawUTF8(), "rb"), nullptr);
 }
 
+// Levels below a folder: told by the paths' text, asked and made level by
+// level through descriptors, so a deep path costs its depth.
+TEST(Platform, FoldersBelowAFolder)
+{
+    const auto base = juce::File::createTempFile("platform-below");
+    ASSERT_TRUE(base.createDirectory());
+    const auto root = base.getChildFile("root");
+    const auto sibling = base.getChildFile("rootX");
+    ASSERT_TRUE(root.getChildFile("plain/inner").createDirectory());
+    ASSERT_TRUE(sibling.createDirectory());
+    ASSERT_TRUE(root.getChildFile("link").createSymbolicLink(sibling, true));
+    ASSERT_TRUE(root.getChildFile("file").replaceWithText("x"));
+
+    struct BelowCase
+    {
+        juce::File file;
+        bool isBelow, hasLink;
+    };
+
+    const BelowCase below[] = {
+        {root.getChildFile("plain/inner"), true, false},
+        {root.getChildFile("link/inner"), true, true},
+        {root.getChildFile("missing/deeper"), true, false},
+        {root, false, false},
+        // a name that merely begins with the folder's is not below it
+        {sibling.getChildFile("link"), false, false},
+        {base, false, false},
+    };
+
+    for (const auto& c : below)
+    {
+        SCOPED_TRACE(c.file.getFullPathName());
+        EXPECT_EQ(Platform::isBelow(c.file, root), c.isBelow);
+        EXPECT_EQ(Platform::hasLinkBelow(root, c.file), c.hasLink);
+    }
+
+    EXPECT_FALSE(Platform::isBelow(root.getChildFile("x"), juce::File()));
+
+    struct MakeCase
+    {
+        const char* name;
+        juce::File folder;
+        bool made;
+    };
+
+    const auto deep = root.getChildFile(juce::String::repeatedString("d/", 3000) + "end");
+    const MakeCase made[] = {
+        {"levels that exist", root.getChildFile("plain/inner"), true},
+        {"new levels below existing ones", root.getChildFile("plain/new/newer"), true},
+        {"3000 new levels", deep, true},
+        {"through a link to a folder", root.getChildFile("link/made"), true},
+        {"below a file", root.getChildFile("file/below"), false},
+        {"a file", root.getChildFile("file"), false},
+        {"no path", juce::File(), false},
+    };
+
+    for (const auto& c : made)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Platform::createFolder(c.folder), c.made);
+        EXPECT_EQ(c.folder.isDirectory(), c.made);
+    }
+
+    EXPECT_TRUE(sibling.getChildFile("made").isDirectory());
+    std::system(("rm -rf '" + base.getFullPathName() + "'").toRawUTF8());
+}
+
 TEST(Platform, RevealGoesThroughTheInstalledHandler)
 {
     juce::Array<juce::File> seen;
