@@ -5,7 +5,14 @@
 #include "css/StyleSheetCollection.h"
 #include "css/TimingFunction.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace runa
 {
@@ -324,6 +331,208 @@ void applyTransitions(StyleSheet& sheet, const PseudoStateList& states,
         }
     }
 }
+
+/** Finds the sheet a rule joins: the first one made whose selectors are as
+    many as the rule's and each one of the rule's (pseudo-classes aside).
+
+    Each distinct selector gets a number, so a rule's list is a count and a
+    set of numbers, and its answer depends on nothing else: each such key is
+    answered once. A sheet that names no selector twice takes only its own
+    key. One that names one twice also takes larger sets of its count; those
+    sheets sit in a tree per count, their numbers in ascending order along
+    its paths, and a rule's set walks only the branches it holds.
+*/
+class SheetFinder
+{
+public:
+    explicit SheetFinder(size_t& stepCounter) : steps(stepCounter) {}
+
+    /** The number of the sheet the rule's selectors join; nextSheet when it
+        joins none, which then counts as made. */
+    int getSheet(const juce::Array<ComplexSelector::Ptr>& selectors, int nextSheet)
+    {
+        const auto count = selectors.size();
+        std::vector<int> key;
+
+        for (const auto& cs : selectors)
+            key.push_back(numberOf(*cs));
+
+        std::sort(key.begin(), key.end());
+        key.erase(std::unique(key.begin(), key.end()), key.end());
+        const auto numDistinct = static_cast<int>(key.size());
+        key.push_back(count);
+
+        ++steps;
+
+        if (const auto known = answers.find(key); known != answers.end())
+            return known->second;
+
+        const std::vector<int> set(key.begin(), key.begin() + numDistinct);
+        auto tree = trees.find(count);
+        int sheet = tree != trees.end() ? tree->second.findFirstSubset(set, steps) : INT_MAX;
+
+        if (sheet == INT_MAX)
+        {
+            sheet = nextSheet;
+
+            if (numDistinct < count)
+                trees[count].add(set, sheet);
+        }
+
+        answers.emplace(std::move(key), sheet);
+        return sheet;
+    }
+
+private:
+    /** Sheets of one count that name a selector twice, by their sets. */
+    class Tree
+    {
+    public:
+        Tree() : nodes(1) {}
+
+        void add(const std::vector<int>& set, int sheet)
+        {
+            int node = 0;
+
+            for (const auto number : set)
+            {
+                const auto edge = edges.find(edgeKey(node, number));
+
+                if (edge != edges.end())
+                {
+                    node = edge->second;
+                    continue;
+                }
+
+                const auto child = static_cast<int>(nodes.size());
+                nodes.push_back({});
+                nodes.back().number = number;
+                nodes.back().firstSheet = sheet;
+                nodes.back().nextSibling = nodes[(size_t)node].firstChild;
+                nodes[(size_t)node].firstChild = child;
+                nodes[(size_t)node].numChildren++;
+                edges.emplace(edgeKey(node, number), child);
+                node = child;
+            }
+
+            nodes[(size_t)node].sheet = sheet;
+            nodes[0].firstSheet = std::min(nodes[0].firstSheet, sheet);
+        }
+
+        /** The lowest sheet number whose set is part of the sorted set, or INT_MAX. */
+        int findFirstSubset(const std::vector<int>& set, size_t& steps) const
+        {
+            int best = INT_MAX;
+            const auto size = static_cast<int>(set.size());
+
+            // (node, place in the set after the node's number)
+            std::vector<std::pair<int, int>> pending{{0, 0}};
+
+            while (!pending.empty())
+            {
+                const auto [index, place] = pending.back();
+                pending.pop_back();
+                const auto& node = nodes[(size_t)index];
+                ++steps;
+
+                if (node.firstSheet >= best)
+                    continue;
+
+                if (node.sheet >= 0)
+                    best = std::min(best, node.sheet);
+
+                // the fewer of the node's children and the set's numbers left
+                if (node.numChildren <= size - place)
+                {
+                    for (auto c = node.firstChild; c >= 0; c = nodes[(size_t)c].nextSibling)
+                    {
+                        ++steps;
+                        const auto& child = nodes[(size_t)c];
+                        const auto found = std::lower_bound(set.begin() + place, set.end(), child.number);
+
+                        if (child.firstSheet < best && found != set.end() && *found == child.number)
+                            pending.push_back({c, static_cast<int>(found - set.begin()) + 1});
+                    }
+                }
+                else
+                {
+                    for (int i = place; i < size; ++i)
+                    {
+                        ++steps;
+                        const auto edge = edges.find(edgeKey(index, set[(size_t)i]));
+
+                        if (edge != edges.end() && nodes[(size_t)edge->second].firstSheet < best)
+                            pending.push_back({edge->second, i + 1});
+                    }
+                }
+            }
+
+            return best;
+        }
+
+    private:
+        struct Node
+        {
+            int number = -1;
+            /** The sheet whose set ends here, or -1. */
+            int sheet = -1;
+            /** The lowest sheet number at or below the node. */
+            int firstSheet = INT_MAX;
+            int numChildren = 0;
+            int firstChild = -1;
+            int nextSibling = -1;
+        };
+
+        static std::uint64_t edgeKey(int node, int number)
+        {
+            return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(node)) << 32) |
+                   static_cast<std::uint32_t>(number);
+        }
+
+        std::vector<Node> nodes;
+        std::unordered_map<std::uint64_t, int> edges;
+    };
+
+    struct KeyHash
+    {
+        size_t operator()(const std::vector<int>& key) const noexcept
+        {
+            return std::hash<std::string_view>()(
+                std::string_view(reinterpret_cast<const char*>(key.data()), key.size() * sizeof(int)));
+        }
+    };
+
+    /** Selectors equal as ComplexSelector compares them have one number. */
+    int numberOf(const ComplexSelector& cs)
+    {
+        std::string text;
+
+        auto write = [&text](const std::vector<ComplexSelector::Item>& items)
+        {
+            for (const auto& item : items)
+            {
+                const auto* name = item.selector.name.toRawUTF8();
+                const auto length = std::strlen(name);
+                text += static_cast<char>('A' + static_cast<int>(item.selector.type));
+                text += static_cast<char>('0' + static_cast<int>(item.state.element));
+                text += std::to_string(length);
+                text += ':';
+                text.append(name, length);
+            }
+        };
+
+        write(cs.parentSelectors);
+        text += '|';
+        write(cs.thisSelectors);
+
+        return numbers.emplace(std::move(text), static_cast<int>(numbers.size())).first->second;
+    }
+
+    size_t& steps;
+    std::unordered_map<std::string, int> numbers;
+    std::unordered_map<std::vector<int>, int, KeyHash> answers;
+    std::unordered_map<int, Tree> trees;
+};
 } // namespace
 
 PropertyType getPropertyType(const juce::String& name)
@@ -871,6 +1080,9 @@ juce::Result Parser::parse()
 StyleSheet::Collection Parser::getCSSValues() const
 {
     StyleSheet::List result;
+    StyleSheet::List made;
+    numSheetSearchSteps = 0;
+    SheetFinder finder(numSheetSearchSteps);
 
     for (const auto& rule : rules)
     {
@@ -881,29 +1093,21 @@ StyleSheet::Collection Parser::getCSSValues() const
 
         const auto states = getStates(selectors);
 
-        StyleSheet::Ptr sheet;
-
         // each at-rule keeps its own sheet, so two imports stay two
         const auto isAtRule = selectors.size() == 1 && selectors.getReference(0)->thisSelectors.size() == 1 &&
                               selectors.getReference(0)->thisSelectors[0].selector.type == SelectorType::AtRule;
 
-        for (auto* existing : result)
-        {
-            if (!isAtRule && existing->matchesComplexSelectorList(selectors))
-            {
-                sheet = existing;
-                break;
-            }
-        }
+        const auto number = isAtRule || selectors.isEmpty() ? made.size() : finder.getSheet(selectors, made.size());
 
-        if (sheet == nullptr)
+        if (number == made.size())
         {
-            sheet = new StyleSheet(selectors.getFirst());
+            auto* sheet = made.add(new StyleSheet(selectors.getFirst()));
 
             for (int i = 1; i < selectors.size(); i++)
                 sheet->selectors.add(selectors[i]);
         }
 
+        auto* sheet = made[number].get();
         std::map<juce::String, TransitionData> transitions;
 
         for (const auto& d : rule.declarations)

@@ -82,6 +82,11 @@ public:
     /** The sheets of every rule read so far (also after a failed parse). */
     StyleSheet::Collection getCSSValues() const;
 
+    /** The steps the last getCSSValues took to find the sheet each rule
+        joins: one for each earlier sheet, or part of the index of them, it
+        compared a rule's selectors with. */
+    size_t getNumSheetSearchSteps() const { return numSheetSearchSteps; }
+
     const std::vector<RawRule>& getRules() const { return rules; }
     const juce::StringArray& getWarnings() const { return warnings; }
 
@@ -115,6 +120,7 @@ private:
     };
 
     mutable Location locationCache;
+    mutable size_t numSheetSearchSteps = 0;
 };
 
 } // namespace simple_css

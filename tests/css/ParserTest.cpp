@@ -300,6 +300,102 @@ TEST(ParserTest, StatesShareOneSheetPerSelector)
     EXPECT_EQ(sheet->getPropertyValue({"color", 16}).value, "0xFFFF0000");
 }
 
+/** For each rule, the number of the sheet it joined, sheets numbered as they were made. */
+juce::String sheetNumbers(const juce::String& code)
+{
+    Parser p(code);
+    EXPECT_TRUE(p.parse().wasOk()) << code;
+    const auto css = p.getCSSValues();
+    juce::Array<StyleSheet*> made;
+    juce::StringArray numbers;
+
+    for (auto* sheet : css.list)
+    {
+        made.addIfNotAlreadyThere(sheet);
+        numbers.add(juce::String(made.indexOf(sheet)));
+    }
+
+    return numbers.joinIntoString(" ");
+}
+
+TEST(ParserTest, RulesJoinTheFirstSheetWhoseSelectorsTheyAllName)
+{
+    struct Case
+    {
+        const char* code;
+        const char* sheets;
+    };
+
+    // A rule joins the first sheet of as many selectors whose every selector
+    // (pseudo-classes aside) is one of the rule's, so a sheet that names one
+    // twice takes lists that name it beside another.
+    const Case cases[] = {
+        {".a { color: red; } .a { width: 1px; }", "0 0"},
+        {".a, .b {} .b, .a {}", "0 0"},
+        {".a, .b {} .a, .c {}", "0 1"},
+        {".a {} .a, .a {}", "0 1"},
+        {".a, .a:hover {} .a, .b {} .b, .a {}", "0 0 0"},
+        {".a, .b {} .a, .a:hover {}", "0 1"},
+        {".a, .a {} .b, .b {} .a, .b {} .b, .a {}", "0 1 0 0"},
+        {".b, .b {} .a, .a {} .a, .b {}", "0 1 0"},
+        {".a, .b {} .a, .a {} .b, .a {} .a, .a {}", "0 1 0 1"},
+        {".a, .a, .b {} .a, .b, .b {} .a, .b, .c {} .c, .b, .a {}", "0 0 0 0"},
+        {".a, .b, .c {} .a, .a, .b {} .a, .b, .c {} .b, .a, .a {}", "0 1 0 1"},
+        {".a, .a, .a {} .b, .a, .c {} .a, .b, .c {} .c, .c, .c {}", "0 0 0 1"},
+        {"div .a {} .a {} .a::before {} div .a {} .a:hover::before {}", "0 1 2 0 2"},
+        {"div .a, .a {} .a, div .a {} .a, .a {} div .a, div .a {}", "0 0 1 2"},
+        {"@import 'a.css'; @import 'a.css';", "0 1"},
+        {"@font-face { font-family: x; } @font-face { font-family: x; } .b {}", "0 1 2"},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(sheetNumbers(c.code), c.sheets) << c.code;
+
+    Parser p(".a, .a:hover { color: red; } .a, .b { width: 1px; }");
+    ASSERT_TRUE(p.parse().wasOk());
+    const auto css = p.getCSSValues();
+    ASSERT_EQ(css.size(), 2);
+    EXPECT_EQ(css[0], css[1]);
+    EXPECT_EQ(css[0]->selectors.size(), 2);
+    EXPECT_EQ(css[0]->getPropertyValue({"color", 0}).value, "0xFFFF0000");
+    EXPECT_EQ(css[0]->getPropertyValue({"width", 0}).value, "1px");
+}
+
+TEST(ParserTest, FindingTheSheetOfARuleDoesNotSearchEveryEarlierSheet)
+{
+    // each rule was compared with every sheet before it: 20,000 rules took seconds
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String(int)> rule;
+    };
+
+    const auto number = [](int i) { return juce::String(i); };
+
+    const Case cases[] = {
+        {"classes of their own", [&](int i) { return ".c" + number(i) + " { color: red; }"; }},
+        {"lists that repeat a class",
+         [&](int i) { return ".a" + number(i) + ", .a" + number(i) + ":hover { color: red; }"; }},
+        {"overlapping lists", [&](int i) { return ".a" + number(i) + ", .a" + number(i + 1) + " {}"; }},
+        {"one class repeated beside others, then lists with it", [&](int i)
+         { return i % 2 == 0 ? ".x, .x, .a" + number(i) + " {}" : ".x, .b" + number(i) + ", .c" + number(i) + " {}"; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        constexpr int numRules = 4000;
+        juce::String code;
+
+        for (int i = 0; i < numRules; ++i)
+            code << c.rule(i) << "\n";
+
+        Parser p(code);
+        ASSERT_TRUE(p.parse().wasOk()) << c.name;
+        EXPECT_EQ(p.getCSSValues().size(), numRules) << c.name;
+        EXPECT_LT(p.getNumSheetSearchSteps(), size_t(16 * numRules)) << c.name;
+    }
+}
+
 TEST(ParserTest, PseudoElementsGoToTheirOwnList)
 {
     Parser p("a::before { content: 'x'; } a::after { content: 'y'; }");
