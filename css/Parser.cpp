@@ -46,9 +46,69 @@ juce::String timeText(const juce::String& token)
 
 using PseudoStateList = std::vector<PseudoState>;
 
-void addProperty(StyleSheet& sheet, const PseudoStateList& states, PropertyType type, bool important,
+/** Finds a property of the sheets being built by sheet, element and name. */
+class PropertyFinder
+{
+public:
+    explicit PropertyFinder(size_t& stepCounter) : steps(stepCounter) {}
+
+    /** The property of the name in the element's list of the sheet; a new
+        one without values at the list's end when it has none. */
+    Property& get(int sheet, StyleSheet& s, int element, const juce::String& name)
+    {
+        ++steps;
+        auto& list = s.properties[static_cast<size_t>(element)];
+        const auto [place, isNew] = places.emplace(Key{sheet, element, name}, list.size());
+
+        if (isNew)
+        {
+            list.emplace_back();
+            list.back().name = name;
+        }
+
+        return list[place->second];
+    }
+
+    size_t& steps;
+
+private:
+    struct Key
+    {
+        int sheet;
+        int element;
+        juce::String name;
+
+        bool operator==(const Key& other) const
+        {
+            return sheet == other.sheet && element == other.element && name == other.name;
+        }
+    };
+
+    struct KeyHash
+    {
+        size_t operator()(const Key& k) const noexcept
+        {
+            const auto text =
+                std::hash<std::string_view>()(std::string_view(k.name.toRawUTF8(), k.name.getNumBytesAsUTF8()));
+            return text ^ (static_cast<size_t>(k.sheet) * 0x9E3779B97F4A7C15ull + static_cast<size_t>(k.element));
+        }
+    };
+
+    std::unordered_map<Key, size_t, KeyHash> places;
+};
+
+/** The sheet a rule's declarations go into. */
+struct Target
+{
+    StyleSheet& sheet;
+    int number;
+    PropertyFinder& properties;
+};
+
+void addProperty(const Target& target, const PseudoStateList& states, PropertyType type, bool important,
                  const juce::String& name, const juce::String& text)
 {
+    auto& sheet = target.sheet;
     const auto typeNumber = static_cast<int>(type);
 
     if (type == PropertyType::Variable)
@@ -61,28 +121,20 @@ void addProperty(StyleSheet& sheet, const PseudoStateList& states, PropertyType 
 
     for (const auto& state : states)
     {
-        auto& list = sheet.properties[static_cast<size_t>(state.element)];
+        auto& property = target.properties.get(target.number, sheet, static_cast<int>(state.element), name);
         const auto f = state.stateFlags;
 
-        auto property = std::find_if(list.begin(), list.end(), [&name](const Property& p) { return p.name == name; });
+        // the values are kept in ascending order of their states, one per state
+        auto entry = std::lower_bound(property.values.begin(), property.values.end(), f,
+                                      [&target](const auto& v, int flags)
+                                      {
+                                          ++target.properties.steps;
+                                          return v.first < flags;
+                                      });
 
-        if (property == list.end())
+        if (entry == property.values.end() || entry->first != f)
         {
-            Property p;
-            p.name = name;
-            p.values.emplace_back(f, PropertyValue(typeNumber, stored, important));
-            list.push_back(std::move(p));
-            continue;
-        }
-
-        auto entry =
-            std::find_if(property->values.begin(), property->values.end(), [f](const auto& v) { return v.first == f; });
-
-        if (entry == property->values.end())
-        {
-            property->values.emplace_back(f, PropertyValue(typeNumber, stored, important));
-            std::stable_sort(property->values.begin(), property->values.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            property.values.emplace(entry, f, PropertyValue(typeNumber, stored, important));
             continue;
         }
 
@@ -132,9 +184,10 @@ void setDefaultTransitions(StyleSheet& sheet, const PseudoStateList& states, con
             sheet.setDefaultTransition(static_cast<int>(s.element), t);
 }
 
-void buildDeclaration(StyleSheet& sheet, const PseudoStateList& states, const Parser::RawDeclaration& d,
+void buildDeclaration(const Target& target, const PseudoStateList& states, const Parser::RawDeclaration& d,
                       std::map<juce::String, TransitionData>& transitions)
 {
+    auto& sheet = target.sheet;
     const auto type = getPropertyType(d.name);
     auto values = d.values;
     bool important = false;
@@ -161,7 +214,7 @@ void buildDeclaration(StyleSheet& sheet, const PseudoStateList& states, const Pa
         expand = n >= 2;
 
     auto add = [&](const juce::String& propertyName, const juce::String& text, PropertyType t)
-    { addProperty(sheet, states, t, important, propertyName, text); };
+    { addProperty(target, states, t, important, propertyName, text); };
 
     if (expand)
     {
@@ -1081,8 +1134,9 @@ StyleSheet::Collection Parser::getCSSValues() const
 {
     StyleSheet::List result;
     StyleSheet::List made;
-    numSheetSearchSteps = 0;
-    SheetFinder finder(numSheetSearchSteps);
+    numSearchSteps = 0;
+    SheetFinder finder(numSearchSteps);
+    PropertyFinder properties(numSearchSteps);
 
     for (const auto& rule : rules)
     {
@@ -1110,8 +1164,10 @@ StyleSheet::Collection Parser::getCSSValues() const
         auto* sheet = made[number].get();
         std::map<juce::String, TransitionData> transitions;
 
+        const Target target{*sheet, number, properties};
+
         for (const auto& d : rule.declarations)
-            buildDeclaration(*sheet, states, d, transitions);
+            buildDeclaration(target, states, d, transitions);
 
         applyTransitions(*sheet, states, transitions);
         result.add(sheet);

@@ -83,9 +83,9 @@ public:
     StyleSheet::Collection getCSSValues() const;
 
     /** The steps the last getCSSValues took to find the sheet each rule
-        joins: one for each earlier sheet, or part of the index of them, it
-        compared a rule's selectors with. */
-    size_t getNumSheetSearchSteps() const { return numSheetSearchSteps; }
+        joins and the property and value each declaration sets: one for each
+        sheet, property or value, or part of an index of them, it looked at. */
+    size_t getNumSearchSteps() const { return numSearchSteps; }
 
     const std::vector<RawRule>& getRules() const { return rules; }
     const juce::StringArray& getWarnings() const { return warnings; }
@@ -120,7 +120,7 @@ private:
     };
 
     mutable Location locationCache;
-    mutable size_t numSheetSearchSteps = 0;
+    mutable size_t numSearchSteps = 0;
 };
 
 } // namespace simple_css

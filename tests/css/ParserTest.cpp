@@ -392,7 +392,79 @@ TEST(ParserTest, FindingTheSheetOfARuleDoesNotSearchEveryEarlierSheet)
         Parser p(code);
         ASSERT_TRUE(p.parse().wasOk()) << c.name;
         EXPECT_EQ(p.getCSSValues().size(), numRules) << c.name;
-        EXPECT_LT(p.getNumSheetSearchSteps(), size_t(16 * numRules)) << c.name;
+        EXPECT_LT(p.getNumSearchSteps(), size_t(16 * numRules)) << c.name;
+    }
+}
+
+TEST(ParserTest, DeclarationsFindTheirPropertyWithoutSearchingTheSheet)
+{
+    // each declaration searched the sheet's properties by name, and each
+    // state its values, which were sorted again after every new one
+    const auto number = [](int i) { return juce::String(i); };
+    const char* classes[] = {"first-child", "last-child", "root",   "hover",  "active",
+                             "focus",       "disabled",   "hidden", "checked"};
+    juce::String states;
+
+    // from the most flags down: each new value goes before all the others
+    for (int flags = 511; flags >= 0; --flags)
+    {
+        states << (flags == 511 ? ".s" : ", .s");
+
+        for (int bit = 0; bit < 9; ++bit)
+            if ((flags >> bit & 1) != 0)
+                states << ":" << classes[bit];
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String(int)> code;
+    };
+
+    const Case cases[] = {
+        {"one rule of distinct names",
+         [&](int n)
+         {
+             juce::String code = ".a {";
+
+             for (int i = 0; i < n; ++i)
+                 code << " p" << number(i) << ": 1px;";
+
+             return code + " }";
+         }},
+        {"rules of one selector, a name each",
+         [&](int n)
+         {
+             juce::String code;
+
+             for (int i = 0; i < n; ++i)
+                 code << ".a { p" << number(i) << ": 1px; }\n";
+
+             return code;
+         }},
+        {"every state, a few names", [&](int n) { return states + " { color: red; width: " + number(n) + "px; }"; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        constexpr int n = 4000;
+        Parser p(c.code(n));
+        ASSERT_TRUE(p.parse().wasOk()) << c.name;
+        const auto css = p.getCSSValues();
+        EXPECT_LT(p.getNumSearchSteps(), size_t(16 * n)) << c.name;
+    }
+
+    Parser p(states + " { color: red; }");
+    ASSERT_TRUE(p.parse().wasOk());
+    const auto sheet = p.getCSSValues()[0];
+    ASSERT_EQ(sheet->properties[0].size(), 1u);
+    const auto& values = sheet->properties[0][0].values;
+    ASSERT_EQ(values.size(), 512u);
+
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        EXPECT_EQ(values[i].first, static_cast<int>(i));
+        EXPECT_EQ(values[i].second.value, "0xFFFF0000");
     }
 }
 
