@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,41 +48,213 @@ juce::String timeText(const juce::String& token)
 
 using PseudoStateList = std::vector<PseudoState>;
 
-/** Finds a property of the sheets being built by sheet, element and name. */
-class PropertyFinder
+/** Numbers for a text's byte prefixes (a polynomial modulo 2^61 - 1), so
+    that a name's prefixes are found without a copy each. Texts of one
+    length with one number are compared before they count as equal. */
+class PrefixNumbers
 {
 public:
-    explicit PropertyFinder(size_t& stepCounter) : steps(stepCounter) {}
+    explicit PrefixNumbers(const juce::String& text) : bytes(text.toRawUTF8()), size(std::strlen(bytes)) {}
 
-    /** The property of the name in the element's list of the sheet; a new
-        one without values at the list's end when it has none. */
+    size_t getSize() const noexcept { return size; }
+
+    /** The number of the first length bytes; each length no shorter than the one asked before. */
+    std::uint64_t upTo(size_t length)
+    {
+        for (; done < length; ++done)
+            number = add(number, static_cast<unsigned char>(bytes[done]));
+
+        return number;
+    }
+
+    bool startsWith(const juce::String& other, size_t length) const
+    {
+        return length <= size && std::memcmp(bytes, other.toRawUTF8(), length) == 0;
+    }
+
+    static std::uint64_t of(const juce::String& text)
+    {
+        PrefixNumbers p(text);
+        return p.upTo(p.size);
+    }
+
+private:
+    static std::uint64_t add(std::uint64_t h, unsigned char byte) noexcept
+    {
+        constexpr std::uint64_t modulus = (std::uint64_t(1) << 61) - 1;
+        const auto product = static_cast<unsigned __int128>(h) * 1000003u + byte + 1u;
+        auto folded = static_cast<std::uint64_t>(product & modulus) + static_cast<std::uint64_t>(product >> 61);
+        return folded >= modulus ? folded - modulus : folded;
+    }
+
+    const char* bytes;
+    size_t size;
+    size_t done = 0;
+    std::uint64_t number = 0;
+};
+
+/** The properties of the sheets being built, found by sheet, element and
+    name, and the transitions applied to them.
+
+    A transition table entry reaches the properties a sheet holds when its
+    rule ends: those of its name, those whose names start its name (found
+    by prefix and set at once), those whose names its name starts, and all
+    for "all". The last two wait in the list's log: a property takes what
+    its log holds for it before it changes and when the sheet is done. What
+    it takes is, for each of its values, the latest entry for that state,
+    and for a first value that holds no text, the latest for any state: the
+    entries before it would have been overwritten by that one.
+*/
+class PropertyIndex
+{
+public:
+    explicit PropertyIndex(size_t& stepCounter) : steps(stepCounter) {}
+
+    /** The property of the name in the element's list of the sheet, up to
+        date with the transitions before, so that it may change; a new one
+        without values at the list's end when it has none. */
     Property& get(int sheet, StyleSheet& s, int element, const juce::String& name)
     {
         ++steps;
         auto& list = s.properties[static_cast<size_t>(element)];
-        const auto [place, isNew] = places.emplace(Key{sheet, element, name}, list.size());
+        const auto length = static_cast<size_t>(name.getNumBytesAsUTF8());
+        const auto place = find(sheet, element, list, name, length, PrefixNumbers::of(name));
+        auto* log = findLog(sheet, element);
 
-        if (isNew)
+        if (place < list.size())
         {
-            list.emplace_back();
-            list.back().name = name;
+            if (log != nullptr)
+                catchUp(*log, list[place], place);
+
+            return list[place];
         }
 
-        return list[place->second];
+        places.emplace(Key{sheet, element, length, PrefixNumbers::of(name)}, list.size());
+        list.emplace_back();
+        list.back().name = name;
+
+        if (log != nullptr)
+            log->appliedUpTo.push_back(clock);
+
+        return list.back();
+    }
+
+    /** A rule's transition table, applied to the properties of the sheet
+        with the rule's states; properties added later are not touched. */
+    void applyTransitions(int sheet, StyleSheet& s, const PseudoStateList& states,
+                          const std::map<juce::String, TransitionData>& table)
+    {
+        std::array<std::vector<int>, 3> flags;
+
+        for (const auto& state : states)
+            flags[static_cast<size_t>(state.element)].push_back(state.stateFlags);
+
+        for (const auto& [name, t] : table)
+        {
+            ++clock;
+            const auto& held = keep(t);
+
+            for (int element = 0; element < 3; ++element)
+            {
+                const auto& f = flags[(size_t)element];
+
+                if (f.empty())
+                    continue;
+
+                ++steps;
+
+                if (name == "all")
+                {
+                    getLog(sheet, s, element).all.record(f, clock, held);
+                    continue;
+                }
+
+                setNamesStarting(sheet, s, element, name, f, t);
+
+                auto& log = getLog(sheet, s, element);
+                const auto length = static_cast<size_t>(name.getNumBytesAsUTF8());
+                auto& entries = log.named[{length, PrefixNumbers::of(name)}];
+                auto entry = std::find_if(entries.begin(), entries.end(),
+                                          [&name](const Log::Named& n) { return n.name == name; });
+
+                if (entry == entries.end())
+                    entry = entries.insert(entries.end(), {name, {}});
+
+                entry->applied.record(f, clock, held);
+                log.namedLengths.insert(length);
+            }
+        }
+    }
+
+    /** Gives every property what its log holds for it. */
+    void finish(const StyleSheet::List& made)
+    {
+        for (auto& [key, log] : logs)
+        {
+            auto& list = made[static_cast<int>(key >> 2)]->properties[key & 3];
+
+            for (size_t i = 0; i < list.size(); ++i)
+                catchUp(log, list[i], i);
+        }
     }
 
     size_t& steps;
 
 private:
+    struct Applied
+    {
+        std::int64_t clock = 0;
+        const TransitionData* t = nullptr;
+    };
+
+    /** The latest entry for each state and for any. */
+    struct Applications
+    {
+        void record(const std::vector<int>& flags, std::int64_t clock, const TransitionData& t)
+        {
+            for (const auto f : flags)
+                byState[f] = {clock, &t};
+
+            any = {clock, &t};
+        }
+
+        std::unordered_map<int, Applied> byState;
+        Applied any;
+    };
+
+    struct Log
+    {
+        struct Named
+        {
+            juce::String name;
+            Applications applied;
+        };
+
+        struct NameKeyHash
+        {
+            size_t operator()(const std::pair<size_t, std::uint64_t>& k) const noexcept
+            {
+                return static_cast<size_t>(k.second ^ (k.first * 0x9E3779B97F4A7C15ull));
+            }
+        };
+
+        /** The clock up to which each property took its entries. */
+        std::vector<std::int64_t> appliedUpTo;
+        Applications all;
+        std::unordered_map<std::pair<size_t, std::uint64_t>, std::vector<Named>, NameKeyHash> named;
+        std::set<size_t> namedLengths;
+    };
+
     struct Key
     {
         int sheet;
         int element;
-        juce::String name;
+        size_t length;
+        std::uint64_t number;
 
         bool operator==(const Key& other) const
         {
-            return sheet == other.sheet && element == other.element && name == other.name;
+            return sheet == other.sheet && element == other.element && length == other.length && number == other.number;
         }
     };
 
@@ -88,13 +262,166 @@ private:
     {
         size_t operator()(const Key& k) const noexcept
         {
-            const auto text =
-                std::hash<std::string_view>()(std::string_view(k.name.toRawUTF8(), k.name.getNumBytesAsUTF8()));
-            return text ^ (static_cast<size_t>(k.sheet) * 0x9E3779B97F4A7C15ull + static_cast<size_t>(k.element));
+            return static_cast<size_t>(k.number ^ (static_cast<std::uint64_t>(k.sheet) * 0x9E3779B97F4A7C15ull) ^
+                                       (k.length << 2) ^ static_cast<std::uint64_t>(k.element));
         }
     };
 
-    std::unordered_map<Key, size_t, KeyHash> places;
+    /** The place of the name in the list, or the list's size. */
+    size_t find(int sheet, int element, const std::vector<Property>& list, const juce::String& name, size_t length,
+                std::uint64_t number) const
+    {
+        const auto [first, last] = places.equal_range(Key{sheet, element, length, number});
+
+        for (auto i = first; i != last; ++i)
+            if (list[i->second].name == name)
+                return i->second;
+
+        return list.size();
+    }
+
+    /** The table's transitions are the table's own: they live to the end of the build. */
+    const TransitionData& keep(const TransitionData& t)
+    {
+        kept.push_back(std::make_unique<TransitionData>(t));
+        return *kept.back();
+    }
+
+    static std::uint64_t logKey(int sheet, int element)
+    {
+        return (static_cast<std::uint64_t>(sheet) << 2) | static_cast<std::uint64_t>(element);
+    }
+
+    Log* findLog(int sheet, int element)
+    {
+        const auto found = logs.find(logKey(sheet, element));
+        return found != logs.end() ? &found->second : nullptr;
+    }
+
+    Log& getLog(int sheet, StyleSheet& s, int element)
+    {
+        const auto [log, isNew] = logs.try_emplace(logKey(sheet, element));
+
+        if (isNew)
+            log->second.appliedUpTo.assign(s.properties[static_cast<size_t>(element)].size(), 0);
+
+        return log->second;
+    }
+
+    /** The properties whose names start the entry's name (or are it) take it at once. */
+    void setNamesStarting(int sheet, StyleSheet& s, int element, const juce::String& name,
+                          const std::vector<int>& flags, const TransitionData& t)
+    {
+        auto& list = s.properties[static_cast<size_t>(element)];
+        PrefixNumbers prefixes(name);
+        auto* log = findLog(sheet, element);
+
+        for (size_t length = 0; length <= prefixes.getSize(); ++length)
+        {
+            ++steps;
+            const auto number = prefixes.upTo(length);
+            const auto [first, last] = places.equal_range(Key{sheet, element, length, number});
+
+            for (auto i = first; i != last; ++i)
+            {
+                auto& property = list[i->second];
+
+                if (!prefixes.startsWith(property.name, length))
+                    continue;
+
+                if (log != nullptr)
+                {
+                    catchUp(*log, property, i->second);
+                    log->appliedUpTo[i->second] = clock;
+                }
+
+                for (const auto f : flags)
+                {
+                    const auto v = std::lower_bound(property.values.begin(), property.values.end(), f,
+                                                    [](const auto& value, int state) { return value.first < state; });
+
+                    if (v != property.values.end() && v->first == f)
+                        v->second.transition = t;
+                }
+
+                if (!property.values.empty() && !property.values.front().second.isActive())
+                    property.values.front().second.transition = t;
+            }
+        }
+    }
+
+    /** The property takes the latest of the log's entries since it last did. */
+    void catchUp(Log& log, Property& property, size_t place)
+    {
+        const auto since = log.appliedUpTo[place];
+        log.appliedUpTo[place] = clock;
+
+        if (since >= clock || property.values.empty())
+            return;
+
+        ++steps;
+        std::vector<const Applications*> reaching;
+
+        if (log.all.any.clock > since)
+            reaching.push_back(&log.all);
+
+        // the entries whose names the property's name continues
+        PrefixNumbers prefixes(property.name);
+
+        for (const auto length : log.namedLengths)
+        {
+            if (length >= prefixes.getSize())
+                break;
+
+            ++steps;
+            const auto found = log.named.find({length, prefixes.upTo(length)});
+
+            if (found == log.named.end())
+                continue;
+
+            for (const auto& n : found->second)
+                if (n.applied.any.clock > since && prefixes.startsWith(n.name, length))
+                    reaching.push_back(&n.applied);
+        }
+
+        if (reaching.empty())
+            return;
+
+        for (auto& [f, value] : property.values)
+        {
+            Applied latest{since, nullptr};
+
+            for (const auto* a : reaching)
+            {
+                ++steps;
+
+                if (const auto e = a->byState.find(f); e != a->byState.end() && e->second.clock > latest.clock)
+                    latest = e->second;
+            }
+
+            if (latest.t != nullptr)
+                value.transition = *latest.t;
+        }
+
+        auto& first = property.values.front().second;
+
+        if (!first.isActive())
+        {
+            Applied latest{since, nullptr};
+
+            for (const auto* a : reaching)
+                if (a->any.clock > latest.clock)
+                    latest = a->any;
+
+            if (latest.t != nullptr)
+                first.transition = *latest.t;
+        }
+    }
+
+    std::unordered_multimap<Key, size_t, KeyHash> places;
+    std::unordered_map<std::uint64_t, Log> logs;
+    std::vector<std::unique_ptr<TransitionData>> kept;
+    std::int64_t clock = 0;
 };
 
 /** The sheet a rule's declarations go into. */
@@ -102,7 +429,7 @@ struct Target
 {
     StyleSheet& sheet;
     int number;
-    PropertyFinder& properties;
+    PropertyIndex& properties;
 };
 
 void addProperty(const Target& target, const PseudoStateList& states, PropertyType type, bool important,
@@ -355,34 +682,6 @@ void buildDeclaration(const Target& target, const PseudoStateList& states, const
     }
     else
         add(name + suffix, normaliseValue(a, getValueType(a)), type);
-}
-
-void applyTransitions(StyleSheet& sheet, const PseudoStateList& states,
-                      const std::map<juce::String, TransitionData>& transitions)
-{
-    for (const auto& [n, t] : transitions)
-    {
-        for (const auto& s : states)
-        {
-            for (auto& p : sheet.properties[static_cast<size_t>(s.element)])
-            {
-                if (!isPropertyNameMatch(n, p.name) || p.values.empty())
-                    continue;
-
-                for (auto& v : p.values)
-                {
-                    if (v.first == s.stateFlags)
-                    {
-                        v.second.transition = t;
-                        break;
-                    }
-                }
-
-                if (!p.values.front().second.isActive())
-                    p.values.front().second.transition = t;
-            }
-        }
-    }
 }
 
 /** Finds the sheet a rule joins: the first one made whose selectors are as
@@ -1136,7 +1435,7 @@ StyleSheet::Collection Parser::getCSSValues() const
     StyleSheet::List made;
     numSearchSteps = 0;
     SheetFinder finder(numSearchSteps);
-    PropertyFinder properties(numSearchSteps);
+    PropertyIndex properties(numSearchSteps);
 
     for (const auto& rule : rules)
     {
@@ -1169,9 +1468,11 @@ StyleSheet::Collection Parser::getCSSValues() const
         for (const auto& d : rule.declarations)
             buildDeclaration(target, states, d, transitions);
 
-        applyTransitions(*sheet, states, transitions);
+        properties.applyTransitions(number, *sheet, states, transitions);
         result.add(sheet);
     }
+
+    properties.finish(made);
 
     return StyleSheet::Collection(result);
 }

@@ -468,6 +468,106 @@ TEST(ParserTest, DeclarationsFindTheirPropertyWithoutSearchingTheSheet)
     }
 }
 
+TEST(ParserTest, TransitionsReachThePropertiesDeclaredBeforeThem)
+{
+    struct Case
+    {
+        const char* code;
+        const char* property;
+        int state;
+        double duration; // 0: none
+    };
+
+    const Case cases[] = {
+        {".a { width: 1px; } .a { transition: all 200ms; } .a { height: 2px; }", "width", 0, 0.2},
+        {".a { width: 1px; } .a { transition: all 200ms; } .a { height: 2px; }", "height", 0, 0.0},
+        // a value set again loses its transition, an appended one keeps it
+        {".a { width: 1px; } .a { transition: width 200ms; } .a { width: 2px; }", "width", 0, 0.0},
+        {".a { transform: scale(2); } .a { transition: all 200ms; } .a { transform: rotate(1deg); }", "transform", 0,
+         0.2},
+        // names that start the entry's name or continue it
+        {".a { border-width: 1px; } .a { transition: border 300ms; }", "border-width", 0, 0.3},
+        {".a { bo: 1px; } .a { transition: border 300ms; }", "bo", 0, 0.3},
+        {".a { b: 1px; x: 1px; } .a { transition: bo 300ms; }", "x", 0, 0.0},
+        // the entries apply in the order of their names, so the last of them wins
+        {".a { width: 1px; } .a { transition: width 100ms; transition: all 200ms; }", "width", 0, 0.1},
+        {".a { width: 1px; } .a { transition: all 200ms; transition: w 100ms; }", "width", 0, 0.1},
+        {".a { allx: 1px; } .a { transition: al 100ms; transition: all 200ms; }", "allx", 0, 0.2},
+        // later rules: the last one that reaches a value wins
+        {".a { width: 1px; } .a { transition: all 100ms; } .a { transition: wid 200ms; } .a { height: 1px; }", "width",
+         0, 0.2},
+        {".a { width: 1px; } .a { transition: all 100ms; } .a { width: 2px; } .a { transition: w 200ms; }", "width", 0,
+         0.2},
+        {".a { width: 1px; } .a { transition: w 100ms; } .a { width: 2px; } .a { height: 1px; }", "width", 0, 0.0},
+        // a state's own value, and the first value when it holds none
+        {".a { width: 1px; } .a:hover { width: 2px; } .a:hover { transition: all 100ms; }", "width", 8, 0.1},
+        {".a { width: 1px; } .a:hover { width: 2px; } .a:hover { transition: all 100ms; }", "width", 0, 0.0},
+        {".a { width: inherit; } .a:hover { width: 2px; } .a:hover { transition: all 100ms; }", "width", 0, 0.1},
+        {".a::before { width: 1px; } .a { transition: all 100ms; }", "width", -1, 0.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        Parser p(c.code);
+        ASSERT_TRUE(p.parse().wasOk()) << c.code;
+        const auto sheet = p.getCSSValues()[0];
+        const auto element = c.state < 0 ? 1 : 0;
+        const auto state = juce::jmax(0, c.state);
+        const Property* found = nullptr;
+
+        for (const auto& property : sheet->properties[(size_t)element])
+            if (property.name == c.property)
+                found = &property;
+
+        ASSERT_NE(found, nullptr) << c.code;
+        const auto value = std::find_if(found->values.begin(), found->values.end(),
+                                        [state](const auto& v) { return v.first == state; });
+        ASSERT_NE(value, found->values.end()) << c.code;
+        EXPECT_EQ(value->second.transition.active, c.duration > 0.0) << c.code;
+        EXPECT_DOUBLE_EQ(value->second.transition.duration, c.duration) << c.code;
+    }
+}
+
+TEST(ParserTest, TransitionsDoNotWalkTheSheetForEachRule)
+{
+    // each rule's transitions were tried on every property its sheet held
+    const auto number = [](int i) { return juce::String(i); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String(int)> rule;
+    };
+
+    const Case cases[] = {
+        {"all", [](int) { return ".a { transition: all 1s; }"; }},
+        {"a name the properties continue", [](int) { return ".a { transition: p 1s; }"; }},
+        {"all, then a new property", [&](int i) { return ".a { q" + number(i) + ": 1px; transition: all 1s; }"; }},
+        {"a property set again",
+         [&](int i) { return ".a { p" + number(i) + ": 2px; transition: p" + number(i) + " 1s; }"; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        constexpr int n = 2000;
+        juce::String code = ".a {";
+
+        for (int i = 0; i < n; ++i)
+            code << " p" << number(i) << ": 1px;";
+
+        code << " }\n";
+
+        for (int i = 0; i < n; ++i)
+            code << c.rule(i) << "\n";
+
+        Parser p(code);
+        ASSERT_TRUE(p.parse().wasOk()) << c.name;
+        const auto sheet = p.getCSSValues()[0];
+        EXPECT_LT(p.getNumSearchSteps(), size_t(64 * n)) << c.name;
+        EXPECT_TRUE(sheet->getPropertyValue({"p0", 0}).transition.active) << c.name;
+    }
+}
+
 TEST(ParserTest, PseudoElementsGoToTheirOwnList)
 {
     Parser p("a::before { content: 'x'; } a::after { content: 'y'; }");
