@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace runa
 {
@@ -481,6 +482,7 @@ void addProperty(const Target& target, const PseudoStateList& states, PropertyTy
 PseudoStateList getStates(const juce::Array<ComplexSelector::Ptr>& selectors)
 {
     PseudoStateList states;
+    std::unordered_set<std::int64_t> seen;
 
     for (const auto& cs : selectors)
     {
@@ -497,11 +499,21 @@ PseudoStateList getStates(const juce::Array<ComplexSelector::Ptr>& selectors)
         if (s.element == PseudoElementType::All)
             s.element = PseudoElementType::None;
 
-        if (std::find(states.begin(), states.end(), s) == states.end())
+        if (seen.insert(static_cast<std::int64_t>(s.stateFlags) * 4 + static_cast<int>(s.element)).second)
             states.push_back(s);
     }
 
     return states;
+}
+
+juce::Array<ComplexSelector::Ptr> makeSelectors(const std::vector<std::vector<ComplexSelector::Item>>& lists)
+{
+    juce::Array<ComplexSelector::Ptr> selectors;
+
+    for (const auto& list : lists)
+        selectors.add(new ComplexSelector(list));
+
+    return selectors;
 }
 
 void setDefaultTransitions(StyleSheet& sheet, const PseudoStateList& states, const TransitionData& t)
@@ -1392,8 +1404,13 @@ juce::Result Parser::parse()
                 continue;
             }
 
+            size_t numStates = 0;
+
             while (match(TokenType::Keyword))
             {
+                if (numStates == 0)
+                    numStates = getStates(makeSelectors(rule.selectorLists)).size();
+
                 RawDeclaration d;
                 d.name = currentToken;
                 checkKeyword(d.name, KeywordType::Property);
@@ -1408,6 +1425,12 @@ juce::Result Parser::parse()
 
                     d.values.push_back(currentToken);
                 } while (!match(TokenType::Semicolon) && !atEnd());
+
+                numStoredValues += numStates * (d.values.size() + 1);
+
+                if (numStoredValues > MaxStoredValues)
+                    throwError("Too many values: the declarations times the states of their selectors pass " +
+                               juce::String(static_cast<juce::int64>(MaxStoredValues)));
 
                 rule.declarations.push_back(std::move(d));
                 skipWhitespaceAndComments();
@@ -1439,11 +1462,7 @@ StyleSheet::Collection Parser::getCSSValues() const
 
     for (const auto& rule : rules)
     {
-        juce::Array<ComplexSelector::Ptr> selectors;
-
-        for (const auto& list : rule.selectorLists)
-            selectors.add(new ComplexSelector(list));
-
+        const auto selectors = makeSelectors(rule.selectorLists);
         const auto states = getStates(selectors);
 
         // each at-rule keeps its own sheet, so two imports stay two

@@ -74,6 +74,11 @@ public:
         std::vector<RawDeclaration> declarations;
     };
 
+    /** A sheet's declarations may not pass this many values, each
+        declaration counted with its name and value tokens once for every
+        pseudo-state of its rule's selectors, each of which keeps its own. */
+    static constexpr size_t MaxStoredValues = size_t(1) << 22;
+
     explicit Parser(const juce::String& text);
 
     /** ok, or the first syntax error behind "Line L, column C: ". */
@@ -120,6 +125,7 @@ private:
     };
 
     mutable Location locationCache;
+    size_t numStoredValues = 0;
     mutable size_t numSearchSteps = 0;
 };
 

@@ -568,6 +568,69 @@ TEST(ParserTest, TransitionsDoNotWalkTheSheetForEachRule)
     }
 }
 
+TEST(ParserTest, ASheetOfMoreValuesThanItMayStoreIsRefused)
+{
+    // each pseudo-state of a rule keeps its own value of every declaration:
+    // a rule of all 1,536 states and 100 KB of declarations made 10 million
+    const char* classes[] = {"first-child", "last-child", "root",   "hover",  "active",
+                             "focus",       "disabled",   "hidden", "checked"};
+    juce::String everyState;
+
+    for (const auto* element : {"", "::before", "::after"})
+    {
+        for (int flags = 0; flags < 512; ++flags)
+        {
+            everyState << (everyState.isEmpty() ? ".s" : ", .s");
+
+            for (int bit = 0; bit < 9; ++bit)
+                if ((flags >> bit & 1) != 0)
+                    everyState << ":" << classes[bit];
+
+            everyState << element;
+        }
+    }
+
+    const auto declarations = [](int n, const char* values)
+    {
+        juce::String text;
+
+        for (int i = 0; i < n; ++i)
+            text << " p" << i << ": " << values << ";";
+
+        return text;
+    };
+
+    constexpr auto limit = Parser::MaxStoredValues;
+    const auto perDeclaration = limit / 1536 / 8 + 1;
+
+    struct Case
+    {
+        juce::String code;
+        bool refused;
+    };
+
+    const Case cases[] = {
+        {".ok { color: red; } " + everyState + " {" + declarations((int)perDeclaration, "1 2 3 4 5 6 7") + " }", true},
+        {".ok { color: red; } " + everyState + " {" + declarations((int)perDeclaration - 2, "1 2 3 4 5 6 7") + " }",
+         false},
+        {".ok { color: red; } .s, .s:hover {" + declarations(5000, "1px") + " }", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        Parser p(c.code);
+        const auto r = p.parse();
+        EXPECT_EQ(r.failed(), c.refused) << r.getErrorMessage();
+
+        if (c.refused)
+        {
+            EXPECT_TRUE(r.getErrorMessage().startsWith("Line 1, column ")) << r.getErrorMessage();
+            EXPECT_TRUE(r.getErrorMessage().contains("Too many values")) << r.getErrorMessage();
+            EXPECT_EQ(p.getCSSValues().size(), 1) << "the rules before stay";
+        }
+    }
+}
+
 TEST(ParserTest, PseudoElementsGoToTheirOwnList)
 {
     Parser p("a::before { content: 'x'; } a::after { content: 'y'; }");
