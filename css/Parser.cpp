@@ -4,6 +4,7 @@
 #include "css/ShadowParser.h"
 #include "css/StyleSheetCollection.h"
 #include "css/TimingFunction.h"
+#include "scripting/interpreter/IndexedObject.h"
 
 #include <algorithm>
 #include <climits>
@@ -441,6 +442,10 @@ void addProperty(const Target& target, const PseudoStateList& states, PropertyTy
 
     if (type == PropertyType::Variable)
     {
+        // found through an index however many a sheet declares
+        if (sheet.variables == nullptr)
+            sheet.variables = new IndexedObject();
+
         sheet.setPropertyVariable(juce::Identifier(name.substring(2).isEmpty() ? "_" : name.substring(2)), text);
         return;
     }
@@ -1414,6 +1419,11 @@ juce::Result Parser::parse()
                 RawDeclaration d;
                 d.name = currentToken;
                 checkKeyword(d.name, KeywordType::Property);
+
+                if (getPropertyType(d.name) == PropertyType::Variable && variableNames.insert(d.name).second &&
+                    variableNames.size() > MaxVariableNames)
+                    throwError("Too many variable names: a sheet may declare " +
+                               juce::String(static_cast<juce::int64>(MaxVariableNames)));
 
                 if (!match(TokenType::Colon))
                     expected(TokenType::Colon);

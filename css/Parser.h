@@ -3,6 +3,8 @@
 #include "css/KeywordDataBase.h"
 #include "css/StyleSheet.h"
 
+#include <set>
+
 namespace runa
 {
 namespace simple_css
@@ -79,6 +81,10 @@ public:
         pseudo-state of its rule's selectors, each of which keeps its own. */
     static constexpr size_t MaxStoredValues = size_t(1) << 22;
 
+    /** The most distinct variable names a sheet may declare: each joins
+        the toolkit's pool of names. */
+    static constexpr size_t MaxVariableNames = size_t(1) << 16;
+
     explicit Parser(const juce::String& text);
 
     /** ok, or the first syntax error behind "Line L, column C: ". */
@@ -126,6 +132,7 @@ private:
 
     mutable Location locationCache;
     size_t numStoredValues = 0;
+    std::set<juce::String> variableNames;
     mutable size_t numSearchSteps = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "css/Parser.h"
 #include "css/StyleSheetCollection.h"
+#include "scripting/interpreter/IndexedObject.h"
 #include "tests/AllocationCounting.h"
 
 #include <gtest/gtest.h>
@@ -629,6 +630,58 @@ TEST(ParserTest, ASheetOfMoreValuesThanItMayStoreIsRefused)
             EXPECT_EQ(p.getCSSValues().size(), 1) << "the rules before stay";
         }
     }
+}
+
+TEST(ParserTest, ManyVariablesAreFoundThroughAnIndex)
+{
+    // a plain object searched its variables along their list for each one set
+    juce::String code = ".a {";
+
+    for (int i = 0; i < 4000; ++i)
+        code << " --v" << i << ": " << i << "px;";
+
+    Parser p(code + " --v7: red; }");
+    ASSERT_TRUE(p.parse().wasOk());
+    const auto sheet = p.getCSSValues()[0];
+    ASSERT_NE(IndexedObject::cast(sheet->variables.get()), nullptr);
+
+    const auto& variables = sheet->variables->getProperties();
+    ASSERT_EQ(variables.size(), 4000);
+    EXPECT_EQ(variables.getName(0).toString(), "v0");
+    EXPECT_EQ(variables.getName(3999).toString(), "v3999");
+    EXPECT_EQ(sheet->variables->getProperty("v7").toString(), "0xFFFF0000");
+    EXPECT_EQ(sheet->variables->getProperty("v3000").toString(), "3000px");
+}
+
+TEST(ParserTest, ASheetOfMoreVariableNamesThanItMayDeclareIsRefused)
+{
+    // each new name joins the toolkit's pool of names, a sorted array
+    const auto sheet = [](int numNames, int numRepeats)
+    {
+        juce::MemoryOutputStream code;
+        code << ".ok { color: red; }\n.a {";
+
+        for (int i = 0; i < numNames; ++i)
+            code << " --many" << i << ": 1;";
+
+        for (int i = 0; i < numRepeats; ++i)
+            code << " --many0: 2;";
+
+        code << " }";
+        return code.toString();
+    };
+
+    constexpr auto limit = static_cast<int>(Parser::MaxVariableNames);
+
+    Parser atTheLimit(sheet(limit, 1000));
+    EXPECT_TRUE(atTheLimit.parse().wasOk());
+
+    Parser past(sheet(limit + 1, 0));
+    const auto r = past.parse();
+    ASSERT_TRUE(r.failed());
+    EXPECT_TRUE(r.getErrorMessage().startsWith("Line 2, column ")) << r.getErrorMessage();
+    EXPECT_TRUE(r.getErrorMessage().contains("Too many variable names")) << r.getErrorMessage();
+    EXPECT_EQ(past.getCSSValues().size(), 1);
 }
 
 TEST(ParserTest, PseudoElementsGoToTheirOwnList)
