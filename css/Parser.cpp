@@ -701,6 +701,8 @@ void buildDeclaration(const Target& target, const PseudoStateList& states, const
         add(name + suffix, normaliseValue(a, getValueType(a)), type);
 }
 
+} // namespace
+
 /** Finds the sheet a rule joins: the first one made whose selectors are as
     many as the rule's and each one of the rule's (pseudo-classes aside).
 
@@ -711,10 +713,12 @@ void buildDeclaration(const Target& target, const PseudoStateList& states, const
     sheets sit in a tree per count, their numbers in ascending order along
     its paths, and a rule's set walks only the branches it holds.
 */
-class SheetFinder
+class Parser::SheetFinder
 {
 public:
-    explicit SheetFinder(size_t& stepCounter) : steps(stepCounter) {}
+    /** One per rule looked up, and the steps along the trees. */
+    size_t steps = 0;
+    size_t treeSteps = 0;
 
     /** The number of the sheet the rule's selectors join; nextSheet when it
         joins none, which then counts as made. */
@@ -738,7 +742,7 @@ public:
 
         const std::vector<int> set(key.begin(), key.begin() + numDistinct);
         auto tree = trees.find(count);
-        int sheet = tree != trees.end() ? tree->second.findFirstSubset(set, steps) : INT_MAX;
+        int sheet = tree != trees.end() ? tree->second.findFirstSubset(set, treeSteps) : INT_MAX;
 
         if (sheet == INT_MAX)
         {
@@ -897,12 +901,10 @@ private:
         return numbers.emplace(std::move(text), static_cast<int>(numbers.size())).first->second;
     }
 
-    size_t& steps;
     std::unordered_map<std::string, int> numbers;
     std::unordered_map<std::vector<int>, int, KeyHash> answers;
     std::unordered_map<int, Tree> trees;
 };
-} // namespace
 
 PropertyType getPropertyType(const juce::String& name)
 {
@@ -1010,8 +1012,34 @@ juce::String getSuffixForValue(PropertyType type, const juce::String& name, cons
 
 Parser::Parser(const juce::String& text)
     : code(text), ptr(code.getCharPointer()), end(ptr.findTerminatingNull()), lastKeywordStart(ptr),
-      database(KeywordDataBase::getShared()), locationCache{code.getCharPointer(), 1, 1}
+      database(KeywordDataBase::getShared()), locationCache{code.getCharPointer(), 1, 1},
+      sheetFinder(std::make_unique<SheetFinder>())
 {
+}
+
+Parser::~Parser() = default;
+
+void Parser::addRule(RawRule rule, const juce::Array<ComplexSelector::Ptr>& selectors)
+{
+    // each at-rule keeps its own sheet, so two imports stay two
+    const auto isAtRule = selectors.size() == 1 && selectors.getReference(0)->thisSelectors.size() == 1 &&
+                          selectors.getReference(0)->thisSelectors[0].selector.type == SelectorType::AtRule;
+
+    auto sheet = numSheets;
+
+    if (!isAtRule && !selectors.isEmpty())
+    {
+        sheet = sheetFinder->getSheet(selectors, numSheets);
+
+        if (sheetFinder->treeSteps > MaxSelectorListSteps)
+            throwError("Too many selector lists to compare: lists that name a selector twice take longer ones");
+    }
+
+    if (sheet == numSheets)
+        ++numSheets;
+
+    sheetOfRule.push_back(sheet);
+    rules.push_back(std::move(rule));
 }
 
 juce::String Parser::getTokenName(TokenType t)
@@ -1387,6 +1415,7 @@ juce::Result Parser::parse()
         {
             RawRule rule;
             rule.selectorLists = parseSelectorList();
+            const auto selectors = makeSelectors(rule.selectorLists);
 
             if (!match(TokenType::OpenBracket))
             {
@@ -1404,18 +1433,15 @@ juce::Result Parser::parse()
                 if (!match(TokenType::Semicolon))
                     expected(TokenType::Semicolon);
 
-                rules.push_back(std::move(rule));
+                addRule(std::move(rule), selectors);
                 skipWhitespaceAndComments();
                 continue;
             }
 
-            size_t numStates = 0;
+            const auto numStates = getStates(selectors).size();
 
             while (match(TokenType::Keyword))
             {
-                if (numStates == 0)
-                    numStates = getStates(makeSelectors(rule.selectorLists)).size();
-
                 RawDeclaration d;
                 d.name = currentToken;
                 checkKeyword(d.name, KeywordType::Property);
@@ -1450,7 +1476,7 @@ juce::Result Parser::parse()
                 expected(TokenType::CloseBracket);
 
             skipWhitespaceAndComments();
-            rules.push_back(std::move(rule));
+            addRule(std::move(rule), selectors);
         }
 
         match(TokenType::EndOfFile);
@@ -1466,32 +1492,26 @@ StyleSheet::Collection Parser::getCSSValues() const
 {
     StyleSheet::List result;
     StyleSheet::List made;
-    numSearchSteps = 0;
-    SheetFinder finder(numSearchSteps);
+    numSearchSteps = sheetFinder->steps + sheetFinder->treeSteps;
     PropertyIndex properties(numSearchSteps);
 
-    for (const auto& rule : rules)
+    for (size_t i = 0; i < rules.size(); ++i)
     {
+        const auto& rule = rules[i];
         const auto selectors = makeSelectors(rule.selectorLists);
         const auto states = getStates(selectors);
-
-        // each at-rule keeps its own sheet, so two imports stay two
-        const auto isAtRule = selectors.size() == 1 && selectors.getReference(0)->thisSelectors.size() == 1 &&
-                              selectors.getReference(0)->thisSelectors[0].selector.type == SelectorType::AtRule;
-
-        const auto number = isAtRule || selectors.isEmpty() ? made.size() : finder.getSheet(selectors, made.size());
+        const auto number = sheetOfRule[i];
 
         if (number == made.size())
         {
             auto* sheet = made.add(new StyleSheet(selectors.getFirst()));
 
-            for (int i = 1; i < selectors.size(); i++)
-                sheet->selectors.add(selectors[i]);
+            for (int s = 1; s < selectors.size(); s++)
+                sheet->selectors.add(selectors[s]);
         }
 
         auto* sheet = made[number].get();
         std::map<juce::String, TransitionData> transitions;
-
         const Target target{*sheet, number, properties};
 
         for (const auto& d : rule.declarations)
@@ -1502,7 +1522,6 @@ StyleSheet::Collection Parser::getCSSValues() const
     }
 
     properties.finish(made);
-
     return StyleSheet::Collection(result);
 }
 

@@ -3,6 +3,7 @@
 #include "css/KeywordDataBase.h"
 #include "css/StyleSheet.h"
 
+#include <memory>
 #include <set>
 
 namespace runa
@@ -85,7 +86,12 @@ public:
         the toolkit's pool of names. */
     static constexpr size_t MaxVariableNames = size_t(1) << 16;
 
+    /** The most steps the search for the sheets of selector lists may take
+        along lists that name a selector twice, which also take longer ones. */
+    static constexpr size_t MaxSelectorListSteps = size_t(1) << 24;
+
     explicit Parser(const juce::String& text);
+    ~Parser();
 
     /** ok, or the first syntax error behind "Line L, column C: ". */
     juce::Result parse();
@@ -93,9 +99,10 @@ public:
     /** The sheets of every rule read so far (also after a failed parse). */
     StyleSheet::Collection getCSSValues() const;
 
-    /** The steps the last getCSSValues took to find the sheet each rule
-        joins and the property and value each declaration sets: one for each
-        sheet, property or value, or part of an index of them, it looked at. */
+    /** The steps taken to find the sheet each rule joins (while parsing) and
+        the property and value each declaration sets (by the last
+        getCSSValues): one for each sheet, property or value, or part of an
+        index of them, looked at. */
     size_t getNumSearchSteps() const { return numSearchSteps; }
 
     const std::vector<RawRule>& getRules() const { return rules; }
@@ -104,6 +111,11 @@ public:
     static juce::String getTokenName(TokenType t);
 
 private:
+    class SheetFinder;
+
+    /** Keeps a rule read to its end, with the number of the sheet it joins. */
+    void addRule(RawRule rule, const juce::Array<ComplexSelector::Ptr>& selectors);
+
     bool match(TokenType t);
     void skipWhitespaceAndComments();
     std::vector<std::vector<ComplexSelector::Item>> parseSelectorList();
@@ -133,6 +145,9 @@ private:
     mutable Location locationCache;
     size_t numStoredValues = 0;
     std::set<juce::String> variableNames;
+    std::unique_ptr<SheetFinder> sheetFinder;
+    std::vector<int> sheetOfRule;
+    int numSheets = 0;
     mutable size_t numSearchSteps = 0;
 };
 

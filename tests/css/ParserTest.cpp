@@ -397,6 +397,44 @@ TEST(ParserTest, FindingTheSheetOfARuleDoesNotSearchEveryEarlierSheet)
     }
 }
 
+TEST(ParserTest, ASheetWhoseListsTakeTooLongToCompareIsRefused)
+{
+    // Lists of 21 that name a class of their own 12 times beside 9 of 20
+    // shared ones, then lists of the 20 and one more: each of those walks
+    // the 9 of every list before without finding one that fits.
+    juce::Random random(1);
+    juce::MemoryOutputStream code;
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        juce::Array<int> shared;
+
+        while (shared.size() < 9)
+            shared.addIfNotAlreadyThere(random.nextInt(20));
+
+        for (const auto c : shared)
+            code << ".s" << c << ", ";
+
+        for (int k = 0; k < 12; ++k)
+            code << ".own" << i << (k == 0 ? "" : ":hover") << (k == 11 ? " {}\n" : ", ");
+    }
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        for (int c = 0; c < 20; ++c)
+            code << ".s" << c << ", ";
+
+        code << ".more" << i << " {}\n";
+    }
+
+    Parser p(code.toString());
+    const auto r = p.parse();
+    ASSERT_TRUE(r.failed());
+    EXPECT_TRUE(r.getErrorMessage().startsWith("Line ")) << r.getErrorMessage();
+    EXPECT_TRUE(r.getErrorMessage().contains("Too many selector lists to compare")) << r.getErrorMessage();
+    EXPECT_GT(p.getCSSValues().size(), 4000) << "the rules before stay";
+}
+
 TEST(ParserTest, DeclarationsFindTheirPropertyWithoutSearchingTheSheet)
 {
     // each declaration searched the sheet's properties by name, and each
