@@ -4,6 +4,10 @@
 // style texts up to 4 MB: one declaration whose calc() has n terms, one whose
 // value is a word of n characters, and a dialog element's inline style of n
 // characters (one long value, and declarations of 10 characters each).
+// Sheets of 400 KB and 4 MB of many small rules in the shapes that made the
+// search for a rule's sheet, property or transition targets grow with the
+// square of the sheet, and one of as many variables (in descending order)
+// as a sheet may declare.
 
 #include "bench/BenchMain.h"
 #include "css/CSSRootComponent.h"
@@ -188,6 +192,101 @@ void parseManyRules(benchmark::State& state)
 }
 
 BENCHMARK(parseManyRules)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+enum class SheetShape
+{
+    classesOfTheirOwn,
+    oneClass,
+    listsThatRepeatAClass,
+    aClassRepeatedThenListsWithIt,
+    oneRuleOfManyNames,
+    oneClassANameEach,
+    transitionsAfterManyProperties,
+    variablesDescending
+};
+
+juce::String makeLargeSheet(size_t bytes, SheetShape shape)
+{
+    juce::MemoryOutputStream out;
+    auto rules = [&](auto&& rule)
+    {
+        for (int i = 0; out.getDataSize() < bytes; ++i)
+            rule(i);
+    };
+
+    switch (shape)
+    {
+    case SheetShape::classesOfTheirOwn:
+        rules([&](int i) { out << ".c" << i << "{color:red;}\n"; });
+        break;
+    case SheetShape::oneClass:
+        rules([&](int) { out << ".a{color:red;}\n"; });
+        break;
+    case SheetShape::listsThatRepeatAClass:
+        rules([&](int i) { out << ".a" << i << ",.a" << i << ":hover{color:red;}\n"; });
+        break;
+    case SheetShape::aClassRepeatedThenListsWithIt:
+        rules(
+            [&](int i)
+            {
+                if (out.getDataSize() < bytes / 2)
+                    out << ".x,.x,.a" << i << "{color:red;}\n";
+                else
+                    out << ".x,.b" << i << ",.c" << i << "{color:red;}\n";
+            });
+        break;
+    case SheetShape::oneRuleOfManyNames:
+        out << ".a{";
+        rules([&](int i) { out << "p" << i << ":1;"; });
+        out << "}";
+        break;
+    case SheetShape::oneClassANameEach:
+        rules([&](int i) { out << ".a{p" << i << ":1;}\n"; });
+        break;
+    case SheetShape::transitionsAfterManyProperties:
+        out << ".a{";
+
+        for (int i = 0; out.getDataSize() < bytes / 2; ++i)
+            out << "p" << i << ":1;";
+
+        out << "}\n";
+        rules([&](int) { out << ".a{transition:all 1s;}\n"; });
+        break;
+    case SheetShape::variablesDescending:
+        out << ".a{";
+
+        for (int i = static_cast<int>(runa::simple_css::Parser::MaxVariableNames); i > 0; --i)
+            out << "--v" << (900000 + i) << ":1;";
+
+        out << "}";
+        break;
+    }
+
+    return out.toUTF8();
+}
+
+void parseLargeSheet(benchmark::State& state)
+{
+    const auto code = makeLargeSheet(static_cast<size_t>(state.range(0)), static_cast<SheetShape>(state.range(1)));
+
+    for (auto _ : state)
+    {
+        runa::simple_css::Parser p(code);
+
+        if (p.parse().failed())
+            state.SkipWithError("the sheet does not parse");
+
+        benchmark::DoNotOptimize(p.getCSSValues());
+    }
+
+    state.SetBytesProcessed(state.iterations() * code.getNumBytesAsUTF8());
+}
+
+BENCHMARK(parseLargeSheet)
+    ->ArgsProduct({{400000, 4000000}, {0, 1, 2, 3, 4, 5, 6}})
+    ->Args({0, 7})
+    ->ArgNames({"bytes", "shape"})
+    ->Unit(benchmark::kMillisecond);
 
 void parseElementStyle(benchmark::State& state)
 {
