@@ -359,8 +359,17 @@ juce::var Element::convertInnerHtml(const juce::String& markup)
 {
     const auto text = "<div>" + markup + "</div>";
 
-    if (XmlNestingCheck::isUnsafeToParse(text, HtmlConverter::MaxMarkupDepth))
+    std::vector<XmlNestingCheck::ValueWithReferences> values;
+    XmlNestingCheck::Names names;
+
+    if (XmlNestingCheck::isUnsafeToParse(text, HtmlConverter::MaxMarkupDepth, values, names))
         throw juce::String("Markup nested too deeply");
+
+    if (names.mostAttributes > MaxMarkupAttributes)
+        throw "Markup with an element of more than " + juce::String(MaxMarkupAttributes) + " attributes";
+
+    if (names.numDistinct > MaxMarkupNames)
+        throw "Markup of more than " + juce::String(MaxMarkupNames) + " distinct names";
 
     juce::XmlDocument doc(text);
     const auto xml = doc.getDocumentElement();

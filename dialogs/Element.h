@@ -56,6 +56,12 @@ public:
         for; throws "Unknown attribute " + name for any other name. */
     static juce::Identifier translateAttribute(const juce::String& name);
 
+    /** Markup of more distinct element and attribute names, or with an
+        element of more attributes, is refused unparsed: each name joins the
+        toolkit's pool of names, and attributes are walked along a list. */
+    static constexpr int MaxMarkupNames = 1 << 16;
+    static constexpr int MaxMarkupAttributes = 256;
+
     /** Parses "<div>" + markup + "</div>" (after the nesting check) into the
         children of a "List" definition; throws the parser's message. */
     static juce::var convertInnerHtml(const juce::String& markup);

@@ -257,6 +257,57 @@ TEST(ElementStyle, AStyleOfMoreNamesThanAnObjectHoldsStaysAsWritten)
     state->finish();
 }
 
+TEST(ElementMarkup, MarkupOfTooManyNamesIsRefusedUnparsed)
+{
+    // each new name joins the toolkit's pool of names, a sorted array, and
+    // the converter walks an element's attributes along their list
+    const auto oneElement = [](int numAttributes)
+    {
+        juce::MemoryOutputStream text;
+        text << "<p";
+
+        for (int i = 0; i < numAttributes; ++i)
+            text << " a" << i << "=\"1\"";
+
+        text << ">x</p>";
+        return text.toString();
+    };
+
+    const auto manyElements = [](int numNames)
+    {
+        juce::MemoryOutputStream text;
+
+        for (int i = numNames; i > 0; --i)
+            text << "<p a" << i << "=\"1\">x</p>";
+
+        return text.toString();
+    };
+
+    constexpr auto most = Element::MaxMarkupAttributes;
+    constexpr auto names = Element::MaxMarkupNames;
+
+    const std::pair<juce::String, const char*> cases[] = {
+        {oneElement(most), nullptr},
+        {oneElement(most + 1), "Markup with an element of more than 256 attributes"},
+        {manyElements(names - 2), nullptr},
+        {manyElements(names - 1), "Markup of more than 65536 distinct names"},
+    };
+
+    for (const auto& [markup, error] : cases)
+    {
+        try
+        {
+            const auto list = Element::convertInnerHtml(markup);
+            EXPECT_EQ(error, nullptr) << markup.substring(0, 40);
+            EXPECT_TRUE(list["Children"].isArray());
+        }
+        catch (const juce::String& message)
+        {
+            EXPECT_EQ(message, juce::String(error != nullptr ? error : "")) << markup.substring(0, 40);
+        }
+    }
+}
+
 TEST(ElementStyle, StyleTextsAreSplitAndWrittenWithoutACopyPerPiece)
 {
     // a text grown a character or a declaration at a time copies itself
