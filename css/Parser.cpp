@@ -151,8 +151,9 @@ public:
         for (const auto& state : states)
             flags[static_cast<size_t>(state.element)].push_back(state.stateFlags);
 
-        for (const auto& [name, t] : table)
+        for (const auto& [entryName, t] : table)
         {
+            const auto& name = entryName; // a lambda may not take a structured binding
             ++clock;
             const auto& held = keep(t);
 

@@ -446,13 +446,13 @@ juce::String Property::toString() const
 
     juce::String head = "  " + name;
     const auto indent = juce::String::repeatedString(" ", head.length());
-    juce::String s;
+    juce::MemoryOutputStream s;
 
     for (size_t i = 0; i < values.size(); i++)
         s << (i == 0 ? head : indent) << "[" << getPseudoClassText(values[i].first)
           << "]: " << values[i].second.toString() << "\n";
 
-    return s;
+    return s.toUTF8();
 }
 
 StyleSheet::StyleSheet(const ComplexSelector::Ptr& selector) : keywords(KeywordDataBase::getShared())
@@ -1671,7 +1671,10 @@ juce::String StyleSheet::toString() const
 
     // the selectors lead once; a pseudo-element's block repeats them with its name
     const auto selectorText = names.joinIntoString(", ");
-    juce::String s = selectorText;
+
+    // gathered in one buffer: a juce::String copies itself on each append
+    juce::MemoryOutputStream s;
+    s << selectorText;
 
     for (size_t i = 0; i < 3; i++)
     {
@@ -1689,7 +1692,7 @@ juce::String StyleSheet::toString() const
         s << "}\n";
     }
 
-    return s;
+    return s.toUTF8();
 }
 
 } // namespace simple_css

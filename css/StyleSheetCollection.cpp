@@ -478,12 +478,13 @@ void StyleSheet::Collection::forEach(const std::function<void(Ptr)>& f)
 
 juce::String StyleSheet::Collection::toString() const
 {
-    juce::String s;
+    // gathered in one buffer: a juce::String copies itself on each append
+    juce::MemoryOutputStream s;
 
     for (auto* sheet : list)
         s << sheet->toString();
 
-    return s;
+    return s.toUTF8();
 }
 
 juce::String StyleSheet::Collection::getDebugLogForComponent(juce::Component* c) const
