@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -189,9 +190,59 @@ public:
         }
     }
 
-    /** Gives every property what its log holds for it. */
+    /** Appends to the value of the mask of the property at the place of the
+        element's list of the sheet. A value longer than "default" stays set
+        whatever follows it, so what follows waits in one buffer to the end
+        of the build: a juce::String copies itself on each append. */
+    void append(int sheet, int element, size_t place, int mask, PropertyValue& value, const juce::String& text)
+    {
+        const AppendKey key{sheet, element, place, mask};
+
+        if (const auto found = appended.find(key); found != appended.end())
+        {
+            *found->second << text;
+            return;
+        }
+
+        auto p = value.value.getCharPointer();
+
+        for (int i = 0; i < 8 && !p.isEmpty(); ++i)
+            ++p;
+
+        if (p.isEmpty())
+        {
+            value.appendToValue(text);
+            return;
+        }
+
+        auto& buffer = appended[key];
+        buffer = std::make_unique<juce::MemoryOutputStream>();
+        *buffer << text;
+    }
+
+    /** Forgets what waits for a value that is set anew. */
+    void dropAppended(int sheet, int element, size_t place, int mask)
+    {
+        if (!appended.empty())
+            appended.erase({sheet, element, place, mask});
+    }
+
+    /** Gives every property what its log holds for it, and every value what waits for it. */
     void finish(const StyleSheet::List& made)
     {
+        for (auto& [key, buffer] : appended)
+        {
+            const auto& [sheet, element, place, mask] = key;
+            auto& values = made[sheet]->properties[static_cast<size_t>(element)][place].values;
+            const auto v = std::lower_bound(values.begin(), values.end(), mask,
+                                            [](const auto& value, int m) { return value.first < m; });
+
+            if (v != values.end() && v->first == mask)
+                v->second.appendToValue(buffer->toString());
+        }
+
+        appended.clear();
+
         for (auto& [key, log] : logs)
         {
             auto& list = made[static_cast<int>(key >> 2)]->properties[key & 3];
@@ -421,7 +472,10 @@ private:
         }
     }
 
+    using AppendKey = std::tuple<int, int, size_t, int>;
+
     std::unordered_multimap<Key, size_t, KeyHash> places;
+    std::map<AppendKey, std::unique_ptr<juce::MemoryOutputStream>> appended;
     std::unordered_map<std::uint64_t, Log> logs;
     std::vector<std::unique_ptr<TransitionData>> kept;
     std::int64_t clock = 0;
@@ -475,10 +529,21 @@ void addProperty(const Target& target, const PseudoStateList& states, PropertyTy
         if (important < entry->second.important)
             continue;
 
+        const auto place = static_cast<size_t>(&property - target.sheet.properties[(size_t)state.element].data());
+
+        if (type == PropertyType::Transform || type == PropertyType::Shadow)
+        {
+            if (!isUnsetKeyword(text))
+            {
+                target.properties.append(target.number, static_cast<int>(state.element), place, f, entry->second, text);
+                continue;
+            }
+        }
+
+        target.properties.dropAppended(target.number, static_cast<int>(state.element), place, f);
+
         if (isUnsetKeyword(text))
             entry->second = PropertyValue(typeNumber, "default", important);
-        else if (type == PropertyType::Transform || type == PropertyType::Shadow)
-            entry->second.appendToValue(text);
         else
             entry->second = PropertyValue(typeNumber, text, important);
     }
@@ -641,12 +706,12 @@ void buildDeclaration(const Target& target, const PseudoStateList& states, const
                 return;
             }
 
-            juce::String text;
+            juce::MemoryOutputStream text;
 
             for (const auto& value : values)
                 text << "|" << value;
 
-            add(name, text, type);
+            add(name, text.toString(), type);
             return;
         }
         case PropertyType::Transition:

@@ -255,6 +255,17 @@ TEST(ParserTest, DeclarationsOfOneRuleKeepOneValuePerState)
         {"a { box-shadow: 1px 1px red; box-shadow: 2px 2px blue; }", "box-shadow", 0,
          "t:outer;c:ffff0000;p:[ 1px 1px 0px 0px ]|t:outer;c:ff0000ff;p:[ 2px 2px 0px 0px ]|"},
         {"a { transform: scale(2); transform: rotate(4deg); }", "transform", 0, "scale(2)rotate(4deg)"},
+        {"a { transform: translate(1px) rotate(2deg); transform: scale(3); }", "transform", 0,
+         "translate(1px)rotate(2deg)scale(3)"},
+        {"a { transform: translate(1px); } a { transform: rotate(4deg); }", "transform", 0,
+         "translate(1px)rotate(4deg)"},
+        {"a { transform: translate(1px) !important; transform: rotate(4deg); }", "transform", 0, "translate(1px)"},
+        {"a { transform: translate(1px); transform: rotate(4deg) !important; }", "transform", 0,
+         "translate(1px)rotate(4deg)"},
+        {"a { transform: translate(1px); transform: initial; transform: rotate(4deg); }", "transform", 0,
+         "defaultrotate(4deg)"},
+        {"a { transform: translate(1px); transform: rotate(4deg); transform: unset; }", "transform", 0, "default"},
+        {"a { transform: defa; transform: ult; }", "transform", 0, "default"},
         // a hover rule adds its own state beside the plain one
         {"a { width: 10px; } a:hover { width: 20px; }", "width", 0, "10px"},
         {"a { width: 10px; } a:hover { width: 20px; }", "width", PseudoClassType::Hover, "20px"},
@@ -285,6 +296,47 @@ TEST(ParserTest, DeclarationsOfOneRuleKeepOneValuePerState)
     EXPECT_EQ(sheet->variables->getProperty("main").toString(), "0xFFFF0000");
     EXPECT_EQ(sheet->variables->getProperty("size").toString(), "4px");
     EXPECT_TRUE(sheet->properties[0].empty()) << "variables are no properties";
+}
+
+TEST(ParserTest, ValuesAppendedToDoNotCopyThemselvesEachTime)
+{
+    // a transform or shadow value took each of its parts by a copy of all
+    // before it: the work grew with the square of the parts. Against the
+    // same rules of a property whose value is replaced, appending may only
+    // add a few allocations.
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String(const char* property, int n)> rules;
+    };
+
+    const Case cases[] = {
+        {"one list", [](const char* property, int n)
+         { return "a { " + juce::String(property) + ":" + juce::String::repeatedString(" scale(2)", n) + "; }"; }},
+        {"declarations", [](const char* property, int n)
+         { return "a { " + juce::String::repeatedString(juce::String(property) + ": scale(2); ", n) + "}"; }},
+        {"rules", [](const char* property, int n)
+         { return juce::String::repeatedString("a:hover { " + juce::String(property) + ": scale(2); }\n", n); }},
+        {"parts of variables", [](const char* property, int n)
+         { return "a { " + juce::String(property) + ": var(--s)" + juce::String::repeatedString(" 1px", n) + "; }"; }},
+    };
+
+    auto allocationsFor = [](const juce::String& code)
+    {
+        Parser p(code);
+        EXPECT_TRUE(p.parse().wasOk()) << code.substring(0, 40);
+        const test::ScopedAllocationCounter counter;
+        const auto css = p.getCSSValues();
+        return counter.getNumAllocations();
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto property = juce::String(c.name) == "parts of variables" ? "box-shadow" : "transform";
+        const auto replaced = allocationsFor(c.rules("opacity", 5000));
+        EXPECT_LT(allocationsFor(c.rules(property, 5000)), replaced + 200)
+            << c.name << ": " << replaced << " replacing";
+    }
 }
 
 TEST(ParserTest, StatesShareOneSheetPerSelector)
