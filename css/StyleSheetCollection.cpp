@@ -4,6 +4,13 @@
 #include "css/ComponentSelectors.h"
 #include "css/Parser.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 namespace runa
 {
 namespace simple_css
@@ -21,6 +28,114 @@ Selector getElementSelector(juce::Component* c)
     return Selector(SelectorType::Element, juce::String::toHexString(static_cast<juce::pointer_sized_int>(
                                                reinterpret_cast<juce::pointer_sized_uint>(c))));
 }
+
+/** Whether one of the sheet's lists has a property named "all". A sheet
+    merged again right after itself changes nothing, unless it sets "all",
+    which then reaches the properties its first merge added. */
+bool setsAll(const StyleSheet& sheet)
+{
+    for (const auto& list : sheet.properties)
+        for (const auto& p : list)
+            if (p.name == "all")
+                return true;
+
+    return false;
+}
+
+/** The text of a debug line up to its first ':', trimmed, as bytes. */
+std::string lineName(const juce::String& line)
+{
+    return line.upToFirstOccurrenceOf(":", true, false).trim().toStdString();
+}
+
+/** A text that grows at its end, and which of the names known from the
+    start occur in it. A name ends with its only ':' and holds no line feed,
+    so it can only occur as the end of a run that starts after a ':' or a
+    line feed and ends at a ':'; each run is walked back once with a rolling
+    number of its ends, so the text's cost grows with its length. */
+class TextOfNames
+{
+public:
+    explicit TextOfNames(const std::vector<std::string>& names)
+    {
+        for (const auto& n : names)
+        {
+            if (n.empty() || n.back() != ':')
+                continue;
+
+            std::uint64_t number = 0;
+
+            for (auto i = n.size(); i-- > 0;)
+                number = step(number, n[i]);
+
+            auto& candidates = wanted[{n.size(), number}];
+
+            if (std::find(candidates.begin(), candidates.end(), n) == candidates.end())
+                candidates.push_back(n);
+
+            longest = std::max(longest, n.size());
+        }
+    }
+
+    void append(const juce::String& more)
+    {
+        const auto from = text.size();
+        text += more.toStdString();
+        auto runStart = from;
+
+        for (auto end = from; end < text.size(); ++end)
+        {
+            if (text[end] == '\n')
+                runStart = end + 1;
+
+            if (text[end] != ':')
+                continue;
+
+            std::uint64_t number = 0;
+
+            for (auto i = end + 1; i-- > runStart && end + 1 - i <= longest;)
+            {
+                number = step(number, text[i]);
+                const auto found = wanted.find({end + 1 - i, number});
+
+                if (found == wanted.end())
+                    continue;
+
+                for (const auto& n : found->second)
+                    if (text.compare(i, n.size(), n) == 0)
+                        seen.insert(n);
+            }
+
+            runStart = end + 1;
+        }
+    }
+
+    bool contains(const std::string& name) const { return seen.count(name) > 0; }
+
+    juce::String getText() const { return juce::String::fromUTF8(text.data(), static_cast<int>(text.size())); }
+
+private:
+    static std::uint64_t step(std::uint64_t h, char byte) noexcept
+    {
+        constexpr std::uint64_t modulus = (std::uint64_t(1) << 61) - 1;
+        const auto product = static_cast<unsigned __int128>(h) * 1000003u + static_cast<unsigned char>(byte) + 1u;
+        const auto folded = static_cast<std::uint64_t>(product & modulus) + static_cast<std::uint64_t>(product >> 61);
+        return folded >= modulus ? folded - modulus : folded;
+    }
+
+    struct KeyHash
+    {
+        size_t operator()(const std::pair<size_t, std::uint64_t>& k) const noexcept
+        {
+            return static_cast<size_t>(k.second ^ (k.first * 0x9E3779B97F4A7C15ull));
+        }
+    };
+
+    std::string text;
+    std::unordered_map<std::pair<size_t, std::uint64_t>, std::vector<std::string>, KeyHash> wanted;
+    std::unordered_set<std::string> seen;
+    size_t longest = 0;
+};
 
 juce::String ruleText(const Selector& element, const juce::String& declarations, const char* open, const char* close)
 {
@@ -225,10 +340,18 @@ StyleSheet::Ptr StyleSheet::Collection::getForComponent(juce::Component* c)
     mergeInherited(universal);
     mergeInherited(parentSheet);
 
+    // a sheet that several rules joined matches once for each; merged again
+    // right after itself it changes nothing (see setsAll())
+    const StyleSheet* last = nullptr;
+
     for (const auto& m : matches)
     {
+        if (m.second.get() == last && !setsAll(*last))
+            continue;
+
         result->copyPropertiesFrom(m.second, true, {});
         used.addIfNotAlreadyThere(m.second);
+        last = m.second.get();
     }
 
     if (inlineStyle.isNotEmpty())
@@ -262,18 +385,30 @@ StyleSheet::Ptr StyleSheet::Collection::getForComponent(juce::Component* c)
 juce::String StyleSheet::Collection::createDebugTextFor(juce::Component* c, const Ptr& result, const List& used) const
 {
     // a line whose name a later sheet already wrote is shown commented out
-    juce::String inherited;
+    std::vector<juce::StringArray> texts(static_cast<size_t>(used.size()));
+    std::vector<std::string> names;
+
+    for (int i = 0; i < used.size(); ++i)
+    {
+        auto& lines = texts[static_cast<size_t>(i)];
+        lines.addLines(used[i]->toString());
+
+        for (const auto& line : lines)
+            if (line.containsChar(':'))
+                names.push_back(lineName(line));
+    }
+
+    TextOfNames inherited(names);
 
     for (int i = used.size(); --i >= 0;)
     {
-        juce::StringArray lines;
-        lines.addLines(used[i]->toString());
+        auto& lines = texts[static_cast<size_t>(i)];
 
         for (auto& line : lines)
-            if (line.containsChar(':') && inherited.contains(line.upToFirstOccurrenceOf(":", true, false).trim()))
+            if (line.containsChar(':') && inherited.contains(lineName(line)))
                 line = "/*" + line + "*/";
 
-        inherited << lines.joinIntoString("\n") << "\n";
+        inherited.append(lines.joinIntoString("\n") + "\n");
     }
 
     juce::StringArray hierarchy;
@@ -302,7 +437,7 @@ juce::String StyleSheet::Collection::createDebugTextFor(juce::Component* c, cons
     }
 
     s << "\n\n/** Component stylesheet: */\n" << result->toString();
-    s << "\n\n/** Inherited style sheets: */\n" << inherited;
+    s << "\n\n/** Inherited style sheets: */\n" << inherited.getText();
 
     // the element selectors of the cascade read as the components they stand for
     for (const auto& key : elementNames.getAllKeys())
@@ -376,8 +511,9 @@ StyleSheet::Ptr StyleSheet::Collection::getForSelector(const Selector& s, juce::
 
     Ptr result = new StyleSheet(s);
 
-    for (auto* c : candidates)
-        result->copyPropertiesFrom(c, true, {});
+    for (int i = 0; i < candidates.size(); ++i)
+        if (i == 0 || candidates[i] != candidates[i - 1] || setsAll(*candidates[i]))
+            result->copyPropertiesFrom(candidates[i], true, {});
 
     result->setAnimator(animator);
 
