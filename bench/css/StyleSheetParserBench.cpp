@@ -7,7 +7,9 @@
 // Sheets of 400 KB and 4 MB of many small rules in the shapes that made the
 // search for a rule's sheet, property or transition targets grow with the
 // square of the sheet, and one of as many variables (in descending order)
-// as a sheet may declare.
+// as a sheet may declare; one of a transform declared again and again. The
+// cascade, with its debug text, of a component two large sheets name, and of
+// one that rules name in turn.
 
 #include "bench/BenchMain.h"
 #include "css/CSSRootComponent.h"
@@ -202,7 +204,10 @@ enum class SheetShape
     oneRuleOfManyNames,
     oneClassANameEach,
     transitionsAfterManyProperties,
-    variablesDescending
+    variablesDescending,
+    repeatedTransforms,
+    twoLargeSheetsOfOneComponent,
+    rulesOfOneComponentInTurn
 };
 
 juce::String makeLargeSheet(size_t bytes, SheetShape shape)
@@ -260,6 +265,24 @@ juce::String makeLargeSheet(size_t bytes, SheetShape shape)
 
         out << "}";
         break;
+    case SheetShape::repeatedTransforms:
+        out << ".a{";
+        rules([&](int i) { out << "transform:scale(" << (i % 9) << ");"; });
+        out << "}";
+        break;
+    case SheetShape::twoLargeSheetsOfOneComponent:
+        out << ".a{";
+
+        for (int i = 0; out.getDataSize() < bytes / 2; ++i)
+            out << "p" << i << ":1px;";
+
+        out << "}\n#x{";
+        rules([&](int i) { out << "q" << i << ":2px;"; });
+        out << "}";
+        break;
+    case SheetShape::rulesOfOneComponentInTurn:
+        rules([&](int i) { out << (i % 3 == 0 ? ".a" : i % 3 == 1 ? "#x" : "*") << "{w" << (i % 3000) << ":1px;}\n"; });
+        break;
     }
 
     return out.toUTF8();
@@ -283,8 +306,40 @@ void parseLargeSheet(benchmark::State& state)
 }
 
 BENCHMARK(parseLargeSheet)
-    ->ArgsProduct({{400000, 4000000}, {0, 1, 2, 3, 4, 5, 6}})
+    ->ArgsProduct({{400000, 4000000}, {0, 1, 2, 3, 4, 5, 6, 8}})
     ->Args({0, 7})
+    ->ArgNames({"bytes", "shape"})
+    ->Unit(benchmark::kMillisecond);
+
+/** The cascade of a component of class "a" and id "x" below a div, with its
+    debug text, from a large sheet that names it many times. */
+void cascadeLargeSheet(benchmark::State& state)
+{
+    const auto code = makeLargeSheet(static_cast<size_t>(state.range(0)), static_cast<SheetShape>(state.range(1)));
+    runa::simple_css::Parser p(code);
+
+    if (p.parse().failed())
+        state.SkipWithError("the sheet does not parse");
+
+    Root root;
+    root.css = p.getCSSValues();
+    juce::Component div, child;
+    root.addChildComponent(div);
+    div.addChildComponent(child);
+    child.getProperties().set("class", "a");
+    child.getProperties().set("id", "x");
+
+    for (auto _ : state)
+    {
+        root.css.clearCache();
+        benchmark::DoNotOptimize(root.css.getForComponent(&child));
+    }
+
+    state.SetBytesProcessed(state.iterations() * code.getNumBytesAsUTF8());
+}
+
+BENCHMARK(cascadeLargeSheet)
+    ->ArgsProduct({{400000, 4000000}, {9, 10}})
     ->ArgNames({"bytes", "shape"})
     ->Unit(benchmark::kMillisecond);
 
