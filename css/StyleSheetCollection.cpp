@@ -29,9 +29,7 @@ Selector getElementSelector(juce::Component* c)
                                                reinterpret_cast<juce::pointer_sized_uint>(c))));
 }
 
-/** Whether one of the sheet's lists has a property named "all". A sheet
-    merged again right after itself changes nothing, unless it sets "all",
-    which then reaches the properties its first merge added. */
+/** Whether one of the sheet's lists has a property named "all". */
 bool setsAll(const StyleSheet& sheet)
 {
     for (const auto& list : sheet.properties)
@@ -40,6 +38,86 @@ bool setsAll(const StyleSheet& sheet)
                 return true;
 
     return false;
+}
+
+/** Merges the sheets into the result in their order, with overwrite, as one
+    copyPropertiesFrom() each, and returns them as they first came. A sheet
+    that several rules joined comes once for each of them. A value ends as
+    the last of the most important ones it was given, so, unless a sheet
+    sets "all" (which reaches the properties already there), each sheet is
+    merged once, at its last place, after its names and variables took the
+    places their first merge gives them. Sheets that set "all" are merged
+    at every place but the second of two in a row, which changes nothing. */
+std::vector<StyleSheet*> mergeInOrder(StyleSheet& result, const std::vector<StyleSheet*>& order)
+{
+    std::vector<StyleSheet*> firsts;
+    std::unordered_map<StyleSheet*, size_t> lastPlace;
+    bool anySetsAll = false;
+
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        if (const auto [place, isNew] = lastPlace.emplace(order[i], i); !isNew)
+        {
+            place->second = i;
+            continue;
+        }
+
+        firsts.push_back(order[i]);
+        anySetsAll = anySetsAll || setsAll(*order[i]);
+    }
+
+    if (anySetsAll)
+    {
+        for (size_t i = 0; i < order.size(); ++i)
+            if (i == 0 || order[i] != order[i - 1])
+                result.copyPropertiesFrom(order[i], true, {});
+
+        return firsts;
+    }
+
+    for (size_t list = 0; list < 3; ++list)
+    {
+        auto& own = result.properties[list];
+        std::unordered_set<juce::String> names;
+
+        for (const auto& p : own)
+            names.insert(p.name);
+
+        for (auto* sheet : firsts)
+        {
+            for (const auto& p : sheet->properties[list])
+            {
+                if (names.insert(p.name).second)
+                {
+                    own.emplace_back();
+                    own.back().name = p.name;
+                }
+            }
+        }
+    }
+
+    for (auto* sheet : firsts)
+    {
+        if (sheet->variables == nullptr || sheet == &result)
+            continue;
+
+        if (result.variables == nullptr)
+            result.variables = sheet->variables->clone();
+        else
+            for (const auto& nv : sheet->variables->getProperties())
+                result.variables->setProperty(nv.name, nv.value);
+    }
+
+    std::vector<StyleSheet*> lasts;
+
+    for (size_t i = 0; i < order.size(); ++i)
+        if (lastPlace[order[i]] == i)
+            lasts.push_back(order[i]);
+
+    for (auto* sheet : lasts)
+        result.copyPropertiesFrom(sheet, true, {});
+
+    return firsts;
 }
 
 /** The text of a debug line up to its first ':', trimmed, as bytes. */
@@ -340,19 +418,14 @@ StyleSheet::Ptr StyleSheet::Collection::getForComponent(juce::Component* c)
     mergeInherited(universal);
     mergeInherited(parentSheet);
 
-    // a sheet that several rules joined matches once for each; merged again
-    // right after itself it changes nothing (see setsAll())
-    const StyleSheet* last = nullptr;
+    std::vector<StyleSheet*> order;
+    order.reserve(matches.size());
 
     for (const auto& m : matches)
-    {
-        if (m.second.get() == last && !setsAll(*last))
-            continue;
+        order.push_back(m.second.get());
 
-        result->copyPropertiesFrom(m.second, true, {});
-        used.addIfNotAlreadyThere(m.second);
-        last = m.second.get();
-    }
+    for (auto* sheet : mergeInOrder(*result, order))
+        used.addIfNotAlreadyThere(sheet);
 
     if (inlineStyle.isNotEmpty())
     {
@@ -511,9 +584,7 @@ StyleSheet::Ptr StyleSheet::Collection::getForSelector(const Selector& s, juce::
 
     Ptr result = new StyleSheet(s);
 
-    for (int i = 0; i < candidates.size(); ++i)
-        if (i == 0 || candidates[i] != candidates[i - 1] || setsAll(*candidates[i]))
-            result->copyPropertiesFrom(candidates[i], true, {});
+    mergeInOrder(*result, std::vector<StyleSheet*>(candidates.begin(), candidates.end()));
 
     result->setAnimator(animator);
 

@@ -177,6 +177,13 @@ TEST(CascadeTest, SheetsOfManyRulesMergeAsListed)
 
     const Case cases[] = {
         {".a { width: 1px; } #x { width: 2px; } .a { width: 3px; }", "width", 0, "2px"},
+        // sheets of one score stay in the order of their rules
+        {".a { width: 1px; } .c { width: 2px; } .a { height: 3px; }", "width", 0, "1px"},
+        {".a { width: 1px; } .c { width: 2px !important; } .a { height: 3px; }", "width", 0, "2px"},
+        {".c { width: 2px; } .a { width: 1px !important; } .c { height: 4px; } .a { top: 1px; }", "width", 0, "1px"},
+        {".c { --w: 2px; } .a { --w: 1px; } .c { top: 1px; }", "--w", 0, "2px"},
+        {".a { width: 1px; } .c { all: 7px; } .a { height: 3px; }", "width", 0, "1px"},
+        {".a { width: 1px; } .c { all: 7px; } .a { height: 3px; }", "height", 0, "3px"},
         {"#x { width: 2px; } .a { width: 1px; } #x { height: 4px; } .a { height: 3px; }", "height", 0, "4px"},
         {".a { width: 1px !important; } #x { width: 2px; } .a { height: 3px; }", "width", 0, "1px"},
         {".a { width: 1px; } .a:hover { width: 5px; } .a { height: 3px; }", "width", PseudoClassType::Hover, "5px"},
@@ -191,12 +198,20 @@ TEST(CascadeTest, SheetsOfManyRulesMergeAsListed)
         juce::Component div, child;
         root.addAndMakeVisible(div);
         div.addAndMakeVisible(child);
-        setClasses(child, {"a"});
+        setClasses(child, {"a", "c"});
         child.getProperties().set("id", "x");
 
         auto sheet = root.css.getForComponent(&child);
         ASSERT_NE(sheet, nullptr) << c.sheet;
-        EXPECT_EQ(sheet->getPropertyValue({c.property, c.state}).value, c.value) << c.sheet;
+
+        if (juce::String(c.property).startsWith("--"))
+        {
+            ASSERT_NE(sheet->variables, nullptr) << c.sheet;
+            EXPECT_EQ(sheet->variables->getProperty(juce::String(c.property).substring(2)).toString(), c.value)
+                << c.sheet;
+        }
+        else
+            EXPECT_EQ(sheet->getPropertyValue({c.property, c.state}).value, c.value) << c.sheet;
     }
 }
 
