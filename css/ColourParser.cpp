@@ -3,6 +3,8 @@
 #include "core/util/FloatSanitizers.h"
 
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 namespace runa
 {
@@ -205,11 +207,23 @@ juce::uint8 clampByte(int v)
 
 std::pair<bool, juce::Colour> ColourParser::getNamedColour(const juce::String& name)
 {
-    for (const auto& c : namedColours)
-        if (name == c.name)
-            return {true, juce::Colour(c.argb)};
+    // every value word of a sheet is asked here: one lookup, not a walk of the names
+    static const auto byName = []
+    {
+        std::unordered_map<std::string, juce::uint32> m;
 
-    return {false, juce::Colour()};
+        for (const auto& c : namedColours)
+            m.emplace(c.name, c.argb);
+
+        return m;
+    }();
+
+    const auto found = byName.find(name.toStdString());
+
+    if (found == byName.end())
+        return {false, juce::Colour()};
+
+    return {true, juce::Colour(found->second)};
 }
 
 juce::Colour ColourParser::getColour(const juce::String& text)

@@ -104,21 +104,27 @@ ExpressionParser::Expression ExpressionParser::parse(Ptr& p, Ptr end)
     {
         e.type = ExpressionType::Value;
 
+        // the token is taken whole: a juce::String grown a character at a
+        // time copies itself each time
+        const auto start = p;
+
         while (p != end && !p.isWhitespace() && *p != ',' && *p != ')')
-            e.value << p.getAndAdvance();
+            ++p;
+
+        e.value = juce::String(start, p);
 
         skipWhitespace(p, end);
         return e;
     }
 
-    juce::String name;
+    const auto nameStart = p;
 
     while (true)
     {
         if (p == end)
             return e;
 
-        name << p.getAndAdvance();
+        ++p;
 
         if (p == end)
             return e;
@@ -126,6 +132,8 @@ ExpressionParser::Expression ExpressionParser::parse(Ptr& p, Ptr end)
         if (*p == '(' || p.isWhitespace())
             break;
     }
+
+    const juce::String name(nameStart, p);
 
     static const char* const words[] = {"none", "value", "calc", "min", "max", "clamp"};
     int found = -1;

@@ -77,7 +77,6 @@ public:
     void setChildVisibility(juce::Component* c, ChildVisibility v) { childVisibility[c] = v; }
 
     const Selector& getSelector() const { return selector; }
-    StyleSheet::Ptr getOwnSheet() const { return ownSheet; }
 
     void paint(juce::Graphics& g) override;
     void resized() override;

@@ -83,7 +83,7 @@ public:
     // widgets of other parts of the framework
     bool paintPanelFromStyleSheet(juce::Graphics& g, juce::Component& panel) override;
     bool drawButtonTextWithCSS(juce::Graphics& g, juce::Button& b);
-    bool drawImageWithCSS(juce::Graphics& g, juce::Component& c, const juce::Image& image);
+    bool drawImageWithCSS(juce::Graphics& g, juce::Component& c, const juce::Image& image) override;
     bool drawComponentBackgroundWithCSS(juce::Graphics& g, juce::Component& c, const Selector& s = {});
     void drawTextWithCSS(juce::Graphics& g, const juce::String& text, juce::Component& c, const Selector& s = {});
 

@@ -201,7 +201,7 @@ juce::ColourGradient GradientParser::parse(juce::Rectangle<float> area, const ju
     const auto n = pieces.size() - first;
     juce::Colour last;
 
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n && g.getNumColours() < maxStops; i++)
     {
         const auto& piece = pieces[first + i];
         juce::StringArray parts;
@@ -222,7 +222,7 @@ juce::ColourGradient GradientParser::parse(juce::Rectangle<float> area, const ju
         if (g.getNumColours() == 0)
             g.addColour(0.0, last);
 
-        for (int j = 1; j < parts.size(); j++)
+        for (int j = 1; j < parts.size() && g.getNumColours() < maxStops; j++)
             g.addColour(juce::jlimit(0.0, 1.0, parts[j].getIntValue() / 100.0), last);
     }
 

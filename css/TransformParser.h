@@ -53,6 +53,10 @@ struct TransformParser
 
 struct GradientParser
 {
+    /** Stops past this many are left out: the toolkit places each stop it is
+        given by a walk over the ones before it. */
+    static constexpr int maxStops = 256;
+
     /** The text between "linear-gradient(" and its ")". */
     static juce::ColourGradient parse(juce::Rectangle<float> area, const juce::String& arguments);
 

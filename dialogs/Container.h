@@ -37,9 +37,6 @@ public:
     /** A child described in code, built after the JSON children. */
     void addStaticChild(Dialog::PageInfo* info) { staticChildren.add(info); }
 
-    int getNumChildItems() const { return childItems.size(); }
-    PageBase* getChildItem(int i) const { return childItems[i]; }
-
     /** The number of containers above this one. */
     int getNestingDepth() const;
 

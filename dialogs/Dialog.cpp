@@ -1698,11 +1698,6 @@ juce::var Dialog::PageBase::getValueFromGlobalState(juce::var defaultValue) cons
     return stateObject.getProperty(id, defaultValue);
 }
 
-juce::var Dialog::PageBase::readValue() const
-{
-    return getValueFromGlobalState(infoObject.getProperty("InitValue", {}));
-}
-
 juce::String Dialog::PageBase::getValueAsText() const
 {
     const auto t = getValueFromGlobalState("").toString();
@@ -1724,12 +1719,6 @@ void Dialog::PageBase::writeState(const juce::var& v)
 
     rootDialog.getUndoManager().beginNewTransaction();
     rootDialog.getUndoManager().perform(new UndoableVarAction(stateObject, id, v.isUndefined() ? juce::var() : v));
-}
-
-void Dialog::PageBase::writeValue(const juce::var& v)
-{
-    writeState(v);
-    callOnValueChange("change");
 }
 
 juce::var Dialog::PageBase::getPropertyFromInfoObject(const juce::Identifier& pid) const

@@ -141,7 +141,6 @@ public:
 
         /** The object the value lives in (setValueObject). */
         virtual void setStateObject(const juce::var& v) { stateObject = v; }
-        void setValueObject(const juce::var& v) { setStateObject(v); }
 
         virtual void clearInitValue() { initValue = juce::var::undefined(); }
 
@@ -189,16 +188,10 @@ public:
         /** The value under the id, or the default (getValueFromGlobalState). */
         juce::var getValueFromGlobalState(juce::var defaultValue = {}) const;
 
-        /** The value, or "InitValue" while the state has none. */
-        juce::var readValue() const;
-
         juce::String getValueAsText() const;
 
         /** Writes the value undoably (logged for the global state). */
         void writeState(const juce::var& v);
-
-        /** Writes the value and fires the element's "change" event. */
-        void writeValue(const juce::var& v);
 
         juce::var getPropertyFromInfoObject(const juce::Identifier& id) const;
         juce::String getStringFromInfoObject(const juce::Identifier& id) const;

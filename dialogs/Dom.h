@@ -29,8 +29,6 @@ public:
     /** The element handed out for that very definition, or undefined. */
     juce::var findCreatedElement(const juce::var& definition) const;
 
-    int getNumCreatedElements() const noexcept { return createdElements.size(); }
-
 private:
     /** Whether the definition is on the current page or shown by a live element. */
     bool isShown(const juce::var& definition);

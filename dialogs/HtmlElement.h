@@ -79,7 +79,6 @@ public:
     void forEachChild(const std::function<void(PageBase&)>& f) override;
 
     int getNumBuiltChildren() const { return children.size(); }
-    PageBase* getBuiltChild(int index) const { return children[index]; }
 
 private:
     juce::OwnedArray<PageBase> children;

@@ -36,8 +36,6 @@ public:
     void postInit() override;
     void resized() override;
 
-    juce::Component& getInputComponent() const noexcept { return *component; }
-
     template <typename T>
     T& getComponent() const
     {
@@ -45,7 +43,6 @@ public:
     }
 
     juce::String getLabel() const { return label; }
-    bool isRequired() const noexcept { return required; }
 
 protected:
     juce::String label;
@@ -195,7 +192,6 @@ public:
 
     juce::Button& button;
     int getGroupIndex() const noexcept { return groupIndex; }
-    int getGroupSize() const noexcept { return radioGroup.size(); }
 
 private:
     bool trigger = false;

@@ -49,9 +49,6 @@ public:
     /** An estimate while other threads write. */
     int getNumPendingMessages() const noexcept { return pendingMessages.getNumElements(); }
 
-    /** The text a console would show; undo is off. */
-    juce::CodeDocument& getConsoleDocument() noexcept { return *consoleDocument; }
-
     /** No console is shown: nothing to do. */
     void handleAsyncUpdate() override {}
 

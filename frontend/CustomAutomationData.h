@@ -97,9 +97,6 @@ public:
     int getIndex() const noexcept { return index; }
     float getLastValue() const noexcept { return lastValue.load(); }
 
-    /** The arguments of a value callback: the index and the last value. Made
-        on the caller's thread, as call() runs on any thread. */
-    juce::Array<juce::var> getCallArguments() const { return {juce::var(index), juce::var(lastValue.load())}; }
     const juce::NormalisableRange<float>& getRange() const noexcept { return range; }
     bool isMidiAutomationAllowed() const noexcept { return allowMidiAutomation; }
     bool isHostAutomationAllowed() const noexcept { return allowHostAutomation; }

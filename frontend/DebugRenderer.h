@@ -44,9 +44,6 @@ public:
 
     void run() override;
 
-    /** Whether this renderer renders through the chain. */
-    bool rendersThrough(const ModulatorSynthChain* c) const noexcept { return c != nullptr && c == chain; }
-
 private:
     /** Polls the audio lock until it is entered (true) or the thread
         should exit (false). */

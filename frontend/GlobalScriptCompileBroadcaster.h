@@ -102,7 +102,6 @@ public:
 
     /** Off at first; only an authoring build switches it on. */
     void setScriptFileWritingEnabled(bool shouldBeEnabled) noexcept { scriptFileWritingEnabled = shouldBeEnabled; }
-    bool isScriptFileWritingEnabled() const noexcept { return scriptFileWritingEnabled; }
 
     /** Appends each file that a script processor watches and that files does
         not hold yet, with the processor's ID in processorIds. */

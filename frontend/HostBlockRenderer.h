@@ -37,8 +37,6 @@ public:
         cleared and nothing renders. */
     void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages);
 
-    juce::MidiBuffer& getChunkMidiBuffer() noexcept { return chunkMidi; }
-
     /** The chunk length: the smaller of the host's prepared block size and
         the maximum block size. */
     int getChunkLength() const noexcept;

@@ -110,8 +110,6 @@ public:
     /** The controller stores the script thread's id once it started it. */
     void setScriptingThread(juce::Thread::ThreadID id) noexcept { scriptingThreadId.store(id); }
 
-    juce::Thread::ThreadID getSampleLoadingThreadId() const noexcept { return sampleLoadingThreadId.load(); }
-
     //==========================================================================
     // Lock owners (the locks themselves are the controller's).
 

@@ -62,7 +62,6 @@ public:
         void applyMacroValue(double normalisedMacroValue);
 
         Processor* getProcessor() const noexcept;
-        const juce::String& getProcessorId() const noexcept { return processorId; }
         int getAttributeIndex() const noexcept { return attributeIndex; }
         const juce::String& getParameterName() const noexcept { return parameterName; }
         const juce::String& getConverter() const noexcept { return converter; }
@@ -123,7 +122,6 @@ public:
         void setName(const juce::String& newName) { name = newName; }
 
         int getMacroIndex() const noexcept { return macroIndex; }
-        int getMidiController() const noexcept { return midiController; }
 
         int getNumConnections() const noexcept { return static_cast<int>(connections.size()); }
         MacroControlledParameterData* getConnection(int index) const noexcept;
@@ -191,8 +189,6 @@ public:
     /** The root when its ID matches, else the first depth-first match below
         it; null when none. Takes no lock. */
     static Processor* findProcessorInSubtree(Processor* root, const juce::String& id);
-
-    ModulatorSynthChain* getOwnerChain() const noexcept { return ownerChain; }
 
     /** The owning chain as a module. */
     Processor* getOwnerProcessor() const noexcept;

@@ -317,7 +317,6 @@ public:
     /** Null while the controller's members are built and once they go, for
         objects that may be made or ended that early or late. */
     ExpansionHandler* getExpansionHandlerIfAlive() noexcept { return expansionHandler.get(); }
-    const ExpansionHandler* getExpansionHandlerIfAlive() const noexcept { return expansionHandler.get(); }
 
     /** The code editor that last had the keyboard focus, held weakly: null
         when there is none or it was deleted. Editors set it on focus. */

@@ -181,9 +181,6 @@ public:
     /** Copied sampler sounds, a tree of type "clipboard". */
     juce::ValueTree getClipboardTree() const { return clipboardTree; }
 
-    /** Loaded sample maps, found by their "SampleMapIdentifier". */
-    juce::ValueTree& getSampleMapData() noexcept { return sampleMapData; }
-
     /** The first sample map whose "SampleMapIdentifier" is id, else an invalid tree. */
     juce::ValueTree findSampleMapTree(const juce::String& id) const;
 

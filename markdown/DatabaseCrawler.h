@@ -104,9 +104,6 @@ public:
     bool createDataFiles(const juce::File& folder, bool includeImages);
 
     const juce::ValueTree& getContentTree() const noexcept { return contentTree; }
-    const juce::ValueTree& getImageTree() const noexcept { return imageTree; }
-    int getNumResolved() const noexcept { return resolved; }
-    int getNumUnresolved() const noexcept { return unresolved; }
 
     /** The pictures of the image tree (drawn again in the bright style) as
         files below the folder; false when one could not be written. */

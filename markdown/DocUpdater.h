@@ -90,7 +90,6 @@ public:
     {
         return urlRow != nullptr ? urlRow->getComponent<juce::TextEditor>("baseURL") : nullptr;
     }
-    juce::FilenameComponent* getRepositoryChooser() const noexcept { return repositoryChooser.get(); }
     juce::FilenameComponent* getTargetChooser() const noexcept { return targetChooser.get(); }
 
 private:

@@ -60,7 +60,6 @@ public:
     /** Where the character at the index of the document's text is drawn. */
     juce::Rectangle<float> getCharacterBounds(int index) const;
 
-    int getLanguage() const noexcept { return language; }
     juce::CodeTokeniser* getTokeniser() const noexcept { return tokeniser.get(); }
 
     /** The HTML of code of a language; the code is inserted as it is. */

@@ -607,11 +607,6 @@ void MarkdownDataBase::addItemGenerator(ItemGeneratorBase* generator)
         itemGenerators.emplace_back(generator);
 }
 
-void MarkdownDataBase::clearItemGenerators()
-{
-    itemGenerators.clear();
-}
-
 bool MarkdownDataBase::loadFromCacheFile(const juce::File& contentFile)
 {
     zstd::ZCompressor<zstd::NoDictionaryProvider<void>> compressor(2, 19);

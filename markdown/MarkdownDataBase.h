@@ -194,8 +194,6 @@ public:
 
     /** Takes ownership. */
     void addItemGenerator(ItemGeneratorBase* generator);
-    void clearItemGenerators();
-    int getNumItemGenerators() const noexcept { return (int)itemGenerators.size(); }
 
     /** The value the build moves from 0 to 1 (not owned), or null. */
     void setProgressCounter(double* p) noexcept { progress = p; }
@@ -213,7 +211,6 @@ public:
     /** Every item in page order; filled from the tree on first request and
         kept until cleared. */
     const std::vector<Item>& getFlatItemList();
-    void clearFlatList() { flatList.clear(); }
 
     /** The next page is the first entry after the run of entries of the
         page (its headlines share its path); none when the page is not

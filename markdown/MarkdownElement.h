@@ -61,7 +61,6 @@ public:
     float getHeightForWidthCached(float width, bool forceUpdate = false);
 
     float getLastHeight() const noexcept { return lastHeight; }
-    float getLastWidth() const noexcept { return lastWidth; }
     int getLineNumber() const noexcept { return lineNumber; }
     const juce::Array<LinkSpan>& getHyperLinks() const noexcept { return hyperLinks; }
     const juce::Array<juce::Rectangle<float>>& getSearchResults() const noexcept { return searchResults; }
@@ -325,7 +324,6 @@ public:
     juce::String generateHtml() override;
 
     const MarkdownLink& getImageLink() const noexcept { return imageURL; }
-    bool isGif() const noexcept { return isGIF; }
 
 private:
     std::unique_ptr<juce::Component> player;

@@ -386,8 +386,6 @@ public:
     /** Ends the element list of every parse with a footer. */
     void setCreateFooter(bool shouldCreate) noexcept { createFooter = shouldCreate; }
 
-    const StringWidthFunction& getStringWidthFunction() const noexcept { return stringWidthFunction; }
-
     /** Makes the link the page shown: a resolver may take the click over,
         a link to the page shown only jumps to its anchor, any other link
         shows the text the resolvers give for it. Always true. */

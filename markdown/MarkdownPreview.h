@@ -91,7 +91,6 @@ public:
 
             /** Searches 200 ms after the last change. */
             void setSearchString(const juce::String& s);
-            const juce::String& getSearchString() const noexcept { return searchString; }
 
             void timerCallback() override;
             void buttonClicked(juce::Button* b) override;

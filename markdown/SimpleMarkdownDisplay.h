@@ -39,7 +39,6 @@ public:
     MarkdownRenderer& getRenderer() noexcept { return renderer; }
     juce::Viewport& getViewport() noexcept { return viewport; }
     InternalComp& getContent() noexcept { return content; }
-    float getTotalHeight() const noexcept { return totalHeight; }
 
 private:
     bool resizeToFit = false;

@@ -45,6 +45,22 @@ int runProgram(const juce::StringArray& args, std::string& messages, juce::Strin
 
     argv.push_back(nullptr);
 
+    // a render to a file needs no sound server: the program's audio library
+    // would otherwise reach the user's one (and leave its files in the home)
+    std::vector<std::string> environment;
+
+    for (auto** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0)
+            environment.emplace_back(*e);
+
+    environment.emplace_back("SDL_AUDIODRIVER=dummy");
+    std::vector<char*> envp;
+
+    for (auto& e : environment)
+        envp.push_back(e.data());
+
+    envp.push_back(nullptr);
+
     int pipe[2];
 
     if (::pipe2(pipe, O_CLOEXEC) != 0)
@@ -68,7 +84,7 @@ int runProgram(const juce::StringArray& args, std::string& messages, juce::Strin
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    const int started = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int started = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(pipe[1]);

@@ -11,7 +11,14 @@
 // loud pick and a quiet one (often on a partial of the loud note), and chord
 // melody with an ordinary accent on the top string. Every phrase is rendered
 // with three General MIDI sound fonts, each into a folder of its own
-// (fluidr3, timgm6mb, musescore). For every phrase and guitar it writes
+// (fluidr3, timgm6mb, musescore). Into a folder of its own (pluck) it renders
+// phrases without a sound font, on a plucked-string model (a Karplus-Strong
+// string per note with its own decay, a comb at the pick's place, the body's
+// modes of a nylon or steel guitar, or a pickup, and for the overdriven one an
+// amplifier's drive; a little hiss): slow scales, a legato melody of
+// hammer-ons, pull-offs and slides, leaps of octaves and twelfths, arpeggios,
+// chord melody with an ordinary accent and quiet notes after loud ones, on
+// four guitars. For every phrase and guitar it writes
 // NAME.mid, NAME.wav (48 kHz stereo float) and NAME.truth, the notes as they
 // sound:
 //
@@ -32,13 +39,17 @@
 //
 //   runa_tracking_set_maker [output-folder] [--held-out] [--fonts a,b,...]
 //                           [--fluidsynth program]
+//
+// --fonts takes pluck for the plucked-string model.
 
 #include "tools/FluidSynthRender.h"
+#include "tools/RenderFiles.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -336,6 +347,196 @@ std::vector<Phrase> drawnPhrases(bool heldOut)
 {
     const std::uint32_t base = heldOut ? 1000u : 0u;
     return {leapMelody(base + 1), quietPairs(base + 2), accentedTop(base + 3)};
+}
+
+/** A guitar of the plucked-string model: the string's ring and brightness,
+    where it is picked and, for an electric one, where its pickup sits and
+    how hard the amplifier is driven (0 for a clean one). */
+struct PluckedGuitar
+{
+    const char* name;
+    double ring;                             ///< seconds a 110 Hz note rings down 60 dB
+    double pickAt;                           ///< the pick's place on the string, a share of its length
+    double pickupAt;                         ///< the pickup's, 0 for an acoustic guitar
+    double drive;                            ///< gain before the clipping, 0 for none
+    double brightness;                       ///< the pick's excitation through a one-pole low-pass, 0..1
+    std::vector<std::array<double, 3>> body; ///< body modes: Hz, Q, gain
+    double lowPass;                          ///< Hz of the output's last low-pass
+};
+
+const std::vector<PluckedGuitar> pluckedGuitars = {
+    {"nylon", 2.2, 0.2, 0.0, 0.0, 0.45, {{98.0, 12.0, 0.7}, {205.0, 9.0, 0.9}, {390.0, 6.0, 0.4}}, 3500.0},
+    {"steel", 3.5, 0.13, 0.0, 0.0, 0.7, {{102.0, 14.0, 0.6}, {190.0, 10.0, 0.8}, {420.0, 6.0, 0.5}}, 7000.0},
+    {"clean", 4.5, 0.1, 0.2, 0.0, 0.65, {}, 4500.0},
+    {"overdriven", 4.5, 0.1, 0.12, 14.0, 0.6, {}, 4000.0}};
+
+/** The notes of a scale over two octaves from root, up and back, each picked
+    and length seconds long, the one before cut by the next pick. */
+void appendScale(Phrase& p, Draw& draw, double& t, int root, const std::vector<int>& steps, double length)
+{
+    std::vector<int> keys;
+
+    for (int octave = 0; octave < 2; ++octave)
+        for (int s : steps)
+            keys.push_back(root + 12 * octave + s);
+
+    keys.push_back(root + 24);
+
+    for (int i = static_cast<int>(keys.size()) - 2; i >= 0; --i)
+        keys.push_back(keys[static_cast<std::size_t>(i)]);
+
+    for (int key : keys)
+    {
+        p.notes.push_back({t, t + length + 0.01, key, draw.between(72, 100), {}});
+        t += length;
+    }
+
+    t += 0.6;
+}
+
+const std::vector<int> majorSteps = {0, 2, 4, 5, 7, 9, 11}, minorSteps = {0, 2, 3, 5, 7, 8, 10};
+
+/** Slow scales, every note picked: in the set G major from G2 at 0.3 s a
+    note first, then a drawn one; held out, two drawn ones. */
+Phrase pluckedScales(std::uint32_t seed, bool heldOut)
+{
+    Draw draw(seed);
+    Phrase p{"scale", {}};
+    double t = 0.5;
+
+    if (!heldOut)
+        appendScale(p, draw, t, 43, majorSteps, 0.3);
+
+    for (int k = heldOut ? 0 : 1; k < 2; ++k)
+        appendScale(p, draw, t, draw.between(40, 50), draw.chance(0.5) ? majorSteps : minorSteps,
+                    draw.uniform(0.22, 0.4));
+
+    return p;
+}
+
+/** A legato melody: groups of a picked note and one to three hammer-ons or
+    pull-offs (1 to 3 semitones, 0.12 to 0.3 s apart), now and then a slide
+    of 2 to 5 frets at 35 to 50 ms a fret. */
+Phrase legatoMelody(std::uint32_t seed)
+{
+    Draw draw(seed);
+    Phrase p{"legato", {}};
+    double t = 0.5;
+
+    for (int g = 0; g < 28; ++g)
+    {
+        int key = draw.between(45, 76);
+        Note n{t, t, key, draw.between(75, 105), {}};
+        double at = draw.uniform(0.15, 0.35);
+        int offset = 0;
+        const int moves = draw.between(1, 3);
+
+        for (int m = 0; m < moves; ++m)
+        {
+            if (draw.chance(0.25))
+            {
+                const int frets = draw.between(2, 5) * (draw.chance(0.5) ? 1 : -1);
+                const double fret = draw.uniform(0.035, 0.05);
+
+                for (int f = 1; f <= std::abs(frets); ++f)
+                    n.bends.push_back(
+                        {at + fret * (f - 1), static_cast<double>(offset + f * (frets > 0 ? 1 : -1)), false});
+
+                offset += frets;
+                at += fret * (std::abs(frets) - 1);
+            }
+            else
+            {
+                offset += draw.between(1, 3) * (draw.chance(0.5) ? 1 : -1);
+                n.bends.push_back({at, static_cast<double>(offset), false});
+            }
+
+            at += draw.uniform(0.12, 0.3);
+        }
+
+        n.end = t + at;
+        p.notes.push_back(n);
+        t += at - 0.01;
+    }
+
+    return p;
+}
+
+/** Leaps of an octave, a twelfth or two octaves, up or down, between notes
+    of 0.25 to 0.6 s from E2 to C6; a third of the notes ring 0.1 to 0.25 s
+    under the next one, the others are cut by its pick. */
+Phrase twelfthLeaps(std::uint32_t seed)
+{
+    Draw draw(seed);
+    Phrase p{"leap", {}};
+    double t = 0.5;
+    int key = draw.between(45, 64);
+
+    for (int i = 0; i < 40; ++i)
+    {
+        const double length = draw.uniform(0.25, 0.6);
+        const double ring = draw.chance(0.33) ? draw.uniform(0.1, 0.25) : 0.01;
+        p.notes.push_back({t, t + length + ring, key, draw.between(70, 110), {}});
+        t += length;
+
+        std::vector<int> leaps;
+
+        for (int step : {-24, -19, -12, 12, 19, 24})
+            if (key + step >= 40 && key + step <= 84)
+                leaps.push_back(key + step);
+
+        if (draw.chance(0.75) && !leaps.empty())
+            key = leaps[static_cast<std::size_t>(draw.between(0, static_cast<int>(leaps.size()) - 1))];
+        else
+            key = std::clamp(key + draw.between(1, 7) * (draw.chance(0.5) ? 1 : -1), 40, 84);
+    }
+
+    return p;
+}
+
+/** Fingerpicked arpeggios over drawn chords: the bass on the beat and seven
+    treble notes after it, each ringing until the bar ends. */
+Phrase pluckedArpeggios(std::uint32_t seed)
+{
+    Draw draw(seed);
+    Phrase p{"arpeggio", {}};
+    const std::vector<std::vector<int>> qualities = {{0, 4, 7}, {0, 3, 7}, {0, 4, 7, 10}, {0, 3, 7, 10}};
+    double t = 0.5;
+
+    for (int b = 0; b < 8; ++b)
+    {
+        const int root = draw.between(40, 50);
+        const auto& q = qualities[static_cast<std::size_t>(draw.between(0, 3))];
+        std::vector<int> tones;
+
+        for (int octave = 1; octave <= 2; ++octave)
+            for (int s : q)
+                tones.push_back(root + 12 * octave + s);
+
+        const double step = draw.uniform(0.14, 0.2);
+        const double bar = 8.0 * step;
+        p.notes.push_back({t, t + bar - 0.01, root, draw.between(85, 100), {}});
+
+        for (int i = 1; i < 8; ++i)
+            p.notes.push_back({t + step * i,
+                               t + bar - 0.01,
+                               tones[static_cast<std::size_t>(draw.between(0, static_cast<int>(tones.size()) - 1))],
+                               draw.between(65, 90),
+                               {}});
+
+        t += bar;
+    }
+
+    return p;
+}
+
+/** The phrases of the plucked-string model: one seed set for the set,
+    another held out. */
+std::vector<Phrase> pluckedPhrases(bool heldOut)
+{
+    const std::uint32_t base = heldOut ? 2000u : 100u;
+    return {pluckedScales(base + 1, heldOut), legatoMelody(base + 2), twelfthLeaps(base + 3),
+            pluckedArpeggios(base + 4),       accentedTop(base + 5),  quietPairs(base + 6)};
 }
 
 std::vector<Phrase> phrases(bool heldOut)
@@ -810,6 +1011,223 @@ juce::String truth(const std::vector<Note>& notes)
     return text;
 }
 
+/** A two-pole filter (RBJ forms), direct form I. */
+struct Biquad
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+    static Biquad make(double b0, double b1, double b2, double a0, double a1, double a2)
+    {
+        Biquad f;
+        f.b0 = b0 / a0;
+        f.b1 = b1 / a0;
+        f.b2 = b2 / a0;
+        f.a1 = a1 / a0;
+        f.a2 = a2 / a0;
+        return f;
+    }
+
+    static Biquad bandPass(double hz, double q)
+    {
+        const double w = 2.0 * juce::MathConstants<double>::pi * hz / sampleRate, alpha = std::sin(w) / (2.0 * q);
+        return make(alpha, 0.0, -alpha, 1.0 + alpha, -2.0 * std::cos(w), 1.0 - alpha);
+    }
+
+    static Biquad lowPass(double hz, double q)
+    {
+        const double w = 2.0 * juce::MathConstants<double>::pi * hz / sampleRate, alpha = std::sin(w) / (2.0 * q);
+        const double c = std::cos(w);
+        return make((1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
+    }
+
+    static Biquad highPass(double hz, double q)
+    {
+        const double w = 2.0 * juce::MathConstants<double>::pi * hz / sampleRate, alpha = std::sin(w) / (2.0 * q);
+        const double c = std::cos(w);
+        return make((1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
+    }
+
+    double process(double x)
+    {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+/** One string of the plucked-string model (Karplus-Strong): a delay line of
+    one period, fed back through a two-point average at a loss that rings
+    the note down over its decay time, read with cubic interpolation so the
+    period can follow bends and frets. The pick fills it with a burst of
+    low-passed noise through a comb at the pick's place. */
+class PluckedString
+{
+public:
+    PluckedString(const Note& n, const PluckedGuitar& g, Draw& draw) : note(n), guitar(g)
+    {
+        const double f = frequencyAt(0.0);
+        const double length = sampleRate / f;
+        const double amplitude = std::pow(n.velocity / 127.0, 1.6) * std::pow(n.expression / 127.0, 2.0);
+        const double bright = std::clamp(g.brightness * (0.6 + 0.5 * n.velocity / 127.0), 0.05, 0.95);
+        // Low notes ring longer; each note a little otherwise.
+        ring = g.ring * std::sqrt(110.0 / f) * draw.uniform(0.8, 1.2);
+        const int burst = static_cast<int>(length);
+        const int comb = std::max(1, static_cast<int>(std::lround(g.pickAt * draw.uniform(0.85, 1.15) * length)));
+        std::vector<double> noise(static_cast<std::size_t>(burst));
+        double lp = 0.0;
+
+        for (auto& x : noise)
+        {
+            lp += bright * (draw.uniform(-1.0, 1.0) - lp);
+            x = lp;
+        }
+
+        excitation.resize(noise.size());
+
+        for (std::size_t i = 0; i < noise.size(); ++i)
+            excitation[i] = amplitude * (noise[i] - (i >= static_cast<std::size_t>(comb) ? noise[i - comb] : 0.0));
+
+        // A hammer-on or pull-off taps the string again, softly.
+        for (const auto& b : n.bends)
+            if (!b.ramp && b.time > 0.0)
+                taps.push_back(b.time);
+    }
+
+    /** The string's output at sample i of the phrase (from the note's start). */
+    double process(long i)
+    {
+        const double t = static_cast<double>(i) / sampleRate;
+        const double f = frequencyAt(t);
+        const double length = sampleRate / f;
+        const double decay = t < note.end - note.start ? ring : 0.06;
+        const double periodGain = std::pow(10.0, -3.0 / (f * decay));
+        const double loss = std::min(0.99999, periodGain / std::cos(juce::MathConstants<double>::pi * f / sampleRate));
+        // The average delays by half a sample.
+        const double delayed = read(length - 0.5);
+        double x = loss * 0.5 * (delayed + previous);
+        previous = delayed;
+
+        if (i < static_cast<long>(excitation.size()))
+            x += excitation[static_cast<std::size_t>(i)];
+
+        for (double tap : taps)
+        {
+            const long at = static_cast<long>(tap * sampleRate);
+
+            if (i >= at && i < at + 48)
+                x += 0.15 * excitation[static_cast<std::size_t>((i - at) % excitation.size())];
+        }
+
+        write(x);
+        level = std::max(std::abs(x), 0.9995 * level);
+
+        // An electric guitar's pickup hears the string's motion at its place.
+        if (guitar.pickupAt > 0.0)
+            return x - 0.9 * read(guitar.pickupAt * length);
+
+        return x;
+    }
+
+    bool silent(long i) const
+    {
+        return i > 4800 && static_cast<double>(i) / sampleRate > note.end - note.start && level < 1e-6;
+    }
+
+private:
+    double frequencyAt(double t) const { return 440.0 * std::pow(2.0, (note.key + bendAt(note, t) - 69.0) / 12.0); }
+
+    double read(double delay) const
+    {
+        const double at = static_cast<double>(written) - delay;
+        const long k = static_cast<long>(std::floor(at));
+        const double u = at - static_cast<double>(k);
+        auto s = [&](long j) { return j < 0 || j >= written ? 0.0 : line[static_cast<std::size_t>(j & mask)]; };
+        const double y0 = s(k - 1), y1 = s(k), y2 = s(k + 1), y3 = s(k + 2);
+        return y1 + u * (0.5 * (y2 - y0) +
+                         u * (y0 - 2.5 * y1 + 2.0 * y2 - 0.5 * y3 + u * 0.5 * (y3 - y0 + 3.0 * (y1 - y2))));
+    }
+
+    void write(double x)
+    {
+        line[static_cast<std::size_t>(written & mask)] = x;
+        ++written;
+    }
+
+    static constexpr long mask = 8191;
+    const Note& note;
+    const PluckedGuitar& guitar;
+    std::vector<double> line = std::vector<double>(mask + 1, 0.0);
+    long written = 0;
+    double previous = 0.0;
+    double ring = 1.0;
+    double level = 1.0;
+    std::vector<double> excitation;
+    std::vector<double> taps;
+};
+
+/** The notes played on the plucked-string guitar: every string summed, then
+    the body's modes (an acoustic guitar) or the amplifier's drive and
+    cabinet (an electric one), brought to a peak of -6 dBFS, and a little hiss. */
+juce::AudioBuffer<float> renderPlucked(const PluckedGuitar& guitar, const std::vector<Note>& notes, std::uint32_t seed)
+{
+    Draw draw(seed);
+    double end = 1.0;
+
+    for (const auto& n : notes)
+        end = std::max(end, n.end + 1.5);
+
+    const long length = static_cast<long>(end * sampleRate);
+    std::vector<double> mix(static_cast<std::size_t>(length), 0.0);
+
+    for (const auto& n : notes)
+    {
+        PluckedString string(n, guitar, draw);
+        const long start = static_cast<long>(std::lround(n.start * sampleRate));
+
+        for (long i = 0; start + i < length && !string.silent(i); ++i)
+            mix[static_cast<std::size_t>(start + i)] += string.process(i);
+    }
+
+    std::vector<Biquad> modes;
+
+    for (const auto& m : guitar.body)
+        modes.push_back(Biquad::bandPass(m[0], m[1]));
+
+    auto lowPass = Biquad::lowPass(guitar.lowPass, 0.9), lowPass2 = Biquad::lowPass(guitar.lowPass, 0.7);
+    auto highPass = Biquad::highPass(70.0, 0.7);
+    double peak = 1e-9;
+
+    for (auto& x : mix)
+    {
+        double y = x;
+
+        for (std::size_t m = 0; m < modes.size(); ++m)
+            y += guitar.body[m][2] * modes[m].process(x);
+
+        if (guitar.drive > 0.0)
+            y = std::tanh(guitar.drive * y + 0.1) - std::tanh(0.1);
+
+        x = highPass.process(lowPass2.process(lowPass.process(y)));
+        peak = std::max(peak, std::abs(x));
+    }
+
+    juce::AudioBuffer<float> out(2, static_cast<int>(length));
+    const double gain = 0.5 / peak;
+
+    for (long i = 0; i < length; ++i)
+    {
+        const auto v = static_cast<float>(gain * mix[static_cast<std::size_t>(i)] + 3.0e-4 * draw.uniform(-1.0, 1.0));
+        out.setSample(0, static_cast<int>(i), v);
+        out.setSample(1, static_cast<int>(i), v);
+    }
+
+    return out;
+}
+
 /** Runs fluidsynth over the MIDI file with its reverb and chorus on. */
 bool render(const juce::String& fluidsynth, const juce::File& soundFont, const juce::File& midi, const juce::File& wav)
 {
@@ -824,6 +1242,9 @@ struct SoundFont
     const char* file;
     const char* package; ///< the Debian package that installs it
 };
+
+/** The folder, and the name for --fonts, of the plucked-string model's phrases. */
+const char* const pluckedName = "pluck";
 
 const SoundFont soundFonts[] = {
     {"fluidr3", "/usr/share/sounds/sf2/FluidR3_GM.sf2", "fluid-soundfont-gm"},
@@ -841,6 +1262,8 @@ int main(int argc, char** argv)
 
     for (const auto& f : soundFonts)
         fontNames.add(f.name);
+
+    fontNames.add(pluckedName);
 
     for (int i = 1; i < argc; ++i)
     {
@@ -865,6 +1288,20 @@ int main(int argc, char** argv)
 
     std::vector<const SoundFont*> fonts;
 
+    const int pluckedAt = fontNames.indexOf(pluckedName);
+    const bool withPlucked = pluckedAt >= 0;
+
+    if (withPlucked)
+    {
+        fontNames.remove(pluckedAt);
+
+        if (!output.getChildFile(pluckedName).createDirectory())
+        {
+            std::cerr << "cannot create " << output.getChildFile(pluckedName).getFullPathName() << "\n";
+            return 1;
+        }
+    }
+
     for (const auto& name : fontNames)
     {
         const auto* f = std::find_if(std::begin(soundFonts), std::end(soundFonts),
@@ -872,7 +1309,7 @@ int main(int argc, char** argv)
 
         if (f == std::end(soundFonts))
         {
-            std::cerr << "no sound font named " << name << " (fluidr3, timgm6mb, musescore)\n";
+            std::cerr << "no sound font named " << name << " (fluidr3, timgm6mb, musescore, or pluck)\n";
             return 2;
         }
 
@@ -895,16 +1332,29 @@ int main(int argc, char** argv)
     {
         const Phrase* phrase;
         Guitar guitar;
-        const SoundFont* font;
+        const SoundFont* font; ///< nullptr for the plucked-string model
+        const PluckedGuitar* plucked = nullptr;
+        std::uint32_t seed = 0;
     };
 
     const auto set = phrases(heldOut);
+    const auto pluckedSet = pluckedPhrases(heldOut);
     std::vector<Job> jobs;
 
     for (const auto* font : fonts)
         for (const auto& phrase : set)
             for (const auto& guitar : phrase.guitars)
                 jobs.push_back({&phrase, guitar, font});
+
+    // Each plucked file draws its strings from a seed of its own.
+    if (withPlucked)
+        for (std::size_t ph = 0; ph < pluckedSet.size(); ++ph)
+            for (std::size_t g = 0; g < pluckedGuitars.size(); ++g)
+                jobs.push_back({&pluckedSet[ph],
+                                {pluckedGuitars[g].name, 25},
+                                nullptr,
+                                &pluckedGuitars[g],
+                                static_cast<std::uint32_t>((heldOut ? 7000 : 5000) + 16 * ph + g)});
 
     // A few fluidsynth processes at a time.
     std::atomic<std::size_t> nextJob{0};
@@ -916,19 +1366,25 @@ int main(int argc, char** argv)
         for (std::size_t j = nextJob++; j < jobs.size() && !failed; j = nextJob++)
         {
             const auto& job = jobs[j];
-            const auto folder = output.getChildFile(job.font->name);
+            const auto folder = output.getChildFile(job.font != nullptr ? job.font->name : pluckedName);
             const juce::String name = juce::String(job.phrase->name) + "_" + job.guitar.name;
             const auto midi = folder.getChildFile(name + ".mid");
             const auto wav = folder.getChildFile(name + ".wav");
             const auto& line = job.phrase->line.empty() ? job.phrase->notes : job.phrase->line;
-            const bool ok = writeMidi(job.guitar, job.phrase->notes, midi) &&
-                            render(fluidsynth, juce::File(job.font->file), midi, wav) &&
-                            folder.getChildFile(name + ".truth").replaceWithText(truth(line));
+            juce::String error;
+            // The MIDI file of a plucked phrase is only read for its strums.
+            const bool ok =
+                writeMidi(job.guitar, job.phrase->notes, midi) &&
+                (job.font != nullptr
+                     ? render(fluidsynth, juce::File(job.font->file), midi, wav)
+                     : runa::RenderFiles::writeWav(wav, renderPlucked(*job.plucked, job.phrase->notes, job.seed),
+                                                   sampleRate, error)) &&
+                folder.getChildFile(name + ".truth").replaceWithText(truth(line));
             const juce::ScopedLock lock(printing);
 
             if (!ok)
             {
-                std::cerr << "failed: " << job.font->name << "/" << name << "\n";
+                std::cerr << "failed: " << folder.getFileName() << "/" << name << " " << error << "\n";
                 failed = true;
             }
             else

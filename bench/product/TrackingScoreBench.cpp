@@ -17,7 +17,9 @@
 // each sound font and kind of playing (the name before the first "_") and of
 // the strums' tops alone in the kinds that have them: a picked stretch of the
 // truth that at least two other keys of the file's MIDI went down in the
-// 0.15 s before.
+// 0.15 s before. For the scales, legato melodies and leaps it counts last the
+// notes the detector reads right and surely that the engine plays an octave
+// or a twelfth off for most of their length, or not at all (see NoteCount).
 //
 //   runa_tracking_score_bench [--jobs=N] [--only=TEXT] [--phases=P]
 //
@@ -87,7 +89,8 @@ struct Stretch
 struct Frame
 {
     double time;
-    double frequency; ///< 0 when there is none
+    double frequency;        ///< 0 when there is none
+    double confidence = 1.0; ///< the detector's, for its own estimates
 };
 
 struct Score
@@ -342,6 +345,98 @@ Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth,
     return s;
 }
 
+/** The notes of a scale, legato melody or leap phrase that the detector
+    reads right and surely for most of their length (within 50 cents at a
+    confidence of sureConfidence or more on over half of its estimates in
+    the note): those the engine plays an octave or a twelfth off (on a whole
+    number of octaves from the note, or from three times or a third of its
+    frequency) for over half of the note's frames, and those it has on no
+    frame at all. A note is a stretch of the truth of steady pitch and at
+    least minimumLength seconds. */
+struct NoteCount
+{
+    static constexpr double sureConfidence = 0.86;
+    static constexpr double minimumLength = 0.1;
+
+    long notes = 0; ///< read right and surely by the detector
+    long off = 0;
+    long lost = 0;
+
+    void add(const NoteCount& o)
+    {
+        notes += o.notes;
+        off += o.off;
+        lost += o.lost;
+    }
+
+    /** True for the files of the kinds counted. */
+    static bool counts(const std::string& name)
+    {
+        const auto slash = name.rfind('/');
+        const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+        const std::string kind = file.substr(0, file.find('_'));
+        return kind == "scale" || kind == "legato" || kind == "leap";
+    }
+};
+
+/** True when cents c from the note lie on a whole number of octaves off
+    it, or on three times or a third of its frequency moved by octaves. */
+bool octaveOrTwelfthOff(double c)
+{
+    auto onOctaves = [](double d) { return std::abs(d - 1200.0 * std::round(d / 1200.0)) <= 50.0; };
+    constexpr double twelfth = 1901.955;
+    return (onOctaves(c) && std::abs(c) > 600.0) || onOctaves(c - twelfth) || onOctaves(c + twelfth);
+}
+
+NoteCount countNotes(const std::vector<Frame>& tracked, const std::vector<Frame>& detected,
+                     const std::vector<Stretch>& truth)
+{
+    NoteCount n;
+
+    for (const auto& st : truth)
+    {
+        if (std::abs(st.pitchEnd - st.pitchStart) > 0.01 || st.end - st.start < NoteCount::minimumLength)
+            continue;
+
+        auto inNote = [&](const Frame& f) { return f.time >= st.start && f.time < st.end; };
+        long estimates = 0, sure = 0;
+
+        for (const auto& f : detected)
+            if (inNote(f))
+            {
+                ++estimates;
+                sure += f.frequency > 0.0 && f.confidence >= NoteCount::sureConfidence &&
+                                std::abs(cents(f.frequency, st.pitchStart)) <= 50.0
+                            ? 1
+                            : 0;
+            }
+
+        if (estimates == 0 || 2 * sure <= estimates)
+            continue;
+
+        long frames = 0, off = 0, right = 0;
+
+        for (const auto& f : tracked)
+            if (inNote(f))
+            {
+                ++frames;
+
+                if (f.frequency > 0.0)
+                {
+                    const double c = cents(f.frequency, st.pitchStart);
+                    right += std::abs(c) <= 50.0 ? 1 : 0;
+                    off += octaveOrTwelfthOff(c) ? 1 : 0;
+                }
+            }
+
+        ++n.notes;
+        n.off += 2 * off > frames ? 1 : 0;
+        n.lost += right == 0 ? 1 : 0;
+    }
+
+    return n;
+}
+
 bool readAudio(const juce::File& wav, juce::AudioBuffer<float>& audio, double& rate)
 {
     juce::String error;
@@ -418,7 +513,8 @@ std::vector<Frame> runDetector(const juce::AudioBuffer<float>& audio, double rat
         detector.process(0.5 * (static_cast<double>(l[i]) + r[i]));
 
         if (detector.hasNewEstimate())
-            frames.push_back({(i + 1) / rate, detector.getConfidence() > 0.0 ? detector.getFrequency() : 0.0});
+            frames.push_back({(i + 1) / rate, detector.getConfidence() > 0.0 ? detector.getFrequency() : 0.0,
+                              detector.getConfidence()});
     }
 
     return frames;
@@ -776,7 +872,7 @@ using Scores = std::array<Score, numMethods>;
 /** Every method on one file, on all its notes and on its strums' tops alone,
     over phases starts a fraction of an estimate step apart; false when the
     file or aubiopitch failed. */
-bool scoreFile(const Set& set, int phases, Scores& scores, Scores& tops, std::string& error)
+bool scoreFile(const Set& set, int phases, Scores& scores, Scores& tops, NoteCount& notes, std::string& error)
 {
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
@@ -800,6 +896,7 @@ bool scoreFile(const Set& set, int phases, Scores& scores, Scores& tops, std::st
     rates.prepare(rate);
     const int step = quarnorvel::PitchDetector::hopSize * rates.getDecimation();
     scores = tops = Scores{};
+    notes = NoteCount{};
 
     for (int phase = 0; phase < phases; ++phase)
     {
@@ -812,6 +909,9 @@ bool scoreFile(const Set& set, int phases, Scores& scores, Scores& tops, std::st
         undelay(tracked, offset, rate);
         undelay(voice, offset, rate);
         undelay(detected, offset, rate);
+
+        if (NoteCount::counts(set.name))
+            notes.add(countNotes(tracked, detected, set.truth));
 
         for (const bool topsOnly : {false, true})
         {
@@ -904,6 +1004,26 @@ void printTable(const std::map<std::string, Scores>& results, const std::map<std
         row("all " + name, scores);
 }
 
+/** The notes counted (see NoteCount) of each file and kind that has them. */
+void printNoteCounts(const std::map<std::string, NoteCount>& counts)
+{
+    if (counts.empty())
+        return;
+
+    std::printf("\nnotes the detector reads right surely: the engine an octave or a twelfth off for most of the "
+                "note / lost for all of it (of notes)\n");
+    std::map<std::string, NoteCount> kinds;
+
+    for (const auto& [name, n] : counts)
+    {
+        std::printf("%-28s %4ld %4ld (%ld)\n", name.c_str(), n.off, n.lost, n.notes);
+        kinds[kindOf(name)].add(n);
+    }
+
+    for (const auto& [name, n] : kinds)
+        std::printf("%-28s %4ld %4ld (%ld)\n", ("kind " + name).c_str(), n.off, n.lost, n.notes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -952,12 +1072,15 @@ int main(int argc, char** argv)
     // Every file is scored up front, on a few threads; the benchmarks report
     // the scores.
     std::vector<Scores> scores(found.size()), tops(found.size());
+    std::vector<NoteCount> notes(found.size());
     std::vector<std::string> errors(found.size());
     std::vector<char> ok(found.size(), 0);
     onThreads(found.size(), jobs,
-              [&](std::size_t k) { ok[k] = scoreFile(found[k], phases, scores[k], tops[k], errors[k]) ? 1 : 0; });
+              [&](std::size_t k)
+              { ok[k] = scoreFile(found[k], phases, scores[k], tops[k], notes[k], errors[k]) ? 1 : 0; });
 
     std::map<std::string, Scores> results, topResults;
+    std::map<std::string, NoteCount> noteCounts;
 
     for (std::size_t k = 0; k < found.size(); ++k)
     {
@@ -983,12 +1106,16 @@ int main(int argc, char** argv)
         {
             results[found[k].name] = scores[k];
             topResults[found[k].name] = tops[k];
+
+            if (NoteCount::counts(found[k].name))
+                noteCounts[found[k].name] = notes[k];
         }
     }
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printTable(results, topResults);
+    printNoteCounts(noteCounts);
 
     // A file not scored is missing from its kind's lines: the table is not the set's.
     int failed = 0;

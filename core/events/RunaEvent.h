@@ -153,10 +153,7 @@ public:
     bool isAllNotesOff() const noexcept { return type == Type::AllNotesOff; }
     bool isProgramChange() const noexcept { return type == Type::ProgramChange; }
     bool isSongPositionPointer() const noexcept { return type == Type::SongPosition; }
-    bool isMidiStart() const noexcept { return type == Type::MidiStart; }
-    bool isMidiStop() const noexcept { return type == Type::MidiStop; }
     bool isVolumeFade() const noexcept { return type == Type::VolumeFade; }
-    bool isPitchFade() const noexcept { return type == Type::PitchFade; }
     bool isTimerEvent() const noexcept { return type == Type::TimerEvent; }
 
     /** Plain byte accessors: stored unchanged, no clamping. */

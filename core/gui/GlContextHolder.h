@@ -29,8 +29,6 @@ public:
     /** Forgets every client and detaches the context from the root. */
     void detachAll();
 
-    juce::OpenGLContext& getContext() noexcept { return context; }
-
     void componentVisibilityChanged(juce::Component& c) override;
     void componentParentHierarchyChanged(juce::Component& c) override;
     void componentBeingDeleted(juce::Component& c) override;

@@ -66,11 +66,6 @@ juce::Component* ModalBaseWindow::asComponent()
     return dynamic_cast<juce::Component*>(this);
 }
 
-const juce::Component* ModalBaseWindow::asComponent() const
-{
-    return dynamic_cast<const juce::Component*>(this);
-}
-
 MainController* ModalBaseWindow::getMainController()
 {
     if (auto* mc = getMainControllerToUse())

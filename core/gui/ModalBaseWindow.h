@@ -67,7 +67,6 @@ public:
 
 private:
     juce::Component* asComponent();
-    const juce::Component* asComponent() const;
 
     std::unique_ptr<juce::Component> modalComponent;
     std::unique_ptr<DarkBackdrop> backdrop;

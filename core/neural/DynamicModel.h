@@ -39,8 +39,6 @@ public:
 
     const NeuralLayerStack* getLayers() const override { return &layers; }
 
-    const juce::Array<LayerInfo>& getLayerInfo() const noexcept { return info; }
-
 private:
     DynamicModel() = default;
     DynamicModel(const DynamicModel&) = default;

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -157,6 +158,65 @@ juce::File Platform::getChildFile(const juce::File& folder, const juce::String& 
     // JUCE reads "~name" as the home folder of a user.
     const auto folded = foldPath(relativePath);
     return folder.getChildFile(folded.startsWithChar('~') ? "./" + folded : folded);
+}
+
+bool Platform::hasLinkBelow(const juce::File& folder, const juce::File& file)
+{
+    const std::string base = folder.getFullPathName().toStdString();
+    const std::string path = file.getFullPathName().toStdString();
+
+    if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0)
+        return false;
+
+    // Each level is looked up in the one above through its descriptor, not
+    // by its whole path, which the system would walk again from the root.
+    int dir = ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+
+    if (dir < 0)
+        return false;
+
+    bool link = false;
+    std::size_t start = base.size();
+
+    while (start < path.size())
+    {
+        while (start < path.size() && path[start] == '/')
+            ++start;
+
+        const auto end = std::min(path.find('/', start), path.size());
+
+        if (end == start)
+            break;
+
+        const std::string name = path.substr(start, end - start);
+        struct stat info;
+
+        if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            break; // below a level that does not exist there is nothing to ask
+
+        if (S_ISLNK(info.st_mode))
+        {
+            link = true;
+            break;
+        }
+
+        if (!S_ISDIR(info.st_mode) || end == path.size())
+            break;
+
+        const int next = ::openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+
+        if (dir < 0)
+            break;
+
+        start = end;
+    }
+
+    if (dir >= 0)
+        ::close(dir);
+
+    return link;
 }
 
 juce::String Platform::foldPath(const juce::String& path)

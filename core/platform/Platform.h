@@ -76,6 +76,12 @@ public:
         an ordinary name. An absolute path still names itself. */
     static juce::File getChildFile(const juce::File& folder, const juce::String& relativePath);
 
+    /** True when a level of the file below the folder is a symbolic link:
+        each level that exists is asked once, walking down from the folder,
+        so a deep path costs as many steps as it has levels. The file must
+        lie below the folder (its path begins with the folder's). */
+    static bool hasLinkBelow(const juce::File& folder, const juce::File& file);
+
     /** True for a name that stays a single entry of the folder it is used
         in: not empty, at most 255 characters, no separator, drive colon or
         control character, no leading '~', not all dots and spaces. */

@@ -45,7 +45,6 @@ public:
         explicit HoverPreview(CodeMap& parentMap, int line);
 
         void setCentreLine(int line);
-        juce::Range<int> getPreviewLines() const noexcept { return previewLines; }
         int getCentreLine() const noexcept { return centreLine; }
 
         void paint(juce::Graphics& g) override;
@@ -82,7 +81,6 @@ public:
     float yOfLine(int line) const;
 
     void updateMapLines(juce::Range<int> displayed);
-    juce::Range<int> getMapLines() const noexcept { return mapLines; }
     juce::Range<int> getDisplayedLines() const noexcept { return displayedLines; }
 
     void setHoverPreviewEnabled(bool shouldBeEnabled);

@@ -32,7 +32,6 @@ public:
 
     /** Takes the builder, deleting the previous one. */
     void setBuilder(DocTreeBuilder* newBuilder);
-    DocTreeBuilder* getBuilder() const noexcept { return builder.get(); }
 
     juce::TreeView& getTreeView() noexcept { return tree; }
 

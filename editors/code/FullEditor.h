@@ -54,7 +54,6 @@ public:
 
     /** Reads the settings and applies them; a missing, unreadable or non-object file counts as empty. */
     void loadSettings(const juce::File& file);
-    const juce::File& getSettingsFile() const noexcept { return settingsFile; }
 
     /** Stores one setting in the settings file of the full editor around the
         caller and applies it at once; nothing without a full editor. The file

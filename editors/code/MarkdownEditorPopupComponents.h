@@ -45,7 +45,6 @@ public:
 
 protected:
     juce::PropertyPanel& getPropertyPanel() noexcept { return propertyPanel; }
-    juce::TextButton& getInsertButton() noexcept { return insertButton; }
 
 private:
     AlertWindowLookAndFeel alertLaf;

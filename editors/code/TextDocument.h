@@ -113,7 +113,6 @@ public:
 
     /** The wrap width in pixels; -1 never wraps. */
     void setMaxLineWidth(int maxWidth);
-    int getMaxLineWidth() const noexcept { return lines.maxLineWidth; }
 
     /** The line cache (its glyph and token state). */
     GlyphArrangementArray& getLines() noexcept { return lines; }
@@ -163,7 +162,6 @@ public:
     void setSearchResults(const juce::Array<Selection>& results) { searchResults = results; }
     juce::Array<Selection> getSearchResults() const { return searchResults; }
 
-    int getRememberedColumn() const noexcept { return rememberedColumn; }
     void resetRememberedColumn() const noexcept { rememberedColumn = -1; }
 
     //==========================================================================

@@ -118,11 +118,8 @@ public:
     juce::ScrollBar& getHorizontalScrollBar() noexcept { return horizontalScrollBar; }
 
     GutterComponent& getGutterComponent() noexcept { return gutter; }
-    CaretComponent& getCaretComponent() noexcept { return caret; }
-    HighlightComponent& getHighlightComponent() noexcept { return highlight; }
     SearchBoxComponent* getSearchBox() const noexcept { return searchBox.get(); }
     Autocomplete* getAutocomplete() const noexcept { return currentAutocomplete.get(); }
-    TooltipWithArea& getTooltipWithArea() noexcept { return tooltip; }
 
     //==========================================================================
     // set-up
@@ -157,10 +154,8 @@ public:
     void setShowStickyLines(bool shouldShow) noexcept { showStickyLines = shouldShow; }
     bool getShowStickyLines() const noexcept { return showStickyLines; }
     void setSyntaxColouring(bool shouldColour);
-    bool getSyntaxColouring() const noexcept { return syntaxColouring; }
 
     void setMouseEditingDisabled(bool shouldBeDisabled) noexcept { mouseEditingDisabled = shouldBeDisabled; }
-    bool isMouseEditingDisabled() const noexcept { return mouseEditingDisabled; }
     void setFillEnabledBreakpoints(bool shouldFill) { gutter.setFillEnabledBreakpoints(shouldFill); }
 
     /** Deletes the previous look. */

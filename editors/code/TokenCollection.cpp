@@ -94,29 +94,6 @@ int TokenCollection::Sorter::compareElements(const Token* a, const Token* b) con
     return compareText(a->text, b->text);
 }
 
-int TokenCollection::Sorter::compareForInput(const juce::String& input, const Token* a, const Token* b)
-{
-    const bool ac = a->text.contains(input), bc = b->text.contains(input);
-
-    if (ac != bc)
-        return ac ? -1 : 1;
-
-    const bool aw = a->priority == -100, bw = b->priority == -100;
-
-    if (aw != bw)
-        return aw ? 1 : -1;
-
-    const bool as = a->text.startsWith(input), bs = b->text.startsWith(input);
-
-    if (as != bs)
-        return as ? -1 : 1;
-
-    if (a->priority != b->priority)
-        return a->priority > b->priority ? -1 : 1;
-
-    return compareText(a->text, b->text);
-}
-
 void TokenCollection::Sorter::sortForInput(List& list, const juce::String& input)
 {
     if (list.size() < 2)

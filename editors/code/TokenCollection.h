@@ -112,9 +112,6 @@ public:
             AbortException when a provider asks to abort. */
         int compareElements(const Token* a, const Token* b) const;
 
-        /** Containing the input, not a document word, starting with it, priority, text. */
-        static int compareForInput(const juce::String& input, const Token* a, const Token* b);
-
         /** Sorts the list in place for the input. */
         static void sortForInput(List& list, const juce::String& input);
 
@@ -124,8 +121,6 @@ public:
 
     explicit TokenCollection(const juce::Identifier& languageId);
     ~TokenCollection() override;
-
-    const juce::Identifier& getLanguage() const noexcept { return language; }
 
     /** Takes ownership; the first provider of a background collection starts its thread. */
     void addTokenProvider(Provider* provider);

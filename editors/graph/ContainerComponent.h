@@ -178,8 +178,6 @@ public:
 
     const juce::OwnedArray<NodeComponent>& getChildNodeComponents() const { return childNodeComponents; }
     int getAddPosition() const noexcept { return addPosition; }
-    int getCurrentInsertPosition() const noexcept { return insertPosition; }
-    DuplicateComponent* getDuplicateDisplay() const { return duplicateDisplay.get(); }
     runa::RunaShapeButton& getWorkspaceButton() { return workspaceButton; }
     ParameterComponent& getParameterComponent() { return *parameterComponent; }
     Updater& getUpdater() noexcept { return updater; }

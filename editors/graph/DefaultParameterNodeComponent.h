@@ -16,10 +16,8 @@ public:
     ~DefaultParameterNodeComponent() override;
 
     void setExtraComponent(juce::Component* c);
-    juce::Component* getExtraComponent() const { return extraComponent.get(); }
 
     void updateSliders();
-    const juce::OwnedArray<ParameterSlider>& getSliders() const { return sliders; }
 
     void resized() override;
 

@@ -25,7 +25,6 @@ public:
     /** The slices of the stack for the local bounds and the alpha of each. */
     std::vector<std::pair<juce::Rectangle<float>, float>> getSlices() const;
 
-    int getNumHidden() const noexcept { return numHidden; }
     void mouseDown(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
 

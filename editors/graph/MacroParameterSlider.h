@@ -49,7 +49,6 @@ public:
     ParameterSlider& getSlider() { return slider; }
     runa::RunaShapeButton& getWarningButton() { return warningButton; }
     runa::RunaShapeButton& getDeleteButton() { return deleteButton; }
-    bool isEditEnabled() const noexcept { return editEnabled; }
     bool isDragging() const noexcept { return dragging; }
 
 private:

@@ -146,7 +146,6 @@ public:
     void resized() override;
 
     Header& getHeader() { return header; }
-    EmbeddedNetworkBar* getEmbeddedNetworkBar() const { return embeddedNetworkBar.get(); }
 
     /** Sets the prepare settings the node expects and the ones it got; they
         are compared later, on the message thread. */

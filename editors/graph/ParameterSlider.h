@@ -74,7 +74,6 @@ public:
     void removeRangeComponent();
 
     RangeComponent* getRangeComponent() const noexcept { return rangeComponent.get(); }
-    RangeButton* getRangeButton() const noexcept { return rangeButton.get(); }
 
     /** The knob's current range with the inversion of the parameter tree. */
     runa::ParameterRange getKnobRange() const;
@@ -117,8 +116,6 @@ public:
     Parameter* getParameter() const;
     bool isConnected() const noexcept { return connected; }
     float getFlashAlpha() const noexcept { return flashAlpha; }
-    int getDragHover() const noexcept { return dragHover; }
-    const juce::var& getLastConnection() const noexcept { return lastConnection; }
 
 private:
     void applyRange();

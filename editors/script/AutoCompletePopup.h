@@ -83,9 +83,7 @@ public:
     int getSelectedIndex() const noexcept { return selectedIndex; }
     RowInfo* getVisibleRow(int index) const;
     const juce::String& getCurrentInput() const noexcept { return currentInput; }
-    int getNumAllRows() const noexcept { return static_cast<int>(allRows.size()); }
     juce::ListBox& getListBox() noexcept { return listBox; }
-    InfoBox& getInfoBox() noexcept { return infoBox; }
     juce::TextButton& getHelpButton() noexcept { return helpButton; }
 
 private:

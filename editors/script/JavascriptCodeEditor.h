@@ -41,8 +41,6 @@ public:
         void mouseMovedTo(juce::Point<int> editorPoint, const juce::String& token);
         void timerCallback() override;
 
-        const juce::String& getLastToken() const noexcept { return lastToken; }
-
     private:
         JavascriptCodeEditor& editor;
         juce::Point<int> lastPoint;
@@ -65,8 +63,6 @@ public:
 
     ScriptTextAnalysis::TypedVariables typedVariables;
 
-    const juce::Identifier& getSnippetId() const noexcept { return snippetId; }
-
     //==========================================================================
     // Occurrence editing.
 
@@ -76,12 +72,9 @@ public:
 
     const juce::String& getHoverText() const noexcept { return hoverText; }
     std::optional<juce::Point<int>> getHoverPoint() const noexcept { return hoverPoint; }
-    HoverManager& getHoverManager() noexcept { return hoverManager; }
 
     /** The bookmarks of the last context menu: label and line index. */
     const juce::Array<std::pair<juce::String, int>>& getBookmarks() const noexcept { return bookmarks; }
-
-    int getDragState() const noexcept { return dragState; }
 
     //==========================================================================
     bool keyPressed(const juce::KeyPress& key) override;

@@ -58,7 +58,6 @@ struct ScriptTextAnalysis
     /** From "// [JSON name]" to the end of "// [/JSON name]"; empty when
         either marker is missing. */
     static juce::Range<int> getJsonBlockRange(const juce::CodeDocument& doc, const juce::String& name);
-    static bool selectJsonBlock(juce::CodeEditorComponent& editor, const juce::String& name);
 
     /** Just after the line break of the variable's definition, or the
         document start. */
@@ -78,8 +77,6 @@ struct ScriptTextAnalysis
 
     /** Bytes of leading blanks and comments; 0 for an unclosed block comment. */
     static int getLeadingCommentLength(const juce::String& text);
-
-    static bool isSelectionEmpty(const juce::CodeEditorComponent& editor);
 
     /** The text with every character that means something in a pattern escaped. */
     static juce::String escapeForPattern(const juce::String& text);

@@ -305,8 +305,6 @@ public:
     /** With it on, each filter sets the height to fit every visible row. */
     void setResizeToFitContent(bool shouldResize) noexcept { resizeToFit = shouldResize; }
 
-    void setUseStandardTooltips(bool shouldUse) noexcept { standardTooltips = shouldUse; }
-
     /** Restarts the timer at the value interval and the tick count. */
     void applyRefreshRate();
 

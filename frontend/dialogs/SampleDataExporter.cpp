@@ -141,11 +141,6 @@ juce::String SampleDataExporter::getExpansionName() const
     return getOptions().expansionName;
 }
 
-juce::Array<juce::File> SampleDataExporter::getWavetableMonoliths() const
-{
-    return context.getSampleFolder(getOptions().source).findChildFiles(juce::File::findFiles, false, "*.rwm");
-}
-
 juce::int64 SampleDataExporter::getPartSize(int splitIndex)
 {
     static const juce::int64 megabytes[] = {500, 1000, 1500, 2000};

@@ -51,9 +51,6 @@ public:
     /** The chosen expansion's name; empty for "Factory Content Samples". */
     juce::String getExpansionName() const;
 
-    /** The "*.rwm" files directly in the chosen source's sample folder. */
-    juce::Array<juce::File> getWavetableMonoliths() const;
-
     /** The choices as they stand (message thread). */
     Options getOptions() const;
 
@@ -83,7 +80,6 @@ public:
     /** 1,048,576 times 500, 1000, 1500 or 2000 for the four "split" choices. */
     static juce::int64 getPartSize(int splitIndex);
 
-    const juce::String& getExportLog() const noexcept { return exportLog; }
     const juce::String& getCriticalError() const noexcept { return criticalError; }
     int getNumExportedFiles() const noexcept { return numExported; }
     const juce::Array<juce::File>& getWrittenFiles() const noexcept { return writtenFiles; }

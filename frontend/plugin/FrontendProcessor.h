@@ -153,8 +153,6 @@ public:
     /** Whether the interface timers are suspended now. */
     bool areInterfaceTimersSuspended() const noexcept;
 
-    SuspendUpdater& getSuspendUpdater() noexcept { return *suspendUpdater; }
-
     /** The program index of the last restored state. */
     int getCurrentProgramIndex() const noexcept { return currentProgramIndex; }
 

@@ -73,9 +73,6 @@ public:
         applied with the current scale. */
     void setInterfaceSize(int width, int height);
 
-    int getInterfaceWidth() const noexcept { return interfaceWidth; }
-    int getInterfaceHeight() const noexcept { return interfaceHeight; }
-
     /** The open check: whether a display of the scale and usable height
         leaves too little room (under 40 pixels) for an editor this high. */
     static bool needsSmallerScale(double displayScale, int usableHeight, int editorHeight) noexcept;

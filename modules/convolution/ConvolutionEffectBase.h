@@ -79,7 +79,6 @@ public:
     void setPredelay(float milliseconds);
     float getPredelay() const noexcept { return predelayMs.load(); }
     float getDamping() const noexcept { return damping; }
-    double getHiCut() const noexcept { return hiCut; }
 
     /** Releases retired convolvers on the calling thread. */
     void releaseRetiredConvolvers();

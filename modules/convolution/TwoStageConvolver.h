@@ -63,7 +63,6 @@ public:
     /** out = the convolution of in (out may be in). */
     void process(const float* in, float* out, int numSamples);
 
-    int getTailBlockSize() const noexcept { return tailSize; }
     bool hasTail() const noexcept { return !tail.isEmpty(); }
 
 protected:

@@ -293,8 +293,6 @@ public:
         delivered, anything else is dropped. */
     void sendChangeMessage(int type, dispatch::DispatchType n);
 
-    OldBroadcaster& getOldBroadcaster() noexcept { return oldBroadcaster; }
-
     dispatch::library::Processor& getDispatcher() noexcept { return dispatcher; }
     const dispatch::library::Processor& getDispatcher() const noexcept { return dispatcher; }
 

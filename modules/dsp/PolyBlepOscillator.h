@@ -46,12 +46,9 @@ public:
 
     /** Cycles per sample of the next sample (the modulated increment). */
     void setIncrement(double newIncrement) noexcept { increment = newIncrement; }
-    double getIncrement() const noexcept { return increment; }
 
     void setPhase(double newPhase) noexcept { phase = newPhase - std::floor(newPhase); }
     double getPhase() const noexcept { return phase; }
-
-    void setAmplitude(float newAmplitude) noexcept { amplitude = newAmplitude; }
 
     /** The band-limited value at the current phase and increment. */
     float getSample() noexcept;

@@ -30,9 +30,6 @@ public:
     /** The gain factor of the last sample, 0 to 1. */
     double getGainFactor() const noexcept { return gain; }
 
-    /** The share of the signal the current reduction takes away, 0 to 1. */
-    double getEnvelopeValue() const noexcept { return 1.0 - gain; }
-
 protected:
     EnvelopeDetector detector;
     double gain = 1.0;

@@ -80,9 +80,6 @@ public:
     static juce::String getWidthText(const juce::WeakReference<Processor>& effect, float value);
     static juce::String getBalanceText(const juce::WeakReference<Processor>& effect, float value);
 
-    float getLinearGain() const noexcept { return gain; }
-    float getWidthFactor() const noexcept { return width; }
-
 private:
     using Line = FadingDelayLine<DelayCapacity>;
 

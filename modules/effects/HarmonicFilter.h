@@ -35,7 +35,6 @@ public:
 
     float getGainDb() const noexcept { return lastGainDb; }
     float getFrequencyTerm() const noexcept { return g; }
-    bool hasChanged() const noexcept { return changed; }
 
 private:
     void updateCoefficients() noexcept;
@@ -126,7 +125,6 @@ public:
 
     /** The bank with the module's current band count and Q. */
     HarmonicFilterBank& getBank(int index) noexcept { return sync(banks[static_cast<size_t>(index)]); }
-    int getNumBanks() const noexcept { return static_cast<int>(banks.size()); }
 
 protected:
     float getHarmonicAttribute(int index) const;

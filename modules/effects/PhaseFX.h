@@ -45,9 +45,6 @@ public:
         /** The all-pass cascade plus the input. */
         float process(float x) noexcept;
 
-        float getLowerLimit() const noexcept { return lowerLimit; }
-        float getUpperLimit() const noexcept { return upperLimit; }
-
     private:
         void updateLimits() noexcept;
 

@@ -84,7 +84,6 @@ public:
 
     bool isPolyphonic() const noexcept { return polyphonic.load(); }
     bool isMonophonicActive() const noexcept { return monoActive.load(); }
-    int getKeepAliveCounter() const noexcept { return keepAlive; }
 
     FilterBank& getMonoBank() noexcept { return monoBank; }
     FilterBank& getPolyBank() noexcept { return polyBank; }

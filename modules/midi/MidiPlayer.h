@@ -234,7 +234,6 @@ public:
     double getPlaybackRatio() const;
     double getTicksPerSample() const { return getPlaybackRatio() * ticksPerSample; }
 
-    bool isSyncedToMasterClock() const noexcept { return syncToMasterClock; }
     void setSyncToMasterClock(bool shouldSync);
 
     void setAutomationHandlerConsumesControllerEvents(bool shouldConsume) noexcept

@@ -155,7 +155,6 @@ public:
     double getPhase() const noexcept { return phase; }
     double getPhaseIncrement() const noexcept { return phaseIncrement; }
     float getFadeValue() const noexcept { return fadeValue; }
-    float getLastOutputValue() const noexcept { return lastOutputValue; }
     int getNumHeldKeys() const noexcept { return numHeldKeys; }
 
     ModulatorChain* getInternalChain(int index) noexcept;

@@ -104,10 +104,6 @@ public:
     ModulatorChain& getAttackChain() noexcept { return attackChain; }
     ModulatorChain& getReleaseChain() noexcept { return releaseChain; }
 
-    /** Table positions per sample at a chain value of 1. */
-    double getAttackStep() const noexcept { return attackStep; }
-    double getReleaseStep() const noexcept { return releaseStep; }
-
     TableEnvelopeState* getStateForVoice(int voiceIndex) const noexcept;
 
     /** The time texts of both chains and tables: the attribute times the

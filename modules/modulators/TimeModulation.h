@@ -46,8 +46,6 @@ public:
     static constexpr double IntensityRampSeconds = 0.05;
 
 protected:
-    void setTimeModulationSampleRate(double newSampleRate) noexcept { sampleRate = newSampleRate; }
-
 private:
     float* modulationData = nullptr;
     int modulationSize = 0;

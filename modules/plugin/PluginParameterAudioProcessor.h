@@ -37,7 +37,6 @@ public:
 
         /** The crossfade length in samples; 0 switches delays without a fade. */
         void setFadeLength(int numSamples) noexcept;
-        int getFadeLength() const noexcept { return fadeLength; }
 
         /** Limits the delay to 0..MaxDelay. Applies it at once (starting a
             crossfade) unless a fade is past its first sample; then it waits

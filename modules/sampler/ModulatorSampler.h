@@ -229,7 +229,6 @@ public:
     void setVoiceLimit(int n) override;
     void refreshVoiceLimit();
     void recreateVoices();
-    int getVoiceAmount() const noexcept { return voiceAmount; }
 
     /** 1..8 mic channels; rebuilds the voices. */
     void setNumChannels(int n);
@@ -245,7 +244,6 @@ public:
     double getPlaybackPosition() const noexcept { return playbackPosition.load(std::memory_order_relaxed); }
 
     /** Where a rendered preview plays, within the first mic's sample. */
-    double getPreviewPosition() const noexcept { return previewPosition.load(std::memory_order_relaxed); }
     void setPreviewPosition(double p) noexcept { previewPosition.store(p, std::memory_order_relaxed); }
     void setPlaybackPosition(double p) noexcept { playbackPosition.store(p, std::memory_order_relaxed); }
     int getLastPlayedGroup() const noexcept { return lastPlayedGroup.load(std::memory_order_relaxed); }
@@ -255,17 +253,13 @@ public:
                    ? keyVelocities[static_cast<size_t>(note)].load(std::memory_order_relaxed)
                    : 0;
     }
-    float getCrossfadeDisplayValue() const noexcept { return crossfadeDisplay.load(std::memory_order_relaxed); }
 
     int getDisplayedValue(const juce::Identifier& id) const;
     void toggleDisplayedValue(const juce::Identifier& id, int value);
 
     bool isPitchTrackingEnabled() const noexcept { return pitchTracking; }
-    bool isOneShot() const noexcept { return oneShot; }
     bool isCrossfadeGroupsEnabled() const noexcept { return crossfadeGroups; }
     bool isPurged() const noexcept { return purged; }
-    bool isLazyLoading() const noexcept { return lazyLoading; }
-    int getRepeatMode() const noexcept { return repeatMode; }
     int getPreloadScaleFactor() const noexcept { return preloadScaleFactor; }
     void setPreloadScaleFactor(int f);
 
@@ -406,10 +400,6 @@ public:
     void addEventGroup(int eventId, int group);
 
     int getNumEventGroups() const noexcept { return numEventGroups; }
-    const EventGroupEntry& getEventGroup(int index) const noexcept
-    {
-        return eventGroupStack[static_cast<size_t>(juce::jlimit(0, MaxNumEventGroups, index))];
-    }
 
     /** The group of the last entry of the event, else the current group. */
     int getGroupForEvent(int eventId) const;
@@ -432,13 +422,10 @@ public:
     std::vector<ChannelData> getChannels() const { return {channelData.begin(), channelData.begin() + numChannels}; }
     bool isMultiMic() const noexcept { return numChannels > 1 || useStaticMatrix; }
     void setUseStaticMatrix(bool shouldUse) noexcept { useStaticMatrix = shouldUse; }
-    bool isUsingStaticMatrix() const noexcept { return useStaticMatrix; }
 
     /** Enables or disables a channel (0..7), sets the sounds' purge flags and
         asks the purger to preload again. */
     void setChannelEnabled(int channelIndex, bool shouldBeEnabled);
-
-    AsyncPurger& getAsyncPurger() noexcept { return asyncPurger; }
 
     //==========================================================================
     // Envelope filter

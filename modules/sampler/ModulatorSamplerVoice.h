@@ -73,7 +73,6 @@ public:
 
     /** The lazy-loading job; false removes it. */
     void setHasPurgeJob(bool shouldHave);
-    bool hasPurgeJob() const noexcept { return purger != nullptr; }
     bool isWaitingForPurgeLoad() const noexcept { return waitingForPurgeLoad.load(); }
 
     int getNumMicStreams() const noexcept { return static_cast<int>(streams.size()); }

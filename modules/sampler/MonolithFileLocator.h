@@ -32,7 +32,6 @@ public:
 
     const juce::String& getReferenceId() const noexcept { return referenceId; }
     int getNumChannels() const noexcept { return numChannels; }
-    int getNumSplitParts() const noexcept { return numSplitParts; }
 
     /** Missing files give an empty file instead of an error. */
     void setAllowMissing(bool shouldAllow) noexcept { allowMissing = shouldAllow; }

@@ -46,17 +46,12 @@ public:
         of the sample rate; 0 for none) frequencies are moved by the same
         distance as the limit instead of by the factor. */
     void setTransposeFactor(double factor, double tonalityLimit = 0.0);
-    double getTransposeFactor() const noexcept { return transpose.load(); }
 
     /** Off: input is consumed but no output is synthesised or written. */
     void setEnableOutput(bool shouldBeEnabled) noexcept { outputEnabled = shouldBeEnabled; }
     bool isOutputEnabled() const noexcept { return outputEnabled.load(); }
 
-    int getBlockSamples() const noexcept { return blockSize; }
-    int getIntervalSamples() const noexcept { return interval; }
     int getNumChannels() const noexcept { return numChannels; }
-    int inputLatency() const noexcept { return blockSize - blockSize / 2; }
-    int outputLatency() const noexcept { return blockSize / 2; }
 
 private:
     struct Channel

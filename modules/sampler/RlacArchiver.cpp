@@ -142,21 +142,9 @@ juce::File RlacArchiver::getTargetFileBelow(const juce::File& folder, const juce
     if (numBytes <= start || std::memcmp(bytes, base.toRawUTF8(), numBaseBytes) != 0 || bytes[start - 1] != separator)
         return {};
 
-    // a link below the folder could point anywhere; below a level that does
-    // not exist there is nothing to ask
-    for (auto end = start; end <= numBytes; ++end)
-    {
-        if (end < numBytes && bytes[end] != separator)
-            continue;
-
-        const auto level = juce::File::createFileWithoutCheckingPath(juce::String::fromUTF8(bytes, (int)end));
-
-        if (level.isSymbolicLink())
-            return {};
-
-        if (!level.exists())
-            break;
-    }
+    // a link below the folder could point anywhere
+    if (Platform::hasLinkBelow(folder, result))
+        return {};
 
     return result;
 }

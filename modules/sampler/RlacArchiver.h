@@ -140,9 +140,6 @@ public:
 
     static juce::String getFlagName(int flag);
 
-    /** The last flag the extraction read. */
-    int getLastFlag() const noexcept { return lastFlag; }
-
 private:
     class Extraction;
     class Compression;

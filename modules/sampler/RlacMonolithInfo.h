@@ -45,9 +45,7 @@ public:
     void fillMetadataInfo(const juce::ValueTree& sampleMap);
 
     const juce::Identifier& getId() const noexcept { return id; }
-    const juce::Array<juce::File>& getFiles() const noexcept { return files; }
     int getNumChannels() const noexcept { return numChannels; }
-    int getNumSplitParts() const noexcept { return numSplitParts; }
 
     int getNumSamplesInMonolith() const noexcept { return static_cast<int>(sampleInfo.size()); }
     juce::int64 getMonolithOffset(int sampleIndex) const;

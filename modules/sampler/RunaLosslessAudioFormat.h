@@ -53,7 +53,6 @@ public:
     virtual ~ReaderState();
 
     const RlacFileHeader& getHeader() const noexcept { return header; }
-    BlockDecoder& getDecoder() noexcept { return decoder; }
 
     /** true: floats (the default), false: 16-bit values. */
     bool deliversFloats() const noexcept { return deliverFloats; }
@@ -117,9 +116,6 @@ public:
     /** Floats (the default) or 16-bit values. */
     void setTargetDataFormat(rlac::TargetFormat format);
 
-    /** A header that gives one or two channels. */
-    bool hasValidHeader() const noexcept { return numChannels > 0; }
-
     /** Gives up the stream without deleting it. */
     juce::InputStream* releaseInput() noexcept;
 
@@ -157,8 +153,6 @@ public:
         instead of memory. Refused once samples were written or when the
         output is not a file. */
     bool setUseTemporaryFile(bool shouldUseFile);
-
-    int getEncodeMode() const { return encodeMode; }
 
 private:
     bool finish();

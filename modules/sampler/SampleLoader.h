@@ -125,12 +125,7 @@ public:
     /** Queues the loader for a run (a pre-roll), without a new fill. */
     bool queueRun();
 
-    double getReadIndex() const noexcept { return readIndex.load(); }
-    const rlac::RlacSampleBuffer* getCurrentReadBuffer() const noexcept { return readBuffer.load(); }
-    const rlac::RlacSampleBuffer* getCurrentWriteBuffer() const noexcept { return writeBuffer.load(); }
     const rlac::RlacSampleBuffer& getBufferA() const noexcept { return bufferA; }
-    const rlac::RlacSampleBuffer& getBufferB() const noexcept { return bufferB; }
-    bool isCancelled() const noexcept { return cancelled.load(); }
 
 private:
     bool queueFill(bool supersede);

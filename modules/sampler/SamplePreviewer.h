@@ -31,7 +31,6 @@ public:
 
     /** -1 plays notes; 0 or more renders from that sample position. */
     void setPreviewOffset(int offset) noexcept { previewOffset = juce::jmax(-1, offset); }
-    int getPreviewOffset() const noexcept { return previewOffset; }
 
     ModulatorSamplerSound* getCurrentSound() const noexcept { return currentSound.get(); }
 

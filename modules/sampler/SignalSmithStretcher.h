@@ -29,8 +29,6 @@ public:
     /** (block - block / 2) + block / 2 * ratio. */
     double getLatency(double ratio) const override;
 
-    const runa::PhaseVocoderStretch& getStretch() const noexcept { return stretch; }
-
 private:
     runa::PhaseVocoderStretch stretch;
     int numChannels = 2;

@@ -258,7 +258,6 @@ public:
         handles are closed; a LoadingError becomes the message. */
     bool preloadSample(int size, juce::String& errorMessage);
 
-    int getPreloadSize() const noexcept { return preloadSize.load(); }
     int getInternalPreloadSize() const noexcept { return internalPreloadSize.load(); }
     bool isEntireSampleLoaded() const noexcept { return entireSampleLoaded.load(); }
 
@@ -309,7 +308,6 @@ public:
     int getLoopEnd(bool forReversed = false) const noexcept;
     int getLoopLength() const noexcept;
     int getLoopCrossfade() const noexcept { return crossfadeLength.load(); }
-    float getCrossfadeGamma() const noexcept { return crossfadeGamma.load(); }
 
     /** [start, end) in playback order where the crossfade plays. */
     juce::Range<int> getCrossfadeArea() const noexcept { return {crossfadeStart.load(), crossfadeEnd.load()}; }

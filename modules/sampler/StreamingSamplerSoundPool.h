@@ -21,8 +21,6 @@ public:
     /** Never below 0. */
     virtual void decreaseNumOpenFileHandles();
 
-    int getNumOpenFileHandles() const noexcept { return numOpenFileHandles.load(); }
-
     /** Filled at construction and only read afterwards, so any thread may
         make readers with it. */
     juce::AudioFormatManager afm;

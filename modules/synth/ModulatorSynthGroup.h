@@ -230,9 +230,7 @@ public:
     ModulatorSynth* getFmCarrier() const;
 
     bool isFmActive() const noexcept { return fmIsCorrectlySetup.load(); }
-    bool isFmEnabled() const noexcept { return fmEnabled.load(); }
     int getModulatorIndex() const noexcept { return modulatorIndex.load(); }
-    int getCarrierIndex() const noexcept { return carrierIndex.load(); }
 
     //==========================================================================
     // Per-voice modulation of the unison voices.

@@ -105,7 +105,6 @@ public:
     int getNumChildVoices() const noexcept;
 
     UnisonSlot& getUnisonSlot(int c) noexcept { return unisonSlots[c % NumUnisonSlots]; }
-    const UnisonSlot& getUnisonSlot(int c) const noexcept { return unisonSlots[c % NumUnisonSlots]; }
 
     //==========================================================================
     // Child voice index bits.
@@ -144,12 +143,6 @@ public:
     float getGainNormaliser() const noexcept { return gainNormaliser; }
     float getUnisonLeftGain() const noexcept { return leftGain; }
     float getUnisonRightGain() const noexcept { return rightGain; }
-
-    /** The modulator output of the current sub-block as pitch factors. */
-    const float* getFmBuffer() const noexcept { return fmBuffer; }
-
-    int getVoiceUnisonAmount() const noexcept { return unisonAmount; }
-    bool isFmVoice() const noexcept { return fmActive; }
 
     ModulatorSynthGroup* getGroup() const noexcept { return group; }
 

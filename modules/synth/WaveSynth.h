@@ -40,8 +40,6 @@ public:
     void setPitchRatio(int index, double ratio) noexcept { (index == 0 ? pitchRatio1 : pitchRatio2) = ratio; }
     double getPitchRatio(int index) const noexcept { return index == 0 ? pitchRatio1 : pitchRatio2; }
 
-    bool isSecondOscillatorOn() const noexcept { return secondOscillatorOn; }
-
 private:
     WaveSynth* waveSynth;
     PolyBlepOscillator oscillator1, oscillator2;

@@ -48,12 +48,10 @@ public:
     int getRootNote() const noexcept { return rootNote; }
     double getSourceSampleRate() const noexcept { return sourceSampleRate; }
     double getPitchRatio() const noexcept { return pitchRatio; }
-    double getPlaybackSampleRate() const noexcept { return playbackRate; }
     double getLowestFrequency() const noexcept { return lowestFrequency; }
     double getHighestFrequency() const noexcept { return highestFrequency; }
     float getGain() const noexcept { return gain; }
     float getMaxLevel() const noexcept { return maxLevel; }
-    bool isDynamicPhase() const noexcept { return dynamicPhase; }
     juce::int64 getStorageSize() const noexcept { return storageSize; }
     juce::int64 getMemoryUsage() const noexcept { return memoryUsage; }
 

@@ -55,7 +55,6 @@ public:
     void clearCurrentSound() noexcept { currentSound.store(nullptr, std::memory_order_relaxed); }
 
     void setHqMode(bool shouldBeHq) noexcept { hqMode = shouldBeHq; }
-    bool isHqMode() const noexcept { return hqMode; }
     void setRefreshMipmap(bool shouldRefresh) noexcept
     {
         refreshMipmap.store(shouldRefresh, std::memory_order_relaxed);
@@ -154,8 +153,6 @@ public:
 
     /** Replaces every sound by the children of a bank tree. */
     virtual void loadWaveTable(const juce::ValueTree& bank);
-
-    int getLoadedBankIndex() const noexcept { return loadedBankIndex.load(); }
 
     //==========================================================================
     // Table index.

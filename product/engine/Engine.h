@@ -64,9 +64,6 @@ public:
         sample, however much silence the host processed first. */
     void prepare(double sampleRate, int maximumBlockSize = 0);
 
-    /** True from a prepare until the input first sounds. */
-    bool isResting() const noexcept { return resting; }
-
     /** Reserves the work arrays for blocks of up to maximumBlockSize samples
         and leaves every other state as it is. */
     void reserveBlockSize(int maximumBlockSize);
@@ -118,12 +115,9 @@ public:
     static void roomMixGains(double m, double& unroomed, double& wet) noexcept;
 
     // Smoothed mix and gain values, for inspection.
-    double getInputGain() const noexcept { return inputGain.value; }
     double getOutputGain() const noexcept { return outputGain.value; }
     double getBowMix() const noexcept { return bowMix.value; }
     double getViolinMix() const noexcept { return violinMix.value; }
-    double getDryMix() const noexcept { return dryMix.value; }
-    double getRoomMix() const noexcept { return roomMix.value; }
 
 private:
     double setting(int index) const noexcept { return settings[index].load(std::memory_order_relaxed); }

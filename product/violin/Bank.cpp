@@ -91,8 +91,6 @@ public:
     {
     }
 
-    bool isValid() const noexcept { return true; }
-
     std::size_t read(void* destination, std::size_t numBytes) noexcept
     {
         const std::size_t n = numBytes < size - position ? numBytes : size - position;

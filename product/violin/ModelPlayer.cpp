@@ -3,9 +3,9 @@
 #include "product/dsp/DelayLine.h"
 #include "product/dsp/FastMath.h"
 #include "product/dsp/Goertzel.h"
-#include "product/violin/MelodyOnTop.h"
 #include "product/violin/NoteIntervals.h"
-#include "product/violin/RingingPull.h"
+#include "product/violin/ringing/RingingPull.h"
+#include "product/violin/tops/MelodyOnTop.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,44 +2,44 @@
 
 #include "product/dsp/OnePole.h"
 #include "product/dsp/OnsetDetector.h"
-#include "product/violin/AgreedRise.h"
 #include "product/violin/Bank.h"
 #include "product/violin/BankLoader.h"
-#include "product/violin/CheckedRaise.h"
-#include "product/violin/DoubleOctaveRise.h"
-#include "product/violin/EarlyRun.h"
-#include "product/violin/GuardRelease.h"
-#include "product/violin/HeldTop.h"
-#include "product/violin/LongSelfRead.h"
-#include "product/violin/LowOctaveStart.h"
-#include "product/violin/LowerNoteTakesOver.h"
-#include "product/violin/NamedRun.h"
-#include "product/violin/NeighbourPeriodRun.h"
-#include "product/violin/NeighbourRise.h"
 #include "product/violin/NewPartials.h"
 #include "product/violin/NoteIntervals.h"
-#include "product/violin/OctaveAboveAlone.h"
-#include "product/violin/OwnOctaveHeld.h"
-#include "product/violin/PeriodGoneBelow.h"
-#include "product/violin/PickRun.h"
-#include "product/violin/PickedOverRelease.h"
-#include "product/violin/PickedUnder.h"
 #include "product/violin/PitchDetector.h"
-#include "product/violin/PlainStart.h"
-#include "product/violin/ReadBeforeRise.h"
-#include "product/violin/ReleaseRise.h"
-#include "product/violin/RingingPull.h"
-#include "product/violin/RingingRepick.h"
-#include "product/violin/RiseOverLowStart.h"
 #include "product/violin/RisePeriod.h"
-#include "product/violin/RisingRun.h"
-#include "product/violin/RunGaps.h"
-#include "product/violin/RunOverPick.h"
-#include "product/violin/SingleNoteRun.h"
-#include "product/violin/StartReview.h"
-#include "product/violin/SteadyTop.h"
-#include "product/violin/ThirdPeriodBefore.h"
-#include "product/violin/TopOverBass.h"
+#include "product/violin/legato/GuardRelease.h"
+#include "product/violin/legato/NeighbourPeriodRun.h"
+#include "product/violin/legato/PeriodGoneBelow.h"
+#include "product/violin/octave/CheckedRaise.h"
+#include "product/violin/octave/LowOctaveStart.h"
+#include "product/violin/octave/LowerNoteTakesOver.h"
+#include "product/violin/octave/OctaveAboveAlone.h"
+#include "product/violin/octave/OwnOctaveHeld.h"
+#include "product/violin/octave/RiseOverLowStart.h"
+#include "product/violin/octave/ThirdPeriodBefore.h"
+#include "product/violin/picks/EarlyRun.h"
+#include "product/violin/picks/NamedRun.h"
+#include "product/violin/picks/PickRun.h"
+#include "product/violin/picks/PlainStart.h"
+#include "product/violin/picks/ReadBeforeRise.h"
+#include "product/violin/picks/RingingRepick.h"
+#include "product/violin/picks/RisingRun.h"
+#include "product/violin/picks/RunGaps.h"
+#include "product/violin/picks/RunOverPick.h"
+#include "product/violin/picks/SingleNoteRun.h"
+#include "product/violin/picks/StartReview.h"
+#include "product/violin/releases/ReleaseRise.h"
+#include "product/violin/ringing/LongSelfRead.h"
+#include "product/violin/ringing/PickedUnder.h"
+#include "product/violin/ringing/RingingPull.h"
+#include "product/violin/tops/AgreedRise.h"
+#include "product/violin/tops/DoubleOctaveRise.h"
+#include "product/violin/tops/HeldTop.h"
+#include "product/violin/tops/NeighbourRise.h"
+#include "product/violin/tops/PickedOverRelease.h"
+#include "product/violin/tops/SteadyTop.h"
+#include "product/violin/tops/TopOverBass.h"
 
 #include <array>
 #include <cstdint>
@@ -313,6 +313,10 @@ public:
     /** True when the octave check's window since the pick tells apart the
         partials of note, which are that note's frequency apart. */
     bool resolvesPartials(double note) const noexcept;
+    /** True when the newest octaveCheckSize samples of the wide ring hold at
+        note's fundamental at least ownPartialRatio of the energy at its
+        second partial: a string sounds at it. */
+    bool ownFundamentalHeard(double note) noexcept;
 
     /** For a re-pick of the sounding note p: true when the energy that came
         with the pick lies on p's even harmonics only and outweighs p's own
@@ -535,6 +539,19 @@ private:
         the Hann window, into the window after the onset. */
     void fillNewestWindow(int n) noexcept;
 
+    /** Starts the note a pick waits for on the estimate p (confidence c):
+        its octave checked, its guards set for the estimates after it.
+        startUnderRinging: a run of close estimates started it; recentRun:
+        the newest samples read it alone; heldUnder: the estimate the strings
+        ringing under a start far over it read (-1 for none); agreedLately:
+        the firm agreed reading of this estimate or the one before. */
+    void startPickedNote(double p, double c, bool startUnderRinging, bool recentRun, double heldUnder,
+                         double agreedLately) noexcept;
+    /** Follows the held note on the estimate p (confidence c): moves it
+        where the estimates settle away from it, the legato change among
+        them, or follows the bend. */
+    void followHeldNote(double p, double c) noexcept;
+
     /** A legato change to a played note, the tracked frequency gliding to
         the estimate p (or, for the correction of a wrong note, set to it). */
     void changeNote(int note, double p, bool correction) noexcept;
@@ -635,6 +652,11 @@ private:
     /** True when both readings of what rose clearly name m, a note an
         octave or more below the sounding one, since the pick. */
     bool risenBelowSounding(double m) const noexcept;
+    /** True when n, where a reading of what rose would move the note,
+        lies on a harmonic of the note this pick started, right after the
+        pick, while the detector's estimate and the rise's period read the
+        note started (see StartHarmonic): the note keeps its octave. */
+    bool onHarmonicOfStart(double n) const noexcept;
     /** Moves to the melody note top read over the estimate p and returns
         it; a top taken over the strings of a strum (the lower of p and the
         note played) while its pick waits answers that pick and holds

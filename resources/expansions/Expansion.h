@@ -180,8 +180,6 @@ public:
         when the expansion has no text pool. */
     PoolItemRef<SharedFileReference<juce::String>> loadAdditionalData(const juce::String& relativePath);
 
-    juce::AudioFormatManager& getAudioFormatManager() noexcept { return formatManager; }
-
     //==========================================================================
     // Use count.
 
@@ -190,8 +188,6 @@ public:
 
     /** Never goes below 0; returns the new count. */
     int decrementInUseCount() noexcept;
-
-    bool hasData() const noexcept { return data != nullptr; }
 
 protected:
     juce::File root;

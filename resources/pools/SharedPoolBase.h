@@ -99,12 +99,6 @@ public:
     /** Replaces the reader of file entries (the default decodes the payload only). */
     void setFileLoader(FileLoader newLoader);
 
-    /** The formats of the audio-file pool; empty for the other kinds. */
-    juce::AudioFormatManager& getAudioFormatManager() { return *formatManager; }
-
-    /** The sub-directory kind of this pool. */
-    FileHandlerBase::SubDirectory getPoolKind() const noexcept { return poolKind; }
-
     /** The size measure of an entry's payload in bytes (sample maps: child count, text: characters). */
     static std::uint64_t getSizeMeasure(const DataType& data);
 

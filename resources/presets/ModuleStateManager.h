@@ -65,7 +65,6 @@ public:
         const juce::String& getId() const noexcept { return id; }
         Processor* getModule() const;
         const juce::NamedValueSet& getRemovedProperties() const noexcept { return removedProperties; }
-        const juce::Array<juce::ValueTree>& getRemovedChildElements() const noexcept { return removedChildElements; }
 
     private:
         juce::String id;

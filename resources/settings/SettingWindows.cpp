@@ -277,7 +277,7 @@ void SettingWindows::createEditorForSetting(juce::ValueTree settingTree, juce::A
     {
         const auto path = value.toString();
         const auto file = Platform::getAbsoluteFile(path);
-        const auto mode = key == juce::Identifier("ExternalEditorPath") ? 2 : 1;
+        const auto mode = RunaSettings::Data::isFileSetting(key) ? 2 : 1;
         editor = new FileNameValuePropertyComponent(name, file, mode, value);
     }
     else if (key == juce::Identifier("MidiInput"))

@@ -212,7 +212,6 @@ public:
     int getContentHeight() const noexcept { return height; }
     juce::Colour getColour() const noexcept { return colour; }
     const juce::String& getName() const noexcept { return name; }
-    const juce::String& getContentTooltip() const noexcept { return tooltip; }
     bool usesHighResolutionForPanels() const noexcept { return useHighResolution; }
     const juce::var& getValuePopupData() const noexcept { return valuePopupData; }
     void setValuePopupData(const juce::var& v) { valuePopupData = v; }

@@ -192,9 +192,6 @@ public:
     class AudioRenderer;
     class PreviewHandler;
 
-    /** The offline render started last; null before the first. */
-    AudioRenderer* getAudioRenderer() const noexcept { return audioRenderer.get(); }
-
     void renderAudio(const juce::var& eventList, const juce::var& finishCallback);
     void playBuffer(const juce::var& bufferData, const juce::var& callback, double fileSampleRate);
 

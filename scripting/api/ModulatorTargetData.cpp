@@ -313,18 +313,6 @@ float ModMatrixModulatorTarget::getSlotIntensity(Processor* slot) const
     return m->getDisplayIntensity() * (isAddModulator(slot) ? 0.01f : 1.0f);
 }
 
-juce::StringArray ModMatrixModulatorTarget::getSlotIds(int family) const
-{
-    juce::StringArray ids;
-
-    if (juce::isPositiveAndBelow(family, static_cast<int>(NumFamilies)))
-        for (const auto& s : slots[family])
-            if (auto* slot = s.get())
-                ids.add(slot->getId());
-
-    return ids;
-}
-
 float ModMatrixModulatorTarget::getDisplayValue() const
 {
     auto* chain = getTargetChain();

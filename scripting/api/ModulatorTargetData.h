@@ -55,9 +55,6 @@ public:
         additive partner). */
     float getSlotIntensity(Processor* slot) const;
 
-    /** The ids of a family's slot modulators, in slot order. */
-    juce::StringArray getSlotIds(int family) const;
-
     /** The value function: the UI constant modulator follows the knob, or
         a frequency target's filter frequency. */
     void applyBaseValue();

@@ -28,7 +28,6 @@ public:
     bool wrappedObjectDeleted() const override { return !wrappedObjectExists(); }
 
     ModulatorSampler* getSampler() const;
-    const SoundList& getScriptSelection() const noexcept { return selection; }
 
     // groups
     void enableRoundRobin(bool shouldUseRoundRobin);

@@ -57,7 +57,6 @@ public:
     juce::var getProperty(const juce::Identifier& id) const;
 
     void setTimeOut(int ms) noexcept { timeOut.store(ms); }
-    int getTimeOut() const noexcept { return timeOut.load(); }
     void setForwardStatusToLoadingThread(bool shouldForward) noexcept { forwardStatus.store(shouldForward); }
 
     const juce::String& getThreadName() const noexcept { return threadName; }

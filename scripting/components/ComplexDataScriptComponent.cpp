@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "modules/data/ProcessorWithDynamicExternalData.h"
+#include "modules/doc/ProcessorHelpers.h"
 #include "resources/pools/PooledAudioFileDataProvider.h"
 #include "scripting/api/ScriptAudioFile.h"
 #include "scripting/api/ScriptSliderPackData.h"
@@ -17,23 +18,6 @@ namespace runa
 namespace complex_data_component_cpp
 {
 
-ComplexDataUIBase* createDataObject(kolt::ExternalData::DataType t)
-{
-    using DataType = kolt::ExternalData::DataType;
-
-    switch (t)
-    {
-    case DataType::Table:
-        return new SampleLookupTable();
-    case DataType::SliderPack:
-        return new SliderPackData();
-    case DataType::AudioFile:
-        return new MultiChannelAudioBuffer();
-    default:
-        return nullptr;
-    }
-}
-
 juce::var registerAtParent(ApiClass* o, juce::var index)
 {
     return static_cast<ScriptingApi::Content::ComplexDataScriptComponent*>(o)->registerAtParent(
@@ -45,7 +29,7 @@ juce::var registerAtParent(ApiClass* o, juce::var index)
 ScriptingApi::Content::ComplexDataScriptComponent::ComplexDataScriptComponent(ProcessorWithScriptingContent* p,
                                                                               Content* c, const juce::Identifier& n,
                                                                               DataType type)
-    : ScriptComponent(p, c, n), dataType(type), ownedObject(complex_data_component_cpp::createDataObject(type))
+    : ScriptComponent(p, c, n), dataType(type), ownedObject(createComplexDataObject(static_cast<int>(type)))
 {
     if (auto* mc = p != nullptr ? p->getMainController() : nullptr; mc != nullptr && ownedObject != nullptr)
     {
@@ -199,6 +183,17 @@ void ScriptingApi::Content::ComplexDataScriptComponent::setPropertyChecked(const
 
     if (id == getIdFor(processorId) || id == getIndexPropertyId())
         refreshDataObject();
+}
+
+juce::StringArray
+ScriptingApi::Content::ComplexDataScriptComponent::getPropertyOptions(const juce::Identifier& id) const
+{
+    if (id != getIdFor(processorId))
+        return ScriptComponent::getPropertyOptions(id);
+
+    auto* p = getProcessor();
+    auto* owner = p != nullptr ? p->findParentProcessor(true) : nullptr;
+    return owner != nullptr ? ProcessorHelpers::getIdsOfModulesWithData(owner, dataType) : juce::StringArray();
 }
 
 juce::ValueTree ScriptingApi::Content::ComplexDataScriptComponent::exportAsValueTree() const

@@ -54,6 +54,11 @@ public:
     void onComplexDataEvent(ComplexDataUIUpdaterBase::EventType, juce::var) override {}
 
     void setPropertyChecked(const juce::Identifier& id, const juce::var& newValue, bool notify) override;
+
+    /** For processorId the modules below the owning sound generator that hold
+        data of the component's type; the other properties as any component. */
+    juce::StringArray getPropertyOptions(const juce::Identifier& id) const override;
+
     juce::ValueTree exportAsValueTree() const override;
     void restoreFromValueTree(const juce::ValueTree& v) override;
 

@@ -1,4 +1,5 @@
 #include "scripting/components/ScriptAudioWaveform.h"
+#include "modules/core/ProcessorIterator.h"
 #include "modules/sampler/ModulatorSampler.h"
 
 #include "scripting/api/ScriptFile.h"
@@ -115,6 +116,22 @@ MultiChannelAudioBuffer* ScriptingApi::Content::ScriptAudioWaveform::getBuffer()
 ModulatorSampler* ScriptingApi::Content::ScriptAudioWaveform::getConnectedSampler() const
 {
     return dynamic_cast<ModulatorSampler*>(getConnectedProcessor());
+}
+
+juce::StringArray ScriptingApi::Content::ScriptAudioWaveform::getPropertyOptions(const juce::Identifier& id) const
+{
+    auto options = ComplexDataScriptComponent::getPropertyOptions(id);
+
+    if (id == getIdFor(processorId))
+        if (auto* owner = getProcessor() != nullptr ? getProcessor()->findParentProcessor(true) : nullptr)
+        {
+            ProcessorIterator<ModulatorSampler> it(owner);
+
+            while (auto* s = it.getNextProcessor())
+                options.add(s->getId());
+        }
+
+    return options;
 }
 
 int ScriptingApi::Content::ScriptAudioWaveform::getRangeStart() const

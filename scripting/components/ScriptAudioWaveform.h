@@ -52,6 +52,10 @@ public:
 
     juce::Identifier getIndexPropertyId() const override { return getIdFor(sampleIndex); }
 
+    /** For processorId the modules with audio files, then the samplers below
+        the owning sound generator. */
+    juce::StringArray getPropertyOptions(const juce::Identifier& id) const override;
+
     ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
 
 protected:

@@ -276,10 +276,8 @@ public:
     juce::Array<MouseListenerEntry> getMouseListeners() const;
 
     int getRepaintRequests() const noexcept { return repaintRequests.load(); }
-    std::pair<bool, int> getLastFade() const noexcept { return lastFade; }
 
     bool setZLevel(const juce::String& levelName);
-    int getZLevel() const noexcept { return zLevel; }
     void addZLevelListener(ZLevelListener* l);
     void removeZLevelListener(ZLevelListener* l);
 
@@ -361,9 +359,6 @@ public:
 
     ScriptComponent* getLinkedComponent() const { return linkTarget.get(); }
 
-    /** Lets the content decide where a `changed` call runs. */
-    bool isPendingControlCallback() const noexcept { return callbackSender.isPending(); }
-
 protected:
     /** Adds `isPluginParameter`; types change the list in their override. */
     virtual void applyTypeDeactivations();
@@ -387,7 +382,6 @@ private:
         AsyncControlCallbackSender(ScriptComponent& c, UpdateDispatcher* d) : Listener(d), component(c) {}
         void handleAsyncUpdate() override { deliver(); }
         void deliver();
-        bool isPending() const noexcept { return pendingCall.load(); }
         void cancel()
         {
             cancelPendingUpdate();

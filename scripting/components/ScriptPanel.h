@@ -216,7 +216,6 @@ public:
     }
     bool hasTimerCallback() const { return timerFunction != nullptr && !timerFunction->getFunction().isVoid(); }
     bool hasMouseCallback() const { return mouseCallback != nullptr && !mouseCallback->getFunction().isVoid(); }
-    bool hasLoadingCallback() const { return loadingCallback != nullptr && !loadingCallback->getFunction().isVoid(); }
 
     /** Repaints when a repaint was skipped while the panel was suspended. */
     void repaintIfMissed();

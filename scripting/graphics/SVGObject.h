@@ -26,7 +26,6 @@ public:
 
     /** Message thread only. */
     bool hasDrawable() const noexcept { return drawable != nullptr; }
-    juce::Rectangle<float> getFittedBounds() const noexcept { return fittedBounds; }
 
     /** The drawable of an SVG document through CheckedSvgReader, or null
         for text that is not a readable one. */

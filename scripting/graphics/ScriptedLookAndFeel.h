@@ -76,7 +76,6 @@ public:
     /** The sheets parsed from the last style-sheet code. */
     const simple_css::StyleSheet::Collection& getStyleSheets() const noexcept { return css; }
     const juce::String& getLastError() const noexcept { return lastError; }
-    bool isGlobalLookAndFeel() const noexcept { return isGlobal; }
     int getNumCachedGraphics() const noexcept { return graphicsCache.size(); }
 
     /** The draw function names offered for completion. */

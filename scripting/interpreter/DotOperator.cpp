@@ -399,7 +399,7 @@ ReleasingVar RootObject::ArraySubscript::readFrom(const juce::var& v, const Eval
 
     if (auto* b = VarGraph::asBuffer(v))
     {
-        const int i = static_cast<int>(index->evaluate(scope));
+        const int i = VarKind::toInt(index->evaluate(scope));
         return static_cast<double>(b->loadSample(i));
     }
 
@@ -504,7 +504,7 @@ void RootObject::ArraySubscript::storeInto(const juce::var& v, const EvaluationS
 
     if (auto* b = VarGraph::asBuffer(v))
     {
-        const int i = static_cast<int>(index->evaluate(scope));
+        const int i = VarKind::toInt(index->evaluate(scope));
         b->storeSample(i, juce::VariantBuffer::sanitise(static_cast<float>(static_cast<double>(newValue))));
         return;
     }

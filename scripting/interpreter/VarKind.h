@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace runa
@@ -207,11 +208,25 @@ public:
         return static_cast<bool>(v);
     }
 
-    /** The value as an int, as var converts it. */
+    /** The value as an int, as var converts it; a number no int holds (an
+        infinity, NaN, 1e20) gives the lowest int, as the processor's own
+        conversion does, without the undefined cast. */
     static int toInt(const juce::var& v) noexcept
     {
         juce::int64 i = 0;
-        return getInteger(v, i) ? static_cast<int>(i) : static_cast<int>(v);
+
+        if (getInteger(v, i))
+            return static_cast<int>(i);
+
+        if (v.isDouble())
+        {
+            const auto d = static_cast<double>(v);
+            const bool fits = d > static_cast<double>(std::numeric_limits<int>::min()) - 1.0 &&
+                              d < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
+            return fits ? static_cast<int>(d) : std::numeric_limits<int>::min();
+        }
+
+        return static_cast<int>(v);
     }
 
 private:

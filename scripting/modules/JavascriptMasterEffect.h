@@ -82,9 +82,6 @@ public:
     int getNumChannelEntries() const noexcept { return numEntries; }
     int getChannelForEntry(int entry) const noexcept;
 
-    /** The "channels" array passed to processBlock. */
-    const juce::var& getChannelsVar() const noexcept { return channelsVar; }
-
 private:
     void rebuildChannelList();
     void runProcessBlock();

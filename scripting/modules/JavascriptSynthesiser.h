@@ -55,7 +55,6 @@ public:
         void resetVoice() override;
 
         void setStartPending() noexcept { startPending = true; }
-        bool isStartPending() const noexcept { return startPending; }
 
     private:
         JavascriptSynthesiser* synth;

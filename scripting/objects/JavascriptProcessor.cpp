@@ -13,6 +13,7 @@
 #include "modules/dsp/VariantBuffer.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/settings/RunaSettings.h"
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
@@ -54,15 +55,6 @@ juce::File getScriptsFolder(MainController* mc)
         return {};
 
     return mc->getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::Scripts);
-}
-
-juce::File getGlobalScriptFolder(MainController* mc)
-{
-    if (mc == nullptr)
-        return {};
-
-    const auto path = mc->getGlobalSetting("GlobalScriptPath").toString();
-    return juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
 }
 
 } // namespace js_processor_cpp
@@ -580,7 +572,8 @@ juce::String JavascriptProcessor::expandIncludes(const juce::String& text, juce:
 
     auto* mc = p != nullptr ? p->getScriptMainController() : nullptr;
     const auto scriptsFolder = getScriptsFolder(mc);
-    const auto globalFolder = getGlobalScriptFolder(mc);
+    const auto globalFolder =
+        RunaSettings::Data::getGlobalScriptFolder(dynamic_cast<Processor*>(const_cast<JavascriptProcessor*>(p)));
 
     const auto source = text.toStdString();
     juce::StringArray statements, replacements;
@@ -639,7 +632,8 @@ JavascriptProcessor::collapseIncludes(juce::String& text, const juce::File& fold
     juce::String out;
     bool found = false;
 
-    const auto globalFolder = getGlobalScriptFolder(p != nullptr ? p->getScriptMainController() : nullptr);
+    const auto globalFolder =
+        RunaSettings::Data::getGlobalScriptFolder(dynamic_cast<Processor*>(const_cast<JavascriptProcessor*>(p)));
 
     for (int i = 0; i < lines.size(); ++i)
     {
@@ -979,6 +973,7 @@ void JavascriptProcessor::watchIncludedFiles(const SnippetResult& r)
         if (record->f == juce::File())
             entry->setResourceType(ExternalScriptFile::EmbeddedInSnippet);
 
+        entry->setCompileError(record->r.getErrorMessage());
         addWatchedFile(entry);
         setWatchedFileResult(f, record->r);
     }

@@ -194,9 +194,6 @@ public:
     /** Every script processor of the tree, root first when it is one. */
     static juce::Array<juce::WeakReference<JavascriptProcessor>> collectScriptProcessors(Processor* root);
 
-    /** Whether the next compile keeps the values a state restore gave. */
-    void setContentRestoredFromState(bool restored) noexcept { contentRestoredFromState = restored; }
-
     //==========================================================================
     // Interface models per device type.
 

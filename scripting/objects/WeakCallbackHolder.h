@@ -95,7 +95,6 @@ public:
     bool matches(const juce::var& f) const;
 
     void setHighPriority(bool shouldBeHighPriority) noexcept { highPriority = shouldBeHighPriority; }
-    bool isHighPriority() const noexcept { return highPriority; }
 
     /** Keeps the function alive as long as the holder, unless it refuses. */
     void retainFunction();
@@ -151,9 +150,6 @@ public:
     juce::var getFunction() const;
 
     CallableObject* getCallableObject() const noexcept { return callable.get(); }
-
-    /** Its number of expected arguments. */
-    int getNumExpectedArgs() const noexcept { return numExpectedArgs; }
 
 private:
     void copyCallState(const WeakCallbackHolder& other);

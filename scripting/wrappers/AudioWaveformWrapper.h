@@ -71,7 +71,6 @@ public:
     MultiChannelAudioBufferDisplay* getDisplay() const;
     SamplerSoundWaveform* getSamplerWaveform() const;
     AudioDisplayComponent* getAudioDisplay() const;
-    SamplerListener* getSamplerListener() const noexcept { return samplerListener.get(); }
 
 private:
     void updateColours();

@@ -37,7 +37,6 @@ public:
     const juce::String& getTargetId() const noexcept { return targetId; }
     ScriptComponent* getTarget() const noexcept { return target; }
     juce::Component* getPlaceholder() const noexcept { return placeholder.get(); }
-    bool canStart() const noexcept { return graphics.isObject(); }
 
     /** The offset given to the drag container, when there is one. */
     static std::optional<juce::Point<int>> readOffset(const juce::var& description);

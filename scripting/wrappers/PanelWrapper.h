@@ -45,7 +45,6 @@ public:
     BorderPanel* getBorderPanel() const { return dynamic_cast<BorderPanel*>(getComponent()); }
     ScriptPanel* getPanel() const { return dynamic_cast<ScriptPanel*>(getScriptComponent()); }
     int getNumChildWrappers() const noexcept { return childWrappers.size(); }
-    PanelWrapper* getChildWrapper(int i) const { return childWrappers[i]; }
 
 private:
     void build();

@@ -56,7 +56,6 @@ public:
         void closePopup();
 
         ScriptingApi::Content::ScriptPanel* getPopupPanel() const noexcept { return popupPanel.get(); }
-        juce::Component* getPopupWidget() const noexcept { return popupWidget.getComponent(); }
 
         /** Hides the overlay once its popup widget is gone. */
         void checkPopupWidget();

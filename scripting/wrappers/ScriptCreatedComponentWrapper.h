@@ -181,8 +181,6 @@ public:
     ValuePopup* getValuePopup() const noexcept { return currentPopup.get(); }
 
     juce::LookAndFeel* getLocalLookAndFeel() const noexcept { return localLookAndFeel.get(); }
-    int getNumMouseCallbacks() const noexcept { return mouseCallbacks.size(); }
-    AdditionalMouseCallback* getMouseCallback(int i) const { return mouseCallbacks[i]; }
     bool hasFocus() const noexcept { return focused; }
 
     //==========================================================================

@@ -110,6 +110,28 @@ TEST(ExpressionParserTest, DeepNestingIsRefusedNotRecursedInto)
     EXPECT_FLOAT_EQ(ExpressionParser::evaluate(fine + "3px", {true, {}, 16.0f}), 3.0f);
 }
 
+// a token is taken whole: grown a character at a time, a token of 16 MB
+// would copy terabytes and the test would not end
+TEST(ExpressionParserTest, LongTokensAreReadInOnePass)
+{
+    const auto longWord = juce::String::repeatedString("x", 16000000);
+    EXPECT_FLOAT_EQ(ExpressionParser::evaluate("calc(" + longWord + " + 3px)", {true, {}, 16.0f}),
+                    ExpressionParser::evaluate("calc(x + 3px)", {true, {}, 16.0f}));
+
+    const juce::String text = "c" + longWord + "(1px)";
+    auto p = text.getCharPointer();
+
+    try
+    {
+        ExpressionParser::parse(p, p.findTerminatingNull());
+        ADD_FAILURE();
+    }
+    catch (juce::Result& r)
+    {
+        EXPECT_EQ(r.getErrorMessage(), "Unknown expression type c" + longWord);
+    }
+}
+
 TEST(ExpressionParserTest, CodeTextRefersToTheParent)
 {
     const ExpressionParser::CodeContext c{true, "parent", 16.0f};

@@ -153,6 +153,24 @@ TEST(TransformParserTest, ListsOfDifferentLengthsBlendFromTheNeutralValue)
     EXPECT_FLOAT_EQ(from.interpolate(to, 0.0f).values[1], 20.0f);
 }
 
+// the toolkit places each stop by a walk over the ones before it: a value of
+// a million stops is cut at maxStops instead of taking minutes
+TEST(TransformParserTest, AGradientKeepsItsFirstStopsUpToTheBound)
+{
+    const juce::Rectangle<float> area{0.0f, 0.0f, 10.0f, 10.0f};
+
+    const auto listed = GradientParser::parse(area, juce::String::repeatedString("red, blue, ", 500000) + "red");
+    ASSERT_EQ(listed.getNumColours(), GradientParser::maxStops);
+    EXPECT_EQ(listed.getColour(0), juce::Colours::red);
+    EXPECT_EQ(listed.getColour(1), juce::Colours::blue);
+
+    const auto positioned = GradientParser::parse(area, "red" + juce::String::repeatedString(" 50", 1000000));
+    EXPECT_EQ(positioned.getNumColours(), GradientParser::maxStops);
+
+    const auto few = GradientParser::parse(area, "to right, red, blue 50%, green");
+    EXPECT_EQ(few.getNumColours(), 3);
+}
+
 } // namespace
 } // namespace runa::simple_css
 

@@ -13,15 +13,18 @@
 namespace
 {
 
+// The target is all the sandbox holds, with no link below it.
 void checkTree(const juce::File& sandbox, const juce::File& target)
 {
-    for (const auto& e : juce::RangedDirectoryIterator(sandbox, true, "*", juce::File::findFilesAndDirectories,
-                                                       juce::File::FollowSymlinks::no))
-    {
-        const auto f = e.getFile();
-        FUZZ_CHECK(!f.isSymbolicLink());
-        FUZZ_CHECK(f == target || f.isAChildOf(target));
-    }
+    fuzzfolder::walkBelow(sandbox, false,
+                          [&](const char* name, bool isLink)
+                          {
+                              FUZZ_CHECK(!isLink);
+                              juce::ignoreUnused(name);
+                          });
+
+    for (const auto& f : sandbox.findChildFiles(juce::File::findFilesAndDirectories, false))
+        FUZZ_CHECK(f == target);
 }
 
 } // namespace
@@ -44,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const bool skipFirstFolder : {false, true})
     {
-        target.deleteRecursively();
+        fuzzfolder::emptyFolder(target);
         target.createDirectory();
 
         auto* o = new juce::DynamicObject();

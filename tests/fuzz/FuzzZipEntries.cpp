@@ -17,16 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static const auto root = fuzzfolder::makeProcessFolder("runa-fuzz-zip-entries-");
     const auto target = root.getChildFile("target");
-    target.deleteRecursively();
+    fuzzfolder::emptyFolder(target);
     target.createDirectory();
 
     juce::ZipFile zip(new juce::MemoryInputStream(data, size, false), true);
+    const auto below = target.getFullPathName() + "/";
 
     for (int i = 0; i < juce::jmin(64, zip.getNumEntries()); ++i)
     {
         const auto* entry = zip.getEntry(i);
         const auto dest = SF::getZipEntryTarget(target, entry->filename, entry->isSymbolicLink);
-        FUZZ_CHECK(dest == juce::File() || dest.isAChildOf(target));
+        FUZZ_CHECK(dest == juce::File() || dest.getFullPathName().startsWith(below));
 
         if (entry->uncompressedSize <= (1 << 20))
             SF::unpackZipEntry(zip, i, target, (i & 1) != 0);

@@ -53,8 +53,6 @@ public:
             {
             }
 
-            bool isLeftEdge() const noexcept { return leftEdge; }
-
             void paint(juce::Graphics& g) override;
 
         private:
@@ -141,7 +139,6 @@ public:
 
     void setCurrentArea(SampleArea* a) noexcept { currentArea = a; }
     void setInterfaceMode(int mode) noexcept { interfaceMode = mode; }
-    int getInterfaceMode() const noexcept { return interfaceMode; }
     float getHoverSample() const noexcept { return hoverSample; }
     double getPlaybackPosition() const noexcept { return playbackPosition; }
 
@@ -154,8 +151,6 @@ public:
     /** Puts every area but the one to skip on its range; area 0 sets the preview's enabled range. */
     void refreshSampleAreaBounds(SampleArea* areaToSkip = nullptr);
     void sendAreaChangeMessage();
-
-    juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
 
     void resized() override;
     void mouseMove(const juce::MouseEvent& e) override;

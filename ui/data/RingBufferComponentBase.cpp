@@ -150,32 +150,6 @@ juce::Path RingBufferComponentBase::createPathFromSamples(const float* data, int
     return p;
 }
 
-void RingBufferComponentBase::drawPropertyPath(juce::Graphics& g, int readLength)
-{
-    auto* c = dynamic_cast<juce::Component*>(this);
-
-    if (rb == nullptr || c == nullptr)
-        return;
-
-    if (auto po = rb->getPropertyObject())
-    {
-        juce::Path p;
-
-        {
-            const juce::ScopedLock sl(rb->getReadBufferLock());
-            p = po->createPath({0, readLength}, {-1.0f, 1.0f}, c->getLocalBounds().toFloat(), 0.0);
-        }
-
-        getRingBufferLookAndFeel().drawAnalyserPath(g, *this, p);
-    }
-}
-
-void RingBufferComponentBase::fillDots(juce::Graphics& g, const juce::RectangleList<float>& dots, juce::Colour c)
-{
-    g.setColour(c);
-    g.fillRectList(dots);
-}
-
 //==============================================================================
 juce::Path OscilloscopeBase::createGrid(juce::Rectangle<float> b)
 {

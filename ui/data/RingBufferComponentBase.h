@@ -68,11 +68,6 @@ public:
         minima backwards. Empty for no samples. */
     static juce::Path createPathFromSamples(const float* data, int numSamples, float width);
 
-    /** The property object's path of the first readLength samples over -1..1, through the look-and-feel. */
-    void drawPropertyPath(juce::Graphics& g, int readLength);
-
-    static void fillDots(juce::Graphics& g, const juce::RectangleList<float>& dots, juce::Colour c);
-
 protected:
     /** Sets the owned look-and-feel on the component part; call from the
         concrete constructor, where that part exists. */

@@ -121,7 +121,6 @@ public:
 
     const RenderOptions& getRenderOptions() const noexcept { return renderOptions; }
     float getWaveformAlpha() const noexcept { return waveformAlpha; }
-    float getSpectrumAlpha() const noexcept { return spectrumAlpha.load(); }
 
     Spectrum2D::Parameters::Ptr getParameters() const override { return spectrumParameters; }
     double getTotalLength() const noexcept { return lengthInSeconds; }

@@ -123,7 +123,6 @@ public:
         floats, so the buffer object handed out never changes; 0 or less
         returns to an owned buffer holding the current values. */
     void setUsePreallocatedLength(int length);
-    int getPreallocatedLength() const noexcept { return preallocatedLength; }
 
     juce::String toBase64() const;
 

@@ -212,7 +212,6 @@ public:
     void setCurveLineWidth(float w);
     float getCurveLineWidth() const noexcept { return lineThickness; }
     void setLabelFont(const juce::Font& f) { labelFont = f; }
-    const juce::Font& getLabelFont() const noexcept { return labelFont; }
 
     /** The x positions (0..1) clicks and drags snap to; a value that is not
         an array changes nothing. */

@@ -24,7 +24,6 @@ public:
 
     Expansion* getExpansion() const noexcept { return expansion.get(); }
     const juce::String& getStatus() const noexcept { return status; }
-    juce::TextButton& getEncodeButton() noexcept { return encodeButton; }
 
     void buttonClicked(juce::Button* b) override;
     void paint(juce::Graphics& g) override;

@@ -208,7 +208,6 @@ public:
     TableEditor& getCurveEditor() noexcept { return curveEditor; }
     Plotter* getPlotter() const noexcept { return plotter.get(); }
     Notifier& getNotifier() noexcept { return notifier; }
-    LookAndFeel& getPanelLookAndFeel() noexcept { return laf; }
 
     /** The text of the upper title row. */
     juce::String getStatusText() const;

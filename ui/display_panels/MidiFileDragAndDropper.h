@@ -49,7 +49,6 @@ public:
 
     juce::String getText() const;
     bool isHovered() const noexcept { return hover; }
-    bool isDraggingOut() const noexcept { return externalDrag; }
     RunaMidiSequence::Ptr getCurrentSequence() const { return currentSequence; }
 
     /** The current track alone as a MIDI file in the temporary folder, a

@@ -37,11 +37,6 @@ juce::Font getTitleFont()
     return typeface != nullptr ? juce::Font(typeface).withHeight(14.0f) : juce::Font(14.0f, juce::Font::bold);
 }
 
-bool isContainerType(const juce::Identifier& id)
-{
-    return id == HorizontalTile::getPanelId() || id == VerticalTile::getPanelId() || id == juce::Identifier("Tabs");
-}
-
 } // namespace floatingtile_detail
 
 //==============================================================================
@@ -354,19 +349,6 @@ FloatingTile* FloatingTile::getRootFloatingTile()
 const FloatingTile* FloatingTile::getRootFloatingTile() const
 {
     return const_cast<FloatingTile*>(this)->getRootFloatingTile();
-}
-
-juce::StringArray FloatingTile::getRegisteredPanelTypes()
-{
-    FloatingTileContent::Factory f;
-    f.registerAllPanelTypes();
-
-    juce::StringArray result;
-
-    for (const auto& id : f.getIdList())
-        result.add(id.toString());
-
-    return result;
 }
 
 juce::Rectangle<int> FloatingTile::getContentBounds() const

@@ -175,9 +175,6 @@ public:
 
     FloatingTileContent::Factory& getPanelFactory() noexcept { return panelFactory; }
 
-    /** The registered type ids of a tile, in registration order. */
-    static juce::StringArray getRegisteredPanelTypes();
-
     /** Empty when folded, below the title bar when it shows, else the whole tile. */
     juce::Rectangle<int> getContentBounds() const;
 
@@ -223,7 +220,6 @@ public:
     void setLayoutModeEnabled(bool shouldBeEnabled);
     bool canDoLayoutMode() const;
     void setSwapSource(bool active, FloatingTile* source);
-    FloatingTile* getSwapSource() const { return swapSource.getComponent(); }
     void swapWith(FloatingTile* other);
     void swapContainerType(const juce::Identifier& containerTypeId);
 
@@ -299,9 +295,6 @@ public:
     /** The icon of the panel (a container's first child's). */
     juce::Path getIcon() const;
 
-    int getTitleLeft() const noexcept { return titleLeft; }
-    int getTitleRight() const noexcept { return titleRight; }
-    bool isMouseOverCloseButton() const noexcept { return mouseOverCloseButton; }
     void setMouseOverCloseButton(bool isOver);
 
     bool getSettingsFlag() const noexcept { return settingsFlag; }

@@ -205,11 +205,6 @@ void FloatingTileContainer::setSwapSource(bool enabled, FloatingTile* source)
         c->setSwapSource(enabled, swapSource.get());
 }
 
-FloatingTile* FloatingTileContainer::getSwapSource() const
-{
-    return swapSource.get();
-}
-
 //==============================================================================
 
 void createGridLayout(FloatingTile* tile)

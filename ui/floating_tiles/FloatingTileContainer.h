@@ -64,7 +64,6 @@ public:
 
     void notifySiblingChange();
     void setSwapSource(bool enabled, FloatingTile* source);
-    FloatingTile* getSwapSource() const;
 
     bool isDynamic() const noexcept { return dynamic; }
     void setDynamic(bool shouldBeDynamic) noexcept { dynamic = shouldBeDynamic; }

@@ -203,8 +203,6 @@ public:
     float getFontSize() const noexcept { return fontSize; }
     const juce::var& getStyleData() const noexcept { return styleData; }
 
-    ColourHolder& getColourHolder() noexcept { return colourHolder; }
-
     /** Only for a tile that takes the panel over from another tile. */
     void setParentShell(FloatingTile* newParent);
 

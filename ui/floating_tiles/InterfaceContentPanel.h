@@ -36,7 +36,6 @@ public:
     ~InterfaceContentPanel() override;
 
     static juce::Identifier getPanelId() { return "InterfacePanel"; }
-    static juce::String getPanelTypeName() { return getPanelId().toString(); }
     juce::Identifier getTypeId() const override { return getPanelId(); }
 
     /** Shows the front interface's content unless it shows already; false without an interface. */

@@ -60,7 +60,6 @@ public:
     bool wantsTitleBar() const override { return false; }
 
     juce::Component* getKeyboard() override { return keyboardComponent; }
-    KeyboardBase* getKeyboardBase() const noexcept { return keyboard; }
     bool showsMpeKeyboard() const;
 
     int getMpeStartChannel() const noexcept { return mpeStart; }

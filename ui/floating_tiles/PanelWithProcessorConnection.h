@@ -106,7 +106,6 @@ public:
 
     juce::ComboBox& getModuleSelector() noexcept { return moduleSelector; }
     IndexComboBox& getIndexSelector() noexcept { return indexSelector; }
-    RunaShapeButton& getWorkspaceSwitch() noexcept { return workspaceSwitch; }
 
     /** The "FollowWorkspace" setting. */
     bool getWorkspaceSwitchState() const { return workspaceSwitch.getToggleState(); }

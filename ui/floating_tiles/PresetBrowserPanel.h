@@ -54,7 +54,6 @@ public:
     void resized() override;
 
     const PresetBrowser::Options& getOptions() const noexcept { return options; }
-    PresetBrowser* getBrowser() const noexcept { return browser.get(); }
 
 private:
     std::unique_ptr<juce::LookAndFeel> laf;

@@ -30,7 +30,6 @@ public:
 
     void setTopComponent(juce::Component* c);
     juce::Component* getContent() const { return viewport.getViewedComponent(); }
-    juce::Component* getTopComponent() const noexcept { return topComponent.get(); }
 
     RunaShapeButton& getMaximiseButton() noexcept { return maximiseButton; }
     juce::ResizableEdgeComponent& getResizer() noexcept { return resizer; }

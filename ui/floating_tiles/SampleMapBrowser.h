@@ -85,12 +85,10 @@ public:
 
     void resized() override;
 
-    const juce::ValueTree& getColumnData() const noexcept { return columnData; }
     int getNumColumns() const noexcept { return columns.size(); }
     Column* getColumn(int index) const { return columns[index]; }
 
     void setSampleList(const juce::Array<juce::var>& list) { sampleList = list; }
-    const juce::String& getSamplerId() const noexcept { return samplerId; }
 
 private:
     friend class ColumnListBoxModel;

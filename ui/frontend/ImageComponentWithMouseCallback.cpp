@@ -1,5 +1,7 @@
 #include "ui/frontend/ImageComponentWithMouseCallback.h"
 
+#include "ui/laf/StyleSheetPanelPainter.h"
+
 namespace runa
 {
 
@@ -45,6 +47,10 @@ void ImageComponentWithMouseCallback::paint(juce::Graphics& g)
 {
     if (!image.isValid() || getWidth() <= 0 || getHeight() <= 0)
         return;
+
+    if (auto* styled = dynamic_cast<StyleSheetPanelPainter*>(&getLookAndFeel()))
+        if (styled->drawImageWithCSS(g, *this, image))
+            return;
 
     const int stripHeight = static_cast<int>(static_cast<double>(image.getWidth()) *
                                              (static_cast<double>(getHeight()) / static_cast<double>(getWidth())));

@@ -28,7 +28,8 @@ public:
     double getScale() const noexcept { return scale; }
 
     /** The strip: the image's full width, as tall as the component's shape
-        asks for at that width. */
+        asks for at that width; under a style-sheet look with an "img" sheet
+        for the component, the image as the sheet draws it instead. */
     void paint(juce::Graphics& g) override;
 
 private:

@@ -149,9 +149,7 @@ public:
     int getShownMacroIndex() const noexcept { return shownMacroIndex; }
 
     void setUseUndoManager(bool shouldUse) noexcept { useUndoManager = shouldUse; }
-    bool isUsingUndoManager() const noexcept { return useUndoManager; }
     void setControlEnabled(bool shouldBeEnabled) noexcept { controlEnabled = shouldBeEnabled; }
-    bool isControlEnabled() const noexcept { return controlEnabled; }
     void setCanBeMidiLearned(bool shouldBe) noexcept { canBeMidiLearned = shouldBe; }
     bool canBeMidiLearnedByUser() const noexcept { return canBeMidiLearned; }
 

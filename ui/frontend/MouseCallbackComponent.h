@@ -104,7 +104,6 @@ public:
                          bool isStretchingBottom, bool isStretchingRight) override;
 
         void setDraggingArea(juce::Rectangle<int> area) noexcept { draggingArea = area; }
-        juce::Rectangle<int> getDraggingArea() const noexcept { return draggingArea; }
 
         /** Appends without a duplicate check. */
         void addListener(Listener* l);

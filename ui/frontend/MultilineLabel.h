@@ -13,7 +13,6 @@ public:
     explicit MultilineLabel(const juce::String& name);
 
     void setMultiline(bool shouldBeMultiline) noexcept { multiline = shouldBeMultiline; }
-    bool isMultiline() const noexcept { return multiline; }
 
     void setPasswordMode(bool shouldHideText);
     bool isPasswordMode() const noexcept { return passwordMode; }

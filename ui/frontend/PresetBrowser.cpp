@@ -808,43 +808,6 @@ void PresetBrowser::buttonClicked(juce::Button* b)
     }
 }
 
-juce::var PresetBrowser::getAdditionalMouseProperties(const juce::MouseEvent& e) const
-{
-    auto* obj = new juce::DynamicObject();
-    juce::var result(obj);
-
-    if (e.eventComponent == &favoriteButton)
-    {
-        obj->setProperty("target", "favoriteButton");
-        obj->setProperty("buttonState", favoriteButton.getToggleState());
-        return result;
-    }
-
-    if (e.eventComponent == &saveButton)
-    {
-        obj->setProperty("target", "saveButton");
-        return result;
-    }
-
-    for (auto* c : {bankColumn.get(), categoryColumn.get(), presetColumn.get()})
-    {
-        auto& list = c->getListBox();
-
-        if (e.eventComponent != nullptr && (e.eventComponent == &list || list.isParentOf(e.eventComponent)))
-        {
-            const auto p = e.getEventRelativeTo(&list).getPosition();
-            const auto row = list.getRowContainingPosition(p.x, p.y);
-            obj->setProperty("target", "listItem");
-            obj->setProperty("rowIndex", row);
-            obj->setProperty("columnIndex", c->getColumnIndex());
-            obj->setProperty("file", c->getModel().getFileForIndex(row).getFullPathName());
-            return result;
-        }
-    }
-
-    return {};
-}
-
 //==============================================================================
 void PresetBrowser::applyOptions(const Options& o)
 {

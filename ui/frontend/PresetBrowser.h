@@ -71,7 +71,6 @@ public:
 
         void push(const DialogAction& a);
         DialogAction getCurrentAction() const;
-        int getNumPending() const { return int(actions.size()); }
 
         void refreshDialog();
         juce::String titleText() const;
@@ -144,9 +143,6 @@ public:
     void labelTextChanged(juce::Label* l) override;
     void buttonClicked(juce::Button* b) override;
 
-    /** What a script panel's mouse callback gets for an event on a part of the browser. */
-    juce::var getAdditionalMouseProperties(const juce::MouseEvent& e) const;
-
     void paint(juce::Graphics& g) override;
     void resized() override;
     void lookAndFeelChanged() override;
@@ -162,7 +158,6 @@ public:
     PresetFavorites& getFavorites() noexcept { return favorites; }
     const juce::File& getRootFile() const noexcept { return rootFile; }
     const juce::Array<juce::File>& getAllPresets() const noexcept { return allPresets; }
-    int getCurrentPresetIndex() const noexcept { return currentPresetIndex; }
     bool isFilterActive() const noexcept { return filterActive; }
     bool shouldShowFavoriteIcon() const noexcept { return showFavoriteIcon; }
     bool shouldShowFullPathFavorites() const noexcept { return fullPathFavorites; }

@@ -119,7 +119,6 @@ public:
     juce::String getEmptyText() const;
 
     int getColumnIndex() const noexcept { return columnIndex; }
-    juce::Rectangle<int> getListArea() const noexcept { return listArea; }
 
     void refreshLook() override;
     void resized() override;

@@ -54,9 +54,4 @@ void TouchAndHoldComponent::setDragDistance(float newDistance) noexcept
     updateTimer->dragDistance = newDistance;
 }
 
-bool TouchAndHoldComponent::isTouchTimerRunning() const
-{
-    return updateTimer->isTimerRunning();
-}
-
 } // namespace runa

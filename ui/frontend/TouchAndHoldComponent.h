@@ -33,8 +33,6 @@ public:
     /** The distance from the drag start; a new touch does not reset it. */
     void setDragDistance(float newDistance) noexcept;
 
-    bool isTouchTimerRunning() const;
-
 private:
     class UpdateTimer;
 

@@ -34,8 +34,6 @@ public:
     /** The size of one physical pixel in component units. */
     float getPixelSize() const noexcept { return pixelSize; }
 
-    juce::Graphics& getGraphics() noexcept { return g; }
-
 private:
     juce::Graphics& g;
     juce::Component& component;

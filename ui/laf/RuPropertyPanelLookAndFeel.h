@@ -13,7 +13,6 @@ public:
     ~RuPropertyPanelLookAndFeel() override;
 
     void setLabelWidth(int newLabelWidth) noexcept { labelWidth = newLabelWidth; }
-    int getLabelWidth() const noexcept { return labelWidth; }
 
     /** Replaces the combo-box, text-button, label and popup-menu fonts with one font. */
     void setFontForAll(const juce::Font& newFont);

@@ -101,8 +101,6 @@ public:
         /** The first body a creator gives; null when none answers. */
         std::unique_ptr<ComponentWithPreferredSize> createBody(const juce::var& v) const;
 
-        int getNumCreators() const noexcept { return static_cast<int>(creators.size()); }
-
     private:
         juce::Component* component;
         BodyFactory* parent;

@@ -37,7 +37,6 @@ public:
     juce::CodeEditorComponent::ColourScheme getDefaultColourScheme() override;
 
     void setEnableScopedStatements(bool shouldBeEnabled) noexcept { scopedStatementsEnabled = shouldBeEnabled; }
-    bool areScopedStatementsEnabled() const noexcept { return scopedStatementsEnabled; }
 
     /** Whether the whole text is one of the script keywords (case-sensitive). */
     static bool isReservedKeyword(const juce::String& text);

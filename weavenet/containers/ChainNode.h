@@ -105,7 +105,6 @@ public:
     int getNumSteps() const noexcept { return numSteps; }
     int getStepsLeft() const noexcept { return stepsLeft; }
     float getCurrentGain() const noexcept { return currentGain; }
-    bool isRampBypassed() const noexcept { return rampBypassed; }
 
 private:
     void applyPendingChanges();

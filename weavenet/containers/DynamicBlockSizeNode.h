@@ -58,9 +58,6 @@ public:
     void setBlockSize(double v);
     int getRequestedBlockSize() const noexcept { return blocks.getBlockSize(); }
 
-    /** The lock a size change takes (tests hold it to see a block skipped). */
-    runa::ReadWriteSpinLock& getBlockSizeLock() noexcept { return blocks.lock; }
-
 private:
     int appliedBlockSize = 64;
     PrepareSpecs storedSpecs;

@@ -40,8 +40,6 @@ public:
     void setRepitchFactor(double v) { resampler.setFactor(v); }
     void setInterpolation(double v) { resampler.setInterpolation(v); }
 
-    double getRepitchFactor() const noexcept { return resampler.getFactor(); }
-
 private:
     wrap::resampler<DynamicSerialProcessor> resampler;
 };

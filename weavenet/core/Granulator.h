@@ -98,7 +98,6 @@ struct granulator : public data::base
                externalData.numChannels != 0 && externalData.data != nullptr;
     }
 
-    int getNumHeldNotes() const noexcept { return numHeld; }
     int getNumActiveGrains() const noexcept;
 
     std::array<GrainState, NumGrains> grains;

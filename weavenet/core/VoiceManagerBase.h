@@ -65,7 +65,6 @@ struct voice_manager_base : public mothernode
         juce::String getText() const;
 
         int getNumActiveVoices() const noexcept { return numActiveVoices; }
-        bool hasVoiceResetter() const noexcept { return resetterPresent; }
         juce::Button& getPanicButton() noexcept;
 
     private:

@@ -39,8 +39,6 @@ public:
 
     void deInitOpaqueNode(OpaqueNode* n) override;
 
-    ProjectDll* getLibrary() const noexcept { return projectDll.get(); }
-
 private:
     bool isLoaded() const noexcept { return projectDll != nullptr && projectDll->isLoaded(); }
 

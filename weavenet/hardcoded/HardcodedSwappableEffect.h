@@ -184,8 +184,6 @@ public:
     PolyHandler& getPolyHandler() noexcept { return polyHandler; }
     kolt::Types::DllBoundaryTempoSyncer& getTempoSyncer() noexcept { return tempoSyncer; }
 
-    weavenet::dll::FactoryBase* getFactory() const noexcept { return factory.get(); }
-
 protected:
     /** Reads "Network", the parameter values and the data children; keeps a
         copy of the tree. */
@@ -225,7 +223,6 @@ protected:
 
     /** The channel indexes; read them under the read lock. */
     int getNumRoutedChannels() const noexcept { return numChannels.load(std::memory_order_relaxed); }
-    int getRoutedChannel(int i) const noexcept { return channelIndexes[(size_t)i].load(std::memory_order_relaxed); }
 
     /** The most channels a node gets. */
     static constexpr int MaxChannels = 16;

@@ -284,7 +284,6 @@ public:
     Holder* getNetworkHolder() const;
 
     void setParentNetwork(DspNetwork* p) { parentNetwork = p; }
-    DspNetwork* getParentNetwork() const { return parentNetwork.get(); }
 
     kolt::ExternalDataHolder* getExternalDataHolder() const noexcept { return externalDataHolder; }
 

@@ -25,8 +25,6 @@ public:
 
     void comboBoxChanged(juce::ComboBox*) override;
 
-    NodePropertyT<juce::String>& getModeProperty() noexcept { return mode; }
-
 private:
     bool initialised = false;
     juce::UndoManager* undoManager = nullptr;

@@ -307,12 +307,6 @@ int clone_holder::getNumCloneTargets() const
     return perCloneTargets.size();
 }
 
-dynamic_base::Ptr clone_holder::getCloneTarget(int index) const
-{
-    runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
-    return perCloneTargets[index];
-}
-
 double clone_holder::getCloneValue(int index) const
 {
     return juce::isPositiveAndBelow(index, MaxClones) ? perCloneValues[static_cast<size_t>(index)].load() : 0.0;

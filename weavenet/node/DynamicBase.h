@@ -137,7 +137,6 @@ public:
     void rebuildPerCloneTargets();
 
     int getNumCloneTargets() const;
-    dynamic_base::Ptr getCloneTarget(int index) const;
 
     /** Clone i's last value; 0 when none was stored. */
     double getCloneValue(int index) const;

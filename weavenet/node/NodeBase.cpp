@@ -98,31 +98,6 @@ struct ScopedFlag
 
 } // namespace node_base_cpp
 
-juce::var getDefaultPropertyValue(const juce::Identifier& id)
-{
-    using namespace PropertyIds;
-
-    if (id == Comment || id == Expression)
-        return juce::String();
-    if (id == NodeColour)
-        return 0;
-    if (id == Folded || id == Inverted || id == Automated || id == SuspendOnSilence || id == AllowCompilation ||
-        id == AllowPolyphonic)
-        return false;
-    if (id == SkewFactor)
-        return 1.0;
-    if (id == StepSize)
-        return 0.0;
-    if (id == EmbeddedData)
-        return -1;
-    if (id == HasTail)
-        return true;
-    if (id == CompileChannelAmount)
-        return 2;
-
-    return juce::var::undefined();
-}
-
 juce::int64 parseIntFromVar(const juce::var& v)
 {
     // A colour is 32 bits of ARGB: wider values keep their low 32 bits.

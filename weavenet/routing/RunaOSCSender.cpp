@@ -72,11 +72,6 @@ bool RunaOSCSender::sendNow(const juce::OSCMessage& m)
     return send(m);
 }
 
-bool RunaOSCSender::hasPendingValues() const noexcept
-{
-    return readPosition.load() != writePosition.load();
-}
-
 // bounded multi-producer queue: each cell's sequence tells whose turn it is
 bool RunaOSCSender::push(OSCCableTarget* t, float v) noexcept
 {

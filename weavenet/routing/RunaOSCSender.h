@@ -49,9 +49,6 @@ public:
     /** Sends at once, in order with the queued values. */
     bool sendNow(const juce::OSCMessage& m);
 
-    /** Queued values not sent yet. */
-    bool hasPendingValues() const noexcept;
-
     const juce::String domain;
 
 private:

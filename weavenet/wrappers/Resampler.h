@@ -123,8 +123,6 @@ struct resampler
         resetInterpolators();
     }
 
-    double getFactor() const noexcept { return factor; }
-
     void resetInterpolators() noexcept
     {
         for (auto& i : interpolators)

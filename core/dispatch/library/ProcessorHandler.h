@@ -77,8 +77,6 @@ public:
 
         void slotChanged(const EventData& e) override;
 
-        std::uint8_t getSlotFilter() const noexcept { return slotFilter; }
-
     private:
         Function f;
         const std::uint8_t slotFilter;

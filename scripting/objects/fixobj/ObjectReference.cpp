@@ -51,14 +51,6 @@ ObjectReference::MemberReference::MemberReference(MemoryLayoutItem::Ptr i, std::
             children.add(new MemberReference(item, data, c));
 }
 
-void ObjectReference::MemberReference::setData(std::uint8_t* newData)
-{
-    data = newData;
-
-    for (auto* c : children)
-        c->setData(newData);
-}
-
 std::uint8_t* ObjectReference::MemberReference::getAddress() const noexcept
 {
     if (data == nullptr)

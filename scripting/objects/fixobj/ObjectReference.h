@@ -42,8 +42,6 @@ public:
         /** Indexes past the children touch nothing. */
         void assignByIndex(int index, const juce::var& value) override;
 
-        void setData(std::uint8_t* newData);
-
     private:
         MemoryLayoutItem::Ptr item;
         juce::ReferenceCountedArray<MemberReference> children;
@@ -101,7 +99,6 @@ public:
     juce::String toJSON(bool allOnOneLine) const;
 
     std::uint8_t* getData() const noexcept { return data; }
-    std::int64_t getRecordSize() const noexcept { return recordSize; }
     LayoutBase* getOwner() const noexcept { return owner.get(); }
 
     /** The record a value holds, or null. */

@@ -3,6 +3,10 @@
 #include "frontend/CustomAutomationData.h"
 #include "frontend/MacroControlBroadcaster.h"
 #include "modules/midi/Transposer.h"
+#include "modules/modulators/ArrayModulator.h"
+#include "modules/modulators/VelocityModulator.h"
+#include "modules/sampler/ModulatorSampler.h"
+#include "modules/synth/AudioLooper.h"
 #include "scripting/components/ScriptButton.h"
 #include "scripting/components/ScriptComboBox.h"
 #include "scripting/components/ScriptComponent.h"
@@ -797,6 +801,33 @@ TEST_F(ContentTest, ComponentTypesOfferTheirProperties)
     EXPECT_EQ(image->getPropertyOptions("blendMode").size(), 25);
     image->setPropertyChecked("blendMode", "Multiply", true);
     EXPECT_EQ(dynamic_cast<ScriptingApi::Content::ScriptImage*>(image)->getBlendModeIndex(), 3);
+}
+
+TEST_F(ContentTest, DataComponentsOfferTheModulesHoldingTheirData)
+{
+    auto& chain = mc.getChain();
+    chain.getGainChain()->getHandler()->add(new VelocityModulator(&mc, "Vel", 256, Modulation::GainMode), nullptr);
+    chain.getGainChain()->getHandler()->add(new ArrayModulator(&mc, "Arr", 256, Modulation::GainMode), nullptr);
+    chain.getHandler()->add(new AudioLooper(&mc, "Loop", 4), nullptr);
+    chain.getHandler()->add(new ModulatorSampler(&mc, "Sampler", 4), nullptr);
+
+    compileOk("Content.addTable('T', 0, 0); Content.addSliderPack('S', 0, 0); Content.addAudioWaveform('W', 0, 0);"
+              "Content.addKnob('K', 0, 0);");
+
+    const std::pair<const char*, juce::StringArray> cases[] = {
+        // a sampler holds tables of its own
+        {"T", {"Vel", "Sampler"}},
+        {"S", {"Arr"}},
+        // the modules with audio files, then the samplers
+        {"W", {"Loop", "Sampler"}},
+    };
+
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(component(name)->getPropertyOptions("processorId").joinIntoString("|"), expected.joinIntoString("|"))
+            << name;
+
+    const auto knob = component("K")->getPropertyOptions("processorId");
+    EXPECT_TRUE(knob.contains("Arr") && knob.contains("GlobalCable")) << "other components offer every module";
 }
 
 TEST_F(ContentTest, AFloatingTileOffersTheFrontendPanelTypes)

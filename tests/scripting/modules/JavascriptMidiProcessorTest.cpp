@@ -3,8 +3,11 @@
 #include "frontend/MacroControlBroadcaster.h"
 #include "modules/doc/ProcessorHelpers.h"
 #include "modules/midi/Transposer.h"
+#include "resources/settings/GlobalSettingManager.h"
+#include "resources/settings/RunaSettings.h"
 #include "scripting/api/Content.h"
 #include "scripting/api/Synth.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 
 #include <atomic>
@@ -276,6 +279,22 @@ TEST_F(ControlRoutingTest, OnTheMessageThreadTheCallbackRunsOnTheScriptThreadOnc
 //==============================================================================
 using CompileTest = test::ScriptModuleTest;
 
+/** The embedded scripts store with one entry per (file name, content). */
+juce::ValueTree makeExternalScripts(std::initializer_list<std::pair<const char*, const char*>> files)
+{
+    juce::ValueTree scripts("ExternalScripts");
+
+    for (const auto& [name, content] : files)
+    {
+        juce::ValueTree s("Script");
+        s.setProperty("FileName", name, nullptr);
+        s.setProperty("Content", content, nullptr);
+        scripts.addChild(s, -1, nullptr);
+    }
+
+    return scripts;
+}
+
 TEST_F(CompileTest, ErrorsNameTheirSnippetAndValuesSurviveRecompiles)
 {
     auto r = compile("const var K = Content.addKnob('K', 0, 0);", {{2, "function onNoteOff() { var x = ; }"}});
@@ -419,19 +438,9 @@ TEST_F(CompileTest, JoinAndSplitOfTheStoredScript)
 
 TEST_F(CompileTest, IncludesExpandFromTheEmbeddedScriptsAndCollapseBack)
 {
-    juce::ValueTree scripts("ExternalScripts");
-
-    auto add = [&](const char* name, const char* content)
-    {
-        juce::ValueTree s("Script");
-        s.setProperty("FileName", name, nullptr);
-        s.setProperty("Content", content, nullptr);
-        scripts.addChild(s, -1, nullptr);
-    };
-
-    add("quarnorvel/Wire.js", "include(\"quarnorvel/Inner.js\");\nvar wire = 1;");
-    add("quarnorvel/Inner.js", "var inner = 2;");
-    mc.setExternalScriptData(scripts);
+    mc.setExternalScriptData(
+        makeExternalScripts({{"quarnorvel/Wire.js", "include(\"quarnorvel/Inner.js\");\nvar wire = 1;"},
+                             {"quarnorvel/Inner.js", "var inner = 2;"}}));
 
     auto count = [](const juce::String& text, const juce::String& part)
     {
@@ -468,6 +477,63 @@ TEST_F(CompileTest, IncludesExpandFromTheEmbeddedScriptsAndCollapseBack)
     EXPECT_TRUE(collapsed.contains("include(\"quarnorvel/Wire.js\");")) << collapsed;
     EXPECT_TRUE(collapsed.contains("var after = 3;"));
     EXPECT_FALSE(collapsed.contains("//{BEGIN}"));
+}
+
+TEST_F(CompileTest, EachIncludedFileKeepsTheErrorItsCompileReported)
+{
+    mc.setExternalScriptData(
+        makeExternalScripts({{"quarnorvel/Good.js", "var good = 1;"}, {"quarnorvel/Bad.js", "var bad = ;"}}));
+
+    auto errorOf = [&](const juce::String& name) -> juce::String
+    {
+        for (int i = 0; i < processor->getNumWatchedFiles(); ++i)
+            if (auto f = processor->getWatchedFile(i); f->getFile().getFileName() == name)
+                return f->getCompileError();
+
+        return "not watched";
+    };
+
+    EXPECT_FALSE(compile("include(\"quarnorvel/Good.js\");\ninclude(\"quarnorvel/Bad.js\");").r.wasOk());
+    runMessageLoop(50);
+    EXPECT_EQ(errorOf("Good.js"), "");
+    EXPECT_NE(errorOf("Bad.js"), "");
+    EXPECT_NE(errorOf("Bad.js"), "not watched");
+
+    mc.setExternalScriptData(
+        makeExternalScripts({{"quarnorvel/Good.js", "var good = 1;"}, {"quarnorvel/Bad.js", "var bad = 2;"}}));
+    EXPECT_TRUE(compile("include(\"quarnorvel/Good.js\");\ninclude(\"quarnorvel/Bad.js\");").r.wasOk());
+    runMessageLoop(50);
+    EXPECT_EQ(errorOf("Bad.js"), "") << "a good compile clears the error";
+}
+
+TEST(GlobalScriptFolder, IncludesResolveFromTheFolderTheSettingsAccept)
+{
+    struct SettingsController : public GlobalSettingManager, public test::MasterChainController
+    {
+    };
+
+    SettingsController mc;
+    mc.initialiseSettingsData(&mc);
+    auto* p = new JavascriptMidiProcessor(&mc, "Script");
+    mc.getChain().getMidiProcessorChain()->getHandler()->add(p, nullptr);
+
+    const auto folder = test::uniqueTempFolder("global_scripts");
+    folder.createDirectory();
+    folder.getChildFile("Global.js").replaceWithText("var fromGlobal = 7;");
+
+    // the settings window keeps the text as typed and checks it trimmed
+    const auto typed = " " + folder.getFullPathName() + " ";
+    ASSERT_TRUE(RunaSettings::Data::validateInput("GlobalScriptPath", typed).wasOk());
+
+    juce::ValueTree scripting("ScriptingSettings"), key("GlobalScriptPath");
+    key.setProperty("value", typed, nullptr);
+    scripting.appendChild(key, nullptr);
+    mc.getSettingsObject()->data.appendChild(scripting, nullptr);
+
+    juce::Array<juce::File> included;
+    const auto text = JavascriptProcessor::expandIncludes("include(\"{GLOBAL_SCRIPT_FOLDER}Global.js\");", included, p);
+    EXPECT_TRUE(text.contains("var fromGlobal = 7;")) << text;
+    folder.deleteRecursively();
 }
 
 TEST_F(CompileTest, ScriptAndInterfaceModelsRoundTripThroughTheState)

@@ -453,6 +453,43 @@ TEST_F(DataWrapperTest, AnImageShowsItsPooledPictureBlendedAndFaded)
     EXPECT_DOUBLE_EQ(ic->getScale(), 0.1);
 }
 
+TEST_F(DataWrapperTest, AnImageUnderAStyleSheetIsDrawnByItsImgSheet)
+{
+    struct SheetCase
+    {
+        const char* sheet;
+        juce::Colour margin, centre;
+    };
+
+    const juce::Colour blue(0xFF3060C0);
+    const SheetCase cases[] = {
+        {"img { margin: 15px; }", juce::Colours::white, blue},
+        {"img { margin: 15px; opacity: 0.0; }", juce::Colours::white, juce::Colours::white},
+        // no sheet for the image: drawn as without a style sheet
+        {"label { color: red; }", blue, blue},
+    };
+
+    const auto file = writeImage("blue.png", blue, 40, 40);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sheet);
+        compileUi(juce::String("const var laf = Content.createLocalLookAndFeel(); laf.setInlineStyleSheet('") +
+                  c.sheet +
+                  "');"
+                  "const var I = Content.addImage('I', 0, 0); I.set('width', 40); I.set('height', 40);"
+                  "I.setImageFile('" +
+                  file.getFullPathName() + "', true); I.setLocalLookAndFeel(laf);");
+        open();
+        auto* w = wrapperOf<W::ImageWrapper>("I");
+        ASSERT_NE(w, nullptr);
+
+        const auto img = paintOver(*w->getImageComponent(), juce::Colours::white);
+        EXPECT_EQ(img.getPixelAt(5, 5), c.margin);
+        EXPECT_EQ(img.getPixelAt(20, 20), c.centre);
+    }
+}
+
 TEST_F(DataWrapperTest, AnImageWithoutAPictureShowsThePlaceholderAtItsSize)
 {
     compileUi("const var I = Content.addImage('I', 0, 0); const var J = Content.addImage('J', 0, 0);"

@@ -109,9 +109,6 @@ struct WebKitMessage
 
         bool isBroken() const noexcept { return broken; }
 
-        /** Bytes held that are not yet a whole message. */
-        std::size_t getPendingSize() const noexcept { return buffer.size() - start; }
-
     private:
         static std::optional<WebKitMessage> parse(const char* p, std::uint32_t length)
         {

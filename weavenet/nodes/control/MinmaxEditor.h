@@ -38,7 +38,6 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    juce::ComboBox& getRangeSelector() noexcept { return rangeSelector; }
     const juce::Path& getFullPath() const noexcept { return fullPath; }
     const juce::Path& getValuePath() const noexcept { return valuePath; }
 

@@ -61,7 +61,6 @@ struct bipolar
 {
     static constexpr const char* id = "bipolar";
     static constexpr bool isNormalisedModulation = true;
-    static juce::StringArray getUnscaledParameters() { return {}; }
 
     template <int P>
     void set(double v) noexcept
@@ -101,7 +100,6 @@ struct blend
 {
     static constexpr const char* id = "blend";
     static constexpr bool isNormalisedModulation = false;
-    static juce::StringArray getUnscaledParameters() { return {}; }
 
     template <int P>
     void set(double v) noexcept
@@ -210,7 +208,6 @@ struct intensity
 {
     static constexpr const char* id = "intensity";
     static constexpr bool isNormalisedModulation = true;
-    static juce::StringArray getUnscaledParameters() { return {}; }
 
     template <int P>
     void set(double v) noexcept
@@ -240,7 +237,6 @@ struct logic_op
 {
     static constexpr const char* id = "logic_op";
     static constexpr bool isNormalisedModulation = true;
-    static juce::StringArray getUnscaledParameters() { return {}; }
 
     enum Input
     {
@@ -394,7 +390,6 @@ struct pma : public pma_base
 {
     static constexpr const char* id = "pma";
     static constexpr bool isNormalisedModulation = true;
-    static juce::StringArray getUnscaledParameters() { return {}; }
 
     double getValue() noexcept
     {

@@ -34,8 +34,6 @@ public:
         /** The output levels of i / 100 for i = 0..99, each within 0..1. */
         static void computeCurve(const updown_comp& settings, float* levels);
 
-        const juce::Path& getGrid() const noexcept { return grid; }
-
         void paint(juce::Graphics& g) override;
 
     private:
@@ -54,7 +52,6 @@ public:
 
     float getShownValue() const noexcept { return shownValue; }
     updown_comp* getNode() const;
-    viz& getViz() noexcept { return view; }
 
 private:
     juce::WeakReference<runa::SimpleRingBuffer::WriterBase> node;
