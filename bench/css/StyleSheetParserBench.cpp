@@ -171,15 +171,9 @@ BENCHMARK(parseLongValue)
     ->ArgNames({"n", "word"})
     ->Unit(benchmark::kMillisecond);
 
-void parseManyRules(benchmark::State& state)
+/** Parses the text and builds its sheets, once per iteration. */
+void parseAndBuild(benchmark::State& state, const juce::String& code)
 {
-    juce::MemoryOutputStream out;
-
-    for (int i = 0; i < state.range(0); ++i)
-        out << ".c" << i << "{color:red;}";
-
-    const auto code = out.toUTF8();
-
     for (auto _ : state)
     {
         runa::simple_css::Parser p(code);
@@ -191,6 +185,18 @@ void parseManyRules(benchmark::State& state)
     }
 
     state.SetBytesProcessed(state.iterations() * code.getNumBytesAsUTF8());
+}
+
+void parseManyRules(benchmark::State& state)
+{
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < state.range(0); ++i)
+        out << ".c" << i << "{color:red;}";
+
+    const auto code = out.toUTF8();
+
+    parseAndBuild(state, code);
 }
 
 BENCHMARK(parseManyRules)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -292,17 +298,7 @@ void parseLargeSheet(benchmark::State& state)
 {
     const auto code = makeLargeSheet(static_cast<size_t>(state.range(0)), static_cast<SheetShape>(state.range(1)));
 
-    for (auto _ : state)
-    {
-        runa::simple_css::Parser p(code);
-
-        if (p.parse().failed())
-            state.SkipWithError("the sheet does not parse");
-
-        benchmark::DoNotOptimize(p.getCSSValues());
-    }
-
-    state.SetBytesProcessed(state.iterations() * code.getNumBytesAsUTF8());
+    parseAndBuild(state, code);
 }
 
 BENCHMARK(parseLargeSheet)
