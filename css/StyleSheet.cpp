@@ -1509,8 +1509,10 @@ void StyleSheet::copyPropertiesFrom(const Ptr& other, bool overwrite, const juce
                 std::adjacent_find(p.values.begin(), p.values.end(),
                                    [](const auto& a, const auto& b) { return a.first >= b.first; }) != p.values.end();
 
-            for (const auto& [mask, value] : p.values)
+            for (const auto& entry : p.values)
             {
+                const auto mask = entry.first;
+                const auto& value = entry.second; // a lambda may not take a structured binding
                 bool found = false;
 
                 auto take = [&](size_t i)
