@@ -243,7 +243,8 @@ std::pair<bool, PseudoState> ComplexSelector::getPseudoStateFor(const Selector& 
 
 juce::String ComplexSelector::toString() const
 {
-    juce::String s;
+    // gathered in one buffer: a juce::String copies itself on each append
+    juce::MemoryOutputStream s;
 
     for (const auto& p : parentSelectors)
         s << p.selector.toString();
@@ -254,7 +255,7 @@ juce::String ComplexSelector::toString() const
     for (const auto& p : thisSelectors)
         s << p.selector.toString();
 
-    return s;
+    return s.toUTF8();
 }
 
 bool ComplexSelector::operator==(const ComplexSelector& other) const

@@ -110,7 +110,7 @@ ShadowParser::ShadowParser(const juce::String& storedText, juce::Rectangle<float
 
 juce::String ShadowParser::toString() const
 {
-    juce::String s;
+    juce::MemoryOutputStream s;
 
     for (const auto& d : shadows)
     {
@@ -124,7 +124,7 @@ juce::String ShadowParser::toString() const
         s << "]|";
     }
 
-    return s;
+    return s.toString();
 }
 
 std::vector<ShadowParameters> ShadowParser::getShadowParameters(bool inset) const

@@ -9,6 +9,8 @@
 #include "frontend/GlobalTypefaces.h"
 #include "markdown/SimpleMarkdownDisplay.h"
 
+#include <unordered_map>
+
 namespace runa
 {
 namespace simple_css
@@ -295,7 +297,7 @@ juce::String printTransforms(const std::vector<TransformParser::TransformData>& 
 {
     static const auto database = KeywordDataBase::getShared();
     const auto& names = database->expressionKeywords.at("transform");
-    juce::String s;
+    juce::MemoryOutputStream s;
 
     for (const auto& d : list)
     {
@@ -315,7 +317,7 @@ juce::String printTransforms(const std::vector<TransformParser::TransformData>& 
         s << ")\n";
     }
 
-    return s;
+    return s.toString();
 }
 
 void storeIntermediateValue(const StyleSheet& sheet, Animator* animator, const juce::String& propertyName,
@@ -446,13 +448,13 @@ juce::String Property::toString() const
 
     juce::String head = "  " + name;
     const auto indent = juce::String::repeatedString(" ", head.length());
-    juce::String s;
+    juce::MemoryOutputStream s;
 
     for (size_t i = 0; i < values.size(); i++)
         s << (i == 0 ? head : indent) << "[" << getPseudoClassText(values[i].first)
           << "]: " << values[i].second.toString() << "\n";
 
-    return s;
+    return s.toUTF8();
 }
 
 StyleSheet::StyleSheet(const ComplexSelector::Ptr& selector) : keywords(KeywordDataBase::getShared())
@@ -1456,9 +1458,21 @@ void StyleSheet::copyPropertiesFrom(const Ptr& other, bool overwrite, const juce
             variables = other->variables->clone();
     }
 
+    const auto byMask = [](const auto& a, const auto& b) { return a.first < b.first; };
+
     for (size_t list = 0; list < 3; list++)
     {
         auto& own = properties[list];
+
+        // the own properties by name, and those whose values grew: the
+        // values of every sheet's property are kept in ascending order of
+        // their masks, so the others stay sorted
+        std::unordered_map<juce::String, size_t> places;
+        std::vector<size_t> grown;
+        places.reserve(own.size());
+
+        for (size_t i = 0; i < own.size(); ++i)
+            places.emplace(own[i].name, i);
 
         for (const auto& p : other->properties[list])
         {
@@ -1477,37 +1491,66 @@ void StyleSheet::copyPropertiesFrom(const Ptr& other, bool overwrite, const juce
             if (!names.isEmpty() && !names.contains(p.name))
                 continue;
 
-            auto existing = std::find_if(own.begin(), own.end(), [&p](const Property& x) { return x.name == p.name; });
+            const auto [place, isNew] = places.emplace(p.name, own.size());
 
-            if (existing == own.end())
+            if (isNew)
             {
                 own.push_back(p);
                 continue;
             }
 
-            for (const auto& [mask, value] : p.values)
+            auto& values = own[place->second].values;
+            const auto before = values.size();
+            const bool sorted = std::is_sorted(values.begin(), values.end(), byMask);
+
+            // entries added for an earlier value of p can meet a later one
+            // only when p repeats a mask
+            const bool repeats =
+                std::adjacent_find(p.values.begin(), p.values.end(),
+                                   [](const auto& a, const auto& b) { return a.first >= b.first; }) != p.values.end();
+
+            for (const auto& entry : p.values)
             {
+                const auto mask = entry.first;
+                const auto& value = entry.second; // a lambda may not take a structured binding
                 bool found = false;
 
-                for (auto& entry : existing->values)
+                auto take = [&](size_t i)
                 {
-                    if (entry.first != mask)
-                        continue;
-
                     found = true;
 
-                    if (overwrite && value.important >= entry.second.important)
-                        entry.second = value;
+                    if (overwrite && value.important >= values[i].second.important)
+                        values[i].second = value;
+                };
+
+                size_t first = 0, last = before;
+
+                if (sorted)
+                {
+                    const auto end = values.begin() + static_cast<std::ptrdiff_t>(before);
+                    const auto key = std::make_pair(mask, PropertyValue());
+                    first = static_cast<size_t>(std::lower_bound(values.begin(), end, key, byMask) - values.begin());
+                    last = static_cast<size_t>(std::upper_bound(values.begin(), end, key, byMask) - values.begin());
                 }
 
+                for (auto i = first; i < last; ++i)
+                    if (values[i].first == mask)
+                        take(i);
+
+                for (auto i = repeats ? before : values.size(); i < values.size(); ++i)
+                    if (values[i].first == mask)
+                        take(i);
+
                 if (!found)
-                    existing->values.emplace_back(mask, value);
+                    values.emplace_back(mask, value);
             }
+
+            if (values.size() > before || !sorted)
+                grown.push_back(place->second);
         }
 
-        for (auto& p : own)
-            std::stable_sort(p.values.begin(), p.values.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto i : grown)
+            std::stable_sort(own[i].values.begin(), own[i].values.end(), byMask);
     }
 }
 
@@ -1671,7 +1714,10 @@ juce::String StyleSheet::toString() const
 
     // the selectors lead once; a pseudo-element's block repeats them with its name
     const auto selectorText = names.joinIntoString(", ");
-    juce::String s = selectorText;
+
+    // gathered in one buffer: a juce::String copies itself on each append
+    juce::MemoryOutputStream s;
+    s << selectorText;
 
     for (size_t i = 0; i < 3; i++)
     {
@@ -1689,7 +1735,7 @@ juce::String StyleSheet::toString() const
         s << "}\n";
     }
 
-    return s;
+    return s.toUTF8();
 }
 
 } // namespace simple_css

@@ -4,6 +4,13 @@
 #include "css/ComponentSelectors.h"
 #include "css/Parser.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 namespace runa
 {
 namespace simple_css
@@ -21,6 +28,192 @@ Selector getElementSelector(juce::Component* c)
     return Selector(SelectorType::Element, juce::String::toHexString(static_cast<juce::pointer_sized_int>(
                                                reinterpret_cast<juce::pointer_sized_uint>(c))));
 }
+
+/** Whether one of the sheet's lists has a property named "all". */
+bool setsAll(const StyleSheet& sheet)
+{
+    for (const auto& list : sheet.properties)
+        for (const auto& p : list)
+            if (p.name == "all")
+                return true;
+
+    return false;
+}
+
+/** Merges the sheets into the result in their order, with overwrite, as one
+    copyPropertiesFrom() each, and returns them as they first came. A sheet
+    that several rules joined comes once for each of them. A value ends as
+    the last of the most important ones it was given, so, unless a sheet
+    sets "all" (which reaches the properties already there), each sheet is
+    merged once, at its last place, after its names and variables took the
+    places their first merge gives them. Sheets that set "all" are merged
+    at every place but the second of two in a row, which changes nothing. */
+std::vector<StyleSheet*> mergeInOrder(StyleSheet& result, const std::vector<StyleSheet*>& order)
+{
+    std::vector<StyleSheet*> firsts;
+    std::unordered_map<StyleSheet*, size_t> lastPlace;
+    bool anySetsAll = false;
+
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        if (const auto [place, isNew] = lastPlace.emplace(order[i], i); !isNew)
+        {
+            place->second = i;
+            continue;
+        }
+
+        firsts.push_back(order[i]);
+        anySetsAll = anySetsAll || setsAll(*order[i]);
+    }
+
+    if (anySetsAll)
+    {
+        for (size_t i = 0; i < order.size(); ++i)
+            if (i == 0 || order[i] != order[i - 1])
+                result.copyPropertiesFrom(order[i], true, {});
+
+        return firsts;
+    }
+
+    for (size_t list = 0; list < 3; ++list)
+    {
+        auto& own = result.properties[list];
+        std::unordered_set<juce::String> names;
+
+        for (const auto& p : own)
+            names.insert(p.name);
+
+        for (auto* sheet : firsts)
+        {
+            for (const auto& p : sheet->properties[list])
+            {
+                if (names.insert(p.name).second)
+                {
+                    own.emplace_back();
+                    own.back().name = p.name;
+                }
+            }
+        }
+    }
+
+    for (auto* sheet : firsts)
+    {
+        if (sheet->variables == nullptr || sheet == &result)
+            continue;
+
+        if (result.variables == nullptr)
+            result.variables = sheet->variables->clone();
+        else
+            for (const auto& nv : sheet->variables->getProperties())
+                result.variables->setProperty(nv.name, nv.value);
+    }
+
+    std::vector<StyleSheet*> lasts;
+
+    for (size_t i = 0; i < order.size(); ++i)
+        if (lastPlace[order[i]] == i)
+            lasts.push_back(order[i]);
+
+    for (auto* sheet : lasts)
+        result.copyPropertiesFrom(sheet, true, {});
+
+    return firsts;
+}
+
+/** The text of a debug line up to its first ':', trimmed, as bytes. */
+std::string lineName(const juce::String& line)
+{
+    return line.upToFirstOccurrenceOf(":", true, false).trim().toStdString();
+}
+
+/** A text that grows at its end, and which of the names known from the
+    start occur in it. A name ends with its only ':' and holds no line feed,
+    so it can only occur as the end of a run that starts after a ':' or a
+    line feed and ends at a ':'; each run is walked back once with a rolling
+    number of its ends, so the text's cost grows with its length. */
+class TextOfNames
+{
+public:
+    explicit TextOfNames(const std::vector<std::string>& names)
+    {
+        for (const auto& n : names)
+        {
+            if (n.empty() || n.back() != ':')
+                continue;
+
+            std::uint64_t number = 0;
+
+            for (auto i = n.size(); i-- > 0;)
+                number = step(number, n[i]);
+
+            auto& candidates = wanted[{n.size(), number}];
+
+            if (std::find(candidates.begin(), candidates.end(), n) == candidates.end())
+                candidates.push_back(n);
+
+            longest = std::max(longest, n.size());
+        }
+    }
+
+    void append(const juce::String& more)
+    {
+        const auto from = text.size();
+        text += more.toStdString();
+        auto runStart = from;
+
+        for (auto end = from; end < text.size(); ++end)
+        {
+            if (text[end] == '\n')
+                runStart = end + 1;
+
+            if (text[end] != ':')
+                continue;
+
+            std::uint64_t number = 0;
+
+            for (auto i = end + 1; i-- > runStart && end + 1 - i <= longest;)
+            {
+                number = step(number, text[i]);
+                const auto found = wanted.find({end + 1 - i, number});
+
+                if (found == wanted.end())
+                    continue;
+
+                for (const auto& n : found->second)
+                    if (text.compare(i, n.size(), n) == 0)
+                        seen.insert(n);
+            }
+
+            runStart = end + 1;
+        }
+    }
+
+    bool contains(const std::string& name) const { return seen.count(name) > 0; }
+
+    juce::String getText() const { return juce::String::fromUTF8(text.data(), static_cast<int>(text.size())); }
+
+private:
+    static std::uint64_t step(std::uint64_t h, char byte) noexcept
+    {
+        constexpr std::uint64_t modulus = (std::uint64_t(1) << 61) - 1;
+        const auto product = static_cast<unsigned __int128>(h) * 1000003u + static_cast<unsigned char>(byte) + 1u;
+        const auto folded = static_cast<std::uint64_t>(product & modulus) + static_cast<std::uint64_t>(product >> 61);
+        return folded >= modulus ? folded - modulus : folded;
+    }
+
+    struct KeyHash
+    {
+        size_t operator()(const std::pair<size_t, std::uint64_t>& k) const noexcept
+        {
+            return static_cast<size_t>(k.second ^ (k.first * 0x9E3779B97F4A7C15ull));
+        }
+    };
+
+    std::string text;
+    std::unordered_map<std::pair<size_t, std::uint64_t>, std::vector<std::string>, KeyHash> wanted;
+    std::unordered_set<std::string> seen;
+    size_t longest = 0;
+};
 
 juce::String ruleText(const Selector& element, const juce::String& declarations, const char* open, const char* close)
 {
@@ -221,11 +414,14 @@ StyleSheet::Ptr StyleSheet::Collection::getForComponent(juce::Component* c)
     mergeInherited(universal);
     mergeInherited(parentSheet);
 
+    std::vector<StyleSheet*> order;
+    order.reserve(matches.size());
+
     for (const auto& m : matches)
-    {
-        result->copyPropertiesFrom(m.second, true, {});
-        used.addIfNotAlreadyThere(m.second);
-    }
+        order.push_back(m.second.get());
+
+    for (auto* sheet : mergeInOrder(*result, order))
+        used.addIfNotAlreadyThere(sheet);
 
     if (inlineStyle.isNotEmpty())
     {
@@ -258,18 +454,30 @@ StyleSheet::Ptr StyleSheet::Collection::getForComponent(juce::Component* c)
 juce::String StyleSheet::Collection::createDebugTextFor(juce::Component* c, const Ptr& result, const List& used) const
 {
     // a line whose name a later sheet already wrote is shown commented out
-    juce::String inherited;
+    std::vector<juce::StringArray> texts(static_cast<size_t>(used.size()));
+    std::vector<std::string> names;
+
+    for (int i = 0; i < used.size(); ++i)
+    {
+        auto& lines = texts[static_cast<size_t>(i)];
+        lines.addLines(used[i]->toString());
+
+        for (const auto& line : lines)
+            if (line.containsChar(':'))
+                names.push_back(lineName(line));
+    }
+
+    TextOfNames inherited(names);
 
     for (int i = used.size(); --i >= 0;)
     {
-        juce::StringArray lines;
-        lines.addLines(used[i]->toString());
+        auto& lines = texts[static_cast<size_t>(i)];
 
         for (auto& line : lines)
-            if (line.containsChar(':') && inherited.contains(line.upToFirstOccurrenceOf(":", true, false).trim()))
+            if (line.containsChar(':') && inherited.contains(lineName(line)))
                 line = "/*" + line + "*/";
 
-        inherited << lines.joinIntoString("\n") << "\n";
+        inherited.append(lines.joinIntoString("\n") + "\n");
     }
 
     juce::StringArray hierarchy;
@@ -298,7 +506,7 @@ juce::String StyleSheet::Collection::createDebugTextFor(juce::Component* c, cons
     }
 
     s << "\n\n/** Component stylesheet: */\n" << result->toString();
-    s << "\n\n/** Inherited style sheets: */\n" << inherited;
+    s << "\n\n/** Inherited style sheets: */\n" << inherited.getText();
 
     // the element selectors of the cascade read as the components they stand for
     for (const auto& key : elementNames.getAllKeys())
@@ -372,8 +580,7 @@ StyleSheet::Ptr StyleSheet::Collection::getForSelector(const Selector& s, juce::
 
     Ptr result = new StyleSheet(s);
 
-    for (auto* c : candidates)
-        result->copyPropertiesFrom(c, true, {});
+    mergeInOrder(*result, std::vector<StyleSheet*>(candidates.begin(), candidates.end()));
 
     result->setAnimator(animator);
 
@@ -474,12 +681,13 @@ void StyleSheet::Collection::forEach(const std::function<void(Ptr)>& f)
 
 juce::String StyleSheet::Collection::toString() const
 {
-    juce::String s;
+    // gathered in one buffer: a juce::String copies itself on each append
+    juce::MemoryOutputStream s;
 
     for (auto* sheet : list)
         s << sheet->toString();
 
-    return s;
+    return s.toUTF8();
 }
 
 juce::String StyleSheet::Collection::getDebugLogForComponent(juce::Component* c) const

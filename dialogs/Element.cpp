@@ -4,6 +4,10 @@
 #include "core/util/XmlNestingCheck.h"
 #include "dialogs/Container.h"
 #include "dialogs/HtmlConverter.h"
+#include "scripting/interpreter/VarGraph.h"
+
+#include <string_view>
+#include <unordered_map>
 
 namespace runa::multipage
 {
@@ -39,8 +43,36 @@ const juce::Identifier enabledId("Enabled");
 
 Element::StyleObject::StyleObject(State& s, Element& e) : ApiObject(s), element(&e)
 {
-    for (const auto& [name, value] : parse(e.definition.getProperty("Style", "").toString()))
-        DynamicObject::setProperty(name, value);
+    const auto style = e.definition.getProperty("Style", "").toString();
+    auto declarations = parse(style);
+
+    // one property per name, at the place of its first declaration with the
+    // value of its last, found through a hash rather than along the set
+    std::unordered_map<std::string_view, size_t> places;
+    std::vector<size_t> kept;
+
+    for (size_t i = 0; i < declarations.size(); ++i)
+    {
+        const auto& name = declarations[i].first;
+        const auto [place, isNew] =
+            places.emplace(std::string_view(name.toRawUTF8(), name.getNumBytesAsUTF8()), kept.size());
+
+        if (isNew)
+            kept.push_back(i);
+        else
+            declarations[kept[place->second]].second = declarations[i].second;
+    }
+
+    if (kept.size() > static_cast<size_t>(MaxProperties))
+    {
+        writtenStyle = style;
+        return;
+    }
+
+    auto& properties = getProperties();
+
+    for (const auto i : kept)
+        VarGraph::append(properties, juce::Identifier(declarations[i].first), declarations[i].second);
 }
 
 Element::StyleObject::~StyleObject()
@@ -100,6 +132,10 @@ std::vector<std::pair<juce::String, juce::String>> Element::StyleObject::parse(c
 juce::String Element::StyleObject::toStyleText()
 {
     juce::MemoryOutputStream text;
+    text << writtenStyle;
+
+    if (writtenStyle.isNotEmpty() && !writtenStyle.trimEnd().endsWithChar(';'))
+        text << ";";
 
     for (const auto& nv : getProperties())
         text << nv.name.toString() << ":" << nv.value.toString() << ";";
@@ -323,8 +359,17 @@ juce::var Element::convertInnerHtml(const juce::String& markup)
 {
     const auto text = "<div>" + markup + "</div>";
 
-    if (XmlNestingCheck::isUnsafeToParse(text, HtmlConverter::MaxMarkupDepth))
+    std::vector<XmlNestingCheck::ValueWithReferences> values;
+    XmlNestingCheck::Names names;
+
+    if (XmlNestingCheck::isUnsafeToParse(text, HtmlConverter::MaxMarkupDepth, values, names))
         throw juce::String("Markup nested too deeply");
+
+    if (names.mostAttributes > MaxMarkupAttributes)
+        throw "Markup with an element of more than " + juce::String(MaxMarkupAttributes) + " attributes";
+
+    if (names.numDistinct > MaxMarkupNames)
+        throw "Markup of more than " + juce::String(MaxMarkupNames) + " distinct names";
 
     juce::XmlDocument doc(text);
     const auto xml = doc.getDocumentElement();

@@ -17,6 +17,11 @@ public:
     class StyleObject : public ApiObject
     {
     public:
+        /** A style of more distinct names is not split into properties
+            (each name would join the toolkit's pool of names): its text is
+            kept as written and what a script sets follows it. */
+        static constexpr int MaxProperties = 1 << 16;
+
         StyleObject(State& s, Element& e);
         ~StyleObject() override;
 
@@ -26,13 +31,17 @@ public:
             pairs with an empty side are left out. */
         static std::vector<std::pair<juce::String, juce::String>> parse(const juce::String& style);
 
-        /** "name:value;" for every property in order, without spaces. */
+        /** "name:value;" for every property in order, without spaces, behind
+            the text of a style too large to split. */
         juce::String toStyleText();
 
         bool changed = false;
 
     private:
         juce::WeakReference<Element> element;
+
+        /** The style as written when it has more than MaxProperties names. */
+        juce::String writtenStyle;
     };
 
     Element(State& s, const juce::var& definition);
@@ -46,6 +55,12 @@ public:
     /** The definition property an HTML attribute (or a property name) stands
         for; throws "Unknown attribute " + name for any other name. */
     static juce::Identifier translateAttribute(const juce::String& name);
+
+    /** Markup of more distinct element and attribute names, or with an
+        element of more attributes, is refused unparsed: each name joins the
+        toolkit's pool of names, and attributes are walked along a list. */
+    static constexpr int MaxMarkupNames = 1 << 16;
+    static constexpr int MaxMarkupAttributes = 256;
 
     /** Parses "<div>" + markup + "</div>" (after the nesting check) into the
         children of a "List" definition; throws the parser's message. */

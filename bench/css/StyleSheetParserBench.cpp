@@ -4,6 +4,12 @@
 // style texts up to 4 MB: one declaration whose calc() has n terms, one whose
 // value is a word of n characters, and a dialog element's inline style of n
 // characters (one long value, and declarations of 10 characters each).
+// Sheets of 400 KB and 4 MB of many small rules in the shapes that made the
+// search for a rule's sheet, property or transition targets grow with the
+// square of the sheet, and one of as many variables (in descending order)
+// as a sheet may declare; one of a transform declared again and again. The
+// cascade, with its debug text, of a component two large sheets name, and of
+// one that rules name in turn.
 
 #include "bench/BenchMain.h"
 #include "css/CSSRootComponent.h"
@@ -165,15 +171,9 @@ BENCHMARK(parseLongValue)
     ->ArgNames({"n", "word"})
     ->Unit(benchmark::kMillisecond);
 
-void parseManyRules(benchmark::State& state)
+/** Parses the text and builds its sheets, once per iteration. */
+void parseAndBuild(benchmark::State& state, const juce::String& code)
 {
-    juce::MemoryOutputStream out;
-
-    for (int i = 0; i < state.range(0); ++i)
-        out << ".c" << i << "{color:red;}";
-
-    const auto code = out.toUTF8();
-
     for (auto _ : state)
     {
         runa::simple_css::Parser p(code);
@@ -187,7 +187,157 @@ void parseManyRules(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * code.getNumBytesAsUTF8());
 }
 
+void parseManyRules(benchmark::State& state)
+{
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < state.range(0); ++i)
+        out << ".c" << i << "{color:red;}";
+
+    const auto code = out.toUTF8();
+
+    parseAndBuild(state, code);
+}
+
 BENCHMARK(parseManyRules)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+enum class SheetShape
+{
+    classesOfTheirOwn,
+    oneClass,
+    listsThatRepeatAClass,
+    aClassRepeatedThenListsWithIt,
+    oneRuleOfManyNames,
+    oneClassANameEach,
+    transitionsAfterManyProperties,
+    variablesDescending,
+    repeatedTransforms,
+    twoLargeSheetsOfOneComponent,
+    rulesOfOneComponentInTurn
+};
+
+juce::String makeLargeSheet(size_t bytes, SheetShape shape)
+{
+    juce::MemoryOutputStream out;
+    auto rules = [&](auto&& rule)
+    {
+        for (int i = 0; out.getDataSize() < bytes; ++i)
+            rule(i);
+    };
+
+    switch (shape)
+    {
+    case SheetShape::classesOfTheirOwn:
+        rules([&](int i) { out << ".c" << i << "{color:red;}\n"; });
+        break;
+    case SheetShape::oneClass:
+        rules([&](int) { out << ".a{color:red;}\n"; });
+        break;
+    case SheetShape::listsThatRepeatAClass:
+        rules([&](int i) { out << ".a" << i << ",.a" << i << ":hover{color:red;}\n"; });
+        break;
+    case SheetShape::aClassRepeatedThenListsWithIt:
+        rules(
+            [&](int i)
+            {
+                if (out.getDataSize() < bytes / 2)
+                    out << ".x,.x,.a" << i << "{color:red;}\n";
+                else
+                    out << ".x,.b" << i << ",.c" << i << "{color:red;}\n";
+            });
+        break;
+    case SheetShape::oneRuleOfManyNames:
+        out << ".a{";
+        rules([&](int i) { out << "p" << i << ":1;"; });
+        out << "}";
+        break;
+    case SheetShape::oneClassANameEach:
+        rules([&](int i) { out << ".a{p" << i << ":1;}\n"; });
+        break;
+    case SheetShape::transitionsAfterManyProperties:
+        out << ".a{";
+
+        for (int i = 0; out.getDataSize() < bytes / 2; ++i)
+            out << "p" << i << ":1;";
+
+        out << "}\n";
+        rules([&](int) { out << ".a{transition:all 1s;}\n"; });
+        break;
+    case SheetShape::variablesDescending:
+        out << ".a{";
+
+        for (int i = static_cast<int>(runa::simple_css::Parser::MaxVariableNames); i > 0; --i)
+            out << "--v" << (900000 + i) << ":1;";
+
+        out << "}";
+        break;
+    case SheetShape::repeatedTransforms:
+        out << ".a{";
+        rules([&](int i) { out << "transform:scale(" << (i % 9) << ");"; });
+        out << "}";
+        break;
+    case SheetShape::twoLargeSheetsOfOneComponent:
+        out << ".a{";
+
+        for (int i = 0; out.getDataSize() < bytes / 2; ++i)
+            out << "p" << i << ":1px;";
+
+        out << "}\n#x{";
+        rules([&](int i) { out << "q" << i << ":2px;"; });
+        out << "}";
+        break;
+    case SheetShape::rulesOfOneComponentInTurn:
+        rules([&](int i) { out << (i % 3 == 0 ? ".a" : i % 3 == 1 ? "#x" : "*") << "{w" << (i % 3000) << ":1px;}\n"; });
+        break;
+    }
+
+    return out.toUTF8();
+}
+
+void parseLargeSheet(benchmark::State& state)
+{
+    const auto code = makeLargeSheet(static_cast<size_t>(state.range(0)), static_cast<SheetShape>(state.range(1)));
+
+    parseAndBuild(state, code);
+}
+
+BENCHMARK(parseLargeSheet)
+    ->ArgsProduct({{400000, 4000000}, {0, 1, 2, 3, 4, 5, 6, 8}})
+    ->Args({0, 7})
+    ->ArgNames({"bytes", "shape"})
+    ->Unit(benchmark::kMillisecond);
+
+/** The cascade of a component of class "a" and id "x" below a div, with its
+    debug text, from a large sheet that names it many times. */
+void cascadeLargeSheet(benchmark::State& state)
+{
+    const auto code = makeLargeSheet(static_cast<size_t>(state.range(0)), static_cast<SheetShape>(state.range(1)));
+    runa::simple_css::Parser p(code);
+
+    if (p.parse().failed())
+        state.SkipWithError("the sheet does not parse");
+
+    Root root;
+    root.css = p.getCSSValues();
+    juce::Component div, child;
+    root.addChildComponent(div);
+    div.addChildComponent(child);
+    child.getProperties().set("class", "a");
+    child.getProperties().set("id", "x");
+
+    for (auto _ : state)
+    {
+        root.css.clearCache();
+        benchmark::DoNotOptimize(root.css.getForComponent(&child));
+    }
+
+    state.SetBytesProcessed(state.iterations() * code.getNumBytesAsUTF8());
+}
+
+BENCHMARK(cascadeLargeSheet)
+    ->ArgsProduct({{400000, 4000000}, {9, 10}})
+    ->ArgNames({"bytes", "shape"})
+    ->Unit(benchmark::kMillisecond);
 
 void parseElementStyle(benchmark::State& state)
 {

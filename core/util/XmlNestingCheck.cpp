@@ -2,9 +2,11 @@
 
 #include "core/util/Utf8.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace runa
 {
@@ -79,14 +81,68 @@ Pointer findEndOfToken(Pointer p)
     return p;
 }
 
+/** The distinct ones among the non-empty texts added: open addressing in
+    one table that doubles, so that adding costs no allocation of its own. */
+class DistinctTexts
+{
+public:
+    /** True for a text not added before. */
+    bool add(std::string_view text)
+    {
+        if ((count + 1) * 2 > table.size())
+            grow();
+
+        if (!place(table, text))
+            return false;
+
+        ++count;
+        return true;
+    }
+
+    size_t size() const noexcept { return count; }
+
+private:
+    static bool place(std::vector<std::string_view>& slots, std::string_view text)
+    {
+        const auto mask = slots.size() - 1;
+
+        for (auto i = std::hash<std::string_view>()(text) & mask;; i = (i + 1) & mask)
+        {
+            if (slots[i].data() == nullptr)
+            {
+                slots[i] = text;
+                return true;
+            }
+
+            if (slots[i] == text)
+                return false;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<std::string_view> larger(std::max<size_t>(64, table.size() * 2));
+
+        for (const auto& t : table)
+            if (t.data() != nullptr)
+                place(larger, t);
+
+        table.swap(larger);
+    }
+
+    std::vector<std::string_view> table;
+    size_t count = 0;
+};
+
 /** Walks the text as the toolkit's XmlDocument reads it, step for step, but
     with a count of open elements instead of its recursion, so that no quote,
     broken tag or comment reads differently here than there. */
 class ParserWalk
 {
 public:
-    ParserWalk(const juce::String& text, int maxDepth, std::vector<XmlNestingCheck::ValueWithReferences>* values)
-        : start(text.getCharPointer()), input(start), maxDepth(maxDepth), values(values)
+    ParserWalk(const juce::String& text, int maxDepth, std::vector<XmlNestingCheck::ValueWithReferences>* values,
+               XmlNestingCheck::Names* names)
+        : start(text.getCharPointer()), input(start), maxDepth(maxDepth), values(values), names(names)
     {
     }
 
@@ -305,8 +361,10 @@ private:
                 return Element::missing;
         }
 
+        countName(input, endOfToken);
         input = endOfToken;
         ++numElements;
+        int numAttributes = 0;
 
         for (;;)
         {
@@ -344,6 +402,12 @@ private:
             if (values != nullptr)
                 attributeNames.emplace_back(nameStart.getAddress(),
                                             static_cast<size_t>(nameEnd.getAddress() - nameStart.getAddress()));
+
+            if (names != nullptr)
+            {
+                countName(nameStart, nameEnd);
+                names->mostAttributes = std::max(names->mostAttributes, ++numAttributes);
+            }
 
             readQuotedString(nameStart, nameEnd);
 
@@ -498,12 +562,27 @@ private:
 
     int offsetOf(Pointer p) const { return static_cast<int>(p.getAddress() - start.getAddress()); }
 
+    /** A name of an element or attribute the parser makes. */
+    void countName(Pointer nameStart, Pointer nameEnd)
+    {
+        if (names == nullptr)
+            return;
+
+        const std::string_view name(nameStart.getAddress(),
+                                    static_cast<size_t>(nameEnd.getAddress() - nameStart.getAddress()));
+
+        if (distinctNames.add(name))
+            names->numDistinct = static_cast<int>(distinctNames.size());
+    }
+
     const Pointer start;
     Pointer input;
     const int maxDepth;
     std::vector<XmlNestingCheck::ValueWithReferences>* const values;
     /** The attribute names of the element being read, when values are asked for. */
     std::vector<std::string_view> attributeNames;
+    XmlNestingCheck::Names* const names;
+    DistinctTexts distinctNames;
     int numElements = 0;
     bool outOfData = false;
     bool refused = false;
@@ -516,18 +595,19 @@ bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
     if (!Utf8::isWellFormed(text))
         return true;
 
-    return xml_nesting_check_cpp::ParserWalk(text, maxDepth, nullptr).isUnsafe();
+    return xml_nesting_check_cpp::ParserWalk(text, maxDepth, nullptr, nullptr).isUnsafe();
 }
 
 bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth,
-                                      std::vector<ValueWithReferences>& valuesWithReferences)
+                                      std::vector<ValueWithReferences>& valuesWithReferences, Names& names)
 {
     valuesWithReferences.clear();
+    names = {};
 
     if (!Utf8::isWellFormed(text))
         return true;
 
-    return xml_nesting_check_cpp::ParserWalk(text, maxDepth, &valuesWithReferences).isUnsafe();
+    return xml_nesting_check_cpp::ParserWalk(text, maxDepth, &valuesWithReferences, &names).isUnsafe();
 }
 
 juce::String XmlNestingCheck::expandReferences(const juce::String& text, int begin, int end)

@@ -39,9 +39,19 @@ struct XmlNestingCheck
         bool repeatsName;
     };
 
-    /** The same check, giving also the attribute values with references in the order the parser reads them. */
+    /** The names of the elements the parser makes, as the check read them. */
+    struct Names
+    {
+        /** The most attributes one element has. */
+        int mostAttributes = 0;
+        /** The distinct names of elements and attributes. */
+        int numDistinct = 0;
+    };
+
+    /** The same check, giving also the attribute values with references in the order the parser reads them, and the
+        counts of names. */
     static bool isUnsafeToParse(const juce::String& text, int maxDepth,
-                                std::vector<ValueWithReferences>& valuesWithReferences);
+                                std::vector<ValueWithReferences>& valuesWithReferences, Names& names);
 
     /** The bytes begin to end of text this check passed, with their references expanded as the parser expands
         them, in one pass. */

@@ -60,10 +60,24 @@ std::unique_ptr<juce::XmlElement> XmlFileReader::parse(const juce::String& text,
     // documents of ours are far shallower; deeper text would overflow the
     // parser's stack
     std::vector<XmlNestingCheck::ValueWithReferences> values;
+    XmlNestingCheck::Names names;
 
-    if (XmlNestingCheck::isUnsafeToParse(text, MaxNestingDepth, values))
+    if (XmlNestingCheck::isUnsafeToParse(text, MaxNestingDepth, values, names))
     {
         error = "the document is nested too deeply or has a document type";
+        return {};
+    }
+
+    if (names.mostAttributes > MaxAttributesPerElement)
+    {
+        error = "an element of the document has more than " + juce::String(MaxAttributesPerElement) + " attributes";
+        return {};
+    }
+
+    if (names.numDistinct > MaxDistinctNames)
+    {
+        error =
+            "the document has more than " + juce::String(MaxDistinctNames) + " distinct element and attribute names";
         return {};
     }
 

@@ -19,6 +19,14 @@ struct XmlFileReader
     /** Elements nested deeper than this are refused unparsed. */
     static constexpr int MaxNestingDepth = 256;
 
+    /** Elements of more attributes are refused: the toolkit looks an
+        attribute up along its element's list. */
+    static constexpr int MaxAttributesPerElement = 1 << 16;
+
+    /** Documents of more distinct element and attribute names are refused:
+        each joins the toolkit's pool of names, a sorted array. */
+    static constexpr int MaxDistinctNames = 1 << 16;
+
     /** An attribute value with up to this many references is read by the
         toolkit's parser as it is written; one with more is expanded apart. */
     static constexpr int MaxReferencesAsWritten = 32;

@@ -163,6 +163,93 @@ div #main .panel {
     EXPECT_EQ(p.css.getDebugLogForComponent(&p.choice), expected);
 }
 
+TEST(CascadeTest, SheetsOfManyRulesMergeAsListed)
+{
+    // a sheet that several rules joined matches once for each of them, and
+    // the universal sheet is a candidate once for each of its rules
+    struct Case
+    {
+        const char* sheet;
+        const char* property;
+        int state;
+        const char* value;
+    };
+
+    const Case cases[] = {
+        {".a { width: 1px; } #x { width: 2px; } .a { width: 3px; }", "width", 0, "2px"},
+        // sheets of one score stay in the order of their rules
+        {".a { width: 1px; } .c { width: 2px; } .a { height: 3px; }", "width", 0, "1px"},
+        {".a { width: 1px; } .c { width: 2px !important; } .a { height: 3px; }", "width", 0, "2px"},
+        {".c { width: 2px; } .a { width: 1px !important; } .c { height: 4px; } .a { top: 1px; }", "width", 0, "1px"},
+        {".c { --w: 2px; } .a { --w: 1px; } .c { top: 1px; }", "--w", 0, "2px"},
+        {".a { width: 1px; } .c { all: 7px; } .a { height: 3px; }", "width", 0, "1px"},
+        {".a { width: 1px; } .c { all: 7px; } .a { height: 3px; }", "height", 0, "3px"},
+        {"#x { width: 2px; } .a { width: 1px; } #x { height: 4px; } .a { height: 3px; }", "height", 0, "4px"},
+        {".a { width: 1px !important; } #x { width: 2px; } .a { height: 3px; }", "width", 0, "1px"},
+        {".a { width: 1px; } .a:hover { width: 5px; } .a { height: 3px; }", "width", PseudoClassType::Hover, "5px"},
+        {"* { color: red; } * { font-size: 3px; } .a { color: blue; }", "font-size", 0, "3px"},
+        {".a { width: 1px; } .a { all: 7px; } .a { height: 3px; }", "width", 0, "7px"},
+        {".a { width: 1px; } .a { all: 7px; } .a { height: 3px; }", "height", 0, "3px"},
+    };
+
+    for (const auto& c : cases)
+    {
+        test::StyledRoot root(c.sheet);
+        juce::Component div, child;
+        root.addAndMakeVisible(div);
+        div.addAndMakeVisible(child);
+        setClasses(child, {"a", "c"});
+        child.getProperties().set("id", "x");
+
+        auto sheet = root.css.getForComponent(&child);
+        ASSERT_NE(sheet, nullptr) << c.sheet;
+
+        if (juce::String(c.property).startsWith("--"))
+        {
+            ASSERT_NE(sheet->variables, nullptr) << c.sheet;
+            EXPECT_EQ(sheet->variables->getProperty(juce::String(c.property).substring(2)).toString(), c.value)
+                << c.sheet;
+        }
+        else
+            EXPECT_EQ(sheet->getPropertyValue({c.property, c.state}).value, c.value) << c.sheet;
+    }
+}
+
+TEST(CascadeTest, DebugTextCommentsLinesWhoseNameALaterSheetHolds)
+{
+    // the name is looked for anywhere in the later sheets' text, so
+    // "color[]:" is held by "background-color[]:" and "[:hover]:" by any
+    // hover line
+    test::StyledRoot root(".a { color: red; width: 1px; padding-top: 1px; opacity: 0.5; }\n"
+                          ".a:hover { opacity: 1; }\n"
+                          "#x { background-color: blue; top: 2px; opacity: 0.7; }\n"
+                          "#x:hover { opacity: 0.8; }\n");
+    juce::Component div, child;
+    root.addAndMakeVisible(div);
+    div.addAndMakeVisible(child);
+    setClasses(child, {"a"});
+    child.getProperties().set("id", "x");
+    root.css.getForComponent(&child);
+
+    const auto text = root.css.getDebugLogForComponent(&child);
+    const auto inherited = text.fromFirstOccurrenceOf("/** Inherited style sheets: */\n", false, false);
+    EXPECT_EQ(inherited, juce::String("#x {\n"
+                                      "  background-color[]: 0xFF0000FF\n"
+                                      "  top[]: 2px\n"
+                                      "  opacity[]: 0.7\n"
+                                      "         [:hover]: 0.8\n"
+                                      "}\n"
+                                      "\n"
+                                      ".a {\n"
+                                      "/*  color[]: 0xFFFF0000*/\n"
+                                      "  width[]: 1px\n"
+                                      "  padding-top[]: 1px\n"
+                                      "/*  opacity[]: 0.5*/\n"
+                                      "/*         [:hover]: 1*/\n"
+                                      "}\n"
+                                      "\n"));
+}
+
 TEST(CascadeTest, MarkdownStyleFromTheComponentsCss)
 {
     test::StyledRoot root(R"(

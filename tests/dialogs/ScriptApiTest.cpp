@@ -181,6 +181,133 @@ TEST_F(ScriptApiTest, StyleTextsSplitOutsideQuotes)
     }
 }
 
+/** A style object on a definition of the style, kept alive by the returned element. */
+juce::var elementOfStyle(State& state, const juce::String& style, juce::var& definition)
+{
+    auto* o = new juce::DynamicObject();
+    definition = juce::var(o);
+    o->setProperty("Type", "List");
+    o->setProperty("Style", style);
+    return juce::var(new Element(state, definition));
+}
+
+TEST(ElementStyle, RepeatedNamesKeepTheirFirstPlaceAndLastValue)
+{
+    State::Ptr state = new State(juce::var());
+    juce::var definition;
+
+    {
+        auto element = elementOfStyle(*state, "a: 1; b: 2; a: 3; c: 4; b: 5", definition);
+        auto* style = element.getDynamicObject()->getProperty("style").getDynamicObject();
+        ASSERT_NE(style, nullptr);
+
+        juce::StringArray pairs;
+
+        for (const auto& nv : style->getProperties())
+            pairs.add(nv.name.toString() + "=" + nv.value.toString());
+
+        EXPECT_EQ(pairs.joinIntoString("|"), "a=3|b=5|c=4");
+        style->setProperty("b", "6");
+        style->setProperty("d", "7");
+    }
+
+    EXPECT_EQ(definition["Style"].toString(), "a:3;b:6;c:4;d:7;");
+    state->finish();
+}
+
+TEST(ElementStyle, AStyleOfMoreNamesThanAnObjectHoldsStaysAsWritten)
+{
+    // each property name joins the toolkit's pool of names, a sorted array,
+    // and each was set by a search along the names before it
+    const auto style = [](int numNames)
+    {
+        juce::MemoryOutputStream text;
+
+        for (int i = numNames; i > 0; --i)
+            text << "p" << i << ":" << i << ";";
+
+        return text.toString();
+    };
+
+    constexpr auto limit = Element::StyleObject::MaxProperties;
+    State::Ptr state = new State(juce::var());
+
+    for (const auto numNames : {limit, limit + 1})
+    {
+        juce::var definition;
+        const auto written = style(numNames) + "p1:again";
+
+        {
+            auto element = elementOfStyle(*state, written, definition);
+            auto* s = element.getDynamicObject()->getProperty("style").getDynamicObject();
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->getProperties().size(), numNames > limit ? 0 : numNames);
+            s->setProperty("color", "red");
+        }
+
+        const auto back = definition["Style"].toString();
+
+        if (numNames > limit)
+            EXPECT_TRUE(back == written + ";color:red;")
+                << "kept as written, the new one after: " << back.getLastCharacters(40);
+        else
+            EXPECT_TRUE(back.endsWith("p2:2;p1:again;color:red;")) << back.getLastCharacters(40);
+    }
+
+    state->finish();
+}
+
+TEST(ElementMarkup, MarkupOfTooManyNamesIsRefusedUnparsed)
+{
+    // each new name joins the toolkit's pool of names, a sorted array, and
+    // the converter walks an element's attributes along their list
+    const auto oneElement = [](int numAttributes)
+    {
+        juce::MemoryOutputStream text;
+        text << "<p";
+
+        for (int i = 0; i < numAttributes; ++i)
+            text << " a" << i << "=\"1\"";
+
+        text << ">x</p>";
+        return text.toString();
+    };
+
+    const auto manyElements = [](int numNames)
+    {
+        juce::MemoryOutputStream text;
+
+        for (int i = numNames; i > 0; --i)
+            text << "<p a" << i << "=\"1\">x</p>";
+
+        return text.toString();
+    };
+
+    constexpr auto most = Element::MaxMarkupAttributes;
+    constexpr auto names = Element::MaxMarkupNames;
+
+    const std::pair<juce::String, const char*> cases[] = {
+        {oneElement(most), nullptr},
+        {oneElement(most + 1), "Markup with an element of more than 256 attributes"},
+        {manyElements(names - 2), nullptr},
+        {manyElements(names - 1), "Markup of more than 65536 distinct names"},
+    };
+
+    for (const auto& [markup, error] : cases)
+    {
+        try
+        {
+            const auto list = Element::convertInnerHtml(markup);
+            EXPECT_EQ(error, nullptr) << markup.substring(0, 40);
+            EXPECT_TRUE(list["Children"].isArray());
+        }
+        catch (const juce::String& message)
+        {
+            EXPECT_EQ(message, juce::String(error != nullptr ? error : "")) << markup.substring(0, 40);
+        }
+    }
+}
+
 TEST(ElementStyle, StyleTextsAreSplitAndWrittenWithoutACopyPerPiece)
 {
     // a text grown a character or a declaration at a time copies itself

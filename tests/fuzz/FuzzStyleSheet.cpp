@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 
 namespace
 {
@@ -69,8 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto css = parser.getCSSValues();
 
+    // a sheet joined by several rules stands in the list once for each
+    std::unordered_set<StyleSheet*> seen;
+
     for (auto* sheet : css.list)
-        lookUp(sheet);
+        if (seen.insert(sheet).second)
+            lookUp(sheet);
 
     // a small tree: the root, a div with a class and an id, a button and a nested div below it
     Root root;

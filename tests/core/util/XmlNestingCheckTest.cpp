@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 namespace
 {
 
@@ -74,4 +78,48 @@ TEST(XmlNestingCheck, RefusesDeepNestingDocumentTypesAndBrokenText)
 
     for (const auto& c : cases)
         EXPECT_EQ(runa::XmlNestingCheck::isUnsafeToParse(c.text, c.limit), c.unsafe) << c.name;
+}
+
+TEST(XmlNestingCheck, CountsTheNamesOfTheElementsAndAttributesTheParserMakes)
+{
+    const char* texts[] = {
+        "<a x=\"1\" x='2' y=\"3\"><b y='4'/><a/></a>",
+        // names in comments, text, character data and values are none
+        "<a><!-- <c z=\"1\"/> -->c d=\"2\" <b v=\"<e f='1'/>\"/><![CDATA[<g h=\"1\"/>]]></a>",
+        "<?xml version=\"1.0\"?>\n<a\n  x = \"1\"\n  y='2'><b/>text &amp; <c y=\"&lt;\"/></a>",
+        "<a>< b c=\"1\"/></a>",
+    };
+
+    for (const auto* text : texts)
+    {
+        std::vector<runa::XmlNestingCheck::ValueWithReferences> values;
+        runa::XmlNestingCheck::Names names;
+        EXPECT_FALSE(runa::XmlNestingCheck::isUnsafeToParse(text, 16, values, names)) << text;
+
+        // as many as the toolkit's parser makes
+        const auto xml = juce::parseXML(text);
+        ASSERT_NE(xml, nullptr) << text;
+
+        std::set<juce::String> made;
+        int mostAttributes = 0;
+        std::vector<const juce::XmlElement*> pending{xml.get()};
+
+        while (!pending.empty())
+        {
+            const auto* e = pending.back();
+            pending.pop_back();
+            made.insert(e->getTagName());
+            mostAttributes = std::max(mostAttributes, e->getNumAttributes());
+
+            for (int i = 0; i < e->getNumAttributes(); ++i)
+                made.insert(e->getAttributeName(i));
+
+            for (const auto* child : e->getChildIterator())
+                if (!child->isTextElement())
+                    pending.push_back(child);
+        }
+
+        EXPECT_EQ(names.mostAttributes, mostAttributes) << text;
+        EXPECT_EQ(names.numDistinct, static_cast<int>(made.size())) << text;
+    }
 }

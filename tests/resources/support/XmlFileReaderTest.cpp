@@ -239,3 +239,64 @@ TEST(XmlFileReader, ValuesWithManyReferencesAreRefusedBehindMoreAttributesThanTh
         EXPECT_EQ(read->getChildByName("e")->getStringAttribute("v49"), juce::String::repeatedString("\"", 40));
     }
 }
+
+TEST(XmlFileReader, DocumentsOfTooManyNamesAreRefusedUnparsed)
+{
+    // every new attribute name joins the toolkit's pool of names, a sorted
+    // array, as does every element name when the document becomes a value
+    // tree; and an attribute is looked up along its element's list
+    const auto document = [](const juce::String& start, const juce::String& end, int count, auto&& piece)
+    {
+        juce::MemoryOutputStream text;
+        text << start;
+
+        for (int i = count; i > 0; --i)
+            piece(text, i);
+
+        text << end;
+        return text.toString();
+    };
+
+    auto repeatedAttributes = [&](int count)
+    { return document("<e", "/>", count, [](juce::MemoryOutputStream& out, int) { out << " a=\"1\""; }); };
+    auto attributeNames = [&](int count)
+    {
+        return document("<r>", "</r>", count,
+                        [](juce::MemoryOutputStream& out, int i) { out << "<e a" << i << "=\"1\"/>"; });
+    };
+    auto elementNames = [&](int count)
+    { return document("<r>", "</r>", count, [](juce::MemoryOutputStream& out, int i) { out << "<t" << i << "/>"; }); };
+
+    constexpr auto most = runa::XmlFileReader::MaxAttributesPerElement;
+    constexpr auto names = runa::XmlFileReader::MaxDistinctNames;
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        const char* error;
+    };
+
+    const Case cases[] = {
+        {"attributes of one element", repeatedAttributes(most), nullptr},
+        {"attributes past the limit", repeatedAttributes(most + 1),
+         "an element of the document has more than 65536 attributes"},
+        {"attribute names", attributeNames(names - 2), nullptr},
+        {"attribute names past the limit", attributeNames(names - 1),
+         "the document has more than 65536 distinct element and attribute names"},
+        {"element names", elementNames(names - 1), nullptr},
+        {"element names past the limit", elementNames(names),
+         "the document has more than 65536 distinct element and attribute names"},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        const auto xml = runa::XmlFileReader::parse(c.text, error);
+
+        if (c.error == nullptr)
+            EXPECT_NE(xml, nullptr) << c.name << ": " << error;
+        else
+            EXPECT_EQ(error, c.error) << c.name;
+    }
+}
