@@ -241,6 +241,12 @@ bool Platform::createFolder(const juce::File& folder)
     if (path.empty() || path[0] != '/')
         return false;
 
+    // a folder that is there costs one look
+    struct stat info;
+
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+
     int dir = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     std::size_t start = 0;
 

@@ -465,7 +465,6 @@ public:
     const OnsetDetector& getOnsetDetector() const noexcept { return onset; }
     const NewPartials& getNewPartials() const noexcept { return newPartials; }
     const RisePeriod& getRisePeriod() const noexcept { return risePeriod; }
-    const ReleaseRise& getReleaseRise() const noexcept { return releaseRise; }
     /** The note picked over ringing ones the voice last moved to, -1 for none. */
     double getPickedOverNote() const noexcept { return pickedOverNote; }
 
@@ -495,8 +494,6 @@ public:
     double getBend() const noexcept { return bend; }
     double getBendTarget() const noexcept { return bendTarget; }
     bool isFollowingBend() const noexcept { return bendFollowing; }
-    double getLevelDb() const noexcept { return levelDb; }
-    double getDynamics() const noexcept { return dynamics; }
 
 private:
     void processSample(double x, double& outLeft, double& outRight, std::size_t i) noexcept;

@@ -105,7 +105,6 @@ public:
     /** Selects the straightforward kernels the fast ones are checked
         against (tests and benchmarks); both give the same estimates. */
     void setReferenceKernels(bool useReference) noexcept { referenceKernels = useReference; }
-    bool usesReferenceKernels() const noexcept { return referenceKernels; }
 
     double getFrequency() const noexcept { return frequency; }
     double getConfidence() const noexcept { return confidence; }
@@ -121,7 +120,6 @@ public:
     /** Next position in both rings. */
     int getWriteIndex() const noexcept { return writeIndex; }
     const float* getWideRing() const noexcept { return wideRing.data(); }
-    const float* getPitchRing() const noexcept { return pitchRing.data(); }
 
     /** The normalised difference function of the last analysis (lag 0 to
         the maximum lag). */

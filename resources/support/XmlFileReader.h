@@ -20,8 +20,10 @@ struct XmlFileReader
     static constexpr int MaxNestingDepth = 256;
 
     /** Elements of more attributes are refused: the toolkit looks an
-        attribute up along its element's list. */
-    static constexpr int MaxAttributesPerElement = 1 << 16;
+        attribute up along its element's list, and a value tree a property
+        along its own, so an element's cost grows with their square (65,536
+        attributes took 15 s to read as settings and write back). */
+    static constexpr int MaxAttributesPerElement = 1 << 11;
 
     /** Documents of more distinct element and attribute names are refused:
         each joins the toolkit's pool of names, a sorted array. */

@@ -42,8 +42,6 @@ public:
         risen with it: the strum's top, louder than its strings. Else -1. */
     double readTop(const NewPartials& partials, double p, bool pickWaiting, double sinceOnset) noexcept;
 
-    double getTop() const noexcept { return top; }
-
     static constexpr double topStep = 11.5;
     static constexpr double ringingConfidence = 0.86;
     static constexpr double stepFloor = 1.5;

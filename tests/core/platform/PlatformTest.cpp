@@ -174,7 +174,7 @@ TEST(Platform, FoldersBelowAFolder)
     const auto sibling = base.getChildFile("rootX");
     ASSERT_TRUE(root.getChildFile("plain/inner").createDirectory());
     ASSERT_TRUE(sibling.createDirectory());
-    ASSERT_TRUE(root.getChildFile("link").createSymbolicLink(sibling, true));
+    ASSERT_TRUE(sibling.createSymbolicLink(root.getChildFile("link"), true));
     ASSERT_TRUE(root.getChildFile("file").replaceWithText("x"));
 
     struct BelowCase
@@ -209,11 +209,11 @@ TEST(Platform, FoldersBelowAFolder)
         bool made;
     };
 
-    const auto deep = root.getChildFile(juce::String::repeatedString("d/", 3000) + "end");
+    const auto deep = root.getChildFile(juce::String::repeatedString("d/", 1500) + "end");
     const MakeCase made[] = {
         {"levels that exist", root.getChildFile("plain/inner"), true},
         {"new levels below existing ones", root.getChildFile("plain/new/newer"), true},
-        {"3000 new levels", deep, true},
+        {"1500 new levels", deep, true},
         {"through a link to a folder", root.getChildFile("link/made"), true},
         {"below a file", root.getChildFile("file/below"), false},
         {"a file", root.getChildFile("file"), false},

@@ -218,7 +218,7 @@ TEST(XmlFileReader, ValuesWithManyReferencesAreRefusedBehindMoreAttributesThanTh
         bool readable;
     };
 
-    const Case cases[] = {{100, true, true}, {10000, false, true}, {10000, true, false}};
+    const Case cases[] = {{100, true, true}, {1990, false, true}, {1990, true, false}};
 
     for (const auto& c : cases)
     {
@@ -280,7 +280,10 @@ TEST(XmlFileReader, DocumentsOfTooManyNamesAreRefusedUnparsed)
     const Case cases[] = {
         {"attributes of one element", repeatedAttributes(most), nullptr},
         {"attributes past the limit", repeatedAttributes(most + 1),
-         "an element of the document has more than 65536 attributes"},
+         "an element of the document has more than 2048 attributes"},
+        {"distinct attributes of one element past the limit",
+         document("<e", "/>", most + 1, [](juce::MemoryOutputStream& out, int i) { out << " a" << i << "=\"1\""; }),
+         "an element of the document has more than 2048 attributes"},
         {"attribute names", attributeNames(names - 2), nullptr},
         {"attribute names past the limit", attributeNames(names - 1),
          "the document has more than 65536 distinct element and attribute names"},
