@@ -479,8 +479,6 @@ public:
     double getBendDisplay() const noexcept { return bendDisplay; }
     int getLowestNote() const noexcept { return lowestNote; }
     int getHighestNote() const noexcept { return highestNote; }
-    int getLoaderState() const noexcept { return loader->getState(); }
-    int getLoadedIndex() const noexcept { return loader->getLoadedIndex(); }
 
     // Tracking state, for inspection.
     /** The note played, -1 for none (also from a pick after the sounding
