@@ -160,10 +160,28 @@ void drawGlyphsInClip(juce::Graphics& g, const juce::GlyphArrangement& a, juce::
     const auto beside = clip.expanded(64.0f, 0.0f);
     juce::GlyphArrangement visible;
 
+    // the same glyph drawn again on itself (a run of combining marks on one
+    // letter) changes nothing after a few times; a word of millions would
+    // take seconds at every repaint
+    constexpr int mostOnOnePlace = 8;
+    const juce::PositionedGlyph* previous = nullptr;
+    int onOnePlace = 0;
+
     for (const auto* glyph = first; glyph != last; ++glyph)
-        if (glyph->getRight() >= beside.getX() && glyph->getLeft() <= beside.getRight() &&
-            glyph->getBottom() >= clip.getY() && glyph->getTop() <= clip.getBottom())
+    {
+        if (glyph->getRight() < beside.getX() || glyph->getLeft() > beside.getRight() ||
+            glyph->getBottom() < clip.getY() || glyph->getTop() > clip.getBottom())
+            continue;
+
+        const bool samePlace = previous != nullptr && glyph->getCharacter() == previous->getCharacter() &&
+                               glyph->getLeft() == previous->getLeft() &&
+                               glyph->getBaselineY() == previous->getBaselineY();
+        onOnePlace = samePlace ? onOnePlace + 1 : 0;
+        previous = glyph;
+
+        if (onOnePlace < mostOnOnePlace)
             visible.addGlyph(*glyph);
+    }
 
     if (visible.getNumGlyphs() > 0)
         visible.draw(g);

@@ -184,6 +184,9 @@ BENCHMARK_CAPTURE(hostilePage, headings, "", "## Heading `c` [l](/x)\n")
 BENCHMARK_CAPTURE(hostilePage, pictureParagraphs, "", "![p](/i.png)\n\n")
     ->ArgsProduct({{2000, 250000}, {300, 800}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostilePage, marksOnOneLetter, "a b", "\xcc\x81")
+    ->ArgsProduct({{2000, 2000000}, {300, 800}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(parseAndLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(cmarkParse)->Unit(benchmark::kMillisecond);

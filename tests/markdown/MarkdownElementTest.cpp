@@ -172,6 +172,40 @@ TEST(MarkdownTextLayoutTest, LongWordsDrawOnlyWhatMeetsTheClip)
     }
 }
 
+// a mark drawn on itself again and again shows as it does after a few times,
+// so the layout draws only a few (the marks bench times a letter under two
+// million, which took over a second at every repaint)
+TEST(MarkdownTextLayoutTest, MarksStackedOnOneLetterDrawAsAFewDo)
+{
+    auto picture = [](int numMarks)
+    {
+        juce::AttributedString a;
+        a.append("a b" + juce::String::repeatedString(juce::CharPointer_UTF8("\xcc\x81"), numMarks), juce::Font(20.0f),
+                 juce::Colours::white);
+        MarkdownTextLayout l(a, 300.0f, {});
+        l.style.textColour = juce::Colours::white;
+        l.addYOffset(10.0f);
+        juce::Image img(juce::Image::ARGB, 100, 60, true);
+        juce::Graphics g(img);
+        l.draw(g);
+        return img;
+    };
+
+    const auto few = picture(8);
+    const auto many = picture(1000000);
+    int differ = 0, drawn = 0;
+
+    for (int x = 0; x < few.getWidth(); ++x)
+        for (int y = 0; y < few.getHeight(); ++y)
+        {
+            drawn += few.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+            differ += few.getPixelAt(x, y) != many.getPixelAt(x, y) ? 1 : 0;
+        }
+
+    EXPECT_GT(drawn, 20);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(MarkdownTextLayoutTest, LargeBlocksGetOneBoxPerRunAndLine)
 {
     // a reader that compares runs or boxes pair by pair, or looks each link
