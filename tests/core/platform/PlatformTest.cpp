@@ -170,6 +170,20 @@ TEST(Platform, FoldersBelowAFolder)
 {
     const auto base = juce::File::createTempFile("platform-below");
     ASSERT_TRUE(base.createDirectory());
+
+    // removed however the test ends, by rm, which walks the deep folder once
+    struct Removal
+    {
+        juce::File folder;
+        ~Removal()
+        {
+            juce::ChildProcess rm;
+
+            if (rm.start(juce::StringArray{"rm", "-rf", folder.getFullPathName()}))
+                rm.waitForProcessToFinish(60000);
+        }
+    } removal{base};
+
     const auto root = base.getChildFile("root");
     const auto sibling = base.getChildFile("rootX");
     ASSERT_TRUE(root.getChildFile("plain/inner").createDirectory());
@@ -228,7 +242,6 @@ TEST(Platform, FoldersBelowAFolder)
     }
 
     EXPECT_TRUE(sibling.getChildFile("made").isDirectory());
-    std::system(("rm -rf '" + base.getFullPathName() + "'").toRawUTF8());
 }
 
 TEST(Platform, RevealGoesThroughTheInstalledHandler)
