@@ -1,3 +1,4 @@
+#include "tests/plugin/PluginTestSupport.h"
 #include "tools/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -171,29 +172,6 @@ TEST(PluginModule, WindowSystemLibrariesOutliveTheLastInstance)
         EXPECT_TRUE(loaded(name)) << name;
 }
 
-/** The ids of this process's threads. */
-std::set<int> threadIds()
-{
-    std::set<int> ids;
-
-    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
-        ids.insert(task.getFileName().getIntValue());
-
-    return ids;
-}
-
-/** Those of the threads whose name is the given one. */
-std::set<int> threadsNamed(const std::set<int>& threads, const juce::String& name)
-{
-    std::set<int> named;
-
-    for (const int id : threads)
-        if (juce::File("/proc/self/task/" + juce::String(id) + "/comm").loadFileAsString().trim() == name)
-            named.insert(id);
-
-    return named;
-}
-
 /** Waits up to five seconds for a thread started since before to take the
     given name (a thread names itself once it runs). */
 void waitForNamedThread(const std::set<int>& before, const juce::String& name)
@@ -209,26 +187,6 @@ void waitForNamedThread(const std::set<int>& before, const juce::String& name)
 
         if (!threadsNamed(started, name).empty() || std::chrono::steady_clock::now() > deadline)
             return;
-
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-/** Those of the threads that are still there, after waiting up to five
-    seconds for them to end. */
-std::set<int> stillRunning(const std::set<int>& threads)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-
-    for (;;)
-    {
-        std::set<int> left;
-        const auto now = threadIds();
-        std::set_intersection(threads.begin(), threads.end(), now.begin(), now.end(),
-                              std::inserter(left, left.begin()));
-
-        if (left.empty() || std::chrono::steady_clock::now() > deadline)
-            return left;
 
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -108,8 +108,8 @@ private:
     instance is processed on an audio thread of its own while the interface
     thread moves parameters and saves and restores states, and they are
     destroyed on yet other threads, one of them right after it was asked for
-    another instrument, so while its bank loads. Once the module is left,
-    the plug-in holds nothing of the host. */
+    another instrument, so while its bank loads. Once the module is left, no
+    thread of the plug-in runs and it holds nothing of the host. */
 TEST(PluginStress, InstancesComeAndGoOnTheHostsThreadsWhileTheModuleIsEnteredAndLeft)
 {
     const auto path = builtModule().getFullPathName();
@@ -134,6 +134,7 @@ TEST(PluginStress, InstancesComeAndGoOnTheHostsThreadsWhileTheModuleIsEnteredAnd
         auto host = std::make_unique<RawHostApplication>();
         auto handler = std::make_unique<RawComponentHandler>();
         std::string error;
+        const auto threadsBefore = threadIds();
         ASSERT_TRUE(module.enter(host.get(), error)) << error;
 
         RawPluginInstance instances[2];
@@ -236,6 +237,11 @@ TEST(PluginStress, InstancesComeAndGoOnTheHostsThreadsWhileTheModuleIsEnteredAnd
         second.join();
 
         EXPECT_TRUE(module.leave());
+        std::set<int> started;
+        const auto threadsAfter = threadIds();
+        std::set_difference(threadsAfter.begin(), threadsAfter.end(), threadsBefore.begin(), threadsBefore.end(),
+                            std::inserter(started, started.begin()));
+        EXPECT_TRUE(stillRunning(started).empty()) << "threads of the module outlived its exit";
         EXPECT_EQ(host->heldByPlugin(), 0) << "the plug-in kept the host context after the module was left";
         EXPECT_EQ(handler->heldByPlugin(), 0) << "the plug-in kept the component handler";
         EXPECT_GT(handler->calls.load(), 0);
