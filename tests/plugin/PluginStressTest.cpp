@@ -126,6 +126,7 @@ TEST(PluginStress, InstancesComeAndGoOnTheHostsThreadsWhileTheModuleIsEnteredAnd
     constexpr double rate = 48000.0;
     constexpr int block = 256;
     constexpr int blocks = 48;
+    constexpr int blockSizes[] = {256, 1, 77, 0, 200, 256};
     RawPluginModule module(path.toStdString());
 
     for (int cycle = 0; cycle < cycles; ++cycle)
@@ -183,9 +184,16 @@ TEST(PluginStress, InstancesComeAndGoOnTheHostsThreadsWhileTheModuleIsEnteredAnd
                         if (moved.id != instrumentId)
                             changes.add(moved.id, (b % 5) / 4.0);
 
-                        instances[i].process(input.next(block), block, &changes);
+                        // blocks split where the host's automation points fall, the
+                        // empty ones included, and parameter flushes without audio
+                        const int n = blockSizes[static_cast<size_t>(b) % std::size(blockSizes)];
 
-                        if (!input.lastBlockIsFinite(block))
+                        if (b % 9 == 4)
+                            instances[i].process(nullptr, 0, &changes);
+                        else
+                            instances[i].process(input.next(n), n, &changes);
+
+                        if (!input.lastBlockIsFinite(n))
                             finite[i] = false;
                     }
 

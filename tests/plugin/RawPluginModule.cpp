@@ -412,18 +412,23 @@ void RawPluginInstance::process(float* const* channels, int numSamples, RawParam
     Vst::ProcessData data{};
     data.processMode = offlineMode ? Vst::kOffline : Vst::kRealtime;
     data.symbolicSampleSize = Vst::kSample32;
-    data.numSamples = numSamples;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &input;
-    data.outputs = &output;
+
+    if (channels != nullptr)
+    {
+        data.numSamples = numSamples;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &input;
+        data.outputs = &output;
+    }
+
     data.inputParameterChanges = changes;
     outputChanges.clear();
     data.outputParameterChanges = &outputChanges;
     data.processContext = &context;
     processor->process(data);
 
-    context.projectTimeSamples += numSamples;
+    context.projectTimeSamples += data.numSamples;
     context.projectTimeMusic = static_cast<double>(context.projectTimeSamples) / rate * context.tempo / 60.0;
 }
 

@@ -191,7 +191,9 @@ public:
     /** Stops processing and deactivates. */
     void unprepare();
 
-    /** One block of stereo audio in place, with the block's parameter changes. */
+    /** One block of stereo audio in place, with the block's parameter
+        changes; without channels, a flush of the changes alone (no buses,
+        no samples), as hosts send them while the transport stands. */
     void process(float* const* channels, int numSamples, RawParameterChanges* changes);
 
     /** The component's state into the stream. */
