@@ -400,6 +400,15 @@ struct StaticHostObject
     export. */
 [[noreturn]] void playAndExit(LeftAtExit left)
 {
+    // an exit that hangs fails the test instead of hanging it
+    std::thread(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::seconds(120));
+            ::_exit(3);
+        })
+        .detach();
+
     if (left == LeftAtExit::leftByStaticObject)
         static StaticHostObject staticHost;
 
