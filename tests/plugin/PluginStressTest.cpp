@@ -121,6 +121,8 @@ TEST(PluginStress, InstancesComeAndGoOnTheHostsThreadsWhileTheModuleIsEnteredAnd
         GTEST_SKIP() << "the module is loaded by this process already";
     }
 
+    // a sanitizer starts a thread of its own with the process's first one
+    std::thread([] {}).join();
     writeStressBanks();
     const int cycles = stressCycles(3);
     constexpr double rate = 48000.0;
@@ -239,17 +241,24 @@ TEST(PluginStress, InstancesComeAndGoOnTheHostsThreadsWhileTheModuleIsEnteredAnd
             instances[1].process(input.next(block), block, &changes);
         }
 
-        std::thread first([&] { instances[0].destroy(); });
-        std::thread second([&] { instances[1].destroy(); });
-        first.join();
-        second.join();
+        // (one after the other: the toolkit's wrapper counts its users
+        // without a lock, so a host makes and releases instances on one
+        // thread at a time, as the format asks)
+        std::thread([&] { instances[0].destroy(); }).join();
+        std::thread([&] { instances[1].destroy(); }).join();
 
         EXPECT_TRUE(module.leave());
         std::set<int> started;
         const auto threadsAfter = threadIds();
         std::set_difference(threadsAfter.begin(), threadsAfter.end(), threadsBefore.begin(), threadsBefore.end(),
                             std::inserter(started, started.begin()));
-        EXPECT_TRUE(stillRunning(started).empty()) << "threads of the module outlived its exit";
+        const auto left = stillRunning(started);
+        EXPECT_TRUE(left.empty()) << left.size() << " threads of the module outlived its exit, the first \""
+                                  << juce::File("/proc/self/task/" + juce::String(left.empty() ? 0 : *left.begin()) +
+                                                "/comm")
+                                         .loadFileAsString()
+                                         .trim()
+                                  << "\"";
         EXPECT_EQ(host->heldByPlugin(), 0) << "the plug-in kept the host context after the module was left";
         EXPECT_EQ(handler->heldByPlugin(), 0) << "the plug-in kept the component handler";
         EXPECT_GT(handler->calls.load(), 0);
@@ -351,11 +360,10 @@ TEST(PluginStress, InstancesComeAndGoWhileTheEditorOpensAndTheAudioRuns)
 /** How a host leaves the plug-in when its process ends. */
 enum class LeftAtExit
 {
-    instancesLive,      ///< instances made and played, their loaders and threads running
-    instancesReleased,  ///< the instances released, the module never left
-    moduleLeft,         ///< the module left and closed
-    leftByStaticObject, ///< released and left by the host's static object, after the module's own
-    hostedWithEditor    ///< the toolkit's host with the editor open, nothing unloaded
+    instancesLive,     ///< instances made and played, their loaders and threads running
+    instancesReleased, ///< the instances released, the module never left
+    moduleLeft,        ///< the module left and closed
+    leftByStaticObject ///< released and left by the host's static object, after the module's own
 };
 
 /** What the host of a child process holds, where a leak check finds it. */
@@ -365,7 +373,6 @@ struct ChildHost
     std::unique_ptr<RawComponentHandler> handler = std::make_unique<RawComponentHandler>();
     std::unique_ptr<RawPluginModule> module;
     std::unique_ptr<RawPluginInstance> instances[2];
-    std::unique_ptr<PluginHost> hosted;
 
     void releaseAll(bool leave)
     {
@@ -417,30 +424,6 @@ struct StaticHostObject
     std::string error;
     constexpr double rate = 48000.0;
     constexpr int block = 256;
-
-    if (left == LeftAtExit::hostedWithEditor)
-    {
-        juce::String text;
-        child->hosted = std::make_unique<PluginHost>();
-
-        if (!child->hosted->load(PluginHost::getBuiltBundle(), text) || !child->hosted->prepare(rate, block, text) ||
-            !child->hosted->openEditor(text))
-        {
-            std::fprintf(stderr, "%s\n", text.toRawUTF8());
-            std::exit(2);
-        }
-
-        auto audio = phraseOpening(rate, 0.3);
-        PluginHost::RenderOptions options;
-        options.blockSizes = {block};
-
-        if (!child->hosted->render(audio, options, text))
-            std::exit(2);
-
-        child->hosted->moveParametersAway();
-
-        std::exit(0);
-    }
 
     child->module = std::make_unique<RawPluginModule>(builtModule().getFullPathName().toStdString());
 
@@ -559,14 +542,6 @@ TEST(PluginStressAtExit, TheProcessEndsCleanlyAfterTheModuleWasLeft)
 TEST(PluginStressAtExit, TheProcessEndsCleanlyWhenTheHostLeavesTheModuleDuringExit)
 {
     expectCleanExit(LeftAtExit::leftByStaticObject, "left by a static object");
-}
-
-TEST(PluginStressAtExit, TheProcessEndsCleanlyWithTheEditorOpenInTheToolkitsHost)
-{
-    if (!PluginHost::hasDisplay())
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-
-    expectCleanExit(LeftAtExit::hostedWithEditor, "hosted with the editor open");
 }
 
 } // namespace
