@@ -260,14 +260,19 @@ TEST(FloatingTile, RegistryCreatesEveryTypeUnderItsId)
 {
     FloatingTileContent::Factory all;
     all.registerAllPanelTypes();
-    // 40 of its own, the graph editor's three network panels and the markdown
-    // editor, which the test program's set-up registers as the plug-in's does
-    ASSERT_EQ(all.getIdList().size(), 44);
-
-    for (auto* id : {"DspNetworkGraph", "NodePropertyPanel", "FaustEditorPanel", "Markdown Editor"})
-        EXPECT_TRUE(all.getIdList().contains(id)) << id;
+    // 40 of its own and the markdown editor, which the test program's set-up
+    // registers as the plug-in's does; the graph editor's panels are not offered
+    ASSERT_EQ(all.getIdList().size(), 41);
+    EXPECT_TRUE(all.getIdList().contains("Markdown Editor"));
 
     FloatingTile tile;
+
+    for (auto* id : {"DspNetworkGraph", "NodePropertyPanel", "FaustEditorPanel"})
+    {
+        EXPECT_FALSE(all.getIdList().contains(id)) << id;
+        tile.setNewContent(id);
+        EXPECT_EQ(tile.getCurrentPanel()->getTypeId().toString(), "Spacer") << id;
+    }
 
     for (const auto& id : all.getIdList())
     {
