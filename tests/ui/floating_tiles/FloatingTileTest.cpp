@@ -209,6 +209,22 @@ TEST(FloatingTile, LayoutsReadWriteAndReadToEqualJson)
     EXPECT_EQ(tile.getLayoutData().getLayoutDataObject().getDynamicObject(), data["LayoutData"].getDynamicObject());
 }
 
+TEST(FloatingTile, APanelInATileAlwaysWritesItsLayoutData)
+{
+    // read without "LayoutData", the tile has no layout object; it is written all the same
+    FloatingTile tile(nullptr, nullptr, parse(R"({"Type": "Spacer"})"));
+    ASSERT_TRUE(tile.getLayoutData().getLayoutDataObject().isVoid());
+
+    const auto written = tile.getCurrentPanel()->toDynamicObject();
+    ASSERT_TRUE(written.getDynamicObject()->hasProperty("LayoutData"));
+    EXPECT_TRUE(written["LayoutData"].isVoid());
+
+    FloatingTile again(nullptr, nullptr, juce::var());
+    ASSERT_TRUE(again.loadFromJSON(tile.exportAsJSON()));
+    EXPECT_TRUE(again.getLayoutData().getLayoutDataObject().isVoid()) << tile.exportAsJSON();
+    EXPECT_EQ(again.getCurrentContentType(), "Spacer");
+}
+
 TEST(FloatingTile, BrokenOrTooDeepLayoutsNeverFail)
 {
     FloatingTile tile;
