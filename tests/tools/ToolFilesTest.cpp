@@ -211,9 +211,12 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
         juce::StringArray args;
         /** "output": once the run has made a file; "home": once its temporary
             home holds the bank; "written": once its output holds a megabyte;
-            "render": once fluidsynth writes. */
+            "render": once fluidsynth writes; "staged": once a bank or a
+            render is done but not yet in place. */
         const char* point;
     };
+
+    const auto set = work.getChildFile("new/set").getFullPathName();
 
     const Case cases[] = {
         {"engine render, output being made",
@@ -231,6 +234,17 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
         {"bank maker, fluidsynth rendering",
          {tool("runa_demo_bank_maker"), work.getChildFile("new/banks").getFullPathName(), "--only", "violin"},
          "render"},
+        {"bank maker, between banks",
+         {tool("runa_demo_bank_maker"), work.getChildFile("new/banks").getFullPathName(), "--only", "violin", "--only",
+          "viola", "--only", "cello", "--step", "12"},
+         "staged"},
+        {"dictionary trainer",
+         {tool("runa_dictionary_trainer"), work.getChildFile("new/dictionaries").getFullPathName()},
+         "output"},
+        {"tracking set maker, plucked-string model",
+         {tool("runa_tracking_set_maker"), set, "--fonts", "pluck"},
+         "staged"},
+        {"tracking set maker, fluidsynth", {tool("runa_tracking_set_maker"), set, "--fonts", "timgm6mb"}, "staged"},
     };
 
     for (const auto& c : cases)
@@ -252,6 +266,10 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
                     if (point == "render")
                         return !temporary.findChildFiles(juce::File::findFiles, true, "*.wav").isEmpty();
 
+                    if (point == "staged")
+                        return !work.findChildFiles(juce::File::findFiles, true, "*.qob").isEmpty() ||
+                               !work.getChildFile("new").findChildFiles(juce::File::findFiles, true, "*.wav").isEmpty();
+
                     if (point == "home" || point == "written")
                     {
                         const auto links = temporary.findChildFiles(juce::File::findFiles, true, "violin.qob");
@@ -271,11 +289,11 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
             EXPECT_EQ(result.exitCode, 128 + signalNumber) << result.output;
             expectAsBefore(workBefore, result);
 
-            // the child the bank maker ran goes with it
-            for (int i = 0; i < 400 && aProcessNames(temporary.getFullPathName()); ++i)
+            // the children the makers ran go with them
+            for (int i = 0; i < 400 && aProcessNames(folder.getFullPathName()); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-            EXPECT_FALSE(aProcessNames(temporary.getFullPathName()));
+            EXPECT_FALSE(aProcessNames(folder.getFullPathName()));
         }
     }
 }
@@ -323,6 +341,122 @@ TEST_F(ToolFiles, ARunThatMeetsAFullDiskLeavesWhatWasThere)
         EXPECT_TRUE(result.output.contains("error: ") && result.output.contains(c.expected)) << result.output;
         expectAsBefore(workBefore, result);
     }
+}
+
+/** A fluidsynth that renders every instrument as fluidsynth does but the
+    viola, for which it runs the shell lines (with the output file in $out). */
+juce::File writeFakeFluidsynth(const juce::File& file, const juce::String& violaLines)
+{
+    EXPECT_TRUE(file.replaceWithText("#!/bin/sh\n"
+                                     "out=\"\"; previous=\"\"\n"
+                                     "for a in \"$@\"; do [ \"$previous\" = -F ] && out=\"$a\"; previous=\"$a\"; done\n"
+                                     "case \"$out\" in\n"
+                                     "*viola.wav)\n" +
+                                         violaLines +
+                                         "\n;;\n"
+                                         "*) exec fluidsynth \"$@\" ;;\n"
+                                         "esac\n",
+                                     false, false, "\n"));
+    EXPECT_TRUE(file.setExecutePermission(true));
+    return file;
+}
+
+// A render fluidsynth did not complete (its status, a file shorter than the
+// MIDI file, a write error it only printed) fails the run with its cause,
+// and no bank of the run shows: not the viola's, nor the violin's made
+// before it, in a folder that was there or one the run would make.
+TEST_F(ToolFiles, ABankFromARenderThatIsNotWholeIsNeverMade)
+{
+    juce::AudioBuffer<float> second(2, 48000);
+    second.clear();
+    juce::String error;
+    const auto shortWav = folder.getChildFile("short.wav");
+    ASSERT_TRUE(RenderFiles::writeWav(shortWav, second, 48000.0, error)) << error;
+    const auto copyShort = "cp '" + shortWav.getFullPathName() + "' \"$out\"";
+
+    struct Case
+    {
+        const char* name;
+        juce::String violaLines;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {"status 3 after a part", "head -c 5000 '" + shortWav.getFullPathName() + "' > \"$out\"; exit 3",
+         "fluidsynth.sh failed: ended with status 3"},
+        {"status 0, the file shorter than asked", copyShort + "; exit 0",
+         "holds 1.0 s of the 14.9 s asked (it was cut short)"},
+        {"status 0, a write error said",
+         copyShort + "; echo 'fluidsynth: error: Audio file write error: No space left on device.' >&2; exit 0",
+         "failed: it could not write the whole render:\nfluidsynth: error: Audio file write error"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto fake = writeFakeFluidsynth(folder.getChildFile("fluidsynth.sh"), c.violaLines);
+
+        for (const auto* into : {"banks", "new/banks"})
+        {
+            SCOPED_TRACE(juce::String(c.name) + ", into " + into);
+            startAfresh();
+            ASSERT_TRUE(work.getChildFile("banks/violin.qob").create().wasOk());
+            ASSERT_TRUE(work.getChildFile("banks/violin.qob").replaceWithText("the bank that was there"));
+            const auto withBank = snapshot(work);
+
+            StartedTool run({tool("runa_demo_bank_maker"), work.getChildFile(into).getFullPathName(), "--only",
+                             "violin", "--only", "viola", "--step", "24", "--fluidsynth", fake.getFullPathName()},
+                            {"TMPDIR=" + temporary.getFullPathName()});
+            const auto result = run.finish();
+            EXPECT_EQ(result.exitCode, 1) << result.output;
+            EXPECT_TRUE(result.output.contains("violin: rendered")) << result.output;
+            EXPECT_TRUE(result.output.contains("error: ") && result.output.contains(c.expected)) << result.output;
+            EXPECT_TRUE(
+                result.output.contains("error: no bank is written into " + work.getChildFile(into).getFullPathName()))
+                << result.output;
+            expectAsBefore(withBank, result);
+        }
+    }
+}
+
+/** A file system of a few megabytes mounted on a folder while it lives
+    (mounting needs root). */
+struct SmallFileSystem
+{
+    SmallFileSystem(const juce::File& folder, int megabytes) : at(folder)
+    {
+        mounted = runTool({"mount", "-t", "tmpfs", "-o", "size=" + juce::String(megabytes) + "m", "tmpfs",
+                           at.getFullPathName()})
+                      .exitCode == 0;
+    }
+
+    ~SmallFileSystem()
+    {
+        if (mounted)
+            runTool({"umount", at.getFullPathName()});
+    }
+
+    juce::File at;
+    bool mounted = false;
+};
+
+// The temporary folder on a full disk: fluidsynth's render stops short with
+// status 0, and the bank maker fails with the cause and makes no bank.
+TEST_F(ToolFiles, ABankMakerWhoseTemporaryFolderFillsUpFailsWithTheCause)
+{
+    const auto workBefore = startAfresh();
+    const SmallFileSystem small(temporary, 3);
+
+    if (!small.mounted)
+        GTEST_SKIP() << "no small file system can be mounted here (that needs root)";
+
+    StartedTool run(
+        {tool("runa_demo_bank_maker"), work.getChildFile("new/banks").getFullPathName(), "--only", "violin"},
+        {"TMPDIR=" + temporary.getFullPathName()});
+    const auto result = run.finish();
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_TRUE(result.output.contains("fluidsynth failed: it could not write the whole render")) << result.output;
+    EXPECT_TRUE(result.output.contains("No space left on device")) << result.output;
+    expectAsBefore(workBefore, result);
 }
 
 } // namespace
