@@ -1,7 +1,8 @@
 // Offline run of the bowed-string engine: reads a mono or stereo audio file
 // (or synthesizes a short guitar phrase), runs it through quarnorvel::Engine
-// block by block, writes the result as a 32-bit float WAV file and prints the
-// 14 display values at the end.
+// block by block, writes the result as a 32-bit float WAV file (24-bit FLAC or
+// AIFF for an output named ".flac", ".aif" or ".aiff") and prints the 14
+// display values at the end.
 //
 //   runa_engine_render [--input in.wav | --phrase] [--output out.wav]
 //                      [--banks folder] [--block n] [--rate hz] [--tail s]
@@ -60,6 +61,8 @@ void printUsage()
 {
     std::printf("usage: runa_engine_render [--input in.wav | --phrase] [--output out.wav] [--banks folder]\n"
                 "                          [--block n] [--rate hz] [--tail seconds] [name=value ...]\n\n"
+                "  --output the render (default engine_render.wav): 32-bit float WAV, or 24-bit FLAC or\n"
+                "          AIFF for a name ending in .flac, .aif or .aiff\n"
                 "  --tail  seconds of silence rendered after the input (default: 1.5 times the room's\n"
                 "          decay, at least 1.5; 1.5 with the room off)\n\n"
                 "settings (default, range):\n");
@@ -186,11 +189,11 @@ int main(int argc, char** argv)
     const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
     runa::SignalCleanup::install();
 
-    // a folder that takes no file fails before the render
+    // a name of no format written, or a folder that takes no file, fails before the render
     runa::OutputFile output(outputFile);
-    juce::String writeError;
+    juce::String writeError = runa::RenderFiles::checkOutputName(outputFile);
 
-    if (!output.create(writeError))
+    if (writeError.isNotEmpty() || !output.create(writeError))
     {
         std::fprintf(stderr, "error: %s\n", writeError.toRawUTF8());
         return 2;
@@ -245,14 +248,15 @@ int main(int argc, char** argv)
         engine.processBlock(left + start, right + start, n);
     }
 
-    if (!runa::RenderFiles::writeWav(output, audio, rate, writeError))
+    if (!runa::RenderFiles::write(output, audio, rate, writeError))
     {
         std::fprintf(stderr, "error: %s\n", writeError.toRawUTF8());
         return 1;
     }
 
-    std::printf("output: %s, %s\n", outputFile.getFullPathName().toRawUTF8(),
-                runa::RenderFiles::describePeak(audio.getMagnitude(0, audio.getNumSamples())).toRawUTF8());
+    std::printf(
+        "output: %s\n",
+        runa::RenderFiles::describeOutput(outputFile, audio.getMagnitude(0, audio.getNumSamples())).toRawUTF8());
 
     std::printf("display values:\n");
 

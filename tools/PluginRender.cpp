@@ -1,6 +1,7 @@
 // Loads the QuarnOrvel VST3 bundle the way a host does, prints what the host
-// sees of it, runs a WAV file (or a built-in plucked guitar phrase) through it
-// and writes the result as a 32-bit float WAV file.
+// sees of it, runs an audio file (or a built-in plucked guitar phrase) through
+// it and writes the result as a 32-bit float WAV file, or a 24-bit FLAC or AIFF
+// file when the output's name ends in ".flac", ".aif" or ".aiff".
 //
 //   quarnorvel_host [--plugin bundle.vst3] [--input in.wav | --phrase]
 //                   [--output out.wav] [--rate hz] [--block n] [--tail s]
@@ -74,6 +75,8 @@ void printUsage()
                 "                       [--info]\n\n"
                 "  --plugin          the bundle (default: the one this build makes)\n"
                 "  --input, --phrase a mono or stereo audio file, or the built-in guitar phrase (default)\n"
+                "  --output          the render (default quarnorvel_host.wav): 32-bit float WAV, or 24-bit\n"
+                "                    FLAC or AIFF for a name ending in .flac, .aif or .aiff\n"
                 "  --rate            sample rate (default: 48000 for the phrase, a file's own; a file is resampled)\n"
                 "  --block           host block size, 1 .. 65536 (default 512)\n"
                 "  --tail            seconds of silence rendered after the input (default: 1.5 times the\n"
@@ -88,7 +91,7 @@ void printUsage()
                 "                    renders the same audio\n"
                 "  --offline         render as a host's offline export does (the plug-in runs non-realtime)\n"
                 "  --editor-png      after the render, open the editor (needs an X display, e.g. xvfb-run) and\n"
-                "                    write a PNG of it (the WAV file is written even when the picture fails)\n"
+                "                    write a PNG of it (the render is written even when the picture fails)\n"
                 "  --info            print what the host sees of the plug-in and stop\n");
 }
 
@@ -264,14 +267,20 @@ Peak measure(const juce::AudioBuffer<float>& audio)
     return result;
 }
 
-/** What would fail only after the render: an output or a picture whose
-    folder is missing, takes no file or that names a folder, a picture
-    without a display. Creates the outputs' temporary files. Returns 0, or
-    after an error the exit code. */
+/** What would fail only after the render: an output whose extension names
+    no format written, an output or a picture whose folder is missing, takes
+    no file or that names a folder, a picture without a display. Creates the
+    outputs' temporary files. Returns 0, or after an error the exit code. */
 int createOutputs(runa::OutputFile& outputFile, std::optional<runa::OutputFile>& pictureFile)
 {
     const auto output = outputFile.getTarget();
     const auto picture = pictureFile ? pictureFile->getTarget() : juce::File();
+
+    if (const auto problem = runa::RenderFiles::checkOutputName(output); problem.isNotEmpty())
+    {
+        std::fprintf(stderr, "error: %s\n", problem.toRawUTF8());
+        return 2;
+    }
 
     const std::pair<juce::File, const char*> files[] = {{output, "output"}, {picture, "editor picture"}};
 
@@ -466,8 +475,7 @@ int checkRestoredAudio(const juce::File& bundle, const Options& options, const j
 int finishRender(runa::PluginHost& host, const juce::File& outputFile, std::optional<runa::OutputFile>& pictureFile,
                  const Peak& level)
 {
-    std::printf("output: %s, %s\n", outputFile.getFullPathName().toRawUTF8(),
-                runa::RenderFiles::describePeak(level.peak).toRawUTF8());
+    std::printf("output: %s\n", runa::RenderFiles::describeOutput(outputFile, level.peak).toRawUTF8());
 
     // the editor as a user sees it after playing: the banks loaded, the meters at the tail
     if (pictureFile)
@@ -497,7 +505,7 @@ int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderI
     const auto total = source.getLength();
 
     juce::String error, streamError;
-    auto writer = runa::RenderFiles::createWavWriter(outputFile, rate, error);
+    auto writer = runa::RenderFiles::createWriter(outputFile, rate, error);
 
     if (writer == nullptr)
     {
@@ -808,7 +816,7 @@ int run(const Options& options)
 
     const auto level = measure(audio);
 
-    if (!runa::RenderFiles::writeWav(outputFile, audio, rate, error))
+    if (!runa::RenderFiles::write(outputFile, audio, rate, error))
     {
         std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
         return 1;

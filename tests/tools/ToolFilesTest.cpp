@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
 #include <csignal>
@@ -341,6 +342,98 @@ TEST_F(ToolFiles, ARunThatMeetsAFullDiskLeavesWhatWasThere)
         EXPECT_TRUE(result.output.contains("error: ") && result.output.contains(c.expected)) << result.output;
         expectAsBefore(workBefore, result);
     }
+}
+
+/** The format a reader of the toolkit takes the file for, and its audio. */
+juce::String readFormat(const juce::File& file, juce::AudioBuffer<float>& audio)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+
+    if (reader == nullptr)
+        return "none";
+
+    audio.setSize(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+    return reader->getFormatName() + " " + juce::String(reader->bitsPerSample) +
+           (reader->usesFloatingPointData ? " float" : "");
+}
+
+// The render is written in the format its name's extension names; any other
+// name is refused before any work, with the formats that are written.
+TEST_F(ToolFiles, TheOutputIsWrittenInTheFormatItsNameGives)
+{
+    struct Written
+    {
+        const char* name;
+        const char* format;
+    };
+
+    const Written written[] = {{"out.wav", "WAV file 32 float"},
+                               {"OUT.WAV", "WAV file 32 float"},
+                               {"out.flac", "FLAC file 24"},
+                               {"out.aif", "AIFF file 24"},
+                               {"out.aiff", "AIFF file 24"}};
+    const char* const refused[] = {"out.mp3", "out", "out.ogg"};
+
+    for (const auto& program :
+         {juce::StringArray{tool("runa_engine_render")}, juce::StringArray{tool("quarnorvel_host"), "--settle", "0"}})
+    {
+        SCOPED_TRACE(program[0]);
+        startAfresh();
+        juce::AudioBuffer<float> reference;
+
+        for (const auto& w : written)
+        {
+            SCOPED_TRACE(w.name);
+            auto args = program;
+            args.addArray({"--phrase", "--tail", "0", "--output", work.getChildFile(w.name).getFullPathName()});
+            const auto run = runTool(args);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+
+            juce::AudioBuffer<float> audio;
+            EXPECT_EQ(readFormat(work.getChildFile(w.name), audio), w.format) << run.output;
+            EXPECT_TRUE(run.output.contains(juce::String("(") +
+                                            (juce::String(w.format).contains("FLAC")   ? "24-bit FLAC"
+                                             : juce::String(w.format).contains("AIFF") ? "24-bit AIFF"
+                                                                                       : "32-bit float WAV") +
+                                            ")"))
+                << run.output;
+
+            // the same audio, to the 24 bits of a whole-number format
+            if (reference.getNumSamples() == 0)
+                reference = audio;
+
+            ASSERT_EQ(audio.getNumSamples(), reference.getNumSamples());
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < audio.getNumSamples(); i += 7)
+                    ASSERT_NEAR(audio.getSample(c, i), reference.getSample(c, i), 2.0e-7f);
+        }
+
+        for (const auto* name : refused)
+        {
+            SCOPED_TRACE(name);
+            const auto before = snapshot(work);
+            auto args = program;
+            args.addArray({"--phrase", "--output", work.getChildFile(name).getFullPathName()});
+            const auto run = runTool(args);
+            EXPECT_EQ(run.exitCode, 2) << run.output;
+            EXPECT_TRUE(
+                run.output.contains("error: cannot write \"" + work.getChildFile(name).getFullPathName() + "\"") &&
+                run.output.contains("the output is written as WAV (\".wav\", 32-bit float), FLAC "
+                                    "(\".flac\", 24-bit) or AIFF (\".aif\" or \".aiff\", 24-bit)"))
+                << run.output;
+            EXPECT_FALSE(run.output.contains("input:")) << "refused only after some work:\n" << run.output;
+            EXPECT_EQ(snapshot(work), before);
+        }
+    }
+
+    // over full scale, a file of whole numbers holds the audio clipped
+    const auto loud = runTool({tool("runa_engine_render"), "--phrase", "--tail", "0", "out_vol=12", "--output",
+                               work.getChildFile("loud.flac").getFullPathName()});
+    EXPECT_TRUE(loud.output.contains("over full scale (the 24-bit FLAC file holds it clipped there)")) << loud.output;
 }
 
 /** A fluidsynth that renders every instrument as fluidsynth does but the
