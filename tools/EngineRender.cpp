@@ -191,9 +191,9 @@ int main(int argc, char** argv)
 
     // a name of no format written, or a folder that takes no file, fails before the render
     runa::OutputFile output(outputFile);
-    juce::String writeError = runa::RenderFiles::checkOutputName(outputFile);
+    juce::String writeError;
 
-    if (writeError.isNotEmpty() || !output.create(writeError))
+    if (!output.create(writeError) || (writeError = runa::RenderFiles::checkOutputName(outputFile)).isNotEmpty())
     {
         std::fprintf(stderr, "error: %s\n", writeError.toRawUTF8());
         return 2;

@@ -276,12 +276,6 @@ int createOutputs(runa::OutputFile& outputFile, std::optional<runa::OutputFile>&
     const auto output = outputFile.getTarget();
     const auto picture = pictureFile ? pictureFile->getTarget() : juce::File();
 
-    if (const auto problem = runa::RenderFiles::checkOutputName(output); problem.isNotEmpty())
-    {
-        std::fprintf(stderr, "error: %s\n", problem.toRawUTF8());
-        return 2;
-    }
-
     const std::pair<juce::File, const char*> files[] = {{output, "output"}, {picture, "editor picture"}};
 
     for (const auto& [file, what] : files)
@@ -301,6 +295,12 @@ int createOutputs(runa::OutputFile& outputFile, std::optional<runa::OutputFile>&
                          file.getFullPathName().toRawUTF8());
             return 2;
         }
+    }
+
+    if (const auto problem = runa::RenderFiles::checkOutputName(output); problem.isNotEmpty())
+    {
+        std::fprintf(stderr, "error: %s\n", problem.toRawUTF8());
+        return 2;
     }
 
     if (picture != juce::File() && !runa::PluginHost::hasDisplay())
