@@ -202,6 +202,15 @@ int RenderFiles::openInput(const juce::String& input, const juce::File& outputFi
 
     juce::String error, warning;
 
+    // never a wait without a word
+    if (RenderInput::isStream(inputFile))
+    {
+        std::printf("input: %s is a pipe or a FIFO, read into memory first (up to %lld MB; a FIFO waits for "
+                    "something to write into it)\n",
+                    inputFile.getFullPathName().toRawUTF8(), static_cast<long long>(RenderInput::maxStreamBytes >> 20));
+        std::fflush(stdout);
+    }
+
     if (!result.openFile(inputFile, error, warning))
     {
         std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
@@ -244,16 +253,33 @@ int RenderFiles::checkFinite(const RenderInput& input)
     if (broken == 0)
         return 0;
 
-    if (broken >= frames)
+    if (broken < frames)
     {
-        std::fprintf(stderr, "error: the input holds no finite samples: all of its %lld frames are NaN or infinite\n",
-                     static_cast<long long>(frames));
-        return 1;
+        std::fprintf(stderr,
+                     "warning: %lld of the input's %lld frames hold samples that are NaN or infinite: those frames "
+                     "are played as silence\n",
+                     static_cast<long long>(broken), static_cast<long long>(frames));
+        return 0;
     }
 
-    std::fprintf(stderr, "warning: %lld of the input's %lld frames hold samples that are NaN or infinite\n",
-                 static_cast<long long>(broken), static_cast<long long>(frames));
-    return 0;
+    const auto left = input.getNumNonFiniteFrames(0), right = input.getNumNonFiniteFrames(1);
+
+    if (left >= frames && right >= frames)
+        std::fprintf(stderr, "error: the input holds no finite samples: all of its %lld frames are NaN or infinite\n",
+                     static_cast<long long>(frames));
+    else if (left >= frames || right >= frames)
+        std::fprintf(stderr,
+                     "error: the input's %s channel holds no finite sample (all of its %lld frames are NaN or "
+                     "infinite); a frame with a NaN or infinite sample in either channel is played as silence, so "
+                     "the render would be silent\n",
+                     left >= frames ? "left" : "right", static_cast<long long>(frames));
+    else
+        std::fprintf(stderr,
+                     "error: each of the input's %lld frames holds a NaN or infinite sample in one channel or the "
+                     "other; such a frame is played as silence, so the render would be silent\n",
+                     static_cast<long long>(frames));
+
+    return 1;
 }
 
 juce::String RenderFiles::describePeak(float peak)

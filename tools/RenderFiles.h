@@ -59,16 +59,18 @@ public:
 
     /** Opens the input of a render tool: the file named by input (relative
         to the working folder), or with no name the built-in guitar phrase
-        at sampleRate, and says on stdout what it is (and on stderr what is
-        missing from a file cut short). Returns 0, or after an error on
+        at sampleRate, and says on stdout what it is (and before a pipe is
+        read, that it is; on stderr what is missing from a file cut short). Returns 0, or after an error on
         stderr the exit code: 2 when the output would overwrite the input, 1
         when the file cannot be read. */
     static int openInput(const juce::String& input, const juce::File& outputFile, double sampleRate,
                          RenderInput& result);
 
     /** After the input has been read: says on stderr how many of its frames
-        hold samples that are NaN or infinite. Returns 0, or 1 after an error
-        when none of them is finite (the render would be silence). */
+        hold samples that are NaN or infinite (the engine plays such a frame
+        as silence). Returns 0, or 1 after an error that says which channel
+        holds no finite sample when no frame is finite in both (the render
+        would be silence). */
     static int checkFinite(const RenderInput& input);
 
     /** "peak -2.54 dB" for the largest magnitude of an output, and over 1

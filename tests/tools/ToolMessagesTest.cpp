@@ -13,7 +13,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace runa
 {
@@ -49,6 +54,53 @@ juce::MemoryBlock wavBytes(std::uint32_t rate, int channels, int frames)
     out.write("data", 4);
     out.writeInt(static_cast<int>(dataBytes));
     out.writeRepeatedByte(0, dataBytes);
+    return out.getMemoryBlock();
+}
+
+/** A WAV file of its format chunk's fields and sample bytes, the data chunk
+    first or last. */
+juce::MemoryBlock wavOf(int tag, int channels, int bits, const juce::MemoryBlock& samples, bool dataFirst)
+{
+    juce::MemoryOutputStream fmt, out;
+    fmt.writeShort(static_cast<short>(tag));
+    fmt.writeShort(static_cast<short>(channels));
+    fmt.writeInt(48000);
+    fmt.writeInt(48000 * channels * bits / 8);
+    fmt.writeShort(static_cast<short>(channels * bits / 8));
+    fmt.writeShort(static_cast<short>(bits));
+
+    const auto chunk = [&](const char* id, const void* data, size_t size)
+    {
+        out.write(id, 4);
+        out.writeInt(static_cast<int>(size));
+        out.write(data, size);
+    };
+
+    out.write("RIFF", 4);
+    out.writeInt(static_cast<int>(4 + 8 + fmt.getDataSize() + 8 + samples.getSize()));
+    out.write("WAVE", 4);
+
+    if (dataFirst)
+        chunk("data", samples.getData(), samples.getSize());
+
+    chunk("fmt ", fmt.getData(), fmt.getDataSize());
+
+    if (!dataFirst)
+        chunk("data", samples.getData(), samples.getSize());
+
+    return out.getMemoryBlock();
+}
+
+/** Half a second of a stereo sine, each sample as the writer gives it. */
+template <typename Write>
+juce::MemoryBlock sineSamples(Write&& write)
+{
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < 24000; ++i)
+        for (int c = 0; c < 2; ++c)
+            write(out, c, 0.3f * std::sin(0.05f * static_cast<float>(i + 7 * c)));
+
     return out.getMemoryBlock();
 }
 
@@ -92,6 +144,16 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
     const auto lowRate = writeBytes("low.wav", wavBytes(4000, 1, 4800));
     const auto allNan = writeFloat("nan.wav", 1, nan);
     const auto someNan = writeFloat("some-nan.wav", 100, nan);
+    const auto oneChannelNan = writeBytes(
+        "nan-left.wav",
+        wavOf(3, 2, 32, sineSamples([&](juce::OutputStream& out, int c, float v) { out.writeFloat(c == 0 ? nan : v); }),
+              false));
+    const auto wholeNumbers64 = writeBytes(
+        "pcm64.wav",
+        wavOf(1, 2, 64, sineSamples([](juce::OutputStream& out, int, float v) { out.writeInt64(0); }), false));
+    const auto compressed =
+        writeBytes("adpcm.wav",
+                   wavOf(2, 1, 16, sineSamples([](juce::OutputStream& out, int, float) { out.writeShort(0); }), false));
     const auto junkFont = writeBytes("junk.sf2", juce::MemoryBlock("not a sound font", 16));
     juce::MemoryOutputStream cutFont;
     cutFont.write("RIFF", 4);
@@ -180,6 +242,28 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
          "the input holds no finite samples: all of its 24000 frames are NaN or infinite",
          nullptr},
 
+        {"one channel all NaN (engine)",
+         {engine, "--input", oneChannelNan.getFullPathName(), "--output", out},
+         1,
+         "the input's left channel holds no finite sample (all of its 24000 frames are NaN or infinite); a frame "
+         "with a NaN or infinite sample in either channel is played as silence",
+         "the input holds no finite samples"},
+        {"one channel all NaN (host)",
+         {host, "--input", oneChannelNan.getFullPathName(), "--output", out},
+         1,
+         "the input's left channel holds no finite sample",
+         "the input holds no finite samples"},
+        {"64-bit whole numbers",
+         {engine, "--input", wholeNumbers64.getFullPathName(), "--output", out},
+         1,
+         "it holds 64-bit PCM samples: the render takes WAV files of 8- to 32-bit PCM or 32- or 64-bit float samples",
+         "broken"},
+        {"a compressed WAV",
+         {engine, "--input", compressed.getFullPathName(), "--output", out},
+         1,
+         "it holds samples in WAV format 2 (neither PCM nor float, compressed)",
+         "broken"},
+
         // outputs
         {"an output folder that takes no file (engine)",
          {engine, "--phrase", "--output", "/sys/out.wav"},
@@ -246,6 +330,101 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
         EXPECT_TRUE(
             run.output.contains("warning: 240 of the input's 24000 frames hold samples that are NaN or infinite"))
             << run.output;
+    }
+}
+
+/** The samples of an audio file as the render tools read it. */
+juce::AudioBuffer<float> readAudio(const juce::File& file)
+{
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+    juce::String error;
+    EXPECT_TRUE(RenderFiles::read(file, audio, rate, error)) << error;
+    return audio;
+}
+
+bool sameAudio(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c),
+                        sizeof(float) * static_cast<size_t>(a.getNumSamples())) != 0)
+            return false;
+
+    return true;
+}
+
+// Legal WAV files the toolkit's reader refuses, and inputs that cannot be
+// read twice, render as the same audio in a plain WAV file does; a FIFO
+// with nothing written into it yet is said to be waited for.
+TEST_F(ToolMessages, LegalLayoutsAndPipesRenderAsThePlainFileDoes)
+{
+    const auto floats = sineSamples([](juce::OutputStream& out, int, float v) { out.writeFloat(v); });
+    const auto doubles = sineSamples([](juce::OutputStream& out, int, float v) { out.writeDouble(v); });
+    const auto plain = writeBytes("plain.wav", wavOf(3, 2, 32, floats, false));
+    const auto dataFirst = writeBytes("data-first.wav", wavOf(3, 2, 32, floats, true));
+    const auto float64 = writeBytes("float64.wav", wavOf(3, 2, 64, doubles, false));
+    const auto fifo = folder.getChildFile("fifo");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto& program :
+         {juce::StringArray{tool("runa_engine_render")}, juce::StringArray{tool("quarnorvel_host"), "--settle", "0"}})
+    {
+        SCOPED_TRACE(program[0]);
+        const auto render = [&](const juce::String& input, const juce::File& output)
+        {
+            auto args = program;
+            args.addArray({"--tail", "0", "--input", input, "--output", output.getFullPathName()});
+            return args;
+        };
+
+        const auto expected = folder.getChildFile("expected.wav");
+        const auto plainRun = runTool(render(plain.getFullPathName(), expected));
+        ASSERT_EQ(plainRun.exitCode, 0) << plainRun.output;
+        const auto reference = readAudio(expected);
+
+        struct Case
+        {
+            const char* name;
+            juce::StringArray args;
+        };
+
+        const auto out = folder.getChildFile("out.wav");
+        auto pipe = render("<(cat '" + plain.getFullPathName() + "')", out);
+        const Case cases[] = {
+            {"data before format", render(dataFirst.getFullPathName(), out)},
+            {"64-bit float", render(float64.getFullPathName(), out)},
+            {"a pipe", {"/bin/bash", "-c", pipe.joinIntoString(" ")}},
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            out.deleteFile();
+            const auto run = runTool(c.args);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_TRUE(sameAudio(readAudio(out), reference)) << run.output;
+        }
+
+        // a FIFO: the run says what it waits for, then reads what comes
+        out.deleteFile();
+        test::StartedTool started(render(fifo.getFullPathName(), out));
+        ASSERT_TRUE(started.waitUntil([&] { return started.outputSoFar().contains("is a pipe or a FIFO"); }))
+            << started.finish().output;
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE(plain.loadFileAsData(bytes));
+            const int writer = ::open(fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(writer, 0);
+            EXPECT_EQ(::write(writer, bytes.getData(), bytes.getSize()), static_cast<ssize_t>(bytes.getSize()));
+            ::close(writer);
+        }
+        const auto run = started.finish();
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(run.output.contains("a FIFO waits for something to write into it")) << run.output;
+        EXPECT_TRUE(sameAudio(readAudio(out), reference)) << run.output;
     }
 }
 
