@@ -18,6 +18,7 @@
 #include "product/engine/Engine.h"
 #include "product/engine/ParameterTable.h"
 #include "product/violin/InstrumentTable.h"
+#include "tools/BankFolder.h"
 #include "tools/OutputFile.h"
 #include "tools/RenderArguments.h"
 #include "tools/RenderFiles.h"
@@ -175,6 +176,37 @@ void waitForBank(Engine& engine)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+/** The folder the engine reads its banks from, told of as the headless
+    host tells of the plug-in's: a named folder that cannot be one fails
+    (false, after the error), its unreadable banks and a missing bank of the
+    instrument chosen are warned of; without one, the installed banks, and a
+    warning naming both folders looked in when there are none. */
+bool chooseBanks(const Options& options, int requested, juce::File& folder)
+{
+    if (options.banks.isEmpty())
+    {
+        folder = runa::BankFolder::findInstalled("the engine");
+        return true;
+    }
+
+    folder = juce::File::getCurrentWorkingDirectory().getChildFile(options.banks);
+
+    if (const auto problem = runa::BankFolder::check(folder); problem.isNotEmpty())
+    {
+        std::fprintf(stderr, "error: %s\n", problem.toRawUTF8());
+        return false;
+    }
+
+    const char* stem = quarnorvel::InstrumentTable::getStem(requested);
+
+    if (!folder.getChildFile(juce::String(stem) + ".qob").existsAsFile())
+        std::fprintf(stderr, "warning: bank \"%s\": NOT FOUND in %s; the engine plays without its sampled voice\n",
+                     stem, folder.getFullPathName().toRawUTF8());
+
+    runa::BankFolder::warnAboutUnreadable(folder, "the engine");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -199,13 +231,19 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    if (const int result = runa::RenderFiles::loadInput(options.input, outputFile, audio, rate); result != 0)
-        return result;
-
     Engine engine;
 
     for (const auto& s : options.settings)
         engine.setParameter(s.first, s.second);
+
+    const int requested = static_cast<int>(std::lround(engine.getParameter(quarnorvel::ViolinInstrument)));
+    juce::File folder;
+
+    if (!chooseBanks(options, requested, folder))
+        return 1;
+
+    if (const int result = runa::RenderFiles::loadInput(options.input, outputFile, audio, rate); result != 0)
+        return result;
 
     const double tail = options.tailSeconds >= 0.0
                             ? options.tailSeconds
@@ -218,15 +256,10 @@ int main(int argc, char** argv)
 
     engine.prepare(rate, options.blockSize);
 
-    const std::string folder =
-        options.banks.isNotEmpty()
-            ? juce::File::getCurrentWorkingDirectory().getChildFile(options.banks).getFullPathName().toStdString()
-            : quarnorvel::InstrumentTable::chooseModelFolder();
-
     auto& player = engine.getPlayer();
-    player.setRequestedInstrument(static_cast<int>(std::lround(engine.getParameter(quarnorvel::ViolinInstrument))));
+    player.setRequestedInstrument(requested);
 
-    if (!player.getLoader().start(folder, quarnorvel::InstrumentTable::stems,
+    if (!player.getLoader().start(folder.getFullPathName().toStdString(), quarnorvel::InstrumentTable::stems,
                                   quarnorvel::InstrumentTable::numInstruments))
     {
         std::fprintf(stderr, "error: the bank loader could not be started\n");
@@ -235,7 +268,7 @@ int main(int argc, char** argv)
 
     waitForBank(engine);
     const int state = player.getLoader().getState();
-    std::printf("banks: %s, \"%s\": %s\n", folder.c_str(),
+    std::printf("banks: %s, \"%s\": %s\n", folder.getFullPathName().toRawUTF8(),
                 quarnorvel::InstrumentTable::getStem(player.getLoader().getRequestedIndex()),
                 bankStateNames[juce::jlimit(0, 3, state)]);
 

@@ -21,9 +21,7 @@
 // output files show only once they are whole: an interrupted or failed run
 // leaves what was there before, and its temporary home goes too.
 
-#include "core/platform/Platform.h"
-#include "product/violin/Bank.h"
-#include "product/violin/InstrumentTable.h"
+#include "tools/BankFolder.h"
 #include "tools/OutputFile.h"
 #include "tools/PluginHost.h"
 #include "tools/RenderArguments.h"
@@ -331,21 +329,7 @@ void warnAboutBanks(const juce::File& banks)
                      "and plays without its sampled voice\n",
                      banks.getFullPathName().toRawUTF8());
 
-    auto files = banks.findChildFiles(juce::File::findFiles, false, "*.qob");
-    std::sort(files.begin(), files.end(),
-              [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
-
-    for (const auto& file : files)
-    {
-        quarnorvel::Bank bank;
-
-        if (!bank.read(file.getFullPathName().toStdString()))
-            std::fprintf(stderr,
-                         "warning: bank \"%s\": ERROR; %s (%lld bytes) is no readable model bank: with this "
-                         "instrument chosen the plug-in plays without its sampled voice\n",
-                         file.getFileNameWithoutExtension().toRawUTF8(), file.getFullPathName().toRawUTF8(),
-                         static_cast<long long>(file.getSize()));
-    }
+    runa::BankFolder::warnAboutUnreadable(banks, "the plug-in");
 }
 
 /** Says when the plug-in finds no banks where it looks for them (in the
@@ -353,23 +337,9 @@ void warnAboutBanks(const juce::File& banks)
     it cannot read. */
 void warnAboutInstalledBanks()
 {
-    using runa::Platform;
-    const auto folder = juce::File(juce::String::fromUTF8(quarnorvel::InstrumentTable::chooseModelFolder().c_str()));
-
-    if (folder.getChildFile("violin.qob").existsAsFile())
-    {
+    if (const auto folder = runa::BankFolder::findInstalled("the plug-in");
+        folder.getChildFile("violin.qob").existsAsFile())
         warnAboutBanks(folder);
-        return;
-    }
-
-    // where the plug-in looks first: the same folder given twice
-    const auto userData = Platform::getSpecialFolder(Platform::SpecialFolder::UserApplicationData);
-    const auto user =
-        juce::File(juce::String::fromUTF8(quarnorvel::InstrumentTable::chooseModelFolder(userData, userData).c_str()));
-    std::fprintf(stderr,
-                 "warning: no model banks: \"violin.qob\" is neither in %s nor in %s, so the plug-in plays without its "
-                 "sampled voice; install the banks (scripts/install.sh) or name a folder of them with --banks\n",
-                 user.getFullPathName().toRawUTF8(), folder.getFullPathName().toRawUTF8());
 }
 
 /** The tail the plug-in's room needs at its settings (its parameters "Room
@@ -685,10 +655,10 @@ int run(const Options& options)
             homeCleaner.onSignal.emplace(home, runa::SignalCleanup::Kind::folderTree);
         }
 
-        juce::String error;
         const auto banks = options.banks.isNotEmpty() ? cwd.getChildFile(options.banks) : juce::File();
+        juce::String error = banks != juce::File() ? runa::BankFolder::check(banks) : juce::String();
 
-        if (!runa::PluginHost::useHomeWithBanks(home, banks, error))
+        if (error.isNotEmpty() || !runa::PluginHost::useHomeWithBanks(home, banks, error))
         {
             std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
             return 1;

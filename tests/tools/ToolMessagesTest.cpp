@@ -113,6 +113,7 @@ protected:
     juce::File writeBytes(const char* name, const juce::MemoryBlock& bytes) const
     {
         const auto file = folder.getChildFile(name);
+        EXPECT_TRUE(file.getParentDirectory().createDirectory());
         EXPECT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
         return file;
     }
@@ -155,6 +156,7 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
         writeBytes("adpcm.wav",
                    wavOf(2, 1, 16, sineSamples([](juce::OutputStream& out, int, float) { out.writeShort(0); }), false));
     const auto junkFont = writeBytes("junk.sf2", juce::MemoryBlock("not a sound font", 16));
+    const auto bankFile = writeBytes("banks/violin.qob", juce::MemoryBlock("a bank, as far as its name goes", 31));
     juce::MemoryOutputStream cutFont;
     cutFont.write("RIFF", 4);
     cutFont.writeInt(100000);
@@ -173,7 +175,7 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
         const char* name;
         juce::StringArray args;
         int exitCode;
-        const char* expected;
+        juce::String expected;
         const char* wrong; ///< a text the message must not hold (the cause it used to name)
     };
 
@@ -263,6 +265,30 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
          1,
          "it holds samples in WAV format 2 (neither PCM nor float, compressed)",
          "broken"},
+
+        // banks
+        {"a bank file for its folder (engine)",
+         {engine, "--phrase", "--banks", bankFile.getFullPathName(), "--output", out},
+         1,
+         "--banks names the folder of the model banks, and \"" + bankFile.getFullPathName() +
+             "\" is a file, not a folder (the folder it is in is \"" + bankFile.getParentDirectory().getFullPathName() +
+             "\")",
+         "NOT FOUND"},
+        {"a bank file for its folder (host)",
+         {host, "--phrase", "--banks", bankFile.getFullPathName(), "--output", out},
+         1,
+         "--banks names the folder of the model banks, and \"" + bankFile.getFullPathName() + "\" is a file",
+         nullptr},
+        {"a banks folder that is not there (engine)",
+         {engine, "--phrase", "--banks", folder.getChildFile("nowhere").getFullPathName(), "--output", out},
+         1,
+         "--banks: there is no folder \"" + folder.getChildFile("nowhere").getFullPathName() + "\"",
+         "NOT FOUND"},
+        {"a banks folder that is not there (host)",
+         {host, "--phrase", "--banks", folder.getChildFile("nowhere").getFullPathName(), "--output", out},
+         1,
+         "--banks: there is no folder \"" + folder.getChildFile("nowhere").getFullPathName() + "\"",
+         nullptr},
 
         // outputs
         {"an output folder that takes no file (engine)",
@@ -428,9 +454,10 @@ TEST_F(ToolMessages, LegalLayoutsAndPipesRenderAsThePlainFileDoes)
     }
 }
 
-// Without --banks the host says when the plug-in finds no banks where it
-// looks for them, and renders on without its sampled voice.
-TEST_F(ToolMessages, TheHostSaysWhenThePluginFindsNoBanks)
+// Without --banks the host and the engine render say, in the same words,
+// when they find no banks where they look for them, and render on without
+// the sampled voice.
+TEST_F(ToolMessages, TheToolsSayWhenTheyFindNoBanks)
 {
     if (juce::File("/opt/Quarn Weald/QuarnOrvel/violin.qob").existsAsFile())
         GTEST_SKIP() << "this machine has banks for every user";
@@ -438,13 +465,28 @@ TEST_F(ToolMessages, TheHostSaysWhenThePluginFindsNoBanks)
     const auto home = folder.getChildFile("home");
     ASSERT_TRUE(home.createDirectory());
     const auto out = folder.getChildFile("out.wav");
-    const auto run = runTool({"/usr/bin/env", "HOME=" + home.getFullPathName(), tool("quarnorvel_host"), "--phrase",
-                              "--tail", "0", "--settle", "0", "--output", out.getFullPathName()});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(out.existsAsFile());
-    EXPECT_TRUE(run.output.contains("warning: no model banks: \"violin.qob\" is neither in " + home.getFullPathName() +
-                                    "/.config/Quarn Weald/QuarnOrvel"))
-        << run.output;
+
+    for (const auto& [program, player] : {std::pair<juce::String, juce::String>{tool("quarnorvel_host"), "the plug-in"},
+                                          {tool("runa_engine_render"), "the engine"}})
+    {
+        SCOPED_TRACE(program);
+        out.deleteFile();
+        juce::StringArray args{
+            "/usr/bin/env",       "HOME=" + home.getFullPathName(), program, "--phrase", "--tail", "0", "--output",
+            out.getFullPathName()};
+
+        if (player == "the plug-in")
+            args.addArray({"--settle", "0"});
+
+        const auto run = runTool(args);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(out.existsAsFile());
+        EXPECT_TRUE(run.output.contains("warning: no model banks: \"violin.qob\" is neither in " +
+                                        home.getFullPathName() +
+                                        "/.config/Quarn Weald/QuarnOrvel nor in /opt/Quarn Weald/QuarnOrvel, so " +
+                                        player + " plays without its sampled voice"))
+            << run.output;
+    }
 }
 
 /** The largest magnitude of the last `seconds` of a WAV file, in dB. */
