@@ -253,9 +253,9 @@ bool cutRecording(const juce::AudioBuffer<float>& render, int startFrame, int no
 }
 
 /** Renders the instrument's bank into the folder; says on stderr why
-    when it cannot, and on success gives the line that tells of it. */
+    when it cannot, and on success gives what it holds. */
 bool makeBank(const Options& options, const Instrument& instrument, const juce::File& work, const juce::File& folder,
-              juce::String& made)
+              juce::String& summary)
 {
     const auto slots = planSlots(instrument, options.step);
     const auto midi = work.getChildFile(juce::String(instrument.stem) + ".mid");
@@ -341,8 +341,8 @@ bool makeBank(const Options& options, const Instrument& instrument, const juce::
         return false;
     }
 
-    made = name + ": " + juce::String(static_cast<int>(writer.recordings.size())) + " recordings, notes " +
-           juce::String(instrument.lowest) + ".." + juce::String(instrument.highest);
+    summary = juce::String(static_cast<int>(writer.recordings.size())) + " recordings, notes " +
+              juce::String(instrument.lowest) + ".." + juce::String(instrument.highest);
     std::cout << instrument.stem << ": rendered, " << writer.recordings.size() << " recordings\n" << std::flush;
     return true;
 }
@@ -539,7 +539,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    juce::StringArray made;
+    std::vector<std::pair<juce::String, juce::String>> made; // file name, summary
     bool failed = false;
 
     for (const auto& instrument : instruments)
@@ -547,15 +547,15 @@ int main(int argc, char** argv)
         if (!options.only.isEmpty() && !options.only.contains(instrument.stem))
             continue;
 
-        juce::String line;
+        juce::String summary;
 
-        if (!makeBank(options, instrument, work, output.getStaging(), line))
+        if (!makeBank(options, instrument, work, output.getStaging(), summary))
         {
             failed = true;
             break;
         }
 
-        made.add(line);
+        made.emplace_back(juce::String(instrument.stem) + ".qob", summary);
     }
 
     work.deleteRecursively();
@@ -572,9 +572,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    for (const auto& line : made)
-        std::cout << options.output.getChildFile(line.upToFirstOccurrenceOf(":", false, false)).getFullPathName()
-                  << line.fromFirstOccurrenceOf(":", true, false) << "\n";
+    for (const auto& [name, summary] : made)
+        std::cout << options.output.getChildFile(name).getFullPathName() << ": " << summary << "\n";
 
     return 0;
 }
