@@ -1,5 +1,6 @@
 #include "tools/StagedFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -30,6 +31,16 @@ juce::String quoted(const juce::File& f)
 bool renamePath(const juce::File& from, const juce::File& to)
 {
     return std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+}
+
+/** The files and folders in a folder, links not followed, in the order of
+    their names. */
+juce::Array<juce::File> sortedEntries(const juce::File& folder)
+{
+    auto entries =
+        folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 /** Holds the interrupt signals back while it lives; those that came
@@ -163,8 +174,7 @@ bool StagedFolder::commit(juce::String& error)
         {
             std::vector<Move> done;
 
-            for (const auto& entry : staging.findChildFiles(juce::File::findFilesAndDirectories, false, "*",
-                                                            juce::File::FollowSymlinks::no))
+            for (const auto& entry : sortedEntries(staging))
             {
                 if (!moveInto(entry, target.getChildFile(entry.getFileName()), done, error))
                 {
@@ -189,8 +199,7 @@ bool StagedFolder::moveInto(const juce::File& from, const juce::File& to, std::v
 
     if (isFolder && to.isDirectory())
     {
-        for (const auto& entry :
-             from.findChildFiles(juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        for (const auto& entry : sortedEntries(from))
             if (!moveInto(entry, to.getChildFile(entry.getFileName()), done, error))
                 return false;
 

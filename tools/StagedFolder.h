@@ -13,8 +13,9 @@ namespace runa
 /** A folder of outputs that shows only once every one of them is whole. A
     tool writes them into a hidden staging folder: inside the target folder
     when it exists, else beside it (its missing parents are made for that).
-    commit() moves them into the target, each over the file of its name, and
-    leaves the target's other files as they were. Until then the target is
+    commit() moves them into the target (in the order of their names), each
+    over the file of its name, and leaves the target's other files as they
+    were. Until then the target is
     as it was: a failure, the object's end or a signal (SignalCleanup)
     removes the staging folder and every folder made for it. The moves run
     with the interrupt signals held back, and a move that fails takes back
