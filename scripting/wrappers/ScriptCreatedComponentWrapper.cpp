@@ -10,9 +10,11 @@
 #include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "scripting/wrappers/ComponentWithAdditionalMouseProperties.h"
 #include "scripting/wrappers/ScriptContentComponent.h"
 #include "ui/data/SliderPack.h"
 #include "ui/frontend/MacroControlledObject.h"
+#include "ui/frontend/MouseCallbackComponent.h"
 #include "ui/laf/PopupLookAndFeel.h"
 
 namespace runa
@@ -734,20 +736,18 @@ void ScriptCreatedComponentWrapper::AdditionalMouseCallback::callListener(const 
     {
         auto& ev = eventObjects[static_cast<size_t>(juce::jlimit(0, 9, action))];
         auto* o = ev.getDynamicObject();
-        const auto pos = e.getPosition();
-        o->setProperty("x", pos.x);
-        o->setProperty("y", pos.y);
-        o->setProperty("clicked", action == 2);
-        o->setProperty("doubleClick", action == 3);
-        o->setProperty("mouseUp", action == 4);
-        o->setProperty("drag", action == 1);
-        o->setProperty("dragX", e.getDistanceFromDragStartX());
-        o->setProperty("dragY", e.getDistanceFromDragStartY());
-        o->setProperty("hover", enterState != 2);
-        o->setProperty("rightClick", e.mods.isRightButtonDown());
-        o->setProperty("shiftDown", e.mods.isShiftDown());
-        o->setProperty("cmdDown", e.mods.isCommandDown());
-        o->setProperty("altDown", e.mods.isAltDown());
+        auto* eventComponent = e.eventComponent != nullptr ? e.eventComponent : widget.getComponent();
+
+        if (eventComponent != nullptr)
+        {
+            MouseCallbackComponent::fillMouseCallbackObject(
+                *o, *eventComponent, e, entry.callbackLevel, static_cast<MouseCallbackComponent::Action>(action),
+                static_cast<MouseCallbackComponent::EnterState>(enterState));
+
+            if (auto* extra = ComponentWithAdditionalMouseProperties::findFor(eventComponent))
+                extra->attachAdditionalMouseProperties(e, *o);
+        }
+
         args[1] = ev;
     }
 

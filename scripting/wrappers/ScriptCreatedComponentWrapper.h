@@ -109,6 +109,11 @@ public:
 
         /** Now, or after the entry's delay while this callback still lives. */
         void sendMessage(const juce::MouseEvent& e, int action, int enterState, int menuIndex = -1);
+        /** Calls the listener with the component and, but for the context menu's
+            level, the event object of the action: filled as a panel fills its
+            own, then with the properties of the first
+            ComponentWithAdditionalMouseProperties among the event's component
+            and its parents. */
         void callListener(const juce::MouseEvent& e, int action, int enterState, int menuIndex);
         void showPopupMenu(const juce::MouseEvent& e);
 
