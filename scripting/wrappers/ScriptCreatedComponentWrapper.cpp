@@ -648,17 +648,20 @@ void ScriptCreatedComponentWrapper::AdditionalMouseCallback::mouseDown(const juc
         if (!entryIsLive())
             return;
 
-        juce::WeakReference<AdditionalMouseCallback> safeThis(this);
-        auto show = [safeThis, e]()
+        if (entry.delay <= 0)
         {
-            if (auto* cb = safeThis.get())
-                cb->showPopupMenu(e);
-        };
+            showPopupMenu(e, e.eventComponent);
+            return;
+        }
 
-        if (entry.delay > 0)
-            juce::Timer::callAfterDelay(entry.delay, show);
-        else
-            show();
+        juce::WeakReference<AdditionalMouseCallback> safeThis(this);
+        juce::Component::SafePointer<juce::Component> source(e.eventComponent);
+        juce::Timer::callAfterDelay(entry.delay,
+                                    [safeThis, source, e]()
+                                    {
+                                        if (auto* cb = safeThis.get())
+                                            cb->showPopupMenu(e, source.getComponent());
+                                    });
     }
     else if (entry.callbackLevel > 1)
         sendMessage(e, 2, 0);
@@ -687,21 +690,29 @@ void ScriptCreatedComponentWrapper::AdditionalMouseCallback::sendMessage(const j
 {
     if (entry.delay > 0)
     {
+        // the event's component may go before the delay ends; the copy of the event only points at it
         juce::WeakReference<AdditionalMouseCallback> safeThis(this);
+        juce::Component::SafePointer<juce::Component> source(e.eventComponent);
         juce::Timer::callAfterDelay(entry.delay,
-                                    [safeThis, e, action, enterState, menuIndex]()
+                                    [safeThis, source, e, action, enterState, menuIndex]()
                                     {
                                         if (auto* cb = safeThis.get())
-                                            cb->callListener(e, action, enterState, menuIndex);
+                                            cb->deliver(e, source.getComponent(), action, enterState, menuIndex);
                                     });
         return;
     }
 
-    callListener(e, action, enterState, menuIndex);
+    deliver(e, e.eventComponent, action, enterState, menuIndex);
 }
 
 void ScriptCreatedComponentWrapper::AdditionalMouseCallback::callListener(const juce::MouseEvent& e, int action,
                                                                           int enterState, int menuIndex)
+{
+    deliver(e, e.eventComponent, action, enterState, menuIndex);
+}
+
+void ScriptCreatedComponentWrapper::AdditionalMouseCallback::deliver(const juce::MouseEvent& e, juce::Component* source,
+                                                                     int action, int enterState, int menuIndex)
 {
     auto* sc = scriptComponent.get();
     auto* p = sc != nullptr ? sc->getScriptProcessor() : nullptr;
@@ -736,17 +747,14 @@ void ScriptCreatedComponentWrapper::AdditionalMouseCallback::callListener(const 
     {
         auto& ev = eventObjects[static_cast<size_t>(juce::jlimit(0, 9, action))];
         auto* o = ev.getDynamicObject();
-        auto* eventComponent = e.eventComponent != nullptr ? e.eventComponent : widget.getComponent();
-
-        if (eventComponent != nullptr)
-        {
+        // without its own component a late event is filled against the widget, without further properties
+        if (auto* filledOn = source != nullptr ? source : widget.getComponent())
             MouseCallbackComponent::fillMouseCallbackObject(
-                *o, *eventComponent, e, entry.callbackLevel, static_cast<MouseCallbackComponent::Action>(action),
+                *o, *filledOn, e, entry.callbackLevel, static_cast<MouseCallbackComponent::Action>(action),
                 static_cast<MouseCallbackComponent::EnterState>(enterState));
 
-            if (auto* extra = ComponentWithAdditionalMouseProperties::findFor(eventComponent))
-                extra->attachAdditionalMouseProperties(e, *o);
-        }
+        if (auto* extra = ComponentWithAdditionalMouseProperties::findFor(source))
+            extra->attachAdditionalMouseProperties(e, *o);
 
         args[1] = ev;
     }
@@ -858,9 +866,13 @@ bool ScriptCreatedComponentWrapper::AdditionalMouseCallback::entryIsLive() const
     return entry.listener.get() != nullptr && sc != nullptr && (entry.id == 0 || sc->hasMouseListenerEntry(entry.id));
 }
 
-void ScriptCreatedComponentWrapper::AdditionalMouseCallback::showPopupMenu(const juce::MouseEvent& e)
+void ScriptCreatedComponentWrapper::AdditionalMouseCallback::showPopupMenu(const juce::MouseEvent& e,
+                                                                           juce::Component* at)
 {
-    if (!entryIsLive())
+    if (at == nullptr)
+        at = widget.getComponent();
+
+    if (!entryIsLive() || at == nullptr)
         return;
 
     juce::Array<int> ticked;
@@ -870,10 +882,11 @@ void ScriptCreatedComponentWrapper::AdditionalMouseCallback::showPopupMenu(const
     if (auto* w = widget.getComponent())
         menu.setLookAndFeel(&w->getLookAndFeel());
 
-    const int result = PopupLookAndFeel::showAtComponent(menu, e.eventComponent, false);
+    juce::Component::SafePointer<juce::Component> shownAt(at);
+    const int result = PopupLookAndFeel::showAtComponent(menu, at, false);
 
     if (result > 0)
-        sendMessage(e, 2, 0, result - 1);
+        deliver(e, shownAt.getComponent(), 2, 0, result - 1);
 }
 
 //==============================================================================

@@ -115,7 +115,9 @@ public:
             ComponentWithAdditionalMouseProperties among the event's component
             and its parents. */
         void callListener(const juce::MouseEvent& e, int action, int enterState, int menuIndex);
-        void showPopupMenu(const juce::MouseEvent& e);
+
+        /** Shows the context menu at the component (the widget when it is null). */
+        void showPopupMenu(const juce::MouseEvent& e, juce::Component* at);
 
         /** False once the listener or the component's entry is gone. */
         bool entryIsLive() const;
@@ -128,6 +130,9 @@ public:
         static juce::PopupMenu buildMenu(const juce::StringArray& texts, const juce::Array<int>& tickedItems);
 
     private:
+        /** callListener for an event on the source, which is null once it is gone. */
+        void deliver(const juce::MouseEvent& e, juce::Component* source, int action, int enterState, int menuIndex);
+
         juce::Component::SafePointer<juce::Component> widget;
         ScriptComponent::WeakPtr scriptComponent;
         ScriptComponent::MouseListenerEntry entry;

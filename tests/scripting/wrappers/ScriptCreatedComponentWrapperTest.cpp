@@ -493,6 +493,20 @@ TEST_F(WrapperTest, TheEventObjectIsAPanelsWithTheNearestPartsProperties)
         for (const auto& p : c.absent)
             EXPECT_FALSE(o->hasProperty(p)) << c.name << ": " << p;
     }
+
+    // a late message whose part went meanwhile arrives without the part's properties
+    auto part = std::make_unique<NamingPart>("gone");
+    w->addAndMakeVisible(*part);
+    ScriptCreatedComponentWrapper::AdditionalMouseCallback late(w, component("P"), entryFor(listener, 2, 30));
+    listener.numCalls = 0;
+    late.mouseDown(test::widgetMouseEvent(part.get(), {1.0f, 2.0f}, {1.0f, 2.0f}));
+    part = nullptr;
+    waitFor([&]() { return listener.numCalls.load() > 0; });
+    ASSERT_EQ(listener.numCalls.load(), 1);
+    auto* o = listener.lastArgument.getDynamicObject();
+    ASSERT_NE(o, nullptr);
+    EXPECT_FALSE(o->hasProperty("target"));
+    EXPECT_TRUE(static_cast<bool>(o->getProperty("clicked")));
 }
 
 TEST_F(WrapperTest, TheValuePopupFitsItsTextAndFadesAfterAWhile)
