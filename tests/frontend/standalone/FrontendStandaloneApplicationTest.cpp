@@ -416,15 +416,32 @@ TEST_F(StandaloneWrapperTest, UnusableStoredSettingsStillGiveAWorkingWrapper)
         "\x01\xff not xml",
     };
 
+    const auto file = AudioProcessorDriver::getDeviceSettingsFile();
+
     for (const auto* content : storedFiles)
     {
-        ASSERT_TRUE(AudioProcessorDriver::getDeviceSettingsFile().replaceWithData(content, std::strlen(content)));
+        ASSERT_TRUE(file.replaceWithData(content, std::strlen(content)));
 
-        FrontendStandaloneApplication::AudioWrapper wrapper;
-        auto* sp = wrapper.getStandaloneProcessor();
-        ASSERT_NE(sp->getCurrentProcessor(), nullptr) << content;
-        EXPECT_NE(wrapper.getEditor(), nullptr) << content;
-        EXPECT_EQ(sp->getCallback()->getCurrentProcessor(), sp->getCurrentProcessor()) << content;
+        {
+            FrontendStandaloneApplication::AudioWrapper wrapper;
+            auto* sp = wrapper.getStandaloneProcessor();
+            ASSERT_NE(sp->getCurrentProcessor(), nullptr) << content;
+            EXPECT_NE(wrapper.getEditor(), nullptr) << content;
+            EXPECT_EQ(sp->getCallback()->getCurrentProcessor(), sp->getCurrentProcessor()) << content;
+
+            // the bar names the drivers there are
+            if (content == storedFiles[0])
+            {
+                EXPECT_TRUE(wrapper.getDeviceMessage().contains(
+                    "the driver \"No Such Audio\" is not in this build, which has ALSA"))
+                    << wrapper.getDeviceMessage();
+            }
+        }
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE(file.loadFileAsData(kept));
+        EXPECT_TRUE(kept == juce::MemoryBlock(content, std::strlen(content)))
+            << content << ": the file the run could not use is kept";
     }
 }
 
