@@ -20,6 +20,7 @@
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
+#include "tests/RenderedImage.h"
 #include "tests/ScopedConfigHome.h"
 #include "tests/product/violin/ModelBankWriter.h"
 #include "tests/product/violin/ViolinTestHelpers.h"
@@ -1589,6 +1590,46 @@ TEST_F(InterfaceScript, TheNoteBoxShowsNoCentsWithoutANote)
 
     EXPECT_GT(bendPixels(64.0), 50) << "a note shows its bend";
     EXPECT_EQ(bendPixels(-1.0), 0);
+}
+
+// Text beyond the embedded faces' characters shows in a system face that has
+// them, not as the faces' boxes: a preset named in Chinese in the preset bar.
+TEST_F(InterfaceScript, ThePresetBarShowsCharactersBeyondTheEmbeddedFaces)
+{
+    ASSERT_TRUE(compiled()) << error();
+
+    if (!test::hasWindowDisplay())
+        GTEST_SKIP() << test::noDisplayMessage();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(fp->createEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->setSize(1280, 760);
+    runLoop(100);
+    auto* bar = findWidget(*editor, "PresetName");
+    ASSERT_NE(bar, nullptr);
+
+    const auto shown = [&](const char* name)
+    {
+        EXPECT_TRUE(run(juce::String(juce::CharPointer_UTF8("PresetName.set(\"text\", \"")) +
+                        juce::String(juce::CharPointer_UTF8(name)) + "\");")
+                        .wasOk());
+        runLoop(150);
+        return bar->createComponentSnapshot(bar->getLocalBounds(), true, 1.0f);
+    };
+
+    // the same characters no face has (the plane-16 private use area): the boxes
+    const auto boxes = shown("\xf4\x8f\xbf\xbd\xf4\x8f\xbf\xbd \xc3\xbc");
+    const auto chinese = shown("\xe9\x9f\xb3\xe8\x89\xb2 \xc3\xbc");
+    bool differs = false;
+
+    for (int y = 0; y < chinese.getHeight() && !differs; ++y)
+        for (int x = 0; x < chinese.getWidth() && !differs; ++x)
+            differs = chinese.getPixelAt(x, y) != boxes.getPixelAt(x, y);
+
+    EXPECT_TRUE(differs) << "the preset name shows as boxes";
+
+    // the editor as it shows it, to be looked at
+    test::renderOnBlack(*editor, "interface_preset_beyond_latin.png");
 }
 
 TEST_F(InterfaceScript, EditsCountAsTheUsersOnlyOnceStartAndLoadsHaveSettled)
