@@ -233,11 +233,19 @@ constexpr bool isBankSlot(int slot) noexcept
 void publishDisplayValues(const float* values, float* target, int n, bool bankSlots) noexcept
 {
     // the bank's slots: the state is -1 while the others change, and the
-    // fences keep the stores in that order
+    // fences keep the stores in that order; a status told again changes nothing
     const bool marked = bankSlots && n > Engine::Instrument;
 
     if (marked)
     {
+        bool same = true;
+
+        for (const int slot : {Engine::BankState, Engine::LowestNote, Engine::HighestNote, Engine::Instrument})
+            same = same && runa::RelaxedFloatAccess::load(target + slot) == values[slot];
+
+        if (same)
+            return;
+
         runa::RelaxedFloatAccess::store(target + Engine::BankState, -1.0f);
         std::atomic_thread_fence(std::memory_order_release);
     }

@@ -66,9 +66,8 @@ public:
 
     /** (Re)starts the loader thread for a folder and a table of count stems
         (kept by reference; it must outlive the loader; at most 32766 are
-        used). Returns false when
-        the thread cannot be created; the state is then Error and start may
-        be called again. */
+        used). Returns false when the thread cannot be created; the state is
+        then Error and start may be called again. */
     bool start(const std::string& folderUtf8, const char* const* stemTable, int stemCount);
 
     /** The listener of the next start (null for none); set while the loader
@@ -154,8 +153,8 @@ private:
     // what the audio thread sees: the published bank, and the one it reads
     std::atomic<const Bank*> publishedBank{nullptr};
     std::atomic<const Bank*> bankInUse{nullptr};
-    // the state and the loaded index, the instrument of the last finished
-    // attempt, in one word (pack())
+    // the state, the loaded index (the instrument of the last finished
+    // attempt) and the published bank's range, in one word (pack())
     std::atomic<int> status{pack({})};
     // the range of the published bank, for the status; the loader thread's
     // (and start()'s while it is stopped)

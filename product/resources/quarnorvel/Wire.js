@@ -57,6 +57,9 @@ inline function qoShowBank()
     if (bank == 1)
         named = chosen;
 
+    // the state goes first: READY only ever comes with the name shown already,
+    // so a paint between the two labels shows LOADING beside the name before,
+    // never READY beside another instrument
     if (qoChanged(6, bank, 0.0))
     {
         BankState.set("text", QO_BANK_STATES[bank]);
