@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <thread>
+#include <vector>
+
 namespace runa
 {
 namespace
@@ -117,6 +120,41 @@ TEST(FallbackTypeface, TakesWhatTheFaceLacksFromASystemFace)
     plain->getOutlineForGlyph(0x97f3, boxOutline);
     EXPECT_FALSE(outline.isEmpty());
     EXPECT_NE(outline.toString(), boxOutline.toString());
+}
+
+// Threads that lay out characters no face has given yet find the same system
+// face for them, each once.
+TEST(FallbackTypeface, ThreadsFindTheSystemFacesTogether)
+{
+    const auto data = loadFontFile(DejaVuSerif);
+    const auto typeface = FallbackTypeface::fromFontData(data.getData(), data.getSize());
+    const char* const texts[] = {"\xe5\xbc\x93 \xe7\x90\xb4", "\xe7\x90\xb4 \xe5\xbc\x93", "\xe6\xbc\xa2\xe5\xad\x97",
+                                 "\xe5\xad\x97\xe6\xbc\xa2"};
+    std::vector<juce::Array<int>> glyphs(std::size(texts));
+    std::vector<std::thread> threads;
+
+    for (size_t i = 0; i < std::size(texts); ++i)
+        threads.emplace_back(
+            [&, i]
+            {
+                juce::Array<float> offsets;
+                typeface->getGlyphPositions(utf8(texts[i]), glyphs[i], offsets);
+            });
+
+    for (auto& t : threads)
+        t.join();
+
+    // the same character, the same glyph, whichever thread found its face
+    EXPECT_EQ(glyphs[0][0], glyphs[1][2]);
+    EXPECT_EQ(glyphs[0][2], glyphs[1][0]);
+    EXPECT_EQ(glyphs[2][0], glyphs[3][1]);
+
+    for (const auto& g : glyphs)
+        for (const auto glyph : g)
+        {
+            juce::Path outline;
+            EXPECT_TRUE(glyph == ' ' || (typeface->getOutlineForGlyph(glyph, outline) && !outline.isEmpty()));
+        }
 }
 
 // The interface's embedded faces are made with the fallback; a system font
