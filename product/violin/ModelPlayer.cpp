@@ -86,6 +86,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
 
     sampleRate = fs;
     detector.prepare(fs);
+    sureReading.prepare(detector.getAnalysisRate() / PitchDetector::hopSize);
     startDifference.assign(detector.getDifference().size(), 1.0);
     startDifferenceSet = false;
     movedBy = 0.0;
@@ -413,7 +414,15 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     }
 
     if (detector.hasNewEstimate())
+    {
         heardBefore = heardNote();
+        const double f = detector.getFrequency();
+
+        // A new sure run: the energy at its fundamental before it.
+        if (sureReading.add(f > 0.0 && detector.getConfidence() > 0.0 ? frequencyToNote(f) : -1.0,
+                            detector.getConfidence()))
+            sureReading.setBefore(energyAtNote(sureReading.runNote(), PitchDetector::ringMask + 1 - octaveCheckSize));
+    }
 
     // Note tracking and the tracked frequency.
     if (detector.hasNewEstimate() && gateOpen)
@@ -490,6 +499,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         if (p > 0.0)
         {
             trackNote(p, c, sinceOnset > lateEstimateTime * fs);
+            revisesToSureReading();
 
             // A pick read on the sounding note is still that note while it
             // waits, and the tracked frequency follows it as before. A
@@ -790,6 +800,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     strumTopNote = -1.0;
     currentNote = n;
     onItselfCount = 0;
+    sureReading.noteStarted();
 
     // Picked a step from the note before, it may be a run's next note.
     if (legato || replacedNote < 0.0)

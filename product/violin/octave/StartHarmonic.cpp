@@ -22,4 +22,9 @@ bool StartHarmonic::ownPartial(double n, double played, double p, double c, doub
     return harmonic && readsStart && !mayBePeriod && !strummed;
 }
 
+bool StartHarmonic::onSureReading(double n, double played, bool readFreshly, bool strummed) noexcept
+{
+    return played >= 0.0 && n > played && notes::onSubharmonic(played - n) && readFreshly && !strummed;
+}
+
 } // namespace quarnorvel

@@ -28,6 +28,13 @@ public:
     static bool ownPartial(double n, double played, double p, double c, double confidenceBefore, double risen,
                            double periodConfidence, double sounding, bool strummed) noexcept;
 
+    /** True when n lies on a harmonic of played, a note just started (by a
+        pick or a legato change) that the detector's own estimates read
+        surely as a new reading (readFreshly, see SureReading), with no
+        later string of a strum risen since (strummed): however the note
+        started, it is the note played, not a partial of it. */
+    static bool onSureReading(double n, double played, bool readFreshly, bool strummed) noexcept;
+
     /** Semitones within which the estimate and the period read the note. */
     static constexpr double onNote = 0.5;
     static constexpr double leastConfidence = 0.7;

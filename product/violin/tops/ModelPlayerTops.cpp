@@ -315,6 +315,14 @@ double ModelPlayer::followNeighbourRise(double p) noexcept
 
 bool ModelPlayer::onHarmonicOfStart(double n) const noexcept
 {
+    // Read surely as a new reading, however it started.
+    const bool justStarted = !notePending && currentNote >= 0.0 && sinceNote < pickedOverWait * sampleRate;
+
+    if (justStarted && StartHarmonic::onSureReading(n, playedNote(),
+                                                    sureReading.readsFreshly(playedNote(), freshStartEstimates),
+                                                    sinceLaterRise < std::max(sinceOnset, sinceNote)))
+        return true;
+
     // The detector's own estimate: the readings before may have moved it.
     const double f = detector.getFrequency();
     const bool startedByPick =

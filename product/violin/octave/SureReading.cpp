@@ -1,0 +1,93 @@
+#include "product/violin/octave/SureReading.h"
+
+#include "product/violin/NoteIntervals.h"
+
+#include <cmath>
+
+namespace quarnorvel
+{
+
+void SureReading::prepare(double estimatesPerSecond) noexcept
+{
+    runEstimates = std::max(1, notes::nearestInt(runTime * estimatesPerSecond));
+    freshEstimates = notes::nearestInt(freshTime * estimatesPerSecond);
+    reset();
+}
+
+void SureReading::reset() noexcept
+{
+    now = 0;
+    noteAt = 0;
+    runStart = -1;
+    count = 0;
+    sum = 0.0;
+    fresh = false;
+    lastRead.fill(0);
+}
+
+bool SureReading::add(double p, double c) noexcept
+{
+    ++now;
+    const bool sure = p > 0.0 && c >= sureConfidence;
+
+    if (!sure)
+    {
+        runStart = -1;
+        count = 0;
+        return false;
+    }
+
+    const int note = std::clamp(notes::nearestInt(p), 0, 127);
+    const auto slot = static_cast<std::size_t>(note);
+    bool began = false;
+
+    if (count > 0 && std::abs(p - first) < onNote)
+    {
+        ++count;
+        sum += p;
+    }
+    else
+    {
+        // lastRead holds the estimate's number plus one, 0 for never.
+        fresh = lastRead[slot] == 0 || now - (lastRead[slot] - 1) > freshEstimates;
+        runStart = now;
+        first = p;
+        sum = p;
+        count = 1;
+        before = 0.0;
+        began = fresh;
+    }
+
+    lastRead[slot] = now + 1;
+    return began;
+}
+
+double SureReading::candidate(double played) const noexcept
+{
+    if (played < 0.0 || count < runEstimates || !fresh || runStart <= noteAt)
+        return -1.0;
+
+    const double reading = runNote();
+    const double offset = std::abs(played - reading);
+
+    for (const double interval : {12.0, notes::twelfth, 24.0})
+        if (std::abs(offset - interval) < onNote)
+            return notes::nearestInt(reading);
+
+    return -1.0;
+}
+
+bool SureReading::revises(double played, double energyNow, double twiceNow, double playedEnergyNow) const noexcept
+{
+    const double q = candidate(played);
+
+    if (q < 0.0)
+        return false;
+
+    if (q < played)
+        return fundamentalGrew(before, energyNow) && energyNow >= ownShare * twiceNow;
+
+    return playedGone(playedEnergyNow, energyNow);
+}
+
+} // namespace quarnorvel
