@@ -800,7 +800,6 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
     strumTopNote = -1.0;
     currentNote = n;
     onItselfCount = 0;
-    sureReading.noteStarted();
 
     // Picked a step from the note before, it may be a run's next note.
     if (legato || replacedNote < 0.0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -33,6 +34,9 @@ public:
         the played note is gone. */
     static constexpr double goneShare = 0.05;
     static constexpr double ownShare = 0.03;
+    /** Semitones under which a correction of the played note is the same
+        note settling, not another one. */
+    static constexpr double settlingStep = 2.5;
 
     /** Estimates the detector makes in a second. */
     void prepare(double estimatesPerSecond) noexcept;
@@ -45,8 +49,16 @@ public:
     bool add(double p, double c) noexcept;
     /** The energy at the new run's fundamental before it began. */
     void setBefore(double energy) noexcept { before = energy; }
-    /** The played note started (a start or a change of it). */
-    void noteStarted() noexcept { noteAt = now; }
+    /** A note started, picked estimatesAgo estimates ago (0 for a legato
+        change). */
+    void noteStarted(double estimatesAgo) noexcept { noteAt = now - static_cast<long long>(std::ceil(estimatesAgo)); }
+    /** The played note was corrected, the last pick estimatesAgo estimates
+        ago: a correction after a pick the note started before starts the
+        note of that pick. */
+    void noteCorrected(double estimatesAgo) noexcept
+    {
+        noteAt = std::max(noteAt, now - static_cast<long long>(std::ceil(estimatesAgo)));
+    }
 
     /** True when the detector's newest estimates are a fresh run of at
         least least sure ones on note. */
