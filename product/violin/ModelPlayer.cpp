@@ -420,8 +420,13 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
 
         // A new sure run: the energy at its fundamental before it.
         if (sureReading.add(f > 0.0 && detector.getConfidence() > 0.0 ? frequencyToNote(f) : -1.0,
-                            detector.getConfidence()))
-            sureReading.setBefore(energyAtNote(sureReading.runNote(), PitchDetector::ringMask + 1 - octaveCheckSize));
+                            detector.getConfidence(), playedNote()))
+        {
+            constexpr int oldest = PitchDetector::ringMask + 1 - octaveCheckSize;
+            const double played = playedNote();
+            sureReading.setBefore(energyAtNote(sureReading.runNote(), oldest), played,
+                                  played >= 0.0 ? energyAtNote(played, oldest) : 0.0);
+        }
     }
 
     // Note tracking and the tracked frequency.
@@ -485,10 +490,11 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         const double rose = risePeriod.getConfidence() >= RisePeriod::takeConfidence ? risePeriodNote() : -1.0;
 
         if (softRiseAge >= softRiseWindow * fs &&
-            MelodyOnTop::takesClearNewestOnMultiple(newPartials, p, playedNote(), rose))
+            MelodyOnTop::takesClearNewestOnMultiple(newPartials, p, playedNote(), rose) &&
+            !onHarmonicOfSureReading(newPartials.getNewest()))
             p = moveToTop(newPartials.getNewest(), p);
 
-        if (MelodyOnTop::takesNewest(newPartials, p, playedNote()))
+        if (MelodyOnTop::takesNewest(newPartials, p, playedNote()) && !onHarmonicOfSureReading(newPartials.getNewest()))
             p = moveToTop(newPartials.getNewest(), p);
 
         if (!notePending && MelodyOnTop::readsOctaveUnderPlayed(newPartials, p, playedNote()))

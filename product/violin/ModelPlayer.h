@@ -663,6 +663,9 @@ private:
         pick, while the detector's estimate and the rise's period read the
         note started (see StartHarmonic): the note keeps its octave. */
     bool onHarmonicOfStart(double n) const noexcept;
+    /** True when n lies on a harmonic of a note just started that the
+        detector reads surely as a new reading (StartHarmonic::onSureReading). */
+    bool onHarmonicOfSureReading(double n) const noexcept;
     /** Moves to the melody note top read over the estimate p and returns
         it; a top taken over the strings of a strum (the lower of p and the
         note played) while its pick waits answers that pick and holds

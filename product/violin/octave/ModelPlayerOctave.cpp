@@ -150,8 +150,10 @@ bool ModelPlayer::revisesToSureReading() noexcept
 
     const double reading = sureReading.runNote();
 
+    const bool ownPartials = q > played || lowerNoteSounds(q, played, octaveCheckSize);
+
     if (!sureReading.revises(played, energyAtNote(reading, 0), energyAtNote(reading + 12.0, 0),
-                             energyAtNote(played, 0)))
+                             energyAtNote(played, 0), ownPartials))
         return false;
 
     changeNote(nearestInt(q), reading, true);

@@ -2,6 +2,7 @@
 
 #include "product/violin/NoteIntervals.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarnorvel
@@ -10,7 +11,9 @@ namespace quarnorvel
 void SureReading::prepare(double estimatesPerSecond) noexcept
 {
     runEstimates = std::max(1, notes::nearestInt(runTime * estimatesPerSecond));
+    decideEstimates = notes::nearestInt(decideTime * estimatesPerSecond);
     freshEstimates = notes::nearestInt(freshTime * estimatesPerSecond);
+    attackEstimates = notes::nearestInt(attackTime * estimatesPerSecond);
     reset();
 }
 
@@ -22,13 +25,21 @@ void SureReading::reset() noexcept
     count = 0;
     sum = 0.0;
     fresh = false;
+    playedSeen = -1.0;
+    onPlayed = 0;
     lastRead.fill(0);
 }
 
-bool SureReading::add(double p, double c) noexcept
+bool SureReading::add(double p, double c, double played) noexcept
 {
     ++now;
     const bool sure = p > 0.0 && c >= sureConfidence;
+
+    if (played != playedSeen)
+        onPlayed = 0;
+
+    playedSeen = played;
+    onPlayed += sure && played >= 0.0 && std::abs(p - played) < onNote ? 1 : 0;
 
     if (!sure)
     {
@@ -64,7 +75,7 @@ bool SureReading::add(double p, double c) noexcept
 
 double SureReading::candidate(double played) const noexcept
 {
-    if (played < 0.0 || count < runEstimates || !fresh || runStart <= noteAt)
+    if (played < 0.0 || count < runEstimates || count > runEstimates + decideEstimates || !fresh || runStart <= noteAt)
         return -1.0;
 
     const double reading = runNote();
@@ -77,7 +88,8 @@ double SureReading::candidate(double played) const noexcept
     return -1.0;
 }
 
-bool SureReading::revises(double played, double energyNow, double twiceNow, double playedEnergyNow) const noexcept
+bool SureReading::revises(double played, double energyNow, double twiceNow, double playedEnergyNow,
+                          bool ownPartials) const noexcept
 {
     const double q = candidate(played);
 
@@ -85,9 +97,15 @@ bool SureReading::revises(double played, double energyNow, double twiceNow, doub
         return false;
 
     if (q < played)
-        return fundamentalGrew(before, energyNow) && energyNow >= ownShare * twiceNow;
+    {
+        return fundamentalGrew(before, energyNow, grownRatio) && energyNow >= ownShare * twiceNow &&
+               energyNow >= heardShare * playedEnergyNow &&
+               ownPartials &&
+               (beganAfterAttack() ? playedAtStart != played || playedEnergyNow < fallenShare * playedBefore
+                                   : onPlayed < ownReadings);
+    }
 
-    return playedGone(playedEnergyNow, energyNow);
+    return fundamentalGrew(before, energyNow, overRatio) && playedGone(playedEnergyNow, energyNow);
 }
 
 } // namespace quarnorvel
