@@ -420,13 +420,8 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
 
         // A new sure run: the energy at its fundamental before it.
         if (sureReading.add(f > 0.0 && detector.getConfidence() > 0.0 ? frequencyToNote(f) : -1.0,
-                            detector.getConfidence(), playedNote()))
-        {
-            constexpr int oldest = PitchDetector::ringMask + 1 - octaveCheckSize;
-            const double played = playedNote();
-            sureReading.setBefore(energyAtNote(sureReading.runNote(), oldest), played,
-                                  played >= 0.0 ? energyAtNote(played, oldest) : 0.0);
-        }
+                            detector.getConfidence()))
+            sureReading.setBefore(energyAtNote(sureReading.runNote(), PitchDetector::ringMask + 1 - octaveCheckSize));
     }
 
     // Note tracking and the tracked frequency.

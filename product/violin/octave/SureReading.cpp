@@ -2,9 +2,6 @@
 
 #include "product/violin/NoteIntervals.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace quarnorvel
 {
 
@@ -13,7 +10,6 @@ void SureReading::prepare(double estimatesPerSecond) noexcept
     runEstimates = std::max(1, notes::nearestInt(runTime * estimatesPerSecond));
     decideEstimates = notes::nearestInt(decideTime * estimatesPerSecond);
     freshEstimates = notes::nearestInt(freshTime * estimatesPerSecond);
-    attackEstimates = notes::nearestInt(attackTime * estimatesPerSecond);
     reset();
 }
 
@@ -25,31 +21,22 @@ void SureReading::reset() noexcept
     count = 0;
     sum = 0.0;
     fresh = false;
-    playedSeen = -1.0;
-    onPlayed = 0;
+    before = 0.0;
     lastRead.fill(0);
 }
 
-bool SureReading::add(double p, double c, double played) noexcept
+bool SureReading::add(double p, double c) noexcept
 {
     ++now;
-    const bool sure = p > 0.0 && c >= sureConfidence;
 
-    if (played != playedSeen)
-        onPlayed = 0;
-
-    playedSeen = played;
-    onPlayed += sure && played >= 0.0 && std::abs(p - played) < onNote ? 1 : 0;
-
-    if (!sure)
+    if (!(p > 0.0) || c < sureConfidence)
     {
         runStart = -1;
         count = 0;
         return false;
     }
 
-    const int note = std::clamp(notes::nearestInt(p), 0, 127);
-    const auto slot = static_cast<std::size_t>(note);
+    const auto slot = static_cast<std::size_t>(std::clamp(notes::nearestInt(p), 0, 127));
     bool began = false;
 
     if (count > 0 && std::abs(p - first) < onNote)
@@ -59,7 +46,6 @@ bool SureReading::add(double p, double c, double played) noexcept
     }
     else
     {
-        // lastRead holds the estimate's number plus one, 0 for never.
         fresh = lastRead[slot] == 0 || now - (lastRead[slot] - 1) > freshEstimates;
         runStart = now;
         first = p;
@@ -97,15 +83,10 @@ bool SureReading::revises(double played, double energyNow, double twiceNow, doub
         return false;
 
     if (q < played)
-    {
-        return fundamentalGrew(before, energyNow, grownRatio) && energyNow >= ownShare * twiceNow &&
-               energyNow >= heardShare * playedEnergyNow &&
-               ownPartials &&
-               (beganAfterAttack() ? playedAtStart != played || playedEnergyNow < fallenShare * playedBefore
-                                   : onPlayed < ownReadings);
-    }
+        return energyNow > grownRatio * before && energyNow >= ownShare * twiceNow &&
+               energyNow >= heardShare * playedEnergyNow && ownPartials;
 
-    return fundamentalGrew(before, energyNow, overRatio) && playedGone(playedEnergyNow, energyNow);
+    return energyNow > overRatio * before && playedEnergyNow < goneShare * energyNow;
 }
 
 } // namespace quarnorvel
