@@ -1304,12 +1304,21 @@ struct ModelGuitar
 };
 
 const std::vector<ModelGuitar> waveguideGuitars = {
-    {"acoustic", false, 3.0, 0.18, 0.0, 0.0, 0.18, 0.0, 0.015, {{96.0, 10.0, 0.8}, {215.0, 8.0, 1.0}, {410.0, 5.0, 0.5}}, 6000.0},
+    {"acoustic",
+     false,
+     3.0,
+     0.18,
+     0.0,
+     0.0,
+     0.18,
+     0.0,
+     0.015,
+     {{96.0, 10.0, 0.8}, {215.0, 8.0, 1.0}, {410.0, 5.0, 0.5}},
+     6000.0},
     {"archtop", false, 2.2, 0.25, 0.3, 0.0, 0.28, 0.0, 0.01, {{130.0, 7.0, 0.7}, {260.0, 6.0, 0.6}}, 4000.0}};
 
-const std::vector<ModelGuitar> stiffGuitars = {
-    {"clean", true, 4.0, 0.12, 0.15, 0.0, 0.12, -0.45, 0.0, {}, 5000.0},
-    {"driven", true, 3.5, 0.09, 0.1, 9.0, 0.15, -0.6, 0.0, {}, 3800.0}};
+const std::vector<ModelGuitar> stiffGuitars = {{"clean", true, 4.0, 0.12, 0.15, 0.0, 0.12, -0.45, 0.0, {}, 5000.0},
+                                               {"driven", true, 3.5, 0.09, 0.1, 9.0, 0.15, -0.6, 0.0, {}, 3800.0}};
 
 /** A delay line of up to 8192 samples read with cubic interpolation. */
 class LoopLine
@@ -1390,8 +1399,10 @@ public:
 
             for (int i = 0; i < length; ++i)
             {
-                auto pulse = [&](int j)
-                { return j >= 0 && j < width ? 0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * j / width) : 0.0; };
+                auto pulse = [&](int j) {
+                    return j >= 0 && j < width ? 0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * j / width)
+                                               : 0.0;
+                };
                 excitation[static_cast<std::size_t>(i)] = pulse(i) - pulse(i - reflected);
             }
         }
@@ -1478,7 +1489,8 @@ public:
                 const double x = lines[k].read(std::max(2.0, sampleRate / fk - onePoleDelay(guitar.damping, wk)));
                 loss[k] = (1.0 - guitar.damping) * x + guitar.damping * loss[k];
                 // The loop stays under unit gain with the body's share added.
-                const double gain = std::min(0.99995, periodGain / onePoleGain(guitar.damping, wk)) / (1.0 + 2.0 * guitar.coupling);
+                const double gain =
+                    std::min(0.99995, periodGain / onePoleGain(guitar.damping, wk)) / (1.0 + 2.0 * guitar.coupling);
                 const double y = gain * loss[k] + (k == 0 ? 0.75 : 0.25) * kick + feedback;
                 lines[k].write(y);
                 bridge += y;
@@ -1675,7 +1687,8 @@ int main(int argc, char** argv)
 
         if (f == std::end(soundFonts))
         {
-            std::cerr << "no sound font named " << name << " (fluidr3, timgm6mb, musescore, pluck, waveguide or stiff)\n";
+            std::cerr << "no sound font named " << name
+                      << " (fluidr3, timgm6mb, musescore, pluck, waveguide or stiff)\n";
             return 2;
         }
 
@@ -1734,13 +1747,14 @@ int main(int argc, char** argv)
                 const auto& guitars = stiff ? stiffGuitars : waveguideGuitars;
 
                 for (std::size_t g = 0; g < guitars.size(); ++g)
-                    jobs.push_back({&modelSet[ph],
-                                    {guitars[g].name, 25},
-                                    nullptr,
-                                    nullptr,
-                                    static_cast<std::uint32_t>((heldOut ? 11000 : 9000) + 16 * ph + g + (stiff ? 8 : 0)),
-                                    &guitars[g],
-                                    stiff ? stiffName : waveguideName});
+                    jobs.push_back(
+                        {&modelSet[ph],
+                         {guitars[g].name, 25},
+                         nullptr,
+                         nullptr,
+                         static_cast<std::uint32_t>((heldOut ? 11000 : 9000) + 16 * ph + g + (stiff ? 8 : 0)),
+                         &guitars[g],
+                         stiff ? stiffName : waveguideName});
             }
 
     // A few fluidsynth processes at a time.
@@ -1768,9 +1782,9 @@ int main(int argc, char** argv)
                                                        : renderPlucked(*job.plucked, job.phrase->notes, job.seed),
                                                    sampleRate, error);
             };
-            const bool ok = writeMidi(job.guitar, job.phrase->notes, midi) &&
-                            (job.font != nullptr ? render(fluidsynth, juce::File(job.font->file), midi, wav)
-                                                 : renderModelled()) &&
+            const bool ok =
+                writeMidi(job.guitar, job.phrase->notes, midi) &&
+                (job.font != nullptr ? render(fluidsynth, juce::File(job.font->file), midi, wav) : renderModelled()) &&
                 folder.getChildFile(name + ".truth").replaceWithText(truth(line));
             const juce::ScopedLock lock(printing);
 

@@ -478,9 +478,9 @@ NoteCount countNotes(const std::vector<Frame>& tracked, const std::vector<Frame>
             {
                 const bool read =
                     played[k].frequency > 0.0 && std::abs(cents(played[k].frequency, st.pitchStart)) <= 50.0;
-                start = !read ? NoteCount::NotRead
-                              : played[k].confidence >= NoteCount::sureConfidence ? NoteCount::ReadSurely
-                                                                                   : NoteCount::ReadLessSurely;
+                start = !read                                               ? NoteCount::NotRead
+                        : played[k].confidence >= NoteCount::sureConfidence ? NoteCount::ReadSurely
+                                                                            : NoteCount::ReadLessSurely;
                 break;
             }
 

@@ -152,8 +152,8 @@ bool ModelPlayer::revisesToSureReading() noexcept
 
     const bool ownPartials = q > played || lowerNoteSounds(q, played, octaveCheckSize);
 
-    if (!sureReading.revises(played, energyAtNote(reading, 0), energyAtNote(reading + 12.0, 0),
-                             energyAtNote(played, 0), ownPartials))
+    if (!sureReading.revises(played, energyAtNote(reading, 0), energyAtNote(reading + 12.0, 0), energyAtNote(played, 0),
+                             ownPartials))
         return false;
 
     changeNote(nearestInt(q), reading, true);

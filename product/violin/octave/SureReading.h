@@ -91,17 +91,17 @@ public:
                  bool ownPartials) const noexcept;
 
 private:
-    long long now = 0;              ///< estimates taken
-    long long noteAt = 0;           ///< the estimate the played note started at
-    long long runStart = -1;        ///< the run's first estimate, -1 for none
-    double first = -1.0;            ///< its first estimate
-    double sum = 0.0;               ///< of its estimates
-    int count = 0;                  ///< its estimates
-    bool fresh = false;             ///< its note was not read surely in freshTime before it
-    double before = 0.0;            ///< the energy at its fundamental before it
-    int runEstimates = 20;          ///< runTime in estimates
-    int decideEstimates = 10;       ///< decideTime in estimates
-    long long freshEstimates = 200; ///< freshTime in estimates
+    long long now = 0;                     ///< estimates taken
+    long long noteAt = 0;                  ///< the estimate the played note started at
+    long long runStart = -1;               ///< the run's first estimate, -1 for none
+    double first = -1.0;                   ///< its first estimate
+    double sum = 0.0;                      ///< of its estimates
+    int count = 0;                         ///< its estimates
+    bool fresh = false;                    ///< its note was not read surely in freshTime before it
+    double before = 0.0;                   ///< the energy at its fundamental before it
+    int runEstimates = 20;                 ///< runTime in estimates
+    int decideEstimates = 10;              ///< decideTime in estimates
+    long long freshEstimates = 200;        ///< freshTime in estimates
     std::array<long long, 128> lastRead{}; ///< the estimate each note was last read surely at plus one, 0 for never
 };
 } // namespace quarnorvel

@@ -3012,8 +3012,8 @@ TEST_F(ModelPlayerTest, NoteReadSurelyAnOctaveOrATwelfthUnderTheHeldOneAsANewRea
         int picked;
     };
 
-    const Case cases[] = {{"F2 after C4", 60, 41}, {"A2 after A3", 57, 45}, {"B2 after B3", 59, 47},
-                          {"E2 after E4", 64, 40}};
+    const Case cases[] = {
+        {"F2 after C4", 60, 41}, {"A2 after A3", 57, 45}, {"B2 after B3", 59, 47}, {"E2 after E4", 64, 40}};
 
     for (const auto& c : cases)
     {
