@@ -625,8 +625,7 @@ int trace(const juce::String& name)
 
     auto owned = std::make_unique<quarnorvel::Engine>();
     auto& engine = *owned;
-    // Prepared as runEngine prepares it, for the same decisions.
-    engine.prepare(rate, std::max(1, static_cast<int>(rate / 1000.0)));
+    engine.prepare(rate, 1);
     const auto& player = engine.getPlayer();
     const auto& detector = player.getPitchDetector();
     const auto& levels = player.getOnsetDetector();
