@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace runa
@@ -145,35 +147,112 @@ struct Entry
     std::string_view view() const noexcept { return {bytes, static_cast<size_t>(numBytes)}; }
 };
 
+/** What a thread keeps: short texts in a few entries, the oldest given up
+    first, and every long text until it is let go of, so that appends to any
+    number of long texts in turn (the columns of a table) find what they
+    measured. */
 struct Cache
 {
-    // Enough for a table built column by column (cols[j % n] += cell).
-    static constexpr int numEntries = 16;
+    // Enough for a table built column by column (cols[j % n] += cell) while
+    // its cells are short; a miss costs a walk of fewer than
+    // minimumPinnedBytes.
+    static constexpr int numShortEntries = 16;
+
+    /** Texts of at least this many bytes are kept until no other value holds them. */
+    static constexpr int minimumPinnedBytes = 1024;
+
+    using Pinned = std::unordered_map<const char*, std::unique_ptr<Entry>>;
 
     Entry* find(const char* bytes) noexcept
     {
-        for (auto& e : entries)
+        for (auto& e : shortEntries)
             if (e.bytes == bytes)
                 return &e;
 
-        return nullptr;
+        if (pinned.empty())
+            return nullptr;
+
+        const auto found = pinned.find(bytes);
+        return found != pinned.end() ? found->second.get() : nullptr;
     }
 
-    /** A free entry, or the oldest one given up. */
+    /** A free short entry, or the oldest one given up. */
     Entry& makeRoom()
     {
-        for (auto& e : entries)
+        for (auto& e : shortEntries)
             if (e.bytes == nullptr)
                 return e;
 
-        auto& e = entries[next];
-        next = (next + 1) % numEntries;
+        auto& e = shortEntries[next];
+        next = (next + 1) % numShortEntries;
         e.release();
         return e;
     }
 
-    Entry entries[numEntries];
+    /** Takes a pinned text's entry out of the cache (empty when it has none). */
+    Pinned::node_type takeOut(const char* bytes)
+    {
+        return pinned.empty() ? Pinned::node_type() : pinned.extract(bytes);
+    }
+
+    /** An empty entry for a text of that many bytes at those bytes: a short
+        one, or a pinned one made anew or from the node taken out. Throws
+        std::bad_alloc when the pinned texts cannot grow. */
+    Entry& place(const char* bytes, int numBytes, Pinned::node_type&& node)
+    {
+        if (numBytes < minimumPinnedBytes)
+            return makeRoom();
+
+        if (pinned.size() >= sweepAt)
+            sweep();
+
+        if (node.empty())
+        {
+            auto e = std::make_unique<Entry>();
+            auto* made = e.get();
+            pinned.insert_or_assign(bytes, std::move(e));
+            return *made;
+        }
+
+        // No other kept text has these bytes while it is held; an entry
+        // left there all the same gives way.
+        node.key() = bytes;
+        auto* kept = node.mapped().get();
+
+        if (auto result = pinned.insert(std::move(node)); !result.inserted)
+            result.position->second = std::move(result.node.mapped());
+
+        return *kept;
+    }
+
+    /** Lets go of the pinned texts no other value holds; looked over when
+        their number has doubled since, so each costs a constant share. */
+    void sweep()
+    {
+        for (auto i = pinned.begin(); i != pinned.end();)
+        {
+            if (i->second->text.getReferenceCount() <= 1)
+                i = pinned.erase(i);
+            else
+                ++i;
+        }
+
+        sweepAt = juce::jmax(static_cast<size_t>(numShortEntries), 2 * pinned.size());
+    }
+
+    void clear() noexcept
+    {
+        for (auto& e : shortEntries)
+            e.release();
+
+        pinned.clear();
+        sweepAt = numShortEntries;
+    }
+
+    Entry shortEntries[numShortEntries];
     int next = 0;
+    Pinned pinned;
+    size_t sweepAt = numShortEntries;
 };
 
 /** Set once the calling thread made its cache: a thread that never kept a
@@ -206,8 +285,9 @@ static Entry* entryOf(const juce::var& value)
         return e;
 
     const auto text = value.toString();
-    auto& e = c.makeRoom();
-    e.take(text, static_cast<int>(std::strlen(bytes)));
+    const auto numBytes = static_cast<int>(std::strlen(bytes));
+    auto& e = c.place(bytes, numBytes, {});
+    e.take(text, numBytes);
     return &e;
 }
 } // namespace text_index_helpers
@@ -299,28 +379,35 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
     if (pieceSize == 0)
         return;
 
-    // only long texts are kept
-    Entry* e = nullptr;
-
-    if (::strnlen(text.toRawUTF8(), minimumKeptBytes) >= static_cast<size_t>(minimumKeptBytes))
-        e = cache().find(text.toRawUTF8());
-
     // What is known of the text, and the index's own reference let go of, so
-    // that the caller's may be the only one.
+    // that the caller's may be the only one; only long texts are kept.
     int numBytes = -1, numChars = -1;
     size_t capacity = 0;
     bool oneBytePerChar = false;
+    Cache::Pinned::node_type node;
 
-    if (e != nullptr)
+    auto takeKnown = [&](Entry& e)
     {
-        numBytes = e->numBytes;
-        numChars = e->numChars;
-        capacity = e->capacity;
-        oneBytePerChar = e->oneBytePerChar;
-        e->release();
+        numBytes = e.numBytes;
+        numChars = e.numChars;
+        capacity = e.capacity;
+        oneBytePerChar = e.oneBytePerChar;
+        e.release();
+    };
+
+    if (::strnlen(text.toRawUTF8(), minimumKeptBytes) >= static_cast<size_t>(minimumKeptBytes))
+    {
+        auto& c = cache();
+        node = c.takeOut(text.toRawUTF8());
+
+        if (!node.empty())
+            takeKnown(*node.mapped());
+        else if (auto* e = c.find(text.toRawUTF8()))
+            takeKnown(*e);
     }
 
-    const auto textSize = numBytes >= 0 ? static_cast<size_t>(numBytes) : std::strlen(text.toRawUTF8());
+    const bool known = numBytes >= 0;
+    const auto textSize = known ? static_cast<size_t>(numBytes) : std::strlen(text.toRawUTF8());
     const auto newSize = textSize + pieceSize;
 
     if (!MemoryGuard::canHoldText(newSize))
@@ -331,8 +418,6 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
         text += piece;
         return;
     }
-
-    numBytes = static_cast<int>(textSize);
 
     if (newSize + 1 > capacity)
     {
@@ -350,16 +435,21 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
     }
 
     auto* bytes = const_cast<char*>(text.toRawUTF8());
-    std::memcpy(bytes + numBytes, pieceBytes, pieceSize);
+
+    // The entry is placed before the text changes: placing it may fail.
+    Entry* e = newSize >= static_cast<size_t>(minimumKeptBytes)
+                   ? &cache().place(bytes, static_cast<int>(newSize), std::move(node))
+                   : nullptr;
+
+    std::memcpy(bytes + textSize, pieceBytes, pieceSize);
     bytes[newSize] = 0;
 
-    if (newSize < static_cast<size_t>(minimumKeptBytes))
+    if (e == nullptr)
         return;
 
-    if (e == nullptr)
+    if (!known)
     {
         // first met here: measured once
-        e = &cache().makeRoom();
         e->take(text, static_cast<int>(newSize));
     }
     else
@@ -387,11 +477,8 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
 
 void TextIndex::clear() noexcept
 {
-    if (!text_index_helpers::cacheMade)
-        return;
-
-    for (auto& e : text_index_helpers::cache().entries)
-        e.release();
+    if (text_index_helpers::cacheMade)
+        text_index_helpers::cache().clear();
 }
 
 } // namespace runa

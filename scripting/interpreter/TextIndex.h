@@ -20,9 +20,11 @@ namespace runa
     (String::length, operator[], substring, indexOf, lastIndexOf).
 
     A kept text is held by reference, so its storage can neither change nor be
-    given to another text while it is kept; a few texts are kept per thread,
-    the oldest given up first, and the outermost run of script code lets go of
-    all of them when it ends.
+    given to another text while it is kept. A thread keeps a few short texts,
+    the oldest given up first, and every text of a kilobyte or more until no
+    other value holds it, so appends to any number of texts in turn stay
+    linear; the outermost run of script code lets go of all of them when it
+    ends.
 */
 class TextIndex
 {
