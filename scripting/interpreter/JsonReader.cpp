@@ -2,11 +2,13 @@
 
 #include "core/util/Utf8.h"
 #include "scripting/interpreter/IndexedObject.h"
+#include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/StackGuard.h"
 #include "scripting/interpreter/VarGraph.h"
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -126,6 +128,9 @@ public:
 
         return {};
     }
+
+    /** Where the reading is. */
+    const char* position() const noexcept { return p; }
 
 private:
     [[noreturn]] static void fail(const char* message, const char* location) { throw ReadError{message, location}; }
@@ -608,7 +613,12 @@ private:
 
         a.afterValue = true;
         auto* items = a.items;
-        readValue([items](const juce::var& v) { items->add(v); });
+        readValue(
+            [items](const juce::var& v)
+            {
+                MemoryGuard::makeRoomIn(*items);
+                items->add(v);
+            });
     }
 
     const char* start;
@@ -656,14 +666,20 @@ juce::Result JsonReader::parse(const juce::String& text, juce::var& result, Nest
             remaining > StackGuard::safetyMargin ? (remaining - StackGuard::safetyMargin) / stackBytesPerLevel : 0;
     }
 
+    Reader reader(bytes, std::strlen(bytes), maximumDepth);
+
     try
     {
-        Reader reader(bytes, std::strlen(bytes), maximumDepth);
         result = reader.parseObjectOrArray();
     }
     catch (const ReadError& e)
     {
         return juce::Result::fail(describe(bytes, e));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // what was read is let go of already
+        return juce::Result::fail(describe(bytes, {MemoryGuard::errorMessage, reader.position()}));
     }
 
     return juce::Result::ok();

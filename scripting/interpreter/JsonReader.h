@@ -42,7 +42,8 @@ struct JsonReader
     static constexpr size_t stackBytesPerLevel = 256;
 
     /** Reads the object or array the text starts with into result (void for
-        a text of white space only). */
+        a text of white space only). Values the memory cannot hold fail with
+        "Out of memory" (MemoryGuard::errorMessage). */
     static juce::Result parse(const juce::String& text, juce::var& result, Nesting nesting = Nesting::boundedByStack);
 
     /** True when brackets and braces outside quoted texts nest deeper than

@@ -410,11 +410,16 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
     const auto textSize = known ? static_cast<size_t>(numBytes) : std::strlen(text.toRawUTF8());
     const auto newSize = textSize + pieceSize;
 
-    if (!MemoryGuard::canHoldText(newSize))
+    // The allocator is asked only when the storage grows: a text of tens of
+    // megabytes appended to in its room costs no system call per append.
+    if (newSize > MemoryGuard::maximumTextBytes)
         throw std::bad_alloc();
 
     if (text.getReferenceCount() != 1 || text.isEmpty())
     {
+        if (!MemoryGuard::canHoldText(newSize))
+            throw std::bad_alloc();
+
         text += piece;
         return;
     }
@@ -430,6 +435,10 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
             room *= 2;
 
         const auto reserved = juce::jmin(room - 1, static_cast<size_t>(MemoryGuard::maximumTextBytes));
+
+        if (!MemoryGuard::canHoldText(reserved))
+            throw std::bad_alloc();
+
         text.preallocateBytes(reserved);
         capacity = reserved + 1;
     }

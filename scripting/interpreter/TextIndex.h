@@ -54,7 +54,8 @@ public:
         place and the storage grows to at least twice the length when it is
         too small; otherwise the text becomes a new one. Throws
         std::bad_alloc, the text unchanged, when the result would be longer
-        than a text can be (MemoryGuard::canHoldText). */
+        than a text can be or the storage it grows to cannot be had
+        (MemoryGuard::canHoldText, asked only when it grows). */
     static void append(juce::String& text, const juce::String& piece);
 
     /** Lets go of every text the calling thread keeps. */

@@ -1,5 +1,6 @@
 #include "scripting/interpreter/TextIndex.h"
 
+#include "tests/AllocationCounting.h"
 #include "tests/CostGrowth.h"
 #include "tests/scripting/interpreter/ScriptEngineFixture.h"
 
@@ -259,6 +260,34 @@ TEST_F(TextTest, AppendsToTheTargetWriteInPlace)
 
         EXPECT_LT(changes, 40) << script;
     }
+}
+
+TEST(TextIndex, AppendsInTheRoomOfALongTextAskNothingOfTheAllocator)
+{
+    // past the size from which a text's growth is asked for, with room left
+    juce::String text;
+    const auto chunk = juce::String::repeatedString("0123456789abcdef", 4096);
+
+    while (text.getNumBytesAsUTF8() < (17u << 20))
+        TextIndex::append(text, chunk);
+
+    const juce::String piece("piece of text");
+    long allocations = 0;
+
+    {
+        const test::ScopedAllocationCounter counter;
+
+        for (int i = 0; i < 1000; ++i)
+            TextIndex::append(text, piece);
+
+        allocations = counter.getNumAllocations();
+    }
+
+    if (RUNA_TEST_COUNTS_MALLOC != 0)
+        EXPECT_EQ(allocations, 0);
+
+    EXPECT_TRUE(text.endsWith("textpiece of text"));
+    TextIndex::clear();
 }
 
 TEST(TextIndex, ManyLongTextsInTurnReadAsTheToolkitReadsThem)
