@@ -44,17 +44,20 @@ static bool needsWorkList(const juce::var& v) noexcept
 class ReleaseFrame
 {
 public:
-    explicit ReleaseFrame(juce::var&& v) noexcept : container(std::move(v))
+    explicit ReleaseFrame(juce::var&& v) noexcept : container(std::move(v)) { start(); }
+
+    /** Takes the value in place of the container, which is given back to
+        be let go of (outside: letting it go may release more onto the list
+        this frame is in). */
+    juce::var replace(juce::var&& v) noexcept
     {
-        if (!isLastReference(container))
-            return;
-
-        if (auto* a = container.getArray())
-            elements = a;
-        else if (auto* o = VarGraph::asDynamicObject(container); o != nullptr && VarGraph::isPlainObject(*o))
-            properties = &o->getProperties();
-
-        skip();
+        juce::var old(std::move(container));
+        container = std::move(v);
+        elements = nullptr;
+        properties = nullptr;
+        next = 0;
+        start();
+        return old;
     }
 
     /** True when a value that holds others is left. */
@@ -77,6 +80,19 @@ public:
     }
 
 private:
+    void start() noexcept
+    {
+        if (!isLastReference(container))
+            return;
+
+        if (auto* a = container.getArray())
+            elements = a;
+        else if (auto* o = VarGraph::asDynamicObject(container); o != nullptr && VarGraph::isPlainObject(*o))
+            properties = &o->getProperties();
+
+        skip();
+    }
+
     int size() const noexcept
     {
         return elements != nullptr ? elements->size() : properties != nullptr ? properties->size() : 0;
@@ -164,10 +180,10 @@ static bool holdsContainers(const juce::var& v) noexcept
 }
 
 /** Frees a container and what only it holds, depth first: a frame per
-    container whose values are still being taken out, and none kept for one
-    whose last value that holds others is being freed, so a chain of any
-    length takes one frame and the list's memory grows with the depth of
-    branching alone, not with the number of values. */
+    container whose values are still being taken out, and a container whose
+    last value that holds others is taken out gives its frame to that value,
+    so a chain of any length takes one frame and the list's memory grows with
+    the depth of branching alone, not with the number of values. */
 static void releaseWithWorkList(juce::var&& first) noexcept
 {
     if (pendingReleases != nullptr)
@@ -180,7 +196,9 @@ static void releaseWithWorkList(juce::var&& first) noexcept
 
     try
     {
-        frames.reserve(32);
+        // few: a large block would lie at the heap's top and, freed last,
+        // give back everything freed below it
+        frames.reserve(4);
     }
     catch (const std::bad_alloc&)
     {
@@ -204,14 +222,14 @@ static void releaseWithWorkList(juce::var&& first) noexcept
 
         auto child = frames.back().takeNext();
 
-        if (!frames.back().hasMore())
+        if (frames.back().hasMore())
         {
-            auto done = std::move(frames.back());
-            frames.pop_back();
-            done.finish();
+            pushFrame(frames, std::move(child));
+            continue;
         }
 
-        pushFrame(frames, std::move(child));
+        auto done = frames.back().replace(std::move(child));
+        done = juce::var();
     }
 
     pendingReleases = nullptr;
