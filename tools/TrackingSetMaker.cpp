@@ -35,7 +35,9 @@
 // drawn phrases, from other seeds: phrases to check on that nothing was tuned
 // on.
 //
-// A developer tool: nothing in the build or the tests runs it.
+// A developer tool: nothing in the build runs it. The set shows in the folder
+// only once every file of it is made: an interrupted or failed run leaves the
+// folder as it was.
 //
 //   runa_tracking_set_maker [output-folder] [--held-out] [--fonts a,b,...]
 //                           [--fluidsynth program]
@@ -44,6 +46,8 @@
 
 #include "tools/FluidSynthRender.h"
 #include "tools/RenderFiles.h"
+#include "tools/SignalCleanup.h"
+#include "tools/StagedFolder.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -1251,6 +1255,38 @@ const SoundFont soundFonts[] = {
     {"timgm6mb", "/usr/share/sounds/sf2/TimGM6mb.sf2", "timgm6mb-soundfont"},
     {"musescore", "/usr/share/sounds/sf3/MuseScore_General.sf3", "musescore-general-soundfont"}};
 
+/** Makes the staging folder the set is rendered into (SignalCleanup removes
+    it on an interrupt); false after an error. */
+bool stageOutput(runa::StagedFolder& staged)
+{
+    runa::SignalCleanup::install();
+    juce::String error;
+
+    if (staged.create(error))
+        return true;
+
+    std::cerr << "error: " << error << "\n";
+    return false;
+}
+
+/** Puts the set in place when every file was made; the exit code. */
+int commitOutput(runa::StagedFolder& staged, bool failed)
+{
+    juce::String error;
+
+    if (failed)
+        std::cerr << "error: nothing is written into " << staged.getTarget().getFullPathName() << "\n";
+    else if (!staged.commit(error))
+        std::cerr << "error: " << error << "\n";
+    else
+    {
+        std::cout << "the set is in " << staged.getTarget().getFullPathName() << "\n";
+        return 0;
+    }
+
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1286,6 +1322,13 @@ int main(int argc, char** argv)
         }
     }
 
+    // the set shows in the folder only once every file of it is made
+    runa::StagedFolder staged(output);
+
+    if (!stageOutput(staged))
+        return 1;
+
+    output = staged.getStaging();
     std::vector<const SoundFont*> fonts;
 
     const int pluckedAt = fontNames.indexOf(pluckedName);
@@ -1388,7 +1431,7 @@ int main(int argc, char** argv)
                 failed = true;
             }
             else
-                std::cout << wav.getFullPathName() << "\n";
+                std::cout << folder.getFileName() << "/" << wav.getFileName() << "\n";
         }
     };
 
@@ -1400,5 +1443,5 @@ int main(int argc, char** argv)
     for (auto& w : workers)
         w.join();
 
-    return failed ? 1 : 0;
+    return commitOutput(staged, failed);
 }

@@ -15,7 +15,9 @@ namespace runa
     a stream whose chunks fit in it, with 8 bits or more and 1 to maxChannels
     channels, and its lengthInSamples is lowered to what the stream can hold:
     the frames of its bytes for WAV and AIFF, maxFramesPerByte per byte for
-    compressed formats. */
+    compressed formats. A WAV whose "data" chunk comes before its "fmt "
+    chunk (a legal order the toolkit's reader counts as no frames) gets the
+    frames of that chunk. */
 struct CheckedAudioReader
 {
     static constexpr int maxChannels = 64;
