@@ -49,7 +49,10 @@ TEST(MemoryGuard, AnArrayWithRoomLeftAsksNothingAndOneThatMustGrowAsksFirst)
 // memory", its engine let go of, with status 1, on the main thread and on a
 // thread with a 512 KB stack.
 
-constexpr std::uint64_t spareAddressSpace = 128u << 20;
+// A thread's arena of the C allocator reserves its heaps 64 MB at a time;
+// with much less room than a few of them, the allocator falls back to a
+// system call per block and a run takes minutes.
+constexpr std::uint64_t spareAddressSpace = 256u << 20;
 
 std::uint64_t addressSpaceInUse()
 {
@@ -103,10 +106,10 @@ TEST(MemoryGuard, ScriptsThatFillTheMemoryEndWithAnError)
         "var a = []; for (var i = 0; i < 1e9; i++) { var o = {}; for (var j = 0; j < 40; j++) o[names[j]] = i; "
         "a.push(o); }",
         // arrays made at once
-        "var s = ','; for (var i = 0; i < 23; i++) s += s; var parts = s.split(',');",
+        "var s = ','; for (var i = 0; i < 24; i++) s += s; var parts = s.split(',');",
         "var s = 'ab'; for (var i = 0; i < 22; i++) s += s; var parts = s.split('');",
         "var a = []; a[4000000] = 0; var copies = []; for (var i = 0; i < 100; i++) copies.push(a.clone());",
-        "var s = '1,'; for (var i = 0; i < 23; i++) s += s; var v = ('[' + s + '1]').parseAsJSON();",
+        "var s = '1,'; for (var i = 0; i < 24; i++) s += s; var v = ('[' + s + '1]').parseAsJSON();",
         "var a = []; for (var i = 0; i < 1000000; i++) a.push(i);"
         "var all = []; for (var i = 0; i < 100; i++) all.push(a.map(function(x) { return x; }));",
         "var a = []; for (var i = 0; i < 1000000; i++) a.push(i);"
