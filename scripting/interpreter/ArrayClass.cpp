@@ -530,8 +530,9 @@ static void map(juce::var& result, const Args& a, const RootObject::EvaluationSc
                 if (!r.isArray())
                     r = juce::Array<juce::var>();
 
-                MemoryGuard::makeRoomIn(*r.getArray());
-                r.getArray()->add(returned);
+                auto* results = r.getArray();
+                MemoryGuard::makeRoomIn(*results);
+                results->add(returned);
                 return true;
             });
 }
@@ -546,8 +547,9 @@ static void filter(juce::var& result, const Args& a, const RootObject::Evaluatio
 
                 if (static_cast<bool>(returned))
                 {
-                    MemoryGuard::makeRoomIn(*r.getArray());
-                    r.getArray()->add(element);
+                    auto* results = r.getArray();
+                    MemoryGuard::makeRoomIn(*results);
+                    results->add(element);
                 }
 
                 return true;

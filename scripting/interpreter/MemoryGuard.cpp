@@ -54,51 +54,36 @@ bool MemoryGuard::canHoldArray(std::int64_t numElements, std::size_t elementSize
     return canAllocate(static_cast<std::uint64_t>(grown) * elementSize);
 }
 
-namespace memory_guard_helpers
+bool MemoryGuard::checkArrayLayout() noexcept
 {
-/** What a juce::Array holds: its block, the elements allocated, the elements used. */
-struct ArrayLayout
-{
-    const void* elements;
-    int numAllocated;
-    int numUsed;
-};
+    if (sizeof(juce::Array<juce::var>) != sizeof(ArrayLayout) ||
+        sizeof(juce::Array<juce::NamedValueSet::NamedValue>) != sizeof(ArrayLayout))
+        return false;
 
-static ArrayLayout layoutOf(const void* array) noexcept
-{
-    ArrayLayout layout;
-    std::memcpy(&layout, array, sizeof(layout));
-    return layout;
-}
-
-/** True when arrays of the toolkit hold their counts where ArrayLayout says. */
-static bool isArrayLayoutKnown() noexcept
-{
-    static const bool known = []
+    auto layoutOf = [](const void* array)
     {
-        if (sizeof(juce::Array<juce::var>) != sizeof(ArrayLayout) ||
-            sizeof(juce::Array<juce::NamedValueSet::NamedValue>) != sizeof(ArrayLayout))
-            return false;
+        ArrayLayout layout;
+        std::memcpy(&layout, array, sizeof(layout));
+        return layout;
+    };
 
-        // 5 elements asked for make 8 by the toolkit's rule, 100 make 152
-        juce::Array<juce::var> a;
-        a.ensureStorageAllocated(5);
-        a.add(1);
-        a.add(2);
-        const auto small = layoutOf(&a);
+    // 5 elements asked for make 8 by the toolkit's rule, 100 make 152
+    juce::Array<juce::var> a;
+    a.ensureStorageAllocated(5);
+    a.add(1);
+    a.add(2);
+    const auto small = layoutOf(&a);
 
-        juce::Array<juce::NamedValueSet::NamedValue> b;
-        b.ensureStorageAllocated(100);
-        b.add({"a", 1});
-        const auto large = layoutOf(&b);
+    juce::Array<juce::NamedValueSet::NamedValue> b;
+    b.ensureStorageAllocated(100);
+    b.add({"a", 1});
+    const auto large = layoutOf(&b);
 
-        return small.elements == a.getRawDataPointer() && small.numAllocated == 8 && small.numUsed == 2 &&
-               large.elements == b.getRawDataPointer() && large.numAllocated == 152 && large.numUsed == 1;
-    }();
-
-    return known;
+    return small.elements == a.getRawDataPointer() && small.numAllocated == 8 && small.numUsed == 2 &&
+           large.elements == b.getRawDataPointer() && large.numAllocated == 152 && large.numUsed == 1;
 }
-} // namespace memory_guard_helpers
+
+const bool MemoryGuard::arrayLayoutKnown = MemoryGuard::checkArrayLayout();
 
 bool MemoryGuard::canReserve(std::uint64_t numBytes) noexcept
 {
@@ -113,16 +98,6 @@ bool MemoryGuard::canReserve(std::uint64_t numBytes) noexcept
 
     std::free(block);
     return true;
-}
-
-int MemoryGuard::capacityOf(const void* array, std::size_t arraySize) noexcept
-{
-    using namespace memory_guard_helpers;
-
-    if (arraySize != sizeof(ArrayLayout) || !isArrayLayoutKnown())
-        return -1;
-
-    return layoutOf(array).numAllocated;
 }
 
 bool MemoryGuard::hasRoom(int capacity, int size, std::int64_t numMore, std::size_t elementSize) noexcept

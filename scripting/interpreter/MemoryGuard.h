@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -44,7 +45,13 @@ public:
     template <typename ArrayType>
     static void makeRoomIn(const ArrayType& array, std::int64_t numMore = 1)
     {
-        if (!hasRoom(capacityOf(&array, sizeof(ArrayType)), array.size(), numMore, sizeof(*array.begin())))
+        const int capacity = capacityOf(&array, sizeof(ArrayType));
+        const int size = array.size();
+
+        if (capacity >= 0 && numMore <= capacity - size)
+            return;
+
+        if (!hasRoom(capacity, size, numMore, sizeof(*array.begin())))
             throw std::bad_alloc();
     }
 
@@ -69,10 +76,32 @@ public:
     static constexpr const char* errorMessage = "Out of memory";
 
 private:
+    /** What a juce::Array holds: its block, the elements allocated, the
+        elements used. */
+    struct ArrayLayout
+    {
+        const void* elements;
+        int numAllocated;
+        int numUsed;
+    };
+
+    /** True when the toolkit's arrays are laid out as ArrayLayout says
+        (checked at start on arrays of its own). */
+    static const bool arrayLayoutKnown;
+    static bool checkArrayLayout() noexcept;
+
     /** The elements a toolkit array has room for, read from its layout (the
-        toolkit offers no access to it; checked once on arrays of its own),
-        or -1 when the layout is not the expected one. */
-    static int capacityOf(const void* array, std::size_t arraySize) noexcept;
+        toolkit offers no access to it), or -1 when the layout is not the
+        expected one. */
+    static int capacityOf(const void* array, std::size_t arraySize) noexcept
+    {
+        if (arraySize != sizeof(ArrayLayout) || !arrayLayoutKnown)
+            return -1;
+
+        ArrayLayout layout;
+        std::memcpy(&layout, array, sizeof(layout));
+        return layout.numAllocated;
+    }
 
     static bool hasRoom(int capacity, int size, std::int64_t numMore, std::size_t elementSize) noexcept;
 };

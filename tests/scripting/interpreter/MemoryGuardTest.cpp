@@ -23,8 +23,6 @@ TEST(MemoryGuard, AnArrayWithRoomLeftAsksNothingAndOneThatMustGrowAsksFirst)
     a.add(1);
     a.add(2);
 
-    MemoryGuard::makeRoomIn(a); // what the guard sets up once
-
     auto allocationsOf = [&](std::int64_t numMore)
     {
         const test::ScopedAllocationCounter counter;
