@@ -9,6 +9,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace runa
@@ -165,15 +166,17 @@ struct Cache
 
     Entry* find(const char* bytes) noexcept
     {
+        auto* e = findShort(bytes);
+        return e != nullptr ? e : findPinned(bytes);
+    }
+
+    Entry* findShort(const char* bytes) noexcept
+    {
         for (auto& e : shortEntries)
             if (e.bytes == bytes)
                 return &e;
 
-        if (pinned.empty())
-            return nullptr;
-
-        const auto found = pinned.find(bytes);
-        return found != pinned.end() ? found->second.get() : nullptr;
+        return nullptr;
     }
 
     /** A free short entry, or the oldest one given up. */
@@ -189,10 +192,13 @@ struct Cache
         return e;
     }
 
-    /** Takes a pinned text's entry out of the cache (empty when it has none). */
-    Pinned::node_type takeOut(const char* bytes)
+    Entry* findPinned(const char* bytes) noexcept
     {
-        return pinned.empty() ? Pinned::node_type() : pinned.extract(bytes);
+        if (pinned.empty())
+            return nullptr;
+
+        const auto found = pinned.find(bytes);
+        return found != pinned.end() ? found->second.get() : nullptr;
     }
 
     /** An empty entry for a text of that many bytes at those bytes: a short
@@ -384,7 +390,6 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
     int numBytes = -1, numChars = -1;
     size_t capacity = 0;
     bool oneBytePerChar = false;
-    Cache::Pinned::node_type node;
 
     auto takeKnown = [&](Entry& e)
     {
@@ -395,15 +400,40 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
         e.release();
     };
 
+    // A pinned entry let go of is taken back below, or leaves the cache on
+    // any other way out (an error, a text another value holds).
+    struct PinnedEntry
+    {
+        PinnedEntry() = default;
+        PinnedEntry(const PinnedEntry&) = delete;
+        PinnedEntry& operator=(const PinnedEntry&) = delete;
+
+        ~PinnedEntry()
+        {
+            if (entry != nullptr)
+                cache->pinned.erase(key);
+        }
+
+        Cache* cache = nullptr;
+        Entry* entry = nullptr;
+        const char* key = nullptr;
+    } pinnedEntry;
+
     if (::strnlen(text.toRawUTF8(), minimumKeptBytes) >= static_cast<size_t>(minimumKeptBytes))
     {
         auto& c = cache();
-        node = c.takeOut(text.toRawUTF8());
 
-        if (!node.empty())
-            takeKnown(*node.mapped());
-        else if (auto* e = c.find(text.toRawUTF8()))
+        if (auto* e = c.findPinned(text.toRawUTF8()))
+        {
+            pinnedEntry.cache = &c;
+            pinnedEntry.key = text.toRawUTF8();
+            pinnedEntry.entry = e;
             takeKnown(*e);
+        }
+        else if (auto* shortEntry = c.findShort(text.toRawUTF8()))
+        {
+            takeKnown(*shortEntry);
+        }
     }
 
     const bool known = numBytes >= 0;
@@ -445,10 +475,27 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
 
     auto* bytes = const_cast<char*>(text.toRawUTF8());
 
-    // The entry is placed before the text changes: placing it may fail.
-    Entry* e = newSize >= static_cast<size_t>(minimumKeptBytes)
-                   ? &cache().place(bytes, static_cast<int>(newSize), std::move(node))
-                   : nullptr;
+    // The entry is placed before the text changes: placing it may fail. A
+    // pinned text that stayed where it was keeps its entry where it is.
+    Entry* e = nullptr;
+
+    if (pinnedEntry.entry != nullptr && pinnedEntry.key == bytes)
+    {
+        e = std::exchange(pinnedEntry.entry, nullptr);
+    }
+    else if (newSize >= static_cast<size_t>(minimumKeptBytes))
+    {
+        auto& c = cache();
+        Cache::Pinned::node_type node;
+
+        if (pinnedEntry.entry != nullptr)
+        {
+            node = c.pinned.extract(pinnedEntry.key);
+            pinnedEntry.entry = nullptr;
+        }
+
+        e = &c.place(bytes, static_cast<int>(newSize), std::move(node));
+    }
 
     std::memcpy(bytes + textSize, pieceBytes, pieceSize);
     bytes[newSize] = 0;
