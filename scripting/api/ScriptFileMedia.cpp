@@ -11,6 +11,7 @@
 #include "frontend/SampleManager.h"
 #include "modules/core/Processor.h"
 #include "modules/dsp/VariantBuffer.h"
+#include "modules/midi/MidiFileReader.h"
 #include "modules/sampler/AudioFileLoading.h"
 #include "modules/sampler/RlacArchiver.h"
 #include "scripting/api/ScriptingMessageHolder.h"
@@ -530,7 +531,7 @@ RunaMidiSequence::Ptr ScriptingObjects::ScriptFile::readMidiSequence(const void*
     juce::MemoryInputStream in(data, numBytes, false);
     juce::MidiFile midi;
 
-    if (!midi.readFrom(in, true))
+    if (!MidiFileReader::read(in, midi))
         return nullptr;
 
     RunaMidiSequence::Ptr seq(new RunaMidiSequence());
