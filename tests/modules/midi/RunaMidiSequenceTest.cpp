@@ -281,6 +281,50 @@ TEST(RunaMidiSequenceTest, EventListsAndEditsConvertTime)
     EXPECT_NE(track->getEventPointer(0)->noteOffObject, nullptr);
 }
 
+TEST(RunaMidiSequenceTest, EditsAreTransposedAndOrderedInOnePass)
+{
+    auto s = makeSequence(makeTrack({}, 960.0), 100000.0);
+
+    const auto event = [](RunaEvent::Type type, int id, int transpose, int tick)
+    {
+        RunaEvent e(type, 60, type == RunaEvent::Type::NoteOn ? 100 : 0, 1);
+        e.setEventId(static_cast<std::uint16_t>(id));
+        e.setTransposeAmount(static_cast<std::int8_t>(transpose));
+        e.setTimeStamp(tick);
+        return e;
+    };
+
+    // of two note-ons before a note-off of their id, the later one's
+    // transpose goes into it; events of one tick keep their order
+    using T = RunaEvent::Type;
+    juce::Array<RunaEvent> edit{event(T::NoteOn, 3, 2, 10), event(T::NoteOn, 3, 5, 10), event(T::NoteOff, 3, 0, 20),
+                                event(T::NoteOff, 3, 0, 20), event(T::Controller, 0, 0, 5)};
+    s->setEvents(edit, 120.0, 44100.0, Format::Ticks);
+
+    const auto* track = s->getReadPointer();
+    ASSERT_EQ(track->getNumEvents(), 5);
+    EXPECT_TRUE(track->getEventPointer(0)->message.isController());
+    EXPECT_EQ(track->getEventPointer(1)->message.getNoteNumber(), 62);
+    EXPECT_EQ(track->getEventPointer(2)->message.getNoteNumber(), 65);
+    EXPECT_EQ(track->getEventPointer(3)->message.getNoteNumber(), 65);
+    EXPECT_EQ(track->getEventPointer(4)->message.getNoteNumber(), 60);
+
+    // transposed note-ons without a note-off, latest first: searching on for
+    // a note-off of each, and placing each at the front, takes minutes here
+    constexpr int n = 400000;
+    edit.clear();
+
+    for (int i = 0; i < n; ++i)
+        edit.add(event(T::NoteOn, i, 1, n - i));
+
+    s->setEvents(edit, 120.0, 44100.0, Format::Ticks);
+    track = s->getReadPointer();
+    ASSERT_EQ(track->getNumEvents(), 2 * n - 1);
+    EXPECT_DOUBLE_EQ(track->getEventPointer(0)->message.getTimeStamp(), 1.0);
+    EXPECT_DOUBLE_EQ(track->getEventPointer(2 * n - 2)->message.getTimeStamp(), n);
+    EXPECT_EQ(track->getEventPointer(0)->message.getNoteNumber(), 61);
+}
+
 TEST(RunaMidiSequenceTest, ATrackSwitchKeepsThePlaybackTime)
 {
     auto s = makeSequence(makeTrack({{60, 0.0}, {62, 960.0}}, 100.0));
