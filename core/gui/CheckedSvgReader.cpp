@@ -1,6 +1,7 @@
 #include "core/gui/CheckedSvgReader.h"
 
 #include "core/gui/CheckedImageReader.h"
+#include "core/gui/SvgClassRules.h"
 #include "core/util/XmlNestingCheck.h"
 
 #include <algorithm>
@@ -883,8 +884,17 @@ bool CheckedSvgReader::isSafe(const juce::XmlElement& svg)
     return std::isfinite(numDashes) && numDashes <= maxDashes;
 }
 
-std::unique_ptr<juce::Drawable> CheckedSvgReader::createDrawable(const juce::XmlElement& svg)
+std::unique_ptr<juce::Drawable> CheckedSvgReader::createDrawable(const juce::XmlElement& document)
 {
+    // class rules become the attributes they give, which the toolkit reads in no time
+    std::unique_ptr<juce::XmlElement> resolved;
+    const auto outcome = SvgClassRules::resolve(document, resolved);
+
+    if (outcome == SvgClassRules::Outcome::refused)
+        return {};
+
+    const auto& svg = outcome == SvgClassRules::Outcome::resolved ? *resolved : document;
+
     if (!isSafe(svg))
         return {};
 
