@@ -225,6 +225,10 @@ juce::String ruleText(const Selector& element, const juce::String& declarations,
     return s + close;
 }
 
+bool isMarkdownHeadline(int index)
+{
+    return index >= static_cast<int>(ElementType::Headline1) && index <= static_cast<int>(ElementType::Headline4);
+}
 } // namespace
 
 bool isAncestorWithinRoot(juce::Component* component, juce::Component* start)

@@ -1,5 +1,7 @@
 #include "frontend/CustomFontEntry.h"
 
+#include "frontend/FallbackTypeface.h"
+
 #include <cmath>
 #include <limits>
 
@@ -59,7 +61,7 @@ juce::Typeface::Ptr CustomFontEntry::LazyTypeface::get() const
 
         if (!made.load(std::memory_order_relaxed))
         {
-            typeface = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+            typeface = FallbackTypeface::fromFontData(data.getData(), data.getSize());
             made.store(true, std::memory_order_release);
         }
     }

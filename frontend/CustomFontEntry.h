@@ -22,7 +22,8 @@ public:
     using Advances = std::array<float, NumAdvances>;
 
     /** A typeface made from font file bytes the first time any thread asks
-        for it, once; readers never see it half made. Until then only the
+        for it, once (a FallbackTypeface, so that characters the font lacks
+        come from a system face); readers never see it half made. Until then only the
         names read from the file are known, so loading fonts does not start
         the toolkit's font list, which scans every system font. Shared by the
         entries of every registry that loads the same bytes. */

@@ -7,6 +7,7 @@
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/settings/GlobalSettingManager.h"
+#include "scripting/objects/DspFactory.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ScriptComponentEditBroadcaster.h"
 #include "ui/data/WebViewData.h"
@@ -42,7 +43,8 @@ GlobalScriptCompileListener::~GlobalScriptCompileListener()
 }
 
 GlobalScriptCompileBroadcaster::GlobalScriptCompileBroadcaster()
-    : editBroadcaster(std::make_unique<ScriptComponentEditBroadcaster>())
+    : editBroadcaster(std::make_unique<ScriptComponentEditBroadcaster>()),
+      libraryLoader(new DspFactory::LibraryLoader(nullptr))
 {
 }
 
@@ -56,6 +58,7 @@ GlobalScriptCompileBroadcaster::~GlobalScriptCompileBroadcaster()
     globalRoutingManager = nullptr;
     currentScriptLookAndFeel = nullptr;
     webViews.clear();
+    libraryLoader = nullptr;
 }
 
 void GlobalScriptCompileBroadcaster::addScriptListener(GlobalScriptCompileListener* listener, bool isPriority)

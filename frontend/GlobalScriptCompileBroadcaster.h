@@ -30,7 +30,8 @@ private:
 /** What every script processor of the module tree shares: the listeners told
     after a compilation, the external files scripts include, the embedded
     interface scripts, the current script look-and-feel and the global
-    routing manager, and the script settings. A base of the main controller.
+    routing manager, the DSP libraries scripts loaded, and the script
+    settings. A base of the main controller.
 
     Listener lists, the file registry and the embedded scripts have no lock
     of their own: compile messages arrive on the thread that compiled.
@@ -169,6 +170,11 @@ private:
     bool recompileEnabled = true;
     bool scriptFileWritingEnabled = false;
     juce::ValueTree externalScriptData;
+
+    // a library loader without a processor: the DSP libraries scripts loaded
+    // stay registered across compiles
+    juce::DynamicObject::Ptr libraryLoader;
+
     juce::ReferenceCountedArray<ExternalScriptFile> externalScriptFiles;
     ListenerList priorityListeners;
     ListenerList listeners;

@@ -6,13 +6,18 @@
 # which is what a clang (libFuzzer) build compiles. The toolkit's own sources
 # and the GoogleTest suites are left out (the suites would make the pass six
 # times as long). Override the compiler with CLANG_CXX and the number of
-# parallel compiles with CLANG_CHECK_JOBS.
+# parallel compiles with CLANG_CHECK_JOBS (else JOBS, else one per core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 database="$build/compile_commands.json"
 compiler="${CLANG_CXX:-clang++}"
-jobs="${CLANG_CHECK_JOBS:-$(nproc)}"
+jobs="${CLANG_CHECK_JOBS:-${JOBS:-$(nproc)}}"
+
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "clang-check: the number of jobs must be a whole number, 1 or more (it is \"$jobs\")" >&2
+  exit 2
+fi
 
 if ! command -v "$compiler" >/dev/null; then
   echo "clang-check: $compiler not found" >&2

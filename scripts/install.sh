@@ -13,8 +13,10 @@
 # --only limits the banks to the named instruments (repeatable); --no-build
 # takes the build folder as it is.
 #
-# A run that fails or is interrupted (Ctrl-C, SIGTERM) undoes what it did:
-# the bundle and the banks are as they were, and no temporary folder stays.
+# A run that fails or is interrupted (Ctrl-C, SIGTERM) undoes what it did,
+# and says what it took out again: the bundle and the banks are as they
+# were, and no temporary folder stays. The bank cache holds only banks the
+# bank maker made whole. JOBS sets the number of compile jobs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -129,7 +131,7 @@ if [ "$do_build" = 1 ]; then
   if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" ${CMAKE_ARGS:-}
   fi
-  cmake --build "$build" --parallel "$(nproc)" --target QuarnOrvel_VST3 runa_demo_bank_maker
+  cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target QuarnOrvel_VST3 runa_demo_bank_maker
 fi
 
 for needed in "$bundle" "$maker"; do
@@ -166,12 +168,22 @@ finish() {
   if [ -n "$maker_pid" ]; then kill "$maker_pid" 2>/dev/null; wait "$maker_pid" 2>/dev/null; fi
   [ -n "$work" ] && rm -rf -- "$work"
   [ -n "$part" ] && rm -f -- "$part"
+  local undone=()
   if [ "$done_ok" = 0 ]; then
-    local i
-    for ((i = ${#banks_placed[@]} - 1; i >= 0; i--)); do rm -f -- "${banks_placed[$i]}"; done
+    local i names=""
+    for ((i = ${#banks_placed[@]} - 1; i >= 0; i--)); do
+      rm -f -- "${banks_placed[$i]}"
+      names=" $(basename "${banks_placed[$i]}")$names"
+    done
+    [ -n "$names" ] && undone+=("removed the model banks it had put into $models:$names")
     if [ "$bundle_placed" = 1 ]; then
       rm -rf -- "$target"
-      [ -d "$staging/old" ] && mv -- "$staging/old" "$target"
+      if [ -d "$staging/old" ]; then
+        mv -- "$staging/old" "$target"
+        undone+=("removed $target it had installed, and put back the bundle that was there")
+      else
+        undone+=("removed $target it had installed")
+      fi
     fi
     if [ "$manifest_lines" -lt 0 ]; then
       rm -f -- "$manifest"
@@ -182,7 +194,11 @@ finish() {
   fi
   [ -n "$staging" ] && rm -rf -- "$staging"
   if [ "$done_ok" = 0 ]; then
-    for ((i = ${#made_folders[@]} - 1; i >= 0; i--)); do rmdir -- "${made_folders[$i]}" 2>/dev/null; done
+    for ((i = ${#made_folders[@]} - 1; i >= 0; i--)); do
+      rmdir -- "${made_folders[$i]}" 2>/dev/null && undone+=("removed the folder ${made_folders[$i]} it had made")
+    done
+    # what the user last read may be an "installed" line: say what is gone again
+    for i in "${undone[@]}"; do echo "install: undone: $i" >&2; done
   fi
   exit "$rc"
 }

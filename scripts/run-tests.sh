@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Fresh-machine entry point: installs what is missing, builds, runs every test.
+# JOBS sets the compile jobs, the clang check's and the tests run side by side
+# (default: one per core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -21,7 +23,7 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
 fi
 
 log="$build/ctest-output.txt"
-"${runner[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" 2>&1 | tee "$log" || status=$?
+"${runner[@]}" ctest --test-dir "$build" --output-on-failure --parallel "${JOBS:-$(nproc)}" 2>&1 | tee "$log" || status=$?
 done_at=$(date +%s)
 
 echo "build: $((built - start)) s, clang check: $((checked - built)) s, tests: $((done_at - checked)) s"

@@ -27,6 +27,17 @@ sees. Templates are seen only where some object instantiates them, so a
 member of a class template that nothing instantiates is not listed; a
 constexpr function used only in constant expressions is listed.
 
+Each listed function is then triaged by hand, by what it does and not only
+by its name:
+    (a) the design names it or describes what it does (an interface for
+        outside callers, an operation of its class): keep it;
+    (b) a step of the design says something calls it: wire it in there,
+        with a test of the caller;
+    (c) the design asks for it nowhere and nothing needs it: remove it (a
+        call inside an assertion is a need, though this build drops it);
+    (d) its caller is a view the product does not open: keep it, and the
+        README's "does not do" names that view.
+
 The first build is cold (some 15 minutes at 4 jobs, about 5 GB) and does not
 use the compiler cache; later runs rebuild what changed. Reading the objects
 and programs takes some 7 minutes. CI does not run it.

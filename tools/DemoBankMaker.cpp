@@ -10,9 +10,9 @@
 //   runa_demo_bank_maker <output-folder> [--step semitones] [--only stem]...
 //                        [--soundfont file.sf2] [--fluidsynth program]
 //
-// Each bank shows in the folder only once it is whole; an interrupted run
-// leaves no part of one, nor its work files, nor a folder it made that holds
-// nothing.
+// The banks show in the folder only once every one of them is whole: a run
+// that fails (a render cut short among them) or is interrupted leaves the
+// folder as it was, and no work file nor folder of its own.
 
 #include "product/violin/Bank.h"
 #include "product/violin/InstrumentTable.h"
@@ -21,24 +21,21 @@
 #include "tools/FluidSynthRender.h"
 #include "tools/OutputFile.h"
 #include "tools/SignalCleanup.h"
+#include "tools/StagedFolder.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <iostream>
 #include <limits>
-#include <list>
 #include <memory>
-#include <tuple>
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -255,14 +252,10 @@ bool cutRecording(const juce::AudioBuffer<float>& render, int startFrame, int no
     return out.loopEnd - out.loopStart >= quarnorvel::Bank::minLoopLength;
 }
 
-enum class Result
-{
-    made,
-    failed, ///< this instrument
-    stopped ///< fluidsynth fails: the others would too
-};
-
-Result makeBank(const Options& options, const Instrument& instrument, const juce::File& work)
+/** Renders the instrument's bank into the folder; says on stderr why
+    when it cannot, and on success gives what it holds. */
+bool makeBank(const Options& options, const Instrument& instrument, const juce::File& work, const juce::File& folder,
+              juce::String& summary)
 {
     const auto slots = planSlots(instrument, options.step);
     const auto midi = work.getChildFile(juce::String(instrument.stem) + ".mid");
@@ -271,11 +264,12 @@ Result makeBank(const Options& options, const Instrument& instrument, const juce
     if (!writeMidi(instrument, slots, midi))
     {
         std::cerr << "error: cannot write " << midi.getFullPathName() << "\n";
-        return Result::stopped;
+        return false;
     }
 
+    // a render that is not whole fails here, with its cause
     if (!render(options, midi, wav))
-        return Result::stopped;
+        return false;
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -284,20 +278,28 @@ Result makeBank(const Options& options, const Instrument& instrument, const juce
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > (1 << 30))
     {
         std::cerr << "error: cannot read fluidsynth's render " << wav.getFullPathName() << "\n";
-        return Result::failed;
+        return false;
     }
 
     juce::AudioBuffer<float> audio(static_cast<int>(std::max(1u, reader->numChannels)),
                                    static_cast<int>(reader->lengthInSamples));
-    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+
+    if (!reader->read(&audio, 0, audio.getNumSamples(), 0, true, true))
+    {
+        std::cerr << "error: cannot read fluidsynth's render " << wav.getFullPathName() << "\n";
+        return false;
+    }
+
     reader.reset();
+    midi.deleteFile();
+    wav.deleteFile();
 
     const float peak = audio.getMagnitude(0, audio.getNumSamples());
 
     if (peak <= 0.0f)
     {
         std::cerr << "error: " << instrument.stem << ": the render is silent\n";
-        return Result::failed;
+        return false;
     }
 
     ModelBankWriter writer;
@@ -316,10 +318,13 @@ Result makeBank(const Options& options, const Instrument& instrument, const juce
     }
 
     if (writer.recordings.empty())
-        return Result::failed;
+    {
+        std::cerr << "error: " << instrument.stem << ": no usable recording at all\n";
+        return false;
+    }
 
-    const auto file = options.output.getChildFile(juce::String(instrument.stem) + ".qob");
-    runa::OutputFile bank(file);
+    const auto name = juce::String(instrument.stem) + ".qob";
+    runa::OutputFile bank(folder.getChildFile(name));
     juce::String error;
 
     if (bank.create(error))
@@ -333,15 +338,13 @@ Result makeBank(const Options& options, const Instrument& instrument, const juce
     if (error.isNotEmpty() || !bank.commit(error))
     {
         std::cerr << "error: " << error << "\n";
-        return Result::stopped;
+        return false;
     }
 
-    std::cout << file.getFullPathName() << ": " << writer.recordings.size() << " recordings, notes "
-              << instrument.lowest << ".." << instrument.highest << "\n";
-
-    midi.deleteFile();
-    wav.deleteFile();
-    return Result::made;
+    summary = juce::String(static_cast<int>(writer.recordings.size())) + " recordings, notes " +
+              juce::String(instrument.lowest) + ".." + juce::String(instrument.highest);
+    std::cout << instrument.stem << ": rendered, " << writer.recordings.size() << " recordings\n" << std::flush;
+    return true;
 }
 
 void printUsage(std::ostream& out)
@@ -478,41 +481,6 @@ juce::String checkSoundFont(const juce::File& file)
     return {};
 }
 
-/** Creates the folder and its missing parents, each one made known to
-    `made` (outermost first), which a signal removes while it holds nothing. */
-bool makeFolder(const juce::File& folder, std::list<std::pair<juce::File, runa::SignalCleanup::Remove>>& made,
-                juce::String& error)
-{
-    juce::Array<juce::File> missing;
-
-    for (auto f = folder; !f.isDirectory(); f = f.getParentDirectory())
-    {
-        if (f.exists())
-        {
-            error = "\"" + f.getFullPathName() + "\" is a file, not a folder";
-            return false;
-        }
-
-        missing.insert(0, f);
-    }
-
-    for (const auto& f : missing)
-    {
-        made.emplace_back(std::piecewise_construct, std::forward_as_tuple(f),
-                          std::forward_as_tuple(f, runa::SignalCleanup::Kind::emptyFolder));
-
-        if (::mkdir(f.getFullPathName().toRawUTF8(), 0777) != 0)
-        {
-            error = "cannot create the folder \"" + f.getFullPathName() +
-                    "\": " + juce::String::fromUTF8(std::strerror(errno));
-            made.pop_back();
-            return false;
-        }
-    }
-
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -548,18 +516,12 @@ int main(int argc, char** argv)
 
     runa::SignalCleanup::install();
 
-    // the folders this run makes go again when it makes no bank
-    std::list<std::pair<juce::File, runa::SignalCleanup::Remove>> madeFolders;
-    const auto removeMadeFolders = [&]
-    {
-        for (auto f = madeFolders.rbegin(); f != madeFolders.rend(); ++f)
-            ::rmdir(f->first.getFullPathName().toRawUTF8());
-    };
+    // the banks show in the folder only once every one is made
+    runa::StagedFolder output(options.output);
     juce::String error;
 
-    if (!makeFolder(options.output, madeFolders, error))
+    if (!output.create(error))
     {
-        removeMadeFolders();
         std::cerr << "error: " << error << "\n";
         return 1;
     }
@@ -573,34 +535,45 @@ int main(int argc, char** argv)
 
     if (!work.createDirectory())
     {
-        removeMadeFolders();
         std::cerr << "error: cannot create " << work.getFullPathName() << "\n";
         return 1;
     }
 
-    int failures = 0;
-    int made = 0;
+    std::vector<std::pair<juce::String, juce::String>> made; // file name, summary
+    bool failed = false;
 
     for (const auto& instrument : instruments)
     {
         if (!options.only.isEmpty() && !options.only.contains(instrument.stem))
             continue;
 
-        const auto result = makeBank(options, instrument, work);
+        juce::String summary;
 
-        if (result == Result::made)
-            ++made;
-        else
-            ++failures;
-
-        if (result == Result::stopped)
+        if (!makeBank(options, instrument, work, output.getStaging(), summary))
+        {
+            failed = true;
             break;
+        }
+
+        made.emplace_back(juce::String(instrument.stem) + ".qob", summary);
     }
 
     work.deleteRecursively();
 
-    if (made == 0)
-        removeMadeFolders();
+    if (failed)
+    {
+        std::cerr << "error: no bank is written into " << options.output.getFullPathName() << "\n";
+        return 1;
+    }
 
-    return failures == 0 ? 0 : 1;
+    if (!output.commit(error))
+    {
+        std::cerr << "error: " << error << "\n";
+        return 1;
+    }
+
+    for (const auto& [name, summary] : made)
+        std::cout << options.output.getChildFile(name).getFullPathName() << ": " << summary << "\n";
+
+    return 0;
 }

@@ -5,12 +5,17 @@
 // Every sample is the binary value-tree form of a tree of the dictionary's kind (a few
 // Javascript samples are plain UTF-8 script texts with their zero byte). The generator uses a
 // fixed seed per kind and the trainer runs on one thread, so the output is the same
-// on every run. With --check, fresh samples (another seed) are compressed at level 19 with and
-// without each dictionary and the ratios are printed.
+// on every run. The four files show in the folder only once all are written: an
+// interrupted or failed run leaves the folder as it was. With --check, fresh samples
+// (another seed) are compressed at level 19 with and without each dictionary and the
+// ratios are printed.
 
 #define ZDICT_STATIC_LINKING_ONLY
 #include <zdict.h>
 #include <zstd.h>
+
+#include "tools/SignalCleanup.h"
+#include "tools/StagedFolder.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -1933,12 +1938,16 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s <output folder> [--check]\n", argv[0]);
         return 2;
     }
-    const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile(folderName);
-    if (!folder.createDirectory())
+    // the dictionaries show in the folder only once all four are written
+    runa::SignalCleanup::install();
+    runa::StagedFolder output(juce::File::getCurrentWorkingDirectory().getChildFile(folderName));
+    juce::String error;
+    if (!output.create(error))
     {
-        std::fprintf(stderr, "cannot create %s\n", folder.getFullPathName().toRawUTF8());
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
         return 1;
     }
+    const juce::File folder = output.getStaging();
 
     auto jobs = makeJobs();
     // One after the other: the trainer keeps global state while it sorts.
@@ -1964,13 +1973,26 @@ int main(int argc, char* argv[])
         auto file = folder.getChildFile(job.fileName);
         if (!file.replaceWithData(job.result.getData(), job.result.getSize()))
         {
-            std::fprintf(stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+            std::fprintf(stderr, "error: cannot write %s\n", file.getFullPathName().toRawUTF8());
             ++failures;
             continue;
         }
         std::printf("%s: %zu bytes (capacity %zu), id 0x%08X, k=%u, corpus %zu bytes\n", job.fileName,
                     job.result.getSize(), job.capacity, id, job.k, job.corpusBytes);
     }
+
+    if (failures > 0)
+    {
+        std::fprintf(stderr, "error: no dictionary is written into %s\n",
+                     output.getTarget().getFullPathName().toRawUTF8());
+        return 1;
+    }
+    if (!output.commit(error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+    std::printf("written into %s\n", output.getTarget().getFullPathName().toRawUTF8());
 
     if (doCheck && failures == 0)
     {

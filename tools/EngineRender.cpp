@@ -1,7 +1,8 @@
 // Offline run of the bowed-string engine: reads a mono or stereo audio file
 // (or synthesizes a short guitar phrase), runs it through quarnorvel::Engine
-// block by block, writes the result as a 32-bit float WAV file and prints the
-// 14 display values at the end.
+// block by block, writes the result as a 32-bit float WAV file (24-bit FLAC or
+// AIFF for an output named ".flac", ".aif" or ".aiff") and prints the 14
+// display values at the end.
 //
 //   runa_engine_render [--input in.wav | --phrase] [--output out.wav]
 //                      [--banks folder] [--block n] [--rate hz] [--tail s]
@@ -17,6 +18,7 @@
 #include "product/engine/Engine.h"
 #include "product/engine/ParameterTable.h"
 #include "product/violin/InstrumentTable.h"
+#include "tools/BankFolder.h"
 #include "tools/OutputFile.h"
 #include "tools/RenderArguments.h"
 #include "tools/RenderFiles.h"
@@ -60,6 +62,8 @@ void printUsage()
 {
     std::printf("usage: runa_engine_render [--input in.wav | --phrase] [--output out.wav] [--banks folder]\n"
                 "                          [--block n] [--rate hz] [--tail seconds] [name=value ...]\n\n"
+                "  --output the render (default engine_render.wav): 32-bit float WAV, or 24-bit FLAC or\n"
+                "          AIFF for a name ending in .flac, .aif or .aiff\n"
                 "  --tail  seconds of silence rendered after the input (default: 1.5 times the room's\n"
                 "          decay, at least 1.5; 1.5 with the room off)\n\n"
                 "settings (default, range):\n");
@@ -172,6 +176,37 @@ void waitForBank(Engine& engine)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+/** The folder the engine reads its banks from, told of as the headless
+    host tells of the plug-in's: a named folder that cannot be one fails
+    (false, after the error), its unreadable banks and a missing bank of the
+    instrument chosen are warned of; without one, the installed banks, and a
+    warning naming both folders looked in when there are none. */
+bool chooseBanks(const Options& options, int requested, juce::File& folder)
+{
+    if (options.banks.isEmpty())
+    {
+        folder = runa::BankFolder::findInstalled("the engine");
+        return true;
+    }
+
+    folder = juce::File::getCurrentWorkingDirectory().getChildFile(options.banks);
+
+    if (const auto problem = runa::BankFolder::check(folder); problem.isNotEmpty())
+    {
+        std::fprintf(stderr, "error: %s\n", problem.toRawUTF8());
+        return false;
+    }
+
+    const char* stem = quarnorvel::InstrumentTable::getStem(requested);
+
+    if (!folder.getChildFile(juce::String(stem) + ".qob").existsAsFile())
+        std::fprintf(stderr, "warning: bank \"%s\": NOT FOUND in %s; the engine plays without its sampled voice\n",
+                     stem, folder.getFullPathName().toRawUTF8());
+
+    runa::BankFolder::warnAboutUnreadable(folder, "the engine");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,23 +221,29 @@ int main(int argc, char** argv)
     const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
     runa::SignalCleanup::install();
 
-    // a folder that takes no file fails before the render
+    // a name of no format written, or a folder that takes no file, fails before the render
     runa::OutputFile output(outputFile);
     juce::String writeError;
 
-    if (!output.create(writeError))
+    if (!output.create(writeError) || (writeError = runa::RenderFiles::checkOutputName(outputFile)).isNotEmpty())
     {
         std::fprintf(stderr, "error: %s\n", writeError.toRawUTF8());
         return 2;
     }
 
-    if (const int result = runa::RenderFiles::loadInput(options.input, outputFile, audio, rate); result != 0)
-        return result;
-
     Engine engine;
 
     for (const auto& s : options.settings)
         engine.setParameter(s.first, s.second);
+
+    const int requested = static_cast<int>(std::lround(engine.getParameter(quarnorvel::ViolinInstrument)));
+    juce::File folder;
+
+    if (!chooseBanks(options, requested, folder))
+        return 1;
+
+    if (const int result = runa::RenderFiles::loadInput(options.input, outputFile, audio, rate); result != 0)
+        return result;
 
     const double tail = options.tailSeconds >= 0.0
                             ? options.tailSeconds
@@ -215,15 +256,10 @@ int main(int argc, char** argv)
 
     engine.prepare(rate, options.blockSize);
 
-    const std::string folder =
-        options.banks.isNotEmpty()
-            ? juce::File::getCurrentWorkingDirectory().getChildFile(options.banks).getFullPathName().toStdString()
-            : quarnorvel::InstrumentTable::chooseModelFolder();
-
     auto& player = engine.getPlayer();
-    player.setRequestedInstrument(static_cast<int>(std::lround(engine.getParameter(quarnorvel::ViolinInstrument))));
+    player.setRequestedInstrument(requested);
 
-    if (!player.getLoader().start(folder, quarnorvel::InstrumentTable::stems,
+    if (!player.getLoader().start(folder.getFullPathName().toStdString(), quarnorvel::InstrumentTable::stems,
                                   quarnorvel::InstrumentTable::numInstruments))
     {
         std::fprintf(stderr, "error: the bank loader could not be started\n");
@@ -232,7 +268,7 @@ int main(int argc, char** argv)
 
     waitForBank(engine);
     const int state = player.getLoader().getState();
-    std::printf("banks: %s, \"%s\": %s\n", folder.c_str(),
+    std::printf("banks: %s, \"%s\": %s\n", folder.getFullPathName().toRawUTF8(),
                 quarnorvel::InstrumentTable::getStem(player.getLoader().getRequestedIndex()),
                 bankStateNames[juce::jlimit(0, 3, state)]);
 
@@ -245,14 +281,15 @@ int main(int argc, char** argv)
         engine.processBlock(left + start, right + start, n);
     }
 
-    if (!runa::RenderFiles::writeWav(output, audio, rate, writeError))
+    if (!runa::RenderFiles::write(output, audio, rate, writeError))
     {
         std::fprintf(stderr, "error: %s\n", writeError.toRawUTF8());
         return 1;
     }
 
-    std::printf("output: %s, %s\n", outputFile.getFullPathName().toRawUTF8(),
-                runa::RenderFiles::describePeak(audio.getMagnitude(0, audio.getNumSamples())).toRawUTF8());
+    std::printf(
+        "output: %s\n",
+        runa::RenderFiles::describeOutput(outputFile, audio.getMagnitude(0, audio.getNumSamples())).toRawUTF8());
 
     std::printf("display values:\n");
 

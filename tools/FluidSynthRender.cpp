@@ -3,12 +3,15 @@
 #include "tools/SignalCleanup.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,7 +99,7 @@ int runProgram(const juce::StringArray& args, std::string& messages, juce::Strin
         return -1;
     }
 
-    SignalCleanup::setChild(pid);
+    SignalCleanup::addChild(pid);
     char buffer[4096];
 
     for (;;)
@@ -120,8 +123,52 @@ int runProgram(const juce::StringArray& args, std::string& messages, juce::Strin
     {
     }
 
-    SignalCleanup::setChild(0);
+    SignalCleanup::removeChild(pid);
     return status;
+}
+
+/** The seconds a MIDI file lasts, to its last event (its end of track). */
+double midiSeconds(const juce::File& file)
+{
+    juce::FileInputStream in(file);
+    juce::MidiFile midi;
+
+    if (in.failedToOpen() || !midi.readFrom(in))
+        return 0.0;
+
+    midi.convertTimestampTicksToSeconds();
+    return midi.getLastTimestamp();
+}
+
+/** Why a render that the program called done is not whole: it said a write
+    failed (it goes on and ends with 0 on a full disk), or the file holds
+    less than the MIDI file lasts; empty when it is whole. */
+juce::String whyCutShort(const juce::String& messages, const juce::File& midi, const juce::File& wav)
+{
+    if (messages.containsIgnoreCase("write error") || messages.contains("No space left"))
+        return "it could not write the whole render";
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(wav.createInputStream().release(), true));
+
+    if (reader == nullptr || reader->sampleRate <= 0.0)
+        return "its render \"" + wav.getFullPathName() + "\" is no WAV file it can be read as";
+
+    // the frames the file's bytes hold, whatever its header claims
+    const auto frameBytes = static_cast<juce::int64>(reader->numChannels) * (reader->bitsPerSample / 8);
+    auto frames = reader->lengthInSamples;
+
+    if (frameBytes > 0)
+        frames = std::min(frames, wav.getSize() / frameBytes);
+
+    const double held = static_cast<double>(frames) / reader->sampleRate;
+    const double asked = midiSeconds(midi);
+
+    if (held < asked)
+        return "its render \"" + wav.getFullPathName() + "\" holds " + juce::String(held, 1) + " s of the " +
+               juce::String(asked, 1) + " s asked (it was cut short)";
+
+    return {};
 }
 
 } // namespace
@@ -175,7 +222,8 @@ bool FluidSynthRender::render(const juce::String& program, const juce::StringArr
         if (fontFailed)
             what = "cannot load the sound font \"" + soundFont.getFullPathName() + "\"";
         else if (WIFSIGNALED(status))
-            what = "ended by signal " + juce::String(WTERMSIG(status));
+            what = "ended by signal " + juce::String(WTERMSIG(status)) + " (" +
+                   juce::String::fromUTF8(::strsignal(WTERMSIG(status))) + ")";
         else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
             what = "ended with status " + juce::String(WEXITSTATUS(status));
         else
@@ -183,6 +231,15 @@ bool FluidSynthRender::render(const juce::String& program, const juce::StringArr
 
         std::cerr << "error: " << program << " failed: " << what
                   << (messages.isNotEmpty() ? ":\n" + messages : juce::String(", and said nothing")) << "\n";
+        wav.deleteFile();
+        return false;
+    }
+
+    if (const auto cut = whyCutShort(messages, midi, wav); cut.isNotEmpty())
+    {
+        std::cerr << "error: " << program << " failed: " << cut
+                  << (messages.isNotEmpty() ? ":\n" + messages : juce::String()) << "\n";
+        wav.deleteFile();
         return false;
     }
 

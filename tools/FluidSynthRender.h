@@ -22,7 +22,9 @@ public:
     /** Runs the program over the MIDI file with the sound font into a WAV file
         ("-ni -q", then the options, then the files); the arguments go to the
         program as they are, without a shell. A sound font it cannot load
-        fails the render (the program would take its default font instead).
+        fails the render (the program would take its default font instead),
+        and so does a render that is not whole: the program said a write
+        failed, or the file lasts less than the MIDI file (a full disk).
         An interrupt of this process ends the program (SignalCleanup). Says
         on stderr what failed. */
     static bool render(const juce::String& program, const juce::StringArray& options, const juce::File& soundFont,

@@ -1,6 +1,7 @@
 // Loads the QuarnOrvel VST3 bundle the way a host does, prints what the host
-// sees of it, runs a WAV file (or a built-in plucked guitar phrase) through it
-// and writes the result as a 32-bit float WAV file.
+// sees of it, runs an audio file (or a built-in plucked guitar phrase) through
+// it and writes the result as a 32-bit float WAV file, or a 24-bit FLAC or AIFF
+// file when the output's name ends in ".flac", ".aif" or ".aiff".
 //
 //   quarnorvel_host [--plugin bundle.vst3] [--input in.wav | --phrase]
 //                   [--output out.wav] [--rate hz] [--block n] [--tail s]
@@ -20,9 +21,7 @@
 // output files show only once they are whole: an interrupted or failed run
 // leaves what was there before, and its temporary home goes too.
 
-#include "core/platform/Platform.h"
-#include "product/violin/Bank.h"
-#include "product/violin/InstrumentTable.h"
+#include "tools/BankFolder.h"
 #include "tools/OutputFile.h"
 #include "tools/PluginHost.h"
 #include "tools/RenderArguments.h"
@@ -74,6 +73,8 @@ void printUsage()
                 "                       [--info]\n\n"
                 "  --plugin          the bundle (default: the one this build makes)\n"
                 "  --input, --phrase a mono or stereo audio file, or the built-in guitar phrase (default)\n"
+                "  --output          the render (default quarnorvel_host.wav): 32-bit float WAV, or 24-bit\n"
+                "                    FLAC or AIFF for a name ending in .flac, .aif or .aiff\n"
                 "  --rate            sample rate (default: 48000 for the phrase, a file's own; a file is resampled)\n"
                 "  --block           host block size, 1 .. 65536 (default 512)\n"
                 "  --tail            seconds of silence rendered after the input (default: 1.5 times the\n"
@@ -88,7 +89,7 @@ void printUsage()
                 "                    renders the same audio\n"
                 "  --offline         render as a host's offline export does (the plug-in runs non-realtime)\n"
                 "  --editor-png      after the render, open the editor (needs an X display, e.g. xvfb-run) and\n"
-                "                    write a PNG of it (the WAV file is written even when the picture fails)\n"
+                "                    write a PNG of it (the render is written even when the picture fails)\n"
                 "  --info            print what the host sees of the plug-in and stop\n");
 }
 
@@ -264,10 +265,10 @@ Peak measure(const juce::AudioBuffer<float>& audio)
     return result;
 }
 
-/** What would fail only after the render: an output or a picture whose
-    folder is missing, takes no file or that names a folder, a picture
-    without a display. Creates the outputs' temporary files. Returns 0, or
-    after an error the exit code. */
+/** What would fail only after the render: an output whose extension names
+    no format written, an output or a picture whose folder is missing, takes
+    no file or that names a folder, a picture without a display. Creates the
+    outputs' temporary files. Returns 0, or after an error the exit code. */
 int createOutputs(runa::OutputFile& outputFile, std::optional<runa::OutputFile>& pictureFile)
 {
     const auto output = outputFile.getTarget();
@@ -292,6 +293,12 @@ int createOutputs(runa::OutputFile& outputFile, std::optional<runa::OutputFile>&
                          file.getFullPathName().toRawUTF8());
             return 2;
         }
+    }
+
+    if (const auto problem = runa::RenderFiles::checkOutputName(output); problem.isNotEmpty())
+    {
+        std::fprintf(stderr, "error: %s\n", problem.toRawUTF8());
+        return 2;
     }
 
     if (picture != juce::File() && !runa::PluginHost::hasDisplay())
@@ -322,21 +329,7 @@ void warnAboutBanks(const juce::File& banks)
                      "and plays without its sampled voice\n",
                      banks.getFullPathName().toRawUTF8());
 
-    auto files = banks.findChildFiles(juce::File::findFiles, false, "*.qob");
-    std::sort(files.begin(), files.end(),
-              [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
-
-    for (const auto& file : files)
-    {
-        quarnorvel::Bank bank;
-
-        if (!bank.read(file.getFullPathName().toStdString()))
-            std::fprintf(stderr,
-                         "warning: bank \"%s\": ERROR; %s (%lld bytes) is no readable model bank: with this "
-                         "instrument chosen the plug-in plays without its sampled voice\n",
-                         file.getFileNameWithoutExtension().toRawUTF8(), file.getFullPathName().toRawUTF8(),
-                         static_cast<long long>(file.getSize()));
-    }
+    runa::BankFolder::warnAboutUnreadable(banks, "the plug-in");
 }
 
 /** Says when the plug-in finds no banks where it looks for them (in the
@@ -344,23 +337,9 @@ void warnAboutBanks(const juce::File& banks)
     it cannot read. */
 void warnAboutInstalledBanks()
 {
-    using runa::Platform;
-    const auto folder = juce::File(juce::String::fromUTF8(quarnorvel::InstrumentTable::chooseModelFolder().c_str()));
-
-    if (folder.getChildFile("violin.qob").existsAsFile())
-    {
+    if (const auto folder = runa::BankFolder::findInstalled("the plug-in");
+        folder.getChildFile("violin.qob").existsAsFile())
         warnAboutBanks(folder);
-        return;
-    }
-
-    // where the plug-in looks first: the same folder given twice
-    const auto userData = Platform::getSpecialFolder(Platform::SpecialFolder::UserApplicationData);
-    const auto user =
-        juce::File(juce::String::fromUTF8(quarnorvel::InstrumentTable::chooseModelFolder(userData, userData).c_str()));
-    std::fprintf(stderr,
-                 "warning: no model banks: \"violin.qob\" is neither in %s nor in %s, so the plug-in plays without its "
-                 "sampled voice; install the banks (scripts/install.sh) or name a folder of them with --banks\n",
-                 user.getFullPathName().toRawUTF8(), folder.getFullPathName().toRawUTF8());
 }
 
 /** The tail the plug-in's room needs at its settings (its parameters "Room
@@ -466,8 +445,7 @@ int checkRestoredAudio(const juce::File& bundle, const Options& options, const j
 int finishRender(runa::PluginHost& host, const juce::File& outputFile, std::optional<runa::OutputFile>& pictureFile,
                  const Peak& level)
 {
-    std::printf("output: %s, %s\n", outputFile.getFullPathName().toRawUTF8(),
-                runa::RenderFiles::describePeak(level.peak).toRawUTF8());
+    std::printf("output: %s\n", runa::RenderFiles::describeOutput(outputFile, level.peak).toRawUTF8());
 
     // the editor as a user sees it after playing: the banks loaded, the meters at the tail
     if (pictureFile)
@@ -497,7 +475,7 @@ int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderI
     const auto total = source.getLength();
 
     juce::String error, streamError;
-    auto writer = runa::RenderFiles::createWavWriter(outputFile, rate, error);
+    auto writer = runa::RenderFiles::createWriter(outputFile, rate, error);
 
     if (writer == nullptr)
     {
@@ -677,10 +655,10 @@ int run(const Options& options)
             homeCleaner.onSignal.emplace(home, runa::SignalCleanup::Kind::folderTree);
         }
 
-        juce::String error;
         const auto banks = options.banks.isNotEmpty() ? cwd.getChildFile(options.banks) : juce::File();
+        juce::String error = banks != juce::File() ? runa::BankFolder::check(banks) : juce::String();
 
-        if (!runa::PluginHost::useHomeWithBanks(home, banks, error))
+        if (error.isNotEmpty() || !runa::PluginHost::useHomeWithBanks(home, banks, error))
         {
             std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
             return 1;
@@ -808,7 +786,7 @@ int run(const Options& options)
 
     const auto level = measure(audio);
 
-    if (!runa::RenderFiles::writeWav(outputFile, audio, rate, error))
+    if (!runa::RenderFiles::write(outputFile, audio, rate, error))
     {
         std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
         return 1;

@@ -25,8 +25,35 @@ bool RenderFiles::read(const juce::File& file, juce::AudioBuffer<float>& buffer,
     return true;
 }
 
-std::unique_ptr<juce::AudioFormatWriter> RenderFiles::createWavWriter(OutputFile& file, double sampleRate,
-                                                                      juce::String& error)
+namespace
+{
+
+enum class Format
+{
+    none,
+    wav,
+    flac,
+    aiff
+};
+
+Format formatOf(const juce::File& file)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+
+    if (extension == ".wav")
+        return Format::wav;
+
+    if (extension == ".flac")
+        return Format::flac;
+
+    if (extension == ".aif" || extension == ".aiff")
+        return Format::aiff;
+
+    return Format::none;
+}
+
+std::unique_ptr<juce::AudioFormatWriter> createWriterFor(Format format, OutputFile& file, double sampleRate,
+                                                         juce::String& error)
 {
     auto stream = file.createStream();
 
@@ -37,11 +64,19 @@ std::unique_ptr<juce::AudioFormatWriter> RenderFiles::createWavWriter(OutputFile
     }
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), sampleRate, 2, 32, {}, 0));
+    juce::FlacAudioFormat flac;
+    juce::AiffAudioFormat aiff;
+    juce::AudioFormat* writerFormat = format == Format::flac   ? static_cast<juce::AudioFormat*>(&flac)
+                                      : format == Format::aiff ? static_cast<juce::AudioFormat*>(&aiff)
+                                                               : &wav;
+    const int bits = format == Format::wav ? 32 : 24;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        writerFormat->createWriterFor(stream.get(), sampleRate, 2, bits, {}, 0));
 
     if (writer == nullptr)
     {
-        error = "cannot write a WAV file at " + juce::String(sampleRate) + " Hz";
+        error =
+            "cannot write " + RenderFiles::describeFormat(file.getTarget()) + " at " + juce::String(sampleRate) + " Hz";
         return nullptr;
     }
 
@@ -49,17 +84,9 @@ std::unique_ptr<juce::AudioFormatWriter> RenderFiles::createWavWriter(OutputFile
     return writer;
 }
 
-bool RenderFiles::writeWav(OutputFile& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                           juce::String& error)
+bool writeWith(std::unique_ptr<juce::AudioFormatWriter> writer, OutputFile& file,
+               const juce::AudioBuffer<float>& buffer, juce::String& error)
 {
-    if (buffer.getNumChannels() < 2)
-    {
-        error = "the buffer has fewer than two channels";
-        return false;
-    }
-
-    auto writer = createWavWriter(file, sampleRate, error);
-
     if (writer == nullptr)
         return false;
 
@@ -69,11 +96,73 @@ bool RenderFiles::writeWav(OutputFile& file, const juce::AudioBuffer<float>& buf
     return file.commit(error);
 }
 
+} // namespace
+
+juce::String RenderFiles::checkOutputName(const juce::File& file)
+{
+    if (formatOf(file) != Format::none)
+        return {};
+
+    const auto extension = file.getFileExtension();
+    return "cannot write \"" + file.getFullPathName() + "\": " +
+           (extension.isEmpty() ? juce::String("its name has no extension to tell the format")
+                                : "\"" + extension + "\" names no format written") +
+           "; the output is written as WAV (\".wav\", 32-bit float), FLAC (\".flac\", 24-bit) or AIFF (\".aif\" or "
+           "\".aiff\", 24-bit), by its extension";
+}
+
+juce::String RenderFiles::describeFormat(const juce::File& file)
+{
+    switch (formatOf(file))
+    {
+    case Format::flac:
+        return "24-bit FLAC";
+    case Format::aiff:
+        return "24-bit AIFF";
+    case Format::wav:
+    case Format::none:
+        break;
+    }
+
+    return "32-bit float WAV";
+}
+
+std::unique_ptr<juce::AudioFormatWriter> RenderFiles::createWriter(OutputFile& file, double sampleRate,
+                                                                   juce::String& error)
+{
+    if (const auto problem = checkOutputName(file.getTarget()); problem.isNotEmpty())
+    {
+        error = problem;
+        return nullptr;
+    }
+
+    return createWriterFor(formatOf(file.getTarget()), file, sampleRate, error);
+}
+
+bool RenderFiles::write(OutputFile& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                        juce::String& error)
+{
+    if (buffer.getNumChannels() < 2)
+    {
+        error = "the buffer has fewer than two channels";
+        return false;
+    }
+
+    return writeWith(createWriter(file, sampleRate, error), file, buffer, error);
+}
+
 bool RenderFiles::writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
                            juce::String& error)
 {
+    if (buffer.getNumChannels() < 2)
+    {
+        error = "the buffer has fewer than two channels";
+        return false;
+    }
+
     OutputFile output(file);
-    return output.create(error) && writeWav(output, buffer, sampleRate, error);
+    return output.create(error) &&
+           writeWith(createWriterFor(Format::wav, output, sampleRate, error), output, buffer, error);
 }
 
 void RenderFiles::resample(juce::AudioBuffer<float>& buffer, double fromRate, double toRate)
@@ -112,6 +201,15 @@ int RenderFiles::openInput(const juce::String& input, const juce::File& outputFi
     }
 
     juce::String error, warning;
+
+    // never a wait without a word
+    if (RenderInput::isStream(inputFile))
+    {
+        std::printf("input: %s is a pipe or a FIFO, read into memory first (up to %lld MB; a FIFO waits for "
+                    "something to write into it)\n",
+                    inputFile.getFullPathName().toRawUTF8(), static_cast<long long>(RenderInput::maxStreamBytes >> 20));
+        std::fflush(stdout);
+    }
 
     if (!result.openFile(inputFile, error, warning))
     {
@@ -155,16 +253,33 @@ int RenderFiles::checkFinite(const RenderInput& input)
     if (broken == 0)
         return 0;
 
-    if (broken >= frames)
+    if (broken < frames)
     {
-        std::fprintf(stderr, "error: the input holds no finite samples: all of its %lld frames are NaN or infinite\n",
-                     static_cast<long long>(frames));
-        return 1;
+        std::fprintf(stderr,
+                     "warning: %lld of the input's %lld frames hold samples that are NaN or infinite: those frames "
+                     "are played as silence\n",
+                     static_cast<long long>(broken), static_cast<long long>(frames));
+        return 0;
     }
 
-    std::fprintf(stderr, "warning: %lld of the input's %lld frames hold samples that are NaN or infinite\n",
-                 static_cast<long long>(broken), static_cast<long long>(frames));
-    return 0;
+    const auto left = input.getNumNonFiniteFrames(0), right = input.getNumNonFiniteFrames(1);
+
+    if (left >= frames && right >= frames)
+        std::fprintf(stderr, "error: the input holds no finite samples: all of its %lld frames are NaN or infinite\n",
+                     static_cast<long long>(frames));
+    else if (left >= frames || right >= frames)
+        std::fprintf(stderr,
+                     "error: the input's %s channel holds no finite sample (all of its %lld frames are NaN or "
+                     "infinite); a frame with a NaN or infinite sample in either channel is played as silence, so "
+                     "the render would be silent\n",
+                     left >= frames ? "left" : "right", static_cast<long long>(frames));
+    else
+        std::fprintf(stderr,
+                     "error: each of the input's %lld frames holds a NaN or infinite sample in one channel or the "
+                     "other; such a frame is played as silence, so the render would be silent\n",
+                     static_cast<long long>(frames));
+
+    return 1;
 }
 
 juce::String RenderFiles::describePeak(float peak)
@@ -172,6 +287,14 @@ juce::String RenderFiles::describePeak(float peak)
     const float db = juce::Decibels::gainToDecibels(peak, -200.0f);
     return peak > 1.0f ? "peak +" + juce::String(db, 2) + " dB, over full scale"
                        : "peak " + juce::String(db, 2) + " dB";
+}
+
+juce::String RenderFiles::describeOutput(const juce::File& file, float peak)
+{
+    const auto format = describeFormat(file);
+    return file.getFullPathName() + " (" + format + "), " + describePeak(peak) +
+           (peak > 1.0f && formatOf(file) != Format::wav ? " (the " + format + " file holds it clipped there)"
+                                                         : juce::String());
 }
 
 } // namespace runa

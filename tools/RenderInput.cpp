@@ -1,13 +1,19 @@
 #include "tools/RenderInput.h"
 
 #include "core/util/CheckedAudioReader.h"
+#include "tools/Float64WavReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace runa
 {
@@ -49,16 +55,36 @@ std::uint32_t bigEndian32(const std::uint8_t* b)
     return (static_cast<std::uint32_t>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
 }
 
-/** Why a file no reader opens is no audio: for a WAV or AIFF file, the field
-    of its header that is out of range. */
-juce::String whyUnreadable(const juce::File& file)
+/** The WAV formats that are read: PCM of 8 to 32 bits (tag 1, or an
+    extensible format) and float of 32 or 64 bits (tag 3). For another, what
+    it holds and what is read; empty for those. */
+juce::String describeWavFormat(int tag, int bits)
+{
+    constexpr int pcm = 1, floating = 3, extensible = 0xfffe;
+    const juce::String taken = "the render takes WAV files of 8- to 32-bit PCM or 32- or 64-bit float samples";
+
+    if (tag == pcm && bits > 32 && bits <= 64)
+        return "it holds " + juce::String(bits) + "-bit PCM samples: " + taken;
+
+    if (tag == floating && bits != 32 && bits != 64 && bits >= 8 && bits <= 64)
+        return "it holds " + juce::String(bits) + "-bit float samples: " + taken;
+
+    if (tag != pcm && tag != floating && tag != extensible)
+        return "it holds samples in WAV format " + juce::String(tag) + " (neither PCM nor float, compressed): " + taken;
+
+    return {};
+}
+
+/** Why a stream no reader opens is no audio: for a WAV or AIFF file, the
+    field of its header that is out of range or the format it holds. */
+juce::String whyUnreadable(juce::InputStream* in)
 {
     constexpr int headBytes = 1 << 16;
     juce::MemoryBlock head;
     std::uint8_t* b = nullptr;
     juce::int64 size = 0;
 
-    if (auto in = file.createInputStream())
+    if (in != nullptr && in->setPosition(0))
     {
         size = in->readIntoMemoryBlock(head, headBytes);
         b = static_cast<std::uint8_t*>(head.getData());
@@ -82,12 +108,16 @@ juce::String whyUnreadable(const juce::File& file)
 
         if (wav && std::memcmp(chunk, "fmt ", 4) == 0 && at + 8 + 16 <= size)
         {
+            const int tag = chunk[8] | (chunk[9] << 8);
             const int channels = chunk[10] | (chunk[11] << 8);
             const auto rate = littleEndian32(chunk + 12);
             const int bits = chunk[22] | (chunk[23] << 8);
 
             if (channels == 0)
                 return "its header gives no channels";
+
+            if (const auto taken = describeWavFormat(tag, bits); taken.isNotEmpty())
+                return taken;
 
             if (bits < 8 || bits > 64)
                 return "its header gives " + juce::String(bits) + " bits a sample (8 to 64 are read)";
@@ -118,17 +148,21 @@ juce::String whyUnreadable(const juce::File& file)
     return "its header or its chunks are broken";
 }
 
-/** Frames of the buffer from a start that hold a sample that is not finite. */
-juce::int64 countNonFinite(const juce::AudioBuffer<float>& audio, int startSample, int numSamples)
+/** Adds to the counts the frames of the buffer from a start that hold a
+    sample that is not finite: in either channel, in the left, in the right. */
+void countNonFinite(const juce::AudioBuffer<float>& audio, int startSample, int numSamples,
+                    std::array<juce::int64, 3>& counts)
 {
     const float* l = audio.getReadPointer(0, startSample);
     const float* r = audio.getReadPointer(1, startSample);
-    juce::int64 count = 0;
 
     for (int i = 0; i < numSamples; ++i)
-        count += std::isfinite(l[i]) && std::isfinite(r[i]) ? 0 : 1;
-
-    return count;
+    {
+        const bool left = !std::isfinite(l[i]), right = !std::isfinite(r[i]);
+        counts[0] += left || right ? 1 : 0;
+        counts[1] += left ? 1 : 0;
+        counts[2] += right ? 1 : 0;
+    }
 }
 
 } // namespace
@@ -137,9 +171,72 @@ RenderInput::RenderInput() = default;
 
 RenderInput::~RenderInput() = default;
 
+bool RenderInput::isStream(const juce::File& file)
+{
+    struct stat info = {};
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+bool RenderInput::readStream(const juce::File& file, juce::String& error)
+{
+    const auto name = "\"" + file.getFullPathName() + "\"";
+
+    // a FIFO opens once something writes into it
+    const int descriptor = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (descriptor < 0)
+    {
+        error = "cannot open " + name + ": " + juce::String::fromUTF8(std::strerror(errno));
+        return false;
+    }
+
+    streamBytes.reset();
+    juce::MemoryOutputStream bytes(streamBytes, false);
+    std::vector<char> chunk(1 << 16);
+    bool tooLong = false;
+    int failure = 0;
+
+    for (;;)
+    {
+        const auto n = ::read(descriptor, chunk.data(), chunk.size());
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n < 0)
+            failure = errno;
+
+        if (n <= 0)
+            break;
+
+        if (static_cast<juce::int64>(bytes.getDataSize()) + n > maxStreamBytes)
+        {
+            tooLong = true;
+            break;
+        }
+
+        bytes.write(chunk.data(), static_cast<size_t>(n));
+    }
+
+    ::close(descriptor);
+    bytes.flush();
+
+    if (failure != 0)
+        error = "reading " + name + " failed: " + juce::String::fromUTF8(std::strerror(failure));
+    else if (tooLong)
+        error = name + " gives more than " + juce::String(maxStreamBytes >> 20) +
+                " MB: a pipe is read into memory, up to that; save it as a file first";
+    else
+        return true;
+
+    streamBytes.reset();
+    return false;
+}
+
 bool RenderInput::openFile(const juce::File& file, juce::String& error, juce::String& warning)
 {
     const auto name = "\"" + file.getFullPathName() + "\"";
+    reader = nullptr;
 
     if (!file.existsAsFile())
     {
@@ -147,26 +244,46 @@ bool RenderInput::openFile(const juce::File& file, juce::String& error, juce::St
         return false;
     }
 
-    if (juce::FileInputStream in(file); in.failedToOpen())
+    // a pipe or a FIFO cannot be read twice, as the readers do: it is read once, into memory
+    const bool stream = isStream(file);
+
+    if (stream)
+    {
+        if (!readStream(file, error))
+            return false;
+    }
+    else if (juce::FileInputStream in(file); in.failedToOpen())
     {
         error = "cannot open " + name + ": " + in.getStatus().getErrorMessage();
         return false;
     }
 
+    const auto openStream = [&]() -> std::unique_ptr<juce::InputStream>
+    {
+        if (stream)
+            return std::make_unique<juce::MemoryInputStream>(streamBytes, false);
+
+        return file.createInputStream();
+    };
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    auto opened = CheckedAudioReader::open(formats, file);
+    auto opened = stream ? CheckedAudioReader::open(formats, openStream()) : CheckedAudioReader::open(formats, file);
+
+    if (opened == nullptr)
+        opened = Float64WavReader::open(openStream());
 
     if (opened == nullptr)
     {
-        error = "cannot read " + name + " as audio: " + whyUnreadable(file);
+        error = "cannot read " + name + " as audio: " + whyUnreadable(openStream().get());
         return false;
     }
 
     // the checked reader bounds the length by the file's size; a WAV or AIFF
     // file tells exactly how much of what its header claims it holds
     auto length = opened->lengthInSamples;
-    const auto [held, claimed] = framesHeldAndClaimed(formats, file, opened->getFormatName());
+    const auto [held, claimed] = stream ? std::pair<juce::int64, juce::int64>{-1, -1}
+                                        : framesHeldAndClaimed(formats, file, opened->getFormatName());
 
     if (held >= 0 && held < claimed)
     {
@@ -206,7 +323,7 @@ bool RenderInput::openFile(const juce::File& file, juce::String& error, juce::St
     rate = sourceRate;
     numInputFrames = length;
     position = 0;
-    numNonFinite = 0;
+    numNonFinite = {};
     return true;
 }
 
@@ -224,7 +341,8 @@ void RenderInput::openBuffer(const juce::AudioBuffer<float>& audio, double sampl
     rate = sampleRate;
     numInputFrames = sourceLength;
     position = 0;
-    numNonFinite = countNonFinite(memory, 0, memory.getNumSamples());
+    numNonFinite = {};
+    countNonFinite(memory, 0, memory.getNumSamples(), numNonFinite);
 }
 
 void RenderInput::resampleTo(double newRate)
@@ -265,7 +383,7 @@ bool RenderInput::readSource(juce::AudioBuffer<float>& destination, int startSam
         if (reader->numChannels == 1)
             destination.copyFrom(1, startSample, destination, 0, startSample, available);
 
-        numNonFinite += countNonFinite(destination, startSample, available);
+        countNonFinite(destination, startSample, available, numNonFinite);
     }
     else if (available > 0)
     {

@@ -23,12 +23,21 @@ public:
     RenderInput& operator=(const RenderInput&) = delete;
 
     /** A mono or stereo file of 8 bits or more, 8 kHz or more and at most an
-        hour. One that holds fewer frames than its header claims opens with
-        the frames it holds, and `warning` says so. False, with `error` naming
-        what is wrong (no audio file, the field of its header out of range,
-        no frames, too many channels, too low a rate, too long), when it
-        cannot be rendered. */
+        hour (WAV files of 64-bit float samples too). One that holds fewer
+        frames than its header claims opens with the frames it holds, and
+        `warning` says so. A pipe or a FIFO, which cannot be read twice, is
+        read once into memory, up to maxStreamBytes (a FIFO waits for a
+        writer). False, with `error` naming what is wrong (no audio file, the
+        field of its header out of range, a format not read, no frames, too
+        many channels, too low a rate, too long), when it cannot be
+        rendered. */
     bool openFile(const juce::File& file, juce::String& error, juce::String& warning);
+
+    /** Whether the path is a pipe, a FIFO or a device rather than a file. */
+    static bool isStream(const juce::File& file);
+
+    /** The bytes of a pipe or FIFO read into memory at most. */
+    static constexpr juce::int64 maxStreamBytes = juce::int64(1) << 30;
 
     /** The first two channels of a buffer (one is copied to both), copied. */
     void openBuffer(const juce::AudioBuffer<float>& audio, double sampleRate);
@@ -47,8 +56,11 @@ public:
     juce::int64 getNumInputFrames() const noexcept { return numInputFrames; }
 
     /** The frames of the source read so far (or of a buffer, all of them)
-        that hold a sample that is not finite (NaN or infinite). */
-    juce::int64 getNumNonFiniteFrames() const noexcept { return numNonFinite; }
+        that hold a sample that is not finite (NaN or infinite): in either
+        channel, or with a channel (0 or 1, a mono file's in both) in that
+        one. */
+    juce::int64 getNumNonFiniteFrames() const noexcept { return numNonFinite[0]; }
+    juce::int64 getNumNonFiniteFrames(int channel) const noexcept { return numNonFinite[channel == 0 ? 1 : 2]; }
 
     /** The frames of the source, at its own rate. */
     juce::int64 getNumSourceFrames() const noexcept { return sourceLength; }
@@ -72,11 +84,15 @@ private:
     /** The next frames at the delivered rate. */
     bool readResampled(juce::AudioBuffer<float>& destination, int startSample, int numSamples);
 
+    /** Reads a pipe or FIFO whole into streamBytes. */
+    bool readStream(const juce::File& file, juce::String& error);
+
+    juce::MemoryBlock streamBytes; ///< what a pipe gave; the reader reads it
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::AudioBuffer<float> memory;
     juce::int64 sourceLength = 0;
     juce::int64 sourcePosition = 0;
-    juce::int64 numNonFinite = 0;
+    std::array<juce::int64, 3> numNonFinite{};
     double sourceRate = 44100.0;
 
     double rate = 44100.0;

@@ -145,11 +145,12 @@ bool showCompression()
     juce::ValueTree wrong;
     presets.compress(tree, frame);
     auto r = sampleMaps.expand(frame, wrong);
-    std::printf("  Preset frame over the SampleMap dictionary: %s\n",
-                r.failed() ? r.getErrorMessage().toRawUTF8() : "expanded (unexpected)");
 
     if (!r.failed())
         return fail("a frame expanded over the wrong dictionary");
+
+    std::printf("  a Preset frame over the SampleMap dictionary is refused, as expected (\"%s\")\n",
+                r.getErrorMessage().toRawUTF8());
 
     return ok;
 }

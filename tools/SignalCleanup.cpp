@@ -30,7 +30,8 @@ struct Slot
 };
 
 Slot slots[numSlots];
-std::atomic<pid_t> child{0};
+constexpr int numChildren = 16;
+std::atomic<pid_t> children[numChildren];
 
 /** Set by the handler before it reads a path: a Remove going away then
     keeps its text alive, as the program ends anyway. */
@@ -89,8 +90,9 @@ extern "C" void onSignal(int signalNumber)
     const int savedErrno = errno;
     cleaning.store(true);
 
-    if (const pid_t pid = child.load(); pid > 0)
-        ::kill(pid, SIGTERM);
+    for (auto& child : children)
+        if (const pid_t pid = child.load(); pid > 0)
+            ::kill(pid, SIGTERM);
 
     for (auto& slot : slots)
         if (const char* path = slot.path.load())
@@ -182,9 +184,28 @@ void SignalCleanup::install()
     juce::ignoreUnused(installed);
 }
 
-void SignalCleanup::setChild(pid_t pid) noexcept
+void SignalCleanup::addChild(pid_t pid) noexcept
 {
-    child.store(pid);
+    for (auto& child : children)
+    {
+        pid_t none = 0;
+
+        if (child.compare_exchange_strong(none, pid))
+            return;
+    }
+
+    jassertfalse; // more children than slots: this one runs on after a signal
+}
+
+void SignalCleanup::removeChild(pid_t pid) noexcept
+{
+    for (auto& child : children)
+    {
+        pid_t expected = pid;
+
+        if (child.compare_exchange_strong(expected, 0))
+            return;
+    }
 }
 
 } // namespace runa

@@ -14,7 +14,7 @@ namespace runa
 
 /** What an interrupted tool leaves behind: nothing it made. Once install()
     has run, an interrupt (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) ends
-    the child process set with setChild(), removes the path of every Remove
+    the child processes added with addChild(), removes the path of every Remove
     alive and ends the program by the signal. The handler only ends, unlinks
     and removes, on paths built beforehand: all of it async-signal-safe. A
     write past the file-size limit fails with EFBIG instead of ending the
@@ -48,8 +48,10 @@ public:
         ignored); later calls do nothing. */
     static void install();
 
-    /** The child process a signal ends (SIGTERM) first; 0 for none. */
-    static void setChild(pid_t pid) noexcept;
+    /** A child process a signal ends (SIGTERM) first, until removeChild();
+        up to 16 at a time, from any thread. */
+    static void addChild(pid_t pid) noexcept;
+    static void removeChild(pid_t pid) noexcept;
 
     SignalCleanup() = delete;
 };

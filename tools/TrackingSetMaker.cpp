@@ -18,7 +18,13 @@
 // amplifier's drive; a little hiss): slow scales, a legato melody of
 // hammer-ons, pull-offs and slides, leaps of octaves and twelfths, arpeggios,
 // chord melody with an ordinary accent and quiet notes after loud ones, on
-// four guitars. For every phrase and guitar it writes
+// four guitars. Into two more folders it renders slow picked scales, a legato
+// melody, leaps down (the lower note picked after the upper) and arpeggios on
+// two other string models: waveguide, a string in two polarisations coupled
+// to the body's modes and plucked at its place (an acoustic and an archtop
+// guitar), and stiff, a string whose all-pass loop puts its upper partials
+// sharp, struck by a short pulse and heard at a pickup (a clean and a driven
+// electric). For every phrase and guitar it writes
 // NAME.mid, NAME.wav (48 kHz stereo float) and NAME.truth, the notes as they
 // sound:
 //
@@ -35,15 +41,19 @@
 // drawn phrases, from other seeds: phrases to check on that nothing was tuned
 // on.
 //
-// A developer tool: nothing in the build or the tests runs it.
+// A developer tool: nothing in the build runs it. The set shows in the folder
+// only once every file of it is made: an interrupted or failed run leaves the
+// folder as it was.
 //
 //   runa_tracking_set_maker [output-folder] [--held-out] [--fonts a,b,...]
 //                           [--fluidsynth program]
 //
-// --fonts takes pluck for the plucked-string model.
+// --fonts takes pluck, waveguide and stiff for the string models.
 
 #include "tools/FluidSynthRender.h"
 #include "tools/RenderFiles.h"
+#include "tools/SignalCleanup.h"
+#include "tools/StagedFolder.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -52,6 +62,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <iostream>
 #include <random>
@@ -494,6 +505,41 @@ Phrase twelfthLeaps(std::uint32_t seed)
     return p;
 }
 
+/** Leaps down of an octave, a twelfth or two octaves, the lower note picked
+    after the upper (notes of 0.3 to 0.6 s from E2 to C6), with a leap or a
+    step back up now and then; a quarter of the notes ring 0.1 to 0.2 s
+    under the next one, the others are cut by its pick. */
+Phrase fallingLeaps(std::uint32_t seed)
+{
+    Draw draw(seed);
+    Phrase p{"leap", {}};
+    double t = 0.5;
+    int key = draw.between(62, 76);
+
+    for (int i = 0; i < 36; ++i)
+    {
+        const double length = draw.uniform(0.3, 0.6);
+        const double ring = draw.chance(0.25) ? draw.uniform(0.1, 0.2) : 0.01;
+        p.notes.push_back({t, t + length + ring, key, draw.between(70, 110), {}});
+        t += length;
+
+        std::vector<int> down;
+
+        for (int step : {-24, -19, -12})
+            if (key + step >= 40)
+                down.push_back(key + step);
+
+        if (draw.chance(0.65) && !down.empty())
+            key = down[static_cast<std::size_t>(draw.between(0, static_cast<int>(down.size()) - 1))];
+        else if (key + 12 <= 84 && draw.chance(0.5))
+            key += draw.chance(0.5) || key + 19 > 84 ? 12 : 19;
+        else
+            key = std::clamp(key + draw.between(3, 14), 40, 84);
+    }
+
+    return p;
+}
+
 /** Fingerpicked arpeggios over drawn chords: the bass on the beat and seven
     treble notes after it, each ringing until the bar ends. */
 Phrase pluckedArpeggios(std::uint32_t seed)
@@ -537,6 +583,23 @@ std::vector<Phrase> pluckedPhrases(bool heldOut)
     const std::uint32_t base = heldOut ? 2000u : 100u;
     return {pluckedScales(base + 1, heldOut), legatoMelody(base + 2), twelfthLeaps(base + 3),
             pluckedArpeggios(base + 4),       accentedTop(base + 5),  quietPairs(base + 6)};
+}
+
+/** The phrases of the waveguide and stiff-string models: slow picked
+    scales, a legato melody, leaps down and arpeggios; one seed set for the
+    set, another held out. */
+std::vector<Phrase> modelPhrases(bool heldOut)
+{
+    const std::uint32_t base = heldOut ? 3000u : 300u;
+    Phrase scales{"scale", {}};
+    Draw draw(base + 1);
+    double t = 0.5;
+
+    for (int k = 0; k < 3; ++k)
+        appendScale(scales, draw, t, draw.between(40, 52), draw.chance(0.5) ? majorSteps : minorSteps,
+                    draw.uniform(0.25, 0.45));
+
+    return {scales, legatoMelody(base + 2), fallingLeaps(base + 3), pluckedArpeggios(base + 4)};
 }
 
 std::vector<Phrase> phrases(bool heldOut)
@@ -1228,6 +1291,308 @@ juce::AudioBuffer<float> renderPlucked(const PluckedGuitar& guitar, const std::v
     return out;
 }
 
+/** A guitar of the waveguide or the stiff-string model. */
+struct ModelGuitar
+{
+    const char* name;
+    bool stiff;                              ///< the stiff-string model, else the waveguide
+    double ring;                             ///< seconds a 110 Hz note rings down 60 dB
+    double pickAt;                           ///< the pick's place on the string, a share of its length
+    double pickupAt;                         ///< the pickup's, 0 to hear the body alone
+    double drive;                            ///< gain before the clipping, 0 for none
+    double damping;                          ///< the loop's one-pole low-pass coefficient, 0..1
+    double dispersion;                       ///< the stiff string's all-pass coefficient (negative), 0 for none
+    double coupling;                         ///< the share of the body's motion fed back into the string
+    std::vector<std::array<double, 3>> body; ///< body modes: Hz, Q, gain
+    double lowPass;                          ///< Hz of the output's last low-pass
+};
+
+const std::vector<ModelGuitar> waveguideGuitars = {
+    {"acoustic",
+     false,
+     3.0,
+     0.18,
+     0.0,
+     0.0,
+     0.18,
+     0.0,
+     0.015,
+     {{96.0, 10.0, 0.8}, {215.0, 8.0, 1.0}, {410.0, 5.0, 0.5}},
+     6000.0},
+    {"archtop", false, 2.2, 0.25, 0.3, 0.0, 0.28, 0.0, 0.01, {{130.0, 7.0, 0.7}, {260.0, 6.0, 0.6}}, 4000.0}};
+
+const std::vector<ModelGuitar> stiffGuitars = {{"clean", true, 4.0, 0.12, 0.15, 0.0, 0.12, -0.45, 0.0, {}, 5000.0},
+                                               {"driven", true, 3.5, 0.09, 0.1, 9.0, 0.15, -0.6, 0.0, {}, 3800.0}};
+
+/** A delay line of up to 8192 samples read with cubic interpolation. */
+class LoopLine
+{
+public:
+    double read(double delay) const
+    {
+        const double at = static_cast<double>(written) - delay;
+        const long k = static_cast<long>(std::floor(at));
+        const double u = at - static_cast<double>(k);
+        auto s = [&](long j) { return j < 0 || j >= written ? 0.0 : line[static_cast<std::size_t>(j & mask)]; };
+        const double y0 = s(k - 1), y1 = s(k), y2 = s(k + 1), y3 = s(k + 2);
+        return y1 + u * (0.5 * (y2 - y0) +
+                         u * (y0 - 2.5 * y1 + 2.0 * y2 - 0.5 * y3 + u * 0.5 * (y3 - y0 + 3.0 * (y1 - y2))));
+    }
+
+    void write(double x)
+    {
+        line[static_cast<std::size_t>(written & mask)] = x;
+        ++written;
+    }
+
+private:
+    static constexpr long mask = 8191;
+    std::vector<double> line = std::vector<double>(mask + 1, 0.0);
+    long written = 0;
+};
+
+/** Phase delay in samples of the first-order all-pass (a + z^-1) / (1 + a z^-1) at w radians a sample. */
+double allPassDelay(double a, double w)
+{
+    const std::complex<double> z = std::polar(1.0, -w);
+    return -std::arg((a + z) / (1.0 + a * z)) / w;
+}
+
+/** Phase delay, and the gain, at w of the one-pole low-pass (1 - d) / (1 - d z^-1). */
+double onePoleDelay(double d, double w)
+{
+    const std::complex<double> h = (1.0 - d) / (1.0 - d * std::polar(1.0, -w));
+    return -std::arg(h) / w;
+}
+
+double onePoleGain(double d, double w)
+{
+    return std::abs((1.0 - d) / (1.0 - d * std::polar(1.0, -w)));
+}
+
+/** One string of the waveguide model or the stiff-string model. The
+    waveguide is a loop of one period in two polarisations a little apart
+    in tune, each through a one-pole loss filter, its bridge driving the
+    body's modes whose motion feeds back into both (the coupled body);
+    the pick sets one period of a string plucked at its place (partials of
+    sin(n pi beta) / n^2, softer ones darker), so no noise burst. The stiff
+    string is one loop through four all-pass sections that delay its upper
+    partials less, so they lie sharp of the harmonics as a stiff string's
+    do, struck by a short raised-cosine pulse at the pick's place. Both are
+    read at the bridge, through the body, or at a pickup. */
+class ModelString
+{
+public:
+    ModelString(const Note& n, const ModelGuitar& g, Draw& draw) : note(n), guitar(g)
+    {
+        const double f = frequencyAt(0.0);
+        const double period = sampleRate / f;
+        amplitude = std::pow(n.velocity / 127.0, 1.6) * std::pow(n.expression / 127.0, 2.0);
+        ring = g.ring * std::sqrt(110.0 / f) * draw.uniform(0.85, 1.15);
+        detune = g.stiff ? 0.0 : draw.uniform(0.0004, 0.0012);
+        const double beta = std::clamp(g.pickAt * draw.uniform(0.85, 1.15), 0.03, 0.5);
+        const int length = static_cast<int>(period);
+        excitation.assign(static_cast<std::size_t>(length), 0.0);
+
+        if (g.stiff)
+        {
+            // A pulse 0.3 to 0.9 ms wide, shorter when picked harder, less
+            // the same pulse from the pick's place reflected.
+            const int width = std::max(2, static_cast<int>(sampleRate * (0.0009 - 0.0006 * n.velocity / 127.0)));
+            const int reflected = std::max(1, static_cast<int>(std::lround(beta * period)));
+
+            for (int i = 0; i < length; ++i)
+            {
+                auto pulse = [&](int j) {
+                    return j >= 0 && j < width ? 0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * j / width)
+                                               : 0.0;
+                };
+                excitation[static_cast<std::size_t>(i)] = pulse(i) - pulse(i - reflected);
+            }
+        }
+        else
+        {
+            const double corner = 1200.0 + 4000.0 * n.velocity / 127.0;
+
+            for (int k = 1; k * f < 0.45 * sampleRate; ++k)
+            {
+                const double a = std::sin(k * juce::MathConstants<double>::pi * beta) / (k * k) /
+                                 (1.0 + std::pow(k * f / corner, 2.0));
+
+                for (int i = 0; i < length; ++i)
+                    excitation[static_cast<std::size_t>(i)] +=
+                        a * std::sin(2.0 * juce::MathConstants<double>::pi * k * i / period);
+            }
+
+            for (auto& x : excitation)
+                x += 0.02 * draw.uniform(-1.0, 1.0);
+        }
+
+        double peak = 1e-9;
+
+        for (double x : excitation)
+            peak = std::max(peak, std::abs(x));
+
+        for (auto& x : excitation)
+            x *= amplitude / peak;
+
+        for (const auto& b : n.bends)
+            if (!b.ramp && b.time > 0.0)
+                taps.push_back(b.time);
+
+        for (const auto& m : g.body)
+            modes.push_back(Biquad::bandPass(m[0], m[1]));
+    }
+
+    double process(long i)
+    {
+        const double t = static_cast<double>(i) / sampleRate;
+        const double f = frequencyAt(t);
+        const double w = 2.0 * juce::MathConstants<double>::pi * f / sampleRate;
+        const double decay = t < note.end - note.start ? ring : 0.05;
+        const double periodGain = std::pow(10.0, -3.0 / (f * decay));
+        double kick = i < static_cast<long>(excitation.size()) ? excitation[static_cast<std::size_t>(i)] : 0.0;
+
+        for (double tap : taps)
+        {
+            const long at = static_cast<long>(tap * sampleRate);
+
+            if (i >= at && i < at + 48)
+                kick += 0.15 * excitation[static_cast<std::size_t>((i - at) % excitation.size())];
+        }
+
+        double bridge = 0.0;
+
+        if (guitar.stiff)
+        {
+            const double spread = 4.0 * allPassDelay(guitar.dispersion, w);
+            const double lossDelay = onePoleDelay(guitar.damping, w);
+            double x = lines[0].read(std::max(2.0, sampleRate / f - spread - lossDelay));
+
+            for (auto& ap : allPasses)
+            {
+                const double y = guitar.dispersion * x + ap[0] - guitar.dispersion * ap[1];
+                ap[0] = x;
+                ap[1] = y;
+                x = y;
+            }
+
+            loss[0] = (1.0 - guitar.damping) * x + guitar.damping * loss[0];
+            const double gain = std::min(0.99995, periodGain / onePoleGain(guitar.damping, w));
+            bridge = gain * loss[0] + kick;
+            lines[0].write(bridge);
+        }
+        else
+        {
+            const double feedback = guitar.coupling * body;
+
+            for (int k = 0; k < 2; ++k)
+            {
+                const double fk = f * (k == 0 ? 1.0 : 1.0 + detune);
+                const double wk = 2.0 * juce::MathConstants<double>::pi * fk / sampleRate;
+                const double x = lines[k].read(std::max(2.0, sampleRate / fk - onePoleDelay(guitar.damping, wk)));
+                loss[k] = (1.0 - guitar.damping) * x + guitar.damping * loss[k];
+                // The loop stays under unit gain with the body's share added.
+                const double gain =
+                    std::min(0.99995, periodGain / onePoleGain(guitar.damping, wk)) / (1.0 + 2.0 * guitar.coupling);
+                const double y = gain * loss[k] + (k == 0 ? 0.75 : 0.25) * kick + feedback;
+                lines[k].write(y);
+                bridge += y;
+            }
+
+            double b = 0.0;
+
+            for (std::size_t m = 0; m < modes.size(); ++m)
+                b += guitar.body[m][2] * modes[m].process(bridge);
+
+            body = b;
+        }
+
+        level = std::max(std::abs(bridge), 0.9995 * level);
+
+        if (guitar.pickupAt > 0.0)
+            return bridge - 0.9 * lines[0].read(guitar.pickupAt * sampleRate / f) + 0.5 * body;
+
+        return 0.2 * bridge + body;
+    }
+
+    bool silent(long i) const
+    {
+        return i > 4800 && static_cast<double>(i) / sampleRate > note.end - note.start && level < 1e-6;
+    }
+
+private:
+    double frequencyAt(double t) const { return 440.0 * std::pow(2.0, (note.key + bendAt(note, t) - 69.0) / 12.0); }
+
+    const Note& note;
+    const ModelGuitar& guitar;
+    std::array<LoopLine, 2> lines;
+    std::array<double, 2> loss{};
+    std::array<std::array<double, 2>, 4> allPasses{};
+    std::vector<Biquad> modes;
+    double body = 0.0;
+    double amplitude = 1.0;
+    double ring = 1.0;
+    double detune = 0.0;
+    double level = 1.0;
+    std::vector<double> excitation;
+    std::vector<double> taps;
+};
+
+/** The notes played on a guitar of the waveguide or stiff-string model:
+    every string summed, the amplifier's drive for a driven one, the
+    output's low-pass, brought to a peak of -6 dBFS, and a little hiss. */
+juce::AudioBuffer<float> renderModel(const ModelGuitar& guitar, const std::vector<Note>& notes, std::uint32_t seed)
+{
+    Draw draw(seed);
+    double end = 1.0;
+
+    for (const auto& n : notes)
+        end = std::max(end, n.end + 1.5);
+
+    const long length = static_cast<long>(end * sampleRate);
+    std::vector<double> mix(static_cast<std::size_t>(length), 0.0);
+
+    for (const auto& n : notes)
+    {
+        ModelString string(n, guitar, draw);
+        const long start = static_cast<long>(std::lround(n.start * sampleRate));
+
+        for (long i = 0; start + i < length && !string.silent(i); ++i)
+            mix[static_cast<std::size_t>(start + i)] += string.process(i);
+    }
+
+    auto lowPass = Biquad::lowPass(guitar.lowPass, 0.8);
+    auto highPass = Biquad::highPass(70.0, 0.7);
+    double peak = 1e-9, loudest = 1e-9;
+
+    for (double x : mix)
+        loudest = std::max(loudest, std::abs(x));
+
+    for (auto& x : mix)
+    {
+        double y = x / loudest;
+
+        if (guitar.drive > 0.0)
+            y = std::tanh(guitar.drive * y + 0.15) - std::tanh(0.15);
+
+        x = highPass.process(lowPass.process(y));
+        peak = std::max(peak, std::abs(x));
+    }
+
+    juce::AudioBuffer<float> out(2, static_cast<int>(length));
+    const double gain = 0.5 / peak;
+
+    for (long i = 0; i < length; ++i)
+    {
+        const auto v = static_cast<float>(gain * mix[static_cast<std::size_t>(i)] + 2.0e-4 * draw.uniform(-1.0, 1.0));
+        out.setSample(0, static_cast<int>(i), v);
+        out.setSample(1, static_cast<int>(i), v);
+    }
+
+    return out;
+}
+
 /** Runs fluidsynth over the MIDI file with its reverb and chorus on. */
 bool render(const juce::String& fluidsynth, const juce::File& soundFont, const juce::File& midi, const juce::File& wav)
 {
@@ -1243,13 +1608,47 @@ struct SoundFont
     const char* package; ///< the Debian package that installs it
 };
 
-/** The folder, and the name for --fonts, of the plucked-string model's phrases. */
+/** The folders, and the names for --fonts, of the string models' phrases. */
 const char* const pluckedName = "pluck";
+const char* const waveguideName = "waveguide";
+const char* const stiffName = "stiff";
 
 const SoundFont soundFonts[] = {
     {"fluidr3", "/usr/share/sounds/sf2/FluidR3_GM.sf2", "fluid-soundfont-gm"},
     {"timgm6mb", "/usr/share/sounds/sf2/TimGM6mb.sf2", "timgm6mb-soundfont"},
     {"musescore", "/usr/share/sounds/sf3/MuseScore_General.sf3", "musescore-general-soundfont"}};
+
+/** Makes the staging folder the set is rendered into (SignalCleanup removes
+    it on an interrupt); false after an error. */
+bool stageOutput(runa::StagedFolder& staged)
+{
+    runa::SignalCleanup::install();
+    juce::String error;
+
+    if (staged.create(error))
+        return true;
+
+    std::cerr << "error: " << error << "\n";
+    return false;
+}
+
+/** Puts the set in place when every file was made; the exit code. */
+int commitOutput(runa::StagedFolder& staged, bool failed)
+{
+    juce::String error;
+
+    if (failed)
+        std::cerr << "error: nothing is written into " << staged.getTarget().getFullPathName() << "\n";
+    else if (!staged.commit(error))
+        std::cerr << "error: " << error << "\n";
+    else
+    {
+        std::cout << "the set is in " << staged.getTarget().getFullPathName() << "\n";
+        return 0;
+    }
+
+    return 1;
+}
 
 } // namespace
 
@@ -1264,6 +1663,8 @@ int main(int argc, char** argv)
         fontNames.add(f.name);
 
     fontNames.add(pluckedName);
+    fontNames.add(waveguideName);
+    fontNames.add(stiffName);
 
     for (int i = 1; i < argc; ++i)
     {
@@ -1286,21 +1687,41 @@ int main(int argc, char** argv)
         }
     }
 
+    // the set shows in the folder only once every file of it is made
+    runa::StagedFolder staged(output);
+
+    if (!stageOutput(staged))
+        return 1;
+
+    output = staged.getStaging();
     std::vector<const SoundFont*> fonts;
 
-    const int pluckedAt = fontNames.indexOf(pluckedName);
-    const bool withPlucked = pluckedAt >= 0;
-
-    if (withPlucked)
+    // Takes a string model's name out of the font names, its folder made.
+    bool madeFolders = true;
+    auto takeModel = [&](const char* model)
     {
-        fontNames.remove(pluckedAt);
+        const int at = fontNames.indexOf(model);
 
-        if (!output.getChildFile(pluckedName).createDirectory())
+        if (at < 0)
+            return false;
+
+        fontNames.remove(at);
+
+        if (!output.getChildFile(model).createDirectory())
         {
-            std::cerr << "cannot create " << output.getChildFile(pluckedName).getFullPathName() << "\n";
-            return 1;
+            std::cerr << "cannot create " << output.getChildFile(model).getFullPathName() << "\n";
+            madeFolders = false;
         }
-    }
+
+        return true;
+    };
+
+    const bool withPlucked = takeModel(pluckedName);
+    const bool withWaveguide = takeModel(waveguideName);
+    const bool withStiff = takeModel(stiffName);
+
+    if (!madeFolders)
+        return 1;
 
     for (const auto& name : fontNames)
     {
@@ -1309,7 +1730,8 @@ int main(int argc, char** argv)
 
         if (f == std::end(soundFonts))
         {
-            std::cerr << "no sound font named " << name << " (fluidr3, timgm6mb, musescore, or pluck)\n";
+            std::cerr << "no sound font named " << name
+                      << " (fluidr3, timgm6mb, musescore, pluck, waveguide or stiff)\n";
             return 2;
         }
 
@@ -1332,13 +1754,16 @@ int main(int argc, char** argv)
     {
         const Phrase* phrase;
         Guitar guitar;
-        const SoundFont* font; ///< nullptr for the plucked-string model
+        const SoundFont* font; ///< nullptr for a string model
         const PluckedGuitar* plucked = nullptr;
         std::uint32_t seed = 0;
+        const ModelGuitar* model = nullptr; ///< the waveguide or stiff-string guitar
+        const char* folder = nullptr;       ///< a string model's folder
     };
 
     const auto set = phrases(heldOut);
     const auto pluckedSet = pluckedPhrases(heldOut);
+    const auto modelSet = modelPhrases(heldOut);
     std::vector<Job> jobs;
 
     for (const auto* font : fonts)
@@ -1354,7 +1779,26 @@ int main(int argc, char** argv)
                                 {pluckedGuitars[g].name, 25},
                                 nullptr,
                                 &pluckedGuitars[g],
-                                static_cast<std::uint32_t>((heldOut ? 7000 : 5000) + 16 * ph + g)});
+                                static_cast<std::uint32_t>((heldOut ? 7000 : 5000) + 16 * ph + g),
+                                nullptr,
+                                pluckedName});
+
+    for (const bool stiff : {false, true})
+        if (stiff ? withStiff : withWaveguide)
+            for (std::size_t ph = 0; ph < modelSet.size(); ++ph)
+            {
+                const auto& guitars = stiff ? stiffGuitars : waveguideGuitars;
+
+                for (std::size_t g = 0; g < guitars.size(); ++g)
+                    jobs.push_back(
+                        {&modelSet[ph],
+                         {guitars[g].name, 25},
+                         nullptr,
+                         nullptr,
+                         static_cast<std::uint32_t>((heldOut ? 11000 : 9000) + 16 * ph + g + (stiff ? 8 : 0)),
+                         &guitars[g],
+                         stiff ? stiffName : waveguideName});
+            }
 
     // A few fluidsynth processes at a time.
     std::atomic<std::size_t> nextJob{0};
@@ -1366,19 +1810,24 @@ int main(int argc, char** argv)
         for (std::size_t j = nextJob++; j < jobs.size() && !failed; j = nextJob++)
         {
             const auto& job = jobs[j];
-            const auto folder = output.getChildFile(job.font != nullptr ? job.font->name : pluckedName);
+            const auto folder = output.getChildFile(job.font != nullptr ? job.font->name : job.folder);
             const juce::String name = juce::String(job.phrase->name) + "_" + job.guitar.name;
             const auto midi = folder.getChildFile(name + ".mid");
             const auto wav = folder.getChildFile(name + ".wav");
             const auto& line = job.phrase->line.empty() ? job.phrase->notes : job.phrase->line;
             juce::String error;
-            // The MIDI file of a plucked phrase is only read for its strums.
+            // The MIDI file of a string model's phrase is only read for its strums.
+            auto renderModelled = [&]
+            {
+                return runa::RenderFiles::writeWav(wav,
+                                                   job.model != nullptr
+                                                       ? renderModel(*job.model, job.phrase->notes, job.seed)
+                                                       : renderPlucked(*job.plucked, job.phrase->notes, job.seed),
+                                                   sampleRate, error);
+            };
             const bool ok =
                 writeMidi(job.guitar, job.phrase->notes, midi) &&
-                (job.font != nullptr
-                     ? render(fluidsynth, juce::File(job.font->file), midi, wav)
-                     : runa::RenderFiles::writeWav(wav, renderPlucked(*job.plucked, job.phrase->notes, job.seed),
-                                                   sampleRate, error)) &&
+                (job.font != nullptr ? render(fluidsynth, juce::File(job.font->file), midi, wav) : renderModelled()) &&
                 folder.getChildFile(name + ".truth").replaceWithText(truth(line));
             const juce::ScopedLock lock(printing);
 
@@ -1388,7 +1837,7 @@ int main(int argc, char** argv)
                 failed = true;
             }
             else
-                std::cout << wav.getFullPathName() << "\n";
+                std::cout << folder.getFileName() << "/" << wav.getFileName() << "\n";
         }
     };
 
@@ -1400,5 +1849,5 @@ int main(int argc, char** argv)
     for (auto& w : workers)
         w.join();
 
-    return failed ? 1 : 0;
+    return commitOutput(staged, failed);
 }

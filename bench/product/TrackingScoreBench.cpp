@@ -18,8 +18,9 @@
 // the strums' tops alone in the kinds that have them: a picked stretch of the
 // truth that at least two other keys of the file's MIDI went down in the
 // 0.15 s before. For the scales, legato melodies and leaps it counts last the
-// notes the detector reads right and surely that the engine plays an octave
-// or a twelfth off for most of their length, or not at all (see NoteCount).
+// notes the detector reads right and surely that the engine plays an octave,
+// a twelfth or two octaves off, or loses, for most of their length, split by
+// what the detector read at the engine's start decision (see NoteCount).
 //
 //   runa_tracking_score_bench [--jobs=N] [--only=TEXT] [--phases=P]
 //
@@ -91,6 +92,16 @@ struct Frame
     double time;
     double frequency;        ///< 0 when there is none
     double confidence = 1.0; ///< the detector's, for its own estimates
+};
+
+/** The note the engine plays at the end of a block (-1 for none), and the
+    last estimate of its own detector then. */
+struct Played
+{
+    double time;
+    double note;
+    double frequency;
+    double confidence;
 };
 
 struct Score
@@ -348,25 +359,48 @@ Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth,
 /** The notes of a scale, legato melody or leap phrase that the detector
     reads right and surely for most of their length (within 50 cents at a
     confidence of sureConfidence or more on over half of its estimates in
-    the note): those the engine plays an octave or a twelfth off (on a whole
-    number of octaves from the note, or from three times or a third of its
-    frequency) for over half of the note's frames, and those it has on no
-    frame at all. A note is a stretch of the truth of steady pitch and at
-    least minimumLength seconds. */
+    the note): those the engine plays an octave, a twelfth or two octaves
+    off (on a whole number of octaves from the note, or from three times or
+    a third of its frequency) for over half of the note's frames, and those
+    it loses for most of their length otherwise (right on under half of
+    their frames: silent or on another note), of which some on no frame at
+    all. Each is split by what the engine's own detector read at the
+    engine's start decision in the note (its first change of the played
+    note there): the note right and surely, right less surely, or not
+    right, or no decision in the note at all. A note is a stretch of the
+    truth of steady pitch and at least minimumLength seconds. */
 struct NoteCount
 {
     static constexpr double sureConfidence = 0.86;
     static constexpr double minimumLength = 0.1;
 
+    enum Start
+    {
+        ReadSurely,
+        ReadLessSurely,
+        NotRead,
+        NoDecision,
+        numStarts
+    };
+
     long notes = 0; ///< read right and surely by the detector
-    long off = 0;
-    long lost = 0;
+    std::array<long, numStarts> off{};
+    std::array<long, numStarts> lost{};
+    long lostWhole = 0; ///< of lost, right on no frame
+
+    static long sum(const std::array<long, numStarts>& a) { return a[0] + a[1] + a[2] + a[3]; }
+    long counted() const { return sum(off) + sum(lost); }
 
     void add(const NoteCount& o)
     {
         notes += o.notes;
-        off += o.off;
-        lost += o.lost;
+        lostWhole += o.lostWhole;
+
+        for (std::size_t i = 0; i < numStarts; ++i)
+        {
+            off[i] += o.off[i];
+            lost[i] += o.lost[i];
+        }
     }
 
     /** True for the files of the kinds counted. */
@@ -389,7 +423,7 @@ bool octaveOrTwelfthOff(double c)
 }
 
 NoteCount countNotes(const std::vector<Frame>& tracked, const std::vector<Frame>& detected,
-                     const std::vector<Stretch>& truth)
+                     const std::vector<Played>& played, const std::vector<Stretch>& truth)
 {
     NoteCount n;
 
@@ -398,11 +432,11 @@ NoteCount countNotes(const std::vector<Frame>& tracked, const std::vector<Frame>
         if (std::abs(st.pitchEnd - st.pitchStart) > 0.01 || st.end - st.start < NoteCount::minimumLength)
             continue;
 
-        auto inNote = [&](const Frame& f) { return f.time >= st.start && f.time < st.end; };
+        auto inNote = [&](double t) { return t >= st.start && t < st.end; };
         long estimates = 0, sure = 0;
 
         for (const auto& f : detected)
-            if (inNote(f))
+            if (inNote(f.time))
             {
                 ++estimates;
                 sure += f.frequency > 0.0 && f.confidence >= NoteCount::sureConfidence &&
@@ -417,7 +451,7 @@ NoteCount countNotes(const std::vector<Frame>& tracked, const std::vector<Frame>
         long frames = 0, off = 0, right = 0;
 
         for (const auto& f : tracked)
-            if (inNote(f))
+            if (inNote(f.time))
             {
                 ++frames;
 
@@ -430,8 +464,28 @@ NoteCount countNotes(const std::vector<Frame>& tracked, const std::vector<Frame>
             }
 
         ++n.notes;
-        n.off += 2 * off > frames ? 1 : 0;
-        n.lost += right == 0 ? 1 : 0;
+        const bool isOff = 2 * off > frames;
+        const bool isLost = !isOff && 2 * right < frames;
+
+        if (!isOff && !isLost)
+            continue;
+
+        // The engine's first change of the played note in the note.
+        auto start = NoteCount::NoDecision;
+
+        for (std::size_t k = 1; k < played.size(); ++k)
+            if (inNote(played[k].time) && played[k].note >= 0.0 && played[k].note != played[k - 1].note)
+            {
+                const bool read =
+                    played[k].frequency > 0.0 && std::abs(cents(played[k].frequency, st.pitchStart)) <= 50.0;
+                start = !read                                               ? NoteCount::NotRead
+                        : played[k].confidence >= NoteCount::sureConfidence ? NoteCount::ReadSurely
+                                                                            : NoteCount::ReadLessSurely;
+                break;
+            }
+
+        ++(isOff ? n.off : n.lost)[static_cast<std::size_t>(start)];
+        n.lostWhole += isLost && right == 0 ? 1 : 0;
     }
 
     return n;
@@ -475,7 +529,7 @@ void undelay(std::vector<Frame>& frames, int offset, double rate)
 /** The engine's tracked frequency and the voice's note, both only while a
     note sounds, in blocks of 1 ms. */
 void runEngine(const juce::AudioBuffer<float>& audio, double rate, std::vector<Frame>& tracked,
-               std::vector<Frame>& voice)
+               std::vector<Frame>& voice, std::vector<Played>& played)
 {
     auto owned = std::make_unique<quarnorvel::Engine>();
     auto& engine = *owned;
@@ -497,6 +551,9 @@ void runEngine(const juce::AudioBuffer<float>& audio, double rate, std::vector<F
         tracked.push_back({t, sounding ? player.getTrackedFrequencies()[m - 1] : 0.0});
         const double note = player.getCurrentNote() - player.getShift() + player.getBend();
         voice.push_back({t, sounding ? 440.0 * std::pow(2.0, (note - 69.0) / 12.0) : 0.0});
+        const auto& detector = player.getPitchDetector();
+        played.push_back({t, sounding ? player.getCurrentNote() - player.getShift() : -1.0, detector.getFrequency(),
+                          detector.getConfidence()});
     }
 }
 
@@ -904,14 +961,18 @@ bool scoreFile(const Set& set, int phases, Scores& scores, Scores& tops, NoteCou
         const int offset = phase * step / phases;
         const auto played = offset > 0 ? delayed(audio, offset) : audio;
         std::vector<Frame> tracked, voice;
-        runEngine(played, rate, tracked, voice);
+        std::vector<Played> notesPlayed;
+        runEngine(played, rate, tracked, voice, notesPlayed);
         auto detected = runDetector(played, rate);
         undelay(tracked, offset, rate);
         undelay(voice, offset, rate);
         undelay(detected, offset, rate);
 
+        for (auto& n : notesPlayed)
+            n.time -= offset / rate;
+
         if (NoteCount::counts(set.name))
-            notes.add(countNotes(tracked, detected, set.truth));
+            notes.add(countNotes(tracked, detected, notesPlayed, set.truth));
 
         for (const bool topsOnly : {false, true})
         {
@@ -1010,18 +1071,31 @@ void printNoteCounts(const std::map<std::string, NoteCount>& counts)
     if (counts.empty())
         return;
 
-    std::printf("\nnotes the detector reads right surely: the engine an octave or a twelfth off for most of the "
-                "note / lost for all of it (of notes)\n");
+    std::printf("\nnotes the detector reads right surely, that the engine plays an octave, a twelfth or two octaves "
+                "off for most of the note / loses for most of it (of which for all of it), each split by the "
+                "detector at the engine's start decision: [right surely, right less surely, not right, no "
+                "decision] (of notes)\n");
     std::map<std::string, NoteCount> kinds;
+    NoteCount total;
+
+    auto row = [](const std::string& name, const NoteCount& n)
+    {
+        std::printf("%-28s %4ld [%ld %ld %ld %ld] %4ld [%ld %ld %ld %ld] (%ld) (%ld)\n", name.c_str(),
+                    NoteCount::sum(n.off), n.off[0], n.off[1], n.off[2], n.off[3], NoteCount::sum(n.lost), n.lost[0],
+                    n.lost[1], n.lost[2], n.lost[3], n.lostWhole, n.notes);
+    };
 
     for (const auto& [name, n] : counts)
     {
-        std::printf("%-28s %4ld %4ld (%ld)\n", name.c_str(), n.off, n.lost, n.notes);
+        row(name, n);
         kinds[kindOf(name)].add(n);
+        total.add(n);
     }
 
     for (const auto& [name, n] : kinds)
-        std::printf("%-28s %4ld %4ld (%ld)\n", ("kind " + name).c_str(), n.off, n.lost, n.notes);
+        row("kind " + name, n);
+
+    row("total", total);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -599,6 +600,79 @@ juce::File Platform::findFontFile(const juce::String& family, const juce::String
         FcPatternDestroy(match);
 
     FcPatternDestroy(pattern);
+    return file.existsAsFile() ? file : juce::File();
+}
+
+namespace platform_fonts
+{
+/** The system's faces sorted after a family and weight, kept while the
+    process runs. */
+class SortedFaces
+{
+public:
+    ~SortedFaces()
+    {
+        for (auto& [key, set] : sets)
+            if (set != nullptr)
+                FcFontSetDestroy(set);
+    }
+
+    juce::File find(std::uint32_t c, const juce::String& family, bool bold)
+    {
+        const std::lock_guard<std::mutex> sl(lock);
+        const auto key = family.toStdString() + (bold ? "|bold" : "|regular");
+        auto it = sets.find(key);
+
+        if (it == sets.end())
+            it = sets.emplace(key, sort(family, bold)).first;
+
+        auto* set = it->second;
+
+        for (int i = 0; set != nullptr && i < set->nfont; ++i)
+        {
+            FcCharSet* characters = nullptr;
+            FcChar8* path = nullptr;
+
+            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch &&
+                FcCharSetHasChar(characters, static_cast<FcChar32>(c)) &&
+                FcPatternGetString(set->fonts[i], FC_FILE, 0, &path) == FcResultMatch && path != nullptr)
+                return juce::File(juce::String::fromUTF8(reinterpret_cast<const char*>(path)));
+        }
+
+        return {};
+    }
+
+private:
+    static FcFontSet* sort(const juce::String& family, bool bold)
+    {
+        if (!FcInit())
+            return nullptr;
+
+        auto* pattern = FcPatternCreate();
+
+        if (family.isNotEmpty())
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.toRawUTF8()));
+
+        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+
+        // trimmed: a face that adds no character to those before it is left out
+        FcResult result = FcResultNoMatch;
+        auto* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+        FcPatternDestroy(pattern);
+        return set;
+    }
+
+    std::mutex lock;
+    std::map<std::string, FcFontSet*> sets;
+};
+} // namespace platform_fonts
+
+juce::File Platform::findFontFileForCharacter(std::uint32_t character, const juce::String& family, bool bold)
+{
+    static platform_fonts::SortedFaces faces;
+    const auto file = faces.find(character, family, bold);
     return file.existsAsFile() ? file : juce::File();
 }
 

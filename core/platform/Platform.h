@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 
@@ -147,6 +148,12 @@ public:
     /** The font file the system's font configuration gives for a family and
         style, or an empty file when it has none. */
     static juce::File findFontFile(const juce::String& family, const juce::String& style);
+
+    /** The font file of a system face that has the character: the first the
+        font configuration sorts after the family (in bold or not) whose
+        characters hold it; an empty file when none does. The sorted list is
+        made once per family and weight and kept for the process. Any thread. */
+    static juce::File findFontFileForCharacter(std::uint32_t character, const juce::String& family, bool bold);
 
     /** Keeps the window system's libraries loaded until the process ends.
         JUCE opens them with its first window system and closes them with its

@@ -229,6 +229,72 @@ std::int64_t plausibleLength(const juce::AudioFormatReader& reader)
     return std::min(length, total * CheckedAudioReader::maxFramesPerByte);
 }
 
+/** The frames of a WAV stream's "data" chunk when it comes before its
+    "fmt " chunk (a legal order the toolkit's reader counts as no frames);
+    -1 for any other stream. The position is reset. */
+std::int64_t framesOfDataBeforeFormat(juce::InputStream& in, int frameBytes)
+{
+    const auto start = in.getPosition();
+    const auto total = in.getTotalLength();
+    std::uint8_t header[12];
+    std::int64_t frames = -1;
+
+    if (frameBytes > 0 && in.setPosition(0) && in.read(header, 12) == 12 && std::memcmp(header + 8, "WAVE", 4) == 0 &&
+        (std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RF64", 4) == 0))
+    {
+        std::int64_t rf64DataSize = -1;
+
+        while (in.getPosition() + 8 <= total)
+        {
+            std::uint8_t chunk[8];
+
+            if (in.read(chunk, 8) != 8)
+                break;
+
+            const auto body = in.getPosition();
+            const auto size = static_cast<std::int64_t>(littleEndian32(chunk + 4));
+
+            if (std::memcmp(chunk, "fmt ", 4) == 0)
+                break;
+
+            if (std::memcmp(chunk, "ds64", 4) == 0 && size >= 28)
+            {
+                std::uint8_t sizes[16];
+
+                if (in.read(sizes, 16) == 16)
+                    rf64DataSize = static_cast<std::int64_t>(littleEndian32(sizes + 8)) |
+                                   (static_cast<std::int64_t>(littleEndian32(sizes + 12)) << 32);
+            }
+
+            if (std::memcmp(chunk, "data", 4) == 0)
+            {
+                const auto dataSize = std::memcmp(header, "RF64", 4) == 0 && rf64DataSize >= 0 ? rf64DataSize : size;
+                frames = dataSize / frameBytes;
+                break;
+            }
+
+            if (!in.setPosition(body + size + (size & 1)))
+                break;
+        }
+    }
+
+    in.setPosition(start);
+    return frames;
+}
+
+/** A WAV reader that found its "data" chunk before its "fmt " chunk gets
+    the frames of that chunk. */
+void countDataBeforeFormat(juce::AudioFormatReader& reader)
+{
+    if (reader.lengthInSamples != 0 || reader.input == nullptr || reader.getFormatName() != "WAV file")
+        return;
+
+    const auto frameBytes = static_cast<int>(reader.numChannels * (reader.bitsPerSample / 8));
+
+    if (const auto frames = framesOfDataBeforeFormat(*reader.input, frameBytes); frames > 0)
+        reader.lengthInSamples = frames;
+}
+
 std::unique_ptr<juce::AudioFormatReader> checked(juce::AudioFormatReader* opened)
 {
     std::unique_ptr<juce::AudioFormatReader> reader(opened);
@@ -237,6 +303,7 @@ std::unique_ptr<juce::AudioFormatReader> checked(juce::AudioFormatReader* opened
         reader->numChannels > static_cast<unsigned int>(CheckedAudioReader::maxChannels))
         return nullptr;
 
+    countDataBeforeFormat(*reader);
     reader->lengthInSamples = plausibleLength(*reader);
     return reader;
 }

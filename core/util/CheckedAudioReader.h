@@ -15,7 +15,9 @@ namespace runa
     a stream whose chunks fit in it, with 8 bits or more and 1 to maxChannels
     channels, and its lengthInSamples is lowered to what the stream can hold:
     the frames of its bytes for WAV and AIFF, maxFramesPerByte per byte for
-    compressed formats. The toolkit's WAV reader also parses a WAV's iXML
+    compressed formats. A WAV whose "data" chunk comes before its "fmt "
+    chunk (a legal order the toolkit's reader counts as no frames) gets the
+    frames of that chunk. The toolkit's WAV reader also parses a WAV's iXML
     and axml chunks with its XML parser, which overflows its stack, hangs or
     reads past the text on some documents: such a chunk, or one larger than
     maxXmlChunkBytes, is hidden from it (read as a "JUNK" chunk), so the

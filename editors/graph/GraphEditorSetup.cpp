@@ -77,7 +77,6 @@ void GraphEditorSetup::install()
         return;
 
     NodeComponentCreator::install(std::make_unique<graph_editor_setup_cpp::Creator>());
-    NetworkPanel::registerPanelTypes();
     runa::MarkdownEditorPanel::registerPanelType();
 }
 

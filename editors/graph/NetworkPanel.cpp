@@ -41,17 +41,6 @@ juce::Component* NetworkPanel::createContent(int index)
     return createComponentForNetwork(h->getOrCreate(id));
 }
 
-void NetworkPanel::registerPanelTypes()
-{
-    runa::FloatingTileContent::Factory::addExtraRegistration(
-        [](runa::FloatingTileContent::Factory& f)
-        {
-            f.registerType<DspNetworkGraphPanel>(71);
-            f.registerType<NodePropertyPanel>(72);
-            f.registerType<FaustEditorPanel>(73);
-        });
-}
-
 juce::Component* DspNetworkGraphPanel::createComponentForNetwork(DspNetwork* n)
 {
     return n != nullptr ? new DspNetworkGraph::WrapperWithMenuBar(new DspNetworkGraph(n)) : nullptr;

@@ -10,7 +10,8 @@ namespace weavenet
 class DspNetwork;
 
 /** A panel bound to one network of a script module: the module by id, the
-    network by the index of the holder's network ids. */
+    network by the index of the holder's network ids. The tiles' registry
+    does not offer these panels; a tile is given one directly. */
 class NetworkPanel : public runa::PanelWithProcessorConnection
 {
 public:
@@ -25,9 +26,6 @@ public:
     void fillIndexNames(juce::StringArray& names) override;
     bool requiresIndex() const override { return true; }
     juce::Component* createContent(int index) override;
-
-    /** Registers the three panel types with the tiles' factory. */
-    static void registerPanelTypes();
 };
 
 /** The graph with its toolbar. */

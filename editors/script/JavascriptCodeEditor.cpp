@@ -722,16 +722,7 @@ bool JavascriptCodeEditor::isInterestedInDragSource(const SourceDetails& details
 
 void JavascriptCodeEditor::itemDragEnter(const SourceDetails& details)
 {
-    const auto r = ScriptTextAnalysis::getJsonBlockRange(getDocument(), details.description[1].toString());
-
-    if (!r.isEmpty())
-    {
-        setHighlightedRegion(r);
-        dragState = 1;
-    }
-    else
-        dragState = 2;
-
+    dragState = ScriptTextAnalysis::selectJsonBlock(*this, details.description[1].toString()) ? 1 : 2;
     repaint();
 }
 

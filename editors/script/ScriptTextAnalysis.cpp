@@ -233,6 +233,17 @@ juce::Range<int> ScriptTextAnalysis::getJsonBlockRange(const juce::CodeDocument&
     return {start, juce::jmax(start, end + close.length())};
 }
 
+bool ScriptTextAnalysis::selectJsonBlock(juce::CodeEditorComponent& editor, const juce::String& name)
+{
+    const auto r = getJsonBlockRange(editor.getDocument(), name);
+
+    if (r.isEmpty())
+        return false;
+
+    editor.setHighlightedRegion(r);
+    return true;
+}
+
 juce::String ScriptTextAnalysis::escapeForPattern(const juce::String& text)
 {
     static const juce::String special("\\^$.|?*+()[]{}/-");
@@ -334,6 +345,11 @@ int ScriptTextAnalysis::getLeadingCommentLength(const juce::String& text)
     }
 
     return i;
+}
+
+bool ScriptTextAnalysis::isSelectionEmpty(const juce::CodeEditorComponent& editor)
+{
+    return editor.getSelectionStart() == editor.getSelectionEnd();
 }
 
 } // namespace runa

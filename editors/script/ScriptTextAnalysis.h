@@ -59,6 +59,9 @@ struct ScriptTextAnalysis
         either marker is missing. */
     static juce::Range<int> getJsonBlockRange(const juce::CodeDocument& doc, const juce::String& name);
 
+    /** Highlights the named JSON block; false, changing nothing, when there is none. */
+    static bool selectJsonBlock(juce::CodeEditorComponent& editor, const juce::String& name);
+
     /** Just after the line break of the variable's definition, or the
         document start. */
     static juce::CodeDocument::Position getPositionAfterDefinition(juce::CodeDocument& doc,
@@ -74,6 +77,9 @@ struct ScriptTextAnalysis
     static juce::String getComponentDefinitionForNewName(const juce::CodeEditorComponent& editor,
                                                          const juce::String& oldName, const juce::String& newName,
                                                          int x, int y);
+
+    /** The selection starts where it ends. */
+    static bool isSelectionEmpty(const juce::CodeEditorComponent& editor);
 
     /** Bytes of leading blanks and comments; 0 for an unclosed block comment. */
     static int getLeadingCommentLength(const juce::String& text);

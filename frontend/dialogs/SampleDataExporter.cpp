@@ -141,6 +141,16 @@ juce::String SampleDataExporter::getExpansionName() const
     return getOptions().expansionName;
 }
 
+juce::Array<juce::File> SampleDataExporter::getWavetableMonoliths() const
+{
+    return wavetableMonolithsOf(getOptions().source);
+}
+
+juce::Array<juce::File> SampleDataExporter::wavetableMonolithsOf(int source) const
+{
+    return context.getSampleFolder(source).findChildFiles(juce::File::findFiles, false, "*.rwm");
+}
+
 juce::int64 SampleDataExporter::getPartSize(int splitIndex)
 {
     static const juce::int64 megabytes[] = {500, 1000, 1500, 2000};
@@ -352,7 +362,7 @@ void SampleDataExporter::runWork()
     rlac::RlacArchiver::CompressData job;
     job.targetFile = getTargetFile(o);
     job.optionalHeaderFile = o.rxiFile;
-    job.additionalFiles = context.getSampleFolder(o.source).findChildFiles(juce::File::findFiles, false, "*.rwm");
+    job.additionalFiles = wavetableMonolithsOf(o.source);
     job.metadataJSON = createMetadataJSON(o);
     job.fileList = collectMonoliths(o.source);
     job.progress = &getProgressReference();

@@ -51,6 +51,10 @@ public:
     /** The chosen expansion's name; empty for "Factory Content Samples". */
     juce::String getExpansionName() const;
 
+    /** The wavetable maps ("*.rwm") directly in the chosen source's sample
+        folder (message thread); the export adds them to the archive. */
+    juce::Array<juce::File> getWavetableMonoliths() const;
+
     /** The choices as they stand (message thread). */
     Options getOptions() const;
 
@@ -86,6 +90,7 @@ public:
 
 private:
     bool writeZipPart(juce::ZipFile::Builder& builder, const juce::File& file);
+    juce::Array<juce::File> wavetableMonolithsOf(int source) const;
 
     SampleArchiveContext& context;
 

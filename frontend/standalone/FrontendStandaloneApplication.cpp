@@ -1,5 +1,6 @@
 #include "frontend/standalone/FrontendStandaloneApplication.h"
 
+#include "frontend/FallbackTypeface.h"
 #include "frontend/ProjectIdentity.h"
 #include "resources/settings/StandaloneProcessor.h"
 
@@ -12,11 +13,12 @@ namespace runa
 {
 
 //==============================================================================
-/** Word-wrapped light text on a dark red band. */
+/** Word-wrapped light text on a dark red band, in a face that takes the
+    characters it lacks (a path's, say) from a system face. */
 class FrontendStandaloneApplication::AudioWrapper::MessageBar : public juce::Component
 {
 public:
-    MessageBar() { setOpaque(true); }
+    MessageBar() : font(FallbackTypeface::withFallback(juce::Font(15.0f))) { setOpaque(true); }
 
     void setText(const juce::String& newText)
     {
@@ -44,13 +46,14 @@ private:
     {
         juce::AttributedString s;
         s.setWordWrap(juce::AttributedString::byWord);
-        s.append(text, juce::Font(15.0f), juce::Colour(0xfff4e4c4));
+        s.append(text, font, juce::Colour(0xfff4e4c4));
 
         juce::TextLayout layout;
         layout.createLayout(s, static_cast<float>(juce::jmax(1, width - 2 * padding)));
         return layout;
     }
 
+    juce::Font font;
     juce::String text;
 };
 

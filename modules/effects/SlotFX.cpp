@@ -133,17 +133,19 @@ bool SlotFX::setEffect(const juce::String& name, bool)
     std::unique_ptr<Processor> created(factory->createProcessor(factory->getTypeIndex(name), name));
     auto* fx = dynamic_cast<MasterEffectProcessor*>(created.get());
 
+    // a listed type that cannot be made leaves the slot cleared, and says so
     if (fx == nullptr)
     {
         clearEffect();
-        return true;
+        return false;
     }
 
     created.release();
     adopt(*fx, fx->getId());
 
+    // refused by the lock order: the held effect stays
     if (!install(fx, newIndex))
-        return true;
+        return false;
 
     // a script effect compiles outside the locks once it is in place; a
     // failing script is its own business

@@ -39,6 +39,10 @@ public:
     //==========================================================================
     // HotswappableProcessor
 
+    /** True for the type already held or a new effect of a listed type;
+        false, with the slot cleared, for a name not listed or a listed type
+        that cannot be made. On an empty slot an unlisted name changes
+        nothing and gives true. */
     bool setEffect(const juce::String& name, bool synchronously) override;
     bool swap(HotswappableProcessor* other) override;
     void clearEffect() override;

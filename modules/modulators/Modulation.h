@@ -87,6 +87,12 @@ public:
     void pushPlotterValues(const float* values, int startSample, int numSamples);
 
     //==========================================================================
+    /** Pitch units: 12 semitones make an octave, an octave doubles the factor. */
+    static float semitonesToOctaves(float semitones) noexcept { return semitones / 12.0f; }
+    static float octavesToPitchFactor(float octaves) noexcept { return std::exp2(octaves); }
+    static float pitchFactorToOctaves(float factor) noexcept { return std::log2(factor); }
+    static float semitonesToPitchFactor(float semitones) noexcept { return std::exp2(semitones / 12.0f); }
+
     /** Turns a block of octaves into pitch factors with two exponentials: a
         straight line from the first factor towards the last, or one constant
         when both are within 0.0003. */

@@ -46,7 +46,7 @@ void BowSection::prepare(double fs)
     noiseLowpass.design(Biquad::Lowpass, fs, 9000.0, 0.7, 0.0);
     lowCut.design(Biquad::Highpass, fs, 90.0, 0.7, 0.0);
 
-    rosinPole = std::exp(-2.0 * bowPi * std::min(0.45 * fs, 9500.0) / fs);
+    rosinPole = frequencyCoefficient(std::min(0.45 * fs, 9500.0), fs);
     lastBody = -1.0;
     delayDepth = -1.0;
     attackCounter = 1e9;

@@ -11,6 +11,12 @@ inline double timeCoefficient(double seconds, double sampleRate) noexcept
     return std::exp(-1.0 / (seconds * sampleRate));
 }
 
+/** One-pole coefficient for a corner of f Hz: exp(-2 pi f / fs). */
+inline double frequencyCoefficient(double frequency, double sampleRate) noexcept
+{
+    return std::exp(-2.0 * 3.14159265358979323846 * frequency / sampleRate);
+}
+
 /** Sets a state that has turned infinite or NaN back to 0; finite values stay. */
 inline void flushNonFinite(double& state) noexcept
 {

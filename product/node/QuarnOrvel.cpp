@@ -10,6 +10,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -30,15 +32,68 @@ std::int32_t currentThreadNumber() noexcept
 } // namespace quarn_orvel_cpp
 
 template <int NV>
-quarn_orvel<NV>::quarn_orvel() : engine(std::make_unique<quarnorvel::Engine>())
+struct quarn_orvel<NV>::BlockWatch
 {
+    static constexpr auto stopAfter = std::chrono::milliseconds(500);
+
+    std::atomic<std::uint32_t> blocksCopied{0};
+
+    // the loader thread's
+    std::uint32_t lastSeen = 0;
+    std::chrono::steady_clock::time_point lastSeenAt = std::chrono::steady_clock::now();
+    bool silenceShown = true;
+
+    /** At a status of the loader: whether blocks have just stopped. */
+    bool haveBlocksStopped() noexcept
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const auto copied = blocksCopied.load(std::memory_order_relaxed);
+
+        if (copied != lastSeen)
+        {
+            lastSeen = copied;
+            lastSeenAt = now;
+            silenceShown = false;
+            return false;
+        }
+
+        if (silenceShown || now - lastSeenAt < stopAfter)
+            return false;
+
+        silenceShown = true;
+        return true;
+    }
+};
+
+template <int NV>
+struct quarn_orvel<NV>::Parts
+{
+    quarnorvel::Engine engine;
+    BlockWatch watch;
+};
+
+template <int NV>
+quarn_orvel<NV>::quarn_orvel() : parts(std::make_unique<Parts>())
+{
+}
+
+template <int NV>
+quarnorvel::Engine& quarn_orvel<NV>::getEngine() noexcept
+{
+    return parts->engine;
+}
+
+template <int NV>
+const quarnorvel::Engine& quarn_orvel<NV>::getEngine() const noexcept
+{
+    return parts->engine;
 }
 
 template <int NV>
 quarn_orvel<NV>::~quarn_orvel()
 {
     // the loader thread writes into the display data until it has ended
-    engine->getPlayer().getLoader().stop();
+    parts->engine.getPlayer().getLoader().stop();
 }
 
 template <int NV>
@@ -78,7 +133,7 @@ void quarn_orvel<NV>::setPackedParameter(double v)
     double value = 0.0;
 
     if (PackedParameter::decode(v, index, value))
-        engine->setParameter(index, value);
+        parts->engine.setParameter(index, value);
 }
 
 template <int NV>
@@ -93,12 +148,12 @@ void quarn_orvel<NV>::prepare(const weavenet::PrepareSpecs& specs)
         // an export, say): the engine starts afresh then too, at any rate.
         if (specs.sampleRate > 0.0)
         {
-            engine->prepare(specs.sampleRate, specs.blockSize);
+            parts->engine.prepare(specs.sampleRate, specs.blockSize);
             lastSampleRate = specs.sampleRate;
         }
         else
         {
-            engine->reserveBlockSize(specs.blockSize);
+            parts->engine.reserveBlockSize(specs.blockSize);
         }
     }
     catch (...)
@@ -116,13 +171,13 @@ void quarn_orvel<NV>::startBankLoader() noexcept
     try
     {
         const auto folder = ModelFolder::choose();
-        const auto instrument = std::lround(engine->getParameter(quarnorvel::ViolinInstrument));
-        engine->getPlayer().setRequestedInstrument(static_cast<int>(instrument));
-        engine->getPlayer().getLoader().setStatusListener(&quarn_orvel::showBankStatus, this);
+        const auto instrument = std::lround(parts->engine.getParameter(quarnorvel::ViolinInstrument));
+        parts->engine.getPlayer().setRequestedInstrument(static_cast<int>(instrument));
+        parts->engine.getPlayer().getLoader().setStatusListener(&quarn_orvel::showBankStatus, this);
 
         // a loader that could not start shows state 3; a later prepare tries again
-        started = engine->getPlayer().getLoader().start(folder, quarnorvel::InstrumentTable::stems,
-                                                        quarnorvel::InstrumentTable::numInstruments);
+        started = parts->engine.getPlayer().getLoader().start(folder, quarnorvel::InstrumentTable::stems,
+                                                              quarnorvel::InstrumentTable::numInstruments);
     }
     catch (...)
     {
@@ -140,7 +195,7 @@ void quarn_orvel<NV>::reset()
 
     try
     {
-        engine->prepare(lastSampleRate, engine->getReservedBlockSize());
+        parts->engine.prepare(lastSampleRate, parts->engine.getReservedBlockSize());
         processThread.store(0);
     }
     catch (...)
@@ -156,8 +211,8 @@ void quarn_orvel<NV>::process(weavenet::ProcessData& d)
     {
         processThread.store(quarn_orvel_cpp::currentThreadNumber(), std::memory_order_relaxed);
         const juce::ScopedNoDenormals noDenormals;
-        engine->setNonRealtime(host != nullptr && host->isNonRealtime());
-        engine->processBlock(d.data[0], d.data[1], d.numSamples);
+        parts->engine.setNonRealtime(host != nullptr && host->isNonRealtime());
+        parts->engine.processBlock(d.data[0], d.data[1], d.numSamples);
     }
 
     copyDisplayValues();
@@ -165,36 +220,86 @@ void quarn_orvel<NV>::process(weavenet::ProcessData& d)
 
 namespace quarn_orvel_cpp
 {
+using quarnorvel::Engine;
+
 constexpr bool isBankSlot(int slot) noexcept
 {
-    return slot == quarnorvel::Engine::BankState || slot == quarnorvel::Engine::Instrument;
+    return slot == Engine::BankState || slot == Engine::LowestNote || slot == Engine::HighestNote ||
+           slot == Engine::Instrument;
 }
 
 // scripts read the slider pack's buffer on another thread: relaxed atomic
 // 32-bit stores, as their reads
 void publishDisplayValues(const float* values, float* target, int n, bool bankSlots) noexcept
 {
+    // the bank's slots: the state is -1 while the others change, and the
+    // fences keep the stores in that order; a status told again changes nothing
+    const bool marked = bankSlots && n > Engine::Instrument;
+
+    if (marked)
+    {
+        bool same = true;
+
+        for (const int slot : {Engine::BankState, Engine::LowestNote, Engine::HighestNote, Engine::Instrument})
+            same = same && runa::RelaxedFloatAccess::load(target + slot) == values[slot];
+
+        if (same)
+            return;
+
+        runa::RelaxedFloatAccess::store(target + Engine::BankState, -1.0f);
+        std::atomic_thread_fence(std::memory_order_release);
+    }
+
     for (int i = 0; i < n; ++i)
-        if (isBankSlot(i) == bankSlots)
+        if (isBankSlot(i) == bankSlots && !(marked && i == Engine::BankState))
             runa::RelaxedFloatAccess::store(target + i, values[i]);
+
+    if (marked)
+    {
+        std::atomic_thread_fence(std::memory_order_release);
+        runa::RelaxedFloatAccess::store(target + Engine::BankState, values[Engine::BankState]);
+    }
+}
+
+/** What the meters show without blocks: no level, note, voice or swell. */
+void fillWithSilence(float* values) noexcept
+{
+    for (int i = 0; i < Engine::numDisplayValues; ++i)
+        values[i] = 0.0f;
+
+    for (const int level : {Engine::InputDb, Engine::OutputDb, Engine::BowDb, Engine::ViolinDb})
+        values[level] = -100.0f;
+
+    values[Engine::Note] = -1.0f;
 }
 } // namespace quarn_orvel_cpp
 
 template <int NV>
 void quarn_orvel<NV>::copyDisplayValues() noexcept
 {
-    publishDisplay(engine->getDisplayValues(), false);
+    publishDisplay(parts->engine.getDisplayValues(), false);
+    parts->watch.blocksCopied.fetch_add(1, std::memory_order_relaxed);
 }
 
 template <int NV>
 void quarn_orvel<NV>::showBankStatus(void* node, quarnorvel::BankLoader::Status status)
 {
+    auto& self = *static_cast<quarn_orvel*>(node);
     float values[quarnorvel::Engine::numDisplayValues] = {};
+
+    if (self.parts->watch.haveBlocksStopped())
+    {
+        quarn_orvel_cpp::fillWithSilence(values);
+        self.publishDisplay(values, false);
+    }
+
     values[quarnorvel::Engine::BankState] = static_cast<float>(status.state);
+    values[quarnorvel::Engine::LowestNote] = static_cast<float>(status.lowestNote);
+    values[quarnorvel::Engine::HighestNote] = static_cast<float>(status.highestNote);
     values[quarnorvel::Engine::Instrument] = static_cast<float>(status.instrument);
 
     // the loader tells again at its next poll when the data is busy now
-    static_cast<quarn_orvel*>(node)->publishDisplay(values, true);
+    self.publishDisplay(values, true);
 }
 
 template <int NV>

@@ -25,11 +25,16 @@ namespace project
     All settings arrive through the one packed parameter "Data". The first
     prepare chooses the model folder and starts the bank loader; after every
     block the engine's display values are copied into the node's slider
-    pack, from which the interface draws its meters. The bank's state and
-    instrument (slots 6 and 13) are written there by the loader thread
-    instead, as they change and at its every poll, so they hold the loader's
-    status whether or not blocks run. The node takes no MIDI and cannot run
-    in a polyphonic network.
+    pack, from which the interface draws its meters. The bank's state,
+    instrument and range (slots 6, 13, 11 and 12) are written there by the
+    loader thread instead, from one status of the loader, as it changes and
+    at its every poll, so that they hold one loaded instrument whether or not
+    blocks run: while it writes them the state slot holds -1, so a reader
+    that finds the state the same before and after reading the others has
+    them from one status. Once no block has run for half a second, the
+    loader thread also writes silence into the other slots (no level, note,
+    voice or swell), so that the meters do not keep the last block's values.
+    The node takes no MIDI and cannot run in a polyphonic network.
 */
 template <int NV>
 struct quarn_orvel : public weavenet::data::base
@@ -72,8 +77,8 @@ struct quarn_orvel : public weavenet::data::base
         requested bank has loaded), then copies the display values. */
     void process(weavenet::ProcessData& d);
 
-    quarnorvel::Engine& getEngine() noexcept { return *engine; }
-    const quarnorvel::Engine& getEngine() const noexcept { return *engine; }
+    quarnorvel::Engine& getEngine() noexcept;
+    const quarnorvel::Engine& getEngine() const noexcept;
 
     /** The slider-pack descriptor last handed to the node. */
     const kolt::ExternalData& getDisplayData() const noexcept { return displayData; }
@@ -91,10 +96,18 @@ private:
         pack; skipped when the pack or its descriptor is busy. */
     void publishDisplay(const float* values, bool bankSlots) noexcept;
 
-    /** The loader thread's listener: the status into slots 6 and 13. */
+    /** The loader thread's listener: the status into slots 6, 11, 12 and
+        13, and silence into the others once blocks have stopped. */
     static void showBankStatus(void* node, quarnorvel::BankLoader::Status status);
 
-    std::unique_ptr<quarnorvel::Engine> engine;
+    /** The blocks copied, and what the loader thread knows of them. */
+    struct BlockWatch;
+
+    /** The engine with its block watch, in one allocation (the node lives in
+        the 128 bytes of its opaque node). */
+    struct Parts;
+
+    std::unique_ptr<Parts> parts;
     kolt::ExternalData displayData;
     const runa::PolyHandler* host = nullptr;
     double lastSampleRate = 0.0;

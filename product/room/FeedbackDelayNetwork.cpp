@@ -27,7 +27,7 @@ typedef std::int32_t FdnIndices __attribute__((vector_size(16)));
 void FeedbackDelayNetwork::prepare(double fs)
 {
     sampleRate = fs;
-    dcPole = std::exp(-2.0 * fdnPi * std::min(22.0, 0.45 * fs) / fs);
+    dcPole = frequencyCoefficient(std::min(22.0, 0.45 * fs), fs);
 
     for (int k = 0; k < numLines; ++k)
     {
@@ -67,7 +67,7 @@ void FeedbackDelayNetwork::setDecay(double sizeScale, double decaySeconds, doubl
 
     const double t = std::max(0.05, decaySeconds);
     const double f = freeze ? 0.45 * fs : std::clamp(dampingHz, 5.0, 0.45 * fs);
-    const double pole = std::exp(-2.0 * fdnPi * f / fs);
+    const double pole = frequencyCoefficient(f, fs);
 
     for (int k = 0; k < numLines; ++k)
     {

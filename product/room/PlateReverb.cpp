@@ -42,10 +42,10 @@ void PlateReverb::setDecay(double size, double decaySeconds, double dampingHz, d
 
     double bandwidth = std::clamp((dampingHz - 1200.0) / 16800.0, 0.0, 1.0) * 14000.0 + 4000.0;
     bandwidth = std::clamp(bandwidth, 5.0, 0.45 * fs);
-    bandwidthPole = std::exp(-2.0 * platePi * bandwidth / fs);
+    bandwidthPole = frequencyCoefficient(bandwidth, fs);
 
     const double damping = freeze ? 0.45 * fs : std::clamp(dampingHz, 5.0, 0.45 * fs);
-    dampingPole[0] = dampingPole[1] = std::exp(-2.0 * platePi * damping / fs);
+    dampingPole[0] = dampingPole[1] = frequencyCoefficient(damping, fs);
 
     inputDiffusion1 = 0.5 + 0.3 * shape;
     inputDiffusion2 = 0.4 + 0.3 * shape;

@@ -10,7 +10,6 @@ namespace quarnorvel
 
 namespace
 {
-constexpr double roomPi = 3.14159265358979323846;
 constexpr double roomEarlyLeftMs[10] = {4.3, 8.9, 13.7, 19.1, 23.3, 29.9, 35.1, 41.3, 47.9, 55.7};
 constexpr double roomEarlyRightMs[10] = {5.1, 10.3, 14.9, 18.1, 25.7, 31.3, 33.9, 43.7, 49.1, 53.3};
 constexpr double roomDiffuserMs[4] = {4.77, 3.59, 12.73, 9.3};
@@ -59,7 +58,7 @@ void RoomProcessor::prepare(double fs)
     springs[0].prepare(fs, 0.0331);
     springs[1].prepare(fs, 0.0397);
 
-    shimmerHighpassPole = std::exp(-2.0 * roomPi * std::min(350.0, 0.45 * fs) / fs);
+    shimmerHighpassPole = frequencyCoefficient(std::min(350.0, 0.45 * fs), fs);
     gateFollower.setTimes(0.001, 0.04, fs);
     gate.coefficient = timeCoefficient(0.004, fs);
     lastType = -1;
@@ -229,7 +228,7 @@ void RoomProcessor::setType(int newType, double r0, double b, double c, double d
         outputGain = 0.45;
         const double feedback = z ? 0.995 : std::min(0.985, std::pow(10.0, -0.108 / std::max(0.05, 0.8 * r)));
         const double springDamping = z ? 0.45 * fs : std::min(9000.0, damping);
-        const double pole = std::exp(-2.0 * roomPi * std::clamp(springDamping, 5.0, 0.45 * fs) / fs);
+        const double pole = frequencyCoefficient(std::clamp(springDamping, 5.0, 0.45 * fs), fs);
 
         for (auto& s : springs)
         {
@@ -244,7 +243,7 @@ void RoomProcessor::setType(int newType, double r0, double b, double c, double d
         network.setDecay(sizeScale, networkDecay, damping, modulationDepth, lfoRateFactor, z);
     }
 
-    shimmerLowpassPole = std::exp(-2.0 * roomPi * std::clamp(t == 9 ? 1800.0 : 7500.0, 5.0, 0.45 * fs) / fs);
+    shimmerLowpassPole = frequencyCoefficient(std::clamp(t == 9 ? 1800.0 : 7500.0, 5.0, 0.45 * fs), fs);
 
     if (t != lastType)
     {

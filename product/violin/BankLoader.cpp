@@ -2,6 +2,7 @@
 
 #include "core/platform/Platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -108,7 +109,7 @@ void BankLoader::setStatusListener(StatusListener newListener, void* context) no
 
 void BankLoader::setStatus(int newState, int instrument) noexcept
 {
-    status.store(pack({newState, instrument}));
+    status.store(pack({newState, instrument, publishedLowest, publishedHighest}));
     tellListener();
 }
 
@@ -125,9 +126,9 @@ bool BankLoader::start(const std::string& folderUtf8, const char* const* stemTab
 
     folder = folderUtf8;
     stems = stemTable;
-    count = stemTable != nullptr ? stemCount : 0;
+    count = stemTable != nullptr ? std::min(stemCount, 32766) : 0;
     answeredIndex.store(-1);
-    status.store(pack({Loading, -1}));
+    status.store(pack({Loading, -1, publishedLowest, publishedHighest}));
 
     try
     {
@@ -257,6 +258,8 @@ void BankLoader::load(int r)
         }
 
         publishedBank.store(published.get());
+        publishedLowest = bank->lowestNote;
+        publishedHighest = bank->highestNote;
         setStatus(Ready, r);
         answeredIndex.store(r);
 

@@ -43,11 +43,15 @@ public:
     };
 
     /** A state together with the instrument of the last finished attempt
-        (-1 before the first); both from one moment. */
+        (-1 before the first) and the lowest and highest note of the bank
+        published then (55 and 100 before any, within 0..127); all from one
+        moment. */
     struct Status
     {
         int state = NotFound;
         int instrument = -1;
+        int lowestNote = 55;
+        int highestNote = 100;
     };
 
     /** Told the status on the loader thread after each change and at each
@@ -61,14 +65,17 @@ public:
     BankLoader& operator=(const BankLoader&) = delete;
 
     /** (Re)starts the loader thread for a folder and a table of count stems
-        (kept by reference; it must outlive the loader). Returns false when
-        the thread cannot be created; the state is then Error and start may
-        be called again. */
+        (kept by reference; it must outlive the loader; at most 32766 are
+        used). Returns false when the thread cannot be created; the state is
+        then Error and start may be called again. */
     bool start(const std::string& folderUtf8, const char* const* stemTable, int stemCount);
 
     /** The listener of the next start (null for none); set while the loader
         is stopped. A start that fails tells it on the calling thread. */
     void setStatusListener(StatusListener newListener, void* context) noexcept;
+
+    StatusListener getStatusListener() const noexcept { return listener; }
+    void* getStatusListenerContext() const noexcept { return listenerContext; }
 
     /** Asks the thread to end and joins it; the thread wakes at once from
         its poll or the hold-off after a swap, and a read in progress is
@@ -110,8 +117,20 @@ private:
     /** One load attempt of stem r; publishes on success. */
     void load(int r);
 
-    static int pack(Status s) noexcept { return (s.instrument + 1) * 4 + s.state; }
-    static Status unpack(int packed) noexcept { return {packed & 3, packed / 4 - 1}; }
+    /** Bits 0-1 the state, 2-8 the lowest note, 9-15 the highest, from 16 the
+        instrument + 1. */
+    static constexpr int pack(Status s) noexcept
+    {
+        return ((s.instrument + 1) << 16) | (clampNote(s.highestNote) << 9) | (clampNote(s.lowestNote) << 2) |
+               (s.state & 3);
+    }
+
+    static constexpr int clampNote(int n) noexcept { return n < 0 ? 0 : (n > 127 ? 127 : n); }
+
+    static Status unpack(int packed) noexcept
+    {
+        return {packed & 3, (packed >> 16) - 1, (packed >> 2) & 127, (packed >> 9) & 127};
+    }
 
     /** Stores the status and tells the listener. */
     void setStatus(int newState, int instrument) noexcept;
@@ -134,9 +153,13 @@ private:
     // what the audio thread sees: the published bank, and the one it reads
     std::atomic<const Bank*> publishedBank{nullptr};
     std::atomic<const Bank*> bankInUse{nullptr};
-    // the state and the loaded index, the instrument of the last finished
-    // attempt, in one word (pack())
+    // the state, the loaded index (the instrument of the last finished
+    // attempt) and the published bank's range, in one word (pack())
     std::atomic<int> status{pack({})};
+    // the range of the published bank, for the status; the loader thread's
+    // (and start()'s while it is stopped)
+    int publishedLowest = 55;
+    int publishedHighest = 100;
     std::atomic<int> requestedIndex{0};
     // the instrument of the last finished attempt, answered before the
     // hold-off; -1 from the start and while an attempt runs

@@ -86,6 +86,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
 
     sampleRate = fs;
     detector.prepare(fs);
+    sureReading.prepare(detector.getAnalysisRate() / PitchDetector::hopSize);
     startDifference.assign(detector.getDifference().size(), 1.0);
     startDifferenceSet = false;
     movedBy = 0.0;
@@ -413,7 +414,15 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     }
 
     if (detector.hasNewEstimate())
+    {
         heardBefore = heardNote();
+        const double f = detector.getFrequency();
+
+        // A new sure run: the energy at its fundamental before it.
+        if (sureReading.add(f > 0.0 && detector.getConfidence() > 0.0 ? frequencyToNote(f) : -1.0,
+                            detector.getConfidence()))
+            sureReading.setBefore(energyAtNote(sureReading.runNote(), PitchDetector::ringMask + 1 - octaveCheckSize));
+    }
 
     // Note tracking and the tracked frequency.
     if (detector.hasNewEstimate() && gateOpen)
@@ -476,10 +485,11 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         const double rose = risePeriod.getConfidence() >= RisePeriod::takeConfidence ? risePeriodNote() : -1.0;
 
         if (softRiseAge >= softRiseWindow * fs &&
-            MelodyOnTop::takesClearNewestOnMultiple(newPartials, p, playedNote(), rose))
+            MelodyOnTop::takesClearNewestOnMultiple(newPartials, p, playedNote(), rose) &&
+            !onHarmonicOfSureReading(newPartials.getNewest()))
             p = moveToTop(newPartials.getNewest(), p);
 
-        if (MelodyOnTop::takesNewest(newPartials, p, playedNote()))
+        if (MelodyOnTop::takesNewest(newPartials, p, playedNote()) && !onHarmonicOfSureReading(newPartials.getNewest()))
             p = moveToTop(newPartials.getNewest(), p);
 
         if (!notePending && MelodyOnTop::readsOctaveUnderPlayed(newPartials, p, playedNote()))
@@ -490,6 +500,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         if (p > 0.0)
         {
             trackNote(p, c, sinceOnset > lateEstimateTime * fs);
+            revisesToSureReading();
 
             // A pick read on the sounding note is still that note while it
             // waits, and the tracked frequency follows it as before. A

@@ -17,6 +17,7 @@
 #include "product/violin/octave/OctaveAboveAlone.h"
 #include "product/violin/octave/OwnOctaveHeld.h"
 #include "product/violin/octave/RiseOverLowStart.h"
+#include "product/violin/octave/SureReading.h"
 #include "product/violin/octave/ThirdPeriodBefore.h"
 #include "product/violin/picks/EarlyRun.h"
 #include "product/violin/picks/NamedRun.h"
@@ -220,6 +221,9 @@ public:
         their least confidence. */
     static constexpr double settledStep = 0.3;
     static constexpr double settleConfidence = 0.75;
+    /** Sure estimates in a row that read a note just started as a new
+        reading, against a move onto one of its harmonics. */
+    static constexpr int freshStartEstimates = 2;
 
     struct Layer
     {
@@ -317,6 +321,13 @@ public:
         note's fundamental at least ownPartialRatio of the energy at its
         second partial: a string sounds at it. */
     bool ownFundamentalHeard(double note) noexcept;
+    /** The energy at note's fundamental over octaveCheckSize samples of the
+        wide ring (Hann-weighted) that end age samples before its newest. */
+    double energyAtNote(double note, int age) noexcept;
+    /** Revises the held note to the detector's own sure, new reading an
+        octave, a twelfth or two octaves from it (see SureReading). True
+        when it moved. */
+    bool revisesToSureReading() noexcept;
 
     /** For a re-pick of the sounding note p: true when the energy that came
         with the pick lies on p's even harmonics only and outweighs p's own
@@ -652,6 +663,9 @@ private:
         pick, while the detector's estimate and the rise's period read the
         note started (see StartHarmonic): the note keeps its octave. */
     bool onHarmonicOfStart(double n) const noexcept;
+    /** True when n lies on a harmonic of a note just started that the
+        detector reads surely as a new reading (StartHarmonic::onSureReading). */
+    bool onHarmonicOfSureReading(double n) const noexcept;
     /** Moves to the melody note top read over the estimate p and returns
         it; a top taken over the strings of a strum (the lower of p and the
         note played) while its pick waits answers that pick and holds
@@ -998,6 +1012,7 @@ private:
     NeighbourPeriodRun neighbourPeriodRun; ///< a run on the semitone beside the held note, on its period
     PeriodGoneBelow periodGoneBelow;       ///< a sure run an octave or two below, the played note's period gone
     OwnOctaveHeld ownOctaveHeld;           ///< the readings below the own-octave guard kept off
+    SureReading sureReading;               ///< the detector's own sure, new reading
     long long estimatesTracked = 0;        ///< estimates read while the gate was open
 
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
@@ -1113,6 +1128,8 @@ private:
     std::array<double, octaveCheckSize> beforeOnset{};
     std::array<double, octaveCheckSize> afterOnset{};
     std::array<double, octaveCheckSize> hann{};
+    std::array<double, octaveCheckSize> readingHann{}; ///< the window of energyAtNote, filled at its first call
+    std::array<double, octaveCheckSize> readingWindow{};
 };
 
 } // namespace quarnorvel

@@ -95,10 +95,18 @@ void AudioProcessorDriver::saveDeviceSettingsAsXml()
     if (deviceManager == nullptr)
         return;
 
-    if (auto xml = deviceManager->createStateXml())
-    {
-        xml->writeTo(getDeviceSettingsFile(), XmlFileReader::getWriteFormat());
-    }
+    auto xml = deviceManager->createStateXml();
+
+    if (xml == nullptr)
+        return;
+
+    // a file this run could not use stays as the user wrote it, unless devices were chosen since
+    const bool chosenSince = setupAfterOpening == nullptr || !xml->isEquivalentTo(setupAfterOpening.get(), false);
+
+    if (keepsSettingsFile && !chosenSince)
+        return;
+
+    xml->writeTo(getDeviceSettingsFile(), XmlFileReader::getWriteFormat());
 }
 
 int AudioProcessorDriver::getNumInputChannelsToOpen() const
@@ -171,7 +179,21 @@ juce::String AudioProcessorDriver::findUnavailableDevice(const juce::XmlElement&
             type = t;
 
     if (type == nullptr)
-        return "this build has no driver \"" + typeName + "\"";
+    {
+        juce::StringArray names;
+
+        for (auto* t : deviceManager->getAvailableDeviceTypes())
+            names.add(t->getTypeName());
+
+        const auto last = names.size() > 1 ? " and " + names[names.size() - 1] : juce::String();
+
+        if (names.size() > 1)
+            names.remove(names.size() - 1);
+
+        const auto has = names.isEmpty() ? juce::String("which has no driver at all")
+                                         : "which has " + names.joinIntoString(", ") + last;
+        return "the driver \"" + typeName + "\" is not in this build, " + has;
+    }
 
     for (const bool isInput : {false, true})
     {
@@ -236,6 +258,7 @@ void AudioProcessorDriver::initialiseAudioDriver(const juce::XmlElement* deviceS
     if (deviceManager == nullptr)
         return;
 
+    const bool storedFileThere = getDeviceSettingsFile().exists();
     const int numInputChannels = getNumInputChannelsToOpen();
     juce::String storedFailure, defaultFailure;
 
@@ -301,6 +324,11 @@ void AudioProcessorDriver::initialiseAudioDriver(const juce::XmlElement* deviceS
             if (auto xml = createOpenedSetupXml())
                 xml->writeTo(getDeviceSettingsFile(), XmlFileReader::getWriteFormat());
     }
+
+    // a file there that did not give the devices that play is not overwritten at quit
+    keepsSettingsFile = storedFileThere && (deviceSettings == nullptr || !deviceSettings->hasTagName("DEVICESETUP") ||
+                                            !opensStoredDevices(*deviceSettings));
+    setupAfterOpening = deviceManager->createStateXml();
 
     if (callback != nullptr)
     {

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 namespace juce
 {
 class AudioDeviceManager;
@@ -31,8 +33,8 @@ public:
     /** Both pointers are kept, not owned; null inside a host. */
     AudioProcessorDriver(juce::AudioDeviceManager* deviceManager, juce::AudioProcessorPlayer* callback);
 
-    /** Writes "DeviceSettings.xml" (only with a device manager), then the
-        base writes "GeneralSettings.xml". */
+    /** Writes "DeviceSettings.xml" (only with a device manager; see
+        saveDeviceSettingsAsXml()), then the base writes "GeneralSettings.xml". */
     ~AudioProcessorDriver() override;
 
     //==========================================================================
@@ -46,7 +48,10 @@ public:
     /** "DeviceSettings.xml" in the app-data folder. */
     static juce::File getDeviceSettingsFile();
 
-    /** Writes the device manager's state, when it has one to report. */
+    /** Writes the device manager's state, when it has one to report. A file
+        that initialiseAudioDriver() found but could not open the devices of
+        (unreadable, a driver this build lacks, a missing or failing device)
+        is kept as it is, unless devices were chosen since. */
     void saveDeviceSettingsAsXml();
 
     /** Opens the devices from a "DEVICESETUP" element (falling back to the
@@ -132,6 +137,11 @@ private:
     std::unique_ptr<juce::XmlElement> createOpenedSetupXml() const;
 
     juce::String deviceProblem;
+
+    // whether the file there did not give the devices that play, and the
+    // device manager's state once they opened (to tell a later choice)
+    bool keepsSettingsFile = false;
+    std::unique_ptr<juce::XmlElement> setupAfterOpening;
 
     juce::AudioDeviceManager* deviceManager = nullptr;
     juce::AudioProcessorPlayer* callback = nullptr;

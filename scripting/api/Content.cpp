@@ -218,20 +218,18 @@ juce::ValueTree findControl(const ControlIndex& index, const juce::Identifier& n
     return found != index.end() ? found->second : juce::ValueTree();
 }
 
+/** Content's methods read the arguments they need by position, whatever
+    the count of the call: a missing one reads as void. */
+using Args = ApiClass::Arguments;
+
 struct Wrapper
 {
+    // the first ten take a name alone at the origin, the last three always
+    // read x and y
 #define RUNA_CONTENT_ADD(method, type)                                                                                 \
-    static juce::var method(ApiClass* o, juce::var n, juce::var x, juce::var y)                                        \
+    static juce::var method(ApiClass* o, const Args& a)                                                                \
     {                                                                                                                  \
-        return add(o, type, n, x, y);                                                                                  \
-    }                                                                                                                  \
-    static juce::var method##At(ApiClass* o, juce::var n, juce::var x)                                                 \
-    {                                                                                                                  \
-        return add(o, type, n, x, 0);                                                                                  \
-    }                                                                                                                  \
-    static juce::var method##AtOrigin(ApiClass* o, juce::var n)                                                        \
-    {                                                                                                                  \
-        return add(o, type, n, 0, 0);                                                                                  \
+        return add(o, type, a[0], a[1], a[2]);                                                                         \
     }
 
     RUNA_CONTENT_ADD(addButton, "ScriptButton")
@@ -249,179 +247,189 @@ struct Wrapper
     RUNA_CONTENT_ADD(addWebView, "ScriptWebView")
 #undef RUNA_CONTENT_ADD
 
-    static juce::var setContentTooltip(ApiClass* o, juce::var t)
+    static juce::var setContentTooltip(ApiClass* o, const Args& a)
     {
-        content(o).setContentTooltipText(t.toString());
+        content(o).setContentTooltipText(a[0].toString());
         return {};
     }
-    static juce::var setToolbarProperties(ApiClass* o, juce::var)
+    static juce::var setToolbarProperties(ApiClass* o, const Args&)
     {
         content(o).reportScriptError("2017...");
         return {};
     }
-    static juce::var setHeight(ApiClass* o, juce::var h)
+    static juce::var setHeight(ApiClass* o, const Args& a)
     {
-        content(o).setHeight(static_cast<int>(h));
+        content(o).setHeight(static_cast<int>(a[0]));
         return {};
     }
-    static juce::var setWidth(ApiClass* o, juce::var w)
+    static juce::var setWidth(ApiClass* o, const Args& a)
     {
-        content(o).setWidth(static_cast<int>(w));
+        content(o).setWidth(static_cast<int>(a[0]));
         return {};
     }
-    static juce::var createScreenshot(ApiClass* o, juce::var area, juce::var dir, juce::var name)
+    static juce::var createScreenshot(ApiClass* o, const Args& a)
     {
-        content(o).createScreenshot(area, dir, name.toString());
+        content(o).createScreenshot(a[0], a[1], a[2].toString());
         return {};
     }
-    static juce::var addVisualGuide(ApiClass* o, juce::var data, juce::var colour)
+    static juce::var addVisualGuide(ApiClass* o, const Args& a)
     {
-        content(o).addVisualGuide(data, colour);
+        content(o).addVisualGuide(a[0], a[1]);
         return {};
     }
-    static juce::var makeFrontInterface(ApiClass* o, juce::var w, juce::var h)
+    static juce::var makeFrontInterface(ApiClass* o, const Args& a)
     {
-        content(o).makeFrontInterface(static_cast<int>(w), static_cast<int>(h));
+        content(o).makeFrontInterface(static_cast<int>(a[0]), static_cast<int>(a[1]));
         return {};
     }
-    static juce::var makeFullScreenInterface(ApiClass* o)
+    static juce::var makeFullScreenInterface(ApiClass* o, const Args&)
     {
         content(o).makeFullScreenInterface();
         return {};
     }
-    static juce::var showModalTextInput(ApiClass* o, juce::var properties, juce::var callback)
+    static juce::var showModalTextInput(ApiClass* o, const Args& a)
     {
-        content(o).showModalTextInput(properties, callback);
+        content(o).showModalTextInput(a[0], a[1]);
         return {};
     }
-    static juce::var setName(ApiClass* o, juce::var n)
+    static juce::var setName(ApiClass* o, const Args& a)
     {
-        content(o).setContentName(n.toString());
+        content(o).setContentName(a[0].toString());
         return {};
     }
-    static juce::var getComponent(ApiClass* o, juce::var n)
+    static juce::var getComponent(ApiClass* o, const Args& a)
     {
-        if (auto* c = content(o).getComponentWithName(juce::Identifier(n.toString().isEmpty() ? "_" : n.toString())))
+        // another count than one gives undefined without a report
+        if (a.size != 1)
+            return {};
+
+        const auto name = a[0].toString();
+
+        if (auto* c = content(o).getComponentWithName(juce::Identifier(name.isEmpty() ? "_" : name)))
             return juce::var(c);
 
-        content(o).reportScriptError("Component with name " + n.toString() + " wasn't found.");
+        content(o).reportScriptError("Component with name " + name + " wasn't found.");
         return {};
     }
-    static juce::var getAllComponents(ApiClass* o, juce::var pattern)
+    static juce::var getAllComponents(ApiClass* o, const Args& a)
     {
-        return content(o).getAllComponents(pattern.toString());
+        if (a.size != 1)
+            return {};
+
+        return content(o).getAllComponents(a[0].toString());
     }
-    static juce::var setPropertiesFromJSON(ApiClass* o, juce::var n, juce::var json)
+    static juce::var setPropertiesFromJSON(ApiClass* o, const Args& a)
     {
-        if (n.toString().isNotEmpty())
-            content(o).setPropertiesFromJSON(juce::Identifier(n.toString()), json);
+        if (const auto name = a[0].toString(); name.isNotEmpty())
+            content(o).setPropertiesFromJSON(juce::Identifier(name), a[1]);
 
         return {};
     }
-    static juce::var setValuePopupData(ApiClass* o, juce::var v)
+    static juce::var setValuePopupData(ApiClass* o, const Args& a)
     {
-        content(o).setValuePopupData(v);
+        content(o).setValuePopupData(a[0]);
         return {};
     }
-    static juce::var storeAllControlsAsPreset(ApiClass* o, juce::var f)
+    static juce::var storeAllControlsAsPreset(ApiClass* o, const Args& a)
     {
-        const auto r = content(o).storeAllControlsAsPreset(f.toString());
-
-        if (r.failed())
-            content(o).reportScriptError(r.getErrorMessage());
-
-        return {};
-    }
-    static juce::var restoreAllControlsFromPreset(ApiClass* o, juce::var f)
-    {
-        const auto r = content(o).restoreAllControlsFromPreset(f.toString());
+        const auto r = content(o).storeAllControlsAsPreset(a[0].toString());
 
         if (r.failed())
             content(o).reportScriptError(r.getErrorMessage());
 
         return {};
     }
-    static juce::var setUseHighResolutionForPanels(ApiClass* o, juce::var v)
+    static juce::var restoreAllControlsFromPreset(ApiClass* o, const Args& a)
     {
-        content(o).setUseHighResolutionForPanels(static_cast<bool>(v));
+        const auto r = content(o).restoreAllControlsFromPreset(a[0].toString());
+
+        if (r.failed())
+            content(o).reportScriptError(r.getErrorMessage());
+
         return {};
     }
-    static juce::var setColour(ApiClass*, juce::var, juce::var)
+    static juce::var setUseHighResolutionForPanels(ApiClass* o, const Args& a)
+    {
+        content(o).setUseHighResolutionForPanels(static_cast<bool>(a[0]));
+        return {};
+    }
+    static juce::var setColour(ApiClass*, const Args&)
     {
         return {};
     }
-    static juce::var clear(ApiClass*)
+    static juce::var clear(ApiClass*, const Args&)
     {
         return {};
     }
-    static juce::var isCtrlDown(ApiClass*)
+    static juce::var isCtrlDown(ApiClass*, const Args&)
     {
         return juce::ModifierKeys::currentModifiers.isCtrlDown();
     }
-    static juce::var createPath(ApiClass* o)
+    static juce::var createPath(ApiClass* o, const Args&)
     {
         return juce::var(new ScriptingObjects::PathObject(content(o).getScriptProcessor()));
     }
-    static juce::var createShader(ApiClass* o, juce::var fileName)
+    static juce::var createShader(ApiClass* o, const Args& a)
     {
         auto& c = content(o);
         juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptShader> s =
             new ScriptingObjects::ScriptShader(c.getScriptProcessor());
         c.addScreenshotListener(s.get());
 
-        if (const auto name = fileName.toString(); name.isNotEmpty())
+        if (const auto name = a[0].toString(); name.isNotEmpty())
             s->setFragmentShader(name);
 
         return juce::var(s.get());
     }
-    static juce::var setSuspendTimerCallback(ApiClass* o, juce::var f)
+    static juce::var setSuspendTimerCallback(ApiClass* o, const Args& a)
     {
-        content(o).setSuspendTimerCallback(f);
+        content(o).setSuspendTimerCallback(a[0]);
         return {};
     }
-    static juce::var setKeyPressCallback(ApiClass* o, juce::var key, juce::var f)
+    static juce::var setKeyPressCallback(ApiClass* o, const Args& a)
     {
-        content(o).setKeyPressCallback(key, f);
+        content(o).setKeyPressCallback(a[0], a[1]);
         return {};
     }
-    static juce::var createMarkdownRenderer(ApiClass* o)
+    static juce::var createMarkdownRenderer(ApiClass* o, const Args&)
     {
         return juce::var(new ScriptingObjects::MarkdownObject(content(o).getScriptProcessor()));
     }
-    static juce::var createSVG(ApiClass* o, juce::var svgData)
+    static juce::var createSVG(ApiClass* o, const Args& a)
     {
-        return juce::var(new ScriptingObjects::SVGObject(content(o).getScriptProcessor(), svgData));
+        return juce::var(new ScriptingObjects::SVGObject(content(o).getScriptProcessor(), a[0]));
     }
-    static juce::var getScreenBounds(ApiClass* o, juce::var total)
+    static juce::var getScreenBounds(ApiClass* o, const Args& a)
     {
-        return content(o).getScreenBounds(static_cast<bool>(total));
+        return content(o).getScreenBounds(static_cast<bool>(a[0]));
     }
-    static juce::var getCurrentTooltip(ApiClass*)
+    static juce::var getCurrentTooltip(ApiClass*, const Args&)
     {
         return MouseSnapshot::get().read([](const MouseSnapshot& m) { return m.tooltip; });
     }
-    static juce::var createLocalLookAndFeel(ApiClass* o)
+    static juce::var createLocalLookAndFeel(ApiClass* o, const Args&)
     {
         return juce::var(new ScriptingObjects::ScriptedLookAndFeel(content(o).getScriptProcessor(), false));
     }
-    static juce::var isMouseDown(ApiClass*)
+    static juce::var isMouseDown(ApiClass*, const Args&)
     {
         return MouseSnapshot::get().read([](const MouseSnapshot& m) { return m.buttons; });
     }
-    static juce::var getComponentUnderMouse(ApiClass*)
+    static juce::var getComponentUnderMouse(ApiClass*, const Args&)
     {
         return MouseSnapshot::get().read([](const MouseSnapshot& m) { return m.componentId; });
     }
-    static juce::var callAfterDelay(ApiClass* o, juce::var ms, juce::var f)
+    static juce::var callAfterDelay(ApiClass* o, const Args& a)
     {
-        content(o).callAfterDelay(static_cast<int>(ms), f, {});
+        // the this object is read only from a call of three arguments
+        content(o).callAfterDelay(static_cast<int>(a[0]), a[1], a.size == 3 ? a[2] : juce::var());
         return {};
     }
-    static juce::var getComponentUnderDrag(ApiClass* o)
+    static juce::var getComponentUnderDrag(ApiClass* o, const Args&)
     {
         return content(o).getComponentUnderDrag();
     }
-    static juce::var refreshDragImage(ApiClass* o)
+    static juce::var refreshDragImage(ApiClass* o, const Args&)
     {
         return content(o).refreshDragImage();
     }
@@ -480,73 +488,58 @@ ScriptingApi::Content::Content(ProcessorWithScriptingContent* p) : ConstScriptin
     if (!contentProperties.isValid())
         contentProperties = juce::ValueTree("ContentProperties");
 
-    addFunction(RUNA_API_NAME("addButton"), W::addButton);
-    addFunction(RUNA_API_NAME("addKnob"), W::addKnob);
-    addFunction(RUNA_API_NAME("addLabel"), W::addLabel);
-    addFunction(RUNA_API_NAME("addComboBox"), W::addComboBox);
-    addFunction(RUNA_API_NAME("addTable"), W::addTable);
-    addFunction(RUNA_API_NAME("addImage"), W::addImage);
-    addFunction(RUNA_API_NAME("addViewport"), W::addViewport);
-    addFunction(RUNA_API_NAME("addPanel"), W::addPanel);
-    addFunction(RUNA_API_NAME("addAudioWaveform"), W::addAudioWaveform);
-    addFunction(RUNA_API_NAME("addSliderPack"), W::addSliderPack);
-    addFunction(RUNA_API_NAME("addFloatingTile"), W::addFloatingTile);
-    addFunction(RUNA_API_NAME("addMultipageDialog"), W::addMultipageDialog);
-    addFunction(RUNA_API_NAME("addWebView"), W::addWebView);
+    // in the order scripts list them; the count is what a listing shows
+    const std::tuple<const juce::Identifier&, int, ApiClass::callAny> methods[] = {
+        {RUNA_API_NAME("addButton"), 3, W::addButton},
+        {RUNA_API_NAME("addKnob"), 3, W::addKnob},
+        {RUNA_API_NAME("addLabel"), 3, W::addLabel},
+        {RUNA_API_NAME("addComboBox"), 3, W::addComboBox},
+        {RUNA_API_NAME("addTable"), 3, W::addTable},
+        {RUNA_API_NAME("addImage"), 3, W::addImage},
+        {RUNA_API_NAME("addViewport"), 3, W::addViewport},
+        {RUNA_API_NAME("addPanel"), 3, W::addPanel},
+        {RUNA_API_NAME("addAudioWaveform"), 3, W::addAudioWaveform},
+        {RUNA_API_NAME("addSliderPack"), 3, W::addSliderPack},
+        {RUNA_API_NAME("addFloatingTile"), 3, W::addFloatingTile},
+        {RUNA_API_NAME("addMultipageDialog"), 3, W::addMultipageDialog},
+        {RUNA_API_NAME("addWebView"), 3, W::addWebView},
+        {RUNA_API_NAME("setContentTooltip"), 1, W::setContentTooltip},
+        {RUNA_API_NAME("setToolbarProperties"), 1, W::setToolbarProperties},
+        {RUNA_API_NAME("setHeight"), 1, W::setHeight},
+        {RUNA_API_NAME("setWidth"), 1, W::setWidth},
+        {RUNA_API_NAME("createScreenshot"), 3, W::createScreenshot},
+        {RUNA_API_NAME("addVisualGuide"), 2, W::addVisualGuide},
+        {RUNA_API_NAME("makeFrontInterface"), 2, W::makeFrontInterface},
+        {RUNA_API_NAME("makeFullScreenInterface"), 0, W::makeFullScreenInterface},
+        {RUNA_API_NAME("showModalTextInput"), 2, W::showModalTextInput},
+        {RUNA_API_NAME("setName"), 1, W::setName},
+        {RUNA_API_NAME("getComponent"), 1, W::getComponent},
+        {RUNA_API_NAME("getAllComponents"), 1, W::getAllComponents},
+        {RUNA_API_NAME("setPropertiesFromJSON"), 2, W::setPropertiesFromJSON},
+        {RUNA_API_NAME("setValuePopupData"), 1, W::setValuePopupData},
+        {RUNA_API_NAME("storeAllControlsAsPreset"), 1, W::storeAllControlsAsPreset},
+        {RUNA_API_NAME("restoreAllControlsFromPreset"), 1, W::restoreAllControlsFromPreset},
+        {RUNA_API_NAME("setUseHighResolutionForPanels"), 1, W::setUseHighResolutionForPanels},
+        {RUNA_API_NAME("setColour"), 2, W::setColour},
+        {RUNA_API_NAME("clear"), 0, W::clear},
+        {RUNA_API_NAME("isCtrlDown"), 0, W::isCtrlDown},
+        {RUNA_API_NAME("createPath"), 0, W::createPath},
+        {RUNA_API_NAME("createShader"), 1, W::createShader},
+        {RUNA_API_NAME("setSuspendTimerCallback"), 1, W::setSuspendTimerCallback},
+        {RUNA_API_NAME("setKeyPressCallback"), 2, W::setKeyPressCallback},
+        {RUNA_API_NAME("createMarkdownRenderer"), 0, W::createMarkdownRenderer},
+        {RUNA_API_NAME("createSVG"), 1, W::createSVG},
+        {RUNA_API_NAME("getScreenBounds"), 1, W::getScreenBounds},
+        {RUNA_API_NAME("getCurrentTooltip"), 0, W::getCurrentTooltip},
+        {RUNA_API_NAME("createLocalLookAndFeel"), 0, W::createLocalLookAndFeel},
+        {RUNA_API_NAME("isMouseDown"), 0, W::isMouseDown},
+        {RUNA_API_NAME("getComponentUnderMouse"), 0, W::getComponentUnderMouse},
+        {RUNA_API_NAME("callAfterDelay"), 2, W::callAfterDelay},
+        {RUNA_API_NAME("getComponentUnderDrag"), 0, W::getComponentUnderDrag},
+        {RUNA_API_NAME("refreshDragImage"), 0, W::refreshDragImage}};
 
-    // the first ten also take the name alone, or the name and x
-    const std::tuple<const char*, ApiClass::call1, ApiClass::call2> shorterForms[] = {
-        {"addButton", W::addButtonAtOrigin, W::addButtonAt},
-        {"addKnob", W::addKnobAtOrigin, W::addKnobAt},
-        {"addLabel", W::addLabelAtOrigin, W::addLabelAt},
-        {"addComboBox", W::addComboBoxAtOrigin, W::addComboBoxAt},
-        {"addTable", W::addTableAtOrigin, W::addTableAt},
-        {"addImage", W::addImageAtOrigin, W::addImageAt},
-        {"addViewport", W::addViewportAtOrigin, W::addViewportAt},
-        {"addPanel", W::addPanelAtOrigin, W::addPanelAt},
-        {"addAudioWaveform", W::addAudioWaveformAtOrigin, W::addAudioWaveformAt},
-        {"addSliderPack", W::addSliderPackAtOrigin, W::addSliderPackAt}};
-
-    for (const auto& [method, nameOnly, nameAndX] : shorterForms)
-    {
-        addShorterForm(method, nameOnly);
-        addShorterForm(method, nameAndX);
-    }
-
-    addFunction(RUNA_API_NAME("setContentTooltip"), W::setContentTooltip);
-    addFunction(RUNA_API_NAME("setToolbarProperties"), W::setToolbarProperties);
-    addFunction(RUNA_API_NAME("setHeight"), W::setHeight);
-    addFunction(RUNA_API_NAME("setWidth"), W::setWidth);
-    addFunction(RUNA_API_NAME("createScreenshot"), W::createScreenshot);
-    addFunction(RUNA_API_NAME("addVisualGuide"), W::addVisualGuide);
-    addFunction(RUNA_API_NAME("makeFrontInterface"), W::makeFrontInterface);
-    addFunction(RUNA_API_NAME("makeFullScreenInterface"), W::makeFullScreenInterface);
-    addFunction(RUNA_API_NAME("showModalTextInput"), W::showModalTextInput);
-    addFunction(RUNA_API_NAME("setName"), W::setName);
-    addFunction(RUNA_API_NAME("getComponent"), W::getComponent);
-    addFunction(RUNA_API_NAME("getAllComponents"), W::getAllComponents);
-    addFunction(RUNA_API_NAME("setPropertiesFromJSON"), W::setPropertiesFromJSON);
-    addFunction(RUNA_API_NAME("setValuePopupData"), W::setValuePopupData);
-    addFunction(RUNA_API_NAME("storeAllControlsAsPreset"), W::storeAllControlsAsPreset);
-    addFunction(RUNA_API_NAME("restoreAllControlsFromPreset"), W::restoreAllControlsFromPreset);
-    addFunction(RUNA_API_NAME("setUseHighResolutionForPanels"), W::setUseHighResolutionForPanels);
-    addFunction(RUNA_API_NAME("setColour"), W::setColour);
-    addFunction(RUNA_API_NAME("clear"), W::clear);
-    addFunction(RUNA_API_NAME("isCtrlDown"), W::isCtrlDown);
-    addFunction(RUNA_API_NAME("createPath"), W::createPath);
-    addFunction(RUNA_API_NAME("createShader"), W::createShader);
-    addFunction(RUNA_API_NAME("setSuspendTimerCallback"), W::setSuspendTimerCallback);
-    addFunction(RUNA_API_NAME("setKeyPressCallback"), W::setKeyPressCallback);
-    addFunction(RUNA_API_NAME("createMarkdownRenderer"), W::createMarkdownRenderer);
-    addFunction(RUNA_API_NAME("createSVG"), W::createSVG);
-    addFunction(RUNA_API_NAME("getScreenBounds"), W::getScreenBounds);
-    addFunction(RUNA_API_NAME("getCurrentTooltip"), W::getCurrentTooltip);
-    addFunction(RUNA_API_NAME("createLocalLookAndFeel"), W::createLocalLookAndFeel);
-    addFunction(RUNA_API_NAME("isMouseDown"), W::isMouseDown);
-    addFunction(RUNA_API_NAME("getComponentUnderMouse"), W::getComponentUnderMouse);
-    addFunction(RUNA_API_NAME("callAfterDelay"), W::callAfterDelay);
-    addFunction(RUNA_API_NAME("getComponentUnderDrag"), W::getComponentUnderDrag);
-    addFunction(RUNA_API_NAME("refreshDragImage"), W::refreshDragImage);
+    for (const auto& [name, numArgsRead, f] : methods)
+        addFunctionOfAnyCount(name, numArgsRead, f);
 }
 
 ScriptingApi::Content::~Content()

@@ -52,8 +52,7 @@ int ApiClass::addToRow(int row, const juce::Identifier& name, AnyCall f)
     // A slot registered without a wrapper is still free and is taken by the next one.
     if (!methods.empty() && methods.back().call == nullptr)
     {
-        methods.back().name = name;
-        methods.back().call = f;
+        methods.back() = Method{name, f};
         return static_cast<int>(methods.size()) - 1;
     }
 
@@ -63,7 +62,7 @@ int ApiClass::addToRow(int row, const juce::Identifier& name, AnyCall f)
     if (methods.capacity() == 0)
         methods.reserve(8);
 
-    methods.push_back({name, f, false});
+    methods.push_back(Method{name, f});
     return static_cast<int>(methods.size()) - 1;
 }
 
@@ -97,16 +96,20 @@ void ApiClass::addFunction(const juce::Identifier& name, call5 f)
     addToRow(5, name, reinterpret_cast<AnyCall>(f));
 }
 
-void ApiClass::addShorterForm(const juce::Identifier& name, call1 f)
+void ApiClass::addFunctionOfAnyCount(const juce::Identifier& name, int numArgsRead, callAny f)
 {
-    if (const int i = addToRow(1, name, reinterpret_cast<AnyCall>(f)); i >= 0)
-        rows[1][static_cast<size_t>(i)].shorterForm = true;
-}
+    if (f == nullptr)
+        return;
 
-void ApiClass::addShorterForm(const juce::Identifier& name, call2 f)
-{
-    if (const int i = addToRow(2, name, reinterpret_cast<AnyCall>(f)); i >= 0)
-        rows[2][static_cast<size_t>(i)].shorterForm = true;
+    for (int r = 0; r < NumRows; ++r)
+    {
+        if (const int i = addToRow(r, name, reinterpret_cast<AnyCall>(f)); i >= 0)
+        {
+            auto& m = rows[r][static_cast<size_t>(i)];
+            m.anyCount = true;
+            m.listed = r == juce::jlimit(0, NumRows - 1, numArgsRead);
+        }
+    }
 }
 
 int ApiClass::findConstant(const juce::Identifier& name) const noexcept
@@ -147,7 +150,7 @@ bool ApiClass::findFunction(const juce::Identifier& name, int& index, int& numAr
         {
             for (int r = 0; r < NumRows; ++r)
             {
-                if (i < rows[r].size() && rows[r][i].name == name && !rows[r][i].shorterForm)
+                if (i < rows[r].size() && rows[r][i].name == name && rows[r][i].listed)
                 {
                     index = static_cast<int>(i);
                     numArgs = r;
@@ -164,13 +167,15 @@ bool ApiClass::findFunction(const juce::Identifier& name, int& index, int& numAr
 
 bool ApiClass::findFunctionForCall(const juce::Identifier& name, int numGiven, int& index, int& numArgs) const noexcept
 {
-    if (juce::isPositiveAndBelow(numGiven, NumRows) && !name.isNull())
+    if (numGiven >= 0 && !name.isNull())
     {
-        const auto& row = rows[numGiven];
+        // a longer call can only be one of any count, found in the last row
+        const bool beyondRows = numGiven >= NumRows;
+        const auto& row = rows[beyondRows ? NumRows - 1 : numGiven];
 
         for (size_t i = 0; i < row.size(); ++i)
         {
-            if (row[i].name == name)
+            if (row[i].name == name && (row[i].anyCount || !beyondRows))
             {
                 index = static_cast<int>(i);
                 numArgs = numGiven;
@@ -184,17 +189,24 @@ bool ApiClass::findFunctionForCall(const juce::Identifier& name, int numGiven, i
 
 juce::var ApiClass::callWrapper(int index, const juce::var* args, int numArgs)
 {
-    if (!juce::isPositiveAndBelow(index, NumSlots) || !juce::isPositiveAndBelow(numArgs, NumRows))
+    if (!juce::isPositiveAndBelow(index, NumSlots) || numArgs < 0)
         return {};
 
-    const auto& row = rows[numArgs];
+    const auto& row = rows[juce::jmin(numArgs, NumRows - 1)];
 
     if (static_cast<size_t>(index) >= row.size() || row[static_cast<size_t>(index)].call == nullptr)
         return {};
 
     jassert(numArgs == 0 || args != nullptr);
 
-    const auto f = row[static_cast<size_t>(index)].call;
+    const auto& method = row[static_cast<size_t>(index)];
+    const auto f = method.call;
+
+    if (method.anyCount)
+        return reinterpret_cast<callAny>(f)(this, Arguments{args, juce::jmin(numArgs, NumRows - 1)});
+
+    if (numArgs >= NumRows)
+        return {};
 
     switch (numArgs)
     {
@@ -232,7 +244,7 @@ void ApiClass::collectMethodNames(juce::Array<juce::Identifier>& names) const
 
     for (size_t i = 0; i < longest; ++i)
         for (const auto& row : rows)
-            if (i < row.size() && !row[i].name.isNull() && !row[i].shorterForm)
+            if (i < row.size() && !row[i].name.isNull() && row[i].listed)
                 names.add(row[i].name);
 
     if (names.size() > 1)

@@ -33,8 +33,9 @@ namespace runa
     A concrete class fills two tables in its constructor: a fixed table of
     named constants and a method table of six rows (one per argument count 0
     to 5) of up to 64 slots, each pairing a name with a wrapper that unpacks
-    the arguments and calls the real member. A row stores only the slots
-    filled. The tables are not changed after
+    the arguments and calls the real member; a method that reads its
+    arguments by position takes a slot in every row. A row stores only the
+    slots filled. The tables are not changed after
     construction and are read without locking.
 */
 class ApiClass : public juce::ReferenceCountedObject, public DebugableObjectBase
@@ -83,16 +84,31 @@ public:
         addFunction(IdentifierCache::get(name), f);
     }
 
-    /** Registers a form of a method that takes fewer arguments. Only
-        findFunctionForCall() sees it; plain lookups and the method names
-        keep the method's main form. */
-    void addShorterForm(const juce::Identifier& name, call1 f);
-    void addShorterForm(const juce::Identifier& name, call2 f);
+    /** The values of a call to a method that takes any argument count; a
+        position past the given ones reads as void. */
+    struct Arguments
+    {
+        const juce::var* values = nullptr;
+        int size = 0;
+
+        juce::var operator[](int index) const
+        {
+            return juce::isPositiveAndBelow(index, size) ? values[index] : juce::var();
+        }
+    };
+
+    using callAny = juce::var (*)(ApiClass*, const Arguments&);
+
+    /** Registers a method that reads its arguments by position: a call of any
+        count finds it and passes the values given (at most five are kept).
+        Plain lookups and the method names see it as taking numArgsRead
+        (0 to 5). */
+    void addFunctionOfAnyCount(const juce::Identifier& name, int numArgsRead, callAny f);
 
     template <typename Function>
-    void addShorterForm(const char* name, Function f)
+    void addFunctionOfAnyCount(const char* name, int numArgsRead, Function f)
     {
-        addShorterForm(IdentifierCache::get(name), f);
+        addFunctionOfAnyCount(IdentifierCache::get(name), numArgsRead, f);
     }
 
     /** Index of the first constant slot of that name, or -1. */
@@ -109,13 +125,14 @@ public:
         (-1, -1) and false when no slot has the name. */
     bool findFunction(const juce::Identifier& name, int& index, int& numArgs) const noexcept;
 
-    /** The form that takes numGiven arguments, shorter forms included; else
-        what findFunction() gives. */
+    /** The form that takes numGiven arguments, or a method of any count
+        (numArgs is then numGiven); else what findFunction() gives. */
     bool findFunctionForCall(const juce::Identifier& name, int numGiven, int& index, int& numArgs) const noexcept;
 
     /** Calls the wrapper with the first numArgs values of args; void without
-        a call for a count outside 0..5 or an index outside 0..63. A text the
-        wrapper throws passes to the caller. */
+        a call for a count outside 0..5 or an index outside 0..63. A method of
+        any count also takes a count above 5 and gets the first five values.
+        A text the wrapper throws passes to the caller. */
     juce::var callWrapper(int index, const juce::var* args, int numArgs);
 
     /** Appends every method name and sorts the list. */
@@ -146,12 +163,14 @@ private:
 
     using AnyCall = void (*)();
 
-    /** A registered method; its position in its row is its slot index. */
+    /** A registered method; its position in its row is its slot index. A
+        method of any count sits in every row, listed in one. */
     struct Method
     {
         juce::Identifier name;
         AnyCall call = nullptr;
-        bool shorterForm = false;
+        bool anyCount = false;
+        bool listed = true;
     };
 
     // Rows hold only the methods registered, so an object costs what its

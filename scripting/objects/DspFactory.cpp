@@ -381,9 +381,7 @@ DspFactory* DspFactory::Handler::findOrLoadFactory(const juce::String& name, con
         if (f->getId().toString() == name)
             return f;
 
-    if (name.isEmpty())
-        throw juce::String("Invalid library name");
-
+    // an empty name too: a library without a file (status MissingLibrary)
     return dynamicFactories.add(new DynamicDspFactory(name, initialisationText));
 }
 

@@ -116,7 +116,11 @@ public:
     DynamicDspFactory(const juce::String& name, const juce::String& initialisationText);
     ~DynamicDspFactory() override;
 
-    juce::Identifier getId() const override { return libraryName; }
+    /** The library name; the null identifier for an empty one. */
+    juce::Identifier getId() const override
+    {
+        return libraryName.isEmpty() ? juce::Identifier() : juce::Identifier(libraryName);
+    }
 
     /** Fails with a script error while the library is unloaded for a recompile. */
     juce::var createModule(const juce::String& name) override;

@@ -10,9 +10,11 @@
 #include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "scripting/wrappers/ComponentWithAdditionalMouseProperties.h"
 #include "scripting/wrappers/ScriptContentComponent.h"
 #include "ui/data/SliderPack.h"
 #include "ui/frontend/MacroControlledObject.h"
+#include "ui/frontend/MouseCallbackComponent.h"
 #include "ui/laf/PopupLookAndFeel.h"
 
 namespace runa
@@ -646,17 +648,20 @@ void ScriptCreatedComponentWrapper::AdditionalMouseCallback::mouseDown(const juc
         if (!entryIsLive())
             return;
 
-        juce::WeakReference<AdditionalMouseCallback> safeThis(this);
-        auto show = [safeThis, e]()
+        if (entry.delay <= 0)
         {
-            if (auto* cb = safeThis.get())
-                cb->showPopupMenu(e);
-        };
+            showPopupMenu(e, e.eventComponent);
+            return;
+        }
 
-        if (entry.delay > 0)
-            juce::Timer::callAfterDelay(entry.delay, show);
-        else
-            show();
+        juce::WeakReference<AdditionalMouseCallback> safeThis(this);
+        juce::Component::SafePointer<juce::Component> source(e.eventComponent);
+        juce::Timer::callAfterDelay(entry.delay,
+                                    [safeThis, source, e]()
+                                    {
+                                        if (auto* cb = safeThis.get())
+                                            cb->showPopupMenu(e, source.getComponent());
+                                    });
     }
     else if (entry.callbackLevel > 1)
         sendMessage(e, 2, 0);
@@ -685,21 +690,29 @@ void ScriptCreatedComponentWrapper::AdditionalMouseCallback::sendMessage(const j
 {
     if (entry.delay > 0)
     {
+        // the event's component may go before the delay ends; the copy of the event only points at it
         juce::WeakReference<AdditionalMouseCallback> safeThis(this);
+        juce::Component::SafePointer<juce::Component> source(e.eventComponent);
         juce::Timer::callAfterDelay(entry.delay,
-                                    [safeThis, e, action, enterState, menuIndex]()
+                                    [safeThis, source, e, action, enterState, menuIndex]()
                                     {
                                         if (auto* cb = safeThis.get())
-                                            cb->callListener(e, action, enterState, menuIndex);
+                                            cb->deliver(e, source.getComponent(), action, enterState, menuIndex);
                                     });
         return;
     }
 
-    callListener(e, action, enterState, menuIndex);
+    deliver(e, e.eventComponent, action, enterState, menuIndex);
 }
 
 void ScriptCreatedComponentWrapper::AdditionalMouseCallback::callListener(const juce::MouseEvent& e, int action,
                                                                           int enterState, int menuIndex)
+{
+    deliver(e, e.eventComponent, action, enterState, menuIndex);
+}
+
+void ScriptCreatedComponentWrapper::AdditionalMouseCallback::deliver(const juce::MouseEvent& e, juce::Component* source,
+                                                                     int action, int enterState, int menuIndex)
 {
     auto* sc = scriptComponent.get();
     auto* p = sc != nullptr ? sc->getScriptProcessor() : nullptr;
@@ -734,20 +747,15 @@ void ScriptCreatedComponentWrapper::AdditionalMouseCallback::callListener(const 
     {
         auto& ev = eventObjects[static_cast<size_t>(juce::jlimit(0, 9, action))];
         auto* o = ev.getDynamicObject();
-        const auto pos = e.getPosition();
-        o->setProperty("x", pos.x);
-        o->setProperty("y", pos.y);
-        o->setProperty("clicked", action == 2);
-        o->setProperty("doubleClick", action == 3);
-        o->setProperty("mouseUp", action == 4);
-        o->setProperty("drag", action == 1);
-        o->setProperty("dragX", e.getDistanceFromDragStartX());
-        o->setProperty("dragY", e.getDistanceFromDragStartY());
-        o->setProperty("hover", enterState != 2);
-        o->setProperty("rightClick", e.mods.isRightButtonDown());
-        o->setProperty("shiftDown", e.mods.isShiftDown());
-        o->setProperty("cmdDown", e.mods.isCommandDown());
-        o->setProperty("altDown", e.mods.isAltDown());
+        // without its own component a late event is filled against the widget, without further properties
+        if (auto* filledOn = source != nullptr ? source : widget.getComponent())
+            MouseCallbackComponent::fillMouseCallbackObject(
+                *o, *filledOn, e, entry.callbackLevel, static_cast<MouseCallbackComponent::Action>(action),
+                static_cast<MouseCallbackComponent::EnterState>(enterState));
+
+        if (auto* extra = ComponentWithAdditionalMouseProperties::findFor(source))
+            extra->attachAdditionalMouseProperties(e, *o);
+
         args[1] = ev;
     }
 
@@ -858,9 +866,13 @@ bool ScriptCreatedComponentWrapper::AdditionalMouseCallback::entryIsLive() const
     return entry.listener.get() != nullptr && sc != nullptr && (entry.id == 0 || sc->hasMouseListenerEntry(entry.id));
 }
 
-void ScriptCreatedComponentWrapper::AdditionalMouseCallback::showPopupMenu(const juce::MouseEvent& e)
+void ScriptCreatedComponentWrapper::AdditionalMouseCallback::showPopupMenu(const juce::MouseEvent& e,
+                                                                           juce::Component* at)
 {
-    if (!entryIsLive())
+    if (at == nullptr)
+        at = widget.getComponent();
+
+    if (!entryIsLive() || at == nullptr)
         return;
 
     juce::Array<int> ticked;
@@ -870,10 +882,11 @@ void ScriptCreatedComponentWrapper::AdditionalMouseCallback::showPopupMenu(const
     if (auto* w = widget.getComponent())
         menu.setLookAndFeel(&w->getLookAndFeel());
 
-    const int result = PopupLookAndFeel::showAtComponent(menu, e.eventComponent, false);
+    juce::Component::SafePointer<juce::Component> shownAt(at);
+    const int result = PopupLookAndFeel::showAtComponent(menu, at, false);
 
     if (result > 0)
-        sendMessage(e, 2, 0, result - 1);
+        deliver(e, shownAt.getComponent(), 2, 0, result - 1);
 }
 
 //==============================================================================

@@ -109,8 +109,15 @@ public:
 
         /** Now, or after the entry's delay while this callback still lives. */
         void sendMessage(const juce::MouseEvent& e, int action, int enterState, int menuIndex = -1);
+        /** Calls the listener with the component and, but for the context menu's
+            level, the event object of the action: filled as a panel fills its
+            own, then with the properties of the first
+            ComponentWithAdditionalMouseProperties among the event's component
+            and its parents. */
         void callListener(const juce::MouseEvent& e, int action, int enterState, int menuIndex);
-        void showPopupMenu(const juce::MouseEvent& e);
+
+        /** Shows the context menu at the component (the widget when it is null). */
+        void showPopupMenu(const juce::MouseEvent& e, juce::Component* at);
 
         /** False once the listener or the component's entry is gone. */
         bool entryIsLive() const;
@@ -123,6 +130,9 @@ public:
         static juce::PopupMenu buildMenu(const juce::StringArray& texts, const juce::Array<int>& tickedItems);
 
     private:
+        /** callListener for an event on the source, which is null once it is gone. */
+        void deliver(const juce::MouseEvent& e, juce::Component* source, int action, int enterState, int menuIndex);
+
         juce::Component::SafePointer<juce::Component> widget;
         ScriptComponent::WeakPtr scriptComponent;
         ScriptComponent::MouseListenerEntry entry;

@@ -271,6 +271,90 @@ TEST(InstallScript, AnInterruptedOrFailedRunUndoesWhatItDid)
     EXPECT_EQ(snapshot(user), before) << full.output;
 }
 
+/** The bytes of the files below a folder. */
+juce::int64 bytesBelow(const juce::File& folder)
+{
+    juce::int64 total = 0;
+
+    for (const auto& f : folder.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        total += f.getSize();
+
+    return total;
+}
+
+// A home that fills up while the banks are copied: the bundle was installed
+// (and said to be), so the undo says that it took it out again, and what else.
+TEST(InstallScript, AFailedRunSaysWhatItsUndoTookOut)
+{
+    ScopedHome scoped;
+    const auto home = scoped.folder.getChildFile("home");
+    ASSERT_TRUE(home.createDirectory());
+
+    // the banks in the cache first, to size the home by them
+    {
+        ScopedHome other;
+        ASSERT_EQ(runInstall(other.folder).exitCode, 0);
+    }
+
+    const auto bundle =
+        juce::File(RUNA_BUILD_DIR).getChildFile("product/resources/QuarnOrvel_artefacts/Release/VST3/QuarnOrvel.vst3");
+    const auto room = bytesBelow(bundle) + bankCache.getChildFile("violin.qob").getSize() +
+                      bankCache.getChildFile("viola.qob").getSize() / 2 + (1 << 20);
+
+    // a home of that size (mounting needs root)
+    if (test::runTool(
+            {"mount", "-t", "tmpfs", "-o", "size=" + juce::String(room / 1024) + "k", "tmpfs", home.getFullPathName()})
+            .exitCode != 0)
+        GTEST_SKIP() << "no small file system can be mounted here (that needs root)";
+
+    const auto run = runInstall(home);
+    const auto left = snapshot(home);
+    test::runTool({"umount", home.getFullPathName()});
+
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const auto target = home.getChildFile(".vst3/QuarnOrvel.vst3").getFullPathName();
+    const auto models = PluginHost::getModelFolderForHome(home).getFullPathName();
+    const auto installed = run.output.indexOf("installed " + target);
+    const auto failed = run.output.indexOf("install: cannot copy the bank \"viola.qob\"");
+    EXPECT_GE(installed, 0) << run.output;
+    EXPECT_GT(failed, installed) << run.output;
+
+    for (const auto& line : {"install: undone: removed the model banks it had put into " + models + ": violin.qob",
+                             "install: undone: removed " + target + " it had installed",
+                             "install: undone: removed the folder " + home.getFullPathName() + "/.vst3 it had made",
+                             "install: undone: removed the folder " + models + " it had made"})
+        EXPECT_GT(run.output.indexOf(line), failed) << line << "\n" << run.output;
+
+    EXPECT_EQ(left, (std::map<juce::String, juce::String>{})) << run.output;
+}
+
+// A temporary folder that fills up while the banks render: fluidsynth's
+// render stops short, the install fails with the cause, and its cache holds
+// no bank and is not marked complete.
+TEST(InstallScript, ARenderCutShortFailsTheInstallAndLeavesTheCacheWithoutBanks)
+{
+    ScopedHome home;
+    const auto checkout = makeCheckout(home.folder, "checkout");
+    const auto cache = checkout.getChildFile("build/install-banks");
+    const auto temporary = home.folder.getChildFile("tmp");
+    const auto user = home.folder.getChildFile("user");
+    ASSERT_TRUE(temporary.createDirectory() && user.getChildFile(".config").createDirectory());
+    const auto before = snapshot(user);
+
+    if (test::runTool({"mount", "-t", "tmpfs", "-o", "size=3m", "tmpfs", temporary.getFullPathName()}).exitCode != 0)
+        GTEST_SKIP() << "no small file system can be mounted here (that needs root)";
+
+    const auto run = runWithHome(user, {"/usr/bin/env", "TMPDIR=" + temporary.getFullPathName(), "bash",
+                                        checkout.getChildFile("scripts/install.sh").getFullPathName(), "--no-build"});
+    test::runTool({"umount", temporary.getFullPathName()});
+
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(run.output.contains("fluidsynth failed: it could not write the whole render")) << run.output;
+    EXPECT_TRUE(run.output.contains("install: rendering the banks failed")) << run.output;
+    EXPECT_TRUE(cache.findChildFiles(juce::File::findFilesAndDirectories, true, "*").isEmpty()) << run.output;
+    EXPECT_EQ(snapshot(user), before) << run.output;
+}
+
 // What runs that ended left (an old render in the cache, staging folders
 // beside the bundle) goes with the next run or the uninstall; what a run
 // still going has made stays.

@@ -160,7 +160,8 @@ TEST_F(PluginInterface, InterfaceDataRoundTripsWhileAudioRuns)
 
     const auto saved = host.saveState();
     const auto before = interfaceValues(saved);
-    ASSERT_EQ(before.size(), std::size(settings)) << "the settings, and only they, are saved";
+    ASSERT_EQ(before.size(), std::size(settings) + 1) << "the settings and the preset's name, and only they, are saved";
+    EXPECT_EQ(before.count("PresetState"), 1u);
     EXPECT_NEAR(before.at("in_gain"), -6.0, 1.0e-5);
     EXPECT_EQ(before.at("vn_inst"), 19.0) << "the last of the menu's items, counted from 1";
 

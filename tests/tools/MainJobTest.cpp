@@ -79,6 +79,10 @@ TEST(MainJob, RunsToTheEndAsTheReadmeRunsIt)
     ASSERT_EQ(demo.exitCode, 0) << demo.output;
     EXPECT_TRUE(demo.output.contains("RunaScript:")) << "the demonstration ran to its last step";
 
+    // a refusal it shows on purpose reads as one, not as a failure of the job
+    EXPECT_TRUE(demo.output.contains("over the SampleMap dictionary is refused, as expected (\"Dictionary mismatch\")"))
+        << demo.output;
+
     const auto banks = demoBanks(build);
     ASSERT_TRUE(banks.getChildFile("violin.qob").existsAsFile());
 
@@ -160,6 +164,16 @@ TEST(MainJob, TheEditorPictureShowsTheLoadedBank)
 
     EXPECT_GT(readyPixels, 40) << "the bank state shows in the colour of READY";
     EXPECT_LT(notFoundPixels, readyPixels);
+}
+
+// JOBS reaches the clang check as it reaches the build (and the test run).
+TEST(BuildScripts, JobsSetsTheClangChecksJobs)
+{
+    const auto run = runTool(
+        {"/usr/bin/env", "JOBS=0", "BUILD_DIR=" RUNA_BUILD_DIR, "bash", RUNA_SOURCE_DIR "/scripts/clang-check.sh"});
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_TRUE(run.output.contains("the number of jobs must be a whole number, 1 or more (it is \"0\")"))
+        << run.output;
 }
 
 } // namespace

@@ -64,8 +64,8 @@ protected:
     const juce::File folder = test::uniqueTempFolder("runa_quarnorvel_host");
 };
 
-// A bank the plug-in cannot read is named before the render, which then goes
-// on without the sampled voice, as the plug-in plays in a DAW.
+// A bank the plug-in or the engine cannot read is named before the render,
+// which then goes on without the sampled voice, as the plug-in plays in a DAW.
 TEST_F(QuarnOrvelHost, ABankThatCannotBeReadIsNamedAndTheRenderGoesOn)
 {
     const auto good = bankBytes();
@@ -101,15 +101,25 @@ TEST_F(QuarnOrvelHost, ABankThatCannotBeReadIsNamedAndTheRenderGoesOn)
         ASSERT_TRUE(c.bytes.empty() ? bank.create().wasOk() : bank.replaceWithData(c.bytes.data(), c.bytes.size()));
         const auto output = folder.getChildFile(juce::String(c.name) + ".wav");
 
-        const auto run = runTool({host(), "--phrase", "--tail", "0", "--settle", "0", "--banks",
-                                  banks.getFullPathName(), "--output", output.getFullPathName()});
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_TRUE(output.existsAsFile());
+        // the engine render says the same of its banks
+        for (const auto& program :
+             {juce::StringArray{host(), "--settle", "0"},
+              juce::StringArray{juce::File(RUNA_BUILD_DIR).getChildFile("tools/runa_engine_render").getFullPathName()}})
+        {
+            SCOPED_TRACE(program[0]);
+            output.deleteFile();
+            auto args = program;
+            args.addArray(
+                {"--phrase", "--tail", "0", "--banks", banks.getFullPathName(), "--output", output.getFullPathName()});
+            const auto run = runTool(args);
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_TRUE(output.existsAsFile());
 
-        if (c.expected != nullptr)
-            EXPECT_TRUE(run.output.contains(c.expected)) << run.output;
-        else
-            EXPECT_FALSE(run.output.contains("warning")) << run.output;
+            if (c.expected != nullptr)
+                EXPECT_TRUE(run.output.contains(c.expected)) << run.output;
+            else
+                EXPECT_FALSE(run.output.contains("warning")) << run.output;
+        }
     }
 }
 

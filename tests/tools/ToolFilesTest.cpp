@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
 #include <csignal>
@@ -211,9 +212,12 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
         juce::StringArray args;
         /** "output": once the run has made a file; "home": once its temporary
             home holds the bank; "written": once its output holds a megabyte;
-            "render": once fluidsynth writes. */
+            "render": once fluidsynth writes; "staged": once a bank or a
+            render is done but not yet in place. */
         const char* point;
     };
+
+    const auto set = work.getChildFile("new/set").getFullPathName();
 
     const Case cases[] = {
         {"engine render, output being made",
@@ -231,6 +235,17 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
         {"bank maker, fluidsynth rendering",
          {tool("runa_demo_bank_maker"), work.getChildFile("new/banks").getFullPathName(), "--only", "violin"},
          "render"},
+        {"bank maker, between banks",
+         {tool("runa_demo_bank_maker"), work.getChildFile("new/banks").getFullPathName(), "--only", "violin", "--only",
+          "viola", "--only", "cello", "--step", "12"},
+         "staged"},
+        {"dictionary trainer",
+         {tool("runa_dictionary_trainer"), work.getChildFile("new/dictionaries").getFullPathName()},
+         "output"},
+        {"tracking set maker, plucked-string model",
+         {tool("runa_tracking_set_maker"), set, "--fonts", "pluck"},
+         "staged"},
+        {"tracking set maker, fluidsynth", {tool("runa_tracking_set_maker"), set, "--fonts", "timgm6mb"}, "staged"},
     };
 
     for (const auto& c : cases)
@@ -252,6 +267,10 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
                     if (point == "render")
                         return !temporary.findChildFiles(juce::File::findFiles, true, "*.wav").isEmpty();
 
+                    if (point == "staged")
+                        return !work.findChildFiles(juce::File::findFiles, true, "*.qob").isEmpty() ||
+                               !work.getChildFile("new").findChildFiles(juce::File::findFiles, true, "*.wav").isEmpty();
+
                     if (point == "home" || point == "written")
                     {
                         const auto links = temporary.findChildFiles(juce::File::findFiles, true, "violin.qob");
@@ -271,11 +290,11 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
             EXPECT_EQ(result.exitCode, 128 + signalNumber) << result.output;
             expectAsBefore(workBefore, result);
 
-            // the child the bank maker ran goes with it
-            for (int i = 0; i < 400 && aProcessNames(temporary.getFullPathName()); ++i)
+            // the children the makers ran go with them
+            for (int i = 0; i < 400 && aProcessNames(folder.getFullPathName()); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-            EXPECT_FALSE(aProcessNames(temporary.getFullPathName()));
+            EXPECT_FALSE(aProcessNames(folder.getFullPathName()));
         }
     }
 }
@@ -323,6 +342,214 @@ TEST_F(ToolFiles, ARunThatMeetsAFullDiskLeavesWhatWasThere)
         EXPECT_TRUE(result.output.contains("error: ") && result.output.contains(c.expected)) << result.output;
         expectAsBefore(workBefore, result);
     }
+}
+
+/** The format a reader of the toolkit takes the file for, and its audio. */
+juce::String readFormat(const juce::File& file, juce::AudioBuffer<float>& audio)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+
+    if (reader == nullptr)
+        return "none";
+
+    audio.setSize(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+    return reader->getFormatName() + " " + juce::String(reader->bitsPerSample) +
+           (reader->usesFloatingPointData ? " float" : "");
+}
+
+// The render is written in the format its name's extension names; any other
+// name is refused before any work, with the formats that are written.
+TEST_F(ToolFiles, TheOutputIsWrittenInTheFormatItsNameGives)
+{
+    struct Written
+    {
+        const char* name;
+        const char* format;
+    };
+
+    const Written written[] = {{"out.wav", "WAV file 32 float"},
+                               {"OUT.WAV", "WAV file 32 float"},
+                               {"out.flac", "FLAC file 24"},
+                               {"out.aif", "AIFF file 24"},
+                               {"out.aiff", "AIFF file 24"}};
+    const char* const refused[] = {"out.mp3", "out", "out.ogg"};
+
+    for (const auto& program :
+         {juce::StringArray{tool("runa_engine_render")}, juce::StringArray{tool("quarnorvel_host"), "--settle", "0"}})
+    {
+        SCOPED_TRACE(program[0]);
+        startAfresh();
+        juce::AudioBuffer<float> reference;
+
+        for (const auto& w : written)
+        {
+            SCOPED_TRACE(w.name);
+            auto args = program;
+            args.addArray({"--phrase", "--tail", "0", "--output", work.getChildFile(w.name).getFullPathName()});
+            const auto run = runTool(args);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+
+            juce::AudioBuffer<float> audio;
+            EXPECT_EQ(readFormat(work.getChildFile(w.name), audio), w.format) << run.output;
+            EXPECT_TRUE(run.output.contains(juce::String("(") +
+                                            (juce::String(w.format).contains("FLAC")   ? "24-bit FLAC"
+                                             : juce::String(w.format).contains("AIFF") ? "24-bit AIFF"
+                                                                                       : "32-bit float WAV") +
+                                            ")"))
+                << run.output;
+
+            // the same audio, to the 24 bits of a whole-number format
+            if (reference.getNumSamples() == 0)
+                reference = audio;
+
+            ASSERT_EQ(audio.getNumSamples(), reference.getNumSamples());
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < audio.getNumSamples(); i += 7)
+                    ASSERT_NEAR(audio.getSample(c, i), reference.getSample(c, i), 2.0e-7f);
+        }
+
+        for (const auto* name : refused)
+        {
+            SCOPED_TRACE(name);
+            const auto before = snapshot(work);
+            auto args = program;
+            args.addArray({"--phrase", "--output", work.getChildFile(name).getFullPathName()});
+            const auto run = runTool(args);
+            EXPECT_EQ(run.exitCode, 2) << run.output;
+            EXPECT_TRUE(
+                run.output.contains("error: cannot write \"" + work.getChildFile(name).getFullPathName() + "\"") &&
+                run.output.contains("the output is written as WAV (\".wav\", 32-bit float), FLAC "
+                                    "(\".flac\", 24-bit) or AIFF (\".aif\" or \".aiff\", 24-bit)"))
+                << run.output;
+            EXPECT_FALSE(run.output.contains("input:")) << "refused only after some work:\n" << run.output;
+            EXPECT_EQ(snapshot(work), before);
+        }
+    }
+
+    // over full scale, a file of whole numbers holds the audio clipped
+    const auto loud = runTool({tool("runa_engine_render"), "--phrase", "--tail", "0", "out_vol=12", "--output",
+                               work.getChildFile("loud.flac").getFullPathName()});
+    EXPECT_TRUE(loud.output.contains("over full scale (the 24-bit FLAC file holds it clipped there)")) << loud.output;
+}
+
+/** A fluidsynth that renders every instrument as fluidsynth does but the
+    viola, for which it runs the shell lines (with the output file in $out). */
+juce::File writeFakeFluidsynth(const juce::File& file, const juce::String& violaLines)
+{
+    EXPECT_TRUE(file.replaceWithText("#!/bin/sh\n"
+                                     "out=\"\"; previous=\"\"\n"
+                                     "for a in \"$@\"; do [ \"$previous\" = -F ] && out=\"$a\"; previous=\"$a\"; done\n"
+                                     "case \"$out\" in\n"
+                                     "*viola.wav)\n" +
+                                         violaLines +
+                                         "\n;;\n"
+                                         "*) exec fluidsynth \"$@\" ;;\n"
+                                         "esac\n",
+                                     false, false, "\n"));
+    EXPECT_TRUE(file.setExecutePermission(true));
+    return file;
+}
+
+// A render fluidsynth did not complete (its status, a file shorter than the
+// MIDI file, a write error it only printed) fails the run with its cause,
+// and no bank of the run shows: not the viola's, nor the violin's made
+// before it, in a folder that was there or one the run would make.
+TEST_F(ToolFiles, ABankFromARenderThatIsNotWholeIsNeverMade)
+{
+    juce::AudioBuffer<float> second(2, 48000);
+    second.clear();
+    juce::String error;
+    const auto shortWav = folder.getChildFile("short.wav");
+    ASSERT_TRUE(RenderFiles::writeWav(shortWav, second, 48000.0, error)) << error;
+    const auto copyShort = "cp '" + shortWav.getFullPathName() + "' \"$out\"";
+
+    struct Case
+    {
+        const char* name;
+        juce::String violaLines;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {"status 3 after a part", "head -c 5000 '" + shortWav.getFullPathName() + "' > \"$out\"; exit 3",
+         "fluidsynth.sh failed: ended with status 3"},
+        {"status 0, the file shorter than asked", copyShort + "; exit 0",
+         "holds 1.0 s of the 14.9 s asked (it was cut short)"},
+        {"status 0, a write error said",
+         copyShort + "; echo 'fluidsynth: error: Audio file write error: No space left on device.' >&2; exit 0",
+         "failed: it could not write the whole render:\nfluidsynth: error: Audio file write error"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto fake = writeFakeFluidsynth(folder.getChildFile("fluidsynth.sh"), c.violaLines);
+
+        for (const auto* into : {"banks", "new/banks"})
+        {
+            SCOPED_TRACE(juce::String(c.name) + ", into " + into);
+            startAfresh();
+            ASSERT_TRUE(work.getChildFile("banks/violin.qob").create().wasOk());
+            ASSERT_TRUE(work.getChildFile("banks/violin.qob").replaceWithText("the bank that was there"));
+            const auto withBank = snapshot(work);
+
+            StartedTool run({tool("runa_demo_bank_maker"), work.getChildFile(into).getFullPathName(), "--only",
+                             "violin", "--only", "viola", "--step", "24", "--fluidsynth", fake.getFullPathName()},
+                            {"TMPDIR=" + temporary.getFullPathName()});
+            const auto result = run.finish();
+            EXPECT_EQ(result.exitCode, 1) << result.output;
+            EXPECT_TRUE(result.output.contains("violin: rendered")) << result.output;
+            EXPECT_TRUE(result.output.contains("error: ") && result.output.contains(c.expected)) << result.output;
+            EXPECT_TRUE(
+                result.output.contains("error: no bank is written into " + work.getChildFile(into).getFullPathName()))
+                << result.output;
+            expectAsBefore(withBank, result);
+        }
+    }
+}
+
+/** A file system of a few megabytes mounted on a folder while it lives
+    (mounting needs root). */
+struct SmallFileSystem
+{
+    SmallFileSystem(const juce::File& folder, int megabytes) : at(folder)
+    {
+        mounted = runTool({"mount", "-t", "tmpfs", "-o", "size=" + juce::String(megabytes) + "m", "tmpfs",
+                           at.getFullPathName()})
+                      .exitCode == 0;
+    }
+
+    ~SmallFileSystem()
+    {
+        if (mounted)
+            runTool({"umount", at.getFullPathName()});
+    }
+
+    juce::File at;
+    bool mounted = false;
+};
+
+// The temporary folder on a full disk: fluidsynth's render stops short with
+// status 0, and the bank maker fails with the cause and makes no bank.
+TEST_F(ToolFiles, ABankMakerWhoseTemporaryFolderFillsUpFailsWithTheCause)
+{
+    const auto workBefore = startAfresh();
+    const SmallFileSystem small(temporary, 3);
+
+    if (!small.mounted)
+        GTEST_SKIP() << "no small file system can be mounted here (that needs root)";
+
+    StartedTool run(
+        {tool("runa_demo_bank_maker"), work.getChildFile("new/banks").getFullPathName(), "--only", "violin"},
+        {"TMPDIR=" + temporary.getFullPathName()});
+    const auto result = run.finish();
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_TRUE(result.output.contains("fluidsynth failed: it could not write the whole render")) << result.output;
+    EXPECT_TRUE(result.output.contains("No space left on device")) << result.output;
+    expectAsBefore(workBefore, result);
 }
 
 } // namespace

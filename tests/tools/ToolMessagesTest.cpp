@@ -13,7 +13,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace runa
 {
@@ -52,6 +57,53 @@ juce::MemoryBlock wavBytes(std::uint32_t rate, int channels, int frames)
     return out.getMemoryBlock();
 }
 
+/** A WAV file of its format chunk's fields and sample bytes, the data chunk
+    first or last. */
+juce::MemoryBlock wavOf(int tag, int channels, int bits, const juce::MemoryBlock& samples, bool dataFirst)
+{
+    juce::MemoryOutputStream fmt, out;
+    fmt.writeShort(static_cast<short>(tag));
+    fmt.writeShort(static_cast<short>(channels));
+    fmt.writeInt(48000);
+    fmt.writeInt(48000 * channels * bits / 8);
+    fmt.writeShort(static_cast<short>(channels * bits / 8));
+    fmt.writeShort(static_cast<short>(bits));
+
+    const auto chunk = [&](const char* id, const void* data, size_t size)
+    {
+        out.write(id, 4);
+        out.writeInt(static_cast<int>(size));
+        out.write(data, size);
+    };
+
+    out.write("RIFF", 4);
+    out.writeInt(static_cast<int>(4 + 8 + fmt.getDataSize() + 8 + samples.getSize()));
+    out.write("WAVE", 4);
+
+    if (dataFirst)
+        chunk("data", samples.getData(), samples.getSize());
+
+    chunk("fmt ", fmt.getData(), fmt.getDataSize());
+
+    if (!dataFirst)
+        chunk("data", samples.getData(), samples.getSize());
+
+    return out.getMemoryBlock();
+}
+
+/** Half a second of a stereo sine, each sample as the writer gives it. */
+template <typename Write>
+juce::MemoryBlock sineSamples(Write&& write)
+{
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < 24000; ++i)
+        for (int c = 0; c < 2; ++c)
+            write(out, c, 0.3f * std::sin(0.05f * static_cast<float>(i + 7 * c)));
+
+    return out.getMemoryBlock();
+}
+
 class ToolMessages : public ::testing::Test
 {
 protected:
@@ -61,6 +113,7 @@ protected:
     juce::File writeBytes(const char* name, const juce::MemoryBlock& bytes) const
     {
         const auto file = folder.getChildFile(name);
+        EXPECT_TRUE(file.getParentDirectory().createDirectory());
         EXPECT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
         return file;
     }
@@ -92,7 +145,18 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
     const auto lowRate = writeBytes("low.wav", wavBytes(4000, 1, 4800));
     const auto allNan = writeFloat("nan.wav", 1, nan);
     const auto someNan = writeFloat("some-nan.wav", 100, nan);
+    const auto oneChannelNan = writeBytes(
+        "nan-left.wav",
+        wavOf(3, 2, 32, sineSamples([&](juce::OutputStream& out, int c, float v) { out.writeFloat(c == 0 ? nan : v); }),
+              false));
+    const auto wholeNumbers64 = writeBytes(
+        "pcm64.wav",
+        wavOf(1, 2, 64, sineSamples([](juce::OutputStream& out, int, float v) { out.writeInt64(0); }), false));
+    const auto compressed =
+        writeBytes("adpcm.wav",
+                   wavOf(2, 1, 16, sineSamples([](juce::OutputStream& out, int, float) { out.writeShort(0); }), false));
     const auto junkFont = writeBytes("junk.sf2", juce::MemoryBlock("not a sound font", 16));
+    const auto bankFile = writeBytes("banks/violin.qob", juce::MemoryBlock("a bank, as far as its name goes", 31));
     juce::MemoryOutputStream cutFont;
     cutFont.write("RIFF", 4);
     cutFont.writeInt(100000);
@@ -111,7 +175,7 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
         const char* name;
         juce::StringArray args;
         int exitCode;
-        const char* expected;
+        juce::String expected;
         const char* wrong; ///< a text the message must not hold (the cause it used to name)
     };
 
@@ -178,6 +242,52 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
          {host, "--input", allNan.getFullPathName(), "--output", out},
          1,
          "the input holds no finite samples: all of its 24000 frames are NaN or infinite",
+         nullptr},
+
+        {"one channel all NaN (engine)",
+         {engine, "--input", oneChannelNan.getFullPathName(), "--output", out},
+         1,
+         "the input's left channel holds no finite sample (all of its 24000 frames are NaN or infinite); a frame "
+         "with a NaN or infinite sample in either channel is played as silence",
+         "the input holds no finite samples"},
+        {"one channel all NaN (host)",
+         {host, "--input", oneChannelNan.getFullPathName(), "--output", out},
+         1,
+         "the input's left channel holds no finite sample",
+         "the input holds no finite samples"},
+        {"64-bit whole numbers",
+         {engine, "--input", wholeNumbers64.getFullPathName(), "--output", out},
+         1,
+         "it holds 64-bit PCM samples: the render takes WAV files of 8- to 32-bit PCM or 32- or 64-bit float samples",
+         "broken"},
+        {"a compressed WAV",
+         {engine, "--input", compressed.getFullPathName(), "--output", out},
+         1,
+         "it holds samples in WAV format 2 (neither PCM nor float, compressed)",
+         "broken"},
+
+        // banks
+        {"a bank file for its folder (engine)",
+         {engine, "--phrase", "--banks", bankFile.getFullPathName(), "--output", out},
+         1,
+         "--banks names the folder of the model banks, and \"" + bankFile.getFullPathName() +
+             "\" is a file, not a folder (the folder it is in is \"" + bankFile.getParentDirectory().getFullPathName() +
+             "\")",
+         "NOT FOUND"},
+        {"a bank file for its folder (host)",
+         {host, "--phrase", "--banks", bankFile.getFullPathName(), "--output", out},
+         1,
+         "--banks names the folder of the model banks, and \"" + bankFile.getFullPathName() + "\" is a file",
+         nullptr},
+        {"a banks folder that is not there (engine)",
+         {engine, "--phrase", "--banks", folder.getChildFile("nowhere").getFullPathName(), "--output", out},
+         1,
+         "--banks: there is no folder \"" + folder.getChildFile("nowhere").getFullPathName() + "\"",
+         "NOT FOUND"},
+        {"a banks folder that is not there (host)",
+         {host, "--phrase", "--banks", folder.getChildFile("nowhere").getFullPathName(), "--output", out},
+         1,
+         "--banks: there is no folder \"" + folder.getChildFile("nowhere").getFullPathName() + "\"",
          nullptr},
 
         // outputs
@@ -249,9 +359,105 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
     }
 }
 
-// Without --banks the host says when the plug-in finds no banks where it
-// looks for them, and renders on without its sampled voice.
-TEST_F(ToolMessages, TheHostSaysWhenThePluginFindsNoBanks)
+/** The samples of an audio file as the render tools read it. */
+juce::AudioBuffer<float> readAudio(const juce::File& file)
+{
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+    juce::String error;
+    EXPECT_TRUE(RenderFiles::read(file, audio, rate, error)) << error;
+    return audio;
+}
+
+bool sameAudio(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c),
+                        sizeof(float) * static_cast<size_t>(a.getNumSamples())) != 0)
+            return false;
+
+    return true;
+}
+
+// Legal WAV files the toolkit's reader refuses, and inputs that cannot be
+// read twice, render as the same audio in a plain WAV file does; a FIFO
+// with nothing written into it yet is said to be waited for.
+TEST_F(ToolMessages, LegalLayoutsAndPipesRenderAsThePlainFileDoes)
+{
+    const auto floats = sineSamples([](juce::OutputStream& out, int, float v) { out.writeFloat(v); });
+    const auto doubles = sineSamples([](juce::OutputStream& out, int, float v) { out.writeDouble(v); });
+    const auto plain = writeBytes("plain.wav", wavOf(3, 2, 32, floats, false));
+    const auto dataFirst = writeBytes("data-first.wav", wavOf(3, 2, 32, floats, true));
+    const auto float64 = writeBytes("float64.wav", wavOf(3, 2, 64, doubles, false));
+    const auto fifo = folder.getChildFile("fifo");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto& program :
+         {juce::StringArray{tool("runa_engine_render")}, juce::StringArray{tool("quarnorvel_host"), "--settle", "0"}})
+    {
+        SCOPED_TRACE(program[0]);
+        const auto render = [&](const juce::String& input, const juce::File& output)
+        {
+            auto args = program;
+            args.addArray({"--tail", "0", "--input", input, "--output", output.getFullPathName()});
+            return args;
+        };
+
+        const auto expected = folder.getChildFile("expected.wav");
+        const auto plainRun = runTool(render(plain.getFullPathName(), expected));
+        ASSERT_EQ(plainRun.exitCode, 0) << plainRun.output;
+        const auto reference = readAudio(expected);
+
+        struct Case
+        {
+            const char* name;
+            juce::StringArray args;
+        };
+
+        const auto out = folder.getChildFile("out.wav");
+        auto pipe = render("<(cat '" + plain.getFullPathName() + "')", out);
+        const Case cases[] = {
+            {"data before format", render(dataFirst.getFullPathName(), out)},
+            {"64-bit float", render(float64.getFullPathName(), out)},
+            {"a pipe", {"/bin/bash", "-c", pipe.joinIntoString(" ")}},
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            out.deleteFile();
+            const auto run = runTool(c.args);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_TRUE(sameAudio(readAudio(out), reference)) << run.output;
+        }
+
+        // a FIFO: the run says what it waits for, then reads what comes
+        out.deleteFile();
+        test::StartedTool started(render(fifo.getFullPathName(), out));
+        ASSERT_TRUE(started.waitUntil([&] { return started.outputSoFar().contains("is a pipe or a FIFO"); }))
+            << started.finish().output;
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE(plain.loadFileAsData(bytes));
+            const int writer = ::open(fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(writer, 0);
+            EXPECT_EQ(::write(writer, bytes.getData(), bytes.getSize()), static_cast<ssize_t>(bytes.getSize()));
+            ::close(writer);
+        }
+        const auto run = started.finish();
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(run.output.contains("a FIFO waits for something to write into it")) << run.output;
+        EXPECT_TRUE(sameAudio(readAudio(out), reference)) << run.output;
+    }
+}
+
+// Without --banks the host and the engine render say, in the same words,
+// when they find no banks where they look for them, and render on without
+// the sampled voice.
+TEST_F(ToolMessages, TheToolsSayWhenTheyFindNoBanks)
 {
     if (juce::File("/opt/Quarn Weald/QuarnOrvel/violin.qob").existsAsFile())
         GTEST_SKIP() << "this machine has banks for every user";
@@ -259,13 +465,28 @@ TEST_F(ToolMessages, TheHostSaysWhenThePluginFindsNoBanks)
     const auto home = folder.getChildFile("home");
     ASSERT_TRUE(home.createDirectory());
     const auto out = folder.getChildFile("out.wav");
-    const auto run = runTool({"/usr/bin/env", "HOME=" + home.getFullPathName(), tool("quarnorvel_host"), "--phrase",
-                              "--tail", "0", "--settle", "0", "--output", out.getFullPathName()});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(out.existsAsFile());
-    EXPECT_TRUE(run.output.contains("warning: no model banks: \"violin.qob\" is neither in " + home.getFullPathName() +
-                                    "/.config/Quarn Weald/QuarnOrvel"))
-        << run.output;
+
+    for (const auto& [program, player] : {std::pair<juce::String, juce::String>{tool("quarnorvel_host"), "the plug-in"},
+                                          {tool("runa_engine_render"), "the engine"}})
+    {
+        SCOPED_TRACE(program);
+        out.deleteFile();
+        juce::StringArray args{
+            "/usr/bin/env",       "HOME=" + home.getFullPathName(), program, "--phrase", "--tail", "0", "--output",
+            out.getFullPathName()};
+
+        if (player == "the plug-in")
+            args.addArray({"--settle", "0"});
+
+        const auto run = runTool(args);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(out.existsAsFile());
+        EXPECT_TRUE(run.output.contains("warning: no model banks: \"violin.qob\" is neither in " +
+                                        home.getFullPathName() +
+                                        "/.config/Quarn Weald/QuarnOrvel nor in /opt/Quarn Weald/QuarnOrvel, so " +
+                                        player + " plays without its sampled voice"))
+            << run.output;
+    }
 }
 
 /** The largest magnitude of the last `seconds` of a WAV file, in dB. */

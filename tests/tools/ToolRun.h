@@ -166,6 +166,9 @@ public:
             ::kill(pid, signalNumber);
     }
 
+    /** What the program wrote so far. */
+    juce::String outputSoFar() const { return log.loadFileAsString(); }
+
     /** Waits for the end (at most five minutes). */
     ToolRun finish()
     {

@@ -203,10 +203,10 @@ juce::var FloatingTileContent::toDynamicObject() const
     storePropertyInObject(object, FontKey, fontName);
     storePropertyInObject(object, FontSizeKey, fontSize);
 
-    // a tile read from JSON without "LayoutData" keeps none
+    // written whenever the panel has a tile; one read from JSON without
+    // "LayoutData" has no layout object and writes a void value
     if (auto* tile = getParentShell())
-        if (tile->getLayoutData().getLayoutDataObject().isObject())
-            storePropertyInObject(object, LayoutDataKey, tile->getLayoutData().toDynamicObject());
+        storePropertyInObject(object, LayoutDataKey, tile->getLayoutData().toDynamicObject());
 
     storePropertyInObject(object, ColourDataKey, colourHolder.toDynamicObject());
 

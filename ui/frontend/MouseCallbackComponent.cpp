@@ -262,8 +262,9 @@ void MouseCallbackComponent::setDraggingArea(juce::Rectangle<int> area, Rectangl
     constrainer.addListener(l);
 }
 
-void MouseCallbackComponent::fillEventObject(juce::DynamicObject& obj, const juce::MouseEvent& e, Action action,
-                                             EnterState state) const
+void MouseCallbackComponent::fillMouseCallbackObject(juce::DynamicObject& obj, const juce::Component& c,
+                                                     const juce::MouseEvent& e, int callbackLevel, Action action,
+                                                     EnterState state)
 {
     using CL = CallbackLevel;
     const auto pos = e.getPosition();
@@ -296,7 +297,7 @@ void MouseCallbackComponent::fillEventObject(juce::DynamicObject& obj, const juc
         const int dx = e.getDistanceFromDragStartX();
         const int dy = e.getDistanceFromDragStartY();
 
-        obj.setProperty("insideDrag", getLocalBounds().contains(pos) ? 1 : 0);
+        obj.setProperty("insideDrag", c.getLocalBounds().contains(pos) ? 1 : 0);
         obj.setProperty("drag", action == Action::Dragged);
         obj.setProperty("isDragOnly", dx != 0 || dy != 0);
         obj.setProperty("dragX", dx);
@@ -314,7 +315,7 @@ bool MouseCallbackComponent::sendMessage(const juce::MouseEvent& e, Action actio
     if (kept.getDynamicObject() == nullptr)
         kept = juce::var(new juce::DynamicObject());
 
-    fillEventObject(*kept.getDynamicObject(), e, action, state);
+    fillMouseCallbackObject(*kept.getDynamicObject(), *this, e, callbackLevel, action, state);
 
     if (!callListeners([&kept](Listener& l) { l.mouseCallback(mouse_callback_detail::copyOf(kept)); }))
         return false;

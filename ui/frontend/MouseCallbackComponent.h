@@ -146,6 +146,14 @@ public:
         std::shared_ptr<DebugInformationBase> memberInfo(const juce::String& memberName) const override;
     };
 
+    /** Sets the properties of a script's event object that the callback level
+        gives a mouse event on the component (the object of an action keeps
+        what a level does not set): from "ClicksOnly" the click, button, place
+        and key properties, from "ClicksAndEnter" "hover", from "Drag" the drag
+        properties. */
+    static void fillMouseCallbackObject(juce::DynamicObject& obj, const juce::Component& c, const juce::MouseEvent& e,
+                                        int callbackLevel, Action action, EnterState state);
+
     /** By display name; an unknown name selects level 0. */
     void setCallbackLevel(const juce::String& displayName);
     int getCallbackLevel() const noexcept { return callbackLevel; }
@@ -210,7 +218,6 @@ public:
 private:
     /** False when a listener deleted the component. */
     bool sendMessage(const juce::MouseEvent& e, Action action, EnterState state);
-    void fillEventObject(juce::DynamicObject& obj, const juce::MouseEvent& e, Action action, EnterState state) const;
     void sendFileMessage(Action action, const juce::String& file, juce::Point<int> position);
     void showPopupMenu(const juce::MouseEvent& e);
     void togglePopup();

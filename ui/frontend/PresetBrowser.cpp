@@ -808,6 +808,50 @@ void PresetBrowser::buttonClicked(juce::Button* b)
     }
 }
 
+void PresetBrowser::attachAdditionalMouseProperties(const juce::MouseEvent& e, juce::DynamicObject& obj)
+{
+    auto* c = e.eventComponent;
+
+    if (c == nullptr)
+        return;
+
+    if (c == &favoriteButton)
+    {
+        obj.setProperty("target", "favoriteButton");
+        obj.setProperty("buttonState", favoriteButton.getToggleState());
+        return;
+    }
+
+    if (c == &saveButton)
+    {
+        obj.setProperty("target", "saveButton");
+        return;
+    }
+
+    for (auto* column : {bankColumn.get(), categoryColumn.get(), presetColumn.get()})
+    {
+        auto& list = column->getListBox();
+
+        if (c != &list && !list.isParentOf(c))
+            continue;
+
+        const auto p = e.getEventRelativeTo(&list).getPosition();
+        const auto row = list.getRowContainingPosition(p.x, p.y);
+        auto& model = column->getModel();
+
+        // below the last row is no row
+        if (juce::isPositiveAndBelow(row, model.getNumRows()))
+        {
+            obj.setProperty("target", "listItem");
+            obj.setProperty("rowIndex", row);
+            obj.setProperty("columnIndex", column->getColumnIndex());
+            obj.setProperty("file", model.getFileForIndex(row).getFullPathName());
+        }
+
+        return;
+    }
+}
+
 //==============================================================================
 void PresetBrowser::applyOptions(const Options& o)
 {

@@ -3,6 +3,7 @@
 #include "core/gui/QuasiModalComponent.h"
 #include "core/objects/ControlledObject.h"
 #include "frontend/UserPresetHandler.h"
+#include "scripting/wrappers/ComponentWithAdditionalMouseProperties.h"
 #include "ui/frontend/PresetBrowserColumn.h"
 #include "ui/frontend/PresetMetadata.h"
 #include "ui/frontend/PresetTagList.h"
@@ -21,6 +22,7 @@ class PresetBrowser : public juce::Component,
                       public ControlledObject,
                       public QuasiModalComponent,
                       public juce::Button::Listener,
+                      public ComponentWithAdditionalMouseProperties,
                       public PresetBrowserColumn::ColumnListModel::Listener,
                       public juce::Label::Listener,
                       public MainController::UserPresetHandler::Listener,
@@ -142,6 +144,12 @@ public:
     void tagSelectionChanged(const juce::StringArray& tags) override;
     void labelTextChanged(juce::Label* l) override;
     void buttonClicked(juce::Button* b) override;
+
+    /** On a row of a column's list: "target" "listItem", "rowIndex",
+        "columnIndex" and "file" (the row file's full path); on the favourites
+        button "target" "favoriteButton" and "buttonState"; on the Save button
+        "target" "saveButton". */
+    void attachAdditionalMouseProperties(const juce::MouseEvent& e, juce::DynamicObject& eventObject) override;
 
     void paint(juce::Graphics& g) override;
     void resized() override;

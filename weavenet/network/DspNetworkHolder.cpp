@@ -49,7 +49,7 @@ DspNetwork* DspNetwork::Holder::createNetwork(const juce::ValueTree& tree)
     auto* sp = dynamic_cast<runa::ProcessorWithScriptingContent*>(this);
     DspNetwork::Ptr n = new DspNetwork(sp, tree, isPolyphonic());
 
-    // nodes of every network hear of cables made after they were built
+    // the active network's nodes hear of cables made after they were built
     if (sp != nullptr && runtimeHostController == nullptr)
     {
         if (auto* mc = sp->getMainController())
@@ -58,9 +58,10 @@ DspNetwork* DspNetwork::Holder::createNetwork(const juce::ValueTree& tree)
             mc->addRuntimeTargetHost(this,
                                      [this](bool add, const runtime_target::connection& c)
                                      {
-                                         for (auto* network : networks)
-                                             for (auto* node : network->nodes)
-                                                 node->connectToRuntimeTarget(add, c);
+                                         if (add)
+                                             connectRuntimeTargets(c);
+                                         else
+                                             disconnectRuntimeTargets(c);
                                      });
         }
     }

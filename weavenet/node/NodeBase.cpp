@@ -98,6 +98,31 @@ struct ScopedFlag
 
 } // namespace node_base_cpp
 
+juce::var getDefaultPropertyValue(const juce::Identifier& id)
+{
+    using namespace PropertyIds;
+
+    if (id == Comment || id == Expression)
+        return juce::String();
+    if (id == NodeColour)
+        return 0;
+    if (id == Folded || id == Inverted || id == Automated || id == SuspendOnSilence || id == AllowCompilation ||
+        id == AllowPolyphonic)
+        return false;
+    if (id == SkewFactor)
+        return 1.0;
+    if (id == StepSize)
+        return 0.0;
+    if (id == EmbeddedData)
+        return -1;
+    if (id == HasTail)
+        return true;
+    if (id == CompileChannelAmount)
+        return 2;
+
+    return juce::var::undefined();
+}
+
 juce::int64 parseIntFromVar(const juce::var& v)
 {
     // A colour is 32 bits of ARGB: wider values keep their low 32 bits.
@@ -398,8 +423,8 @@ juce::var NodeBase::getParameter(const juce::var& nameOrIndex)
     pt.setProperty(PropertyIds::ID, id, nullptr);
     pt.setProperty(PropertyIds::MinValue, 0.0, nullptr);
     pt.setProperty(PropertyIds::MaxValue, 1.0, nullptr);
-    pt.setProperty(PropertyIds::StepSize, 0.0, nullptr);
-    pt.setProperty(PropertyIds::SkewFactor, 1.0, nullptr);
+    pt.setProperty(PropertyIds::StepSize, getDefaultPropertyValue(PropertyIds::StepSize), nullptr);
+    pt.setProperty(PropertyIds::SkewFactor, getDefaultPropertyValue(PropertyIds::SkewFactor), nullptr);
     pt.setProperty(PropertyIds::Value, 1.0, nullptr);
     getParameterTree().addChild(pt, -1, getUndoManager());
 

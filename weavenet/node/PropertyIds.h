@@ -75,4 +75,8 @@ WEAVENET_ID(EmbeddedData)
 #undef WEAVENET_ID
 } // namespace PropertyIds
 
+/** The value a property takes where it is written at its default; an
+    undefined var for ids without one. */
+juce::var getDefaultPropertyValue(const juce::Identifier& id);
+
 } // namespace weavenet

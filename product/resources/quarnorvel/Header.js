@@ -89,6 +89,10 @@ HeaderInstrument.set("text", "--");
 
 inline function qoShowPreset()
 {
-    PresetName.set("text", qoNumPresets() > 0 ? qoPresetAt(qoCurrentPreset).name : "");
+    if (qoRestoredName != "")
+        PresetName.set("text", qoRestoredName);
+    else
+        PresetName.set("text", qoNumPresets() > 0 ? qoPresetAt(qoCurrentPreset).name : "");
+
     PresetEdited.set("text", qoPresetEdited ? "*" : "");
 }

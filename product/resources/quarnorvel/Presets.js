@@ -38,6 +38,25 @@ reg qoCurrentPreset = 0;
 reg qoPresetEdited = false;
 reg qoLastLoadTime = 0;
 
+// the name of a restored session's preset that is not in the list any more
+reg qoRestoredName = "";
+
+// the preset loaded or saved last, by name, in the host's state (made after
+// the settings' controls, so that a restore reaches it after them)
+const var PresetState = Content.addPanel("PresetState", 0, 0);
+PresetState.set("width", 1);
+PresetState.set("height", 1);
+PresetState.set("visible", false);
+PresetState.set("saveInPreset", true);
+PresetState.set("allowCallbacks", "No Callbacks");
+PresetState.setValue({"name": "Init"});
+
+inline function qoKeepPresetName(name)
+{
+    PresetState.setValue({"name": name});
+    qoRestoredName = "";
+}
+
 inline function qoIsPreset(p)
 {
     return typeof(p) == "object" && !Array.isArray(p) && typeof(p.name) == "string" && p.name.trim() != "" &&
@@ -161,6 +180,42 @@ inline function qoCurrentValues()
     return values;
 }
 
+// a preset's value of the setting i, as a load sets it: the default when it
+// has none, within the range, whole where the setting counts
+inline function qoPresetValue(p, i)
+{
+    local s = QO_SETTINGS[i];
+    local v = p.values[s.id];
+
+    if (typeof(v) != "number")
+        v = s["default"];
+
+    v = Math.range(v, s.min, s.max);
+
+    if (s.mode == 0)
+        v = Math.round(v);
+
+    return v;
+}
+
+// whether every control holds the preset's value (as far as a stored state
+// keeps it)
+inline function qoHoldsPreset(index)
+{
+    local p = qoPresetAt(index);
+    local i = 0;
+
+    for (i = 0; i < QO_SETTINGS.length; i++)
+    {
+        local s = QO_SETTINGS[i];
+
+        if (Math.abs(qoSettingValue(i, QO_CONTROLS[i].getValue()) - qoPresetValue(p, i)) > (s.max - s.min) * 0.0001)
+            return false;
+    }
+
+    return true;
+}
+
 // sets every control from a preset and tells the host and the engine
 inline function qoLoadPreset(wanted)
 {
@@ -176,23 +231,13 @@ inline function qoLoadPreset(wanted)
 
     for (i = 0; i < QO_SETTINGS.length; i++)
     {
-        local s = QO_SETTINGS[i];
-        local v = p.values[s.id];
-
-        if (typeof(v) != "number")
-            v = s["default"];
-
-        v = Math.range(v, s.min, s.max);
-
-        if (s.mode == 0)
-            v = Math.round(v);
-
-        QO_CONTROLS[i].setValue(qoControlValue(i, v));
+        QO_CONTROLS[i].setValue(qoControlValue(i, qoPresetValue(p, i)));
         QO_CONTROLS[i].changed();
     }
 
     qoCurrentPreset = index;
     qoPresetEdited = false;
+    qoKeepPresetName(p.name);
     qoLastLoadTime = Date.getSystemTimeMs();
 }
 
@@ -226,6 +271,7 @@ inline function qoSavePreset(typed)
 
     qoCurrentPreset = found;
     qoPresetEdited = false;
+    qoKeepPresetName(name);
     return "Saved \"" + name + "\"." + qoKeptAside;
 }
 
@@ -250,6 +296,8 @@ inline function qoRenamePreset(typed)
     if (problem != "")
         return problem;
 
+    qoKeepPresetName(name);
+
     return "Renamed to \"" + name + "\"." + qoKeptAside;
 }
 
@@ -267,6 +315,7 @@ inline function qoDeletePreset()
 
     qoCurrentPreset = Math.min(qoCurrentPreset, qoNumPresets() - 1);
     qoPresetEdited = true;
+    qoKeepPresetName(qoPresetAt(qoCurrentPreset).name);
     return "Deleted \"" + name + "\"." + qoKeptAside;
 }
 

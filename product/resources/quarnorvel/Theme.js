@@ -144,12 +144,15 @@ QO_DRAWN_LAF.registerFunction("drawToggleButton", function(g, obj)
     g.fillEllipse([obj.value ? a[0] + a[2] - 4 - knob - 2 : a[0] + 6, a[1] + 6, knob, knob]);
 });
 
+// the level at the meters' foot: what is quieter shows as nothing
+const var QO_METER_FLOOR = -60.0;
+
 // a vertical meter of a level in dB (-60..+6), drawn from the meter images or plainly
 function qoPaintMeter(g)
 {
     var a = this.getLocalBounds(0);
     var level = this.getValue();
-    var t = Math.range((level + 60.0) / 66.0, 0.0, 1.0);
+    var t = Math.range((level - QO_METER_FLOOR) / (6.0 - QO_METER_FLOOR), 0.0, 1.0);
     var h = Math.round(a[3] * t);
 
     if (this.isImageLoaded("back") && this.isImageLoaded("fill"))

@@ -1,5 +1,85 @@
 // Control callbacks, the display timer and the first values for the engine.
 
+const var QO_INST_INDEX = QO_INDEX["vn_inst"];
+
+// the last shown display values, to repaint only what changed
+const var QO_SHOWN = [];
+
+for (i = 0; i < 14; i++)
+    QO_SHOWN.push(-1000);
+
+inline function qoChanged(slot, value, tolerance)
+{
+    if (Math.abs(QO_SHOWN[slot] - value) <= tolerance)
+        return false;
+
+    QO_SHOWN[slot] = value;
+    return true;
+}
+
+// the bank's state, instrument and range as the loader last wrote them
+// together: its state slot is -1 while it writes, so a reading that finds the
+// state the same before and after the others has them from one moment
+const var QO_BANK = {"state": 1, "inst": -1, "lo": 0, "hi": 0};
+
+inline function qoReadBank()
+{
+    local state = QO_VALUES[6];
+    local lo = QO_VALUES[11];
+    local hi = QO_VALUES[12];
+    local inst = QO_VALUES[13];
+
+    // being written: what was read last stays
+    if (state < 0 || QO_VALUES[6] != state)
+        return;
+
+    QO_BANK.state = Math.round(Math.range(state, 0, 3));
+    QO_BANK.inst = Math.round(Math.range(inst, -1, 18));
+    QO_BANK.lo = Math.round(lo);
+    QO_BANK.hi = Math.round(hi);
+}
+
+// The header and the note box's range, from one reading of the loader and
+// the instrument the menu shows: that instrument is loading until the loader
+// has finished an attempt for it (the state of the attempt before belongs to
+// another), and a range shows only beside READY, that of the bank named.
+inline function qoShowBank()
+{
+    qoReadBank();
+
+    local chosen = qoSettingValue(QO_INST_INDEX, QO_CONTROLS[QO_INST_INDEX].getValue());
+    local bank = QO_BANK.state;
+    local named = QO_BANK.inst;
+
+    if (named >= 0 && named != chosen)
+        bank = 1;
+
+    if (bank == 1)
+        named = chosen;
+
+    // the state goes first: READY only ever comes with the name shown already,
+    // so a paint between the two labels shows LOADING beside the name before,
+    // never READY beside another instrument
+    if (qoChanged(6, bank, 0.0))
+    {
+        BankState.set("text", QO_BANK_STATES[bank]);
+        BankState.set("textColour", [QO_COLOURS.dim, QO_COLOURS.warn, QO_COLOURS.good, QO_COLOURS.bad][bank]);
+    }
+
+    if (qoChanged(13, named, 0.0))
+        HeaderInstrument.set("text", named < 0 ? "--" : QO_INSTRUMENTS[named].name);
+
+    local lo = bank == 2 ? QO_BANK.lo : 0;
+    local hi = bank == 2 ? QO_BANK.hi : 0;
+
+    if (NoteDisplay.data.lo != lo || NoteDisplay.data.hi != hi)
+    {
+        NoteDisplay.data.lo = lo;
+        NoteDisplay.data.hi = hi;
+        NoteDisplay.repaint();
+    }
+}
+
 inline function qoShowValue(index, setting)
 {
     if (QO_VALUE_LABELS[index] != 0)
@@ -15,6 +95,10 @@ inline function qoOnSetting(component, value)
     qoSend(index, setting);
     qoShowValue(index, setting);
     qoNoteEdit();
+
+    // the header follows the menu at once, not at the next tick
+    if (index == QO_INST_INDEX)
+        qoShowBank();
 
     if (qoPresetEdited != wasEdited)
         qoShowPreset();
@@ -70,23 +154,24 @@ inline function qoOnPresetButton(component, value)
 for (b in [PresetPrev, PresetNext, PresetSave, PresetRename, PresetDelete])
     b.setControlCallback(qoOnPresetButton);
 
-const var QO_INST_INDEX = QO_INDEX["vn_inst"];
-
-// the last shown display values, to repaint only what changed
-const var QO_SHOWN = [];
-
-for (i = 0; i < 14; i++)
-    QO_SHOWN.push(-1000);
-
-
-inline function qoChanged(slot, value, tolerance)
+// a restored state: its preset by name, unmodified where every value matches
+// it; one no longer in the list keeps its name, marked, as its values cannot
+// be compared (a state without a name keeps the preset shown)
+inline function qoOnPresetState(component, value)
 {
-    if (Math.abs(QO_SHOWN[slot] - value) <= tolerance)
-        return false;
+    local name = typeof(value) == "object" && typeof(value.name) == "string" ? value.name : "";
+    local found = name == "" ? -1 : qoFindPreset(name);
 
-    QO_SHOWN[slot] = value;
-    return true;
+    qoRestoredName = found < 0 && name != "" ? name : "";
+
+    if (found >= 0)
+        qoCurrentPreset = found;
+
+    qoPresetEdited = qoRestoredName != "" || !qoHoldsPreset(qoCurrentPreset);
+    qoShowPreset();
 }
+
+PresetState.setControlCallback(qoOnPresetState);
 
 inline function qoMeter(slot, meter)
 {
@@ -110,8 +195,6 @@ inline function qoTick()
     noteChanged = qoChanged(10, Math.round(QO_VALUES[10]), 0.0) || noteChanged;
     noteChanged = qoChanged(4, QO_VALUES[4], 0.02) || noteChanged;
     noteChanged = qoChanged(9, Math.round(QO_VALUES[9]), 0.0) || noteChanged;
-    noteChanged = qoChanged(11, Math.round(QO_VALUES[11]), 0.0) || noteChanged;
-    noteChanged = qoChanged(12, Math.round(QO_VALUES[12]), 0.0) || noteChanged;
 
     if (noteChanged)
     {
@@ -120,34 +203,19 @@ inline function qoTick()
         // the dynamics of what sounds: none without a voice
         NoteDisplay.data.dyn = QO_SHOWN[9] > 0 ? QO_SHOWN[4] : 0;
         NoteDisplay.data.voices = QO_SHOWN[9];
-        NoteDisplay.data.lo = QO_SHOWN[11];
-        NoteDisplay.data.hi = QO_SHOWN[12];
         NoteDisplay.repaint();
     }
 
     if (qoChanged(3, Math.round(Math.range(QO_VALUES[3], 0, 1) * 100), 0.0))
         Confidence.set("text", "CONF " + QO_SHOWN[3] + " %");
 
-    if (qoChanged(5, Math.round(Math.range(QO_VALUES[5], 0, 1) * 100), 0.0))
+    // the swell of a bow voice that sounds: none below the meters' floor
+    local swell = QO_VALUES[7] > QO_METER_FLOOR ? QO_VALUES[5] : 0;
+
+    if (qoChanged(5, Math.round(Math.range(swell, 0, 1) * 100), 0.0))
         Swell.set("text", "SWELL " + QO_SHOWN[5] + " %");
 
-    // the instrument the menu shows is loading until the engine has finished
-    // an attempt for it; the state of the attempt before belongs to another
-    local chosen = qoSettingValue(QO_INST_INDEX, QO_CONTROLS[QO_INST_INDEX].getValue());
-    local attempted = Math.round(Math.range(QO_VALUES[13], -1, 18));
-    local bank = Math.round(Math.range(QO_VALUES[6], 0, 3));
-
-    if (attempted >= 0 && attempted != chosen)
-        bank = 1;
-
-    if (qoChanged(6, bank, 0.0))
-    {
-        BankState.set("text", QO_BANK_STATES[bank]);
-        BankState.set("textColour", [QO_COLOURS.dim, QO_COLOURS.warn, QO_COLOURS.good, QO_COLOURS.bad][bank]);
-    }
-
-    if (qoChanged(13, bank == 1 ? chosen : attempted, 0.0))
-        HeaderInstrument.set("text", QO_SHOWN[13] < 0 ? "--" : QO_INSTRUMENTS[QO_SHOWN[13]].name);
+    qoShowBank();
 
     // the help line follows the mouse; a preset message stays a while
     local name = Content.getComponentUnderMouse();

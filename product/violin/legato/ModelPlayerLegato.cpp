@@ -23,6 +23,13 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     shift = foldIntoRange(note);
     noteOn(nearestInt(shift + note), true);
     movedDown = movedBy < 0.0;
+
+    // A correction to the semitone beside is the same note settling; a move
+    // further is to another note, read from here on.
+    if (correction && std::abs(movedBy) < SureReading::settlingStep)
+        sureReading.noteCorrected(sinceOnset / (PitchDetector::hopSize * detector.getDecimation()));
+    else
+        sureReading.noteStarted(0.0);
     targetLogFrequency = std::log(noteToFrequency(p));
     targetSure = false;
 

@@ -119,6 +119,47 @@ bool ModelPlayer::ownFundamentalHeard(double note) noexcept
            ownPartialRatio * Goertzel::magnitude(afterOnset.data(), n, 2.0 * f0, rate);
 }
 
+double ModelPlayer::energyAtNote(double note, int age) noexcept
+{
+    const int n = octaveCheckSize;
+    const float* ring = detector.getWideRing();
+    const int end = detector.getWriteIndex() - age;
+
+    if (readingHann[0] == 0.0)
+        hannWindow(readingHann.data(), n);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto w = static_cast<std::size_t>(j);
+        readingWindow[w] = ring[(end - n + j) & PitchDetector::ringMask] * readingHann[w];
+    }
+
+    return Goertzel::magnitude(readingWindow.data(), n, noteToFrequency(note), detector.getAnalysisRate());
+}
+
+bool ModelPlayer::revisesToSureReading() noexcept
+{
+    if (notePending || currentNote < 0.0 || dampedAtPick)
+        return false;
+
+    const double played = playedNote();
+    const double q = sureReading.candidate(played);
+
+    if (q < 0.0)
+        return false;
+
+    const double reading = sureReading.runNote();
+
+    const bool ownPartials = q > played || lowerNoteSounds(q, played, octaveCheckSize);
+
+    if (!sureReading.revises(played, energyAtNote(reading, 0), energyAtNote(reading + 12.0, 0), energyAtNote(played, 0),
+                             ownPartials))
+        return false;
+
+    changeNote(nearestInt(q), reading, true);
+    return true;
+}
+
 bool ModelPlayer::resolvesPartials(double note) const noexcept
 {
     // the main lobe of a Hann window spans two bins either side

@@ -22,4 +22,18 @@ bool StartHarmonic::ownPartial(double n, double played, double p, double c, doub
     return harmonic && readsStart && !mayBePeriod && !strummed;
 }
 
+bool StartHarmonic::onSureReading(double n, double played, double reading, bool strummed) noexcept
+{
+    if (played < 0.0 || reading < 0.0 || strummed)
+        return false;
+
+    const bool onPlayed = std::abs(reading - played) < onNote && n > played && notes::onSubharmonic(played - n);
+    bool onReading = false;
+
+    for (const double interval : {12.0, notes::twelfth, 24.0})
+        onReading = onReading || std::abs(n - reading - interval) < stretchedPartial;
+
+    return onPlayed || (onReading && std::abs(reading - played) < besideReading);
+}
+
 } // namespace quarnorvel

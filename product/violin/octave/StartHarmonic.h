@@ -28,6 +28,19 @@ public:
     static bool ownPartial(double n, double played, double p, double c, double confidenceBefore, double risen,
                            double periodConfidence, double sounding, bool strummed) noexcept;
 
+    /** True when the detector's own estimates read surely, as a new
+        reading (reading, -1 for none, see SureReading), played, a note just
+        started (by a pick or a legato change), and n lies on one of
+        played's harmonics, or reading lies within a step of played and n
+        within a stretched partial's reach of a harmonic of reading, with
+        no later string of a strum risen since (strummed): however the note
+        started, it is the note read, not a partial of it. */
+    static bool onSureReading(double n, double played, double reading, bool strummed) noexcept;
+    /** Semitones a stiff string's partial may lie sharp or flat of its
+        harmonic, and from the note played to the reading beside it. */
+    static constexpr double stretchedPartial = 1.0;
+    static constexpr double besideReading = 1.5;
+
     /** Semitones within which the estimate and the period read the note. */
     static constexpr double onNote = 0.5;
     static constexpr double leastConfidence = 0.7;

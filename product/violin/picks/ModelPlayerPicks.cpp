@@ -581,6 +581,7 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     const double soundingAtPick = currentNote >= 0.0 ? currentNote - shift : -1.0;
     shift = foldIntoRange(o);
     noteOn(nearestInt(shift + o), false);
+    sureReading.noteStarted(sinceOnset / (PitchDetector::hopSize * detector.getDecimation()));
 
     if (heldUnder >= 0.0)
     {

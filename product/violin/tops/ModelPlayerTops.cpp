@@ -315,6 +315,9 @@ double ModelPlayer::followNeighbourRise(double p) noexcept
 
 bool ModelPlayer::onHarmonicOfStart(double n) const noexcept
 {
+    if (onHarmonicOfSureReading(n))
+        return true;
+
     // The detector's own estimate: the readings before may have moved it.
     const double f = detector.getFrequency();
     const bool startedByPick =
@@ -323,6 +326,14 @@ bool ModelPlayer::onHarmonicOfStart(double n) const noexcept
            StartHarmonic::ownPartial(n, playedNote(), frequencyToNote(f), detector.getConfidence(), confidenceBefore,
                                      risePeriodNote(), risePeriod.getConfidence(), ringingNote,
                                      sinceLaterRise < sinceOnset);
+}
+
+bool ModelPlayer::onHarmonicOfSureReading(double n) const noexcept
+{
+    // Read surely as a new reading, however it started.
+    const bool justStarted = !notePending && currentNote >= 0.0 && sinceNote < pickedOverWait * sampleRate;
+    return justStarted && StartHarmonic::onSureReading(n, playedNote(), sureReading.freshRun(freshStartEstimates),
+                                                       sinceLaterRise < std::max(sinceOnset, sinceNote));
 }
 
 bool ModelPlayer::risenBelowSounding(double m) const noexcept

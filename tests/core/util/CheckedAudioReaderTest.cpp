@@ -221,6 +221,65 @@ TEST(CheckedAudioReader, FilesOpenThroughTheFormatsOfTheirExtension)
     folder.deleteRecursively();
 }
 
+/** A WAV of 16-bit stereo frames (the left channel counting up, from 0 to
+    31999 and again) with its
+    "data" chunk before its "fmt " chunk, as some recorders write it; in
+    RF64 form, its sizes in a "ds64" chunk. */
+juce::MemoryBlock wavWithDataFirst(int numFrames, bool rf64)
+{
+    const auto dataBytes = static_cast<std::uint32_t>(4 * numFrames);
+    std::vector<std::uint8_t> data;
+
+    for (int i = 0; i < numFrames; ++i)
+        for (const auto& part : {crafted::le(static_cast<std::uint32_t>(i % 32000), 2), crafted::le(0, 2)})
+            data.insert(data.end(), part.begin(), part.end());
+
+    const auto riffBytes = 4 + (rf64 ? 36 : 0) + 8 + dataBytes + 8 + 16;
+    return crafted::bytes(
+        {crafted::text(rf64 ? "RF64" : "RIFF"), crafted::le(rf64 ? 0xffffffffu : riffBytes, 4), crafted::text("WAVE"),
+         // ds64: the RIFF and data sizes, the frames, no table
+         rf64 ? crafted::text("ds64") : std::vector<std::uint8_t>{},
+         rf64 ? crafted::le(28, 4) : std::vector<std::uint8_t>{},
+         rf64 ? crafted::le(riffBytes, 4) : std::vector<std::uint8_t>{},
+         rf64 ? crafted::le(0, 4) : std::vector<std::uint8_t>{},
+         rf64 ? crafted::le(dataBytes, 4) : std::vector<std::uint8_t>{},
+         rf64 ? crafted::le(0, 4) : std::vector<std::uint8_t>{},
+         rf64 ? crafted::le(static_cast<std::uint32_t>(numFrames), 4) : std::vector<std::uint8_t>{},
+         rf64 ? crafted::le(0, 4) : std::vector<std::uint8_t>{}, rf64 ? crafted::le(0, 4) : std::vector<std::uint8_t>{},
+         crafted::text("data"), crafted::le(rf64 ? 0xffffffffu : dataBytes, 4), data, crafted::text("fmt "),
+         crafted::le(16, 4), crafted::le(1, 2), crafted::le(2, 2), crafted::le(48000, 4), crafted::le(48000 * 4, 4),
+         crafted::le(4, 2), crafted::le(16, 2)});
+}
+
+// The chunks of a WAV come in any order: one whose data comes before its
+// format is read whole (the toolkit's reader alone finds no frames in it).
+TEST(CheckedAudioReader, AWavWithItsDataBeforeItsFormatIsReadWhole)
+{
+    for (const bool rf64 : {false, true})
+    {
+        SCOPED_TRACE(rf64 ? "RF64" : "RIFF");
+        const auto file = wavWithDataFirst(48000, rf64);
+
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> plain(
+                wav.createReaderFor(new juce::MemoryInputStream(file, false), true));
+            ASSERT_NE(plain, nullptr);
+            EXPECT_EQ(plain->lengthInSamples, 0);
+        }
+
+        const auto reader = openBytes(file);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->lengthInSamples, 48000);
+
+        juce::AudioSampleBuffer audio;
+        ASSERT_TRUE(CheckedAudioReader::readWhole(*reader, audio));
+        EXPECT_EQ(audio.getSample(0, 12345), 12345.0f / 32768.0f);
+        EXPECT_EQ(audio.getSample(0, 47999), 15999.0f / 32768.0f);
+        EXPECT_EQ(audio.getSample(1, 47999), 0.0f);
+    }
+}
+
 TEST(CheckedAudioReader, ReadsWholeFilesUpToTheLimitOverAllChannels)
 {
     const auto file = crafted::wav(2, 1000);

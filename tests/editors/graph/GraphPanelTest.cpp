@@ -46,13 +46,17 @@ protected:
         network->setEnableUndoManager(true);
     }
 
-    std::unique_ptr<FloatingTile> makeTile(const char* type, int index = 0)
+    /** The tiles' registry offers no network panels: the tile is given one. */
+    template <class Panel>
+    std::unique_ptr<FloatingTile> makeTile(int index = 0)
     {
         auto* o = new juce::DynamicObject();
-        o->setProperty("Type", type);
         o->setProperty("ProcessorId", "Script FX1");
         o->setProperty("Index", index);
-        auto tile = std::make_unique<FloatingTile>(mc.get(), nullptr, juce::var(o));
+        auto tile = std::make_unique<FloatingTile>(mc.get(), nullptr, juce::var());
+        auto* panel = new Panel(tile.get());
+        tile->setNewContent(panel);
+        panel->fromDynamicObject(juce::var(o));
         tile->setSize(800, 600);
         runMessageLoop(50);
         return tile;
@@ -78,11 +82,11 @@ protected:
 
 } // namespace
 
-TEST_F(GraphPanelTest, LayoutNamingTheGraphShowsTheScriptsNetwork)
+TEST_F(GraphPanelTest, AGraphPanelShowsTheScriptsNetwork)
 {
-    auto tile = makeTile("DspNetworkGraph");
+    auto tile = makeTile<weavenet::DspNetworkGraphPanel>();
     auto* panel = dynamic_cast<weavenet::DspNetworkGraphPanel*>(tile->getCurrentPanel());
-    ASSERT_NE(panel, nullptr) << "no spacer";
+    ASSERT_NE(panel, nullptr);
 
     juce::StringArray names;
     panel->fillIndexNames(names);
@@ -102,19 +106,19 @@ TEST_F(GraphPanelTest, LayoutNamingTheGraphShowsTheScriptsNetwork)
     EXPECT_TRUE(wrapper->findButton("undo")->isActive());
     EXPECT_FALSE(wrapper->findButton("error")->isActive());
 
-    for (auto* id : {"NodePropertyPanel", "FaustEditorPanel"})
-    {
-        auto other = makeTile(id);
-        EXPECT_EQ(other->getCurrentPanel()->getTypeId().toString(), id);
-    }
+    auto properties = makeTile<weavenet::NodePropertyPanel>();
+    EXPECT_NE(findChild<weavenet::NodePropertyContent>(properties.get()), nullptr);
+    auto faust = makeTile<weavenet::FaustEditorPanel>();
+    EXPECT_EQ(findChild<weavenet::NodePropertyContent>(faust.get()), nullptr);
+    EXPECT_EQ(findChild<DspNetworkGraph::WrapperWithMenuBar>(faust.get()), nullptr) << "the Faust panel shows nothing";
 
-    auto empty = makeTile("DspNetworkGraph", 3);
+    auto empty = makeTile<weavenet::DspNetworkGraphPanel>(3);
     EXPECT_EQ(findChild<DspNetworkGraph::WrapperWithMenuBar>(empty.get()), nullptr) << "index past the networks";
 }
 
 TEST_F(GraphPanelTest, LeavingTheProbeModeEditsTheProbedParametersInTheTilesPopup)
 {
-    auto tile = makeTile("DspNetworkGraph");
+    auto tile = makeTile<weavenet::DspNetworkGraphPanel>();
     auto* wrapper = findChild<DspNetworkGraph::WrapperWithMenuBar>(tile.get());
     ASSERT_NE(wrapper, nullptr);
     auto* probe = wrapper->findButton("probe");

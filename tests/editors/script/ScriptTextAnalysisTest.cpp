@@ -132,6 +132,26 @@ TEST(ScriptTextAnalysis, JsonBlocks)
     EXPECT_EQ(late.getStart(), text.indexOf("// [JSON Late]"));
 }
 
+TEST(ScriptTextAnalysis, SelectingAJsonBlockHighlightsItOrLeavesTheSelection)
+{
+    juce::CodeDocument doc;
+    doc.replaceAllContent("x;\n// [JSON Knob1]\nContent.set({});\n// [/JSON Knob1]\ny;\n");
+    juce::CodeEditorComponent editor(doc, nullptr);
+    EXPECT_TRUE(A::isSelectionEmpty(editor));
+
+    editor.setHighlightedRegion({0, 1});
+    EXPECT_FALSE(A::isSelectionEmpty(editor));
+    EXPECT_FALSE(A::selectJsonBlock(editor, "Knob2"));
+    EXPECT_EQ(editor.getHighlightedRegion(), juce::Range<int>(0, 1)) << "no block: the selection stays";
+
+    EXPECT_TRUE(A::selectJsonBlock(editor, "Knob1"));
+    EXPECT_EQ(editor.getTextInRange(editor.getHighlightedRegion()),
+              "// [JSON Knob1]\nContent.set({});\n// [/JSON Knob1]");
+
+    editor.moveCaretTo({doc, 3}, false);
+    EXPECT_TRUE(A::isSelectionEmpty(editor));
+}
+
 TEST(ScriptTextAnalysis, DefinitionSearches)
 {
     juce::CodeDocument doc;

@@ -92,6 +92,40 @@ TEST_F(ExporterFixture, TheCurrentExpansionIsPreselectedAndNamesTheArchive)
     EXPECT_EQ(d.getTargetFile(o).getFileName(), "Winds_Samples.rr1");
 }
 
+TEST_F(ExporterFixture, TheWavetableMapsAreThoseDirectlyInTheChosenSourcesSampleFolder)
+{
+    context.expansionNames = {"Strings"};
+
+    const auto write = [](const juce::File& f)
+    {
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText("x");
+    };
+
+    const auto strings = context.getSampleFolder(0);
+    write(context.projectSamples.getChildFile("table.rwm"));
+    write(context.projectSamples.getChildFile("deeper/hidden.rwm"));
+    write(context.projectSamples.getChildFile("Piano.ch1"));
+    write(strings.getChildFile("bowed.rwm"));
+
+    const auto names = [](const juce::Array<juce::File>& files)
+    {
+        juce::StringArray s;
+
+        for (const auto& f : files)
+            s.add(f.getFileName());
+
+        s.sort(false);
+        return s.joinIntoString(",");
+    };
+
+    SampleDataExporter d(nullptr, context);
+    EXPECT_EQ(names(d.getWavetableMonoliths()), "table.rwm");
+
+    d.getComboBoxComponent("expansions")->setText("Strings", juce::dontSendNotification);
+    EXPECT_EQ(names(d.getWavetableMonoliths()), "bowed.rwm");
+}
+
 TEST_F(ExporterFixture, MetadataHoldsTheChosenBitDepthAndOptionalKeysInOrder)
 {
     SampleDataExporter d(nullptr, context);

@@ -15,6 +15,7 @@
 #include "resources/support/XmlFileReader.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
+#include "tests/RenderedImage.h"
 #include "tests/ScopedConfigHome.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/product/violin/ModelBankWriter.h"
@@ -416,15 +417,32 @@ TEST_F(StandaloneWrapperTest, UnusableStoredSettingsStillGiveAWorkingWrapper)
         "\x01\xff not xml",
     };
 
+    const auto file = AudioProcessorDriver::getDeviceSettingsFile();
+
     for (const auto* content : storedFiles)
     {
-        ASSERT_TRUE(AudioProcessorDriver::getDeviceSettingsFile().replaceWithData(content, std::strlen(content)));
+        ASSERT_TRUE(file.replaceWithData(content, std::strlen(content)));
 
-        FrontendStandaloneApplication::AudioWrapper wrapper;
-        auto* sp = wrapper.getStandaloneProcessor();
-        ASSERT_NE(sp->getCurrentProcessor(), nullptr) << content;
-        EXPECT_NE(wrapper.getEditor(), nullptr) << content;
-        EXPECT_EQ(sp->getCallback()->getCurrentProcessor(), sp->getCurrentProcessor()) << content;
+        {
+            FrontendStandaloneApplication::AudioWrapper wrapper;
+            auto* sp = wrapper.getStandaloneProcessor();
+            ASSERT_NE(sp->getCurrentProcessor(), nullptr) << content;
+            EXPECT_NE(wrapper.getEditor(), nullptr) << content;
+            EXPECT_EQ(sp->getCallback()->getCurrentProcessor(), sp->getCurrentProcessor()) << content;
+
+            // the bar names the drivers there are
+            if (content == storedFiles[0])
+            {
+                EXPECT_TRUE(wrapper.getDeviceMessage().contains(
+                    "the driver \"No Such Audio\" is not in this build, which has ALSA"))
+                    << wrapper.getDeviceMessage();
+            }
+        }
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE(file.loadFileAsData(kept));
+        EXPECT_TRUE(kept == juce::MemoryBlock(content, std::strlen(content)))
+            << content << ": the file the run could not use is kept";
     }
 }
 
@@ -509,6 +527,59 @@ TEST_F(StandaloneWrapperTest, WithoutADeviceTheWindowSaysWhatWasTriedAndShowsThe
 
     test::runMessageLoopUntil([&] { return header() == "READY / Violin"; });
     EXPECT_EQ(header(), juce::String("READY / Violin"));
+
+    // the note box the bank's range, with no block run
+    EXPECT_EQ(static_cast<int>(evalInInterface(*wrapper, "NoteDisplay.data.lo")), 40);
+    EXPECT_EQ(static_cast<int>(evalInInterface(*wrapper, "NoteDisplay.data.hi")), 88);
+}
+
+// The device bar shows a path beyond Latin in a system face that has its
+// characters: the same bar over a folder of a character no face has (its
+// boxes) looks otherwise.
+TEST_F(StandaloneWrapperTest, TheDeviceBarShowsAPathBeyondLatin)
+{
+    const ScopedMachineWithBanks machine;
+    const juce::String previous(std::getenv("HOME"));
+
+    // the settings' path runs through the home folder
+    const auto barUnder = [&previous](const char* folderName)
+    {
+        const auto home =
+            juce::File(previous).getChildFile("runa-bar-" + juce::String(juce::CharPointer_UTF8(folderName)));
+        home.createDirectory();
+        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+        juce::Image bar;
+        {
+            FrontendStandaloneApplication::AudioWrapper wrapper;
+            EXPECT_TRUE(wrapper.getDeviceMessage().contains(juce::String(juce::CharPointer_UTF8(folderName))))
+                << wrapper.getDeviceMessage();
+            const int height = wrapper.getDeviceMessageHeight();
+
+            if (height > 0)
+                bar = wrapper.createComponentSnapshot({0, 0, wrapper.getWidth(), height}, true, 1.0f);
+
+            if (std::strcmp(folderName, "\xe9\x9f\xb3") == 0)
+                test::renderOnBlack(wrapper, "standalone_device_bar_beyond_latin.png");
+        }
+
+        setenv("HOME", previous.toRawUTF8(), 1);
+        home.deleteRecursively();
+        return bar;
+    };
+
+    const auto chinese = barUnder("\xe9\x9f\xb3");
+    const auto boxes = barUnder("\xf4\x8f\xbf\xbd");
+
+    ASSERT_TRUE(chinese.isValid() && boxes.isValid()) << "no device bar";
+    ASSERT_EQ(chinese.getBounds(), boxes.getBounds());
+    bool differs = false;
+
+    for (int y = 0; y < chinese.getHeight() && !differs; ++y)
+        for (int x = 0; x < chinese.getWidth() && !differs; ++x)
+            differs = chinese.getPixelAt(x, y) != boxes.getPixelAt(x, y);
+
+    EXPECT_TRUE(differs) << "the path's Chinese character shows as a box";
 }
 
 // The program as a user starts it: help without a window, and on stderr what

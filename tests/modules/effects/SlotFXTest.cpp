@@ -4,8 +4,10 @@
 
 #include "modules/effects/SlotFX.h"
 #include "frontend/KillStateHandler.h"
+#include "frontend/LockHelpers.h"
 #include "frontend/ModuleChangeScheduler.h"
 #include "frontend/ScopedSoftBypassDisabler.h"
+#include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/effects/SaturatorEffect.h"
 #include "tests/modules/core/TestModules.h"
@@ -142,6 +144,37 @@ TEST_F(SlotFXTest, SettingRejectingAndClearing)
     EXPECT_EQ(cleared.get(), nullptr);
     EXPECT_TRUE(s->setEffect("Delay", false));
     EXPECT_EQ(s->getCurrentEffect()->getType().toString(), "Delay");
+}
+
+TEST_F(SlotFXTest, AListedEffectThatCannotBeMadeClearsTheSlotAndFails)
+{
+    // a listed type whose creator is not registered creates nothing
+    const juce::Identifier type("Hardcoded Master FX");
+    const auto creator = ModuleCreatorRegistry::getCreator(type);
+    ModuleCreatorRegistry::registerCreator(type, nullptr);
+
+    auto* s = addSlot("FX1");
+    prepare();
+    EXPECT_FALSE(s->setEffect(type.toString(), false)) << "on an empty slot";
+    EXPECT_EQ(s->getCurrentEffectId(), "No Effect");
+
+    ASSERT_TRUE(s->setEffect("Saturator", false));
+    EXPECT_FALSE(s->setEffect(type.toString(), false)) << "on a slot holding an effect";
+    EXPECT_EQ(s->getCurrentEffectId(), "No Effect");
+    EXPECT_EQ(s->getCurrentEffect()->getId(), "FX1_Empty");
+    EXPECT_TRUE(s->isEmpty());
+    ModuleCreatorRegistry::registerCreator(type, creator);
+
+    // an exchange the lock order refuses (the sample lock held while it asks
+    // for the iterator lock) keeps the held effect
+    ASSERT_TRUE(s->setEffect("Saturator", false));
+    mc->getChain().setLive(true);
+    {
+        const LockHelpers::SafeLock sample(mc.get(), LockHelpers::Type::SampleLock);
+        EXPECT_FALSE(s->setEffect("Delay", false));
+    }
+    EXPECT_EQ(s->getCurrentEffectId(), "Saturator");
+    EXPECT_EQ(s->getCurrentEffect()->getType().toString(), "Saturator");
 }
 
 TEST_F(SlotFXTest, RenderingRoutingAndBypass)

@@ -137,6 +137,26 @@ INSTANTIATE_TEST_SUITE_P(Modulation, PitchConversion,
                                                          {0.0f, 0.0f, 0.0f, std::log2(justSteep)},
                                                          {1.0f, 1.0001f, 1.0002f, 1.0003f}}));
 
+TEST(Modulation, PitchUnitsConvertIntoEachOther)
+{
+    struct Case
+    {
+        float semitones, octaves, factor;
+    };
+
+    const Case cases[] = {{0.0f, 0.0f, 1.0f},     {12.0f, 1.0f, 2.0f},
+                          {-12.0f, -1.0f, 0.5f},  {7.0f, 7.0f / 12.0f, 1.4983071f},
+                          {-24.0f, -2.0f, 0.25f}, {1.0f, 1.0f / 12.0f, 1.0594631f}};
+
+    for (const auto& c : cases)
+    {
+        EXPECT_FLOAT_EQ(Modulation::semitonesToOctaves(c.semitones), c.octaves) << c.semitones;
+        EXPECT_FLOAT_EQ(Modulation::octavesToPitchFactor(c.octaves), c.factor) << c.semitones;
+        EXPECT_NEAR(Modulation::pitchFactorToOctaves(c.factor), c.octaves, 1e-6f) << c.semitones;
+        EXPECT_FLOAT_EQ(Modulation::semitonesToPitchFactor(c.semitones), c.factor) << c.semitones;
+    }
+}
+
 TEST(Modulation, DefaultsDependOnTheMode)
 {
     struct Expected

@@ -4,9 +4,11 @@
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace project
 {
@@ -210,27 +212,117 @@ TEST_F(NodeTest, ProcessRunsTheEngineInPlaceAndCopiesTheDisplayValues)
         const float* display = node.getEngine().getDisplayValues();
 
         // the bank's slots are the loader thread's
+        const auto isBankSlot = [](int i) {
+            return i == Engine::BankState || i == Engine::LowestNote || i == Engine::HighestNote ||
+                   i == Engine::Instrument;
+        };
+
         for (int i = 0; i < c.numSliders; ++i)
         {
             if (i >= c.numCopied)
+            {
                 EXPECT_EQ(pack->getValue(i), -100.0f) << c.numSliders << " sliders, slot " << i;
-            else if (i != Engine::BankState && i != Engine::Instrument)
+            }
+            else if (!isBankSlot(i))
+            {
                 EXPECT_EQ(pack->getValue(i), display[i]) << c.numSliders << " sliders, slot " << i;
+            }
         }
 
         const auto& loader = node.getEngine().getPlayer().getLoader();
 
         if (c.numCopied > Engine::Instrument)
+        {
             EXPECT_TRUE(quarnorvel::test::waitFor(
                 [&]
                 {
                     const auto status = loader.getStatus();
                     return pack->getValue(Engine::BankState) == static_cast<float>(status.state) &&
+                           pack->getValue(Engine::LowestNote) == static_cast<float>(status.lowestNote) &&
+                           pack->getValue(Engine::HighestNote) == static_cast<float>(status.highestNote) &&
                            pack->getValue(Engine::Instrument) == static_cast<float>(status.instrument) &&
                            status.state != BankLoader::Loading;
                 }))
                 << c.numSliders << " sliders";
+        }
     }
+}
+
+// The loader thread writes the bank's state, instrument and range from one
+// of its statuses, with no block run: a display without a device shows them.
+TEST_F(NodeTest, TheBankSlotsHoldTheLoadedBankWithoutABlock)
+{
+    ASSERT_TRUE(writeBank(user, "violin"));
+    juce::ReferenceCountedObjectPtr<runa::SliderPackData> pack(new runa::SliderPackData());
+    pack->setNumSliders(14);
+
+    for (int i = 0; i < 14; ++i)
+        pack->setValue(i, -100.0f, juce::dontSendNotification);
+
+    Node node;
+    node.setExternalData(kolt::ExternalData(pack.get(), 0), 0);
+    node.prepare(specs(48000.0));
+
+    ASSERT_TRUE(quarnorvel::test::waitFor(
+        [&]
+        {
+            return pack->getValue(Engine::BankState) == static_cast<float>(BankLoader::Ready) &&
+                   pack->getValue(Engine::Instrument) == 0.0f;
+        }));
+    EXPECT_EQ(pack->getValue(Engine::LowestNote), 55.0f) << "the small sine bank's range";
+    EXPECT_EQ(pack->getValue(Engine::HighestNote), 99.0f);
+    EXPECT_EQ(pack->getValue(Engine::InputDb), -100.0f) << "no block, no level";
+}
+
+// Once blocks stop, the meters fall to silence instead of keeping the last
+// block's values; the next block shows what it plays.
+TEST_F(NodeTest, TheMetersFallToSilenceOnceBlocksStop)
+{
+    ASSERT_TRUE(writeBank(user, "violin"));
+    juce::ReferenceCountedObjectPtr<runa::SliderPackData> pack(new runa::SliderPackData());
+    pack->setNumSliders(14);
+
+    Node node;
+    node.setExternalData(kolt::ExternalData(pack.get(), 0), 0);
+    node.prepare(specs(48000.0));
+    auto& loader = node.getEngine().getPlayer().getLoader();
+    ASSERT_TRUE(quarnorvel::test::waitFor([&] { return loader.getState() == BankLoader::Ready; }));
+
+    // a 220 Hz string
+    std::vector<float> tone(512 * 40);
+
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] =
+            0.4f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 220.0 * static_cast<double>(i) / 48000.0));
+
+    for (int b = 0; b < 40; ++b)
+    {
+        StereoBlock block(512);
+        std::copy_n(tone.begin() + b * 512, 512, block.left.begin());
+        std::copy_n(tone.begin() + b * 512, 512, block.right.begin());
+        node.process(block.data);
+    }
+
+    ASSERT_GT(pack->getValue(Engine::InputDb), -30.0f);
+    ASSERT_GT(pack->getValue(Engine::Swell), 0.5f);
+
+    EXPECT_TRUE(quarnorvel::test::waitFor([&] { return pack->getValue(Engine::InputDb) == -100.0f; }, 5000))
+        << "the input meter keeps the last block's level";
+
+    for (const int level : {Engine::InputDb, Engine::OutputDb, Engine::BowDb, Engine::ViolinDb})
+        EXPECT_EQ(pack->getValue(level), -100.0f) << level;
+
+    EXPECT_EQ(pack->getValue(Engine::Note), -1.0f);
+
+    for (const int none : {Engine::Confidence, Engine::Dynamics, Engine::Swell, Engine::Voices, Engine::Cents})
+        EXPECT_EQ(pack->getValue(none), 0.0f) << none;
+
+    EXPECT_EQ(pack->getValue(Engine::BankState), static_cast<float>(BankLoader::Ready)) << "the bank stays";
+    EXPECT_EQ(pack->getValue(Engine::HighestNote), 99.0f);
+
+    StereoBlock again(512, 0.3f);
+    node.process(again.data);
+    EXPECT_EQ(pack->getValue(Engine::InputDb), node.getEngine().getDisplayValue(Engine::InputDb));
 }
 
 TEST_F(NodeTest, DisplayCopySkipsABlockWhileAnotherThreadWritesTheSliderPack)

@@ -20,6 +20,7 @@
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
+#include "tests/RenderedImage.h"
 #include "tests/ScopedConfigHome.h"
 #include "tests/product/violin/ModelBankWriter.h"
 #include "tests/product/violin/ViolinTestHelpers.h"
@@ -29,12 +30,16 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -389,6 +394,75 @@ TEST_F(InterfaceScript, PresetsSurviveABrokenFileAndAReopen)
     EXPECT_TRUE(eval("qoSavePreset(\"Init\")").toString().contains("built-in"));
     ASSERT_TRUE(run("qoDeletePreset();").wasOk());
     EXPECT_EQ(juce::JSON::parse(presetsFile()).size(), 0);
+}
+
+// A session reload (the state restored into a new instance) shows the preset
+// it had by name, unmodified where every value came back as the preset has
+// it; a preset gone from the list since keeps its name, marked.
+TEST_F(InterfaceScript, ASessionReloadShowsItsPresetAndWhetherItWasChanged)
+{
+    struct Case
+    {
+        const char* session;
+        const char* code;
+        bool removeUserPresets;
+        const char* name;
+        const char* mark;
+    };
+
+    const Case cases[] = {
+        {"a fresh instance", "", false, "Init", ""},
+        {"a built-in preset", "qoLoadPreset(qoFindPreset(\"Deep Cello\"));", false, "Deep Cello", ""},
+        {"a built-in preset, changed",
+         "qoLoadPreset(qoFindPreset(\"Deep Cello\")); QO_CONTROLS[QO_INDEX.tone].setValue(1.5);"
+         "QO_CONTROLS[QO_INDEX.tone].changed();",
+         false, "Deep Cello", "*"},
+        {"a preset of the user's, named beyond Latin",
+         "QO_CONTROLS[QO_INDEX.room_mix].setValue(0.77); QO_CONTROLS[QO_INDEX.room_mix].changed();"
+         "qoSavePreset(\"\xe9\x9f\xb3\xe8\x89\xb2 \xc3\xbc\");",
+         false, "\xe9\x9f\xb3\xe8\x89\xb2 \xc3\xbc", ""},
+        {"a preset of the user's removed since",
+         "QO_CONTROLS[QO_INDEX.room_mix].setValue(0.61); QO_CONTROLS[QO_INDEX.room_mix].changed();"
+         "qoSavePreset(\"Gone\");",
+         true, "Gone", "*"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.session);
+        presetsFile().deleteFile();
+        start();
+        ASSERT_TRUE(compiled()) << error();
+
+        const auto done = run(juce::String(juce::CharPointer_UTF8(c.code)));
+        ASSERT_TRUE(done.wasOk()) << done.getErrorMessage();
+        runLoop(50);
+
+        juce::MemoryBlock state;
+        fp->getStateInformation(state);
+
+        if (c.removeUserPresets)
+            presetsFile().deleteFile();
+
+        start();
+        ASSERT_TRUE(compiled()) << error();
+        fp->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        runLoop(200);
+
+        EXPECT_EQ(eval("PresetName.get(\"text\")").toString(), juce::String(juce::CharPointer_UTF8(c.name)));
+        EXPECT_EQ(eval("PresetEdited.get(\"text\")").toString(), c.mark);
+
+        // and the next session keeps it so
+        juce::MemoryBlock again;
+        fp->getStateInformation(again);
+        start();
+        ASSERT_TRUE(compiled()) << error();
+        fp->setStateInformation(again.getData(), static_cast<int>(again.getSize()));
+        runLoop(200);
+        EXPECT_EQ(eval("PresetName.get(\"text\")").toString(), juce::String(juce::CharPointer_UTF8(c.name)));
+    }
+
+    presetsFile().deleteFile();
 }
 
 /** The plug-in as a host drives it, with the engine's settings, the
@@ -1130,9 +1204,11 @@ protected:
         InterfaceScript::SetUp();
     }
 
-    const quarnorvel::BankLoader& loader() const
+    quarnorvel::BankLoader& loader() const
     {
-        return EngineNodeAccess::engineOf(*engineEffect())->getPlayer().getLoader();
+        // the test holds the loader's thread at its steps
+        auto* engine = const_cast<quarnorvel::Engine*>(EngineNodeAccess::engineOf(*engineEffect()));
+        return engine->getPlayer().getLoader();
     }
 
     juce::String header()
@@ -1187,6 +1263,202 @@ TEST_F(InterfaceWithBank, TheHeaderShowsTheLoadedBankOnceBlocksStop)
     }
 }
 
+/** Holds the bank loader's thread at every status it tells, once the display
+    has it, until the test lets it go on: the loader is restarted with this
+    in front of the node's listener, and given back to it at the end. */
+class LoaderSteps
+{
+public:
+    explicit LoaderSteps(quarnorvel::BankLoader& l)
+        : loader(l), forward(l.getStatusListener()), context(l.getStatusListenerContext())
+    {
+        const auto folder = loader.getFolder();
+        loader.stop();
+        loader.setStatusListener(&LoaderSteps::told, this);
+        loader.start(folder, quarnorvel::InstrumentTable::stems, quarnorvel::InstrumentTable::numInstruments);
+    }
+
+    ~LoaderSteps()
+    {
+        {
+            const std::lock_guard<std::mutex> sl(lock);
+            running = false;
+        }
+
+        wake.notify_all();
+        const auto folder = loader.getFolder();
+        loader.stop();
+        loader.setStatusListener(forward, context);
+        loader.start(folder, quarnorvel::InstrumentTable::stems, quarnorvel::InstrumentTable::numInstruments);
+    }
+
+    /** The next status told, the loader thread held at it; false when none
+        came within 5 s. */
+    bool next(quarnorvel::BankLoader::Status& status)
+    {
+        std::unique_lock<std::mutex> sl(lock);
+
+        if (!wake.wait_for(sl, std::chrono::seconds(5), [this] { return held > released; }))
+            return false;
+
+        status = last;
+        return true;
+    }
+
+    /** Lets the loader thread go on from the status it is held at. */
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> sl(lock);
+            released = held;
+        }
+
+        wake.notify_all();
+    }
+
+private:
+    static void told(void* self, quarnorvel::BankLoader::Status status)
+    {
+        auto& s = *static_cast<LoaderSteps*>(self);
+        s.forward(s.context, status);
+
+        std::unique_lock<std::mutex> sl(s.lock);
+        s.last = status;
+        ++s.held;
+        s.wake.notify_all();
+        s.wake.wait(sl, [&s] { return !s.running || s.released >= s.held; });
+    }
+
+    quarnorvel::BankLoader& loader;
+    quarnorvel::BankLoader::StatusListener forward;
+    void* context;
+    std::mutex lock;
+    std::condition_variable wake;
+    quarnorvel::BankLoader::Status last;
+    int held = 0, released = 0;
+    bool running = true;
+};
+
+// The header's state, name and range come from one loaded instrument and
+// name the one the menu shows, however the loader's steps, the host's blocks
+// and the message thread's painting fall: the loader is held at each of its
+// steps, and the header is painted before and after blocks run there.
+TEST_F(InterfaceWithBank, TheHeaderNamesOneInstrumentBetweenTheLoadersSteps)
+{
+    struct Bank
+    {
+        int instrument;
+        const char* stem;
+        int lowest, highest;
+    };
+
+    const Bank banks[] = {{0, "violin", 40, 88}, {3, "bass", 28, 55}, {2, "cello", 36, 75}};
+    const auto folder = FrontendHandler::getAppDataDirectory();
+
+    for (const auto& b : banks)
+    {
+        quarnorvel::ModelBankWriter writer;
+
+        for (int note = b.lowest; note <= b.highest;
+             note = note == b.highest ? note + 1 : std::min(note + 3, b.highest))
+            writer.recordings.push_back(quarnorvel::ModelBankWriter::sine(
+                note, 0, 12000, 440.0 * std::pow(2.0, (note - 69) / 12.0), writer.sampleRate, 0.4));
+
+        ASSERT_TRUE(
+            writer.writeFile(folder.getChildFile(juce::String(b.stem) + ".qob").getFullPathName().toStdString()));
+    }
+
+    start();
+    ASSERT_TRUE(compiled()) << error();
+    fp->prepareToPlay(48000.0, 512);
+    BlockPlayer player(*fp);
+    player.play(1, true);
+
+    // the tick is the test's, and the interface's own timer does not paint
+    ASSERT_TRUE(run("QO_TIMER.stopTimer();").wasOk());
+    auto* menu = dynamic_cast<ScriptedControlAudioParameter*>(
+        fp->getParameters()[quarnorvel::ParameterTable::indexOf("vn_inst")]);
+    ASSERT_NE(menu, nullptr);
+    const auto* engine = EngineNodeAccess::engineOf(*engineEffect());
+
+    const auto nameOf = [](int instrument) {
+        return juce::String(instrument == 0 ? "Violin" : instrument == 2 ? "Cello" : "Double Bass");
+    };
+
+    // the header as painted now, against the menu and the named bank
+    const auto expectOneInstrument = [&](const char* moment, int chosen)
+    {
+        const auto state = eval("BankState.get(\"text\")").toString();
+        const auto name = eval("HeaderInstrument.get(\"text\")").toString();
+        const int lowest = static_cast<int>(eval("NoteDisplay.data.lo"));
+        const int highest = static_cast<int>(eval("NoteDisplay.data.hi"));
+        const auto shown = state + " / " + name + " / " + juce::String(lowest) + "-" + juce::String(highest);
+
+        EXPECT_EQ(name, nameOf(chosen)) << moment << ": " << shown;
+        EXPECT_TRUE(state == "READY" || state == "LOADING") << moment << ": " << shown;
+
+        if (state == "READY")
+        {
+            for (const auto& b : banks)
+                if (b.instrument == chosen)
+                    EXPECT_TRUE(lowest == b.lowest && highest == b.highest) << moment << ": " << shown;
+        }
+        else
+        {
+            EXPECT_TRUE(lowest == 0 && highest == 0) << moment << ", a range beside LOADING: " << shown;
+        }
+
+        return state;
+    };
+
+    LoaderSteps steps(loader());
+    int chosen = 0;
+
+    for (const int next : {-1, 3, 2, 0})
+    {
+        if (next >= 0)
+        {
+            // the host steps the menu; its callback shows the change before any tick
+            menu->setValueNotifyingHost(menu->getRange().convertTo0to1(static_cast<float>(next + 1)));
+            chosen = next;
+
+            for (int i = 0; i < 200 && engine->getParameter(quarnorvel::ViolinInstrument) != next; ++i)
+                runLoop(5);
+
+            ASSERT_EQ(engine->getParameter(quarnorvel::ViolinInstrument), next);
+            EXPECT_EQ(expectOneInstrument("the menu stepped", chosen), "LOADING");
+            player.play(2, true);
+        }
+
+        // through the loader's steps until it has loaded the chosen bank
+        for (int step = 0; step < 40; ++step)
+        {
+            quarnorvel::BankLoader::Status status;
+            ASSERT_TRUE(steps.next(status));
+
+            ASSERT_TRUE(run("qoTick();").wasOk());
+            const auto before = expectOneInstrument("a step, before blocks", chosen);
+            player.play(2, true);
+            runLoop(10);
+            ASSERT_TRUE(run("qoTick();").wasOk());
+            const auto after = expectOneInstrument("a step, after blocks", chosen);
+
+            steps.release();
+
+            if (status.state == quarnorvel::BankLoader::Ready && status.instrument == chosen)
+            {
+                EXPECT_EQ(before, "READY");
+                EXPECT_EQ(after, "READY");
+                break;
+            }
+        }
+
+        EXPECT_EQ(loader().getStatus().instrument, chosen);
+    }
+
+    ASSERT_TRUE(run("QO_TIMER.startTimer(40);").wasOk());
+}
+
 // The dynamics bar shows the dynamics of a voice that sounds: none once the
 // voices have ended, however slowly the tracked dynamics fall.
 TEST_F(InterfaceWithBank, TheDynamicsBarIsEmptyWithoutAVoice)
@@ -1218,6 +1490,71 @@ TEST_F(InterfaceWithBank, TheDynamicsBarIsEmptyWithoutAVoice)
     runLoop(200);
     EXPECT_EQ(static_cast<int>(eval("NoteDisplay.data.voices")), 0);
     EXPECT_EQ(static_cast<double>(eval("NoteDisplay.data.dyn")), 0.0);
+}
+
+// The meters show what sounds: in silence after playing, and once the blocks
+// stop in the middle of it, they fall to nothing, the swell too.
+TEST_F(InterfaceWithBank, TheMetersShowWhatSounds)
+{
+    struct Case
+    {
+        const char* after;
+        bool blocksGoOn;
+    };
+
+    for (const auto& c : {Case{"silence", true}, Case{"the last block", false}})
+    {
+        SCOPED_TRACE(c.after);
+        start();
+        ASSERT_TRUE(compiled()) << error();
+        fp->prepareToPlay(48000.0, 512);
+        BlockPlayer player(*fp);
+        ASSERT_TRUE(quarnorvel::test::waitFor([&] { return loader().getState() == quarnorvel::BankLoader::Ready; }));
+
+        for (int b = 0; b < 60; ++b)
+        {
+            player.play(1, true);
+            runLoop(5);
+        }
+
+        ASSERT_NE(eval("Swell.get(\"text\")").toString(), "SWELL 0 %") << "the bow voice swells while it plays";
+        ASSERT_GT(static_cast<double>(eval("BowMeter.getValue()")), -60.0);
+
+        const auto* engine = EngineNodeAccess::engineOf(*engineEffect());
+
+        if (c.blocksGoOn)
+        {
+            const auto sounds = [engine]
+            {
+                return engine->getDisplayValue(quarnorvel::Engine::BowDb) > -70.0f ||
+                       engine->getDisplayValue(quarnorvel::Engine::ViolinDb) > -70.0f;
+            };
+
+            for (int b = 0; b < 2000 && sounds(); ++b)
+                player.play(1, false);
+
+            ASSERT_FALSE(sounds());
+            ASSERT_GT(engine->getDisplayValue(quarnorvel::Engine::Swell), 0.9f) << "the swell stays open in silence";
+            player.play(1, false);
+            runLoop(200);
+        }
+        else
+        {
+            for (int i = 0; i < 60 && static_cast<double>(eval("InMeter.getValue()")) > -99.0; ++i)
+                runLoop(50);
+
+            EXPECT_LE(static_cast<double>(eval("InMeter.getValue()")), -99.0) << "the last block's level stays";
+            EXPECT_LE(static_cast<double>(eval("OutMeter.getValue()")), -99.0);
+            EXPECT_EQ(static_cast<int>(eval("NoteDisplay.data.note")), -1);
+            EXPECT_EQ(static_cast<int>(eval("NoteDisplay.data.voices")), 0);
+            EXPECT_EQ(eval("Confidence.get(\"text\")").toString(), "CONF 0 %");
+        }
+
+        EXPECT_EQ(eval("Swell.get(\"text\")").toString(), "SWELL 0 %");
+        EXPECT_LE(static_cast<double>(eval("BowMeter.getValue()")), -60.0);
+        EXPECT_LE(static_cast<double>(eval("VoiceMeter.getValue()")), -60.0);
+        EXPECT_EQ(header(), "READY / Violin");
+    }
 }
 
 // Without a note the note box shows no pitch bend: neither the cents nor the
@@ -1253,6 +1590,46 @@ TEST_F(InterfaceScript, TheNoteBoxShowsNoCentsWithoutANote)
 
     EXPECT_GT(bendPixels(64.0), 50) << "a note shows its bend";
     EXPECT_EQ(bendPixels(-1.0), 0);
+}
+
+// Text beyond the embedded faces' characters shows in a system face that has
+// them, not as the faces' boxes: a preset named in Chinese in the preset bar.
+TEST_F(InterfaceScript, ThePresetBarShowsCharactersBeyondTheEmbeddedFaces)
+{
+    ASSERT_TRUE(compiled()) << error();
+
+    if (!test::hasWindowDisplay())
+        GTEST_SKIP() << test::noDisplayMessage();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(fp->createEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->setSize(1280, 760);
+    runLoop(100);
+    auto* bar = findWidget(*editor, "PresetName");
+    ASSERT_NE(bar, nullptr);
+
+    const auto shown = [&](const char* name)
+    {
+        EXPECT_TRUE(run(juce::String(juce::CharPointer_UTF8("PresetName.set(\"text\", \"")) +
+                        juce::String(juce::CharPointer_UTF8(name)) + "\");")
+                        .wasOk());
+        runLoop(150);
+        return bar->createComponentSnapshot(bar->getLocalBounds(), true, 1.0f);
+    };
+
+    // the same characters no face has (the plane-16 private use area): the boxes
+    const auto boxes = shown("\xf4\x8f\xbf\xbd\xf4\x8f\xbf\xbd \xc3\xbc");
+    const auto chinese = shown("\xe9\x9f\xb3\xe8\x89\xb2 \xc3\xbc");
+    bool differs = false;
+
+    for (int y = 0; y < chinese.getHeight() && !differs; ++y)
+        for (int x = 0; x < chinese.getWidth() && !differs; ++x)
+            differs = chinese.getPixelAt(x, y) != boxes.getPixelAt(x, y);
+
+    EXPECT_TRUE(differs) << "the preset name shows as boxes";
+
+    // the editor as it shows it, to be looked at
+    test::renderOnBlack(*editor, "interface_preset_beyond_latin.png");
 }
 
 TEST_F(InterfaceScript, EditsCountAsTheUsersOnlyOnceStartAndLoadsHaveSettled)

@@ -2997,4 +2997,47 @@ TEST_F(ModelPlayerTest, QuietNoteUnderAHeldNotesReleaseIsFoundAtEveryPhaseOfTheE
 }
 
 } // namespace
+TEST_F(ModelPlayerTest, NoteReadSurelyAnOctaveOrATwelfthUnderTheHeldOneAsANewReadingIsPlayed)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The held note is cut as a quieter one an octave, a twelfth or two
+    // octaves under it is picked: no rise of the level shows the pick, and
+    // the new note's partials include the held one's, but the detector reads
+    // it surely from its first estimates on. It plays, and stays.
+    struct Case
+    {
+        const char* what;
+        int held;
+        int picked;
+    };
+
+    const Case cases[] = {
+        {"F2 after C4", 60, 41}, {"A2 after A3", 57, 45}, {"B2 after B3", 59, 47}, {"E2 after E4", 64, 40}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.4, keyHz(c.held), 0.3, 1.5, 0.1);
+        const auto lower = test::pluckedTone(fs, 0.6, keyHz(c.picked), 0.12, 1.5, 0.0);
+        input.insert(input.end(), lower.begin(), lower.end());
+        double t = 0.0;
+        int wrong = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < 0.62)
+                        return;
+
+                    wrong += player.getCurrentNote() - player.getShift() != c.picked ? 1 : 0;
+                });
+
+        EXPECT_EQ(wrong, 0) << c.what;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, keyHz(c.picked)), 0.0, 0.5) << c.what;
+    }
+}
+
 } // namespace quarnorvel

@@ -310,8 +310,9 @@ TEST(StandaloneDriverProblem, NamesTheDevicesTriedAndWhyTheyFailed)
          "No audio device could be opened; tried the stored devices (Fake Audio output \"Fake Out B\"): device busy; "
          "then the default devices (Fake Audio output \"Fake Out A\"): device busy."},
         {"a stored driver this build lacks", false, &foreignDriver,
-         "Could not open the stored devices (CoreAudio output \"Built-in\"): this build has no driver \"CoreAudio\"; "
-         "playing through the default devices instead (Fake Audio output \"Fake Out A\")."},
+         "Could not open the stored devices (CoreAudio output \"Built-in\"): the driver \"CoreAudio\" is not in this "
+         "build, which has Fake Audio; playing through the default devices instead (Fake Audio output \"Fake Out "
+         "A\")."},
     };
 
     for (const auto& c : cases)
@@ -325,6 +326,59 @@ TEST(StandaloneDriverProblem, NamesTheDevicesTriedAndWhyTheyFailed)
         setup.stopProcessor();
     }
 
+    test::removeDriverSettingsFiles();
+}
+
+// A stored setup the run could not use stays in the file as the user wrote
+// it, whatever opened instead; devices the user then chooses are stored.
+TEST(StandaloneDriverFile, AStoredSetupTheRunCouldNotUseIsKept)
+{
+    struct Case
+    {
+        const char* setting;
+        const char* content;
+        bool devicesFail;
+    };
+
+    const Case cases[] = {
+        {"a driver this build lacks", "<DEVICESETUP deviceType=\"CoreAudio\" audioOutputDeviceName=\"Built-in\"/>",
+         false},
+        {"a driver this build lacks, naming a device another has",
+         "<DEVICESETUP deviceType=\"CoreAudio\" audioOutputDeviceName=\"Fake Out B\"/>", false},
+        {"a driver this build lacks, no device named", "<DEVICESETUP deviceType=\"ASIO\"/>", false},
+        {"a driver this build lacks, nothing opens", "<DEVICESETUP deviceType=\"CoreAudio\"/>", true},
+        {"a missing device", "<DEVICESETUP deviceType=\"Fake Audio\" audioOutputDeviceName=\"Unplugged\"/>", false},
+        {"a device that fails", "<DEVICESETUP deviceType=\"Fake Audio\" audioOutputDeviceName=\"Fake Out B\"/>", true},
+    };
+
+    const auto file = AudioProcessorDriver::getDeviceSettingsFile();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.setting);
+        test::removeDriverSettingsFiles();
+        ASSERT_TRUE(file.replaceWithText(c.content));
+
+        test::FakeStandaloneSetup<DriverProcessor> setup;
+        setup.startProcessor(test::makeDeviceTypes(makeFakeAudioType(c.devicesFail)));
+        setup.processor->initialiseAudioDriver(AudioProcessorDriver::getSettings().get());
+        EXPECT_NE(setup.processor->getDeviceProblem(), "");
+        setup.stopProcessor();
+
+        EXPECT_EQ(file.loadFileAsString(), c.content);
+    }
+
+    // the user's choice in the run is the setup to keep
+    test::FakeStandaloneSetup<DriverProcessor> setup;
+    setup.startProcessor(test::makeDeviceTypes(makeFakeAudioType()));
+    setup.processor->initialiseAudioDriver(AudioProcessorDriver::getSettings().get());
+    setup.processor->setAudioDevice("Fake Out B");
+    setup.stopProcessor();
+
+    const auto stored = AudioProcessorDriver::getSettings();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getStringAttribute("deviceType"), "Fake Audio");
+    EXPECT_EQ(stored->getStringAttribute("audioOutputDeviceName"), "Fake Out B");
     test::removeDriverSettingsFiles();
 }
 

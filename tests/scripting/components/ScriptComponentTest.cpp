@@ -177,6 +177,41 @@ TEST_F(ContentTest, ErrorsAndReportsOfTheScriptMethods)
     EXPECT_NE(component("K"), nullptr) << "clear leaves the methods for the next compile";
 }
 
+TEST_F(ContentTest, MethodsReadTheArgumentsTheyNeedWhateverTheCount)
+{
+    const Case cases[] = {
+        // lookups with another count than one give undefined, without a report
+        {"Content.addKnob('K', 0, 0); var a = Content.getComponent('K', 2); var b = Content.getComponent();"
+         "var c = Content.getAllComponents('.*', 1); var d = Content.getAllComponents();",
+         "(a == undefined) + ' ' + (b == undefined) + ' ' + (c == undefined) + ' ' + (d == undefined) + ' ' + "
+         "Content.getComponent('K').get('id')",
+         "1 1 1 1 K"},
+        // missing positions read as 0, extra arguments are not read
+        {"const var F = Content.addFloatingTile('F'); const var W = Content.addWebView('W', 10);"
+         "const var M = Content.addMultipageDialog('M', 4, 5, 6); const var P = Content.addPanel('P', 3, 4, 'x');"
+         "const var K = Content.addKnob('K', 1, 2, 3, 4, 5, 6, 7);",
+         "[F.get('x'), F.get('y'), W.get('x'), W.get('y'), M.get('x'), M.get('y'), P.get('x'), P.get('y'),"
+         " K.get('x'), K.get('y')].join(',')",
+         "0,0,10,0,4,5,3,4,1,2"},
+        {"Content.setName('N', 'extra'); Content.setHeight(); Content.setWidth(300, 1); var t = Content.isCtrlDown(1);",
+         "t + ' ' + (Content.getComponent('N', 'K') == undefined)", "0 1"},
+    };
+
+    expectResults(cases);
+    EXPECT_TRUE(content().getLastReportedError().isEmpty()) << content().getLastReportedError();
+}
+
+TEST_F(ContentTest, ADelayedCallTakesAScriptObjectGivenThirdAsItsThis)
+{
+    compileOk("const var K = Content.addKnob('K', 0, 0); var self = ''; var plain = 0;"
+              "Content.callAfterDelay(5, function() { self = this.get('id'); }, K);"
+              "Content.callAfterDelay(5, function() { plain++; }, 3);");
+
+    waitFor([this] { return eval("self + plain") == "K1"; });
+    EXPECT_EQ(eval("self"), "K");
+    EXPECT_EQ(eval("plain"), "1") << "a number is not made the call's this";
+}
+
 TEST_F(ContentTest, VisualGuidesReadTheirColourAsTheColourSettersDo)
 {
     compileOk("Content.addVisualGuide([0, 10], 0xff00aaff); Content.addVisualGuide([0, 20], '0xff00ff00');"
@@ -667,27 +702,29 @@ TEST_F(ContentTest, AComponentsNodeIsTheFirstWithItsIdInDocumentOrder)
     }
 }
 
-TEST_F(ContentTest, ShorterAddFormsPlaceTheComponentAtTheOrigin)
+TEST_F(ContentTest, AddCallsPlaceTheComponentAtTheOriginForMissingPositions)
 {
     content().beginInitialization();
 
     const std::pair<int, juce::Point<int>> calls[] = {{1, {0, 0}}, {2, {7, 0}}, {3, {7, 9}}};
-    const juce::var args[] = {"P", 7, 9};
 
-    for (const auto& [numGiven, expected] : calls)
+    for (const auto* method : {"addPanel", "addWebView"})
     {
-        SCOPED_TRACE(numGiven);
-        int index = -1, numArgs = -1;
-        ASSERT_TRUE(content().findFunctionForCall("addPanel", numGiven, index, numArgs));
-        ASSERT_EQ(numArgs, numGiven);
-        const auto result = content().callWrapper(index, args, numArgs);
-        ASSERT_EQ(dynamic_cast<Component*>(result.getObject()), component("P"));
-        EXPECT_EQ(component("P")->getPosition().getPosition(), expected);
+        const juce::var args[] = {juce::String(method).substring(3), 7, 9};
+
+        for (const auto& [numGiven, expected] : calls)
+        {
+            SCOPED_TRACE(juce::String(method) + " " + juce::String(numGiven));
+            int index = -1, numArgs = -1;
+            ASSERT_TRUE(content().findFunctionForCall(method, numGiven, index, numArgs));
+            ASSERT_EQ(numArgs, numGiven);
+            const auto result = content().callWrapper(index, args, numArgs);
+            auto* c = dynamic_cast<Component*>(result.getObject());
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->getPosition().getPosition(), expected);
+        }
     }
 
-    int index = -1, numArgs = -1;
-    content().findFunctionForCall("addWebView", 1, index, numArgs);
-    EXPECT_EQ(numArgs, 3) << "web views, tiles and dialogs always take three";
     content().endInitialization();
 }
 

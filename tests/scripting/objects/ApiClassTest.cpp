@@ -136,27 +136,33 @@ TEST(ApiClass, LookupPrefersLowestSlotThenLowestArgumentCount)
     }
 }
 
-TEST(ApiClass, ShorterFormsAreFoundOnlyForACallOfTheirCount)
+TEST(ApiClass, AMethodOfAnyCountIsFoundForEveryCallAndListedOnce)
 {
+    // the count it was given, the first value and what a position past them reads
+    const ApiClass::callAny countArguments = [](ApiClass*, const ApiClass::Arguments& a) -> juce::var
+    { return juce::String(a.size) + "/" + a[0].toString() + "/" + (a[a.size].isVoid() ? "void" : "set"); };
+
     TestClass t(0);
     t.addFunction("pad", countCall1);
-    t.addFunction("f", sum2);
-    t.addShorterForm("f", countCall1);
+    t.addFunctionOfAnyCount("f", 2, countArguments);
 
     int index = 0, numArgs = 0;
     ASSERT_TRUE(t.findFunction("f", index, numArgs));
-    EXPECT_EQ(numArgs, 2) << "plain lookups keep the main form";
+    EXPECT_EQ(numArgs, 2) << "plain lookups see the count it reads";
 
-    const std::pair<int, int> calls[] = {{1, 1}, {2, 2}, {0, 2}, {3, 2}, {-1, 2}};
+    const juce::var args[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::pair<int, const char*> calls[] = {{0, "0//void"},  {1, "1/1/void"}, {2, "2/1/void"},
+                                                 {5, "5/1/void"}, {6, "5/1/void"}, {8, "5/1/void"}};
 
     for (const auto& [given, expected] : calls)
     {
         ASSERT_TRUE(t.findFunctionForCall("f", given, index, numArgs)) << given;
-        EXPECT_EQ(numArgs, expected) << given;
+        EXPECT_EQ(numArgs, given);
+        EXPECT_EQ(t.callWrapper(index, args, numArgs).toString(), expected) << given;
     }
 
-    t.findFunctionForCall("f", 1, index, numArgs);
-    EXPECT_EQ(index, 1);
+    ASSERT_TRUE(t.findFunctionForCall("pad", 7, index, numArgs));
+    EXPECT_EQ(numArgs, 1) << "a method of one count is not found for a longer call";
 
     juce::Array<juce::Identifier> names;
     t.collectMethodNames(names);

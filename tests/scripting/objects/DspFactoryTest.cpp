@@ -157,6 +157,8 @@ TEST_F(DspLibraryTest, CoreModulesBehaveThroughTheInterpreter)
          "2,1,1,2"},
         {"a library name that is a path loads nothing",
          "var x = Libraries.load(\"../../escape\"); var result = x.getErrorCode();", "2"},
+        {"an empty name is a library without a file",
+         "var x = Libraries.load(\"\"); var result = x.getErrorCode() + \",\" + (Libraries.load(\"\") == x);", "2,1"},
     };
 
     for (const auto& c : cases)
@@ -179,6 +181,13 @@ TEST_F(DspLibraryTest, ScriptProcessorsOfferTheLibraries)
     ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
     EXPECT_EQ(eval("lib.getModuleList().length"), "12");
     EXPECT_EQ(eval("lib.createModule(\"glitch_creator\").getNumParameters()"), "2");
+}
+
+TEST_F(DspLibraryTest, LoadedLibrariesOutliveARecompileOfTheOnlyScript)
+{
+    ASSERT_TRUE(compile("const var kept = Libraries.load(\"kept_one\");").r.wasOk());
+    ASSERT_TRUE(compile("var nothing = 0;").r.wasOk());
+    EXPECT_EQ(eval("Libraries.list()"), "Available static libraries: \ncore\nAvailable dynamic libraries: \nkept_one");
 }
 
 TEST_F(DspLibraryTest, ALibraryOutlivesTheProcessorThatLoadedIt)

@@ -1,9 +1,11 @@
 #include "tests/scripting/wrappers/WidgetTestHelpers.h"
 
+#include "resources/files/FrontendHandler.h"
 #include "scripting/wrappers/FloatingTileWrapper.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/SampleMapBrowser.h"
+#include "ui/frontend/PresetBrowser.h"
 
 #include "tests/RenderedImage.h"
 
@@ -22,6 +24,12 @@ protected:
     }
 
     FloatingTile* tile() { return dynamic_cast<FloatingTile*>(widget("FT")); }
+
+    /** The list's own component of a row. */
+    static juce::Component* rowComponent(juce::ListBox& list, int row)
+    {
+        return list.getComponentAt(list.getRowPosition(row, true).getCentre());
+    }
 };
 
 TEST_F(FloatingTileWrapperTest, ShowsThePanelTheComponentDescribes)
@@ -115,6 +123,91 @@ TEST_F(FloatingTileWrapperTest, ASampleMapBrowserSetsTheTilesValueAndRunsItsCall
 
     const auto image = test::renderOnBlack(*tile(), "sample_map_browser.png");
     EXPECT_EQ(image.getWidth(), 400);
+}
+
+TEST_F(FloatingTileWrapperTest, APresetBrowsersMouseListenerHearsWhichRowOrButtonWasClicked)
+{
+    // the browser shows the user presets below the test program's own home
+    const auto root = FrontendHandler::getUserPresetDirectory();
+    const auto preset = root.getChildFile("Pads/Warm/Glass.preset");
+    preset.getParentDirectory().createDirectory();
+    preset.replaceWithText("<Preset Version=\"1.0.0\"/>");
+
+    compileUi("const var FT = Content.addFloatingTile('FT', 0, 0);"
+              "FT.set('width', 600); FT.set('height', 400);"
+              "FT.setContentData({'Type': 'PresetBrowser'});"
+              "var got = [];"
+              "const var b = Engine.createBroadcaster({c: 0, e: 0});"
+              "b.attachToComponentMouseEvents('FT', 'Clicks Only', 'clicks');"
+              "b.addListener('', 'record', function(c, e) {"
+              "  if (!e.clicked) return;"
+              "  if (e.target == 'listItem') got.push([e.target, e.rowIndex, e.columnIndex, e.file].join('|'));"
+              "  else if (e.target == 'favoriteButton') got.push(e.target + '|' + (e.buttonState ? 'on' : 'off'));"
+              "  else got.push(e.target);"
+              "});");
+    open();
+    runMessageLoop(50);
+
+    ASSERT_NE(tile(), nullptr);
+    auto* panel = dynamic_cast<juce::Component*>(tile()->getCurrentPanel());
+    ASSERT_NE(panel, nullptr);
+    PresetBrowser* browser = nullptr;
+
+    for (auto* c : panel->getChildren())
+        if (auto* p = dynamic_cast<PresetBrowser*>(c))
+            browser = p;
+
+    ASSERT_NE(browser, nullptr);
+    auto& b = *browser;
+
+    contentComponent->setTopLeftPosition(0, 0);
+    contentComponent->addToDesktop(0);
+    contentComponent->setVisible(true);
+    runMessageLoop(100);
+
+    // each click through the window, as the display sends it, a second apart
+    auto clickTime = juce::Time::currentTimeMillis();
+    const auto click = [&](juce::Component& target)
+    {
+        auto* peer = contentComponent->getPeer();
+        ASSERT_NE(peer, nullptr);
+        const auto at = peer->globalToLocal(target.localPointToGlobal(target.getLocalBounds().getCentre()).toFloat());
+        const auto send = [&](juce::ModifierKeys mods)
+        {
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                   clickTime);
+            clickTime += 10;
+        };
+
+        send({});
+        send(juce::ModifierKeys::leftButtonModifier);
+        send({});
+        clickTime += 1000;
+        runMessageLoop(50);
+    };
+
+    const auto rowOf = [&](int column, int row) { return rowComponent(b.getColumn(column)->getListBox(), row); };
+
+    auto* bankRow = rowOf(0, 0);
+    ASSERT_NE(bankRow, nullptr);
+    click(*bankRow);
+    auto* categoryRow = rowOf(1, 0);
+    ASSERT_NE(categoryRow, nullptr);
+    click(*categoryRow);
+    click(b.saveButton);
+    click(b.favoriteButton);
+    click(b.favoriteButton);
+
+    const juce::StringArray expected{"listItem|0|0|" + root.getChildFile("Pads").getFullPathName(),
+                                     "listItem|0|1|" + root.getChildFile("Pads/Warm").getFullPathName(), "saveButton",
+                                     "favoriteButton|off", "favoriteButton|on"};
+
+    waitFor([&] { return static_cast<int>(evalVar("got.length")) == expected.size(); });
+    EXPECT_EQ(evalVar("got.join('\\n')").toString(), expected.joinIntoString("\n"));
+
+    contentComponent = nullptr;
+    root.deleteRecursively();
 }
 
 } // namespace

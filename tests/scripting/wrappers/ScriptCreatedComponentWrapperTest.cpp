@@ -4,6 +4,7 @@
 #include "scripting/graphics/CSSLaf.h"
 #include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "scripting/objects/WeakCallbackHolder.h"
+#include "scripting/wrappers/ComponentWithAdditionalMouseProperties.h"
 
 #include <atomic>
 #include <future>
@@ -430,6 +431,82 @@ TEST_F(WrapperTest, MouseMessagesFollowTheLevelAndTheDelay)
         runMessageLoop(100);
         EXPECT_EQ(listener.numCalls.load(), 0);
     }
+}
+
+/** A part of a widget that names itself in the event object. */
+struct NamingPart : public juce::Component, public ComponentWithAdditionalMouseProperties
+{
+    explicit NamingPart(const char* n) : name(n) {}
+
+    void attachAdditionalMouseProperties(const juce::MouseEvent&, juce::DynamicObject& o) override
+    {
+        o.setProperty("target", name);
+    }
+
+    juce::String name;
+};
+
+TEST_F(WrapperTest, TheEventObjectIsAPanelsWithTheNearestPartsProperties)
+{
+    compileOk("const var P = Content.addPanel('P', 0, 0);");
+    open();
+    auto* w = widget("P");
+    CountingListener listener;
+
+    // outer holds inner, which holds a plain leaf; a plain sibling beside them
+    NamingPart outer("outer"), inner("inner");
+    juce::Component leaf, sibling;
+    w->addAndMakeVisible(outer);
+    outer.addAndMakeVisible(inner);
+    inner.addAndMakeVisible(leaf);
+    w->addAndMakeVisible(sibling);
+
+    struct Case
+    {
+        const char* name;
+        juce::Component* on;
+        int level;
+        const char* target;
+        juce::StringArray present, absent;
+    };
+
+    const Case cases[] = {
+        {"a part of a part", &leaf, 2, "inner", {"mouseDownX", "mouseDownY", "ctrlDown"}, {"hover", "drag"}},
+        {"the part itself", &inner, 2, "inner", {}, {}},
+        {"the outer part", &outer, 3, "outer", {"hover"}, {"insideDrag"}},
+        {"no part", &sibling, 4, nullptr, {"hover", "insideDrag", "isDragOnly"}, {}},
+        {"the widget", w, 2, nullptr, {"clicked"}, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(w, component("P"), entryFor(listener, c.level));
+        cb.mouseDown(test::widgetMouseEvent(c.on, {1.0f, 2.0f}, {1.0f, 2.0f}));
+        auto* o = listener.lastArgument.getDynamicObject();
+        ASSERT_NE(o, nullptr) << c.name;
+        EXPECT_EQ(o->getProperty("target").toString(), juce::String(c.target != nullptr ? c.target : "")) << c.name;
+        EXPECT_TRUE(static_cast<bool>(o->getProperty("clicked"))) << c.name;
+
+        for (const auto& p : c.present)
+            EXPECT_TRUE(o->hasProperty(p)) << c.name << ": " << p;
+
+        for (const auto& p : c.absent)
+            EXPECT_FALSE(o->hasProperty(p)) << c.name << ": " << p;
+    }
+
+    // a late message whose part went meanwhile arrives without the part's properties
+    auto part = std::make_unique<NamingPart>("gone");
+    w->addAndMakeVisible(*part);
+    ScriptCreatedComponentWrapper::AdditionalMouseCallback late(w, component("P"), entryFor(listener, 2, 30));
+    listener.numCalls = 0;
+    late.mouseDown(test::widgetMouseEvent(part.get(), {1.0f, 2.0f}, {1.0f, 2.0f}));
+    part = nullptr;
+    waitFor([&]() { return listener.numCalls.load() > 0; });
+    ASSERT_EQ(listener.numCalls.load(), 1);
+    auto* o = listener.lastArgument.getDynamicObject();
+    ASSERT_NE(o, nullptr);
+    EXPECT_FALSE(o->hasProperty("target"));
+    EXPECT_TRUE(static_cast<bool>(o->getProperty("clicked")));
 }
 
 TEST_F(WrapperTest, TheValuePopupFitsItsTextAndFadesAfterAWhile)

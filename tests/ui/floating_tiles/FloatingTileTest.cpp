@@ -209,6 +209,22 @@ TEST(FloatingTile, LayoutsReadWriteAndReadToEqualJson)
     EXPECT_EQ(tile.getLayoutData().getLayoutDataObject().getDynamicObject(), data["LayoutData"].getDynamicObject());
 }
 
+TEST(FloatingTile, APanelInATileAlwaysWritesItsLayoutData)
+{
+    // read without "LayoutData", the tile has no layout object; it is written all the same
+    FloatingTile tile(nullptr, nullptr, parse(R"({"Type": "Spacer"})"));
+    ASSERT_TRUE(tile.getLayoutData().getLayoutDataObject().isVoid());
+
+    const auto written = tile.getCurrentPanel()->toDynamicObject();
+    ASSERT_TRUE(written.getDynamicObject()->hasProperty("LayoutData"));
+    EXPECT_TRUE(written["LayoutData"].isVoid());
+
+    FloatingTile again(nullptr, nullptr, juce::var());
+    ASSERT_TRUE(again.loadFromJSON(tile.exportAsJSON()));
+    EXPECT_TRUE(again.getLayoutData().getLayoutDataObject().isVoid()) << tile.exportAsJSON();
+    EXPECT_EQ(again.getCurrentContentType(), "Spacer");
+}
+
 TEST(FloatingTile, BrokenOrTooDeepLayoutsNeverFail)
 {
     FloatingTile tile;
@@ -260,14 +276,19 @@ TEST(FloatingTile, RegistryCreatesEveryTypeUnderItsId)
 {
     FloatingTileContent::Factory all;
     all.registerAllPanelTypes();
-    // 40 of its own, the graph editor's three network panels and the markdown
-    // editor, which the test program's set-up registers as the plug-in's does
-    ASSERT_EQ(all.getIdList().size(), 44);
-
-    for (auto* id : {"DspNetworkGraph", "NodePropertyPanel", "FaustEditorPanel", "Markdown Editor"})
-        EXPECT_TRUE(all.getIdList().contains(id)) << id;
+    // 40 of its own and the markdown editor, which the test program's set-up
+    // registers as the plug-in's does; the graph editor's panels are not offered
+    ASSERT_EQ(all.getIdList().size(), 41);
+    EXPECT_TRUE(all.getIdList().contains("Markdown Editor"));
 
     FloatingTile tile;
+
+    for (auto* id : {"DspNetworkGraph", "NodePropertyPanel", "FaustEditorPanel"})
+    {
+        EXPECT_FALSE(all.getIdList().contains(id)) << id;
+        tile.setNewContent(id);
+        EXPECT_EQ(tile.getCurrentPanel()->getTypeId().toString(), "Spacer") << id;
+    }
 
     for (const auto& id : all.getIdList())
     {

@@ -89,6 +89,12 @@ struct PresetBrowserTest : public ::testing::Test
         return nullptr;
     }
 
+    /** The list's own component of a row. */
+    static juce::Component* rowComponent(juce::ListBox& list, int row)
+    {
+        return list.getComponentAt(list.getRowPosition(row, true).getCentre());
+    }
+
     static juce::StringArray names(PresetBrowserColumn& c)
     {
         juce::StringArray s;
@@ -238,6 +244,62 @@ TEST_F(PresetBrowserTest, FavouritesWriteTheirKeyAndSwitchingOffReturnsToTheColu
 
     const auto db = root.getChildFile("db.json").loadFileAsString();
     EXPECT_TRUE(db.contains("\"Pads_Warm_GlassChoir\"")) << db;
+}
+
+TEST_F(PresetBrowserTest, ItsRowsAndButtonsTellAScriptWhatAnEventIsOn)
+{
+    auto& b = make();
+    b.getColumn(0)->selectFile(root.getChildFile("Pads"), true);
+    b.getColumn(1)->selectFile(root.getChildFile("Pads/Warm"), true);
+
+    const auto propertiesOn = [](PresetBrowser& browser, juce::Component* c, juce::Point<float> at = {2.0f, 2.0f})
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, c, c, now, at, now, 1, false);
+        auto* o = new juce::DynamicObject();
+        const juce::var keep(o);
+        browser.attachAdditionalMouseProperties(e, *o);
+        return juce::JSON::toString(keep, true);
+    };
+
+    const auto rowOf = [&](int column, int row) { return rowComponent(b.getColumn(column)->getListBox(), row); };
+    const auto path = [&](const char* p) { return juce::JSON::toString(root.getChildFile(p).getFullPathName()); };
+
+    struct Case
+    {
+        const char* name;
+        juce::Component* on;
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        {"a bank row", rowOf(0, 1),
+         "{\"target\": \"listItem\", \"rowIndex\": 1, \"columnIndex\": 0, \"file\": " + path("Strings") + "}"},
+        {"a category row", rowOf(1, 0),
+         "{\"target\": \"listItem\", \"rowIndex\": 0, \"columnIndex\": 1, \"file\": " + path("Pads/Warm") + "}"},
+        {"a preset row", rowOf(2, 1),
+         "{\"target\": \"listItem\", \"rowIndex\": 1, \"columnIndex\": 2, \"file\": " +
+             path("Pads/Warm/Glass Choir.preset") + "}"},
+        {"the favourites button", &b.favoriteButton, "{\"target\": \"favoriteButton\", \"buttonState\": false}"},
+        {"the Save button", &b.saveButton, "{\"target\": \"saveButton\"}"},
+        {"the notes", &b.notesLabel, "{}"},
+        {"the browser", &b, "{}"},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_NE(c.on, nullptr) << c.name;
+        EXPECT_EQ(propertiesOn(b, c.on), c.expected) << c.name;
+    }
+
+    // a list below its last row is no row
+    auto& presets = b.getColumn(2)->getListBox();
+    EXPECT_EQ(propertiesOn(b, &presets, {5.0f, static_cast<float>(presets.getHeight() - 2)}), "{}");
+
+    b.favoriteButton.triggerClick();
+    test::runMessageLoopFor(20);
+    EXPECT_EQ(propertiesOn(b, &b.favoriteButton), "{\"target\": \"favoriteButton\", \"buttonState\": true}");
 }
 
 TEST_F(PresetBrowserTest, DialogPromptsAndFileActions)

@@ -238,6 +238,8 @@ TEST_F(NetworkScriptTest, ParametersDataIndicesAndChildrenFromScripts)
     EXPECT_EQ(static_cast<double>(pt[PropertyIds::MinValue]), 0.0);
     EXPECT_EQ(static_cast<double>(pt[PropertyIds::MaxValue]), 1.0);
     EXPECT_EQ(static_cast<double>(pt[PropertyIds::Value]), 1.0);
+    EXPECT_EQ(pt[PropertyIds::StepSize], getDefaultPropertyValue(PropertyIds::StepSize));
+    EXPECT_EQ(pt[PropertyIds::SkewFactor], getDefaultPropertyValue(PropertyIds::SkewFactor));
     EXPECT_TRUE(eval("added").isObject());
 
     juce::ValueTree tables("Tables");

@@ -61,6 +61,28 @@ protected:
     }
 };
 
+TEST(NetworkTreeDefaults, PropertiesWrittenAtTheirDefaultTakeTheTablesValues)
+{
+    const std::pair<const char*, juce::var> cases[] = {
+        {"Comment", juce::String()}, {"Expression", juce::String()},
+        {"NodeColour", 0},           {"Folded", false},
+        {"Inverted", false},         {"Automated", false},
+        {"SuspendOnSilence", false}, {"AllowCompilation", false},
+        {"AllowPolyphonic", false},  {"SkewFactor", 1.0},
+        {"StepSize", 0.0},           {"EmbeddedData", -1},
+        {"HasTail", true},           {"CompileChannelAmount", 2},
+    };
+
+    for (const auto& [id, expected] : cases)
+    {
+        const auto v = getDefaultPropertyValue(juce::Identifier(id));
+        EXPECT_TRUE(v.hasSameTypeAs(expected) && v == expected) << id << ": " << v.toString();
+    }
+
+    EXPECT_TRUE(getDefaultPropertyValue(PropertyIds::MinValue).isUndefined());
+    EXPECT_TRUE(getDefaultPropertyValue("Unknown").isUndefined());
+}
+
 TEST_F(NetworkTreeRoundTrip, RestoreSaveRestoreGivesEqualTrees)
 {
     holder = std::make_unique<TestHolder>();

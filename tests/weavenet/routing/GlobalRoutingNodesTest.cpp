@@ -433,6 +433,23 @@ TEST_F(GlobalRoutingNodesTest, ANodeWaitingForACableReceivesItsValuesOnceItExist
     EXPECT_EQ(waitingReceiver.values.size(), 2u);
 }
 
+TEST_F(GlobalRoutingNodesTest, OnlyTheActiveNetworkOfAHolderHearsOfANewCable)
+{
+    holders.push_back(std::make_unique<ControllerHolder>(&mc));
+    auto& holder = *holders.back();
+    auto* waiting =
+        holder.getOrCreate(network("a", node("container.chain", "a_root", {node("routingtest.waiter", "w")})));
+    auto* active = holder.getOrCreate(network("b", node("container.chain", "b_root", {})));
+    ASSERT_NE(waiting, active);
+    ASSERT_EQ(holder.getActiveNetwork(), active);
+
+    waitingReceiver.values.clear();
+    auto* x = cableOf("x");
+    x->sendValue(nullptr, 0.5);
+    EXPECT_TRUE(waitingReceiver.values.empty()) << "the inactive network's node is not connected";
+    EXPECT_FALSE(x->createConnection().disconnect(&waitingReceiver));
+}
+
 TEST_F(GlobalRoutingNodesTest, ACableNodeDeletedWhileItsCableSendsHearsNothingAfterwards)
 {
     struct Counter

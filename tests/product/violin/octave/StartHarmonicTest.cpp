@@ -49,5 +49,33 @@ TEST(StartHarmonicTest, KeepsAStartReadOnItselfAgainstItsOwnHarmonics)
             << c.what;
 }
 
+TEST(StartHarmonicTest, KeepsANoteJustStartedAndReadSurelyAgainstItsHarmonics)
+{
+    struct Case
+    {
+        const char* what;
+        double n, played, reading;
+        bool strummed;
+        bool keeps;
+    };
+
+    // Read surely as a new reading (reading), the note just started is the
+    // note read, whatever named a harmonic of it.
+    const Case cases[] = {
+        {"a twelfth over the note read (the leap's G3 taken as D5)", 74.0, 55.0, 55.02, false, true},
+        {"an octave over it", 67.0, 55.0, 54.9, false, true},
+        {"two octaves over it", 79.0, 55.0, 55.0, false, true},
+        {"a stiff string's stretched octave over the reading beside the note played", 68.0, 56.0, 55.15, false, true},
+        {"a fifth over: no harmonic", 62.0, 55.0, 55.0, false, false},
+        {"no fresh sure reading", 74.0, 55.0, -1.0, false, false},
+        {"the reading far from the note played", 74.0, 50.0, 55.0, false, false},
+        {"a strum's later string rose: its top may lie on a harmonic of the bass", 67.0, 55.0, 55.0, true, false},
+        {"below the note played", 43.0, 55.0, 55.0, false, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(StartHarmonic::onSureReading(c.n, c.played, c.reading, c.strummed), c.keeps) << c.what;
+}
+
 } // namespace
 } // namespace quarnorvel
