@@ -82,7 +82,7 @@ using Values = std::array<juce::String, numLookups>;
     it: the first mention of the name as a word, the text from the next ':'
     to the next ';' (or the rule's end, at most 0x7ffff characters into it),
     trimmed; the default when there is no mention or no ':' after it. */
-Values ruleValues(const Text& t, size_t begin, size_t end)
+Values ruleValues(const Text& t, size_t begin, size_t end, bool withFallbacks = true)
 {
     Values values;
     std::array<bool, numLookups> found{};
@@ -113,7 +113,7 @@ Values ruleValues(const Text& t, size_t begin, size_t end)
 
             if (colon >= end)
             {
-                values[j] = lookups[j].fallback;
+                values[j] = withFallbacks ? lookups[j].fallback : "";
                 continue;
             }
 
@@ -131,7 +131,7 @@ Values ruleValues(const Text& t, size_t begin, size_t end)
 
     for (size_t j = 0; j < numLookups; ++j)
         if (!found[j])
-            values[j] = lookups[j].fallback;
+            values[j] = withFallbacks ? lookups[j].fallback : "";
 
     return values;
 }
@@ -243,11 +243,13 @@ bool readFirst(const juce::XmlElement& root, const std::vector<Node>& all, std::
 /** Whether the toolkit's own reading of the rules stays within the bound:
     each property read of each classed element on an element's way to the
     root searches the whole rules text, which each "style" element read
-    makes longer. */
+    makes longer, and the text of a rule again from its start for each
+    mention of the property's name in it. */
 SvgClassRules::Outcome boundedAsWritten(const std::vector<Node>& all)
 {
-    double rulesLength = 0.0, numStyles = 0.0, chainSum = 0.0;
+    double numStyles = 0.0, chainSum = 0.0;
     std::vector<double> chains(all.size(), 0.0);
+    std::string rules;
 
     for (size_t i = 0; i < all.size(); ++i)
     {
@@ -260,7 +262,7 @@ SvgClassRules::Outcome boundedAsWritten(const std::vector<Node>& all)
                 if (all[static_cast<size_t>(p)].element->getTagNameWithoutNamespace().equalsIgnoreCase("clipPath"))
                     return SvgClassRules::Outcome::refused;
 
-            rulesLength += static_cast<double>(e.getAllSubText().length()) + 1.0;
+            rules += e.getAllSubText().toStdString() + "\n";
             numStyles += 1.0;
         }
 
@@ -269,7 +271,18 @@ SvgClassRules::Outcome boundedAsWritten(const std::vector<Node>& all)
         chainSum += chains[i];
     }
 
-    const auto steps = (chainSum * static_cast<double>(numLookups) + numStyles) * rulesLength;
+    double searches = 0.0;
+
+    for (const auto& l : lookups)
+    {
+        searches += 1.0;
+
+        for (auto at = rules.find(l.name); at != std::string::npos; at = rules.find(l.name, at + 1))
+            searches += 1.0;
+    }
+
+    const auto length = static_cast<double>(rules.size());
+    const auto steps = (chainSum * searches + numStyles) * length;
     return steps <= SvgClassRules::maxToolkitSteps ? SvgClassRules::Outcome::asWritten
                                                    : SvgClassRules::Outcome::refused;
 }
@@ -404,33 +417,18 @@ struct ClassValues
     bool overBudget = false;
 };
 
-} // namespace svg_class_rules_cpp
-
-SvgClassRules::Outcome SvgClassRules::resolve(const juce::XmlElement& svg, std::unique_ptr<juce::XmlElement>& resolved)
+/** The class rules the reader reads first become attributes of the
+    copies of the elements they style (the copies in the order of all);
+    asWritten when the reader may read rules later or elsewhere, or a class
+    reaches past a rule's start; refused when resolving them would cost
+    more than a bound of the rules' length. */
+SvgClassRules::Outcome resolveClasses(const juce::XmlElement& svg, const std::vector<Node>& all,
+                                      const std::vector<juce::XmlElement*>& copies)
 {
-    using namespace svg_class_rules_cpp;
-
-    constexpr int maxDepth = 256;
-    const auto all = allElements(svg, maxDepth);
-
-    if (all.empty())
-        return Outcome::refused;
-
-    bool anyClass = false, anyStyle = false;
-
-    for (const auto& node : all)
-    {
-        anyClass = anyClass || node.element->hasAttribute("class");
-        anyStyle = anyStyle || isStyleElement(*node.element);
-    }
-
-    if (!anyClass && !anyStyle)
-        return Outcome::none;
-
     std::vector<const juce::XmlElement*> read;
 
-    if (anyClass && !readFirst(svg, all, read))
-        return boundedAsWritten(all);
+    if (!readFirst(svg, all, read))
+        return SvgClassRules::Outcome::asWritten;
 
     // the reader puts each text it reads before the ones read earlier
     Text text;
@@ -465,7 +463,7 @@ SvgClassRules::Outcome SvgClassRules::resolve(const juce::XmlElement& svg, std::
 
         // a class naming a '{' or ',' reaches past the rule's start
         if (std::any_of(c.begin(), c.end(), [](char32_t ch) { return ch == '{' || ch == ','; }))
-            return boundedAsWritten(all);
+            return SvgClassRules::Outcome::asWritten;
 
         classed.push_back({i, upperOf(c, 0, coreEnd), c.substr(coreEnd)});
         longestCore = std::max(longestCore, coreEnd);
@@ -475,29 +473,7 @@ SvgClassRules::Outcome SvgClassRules::resolve(const juce::XmlElement& svg, std::
     const auto budget = 32.0 * static_cast<double>(rules.size()) + 1.0e6;
 
     if (!rules.indexClassMentions(longestCore, steps, budget))
-        return Outcome::refused;
-
-    resolved = std::make_unique<juce::XmlElement>(svg);
-
-    // the copy's elements in the same order as the original's
-    std::vector<juce::XmlElement*> copies;
-    {
-        std::vector<juce::XmlElement*> pending{resolved.get()};
-
-        while (!pending.empty())
-        {
-            auto* e = pending.back();
-            pending.pop_back();
-            copies.push_back(e);
-            const auto before = pending.size();
-
-            for (auto* c : e->getChildIterator())
-                if (!c->isTextElement())
-                    pending.push_back(c);
-
-            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(before), pending.end());
-        }
-    }
+        return SvgClassRules::Outcome::refused;
 
     // each class read once
     std::unordered_map<Text, ClassValues> byClass;
@@ -530,10 +506,7 @@ SvgClassRules::Outcome SvgClassRules::resolve(const juce::XmlElement& svg, std::
         }
 
         if (it->second.overBudget || steps > budget)
-        {
-            resolved = nullptr;
-            return Outcome::refused;
-        }
+            return SvgClassRules::Outcome::refused;
 
         classValues[c.node] = &it->second.values;
         const auto& values = it->second.values;
@@ -588,16 +561,102 @@ SvgClassRules::Outcome SvgClassRules::resolve(const juce::XmlElement& svg, std::
         copies[i]->setAttribute("fill-opacity", value);
     }
 
-    // what the rules gave is now the elements' own
-    for (auto* e : copies)
-    {
-        e->removeAttribute("class");
+    return SvgClassRules::Outcome::resolved;
+}
 
-        if (isStyleElement(*e))
-            e->setTagName("metadata");
+} // namespace svg_class_rules_cpp
+
+SvgClassRules::Outcome SvgClassRules::resolve(const juce::XmlElement& svg, std::unique_ptr<juce::XmlElement>& resolved)
+{
+    using namespace svg_class_rules_cpp;
+
+    constexpr int maxDepth = 256;
+    const auto all = allElements(svg, maxDepth);
+
+    if (all.empty())
+        return Outcome::refused;
+
+    bool anyClass = false, anyStyleElement = false, anyStyle = false;
+
+    for (const auto& node : all)
+    {
+        anyClass = anyClass || node.element->hasAttribute("class");
+        anyStyleElement = anyStyleElement || isStyleElement(*node.element);
+        anyStyle = anyStyle || node.element->getStringAttribute("style").isNotEmpty();
     }
 
-    return Outcome::resolved;
+    if (!anyClass && !anyStyleElement && !anyStyle)
+        return Outcome::none;
+
+    resolved = std::make_unique<juce::XmlElement>(svg);
+
+    // the copy's elements in the same order as the original's
+    std::vector<juce::XmlElement*> copies;
+    {
+        std::vector<juce::XmlElement*> pending{resolved.get()};
+
+        while (!pending.empty())
+        {
+            auto* e = pending.back();
+            pending.pop_back();
+            copies.push_back(e);
+            const auto before = pending.size();
+
+            for (auto* c : e->getChildIterator())
+                if (!c->isTextElement())
+                    pending.push_back(c);
+
+            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(before), pending.end());
+        }
+    }
+
+    auto outcome = anyClass ? resolveClasses(svg, all, copies) : Outcome::resolved;
+
+    if (outcome == Outcome::asWritten)
+        outcome = boundedAsWritten(all);
+
+    if (outcome == Outcome::refused)
+    {
+        resolved = nullptr;
+        return outcome;
+    }
+
+    // An element's own style becomes its attributes: the reader searches the
+    // style's text for each property it reads, and again from the start for
+    // each mention of the property's name. Its class goes with it, since the
+    // reader asks no class of an element with a style.
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        const auto style = all[i].element->getStringAttribute("style");
+
+        if (style.isEmpty())
+            continue;
+
+        const auto list = decode(style);
+        const auto values = ruleValues(list, 0, list.size(), false);
+        auto* e = copies[i];
+
+        for (size_t j = 0; j < numLookups; ++j)
+            if (j != textFillOpacity && values[j].isNotEmpty() && !e->hasAttribute(lookups[j].name))
+                e->setAttribute(lookups[j].name, values[j]);
+
+        e->removeAttribute("style");
+        e->removeAttribute("class");
+    }
+
+    // what the rules gave is now the elements' own, unless the toolkit reads them
+    if (outcome == Outcome::resolved)
+    {
+        for (auto* e : copies)
+        {
+            e->removeAttribute("class");
+
+            if (isStyleElement(*e))
+                e->setTagName("metadata");
+        }
+    }
+
+    return outcome;
 }
 
 } // namespace runa

@@ -29,16 +29,19 @@ namespace runa
     it draws: "style" elements (and the first one of each "defs") directly
     below the root, before the root's first drawn child. For any other
     document the toolkit reads the rules itself, if its cost stays within
-    a bound. */
+    a bound. In either case an element's own "style" attribute becomes its
+    attributes the same way (the reader searches the style's text again for
+    each property, and for each mention of the property's name). */
 struct SvgClassRules
 {
     enum class Outcome
     {
-        /** No class or "style" element: the document is read as it is. */
+        /** No class, "style" element or style: the document is read as it is. */
         none,
-        /** The rules became attributes of the copy. */
+        /** The rules and styles became attributes of the copy. */
         resolved,
-        /** The toolkit reads the rules itself: few, or read late. */
+        /** The styles became attributes of the copy; the toolkit reads the
+            rules itself (few, or read late). */
         asWritten,
         /** The rules would cost the toolkit, or their resolution, too much. */
         refused
@@ -48,8 +51,8 @@ struct SvgClassRules
         may cost before it is refused. */
     static constexpr double maxToolkitSteps = 2.0e8;
 
-    /** Resolves the document's class rules into a copy (set when the
-        outcome is resolved). */
+    /** Resolves the document's class rules and styles into a copy (set
+        unless the outcome is none or refused). */
     static Outcome resolve(const juce::XmlElement& svg, std::unique_ptr<juce::XmlElement>& resolved);
 
     SvgClassRules() = delete;

@@ -88,6 +88,14 @@ TEST(SvgClassRules, DocumentsDrawAsTheToolkitDrawsTheirRules)
         {"rules without a class", R"(<style>.a{fill:red}</style><rect width="30" height="30"/>)", Outcome::resolved},
         {"no rules", R"(<rect class="a" width="30" height="30"/>)", Outcome::resolved},
         {"neither", R"(<rect width="30" height="30"/>)", Outcome::none},
+        {"styles of their own, and a class they hide",
+         R"(<style>.a{fill:red}</style><g style="fill:#2060a0; stroke-width:5"><rect class="a" style="stroke:#000" width="30"
+            height="30"/><rect style="fill: ;opacity:0.5;xfill:red" x="32" width="30" height="30"/></g>)",
+         Outcome::resolved},
+        {"a style beside rules the toolkit reads late",
+         R"(<rect class="late" style="fill:#30a030" width="30" height="30"/><rect class="late" x="32" width="30"
+            height="30"/><style>.late{fill:red}</style>)",
+         Outcome::asWritten},
     };
 
     for (const auto& c : cases)
@@ -99,7 +107,7 @@ TEST(SvgClassRules, DocumentsDrawAsTheToolkitDrawsTheirRules)
         std::unique_ptr<juce::XmlElement> resolved;
         EXPECT_EQ(SvgClassRules::resolve(*xml, resolved), c.outcome);
 
-        if (resolved != nullptr)
+        if (c.outcome == Outcome::resolved)
         {
             EXPECT_FALSE(resolved->toString().contains("class=")) << resolved->toString();
             EXPECT_FALSE(resolved->toString().contains("<style")) << resolved->toString();
@@ -151,7 +159,23 @@ TEST(SvgClassRules, RandomRulesDrawAsTheToolkitDrawsThem)
             rules << (random.nextInt(8) == 0 ? "" : "}") << (random.nextBool() ? "\n" : " ");
         }
 
-        const auto cls = [&] { return juce::String(classes[random.nextInt(static_cast<int>(std::size(classes)))]); };
+        // a class, and sometimes a style of the element's own
+        const auto cls = [&]
+        {
+            auto a = juce::String(classes[random.nextInt(static_cast<int>(std::size(classes)))]) + "\"";
+
+            if (random.nextInt(3) == 0)
+            {
+                a << " style=\"";
+
+                for (int d = random.nextInt(3) + 1; --d >= 0;)
+                    a << declarations[random.nextInt(static_cast<int>(std::size(declarations)))] << ";";
+
+                a << "\"";
+            }
+
+            return a.dropLastCharacters(1);
+        };
         juce::String body;
         body << "<style><![CDATA[" << rules << "]]></style>";
         body << "<g class=\"" << cls() << "\" stroke=\"#101010\">";
@@ -217,6 +241,23 @@ TEST(SvgClassRules, ManyRulesAndClassedShapesCostTheirNumber)
         dynamic_cast<const juce::DrawablePath*>(d->getChildComponent(n / 2000 - 1)->getChildComponent(1999));
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->getFill().colour, juce::Colour(0xff000000 | static_cast<juce::uint32>(0x100000 + n - 1)));
+}
+
+TEST(SvgClassRules, LongStylesCostTheirLength)
+{
+    // a style of 200,000 mentions of "fill" in other names: the toolkit
+    // searches the style again from its start after each mention
+    constexpr int n = 200000;
+    const auto style = juce::String::repeatedString("xfill:1;", n) + "fill:#20a040;";
+    const auto xml = juce::parseXML(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect style=")" +
+                                    style + R"(" width="10" height="10"/></svg>)");
+    ASSERT_NE(xml, nullptr);
+
+    const auto d = CheckedSvgReader::createDrawable(*xml);
+    ASSERT_NE(d, nullptr);
+    const auto* shape = dynamic_cast<const juce::DrawablePath*>(d->getChildComponent(0));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->getFill().colour, juce::Colour(0xff20a040));
 }
 
 TEST(SvgClassRules, RulesThatWouldCostTooMuchAreRefused)
