@@ -715,7 +715,7 @@ juce::RectangleList<float> RunaMidiSequence::getRectangleList(juce::Rectangle<fl
                     continue;
 
                 const float y = static_cast<float>(127 - e->message.getNoteNumber()) / 128.0f;
-                list.add({x, y, w, 1.0f / 128.0f});
+                list.addWithoutMerging({x, y, w, 1.0f / 128.0f});
             }
         }
     }

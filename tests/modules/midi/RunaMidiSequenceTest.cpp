@@ -325,6 +325,36 @@ TEST(RunaMidiSequenceTest, EditsAreTransposedAndOrderedInOnePass)
     EXPECT_EQ(track->getEventPointer(0)->message.getNoteNumber(), 61);
 }
 
+TEST(RunaMidiSequenceTest, EachNoteGetsARectangleOfItsOwn)
+{
+    // notes of one pitch that overlap keep their own rectangles
+    juce::MidiMessageSequence t;
+    t.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<std::uint8_t>(100)), 0.0);
+    t.addEvent(juce::MidiMessage::noteOn(2, 60, static_cast<std::uint8_t>(100)), 960.0);
+    t.addEvent(juce::MidiMessage::noteOff(1, 60), 2880.0);
+    t.addEvent(juce::MidiMessage::noteOff(2, 60), 3840.0);
+    t.updateMatchedPairs();
+    const auto rects = makeSequence(t)->getRectangleList({0.0f, 0.0f, 4.0f, 128.0f});
+    ASSERT_EQ(rects.getNumRectangles(), 2);
+    EXPECT_FLOAT_EQ(rects.getRectangle(0).getWidth(), 3.0f);
+    EXPECT_FLOAT_EQ(rects.getRectangle(1).getX(), 1.0f);
+    EXPECT_FLOAT_EQ(rects.getRectangle(1).getWidth(), 3.0f);
+
+    // a list that merges each rectangle into the ones before it took minutes here
+    constexpr int n = 400000;
+    juce::MidiMessageSequence many;
+
+    for (int i = 0; i < n; ++i)
+    {
+        many.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<std::uint8_t>(100)), i * 2.0);
+        many.addEvent(juce::MidiMessage::noteOff(1, 60), i * 2.0 + 1.0);
+    }
+
+    many.updateMatchedPairs();
+    EXPECT_EQ(makeSequence(many, 2 * n / 3840.0 + 1.0)->getRectangleList({0.0f, 0.0f, 100.0f, 100.0f}).getNumRectangles(),
+              n);
+}
+
 TEST(RunaMidiSequenceTest, ATrackSwitchKeepsThePlaybackTime)
 {
     auto s = makeSequence(makeTrack({{60, 0.0}, {62, 960.0}}, 100.0));
