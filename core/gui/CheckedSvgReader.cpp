@@ -2,6 +2,7 @@
 
 #include "core/gui/CheckedImageReader.h"
 #include "core/gui/SvgClassRules.h"
+#include "core/gui/SvgReferences.h"
 #include "core/util/XmlNestingCheck.h"
 
 #include <algorithm>
@@ -546,8 +547,8 @@ bool isClipPath(const juce::XmlElement& e)
 /** Whether a clip path may be looked up for the element itself (not its ancestors). */
 bool mayNameAClip(const juce::XmlElement& e, bool styleRulesClip)
 {
-    return e.hasAttribute("clip-path") || e.getStringAttribute("style").containsIgnoreCase("clip-path") ||
-           (styleRulesClip && e.hasAttribute("class"));
+    return e.getStringAttribute("clip-path").isNotEmpty() ||
+           e.getStringAttribute("style").containsIgnoreCase("clip-path") || (styleRulesClip && e.hasAttribute("class"));
 }
 
 /** The toolkit's reader decodes a picture element's embedded PNG or JPEG with its own decoders, scales it to the
@@ -921,7 +922,14 @@ std::unique_ptr<juce::Drawable> CheckedSvgReader::createDrawable(const juce::Xml
     if (outcome == SvgClassRules::Outcome::refused)
         return {};
 
-    const auto& svg = resolved != nullptr ? *resolved : document;
+    // references to gradients are found at the document's front
+    if (resolved == nullptr)
+        resolved = std::make_unique<juce::XmlElement>(document);
+
+    if (!SvgReferences::prepare(*resolved, outcome == SvgClassRules::Outcome::asWritten))
+        return {};
+
+    const auto& svg = *resolved;
 
     if (!isSafe(svg))
         return {};

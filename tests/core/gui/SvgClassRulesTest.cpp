@@ -130,10 +130,11 @@ TEST(SvgClassRules, RandomRulesDrawAsTheToolkitDrawsThem)
     // missing ends and empty values, read by random classes of shapes,
     // groups and texts
     const char* names[] = {"a", "b", "A", "ab", "5"};
-    const char* declarations[] = {"fill:#e03020",      "fill:#2040c0", "stroke:#30c030", "stroke-width:4",
-                                  "stroke-width:",     "opacity:.5",   "fill-opacity:0.4", "display:none",
-                                  "stroke-dasharray:6 2", "fill:none", "font-size:20",   "stroke:none",
-                                  "fill",              " fill : #808000 ", "xfill:#000", "stroke-opacity:.3"};
+    const char* declarations[] = {
+        "fill:#e03020",     "fill:#2040c0",     "stroke:#30c030", "stroke-width:4",       "stroke-width:",
+        "opacity:.5",       "fill-opacity:0.4", "display:none",   "stroke-dasharray:6 2", "fill:none",
+        "font-size:20",     "stroke:none",      "fill",           " fill : #808000 ",     "xfill:#000",
+        "stroke-opacity:.3"};
     const char* classes[] = {"a", "b", "A", "a ", " a", "ab", "", "b a", "5"};
     juce::Random random(11);
 
@@ -146,7 +147,8 @@ TEST(SvgClassRules, RandomRulesDrawAsTheToolkitDrawsThem)
         {
             for (int k = random.nextInt(3) + 1; --k >= 0;)
             {
-                rules << (random.nextInt(6) == 0 ? "x" : ".") << names[random.nextInt(static_cast<int>(std::size(names)))];
+                rules << (random.nextInt(6) == 0 ? "x" : ".")
+                      << names[random.nextInt(static_cast<int>(std::size(names)))];
                 rules << (random.nextBool() ? " " : "") << (k > 0 ? "," : "");
             }
 
