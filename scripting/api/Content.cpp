@@ -819,38 +819,81 @@ void ScriptingApi::Content::recreateComponentsFromTree()
     refreshParameterSlots();
 }
 
-void ScriptingApi::Content::createComponentsFromValueTree(const juce::ValueTree& node)
+void ScriptingApi::Content::createComponentsFromValueTree(const juce::ValueTree& root)
 {
-    if (node.hasType("Component"))
+    // The nodes in walk order, each with the end of its branch, listed before any component is made: a
+    // component whose stored parent is not the node it lies in moves its node while it is made, which a walk
+    // over the children as they change would miss or visit twice.
+    struct Entry
     {
-        try
+        juce::ValueTree node;
+        size_t branchEnd;
+    };
+
+    std::vector<Entry> order{{root, 0}};
+    std::vector<std::pair<juce::ValueTree, int>> walk{{root, 0}};
+    std::vector<size_t> open{0};
+
+    while (!walk.empty())
+    {
+        auto& [node, next] = walk.back();
+
+        if (next < node.getNumChildren())
         {
-            ScriptComponent::Ptr c = createComponentFromValueTree(node);
-
-            if (c == nullptr)
-                return;
-
-            auto* o = new juce::DynamicObject();
-            juce::var json(o);
-            o->setProperty("parentComponent", node.getParent().getProperty("id").toString());
-
-            for (int i = 0; i < node.getNumProperties(); ++i)
-                o->setProperty(node.getPropertyName(i), node.getProperty(node.getPropertyName(i)));
-
-            components.add(c.get());
-
-            const ScriptComponent::ScopedLocateCheckSuspender noLocate(*c);
-            c->setPropertiesFromJSON(json);
+            auto child = node.getChild(next++);
+            open.push_back(order.size());
+            order.push_back({child, 0});
+            walk.emplace_back(std::move(child), 0);
         }
-        catch (const juce::String&)
+        else
         {
-            // the node's branch ends; the walk goes on with its sibling
-            return;
+            order[open.back()].branchEnd = order.size();
+            open.pop_back();
+            walk.pop_back();
         }
     }
 
-    for (const auto& child : node)
-        createComponentsFromValueTree(child);
+    for (size_t i = 0; i < order.size();)
+    {
+        const auto& node = order[i].node;
+
+        if (node.hasType("Component") && !createComponentFromNode(node))
+        {
+            // the node's branch ends; the walk goes on with its sibling
+            i = order[i].branchEnd;
+            continue;
+        }
+
+        ++i;
+    }
+}
+
+bool ScriptingApi::Content::createComponentFromNode(const juce::ValueTree& node)
+{
+    try
+    {
+        ScriptComponent::Ptr c = createComponentFromValueTree(node);
+
+        if (c == nullptr)
+            return false;
+
+        auto* o = new juce::DynamicObject();
+        juce::var json(o);
+        o->setProperty("parentComponent", node.getParent().getProperty("id").toString());
+
+        for (int i = 0; i < node.getNumProperties(); ++i)
+            o->setProperty(node.getPropertyName(i), node.getProperty(node.getPropertyName(i)));
+
+        components.add(c.get());
+
+        const ScriptComponent::ScopedLocateCheckSuspender noLocate(*c);
+        c->setPropertiesFromJSON(json);
+        return true;
+    }
+    catch (const juce::String&)
+    {
+        return false;
+    }
 }
 
 void ScriptingApi::Content::sanitiseNumberProperties(juce::ValueTree v)

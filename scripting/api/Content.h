@@ -151,7 +151,9 @@ public:
     /** Keeps the values, rebuilds the list from the tree, restores them. */
     void recreateComponentsFromTree();
 
-    void createComponentsFromValueTree(const juce::ValueTree& node);
+    void createComponentsFromValueTree(const juce::ValueTree& root);
+    /** Makes the component of one node; false when the node names none or the making fails. */
+    bool createComponentFromNode(const juce::ValueTree& node);
 
     /** Turns the numeric layout properties into 32-bit floats, 0 when not finite. */
     static void sanitiseNumberProperties(juce::ValueTree v);

@@ -702,6 +702,54 @@ TEST_F(ContentTest, AComponentsNodeIsTheFirstWithItsIdInDocumentOrder)
     }
 }
 
+TEST_F(ContentTest, ComponentsWhoseStoredParentIsNotWhereTheyLieAreEachMadeOnce)
+{
+    compileOk("");
+
+    // siblings in one list, each naming another as its parent: making one moves its node out of the list
+    // being walked, into an earlier sibling's branch or a later one's
+    struct Case
+    {
+        const char* name;
+        int parentOffset;
+    };
+
+    const Case cases[] = {{"each under the one before", -1}, {"each under the one after", 1}};
+    constexpr int numComponents = 300;
+
+    for (const auto& [name, parentOffset] : cases)
+    {
+        SCOPED_TRACE(name);
+        juce::ValueTree root("ContentProperties");
+
+        for (int i = 0; i < numComponents; ++i)
+        {
+            juce::ValueTree c("Component");
+            c.setProperty("type", "ScriptSlider", nullptr);
+            c.setProperty("id", "C" + juce::String(i), nullptr);
+            const auto parent = i + parentOffset;
+
+            if (juce::isPositiveAndBelow(parent, numComponents))
+                c.setProperty("parentComponent", "C" + juce::String(parent), nullptr);
+
+            root.addChild(c, -1, nullptr);
+        }
+
+        content().installPropertyTree(root, true);
+        ASSERT_EQ(content().getNumComponents(), numComponents);
+
+        for (int i = 0; i < numComponents; ++i)
+        {
+            const auto node = content().getValueTreeForComponent("C" + juce::String(i));
+            ASSERT_TRUE(node.isValid()) << i;
+            const auto parent = i + parentOffset;
+            const juce::String expectedParent =
+                juce::isPositiveAndBelow(parent, numComponents) ? "C" + juce::String(parent) : "";
+            EXPECT_EQ(node.getParent().getProperty("id").toString(), expectedParent) << i;
+        }
+    }
+}
+
 TEST_F(ContentTest, AddCallsPlaceTheComponentAtTheOriginForMissingPositions)
 {
     content().beginInitialization();
