@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace runa::valuetree
 {
@@ -44,6 +46,7 @@ public:
 private:
     const std::uint8_t* pos;
     const std::uint8_t* end;
+    std::unordered_set<std::string_view> distinctNames;
 
     static void check(bool condition)
     {
@@ -140,20 +143,32 @@ private:
         return text;
     }
 
+    // A type or property name, counted among the document's distinct names.
+    juce::Identifier readName()
+    {
+        const auto* start = pos;
+        auto text = readString();
+        check(text.isNotEmpty());
+
+        if (distinctNames.emplace(reinterpret_cast<const char*>(start), static_cast<std::size_t>(pos - 1 - start))
+                .second)
+            check(distinctNames.size() <= static_cast<std::size_t>(BinaryTreeReader::maxDistinctNames));
+
+        return juce::Identifier(text);
+    }
+
     juce::ValueTree readTree(int depth)
     {
         check(depth <= BinaryTreeReader::maxDepth);
 
-        auto type = readString();
-        check(type.isNotEmpty());
-        juce::ValueTree tree{juce::Identifier(type)};
+        juce::ValueTree tree{readName()};
+        auto numProperties = readCount();
+        check(numProperties <= static_cast<std::size_t>(BinaryTreeReader::maxPropertiesPerTree));
 
-        for (auto numProperties = readCount(); numProperties > 0; --numProperties)
+        for (; numProperties > 0; --numProperties)
         {
-            auto name = readString();
-            check(name.isNotEmpty());
+            const auto id = readName();
             auto value = readVar(1);
-            const juce::Identifier id(name);
 
             // the last of a repeated name wins; removed first, since the toolkit's
             // comparison of two empty binary values passes null to memcmp

@@ -138,6 +138,64 @@ struct Form
     juce::MemoryBlock block() const { return out.getMemoryBlock(); }
 };
 
+TEST(BinaryTreeReader, TreesOfTooManyPropertiesAndDocumentsOfTooManyNamesAreRefused)
+{
+    // names of one width in ascending order, so that each joins the toolkit's pool at its end
+    auto name = [](const char* prefix, int i) { return juce::Identifier(prefix + juce::String(1000000 + i)); };
+
+    auto withProperties = [&](int numTrees, int numProperties)
+    {
+        juce::ValueTree root("R");
+
+        for (int t = 0; t < numTrees; ++t)
+        {
+            juce::ValueTree tree("T");
+
+            for (int i = 0; i < numProperties; ++i)
+                tree.setProperty(name("p", i), i, nullptr);
+
+            root.appendChild(tree, nullptr);
+        }
+
+        return root;
+    };
+
+    auto withTypes = [&](int numNames)
+    {
+        juce::ValueTree root(name("n", 0));
+
+        for (int i = 1; i < numNames; ++i)
+            root.appendChild(juce::ValueTree(name("n", i)), nullptr);
+
+        return root;
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::ValueTree tree;
+        bool reads;
+    };
+
+    const auto mostProperties = BinaryTreeReader::maxPropertiesPerTree;
+    const auto mostNames = BinaryTreeReader::maxDistinctNames;
+    const Case cases[] = {{"a tree of the most properties", withProperties(1, mostProperties), true},
+                          {"a tree of one more", withProperties(1, mostProperties + 1), false},
+                          {"trees whose properties share their names", withProperties(40, mostProperties), true},
+                          {"the most distinct names", withTypes(mostNames), true},
+                          {"one more distinct name", withTypes(mostNames + 1), false}};
+
+    for (const auto& [what, tree, reads] : cases)
+    {
+        SCOPED_TRACE(what);
+        const auto read = readBlock(test::toBinary(tree));
+        EXPECT_EQ(read.isValid(), reads);
+
+        if (reads)
+            EXPECT_TRUE(read.isEquivalentTo(tree));
+    }
+}
+
 TEST(BinaryTreeReader, CorruptFormsGiveInvalidTrees)
 {
     juce::ValueTree child("C");

@@ -1,0 +1,135 @@
+// Reading binary value trees of many properties and names: one tree of n
+// properties (refused past the most a tree may have; the toolkit's reader
+// alone walks the properties so far for each), trees of the most properties
+// each filling 1, 2 and 4 MB, and documents of n distinct type names in
+// descending order, each of which joins the toolkit's sorted pool of names
+// at its front, up to the most a document may hold.
+
+#include "bench/BenchMain.h"
+#include "core/valuetree/BinaryTreeReader.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace
+{
+
+void writeName(juce::MemoryOutputStream& out, const juce::String& name)
+{
+    out.writeString(name);
+}
+
+void writeTree(juce::MemoryOutputStream& out, const juce::String& type, int numProperties, int firstName)
+{
+    writeName(out, type);
+    out.writeCompressedInt(numProperties);
+
+    for (int i = 0; i < numProperties; ++i)
+    {
+        writeName(out, "p" + juce::String(firstName + i));
+        juce::var(i).writeToStream(out);
+    }
+}
+
+juce::MemoryBlock oneTreeOfManyProperties(int numProperties)
+{
+    juce::MemoryOutputStream out;
+    writeTree(out, "T", numProperties, 1000000);
+    out.writeCompressedInt(0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock treesOfTheMostProperties(int megabytes)
+{
+    juce::MemoryOutputStream out;
+    juce::MemoryOutputStream one;
+    writeTree(one, "T", runa::valuetree::BinaryTreeReader::maxPropertiesPerTree, 1000000);
+    one.writeCompressedInt(0);
+    const auto numTrees = static_cast<int>(megabytes * 1000000 / one.getDataSize());
+
+    writeName(out, "R");
+    out.writeCompressedInt(0);
+    out.writeCompressedInt(numTrees);
+
+    for (int t = 0; t < numTrees; ++t)
+        out.write(one.getData(), one.getDataSize());
+
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock descendingTypeNames(int numNames, int kind)
+{
+    // names of their own for each size, so that none is pooled already
+    const auto prefix = "d" + juce::String(numNames) + "k" + juce::String(kind) + "_";
+    juce::MemoryOutputStream out;
+    writeName(out, prefix + juce::String(9999999));
+    out.writeCompressedInt(0);
+    out.writeCompressedInt(numNames - 1);
+
+    for (int i = numNames - 1; i > 0; --i)
+    {
+        writeName(out, prefix + juce::String(1000000 + i));
+        out.writeCompressedInt(0);
+        out.writeCompressedInt(0);
+    }
+
+    return out.getMemoryBlock();
+}
+
+void BM_OneTreeOfManyProperties(benchmark::State& state)
+{
+    const auto bytes = oneTreeOfManyProperties(static_cast<int>(state.range(0)));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runa::valuetree::BinaryTreeReader::read(bytes.getData(), bytes.getSize()));
+
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.getSize()));
+}
+
+void BM_OneTreeOfManyPropertiesToolkitAlone(benchmark::State& state)
+{
+    const auto bytes = oneTreeOfManyProperties(static_cast<int>(state.range(0)));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(juce::ValueTree::readFromData(bytes.getData(), bytes.getSize()));
+}
+
+void BM_TreesOfTheMostProperties(benchmark::State& state)
+{
+    const auto bytes = treesOfTheMostProperties(static_cast<int>(state.range(0)));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runa::valuetree::BinaryTreeReader::read(bytes.getData(), bytes.getSize()));
+
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.getSize()));
+}
+
+void BM_DescendingTypeNames(benchmark::State& state)
+{
+    int kind = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto bytes = descendingTypeNames(static_cast<int>(state.range(0)), kind++);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runa::valuetree::BinaryTreeReader::read(bytes.getData(), bytes.getSize()));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_OneTreeOfManyProperties)->Arg(80000)->Arg(160000)->Arg(320000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneTreeOfManyPropertiesToolkitAlone)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreesOfTheMostProperties)->Arg(1)->Arg(2)->Arg(4)->ArgName("MB")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DescendingTypeNames)
+    ->Arg(16384)
+    ->Arg(32768)
+    ->Arg(65536)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return runa::BenchMain::run(argc, argv);
+}
