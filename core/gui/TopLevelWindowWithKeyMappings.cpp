@@ -3,6 +3,9 @@
 #include "core/util/Utf8.h"
 #include "core/util/XmlNestingCheck.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace runa
 {
 
@@ -24,8 +27,18 @@ juce::Result TopLevelWindowWithKeyMappings::loadKeyPressMap()
     juce::String text;
     const bool isText = file.loadFileAsData(bytes) && Utf8::toText(bytes.getData(), bytes.getSize(), text);
 
-    // a mapping file is two elements deep and has no document type
-    auto xml = !isText || XmlNestingCheck::isUnsafeToParse(text, 32) ? nullptr : juce::parseXML(text);
+    // a mapping file is two elements deep, has no document type and holds no
+    // element of more attributes, no more distinct names and no value of more
+    // references than the toolkit's parser reads in time that grows with their
+    // number (it copies a value so far at each reference)
+    constexpr int maxAttributes = 1 << 11, maxNames = 1 << 16, maxReferences = 32;
+    std::vector<XmlNestingCheck::ValueWithReferences> values;
+    XmlNestingCheck::Names names;
+    const bool parsable =
+        isText && !XmlNestingCheck::isUnsafeToParse(text, 32, values, names) && names.mostAttributes <= maxAttributes &&
+        names.numDistinct <= maxNames &&
+        std::none_of(values.begin(), values.end(), [](const auto& v) { return v.numReferences > maxReferences; });
+    auto xml = parsable ? juce::parseXML(text) : nullptr;
 
     if (xml == nullptr || !mappings.restoreFromXml(*xml))
     {

@@ -28,6 +28,16 @@ public:
     juce::Component editor;
 };
 
+juce::String manyAttributes(int count)
+{
+    juce::String text;
+
+    for (int i = 0; i < count; ++i)
+        text << " a" << i << "=\"1\"";
+
+    return text;
+}
+
 class KeyMappingFiles : public ::testing::Test
 {
 protected:
@@ -138,13 +148,18 @@ TEST_F(KeyMappingFiles, OnlyDifferencesFromTheDefaultsAreWritten)
 
 TEST_F(KeyMappingFiles, AnUnreadableFileKeepsTheDefaultsAndIsMovedAsideBeforeItIsReplaced)
 {
-    const juce::String broken[] = {"<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING", "<SOMETHING_ELSE/>",
-                                   "\x01\x02 not xml",
-                                   // Each of these overflows the stack of JUCE's parser.
-                                   "<KEYMAPPINGS>" + juce::String::repeatedString("<a>", 100000),
-                                   "<!DOCTYPE x [<!ENTITY a \"&xa;\">]><KEYMAPPINGS basedOnDefaults=\"1\" x=\"&a;\"/>",
-                                   // JUCE's parser never ends on this one.
-                                   "<KEYMAPPINGS basedOnDefaults=\"1\"> <?x?>b</KEYMAPPINGS>"};
+    const juce::String broken[] = {
+        "<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING", "<SOMETHING_ELSE/>", "\x01\x02 not xml",
+        // Each of these overflows the stack of JUCE's parser.
+        "<KEYMAPPINGS>" + juce::String::repeatedString("<a>", 100000),
+        "<!DOCTYPE x [<!ENTITY a \"&xa;\">]><KEYMAPPINGS basedOnDefaults=\"1\" x=\"&a;\"/>",
+        // JUCE's parser never ends on this one.
+        "<KEYMAPPINGS basedOnDefaults=\"1\"> <?x?>b</KEYMAPPINGS>",
+        // JUCE's parser reads each of these in time growing with the square of
+        // the references in a value, the attributes of an element
+        "<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"1\" description=\"" +
+            juce::String::repeatedString("&amp;", 33) + "\" key=\"ctrl + K\"/></KEYMAPPINGS>",
+        "<KEYMAPPINGS basedOnDefaults=\"1\"" + manyAttributes(2049) + "/>"};
 
     for (const auto& content : broken)
     {
