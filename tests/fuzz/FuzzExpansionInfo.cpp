@@ -5,6 +5,7 @@
 
 #include "resources/expansions/Expansion.h"
 #include "resources/expansions/ExpansionHandler.h"
+#include "scripting/interpreter/JsonReader.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzFolder.h"
 #include "tests/fuzz/FuzzText.h"
@@ -57,7 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runa::Expansion::isXmlFile(pack.getChildFile("expansion_info.xml"));
 
     checkFolderName(setup.folder, text);
-    checkFolderName(setup.folder, juce::JSON::parse(text).getProperty("RxiName", {}).toString());
+
+    // a package's metadata as the handler reads them
+    juce::var metadata;
+
+    if (!runa::JsonReader::nestsDeeperThan(text, 64) && runa::JsonReader::parse(text, metadata).wasOk())
+        checkFolderName(setup.folder, metadata.getProperty("RxiName", {}).toString());
 
     const auto name = runa::Expansion::getExpansionNameFromWildcard(text);
 

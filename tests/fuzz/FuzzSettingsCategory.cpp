@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto stored = runa::RunaSettings::Data::createCategoryXml(tree);
         FUZZ_CHECK(stored != nullptr);
 
-        auto reread = juce::parseXML(stored->toString());
+        // read back as the settings are read, not by the toolkit's parser alone
+        juce::String rereadError;
+        auto reread = runa::XmlFileReader::parse(stored->toString(), rereadError);
         FUZZ_CHECK(reread != nullptr);
         FUZZ_CHECK(settings->convertCategoryXml(*reread, category).hasType(category));
     }
