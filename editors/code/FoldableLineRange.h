@@ -19,6 +19,12 @@ public:
     using WeakPtr = juce::WeakReference<FoldableLineRange>;
     using List = juce::ReferenceCountedArray<FoldableLineRange>;
 
+    /** The most ranges a builder makes for one document, and the deepest it nests them: each range keeps two
+        positions the toolkit's document finds by a walk over all it keeps, and a tree is released by recursion.
+        Past either, the rest of a document folds no more. */
+    static constexpr int maxRangesPerDocument = 1 << 13;
+    static constexpr int maxNesting = 128;
+
     /** The fold marker of a line. */
     enum LineType
     {

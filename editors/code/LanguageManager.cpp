@@ -14,8 +14,16 @@ struct FoldTreeBuilder
 {
     explicit FoldTreeBuilder(const juce::CodeDocument& d) : doc(d) {}
 
+    // null, and full set, past the most ranges or the deepest nesting
     FoldableLineRange* add(int firstLine, int lastLine)
     {
+        if (numMade >= FoldableLineRange::maxRangesPerDocument || depth >= FoldableLineRange::maxNesting)
+        {
+            full = true;
+            return nullptr;
+        }
+
+        ++numMade;
         FoldableLineRange::Ptr r(new FoldableLineRange(doc, {firstLine, lastLine}));
 
         if (current != nullptr)
@@ -34,6 +42,9 @@ struct FoldTreeBuilder
     const juce::CodeDocument& doc;
     FoldableLineRange::List roots;
     FoldableLineRange::WeakPtr current;
+    int depth = 0; // of current
+    int numMade = 0;
+    bool full = false;
 };
 
 } // namespace
@@ -69,7 +80,7 @@ FoldableLineRange::List LanguageManager::buildFoldRanges(const juce::CodeDocumen
         return -1;
     };
 
-    while (!it.isEOF())
+    while (!it.isEOF() && !tree.full)
     {
         const int line = it.getLine();
         auto c = it.nextChar();
@@ -134,7 +145,13 @@ FoldableLineRange::List LanguageManager::buildFoldRanges(const juce::CodeDocumen
                     firstInLine = true;
 
             const int startLine = wasFirstInLine ? juce::jmax(0, line - 1) : line;
-            tree.current = tree.add(startLine, startLine);
+
+            if (auto* r = tree.add(startLine, startLine))
+            {
+                tree.current = r;
+                ++tree.depth;
+            }
+
             justOpened = true;
             continue;
         }
@@ -151,6 +168,7 @@ FoldableLineRange::List LanguageManager::buildFoldRanges(const juce::CodeDocumen
         {
             tree.current->setEnd(it.getPosition());
             tree.current = tree.current->getParent();
+            --tree.depth;
         }
 
         justOpened = false;

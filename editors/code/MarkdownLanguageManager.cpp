@@ -83,8 +83,29 @@ FoldableLineRange::List MarkdownLanguageManager::buildFoldRanges(const juce::Cod
     std::map<const FoldableLineRange*, int> levels;
     bool fenceOpen = false;
 
-    const auto addUnder = [&](FoldableLineRange* parent, int first, int last)
+    // each heading's last line: before the next entry of its level or above, found in one pass from the end
+    std::vector<int> endOf(entries.size(), lastLine);
+    int nextAtOrAbove[4] = {-1, -1, -1, -1};
+
+    for (size_t i = entries.size(); i-- > 0;)
     {
+        const auto level = entries[i].level;
+
+        if (level >= 1 && level <= 3 && nextAtOrAbove[level] >= 0)
+            endOf[i] = nextAtOrAbove[level] - 1;
+
+        for (int l = juce::jmax(1, level); l <= 3; ++l)
+            nextAtOrAbove[l] = entries[i].line;
+    }
+
+    int numMade = 0;
+
+    // null past the most ranges; headings nest three deep at most
+    const auto addUnder = [&](FoldableLineRange* parent, int first, int last) -> FoldableLineRange*
+    {
+        if (++numMade > FoldableLineRange::maxRangesPerDocument)
+            return nullptr;
+
         FoldableLineRange::Ptr r(new FoldableLineRange(doc, {first, last}));
 
         if (parent != nullptr)
@@ -106,8 +127,9 @@ FoldableLineRange::List MarkdownLanguageManager::buildFoldRanges(const juce::Cod
 
         if (e.level == fenceLevel)
         {
-            if (!fenceOpen && i + 1 < entries.size() && entries[i + 1].level == fenceLevel)
-                addUnder(current.get(), e.line, entries[i + 1].line);
+            if (!fenceOpen && i + 1 < entries.size() && entries[i + 1].level == fenceLevel &&
+                addUnder(current.get(), e.line, entries[i + 1].line) == nullptr)
+                break;
 
             fenceOpen = !fenceOpen;
             continue;
@@ -116,23 +138,17 @@ FoldableLineRange::List MarkdownLanguageManager::buildFoldRanges(const juce::Cod
         if (e.level > 3)
             continue;
 
-        int end = lastLine;
-
-        for (size_t j = i + 1; j < entries.size(); ++j)
-        {
-            if (entries[j].level <= e.level)
-            {
-                end = entries[j].line - 1;
-                break;
-            }
-        }
-
+        const int end = endOf[i];
         const int first = end < e.line ? juce::jmax(0, end) : e.line;
 
         while (current != nullptr && levels[current.get()] >= e.level)
             current = current->getParent();
 
         current = addUnder(current.get(), first, juce::jmax(first, end));
+
+        if (current == nullptr)
+            break;
+
         levels[current.get()] = e.level;
     }
 

@@ -3,6 +3,9 @@
 #include "core/util/XmlNestingCheck.h"
 #include "editors/code/TextEditor.h"
 
+#include <unordered_map>
+#include <vector>
+
 namespace mcl
 {
 
@@ -104,9 +107,41 @@ FoldableLineRange::List XmlLanguageManager::buildFoldRanges(const juce::CodeDocu
     const auto tags = collectTags(doc);
     FoldableLineRange::List roots;
     FoldableLineRange::WeakPtr parent;
+    int depth = 0, numMade = 0;
+    bool full = false;
 
-    const auto add = [&](int first, int last)
+    // each opening tag's closing one, among the tags of its name, found in one pass
+    std::vector<size_t> closingOf(tags.size(), tags.size());
+    std::unordered_map<juce::String, std::vector<size_t>> openByName;
+
+    for (size_t i = 0; i < tags.size(); ++i)
     {
+        const auto& t = tags[i];
+
+        if (t.selfClosing)
+            continue;
+
+        auto& open = openByName[t.name];
+
+        if (!t.closing)
+            open.push_back(i);
+        else if (!open.empty())
+        {
+            closingOf[open.back()] = i;
+            open.pop_back();
+        }
+    }
+
+    // null, and full set, past the most ranges or the deepest nesting
+    const auto add = [&](int first, int last) -> FoldableLineRange*
+    {
+        if (numMade >= FoldableLineRange::maxRangesPerDocument || depth >= FoldableLineRange::maxNesting)
+        {
+            full = true;
+            return nullptr;
+        }
+
+        ++numMade;
         FoldableLineRange::Ptr r(new FoldableLineRange(doc, {first, last}));
 
         if (parent != nullptr)
@@ -122,7 +157,7 @@ FoldableLineRange::List XmlLanguageManager::buildFoldRanges(const juce::CodeDocu
         return r.get();
     };
 
-    for (size_t i = 0; i < tags.size(); ++i)
+    for (size_t i = 0; i < tags.size() && !full; ++i)
     {
         const auto& t = tags[i];
 
@@ -138,27 +173,19 @@ FoldableLineRange::List XmlLanguageManager::buildFoldRanges(const juce::CodeDocu
         }
         else if (!t.closing)
         {
-            int depth = 1;
-
-            for (size_t j = i + 1; j < tags.size(); ++j)
+            if (closingOf[i] < tags.size())
             {
-                const auto& other = tags[j];
-
-                if (other.selfClosing || other.name != t.name)
-                    continue;
-
-                depth += other.closing ? -1 : 1;
-
-                if (depth == 0)
+                if (auto* r = add(t.line, juce::jmax(t.line, tags[closingOf[i]].line)))
                 {
-                    parent = add(t.line, juce::jmax(t.line, other.line));
-                    break;
+                    parent = r;
+                    ++depth;
                 }
             }
         }
         else if (parent != nullptr)
         {
             parent = parent->getParent();
+            --depth;
         }
     }
 

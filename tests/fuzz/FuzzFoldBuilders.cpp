@@ -68,7 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         holder.toggleFoldState(numLines > 0 ? (choice / 16) % numLines : 0);
         holder.toggleFoldState(0);
 
-        for (int line = 0; line < numLines; ++line)
+        // each query walks every range, as the gutter asks for the lines it shows: some lines spread over
+        // the document, not every line of a long one
+        const int step = juce::jmax(1, numLines / 1024);
+
+        for (int line = 0; line < numLines; line += step)
             juce::ignoreUnused(holder.getLineType(line), holder.getRangeForLine(line));
 
         FUZZ_CHECK(holder.foldedLines.getHighestBit() < numLines);

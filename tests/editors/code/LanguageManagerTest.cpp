@@ -3,6 +3,9 @@
 #include "markdown/MarkdownParserTokeniser.h"
 #include "tests/editors/code/EditorFixture.h"
 
+#include <functional>
+#include <memory>
+
 namespace mcl
 {
 namespace
@@ -136,6 +139,65 @@ TEST(LanguageManagerTest, MarkdownHeadingsAndFences)
         doc.replaceAllContent(c.text);
         MarkdownLanguageManager m;
         EXPECT_EQ(describe(m.buildFoldRanges(doc)), c.expected);
+    }
+}
+
+TEST(LanguageManagerTest, BuildersStopAtTheMostRangesAndTheDeepestNesting)
+{
+    struct Count
+    {
+        int ranges = 0, depth = 0;
+    };
+
+    const std::function<void(const FoldableLineRange::List&, int, Count&)> count =
+        [&count](const FoldableLineRange::List& list, int depth, Count& c)
+    {
+        for (auto* r : list)
+        {
+            ++c.ranges;
+            c.depth = juce::jmax(c.depth, depth + 1);
+            count(r->children, depth + 1, c);
+        }
+    };
+
+    constexpr int most = FoldableLineRange::maxRangesPerDocument, deepest = FoldableLineRange::maxNesting;
+    const auto many = most + 100;
+    const auto repeated = [](const char* piece, int n) { return juce::String::repeatedString(piece, n); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<LanguageManager>()> make;
+        juce::String text;
+        int ranges, depth;
+    };
+
+    const auto cLike = [] { return std::make_unique<ScriptLanguage>(); };
+    const auto xml = [] { return std::make_unique<XmlLanguageManager>(); };
+    const auto markdown = [] { return std::make_unique<MarkdownLanguageManager>(); };
+
+    const Case cases[] = {
+        {"blocks", cLike, repeated("f {\n}\n", many), most, 1},
+        {"comments", cLike, repeated("/*\n*/\n", many), most, 1},
+        {"nested blocks", cLike, repeated("{\n", 1000) + repeated("}\n", 1000), deepest, deepest},
+        {"elements", xml, "<r>\n" + repeated("<a>\n</a>\n", many) + "</r>\n", most, 2},
+        {"nested elements", xml, repeated("<a>\n", 1000) + repeated("</a>\n", 1000), deepest, deepest},
+        {"headings", markdown, repeated("# H\nx\n", many), most, 1},
+        {"sections under one heading", markdown, "# Top\n" + repeated("## H\nx\n", many), most, 2},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::CodeDocument doc;
+        doc.replaceAllContent(c.text);
+        auto m = c.make();
+        const auto roots = m->buildFoldRanges(doc);
+        Count found;
+        count(roots, 0, found);
+        EXPECT_EQ(found.ranges, c.ranges);
+        EXPECT_EQ(found.depth, c.depth);
+        EXPECT_TRUE(parentsHold(roots, nullptr));
     }
 }
 
