@@ -45,7 +45,15 @@ bool PresetMetadata::storeAttribute(const juce::File& file, const juce::Identifi
         return false;
 
     xml->setAttribute(id, value);
-    return xml->writeTo(file, XmlFileReader::getWriteFormat());
+
+    // Indented, a deep document grows by its depth at every line: one that
+    // would then pass what the readers take is left as it is.
+    const auto text = xml->toString(XmlFileReader::getWriteFormat());
+
+    if (text.getNumBytesAsUTF8() > static_cast<size_t>(XmlFileReader::MaxFileSize))
+        return false;
+
+    return file.replaceWithText(text, false, false, "\n");
 }
 
 bool PresetMetadata::storePresetTags(const juce::File& file, const juce::StringArray& tags)

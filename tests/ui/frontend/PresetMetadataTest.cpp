@@ -1,6 +1,7 @@
 #include "ui/frontend/PresetMetadata.h"
 
 #include "resources/presets/PresetRootAttributeReader.h"
+#include "resources/support/XmlFileReader.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,22 @@ TEST_F(PresetFolder, TagsAndNotesRoundTripWithWhatTheWriterStores)
     EXPECT_EQ(broken.loadFileAsString(), "<Preset Tags=\"a\"");
     EXPECT_FALSE(PresetMetadata::storePresetNotes(root.getChildFile("missing.preset"), "n"));
     EXPECT_TRUE(PresetMetadata::readPresetTags(root.getChildFile("missing.preset")).isEmpty());
+}
+
+TEST_F(PresetFolder, TagsThatWouldMakeADeepPresetUnreadableAreNotStored)
+{
+    // 1 MB nested 250 deep, with text between the elements: indented, each line of it would take its depth in
+    // spaces, 70 MB in all, past what the readers take
+    juce::String body;
+
+    for (int i = 0; i < 1000; ++i)
+        body << juce::String::repeatedString("<d> ", 250) << juce::String::repeatedString("</d>", 250);
+
+    const auto text = "<Preset Version=\"1.0.0\" Tags=\"a\">" + body + "</Preset>";
+    const auto f = write("deep.preset", text);
+    EXPECT_FALSE(PresetMetadata::storePresetTags(f, {"Pad", "Warm"}));
+    EXPECT_EQ(f.loadFileAsString(), text);
+    EXPECT_EQ(PresetMetadata::readPresetTags(f), juce::StringArray({"a"}));
 }
 
 TEST_F(PresetFolder, EmptyTagValuesAndSeparators)
