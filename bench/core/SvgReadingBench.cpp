@@ -9,7 +9,9 @@
 // them, read through the checked reader and by the toolkit's reader alone,
 // which searches all the rules for each shape's class at each property; and n
 // shapes filled by a gradient defined after them, which the toolkit's reader
-// walks the document to for each shape.
+// walks the document to for each shape. Last, one group whose transform list
+// has n steps, which the toolkit's reader copies the rest of at each step
+// (refused past the steps a list may hold).
 
 #include "bench/BenchMain.h"
 #include "core/gui/CheckedSvgReader.h"
@@ -159,8 +161,30 @@ void lateGradient(benchmark::State& state, bool toolkitAlone)
                                               : runa::CheckedSvgReader::createDrawable(*xml));
 }
 
+juce::String transformListDocument(std::int64_t n)
+{
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><g transform=")" +
+           juce::String::repeatedString("translate(0.0001 0) ", (int)n) + R"("><rect width="1" height="1"/></g></svg>)";
+}
+
+void transformList(benchmark::State& state, bool toolkitAlone)
+{
+    const auto xml = juce::parseXML(transformListDocument(state.range(0)));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(toolkitAlone ? juce::Drawable::createFromSVG(*xml)
+                                              : runa::CheckedSvgReader::createDrawable(*xml));
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(transformList, checked, false)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(transformList, toolkitAlone, true)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lateGradient, checked, false)->Arg(11250)->Arg(22500)->Arg(45000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lateGradient, toolkitAlone, true)
     ->Arg(11250)

@@ -841,6 +841,10 @@ bool CheckedSvgReader::isSafe(const juce::XmlElement& svg)
         auto [e, gain, shift, dashes, mayBeClipped, clipLevel] = pending.back();
         pending.pop_back();
 
+        for (const auto* list : {"transform", "gradientTransform"})
+            if (e->getStringAttribute(list).retainCharacters(")").length() > CheckedSvgReader::maxTransformSteps)
+                return false;
+
         if (e->hasAttribute("transform"))
             addTransform(parseTransform(e->getStringAttribute("transform")), gain, shift);
 

@@ -57,6 +57,10 @@ struct CheckedSvgReader
 
     static constexpr double maxCoordinate = 1.0e8;
 
+    /** Nor those with a transform list of more steps than this: the toolkit copies the rest of the list at
+        each step. */
+    static constexpr int maxTransformSteps = 64;
+
     /** Documents whose dash arrays could cut their outlines into more dashes than this are not read. */
     static constexpr double maxDashes = 200000.0;
 

@@ -153,6 +153,21 @@ TEST(CheckedSvgReader, RefusesWhatTheToolkitsReaderCannotTake)
          svg(repeated("<g>" + repeated("<rect width=\"1\" height=\"1\"/>", 999) + "</g>",
                       CheckedSvgReader::maxElements / 1000 + 1)),
          false},
+        // transform lists: the toolkit copies the rest of the list at each step
+        {"as many transform steps as a list may hold",
+         svg("<g transform=\"" + repeated("translate(1 0) ", CheckedSvgReader::maxTransformSteps) +
+             "\"><rect width=\"1\" height=\"1\"/></g>"),
+         true},
+        {"more transform steps than a list may hold",
+         svg("<g transform=\"" + repeated("translate(1 0) ", CheckedSvgReader::maxTransformSteps + 1) +
+             "\"><rect width=\"1\" height=\"1\"/></g>"),
+         false},
+        {"more gradient transform steps than a list may hold",
+         svg("<defs><linearGradient id=\"g\" gradientTransform=\"" +
+             repeated("rotate(1) ", CheckedSvgReader::maxTransformSteps + 1) +
+             "\"><stop offset=\"0\" stop-color=\"red\"/></linearGradient></defs>"
+             "<rect width=\"1\" height=\"1\" fill=\"url(#g)\"/>"),
+         false},
         // a content too small to be fitted to an area without overflowing it
         {"a stroked path scaled to almost nothing",
          svg("<g transform=\"scale(1e-45)\"><path d=\"M0 0L10 10\" stroke=\"black\"/></g>"), false},
