@@ -83,12 +83,25 @@ void WebViewData::setRootDirectory(const juce::File& folder)
     serverMode = ServerMode::RootDirectory;
 }
 
+WebViewData::Resource* WebViewData::storeResource(Resource* r)
+{
+    resources.add(r);
+    resourceByPath.emplace(r->path, r);
+    return r;
+}
+
+void WebViewData::clearResources()
+{
+    resourceByPath.clear();
+    resources.clear();
+}
+
 void WebViewData::setEnableCache(bool shouldCache)
 {
     enableCache = shouldCache;
 
     if (!enableCache)
-        resources.clear();
+        clearResources();
 }
 
 void WebViewData::addCallback(const juce::String& name, const std::function<juce::var(const juce::var&)>& f)
@@ -107,16 +120,10 @@ void WebViewData::addCallback(const juce::String& name, const std::function<juce
 
 void WebViewData::addResource(const juce::String& path, const juce::String& mimeType, const juce::String& text)
 {
-    for (auto* r : resources)
-    {
-        if (r->path == path)
-        {
-            reportError("Duplicate WebView resource: " + path);
-            break;
-        }
-    }
+    if (resourceByPath.find(path) != resourceByPath.end())
+        reportError("Duplicate WebView resource: " + path);
 
-    auto* r = resources.add(new Resource{path, mimeType, {}});
+    auto* r = storeResource(new Resource{path, mimeType, {}});
 
     // one byte per character
     for (auto t = text.getCharPointer(); !t.isEmpty(); ++t)
@@ -131,7 +138,7 @@ void WebViewData::addImageResource(const juce::String& path, const juce::Image& 
     if (image.isValid())
         png.writeImageToStream(image, out);
 
-    auto* r = resources.add(new Resource{path, {}, {}});
+    auto* r = storeResource(new Resource{path, {}, {}});
     const auto* bytes = static_cast<const std::uint8_t*>(out.getData());
     r->data.assign(bytes, bytes + out.getDataSize());
 }
@@ -175,11 +182,8 @@ WebViewData::fetchResource(const juce::String& requestPath)
 {
     const auto key = requestPath == "/" ? indexFile : requestPath.upToFirstOccurrenceOf("?", false, false);
 
-    for (auto* r : resources)
-    {
-        if (r->path == key)
-            return std::make_pair(r->mimeType, r->data);
-    }
+    if (const auto found = resourceByPath.find(key); found != resourceByPath.end())
+        return std::make_pair(found->second->mimeType, found->second->data);
 
     if (serverMode == ServerMode::RootDirectory)
     {
@@ -203,7 +207,7 @@ WebViewData::fetchResource(const juce::String& requestPath)
             auto answer = std::make_pair(r.mimeType, r.data);
 
             if (enableCache)
-                resources.add(new Resource(std::move(r)));
+                storeResource(new Resource(std::move(r)));
 
             return answer;
         }
@@ -296,7 +300,7 @@ void WebViewData::reset(bool clearLocation)
     if (enableCache)
         return;
 
-    resources.clear();
+    clearResources();
     callbacks.clear();
     persistentCalls.clear();
 
@@ -371,7 +375,7 @@ void WebViewData::restoreFromValueTree(const juce::ValueTree& v)
         if (!c.hasType("Resource"))
             continue;
 
-        auto* r = resources.add(new Resource{c["path"].toString(), c["mime-type"].toString(), {}});
+        auto* r = storeResource(new Resource{c["path"].toString(), c["mime-type"].toString(), {}});
 
         if (auto* mb = c["data"].getBinaryData())
         {

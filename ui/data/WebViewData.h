@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace runa
@@ -125,7 +126,11 @@ private:
     juce::String storedRelativePath; // the stored form's, for an export without a root
     juce::File restoredRoot;         // the root that stored path gave
     juce::OwnedArray<Resource> resources;
+    std::unordered_map<juce::String, const Resource*> resourceByPath; // the first of each path
     juce::OwnedArray<CallbackItem> callbacks;
+
+    Resource* storeResource(Resource* r);
+    void clearResources();
 
     JUCE_DECLARE_NON_COPYABLE(WebViewData)
 };

@@ -62,6 +62,21 @@ TEST_F(WebFolder, RequestsAreAnsweredFromTheFolderAndCached)
     EXPECT_EQ(data->getResources().size(), 0);
 }
 
+TEST_F(WebFolder, TheFirstStoredResourceOfAPathAnswersIt)
+{
+    data->addResource("/a.js", "text/javascript", "one");
+    data->addResource("/b.js", "text/javascript", "other");
+    data->addResource("/a.js", "text/plain", "two");
+
+    EXPECT_EQ(errors, juce::StringArray({"Duplicate WebView resource: /a.js"}));
+    EXPECT_EQ(data->getResources().size(), 3);
+    EXPECT_EQ(textOf(data->fetchResource("/a.js?v=1")->second), "one");
+    EXPECT_EQ(textOf(data->fetchResource("/b.js")->second), "other");
+
+    data->setEnableCache(false);
+    EXPECT_TRUE(data->fetchResource("/a.js")->second.empty());
+}
+
 TEST_F(WebFolder, PathsOutsideTheRootAreRefused)
 {
     data->setRootDirectory(web);
