@@ -40,7 +40,10 @@ juce::Result TopLevelWindowWithKeyMappings::loadKeyPressMap()
         std::none_of(values.begin(), values.end(), [](const auto& v) { return v.numReferences > maxReferences; });
     auto xml = parsable ? juce::parseXML(text) : nullptr;
 
-    if (xml == nullptr || !mappings.restoreFromXml(*xml))
+    // the toolkit looks for each new key press among all it holds
+    constexpr int maxMappings = 1 << 12;
+
+    if (xml == nullptr || xml->getNumChildElements() > maxMappings || !mappings.restoreFromXml(*xml))
     {
         unreadableFile = file;
         return juce::Result::fail("The shortcut file " + file.getFullPathName() +

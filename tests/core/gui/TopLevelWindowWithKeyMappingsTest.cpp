@@ -159,7 +159,11 @@ TEST_F(KeyMappingFiles, AnUnreadableFileKeepsTheDefaultsAndIsMovedAsideBeforeItI
         // the references in a value, the attributes of an element
         "<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"1\" description=\"" +
             juce::String::repeatedString("&amp;", 33) + "\" key=\"ctrl + K\"/></KEYMAPPINGS>",
-        "<KEYMAPPINGS basedOnDefaults=\"1\"" + manyAttributes(2049) + "/>"};
+        "<KEYMAPPINGS basedOnDefaults=\"1\"" + manyAttributes(2049) + "/>",
+        // and the mappings in time growing with the square of their number
+        "<KEYMAPPINGS basedOnDefaults=\"1\">" +
+            juce::String::repeatedString("<MAPPING commandId=\"1\" description=\"d\" key=\"ctrl + K\"/>", 4097) +
+            "</KEYMAPPINGS>"};
 
     for (const auto& content : broken)
     {
