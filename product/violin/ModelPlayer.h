@@ -223,7 +223,7 @@ public:
     static constexpr double settleConfidence = 0.75;
     /** Sure estimates in a row that read a note just started as a new
         reading, against a move onto one of its harmonics. */
-    static constexpr int freshStartEstimates = 2;
+    static constexpr int freshStartEstimates = 1;
 
     struct Layer
     {
@@ -324,6 +324,10 @@ public:
     /** The energy at note's fundamental over octaveCheckSize samples of the
         wide ring (Hann-weighted) that end age samples before its newest. */
     double energyAtNote(double note, int age) noexcept;
+    /** The energy at note's fundamental in the oldest such samples of the
+        wide ring, less what the notes played while they were written leak
+        into it (a note a tone away lies within the window's main lobe). */
+    double ownEnergyBefore(double note) noexcept;
     /** Revises the held note to the detector's own sure, new reading an
         octave, a twelfth or two octaves from it (see SureReading). True
         when it moved. */
@@ -1013,6 +1017,9 @@ private:
     PeriodGoneBelow periodGoneBelow;       ///< a sure run an octave or two below, the played note's period gone
     OwnOctaveHeld ownOctaveHeld;           ///< the readings below the own-octave guard kept off
     SureReading sureReading;               ///< the detector's own sure, new reading
+    static constexpr int heldHistorySize = 64;
+    std::array<double, heldHistorySize> heldHistory{}; ///< the note played at each of the last estimates, -1 for none
+    long long heldCount = 0;                           ///< estimates so recorded
     long long estimatesTracked = 0;        ///< estimates read while the gate was open
 
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it

@@ -26,10 +26,11 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
 
     // A correction to the semitone beside is the same note settling; a move
     // further is to another note, read from here on.
-    if (correction && std::abs(movedBy) < SureReading::settlingStep)
-        sureReading.noteCorrected(sinceOnset / (PitchDetector::hopSize * detector.getDecimation()));
+    if (correction)
+        sureReading.noteCorrected(sinceOnset / (PitchDetector::hopSize * detector.getDecimation()),
+                                  std::abs(movedBy) < SureReading::settlingStep);
     else
-        sureReading.noteStarted(0.0);
+        sureReading.noteChanged(note);
     targetLogFrequency = std::log(noteToFrequency(p));
     targetSure = false;
 

@@ -9,7 +9,8 @@ void SureReading::prepare(double estimatesPerSecond) noexcept
 {
     runEstimates = std::max(1, notes::nearestInt(runTime * estimatesPerSecond));
     decideEstimates = notes::nearestInt(decideTime * estimatesPerSecond);
-    freshEstimates = notes::nearestInt(freshTime * estimatesPerSecond);
+    freshEstimates = std::min(historySize - 1, notes::nearestInt(freshTime * estimatesPerSecond));
+    attackEstimates = notes::nearestInt(attackTime * estimatesPerSecond);
     reset();
 }
 
@@ -17,17 +18,37 @@ void SureReading::reset() noexcept
 {
     now = 0;
     noteAt = 0;
+    pickAt = 0;
     runStart = -1;
     count = 0;
     sum = 0.0;
     fresh = false;
+    weighed = false;
     before = 0.0;
-    lastRead.fill(0);
+    heardAt = -1000000;
+    pickedUnsurely = false;
+    pickedNote = -1;
+    history.fill(-1);
+}
+
+bool SureReading::readLately(int slot) const noexcept
+{
+    // Since the last pick heard or started, readings of the note it started
+    // are that note's own.
+    const long long since = slot == pickedNote ? std::max(pickAt, heardAt) : now;
+
+    for (long long k = std::min(now, since) - 1; k >= std::max(1LL, now - freshEstimates); --k)
+        if (history[static_cast<std::size_t>(k % historySize)] == slot)
+            return true;
+
+    return false;
 }
 
 bool SureReading::add(double p, double c) noexcept
 {
     ++now;
+    auto& read = history[static_cast<std::size_t>(now % historySize)];
+    read = -1;
 
     if (!(p > 0.0) || c < sureConfidence)
     {
@@ -36,7 +57,7 @@ bool SureReading::add(double p, double c) noexcept
         return false;
     }
 
-    const auto slot = static_cast<std::size_t>(std::clamp(notes::nearestInt(p), 0, 127));
+    const int slot = std::clamp(notes::nearestInt(p), 0, 127);
     bool began = false;
 
     if (count > 0 && std::abs(p - first) < onNote)
@@ -46,28 +67,30 @@ bool SureReading::add(double p, double c) noexcept
     }
     else
     {
-        fresh = lastRead[slot] == 0 || now - (lastRead[slot] - 1) > freshEstimates;
+        fresh = !readLately(slot);
         runStart = now;
         first = p;
         sum = p;
         count = 1;
         before = 0.0;
-        began = fresh;
+        weighed = false;
+        began = fresh || now - heardAt <= attackEstimates;
     }
 
-    lastRead[slot] = now + 1;
+    read = static_cast<std::int8_t>(slot);
     return began;
 }
 
 double SureReading::candidate(double played) const noexcept
 {
-    if (played < 0.0 || count < runEstimates || count > runEstimates + decideEstimates || !fresh || runStart <= noteAt)
+    if (played < 0.0 || count < runEstimates || count > runEstimates + decideEstimates || !weighed ||
+        !(fresh || inAttack(runStart)) || runStart <= noteAt)
         return -1.0;
 
     const double reading = runNote();
     const double offset = std::abs(played - reading);
 
-    for (const double interval : {12.0, notes::twelfth, 24.0})
+    for (const double interval : {12.0, notes::twelfth, 24.0, 12.0 + notes::twelfth, 36.0})
         if (std::abs(offset - interval) < onNote)
             return notes::nearestInt(reading);
 
@@ -83,10 +106,10 @@ bool SureReading::revises(double played, double energyNow, double twiceNow, doub
         return false;
 
     if (q < played)
-        return energyNow > grownRatio * before && energyNow >= ownShare * twiceNow &&
-               energyNow >= heardShare * playedEnergyNow && ownPartials;
+        return energyNow >= heardShare * playedEnergyNow && energyNow > grownRatio * before &&
+               ((fresh && inAttack(runStart)) || (energyNow >= ownShare * twiceNow && ownPartials));
 
-    return energyNow > overRatio * before && playedEnergyNow < goneShare * energyNow;
+    return playedEnergyNow < goneShare * energyNow && (energyNow > overRatio * before || twiceNow >= secondShare * energyNow);
 }
 
 } // namespace quarnorvel

@@ -3,18 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace quarnorvel
 {
 /** The detector's own estimates read surely on one note, as a reading new
     since the played note started. A run of sure estimates in a row on one
     note, begun after the played note's pick (or its legato start), on a
-    note the detector had not read surely in freshTime before it, that lies
-    an octave, a twelfth or two octaves from the played note once it has
-    lasted runTime: the played note revises to it (within decideTime, or
-    never), where the reading's fundamental came with the run. A string
-    ringing on from before the note was read before, or sounded before the
-    run. */
+    note the detector had not read surely in freshTime before it (but as
+    the note itself since its pick: those readings are its own), that lies an octave, a twelfth, two
+    octaves or more of those from the played note once it has lasted
+    runTime: the played note revises to it (within decideTime, or never),
+    where the reading's fundamental came with the run. A string ringing on
+    from before the note was read before, or sounded before the run. A run
+    begun in the attack of a note a pick started on a less sure estimate
+    (attackTime) may read a note read lately: the attack's upper partials
+    hid it. */
 class SureReading
 {
 public:
@@ -40,8 +44,15 @@ public:
     static constexpr double ownShare = 0.03;
     static constexpr double heardShare = 0.003;
     /** Over the played note, the played note's fundamental under this share
-        of the reading's: the played note is gone. */
+        of the reading's: the played note is gone; and the reading's second
+        partial at least secondShare of its fundamental, where that did not
+        grow: a partial the played note left ringing alone has none. */
     static constexpr double goneShare = 0.05;
+    static constexpr double secondShare = 0.01;
+    /** Seconds after the pick of a note started on a less sure estimate
+        within which a run begun under it reads the note the attack hid (its
+        upper partials read first). */
+    static constexpr double attackTime = 0.03;
     /** Semitones under which a correction of the played note is the same
         note settling, not another one. */
     static constexpr double settlingStep = 2.5;
@@ -52,21 +63,46 @@ public:
     void reset() noexcept;
 
     /** One estimate of the detector: p as a note (-1 for none), confidence
-        c. True when it begins a new run on a fresh note: the caller then
-        gives the energy at its fundamental before the run (setBefore). */
+        c. True when it begins a new run that may revise the note (fresh, or
+        in a pick's attack): the caller then gives the energy at its
+        fundamental before the run (setBefore). */
     bool add(double p, double c) noexcept;
     /** The energy at the new run's fundamental before it began. */
-    void setBefore(double energy) noexcept { before = energy; }
-
-    /** A note started, picked estimatesAgo estimates ago (0 for a legato
-        change). */
-    void noteStarted(double estimatesAgo) noexcept { noteAt = now - static_cast<long long>(std::ceil(estimatesAgo)); }
-    /** The played note was corrected, the last pick estimatesAgo estimates
-        ago: a correction after a pick the note started before starts the
-        note of that pick. */
-    void noteCorrected(double estimatesAgo) noexcept
+    void setBefore(double energy) noexcept
     {
-        noteAt = std::max(noteAt, now - static_cast<long long>(std::ceil(estimatesAgo)));
+        before = energy;
+        weighed = true;
+    }
+    /** A pick was heard, at the next estimate. */
+    void pickHeard() noexcept { heardAt = now + 1; }
+
+    /** Note (whole) picked estimatesAgo estimates ago started; readUnsurely:
+        on an estimate that does not read it at sureConfidence. */
+    void notePicked(int note, double estimatesAgo, bool readUnsurely) noexcept
+    {
+        noteAt = now - static_cast<long long>(std::ceil(estimatesAgo));
+        pickAt = noteAt;
+        pickedNote = note;
+        pickedUnsurely = readUnsurely;
+    }
+    /** A legato change started note (whole). */
+    void noteChanged(int note) noexcept
+    {
+        noteAt = now;
+        pickAt = now;
+        pickedNote = note;
+        pickedUnsurely = false;
+    }
+    /** The played note was corrected, the last pick estimatesAgo estimates
+        ago; settling: to the note beside. A correction after a pick the
+        note started before starts the note of that pick; a move further
+        starts the note read from here on, though its pick stays. */
+    void noteCorrected(double estimatesAgo, bool settling) noexcept
+    {
+        noteAt = settling ? std::max(noteAt, now - static_cast<long long>(std::ceil(estimatesAgo))) : now;
+
+        if (!settling)
+            pickedUnsurely = false;
     }
 
     /** The run's note (the mean of its estimates), -1 for none. */
@@ -82,26 +118,44 @@ public:
     /** With the energy now at the candidate's fundamental, at twice it and
         at the played note's fundamental, and whether the candidate, under
         the played note, shows partials of its own (see LowerNotePartials):
-        true when the played note revises to it. The candidate's
-        fundamental grew from before the run (by grownRatio under the
-        played note, by overRatio over it). Under the played note it is
-        heard (ownShare, heardShare) with partials of its own (a hum or a
-        thump has none); over it, the played note's fundamental has gone. */
+        true when the played note revises to it. Under the played note its
+        fundamental grew from before the run (grownRatio) and is heard
+        (heardShare); unless the run reads the attack of a note picked on a
+        less sure estimate, it is heard beside its second partial too
+        (ownShare), with partials of its own (a hum or a thump has none).
+        Over it, the played note's fundamental has gone, and the
+        candidate's grew from before the run (overRatio) or has a second
+        partial (secondShare). */
     bool revises(double played, double energyNow, double twiceNow, double playedEnergyNow,
                  bool ownPartials) const noexcept;
 
 private:
-    long long now = 0;                     ///< estimates taken
-    long long noteAt = 0;                  ///< the estimate the played note started at
-    long long runStart = -1;               ///< the run's first estimate, -1 for none
-    double first = -1.0;                   ///< its first estimate
-    double sum = 0.0;                      ///< of its estimates
-    int count = 0;                         ///< its estimates
-    bool fresh = false;                    ///< its note was not read surely in freshTime before it
-    double before = 0.0;                   ///< the energy at its fundamental before it
-    int runEstimates = 20;                 ///< runTime in estimates
-    int decideEstimates = 10;              ///< decideTime in estimates
-    long long freshEstimates = 200;        ///< freshTime in estimates
-    std::array<long long, 128> lastRead{}; ///< the estimate each note was last read surely at plus one, 0 for never
+    static constexpr int historySize = 256;
+
+    /** The run beginning at estimate at lies within attackTime of the pick
+        of a note started on a less sure estimate. */
+    bool inAttack(long long at) const noexcept { return pickedUnsurely && at - pickAt <= attackEstimates; }
+    /** True when note slot was read surely in freshTime before now, but as
+        the note the last pick started since that pick. */
+    bool readLately(int slot) const noexcept;
+
+    long long now = 0;                        ///< estimates taken
+    long long noteAt = 0;                     ///< the estimate the played note started at
+    long long pickAt = 0;                     ///< the estimate of its pick (or legato start)
+    long long runStart = -1;                  ///< the run's first estimate, -1 for none
+    double first = -1.0;                      ///< its first estimate
+    double sum = 0.0;                         ///< of its estimates
+    int count = 0;                            ///< its estimates
+    bool fresh = false;                       ///< its note was not read surely in freshTime before it
+    bool weighed = false;                     ///< the energy before it was given
+    double before = 0.0;                      ///< the energy at its fundamental before it
+    long long heardAt = -1000000;             ///< the estimate of the last pick heard
+    int runEstimates = 20;                    ///< runTime in estimates
+    int decideEstimates = 10;                 ///< decideTime in estimates
+    long long freshEstimates = 200;           ///< freshTime in estimates (under historySize)
+    long long attackEstimates = 15;           ///< attackTime in estimates
+    bool pickedUnsurely = false;              ///< the note was picked and started on a less sure estimate
+    int pickedNote = -1;                      ///< the note the last pick (or legato change) started
+    std::array<std::int8_t, historySize> history{}; ///< the note read surely at each of the last estimates, -1 for none
 };
 } // namespace quarnorvel

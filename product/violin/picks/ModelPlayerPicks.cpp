@@ -581,7 +581,10 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     const double soundingAtPick = currentNote >= 0.0 ? currentNote - shift : -1.0;
     shift = foldIntoRange(o);
     noteOn(nearestInt(shift + o), false);
-    sureReading.noteStarted(sinceOnset / (PitchDetector::hopSize * detector.getDecimation()));
+    // Started where the detector's own estimate reads it surely, or not.
+    const double read = detector.getFrequency() > 0.0 ? frequencyToNote(detector.getFrequency()) : -1.0;
+    sureReading.notePicked(nearestInt(o), sinceOnset / (PitchDetector::hopSize * detector.getDecimation()),
+                           detector.getConfidence() < SureReading::sureConfidence || std::abs(read - o) >= 0.5);
 
     if (heldUnder >= 0.0)
     {
