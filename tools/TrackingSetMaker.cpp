@@ -39,14 +39,15 @@
 // The name before the first "_" is the kind of playing. The scorer bench
 // (runa_tracking_score_bench) reads the folder. --held-out renders only the
 // drawn phrases, from other seeds: phrases to check on that nothing was tuned
-// on.
+// on; --seed N (1 or more) draws them, and the string models' strings, from
+// the Nth seed set after those, for a held-out set never looked at before.
 //
 // A developer tool: nothing in the build runs it. The set shows in the folder
 // only once every file of it is made: an interrupted or failed run leaves the
 // folder as it was.
 //
-//   runa_tracking_set_maker [output-folder] [--held-out] [--fonts a,b,...]
-//                           [--fluidsynth program]
+//   runa_tracking_set_maker [output-folder] [--held-out] [--seed N]
+//                           [--fonts a,b,...] [--fluidsynth program]
 //
 // --fonts takes pluck, waveguide and stiff for the string models.
 
@@ -77,6 +78,8 @@ namespace
 {
 
 constexpr int sampleRate = 48000;
+/** Added to every seed: the seed set --seed chose, 0 for the first. */
+std::uint32_t seedSet = 0;
 constexpr int bendRange = 12; // semitones of a full pitch-bend swing
 
 struct Guitar
@@ -356,7 +359,7 @@ Phrase accentedTop(std::uint32_t seed)
 /** The drawn phrases: one seed set for the set, another held out. */
 std::vector<Phrase> drawnPhrases(bool heldOut)
 {
-    const std::uint32_t base = heldOut ? 1000u : 0u;
+    const std::uint32_t base = (heldOut ? 1000u : 0u) + seedSet;
     return {leapMelody(base + 1), quietPairs(base + 2), accentedTop(base + 3)};
 }
 
@@ -580,7 +583,7 @@ Phrase pluckedArpeggios(std::uint32_t seed)
     another held out. */
 std::vector<Phrase> pluckedPhrases(bool heldOut)
 {
-    const std::uint32_t base = heldOut ? 2000u : 100u;
+    const std::uint32_t base = (heldOut ? 2000u : 100u) + seedSet;
     return {pluckedScales(base + 1, heldOut), legatoMelody(base + 2), twelfthLeaps(base + 3),
             pluckedArpeggios(base + 4),       accentedTop(base + 5),  quietPairs(base + 6)};
 }
@@ -590,7 +593,7 @@ std::vector<Phrase> pluckedPhrases(bool heldOut)
     set, another held out. */
 std::vector<Phrase> modelPhrases(bool heldOut)
 {
-    const std::uint32_t base = heldOut ? 3000u : 300u;
+    const std::uint32_t base = (heldOut ? 3000u : 300u) + seedSet;
     Phrase scales{"scale", {}};
     Draw draw(base + 1);
     double t = 0.5;
@@ -1677,11 +1680,14 @@ int main(int argc, char** argv)
             fluidsynth = juce::String::fromUTF8(argv[++i]);
         else if (a == "--held-out")
             heldOut = true;
+        else if (a == "--seed" && hasValue && juce::String::fromUTF8(argv[i + 1]).containsOnly("0123456789") &&
+                 juce::String::fromUTF8(argv[i + 1]).length() < 6)
+            seedSet = 100000u * static_cast<std::uint32_t>(juce::String::fromUTF8(argv[++i]).getIntValue());
         else if (!a.startsWith("-"))
             output = juce::File::getCurrentWorkingDirectory().getChildFile(a);
         else
         {
-            std::cerr << "usage: runa_tracking_set_maker [output-folder] [--held-out] [--fonts a,b,...] "
+            std::cerr << "usage: runa_tracking_set_maker [output-folder] [--held-out] [--seed N] [--fonts a,b,...] "
                          "[--fluidsynth program]\n";
             return 2;
         }
@@ -1779,7 +1785,7 @@ int main(int argc, char** argv)
                                 {pluckedGuitars[g].name, 25},
                                 nullptr,
                                 &pluckedGuitars[g],
-                                static_cast<std::uint32_t>((heldOut ? 7000 : 5000) + 16 * ph + g),
+                                static_cast<std::uint32_t>((heldOut ? 7000 : 5000) + 16 * ph + g) + seedSet,
                                 nullptr,
                                 pluckedName});
 
@@ -1795,7 +1801,8 @@ int main(int argc, char** argv)
                          {guitars[g].name, 25},
                          nullptr,
                          nullptr,
-                         static_cast<std::uint32_t>((heldOut ? 11000 : 9000) + 16 * ph + g + (stiff ? 8 : 0)),
+                         static_cast<std::uint32_t>((heldOut ? 11000 : 9000) + 16 * ph + g + (stiff ? 8 : 0)) +
+                             seedSet,
                          &guitars[g],
                          stiff ? stiffName : waveguideName});
             }

@@ -166,6 +166,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     fallRatio = 1.0;
     fallAge = 0.0;
     dampedAtPick = false;
+    startedAnew = false;
 }
 
 void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept

@@ -1017,6 +1017,7 @@ private:
     PeriodGoneBelow periodGoneBelow;       ///< a sure run an octave or two below, the played note's period gone
     OwnOctaveHeld ownOctaveHeld;           ///< the readings below the own-octave guard kept off
     SureReading sureReading;               ///< the detector's own sure, new reading
+    bool startedAnew = false;              ///< the played note started as another one than the note before
     static constexpr int heldHistorySize = 64;
     std::array<double, heldHistorySize> heldHistory{}; ///< the note played at each of the last estimates, -1 for none
     long long heldCount = 0;                           ///< estimates so recorded

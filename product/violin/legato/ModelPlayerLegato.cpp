@@ -31,6 +31,8 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
                                   std::abs(movedBy) < SureReading::settlingStep);
     else
         sureReading.noteChanged(note);
+
+    startedAnew = !correction || (startedAnew && std::abs(movedBy) < SureReading::settlingStep);
     targetLogFrequency = std::log(noteToFrequency(p));
     targetSure = false;
 

@@ -27,16 +27,13 @@ void SureReading::reset() noexcept
     before = 0.0;
     heardAt = -1000000;
     pickedUnsurely = false;
+    ownFresh = false;
     pickedNote = -1;
     history.fill(-1);
 }
 
-bool SureReading::readLately(int slot) const noexcept
+bool SureReading::readLately(int slot, long long since) const noexcept
 {
-    // Since the last pick heard or started, readings of the note it started
-    // are that note's own.
-    const long long since = slot == pickedNote ? std::max(pickAt, heardAt) : now;
-
     for (long long k = std::min(now, since) - 1; k >= std::max(1LL, now - freshEstimates); --k)
         if (history[static_cast<std::size_t>(k % historySize)] == slot)
             return true;
@@ -67,14 +64,17 @@ bool SureReading::add(double p, double c) noexcept
     }
     else
     {
-        fresh = !readLately(slot);
+        // Readings of the note the last pick started, since that pick (or
+        // the pick heard since), are that note's own.
+        fresh = !readLately(slot, now);
+        ownFresh = fresh || (slot == pickedNote && !readLately(slot, std::max(pickAt, heardAt)));
         runStart = now;
         first = p;
         sum = p;
         count = 1;
         before = 0.0;
         weighed = false;
-        began = fresh || now - heardAt <= attackEstimates;
+        began = ownFresh;
     }
 
     read = static_cast<std::int8_t>(slot);
@@ -83,8 +83,8 @@ bool SureReading::add(double p, double c) noexcept
 
 double SureReading::candidate(double played) const noexcept
 {
-    if (played < 0.0 || count < runEstimates || count > runEstimates + decideEstimates || !weighed ||
-        !(fresh || inAttack(runStart)) || runStart <= noteAt)
+    if (played < 0.0 || count < runEstimates || count > runEstimates + decideEstimates || !ownFresh || !weighed ||
+        runStart <= noteAt)
         return -1.0;
 
     const double reading = runNote();
@@ -105,11 +105,16 @@ bool SureReading::revises(double played, double energyNow, double twiceNow, doub
     if (q < 0.0)
         return false;
 
+    // In the attack of a note started on a less sure estimate, either
+    // sign of the lower note's own will do.
+    const bool heardBeside = energyNow >= ownShare * twiceNow;
+
     if (q < played)
         return energyNow >= heardShare * playedEnergyNow && energyNow > grownRatio * before &&
-               ((fresh && inAttack(runStart)) || (energyNow >= ownShare * twiceNow && ownPartials));
+               (inAttack(runStart) ? heardBeside || ownPartials : heardBeside && ownPartials);
 
-    return playedEnergyNow < goneShare * energyNow && (energyNow > overRatio * before || twiceNow >= secondShare * energyNow);
+    return playedEnergyNow < goneShare * energyNow &&
+           (energyNow > overRatio * before || (fresh && twiceNow >= secondShare * energyNow));
 }
 
 } // namespace quarnorvel

@@ -11,14 +11,11 @@ namespace quarnorvel
     since the played note started. A run of sure estimates in a row on one
     note, begun after the played note's pick (or its legato start), on a
     note the detector had not read surely in freshTime before it (but as
-    the note itself since its pick: those readings are its own), that lies an octave, a twelfth, two
+    that note since its pick: those readings are its own), that lies an octave, a twelfth, two
     octaves or more of those from the played note once it has lasted
     runTime: the played note revises to it (within decideTime, or never),
     where the reading's fundamental came with the run. A string ringing on
-    from before the note was read before, or sounded before the run. A run
-    begun in the attack of a note a pick started on a less sure estimate
-    (attackTime) may read a note read lately: the attack's upper partials
-    hid it. */
+    from before the note was read before, or sounded before the run. */
 class SureReading
 {
 public:
@@ -50,8 +47,8 @@ public:
     static constexpr double goneShare = 0.05;
     static constexpr double secondShare = 0.01;
     /** Seconds after the pick of a note started on a less sure estimate
-        within which a run begun under it reads the note the attack hid (its
-        upper partials read first). */
+        within which a run begun under it may read the note the attack hid
+        (its upper partials read first). */
     static constexpr double attackTime = 0.03;
     /** Semitones under which a correction of the played note is the same
         note settling, not another one. */
@@ -63,9 +60,9 @@ public:
     void reset() noexcept;
 
     /** One estimate of the detector: p as a note (-1 for none), confidence
-        c. True when it begins a new run that may revise the note (fresh, or
-        in a pick's attack): the caller then gives the energy at its
-        fundamental before the run (setBefore). */
+        c. True when it begins a new run that may revise the note: the
+        caller then gives the energy at its fundamental before the run
+        (setBefore). */
     bool add(double p, double c) noexcept;
     /** The energy at the new run's fundamental before it began. */
     void setBefore(double energy) noexcept
@@ -73,7 +70,8 @@ public:
         before = energy;
         weighed = true;
     }
-    /** A pick was heard, at the next estimate. */
+    /** A pick was heard, at the next estimate: the readings of the note it
+        starts are that note's own from here on. */
     void pickHeard() noexcept { heardAt = now + 1; }
 
     /** Note (whole) picked estimatesAgo estimates ago started; readUnsurely:
@@ -120,12 +118,13 @@ public:
         the played note, shows partials of its own (see LowerNotePartials):
         true when the played note revises to it. Under the played note its
         fundamental grew from before the run (grownRatio) and is heard
-        (heardShare); unless the run reads the attack of a note picked on a
-        less sure estimate, it is heard beside its second partial too
-        (ownShare), with partials of its own (a hum or a thump has none).
+        (heardShare), beside its second partial too (ownShare), with
+        partials of its own (a hum or a thump has none); in the attack of a
+        note picked on a less sure estimate, one of the two will do.
         Over it, the played note's fundamental has gone, and the
         candidate's grew from before the run (overRatio) or has a second
-        partial (secondShare). */
+        partial (secondShare) and was not read surely in freshTime at
+        all (a string of the same strum was). */
     bool revises(double played, double energyNow, double twiceNow, double playedEnergyNow,
                  bool ownPartials) const noexcept;
 
@@ -135,9 +134,9 @@ private:
     /** The run beginning at estimate at lies within attackTime of the pick
         of a note started on a less sure estimate. */
     bool inAttack(long long at) const noexcept { return pickedUnsurely && at - pickAt <= attackEstimates; }
-    /** True when note slot was read surely in freshTime before now, but as
-        the note the last pick started since that pick. */
-    bool readLately(int slot) const noexcept;
+    /** True when note slot was read surely in freshTime before now, before
+        estimate since. */
+    bool readLately(int slot, long long since) const noexcept;
 
     long long now = 0;                        ///< estimates taken
     long long noteAt = 0;                     ///< the estimate the played note started at
@@ -147,6 +146,7 @@ private:
     double sum = 0.0;                         ///< of its estimates
     int count = 0;                            ///< its estimates
     bool fresh = false;                       ///< its note was not read surely in freshTime before it
+    bool ownFresh = false;                    ///< nor but as the note the last pick started, since then
     bool weighed = false;                     ///< the energy before it was given
     double before = 0.0;                      ///< the energy at its fundamental before it
     long long heardAt = -1000000;             ///< the estimate of the last pick heard

@@ -577,6 +577,7 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     borderRiseCount = 0;
 
     const bool sameNote = currentNote >= 0.0 && o == currentNote - shift;
+    startedAnew = !sameNote;
     guardRelease.resume(o);
     const double soundingAtPick = currentNote >= 0.0 ? currentNote - shift : -1.0;
     shift = foldIntoRange(o);

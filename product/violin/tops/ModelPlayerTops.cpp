@@ -330,10 +330,19 @@ bool ModelPlayer::onHarmonicOfStart(double n) const noexcept
 
 bool ModelPlayer::onHarmonicOfSureReading(double n) const noexcept
 {
-    // Read surely as a new reading, however it started.
+    // Read surely as a new reading, however it started; or, another note
+    // than the one before, read surely by the detector's own estimate now.
     const bool justStarted = !notePending && currentNote >= 0.0 && sinceNote < pickedOverWait * sampleRate;
-    return justStarted && StartHarmonic::onSureReading(n, playedNote(), sureReading.freshRun(freshStartEstimates),
-                                                       sinceLaterRise < std::max(sinceOnset, sinceNote));
+    const double f = detector.getFrequency();
+    const double own = f > 0.0 ? frequencyToNote(f) : -1.0;
+    double reading = sureReading.freshRun(freshStartEstimates);
+
+    if (reading < 0.0 && startedAnew && detector.getConfidence() >= SureReading::sureConfidence &&
+        std::abs(own - playedNote()) < 0.5)
+        reading = own;
+
+    return justStarted &&
+           StartHarmonic::onSureReading(n, playedNote(), reading, sinceLaterRise < std::max(sinceOnset, sinceNote));
 }
 
 bool ModelPlayer::risenBelowSounding(double m) const noexcept

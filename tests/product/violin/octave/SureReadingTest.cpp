@@ -180,40 +180,6 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
     }
 }
 
-TEST(SureReadingTest, TheAttackOfAPickStartedUnsurelyMayReadANoteReadLately)
-{
-    // D3 read 300 ms before; a pick heard, its note started two estimates
-    // later on its third partial, read less surely. A run of D3 begun in the
-    // pick's attack reads the note the attack hid; begun later, or after a
-    // start read surely, it is D3 ringing on.
-    struct Case
-    {
-        const char* what;
-        bool startedUnsurely;
-        int runAfterPick; ///< estimates from the pick to the run
-        double expected;
-    };
-
-    const Case cases[] = {
-        {"in the attack of an unsure start", true, 10, 50.0},
-        {"after the attack", true, 20, -1.0},
-        {"after a start read surely", false, 10, -1.0},
-    };
-
-    for (const auto& c : cases)
-    {
-        Reading r;
-        r.run(50.0, 0.99, 50);
-        r.run(52.0, 0.99, 100);
-        r.r.pickHeard();
-        r.run(-1.0, 0.0, 3);
-        r.r.notePicked(69, 2.0, c.startedUnsurely);
-        r.run(69.0, 0.5, c.runAfterPick - 3);
-        r.run(50.0, 0.99, 20, 1e-9);
-        EXPECT_EQ(r.r.candidate(69.0), c.expected) << c.what;
-    }
-}
-
 TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
 {
     struct Case
@@ -235,7 +201,12 @@ TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
         {"a hum without partials of its own", 57.0, 45.0, 1e-9, 1e-3, 1e-3, 1e-3, false, false, false},
         {"its fundamental far under its second partial", 57.0, 45.0, 1e-9, 1e-5, 1e-2, 1e-3, true, false, false},
         {"the note a bright attack hid under its partials, its fundamental weak", 69.0, 50.0, 1e-9, 1e-6, 4e-5, 1e-4,
+         true, true, true},
+        {"that note without the attack", 69.0, 50.0, 1e-9, 1e-6, 4e-5, 1e-4, true, false, false},
+        {"the note a bright attack hid, without partials over the one played", 83.0, 59.0, 1e-9, 1e-5, 1.5e-5, 3e-4,
          false, true, true},
+        {"in that attack, the period under the played note's partials", 75.0, 63.0, 1e-9, 1e-6, 3e-4, 3e-4, false,
+         true, false},
         {"in that attack, a string ringing on", 69.0, 50.0, 1e-6, 1.2e-6, 4e-5, 1e-4, true, true, false},
         {"a note over the played one, whose fundamental has gone", 45.0, 64.0, 1e-3, 4e-3, 1e-3, 1e-5, true, false,
          true},
