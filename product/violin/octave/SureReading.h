@@ -75,11 +75,13 @@ public:
     void pickHeard() noexcept { heardAt = now + 1; }
 
     /** Note (whole) picked estimatesAgo estimates ago started; readUnsurely:
-        on an estimate that does not read it at sureConfidence. */
-    void notePicked(int note, double estimatesAgo, bool readUnsurely) noexcept
+        on an estimate that does not read it at sureConfidence. Picked
+        again (the note played already), the note started before: a run
+        begun since then still reads on it. */
+    void notePicked(int note, double estimatesAgo, bool readUnsurely, bool again) noexcept
     {
-        noteAt = now - static_cast<long long>(std::ceil(estimatesAgo));
-        pickAt = noteAt;
+        pickAt = now - static_cast<long long>(std::ceil(estimatesAgo));
+        noteAt = again ? noteAt : pickAt;
         pickedNote = note;
         pickedUnsurely = readUnsurely;
     }
@@ -138,24 +140,24 @@ private:
         estimate since. */
     bool readLately(int slot, long long since) const noexcept;
 
-    long long now = 0;                        ///< estimates taken
-    long long noteAt = 0;                     ///< the estimate the played note started at
-    long long pickAt = 0;                     ///< the estimate of its pick (or legato start)
-    long long runStart = -1;                  ///< the run's first estimate, -1 for none
-    double first = -1.0;                      ///< its first estimate
-    double sum = 0.0;                         ///< of its estimates
-    int count = 0;                            ///< its estimates
-    bool fresh = false;                       ///< its note was not read surely in freshTime before it
-    bool ownFresh = false;                    ///< nor but as the note the last pick started, since then
-    bool weighed = false;                     ///< the energy before it was given
-    double before = 0.0;                      ///< the energy at its fundamental before it
-    long long heardAt = -1000000;             ///< the estimate of the last pick heard
-    int runEstimates = 20;                    ///< runTime in estimates
-    int decideEstimates = 10;                 ///< decideTime in estimates
-    long long freshEstimates = 200;           ///< freshTime in estimates (under historySize)
-    long long attackEstimates = 15;           ///< attackTime in estimates
-    bool pickedUnsurely = false;              ///< the note was picked and started on a less sure estimate
-    int pickedNote = -1;                      ///< the note the last pick (or legato change) started
+    long long now = 0;                              ///< estimates taken
+    long long noteAt = 0;                           ///< the estimate the played note started at
+    long long pickAt = 0;                           ///< the estimate of its pick (or legato start)
+    long long runStart = -1;                        ///< the run's first estimate, -1 for none
+    double first = -1.0;                            ///< its first estimate
+    double sum = 0.0;                               ///< of its estimates
+    int count = 0;                                  ///< its estimates
+    bool fresh = false;                             ///< its note was not read surely in freshTime before it
+    bool ownFresh = false;                          ///< nor but as the note the last pick started, since then
+    bool weighed = false;                           ///< the energy before it was given
+    double before = 0.0;                            ///< the energy at its fundamental before it
+    long long heardAt = -1000000;                   ///< the estimate of the last pick heard
+    int runEstimates = 20;                          ///< runTime in estimates
+    int decideEstimates = 10;                       ///< decideTime in estimates
+    long long freshEstimates = 200;                 ///< freshTime in estimates (under historySize)
+    long long attackEstimates = 15;                 ///< attackTime in estimates
+    bool pickedUnsurely = false;                    ///< the note was picked and started on a less sure estimate
+    int pickedNote = -1;                            ///< the note the last pick (or legato change) started
     std::array<std::int8_t, historySize> history{}; ///< the note read surely at each of the last estimates, -1 for none
 };
 } // namespace quarnorvel

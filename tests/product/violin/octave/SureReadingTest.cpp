@@ -30,7 +30,7 @@ struct Reading
     void heldThenPicked(double played)
     {
         run(played, 0.99, 100);
-        r.notePicked(static_cast<int>(played), 0.0, false);
+        r.notePicked(static_cast<int>(played), 0.0, false, false);
         run(-1.0, 0.0, 1);
     }
 };
@@ -99,7 +99,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
         r.run(57.0, 0.99, 100);
         r.run(-1.0, 0.0, 1);
         r.run(45.0, 0.95, 5);
-        r.r.notePicked(57, 0.0, false);
+        r.r.notePicked(57, 0.0, false, false);
         r.run(45.0, 0.95, 15);
         EXPECT_EQ(r.r.candidate(57.0), -1.0) << "begun before the note";
     }
@@ -111,7 +111,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
         r.run(57.0, 0.99, 100);
         r.run(-1.0, 0.0, 1);
         r.run(45.0, 0.95, 5);
-        r.r.notePicked(57, 10.0, false);
+        r.r.notePicked(57, 10.0, false, false);
         r.run(45.0, 0.95, 15);
         EXPECT_EQ(r.r.candidate(57.0), 45.0) << "begun after the note's pick";
     }
@@ -133,7 +133,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
     {
         Reading r;
         r.run(57.0, 0.99, 100);
-        r.r.notePicked(57, 0.0, false);
+        r.r.notePicked(57, 0.0, false, false);
         r.run(-1.0, 0.0, 1);
         r.run(45.0, 0.95, 5);
         r.r.noteCorrected(c.pickAgo, c.settling);
@@ -147,7 +147,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
     {
         Reading r;
         r.run(77.0, 0.99, 100);
-        r.r.notePicked(53, 3.0, false);
+        r.r.notePicked(53, 3.0, false, false);
         r.run(53.0, 0.95, 8);
         r.run(72.0, 0.99, 10);
         r.r.noteCorrected(10.0, false);
@@ -161,7 +161,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
     {
         Reading r;
         r.run(60.0, 0.99, 100);
-        r.r.notePicked(50, 2.0, false);
+        r.r.notePicked(50, 2.0, false, false);
         r.run(50.0, 0.95, 10);
         r.run(62.0, 0.95, 30);
         r.run(50.0, 0.95, 10);
@@ -174,7 +174,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
         Reading r;
         r.run(53.0, 0.95, 8);
         r.run(72.0, 0.99, 20);
-        r.r.notePicked(72, 0.0, false);
+        r.r.notePicked(72, 0.0, false, false);
         r.run(53.0, 0.99, 20);
         EXPECT_EQ(r.r.candidate(72.0), -1.0) << "read before the pick";
     }
@@ -205,8 +205,8 @@ TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
         {"that note without the attack", 69.0, 50.0, 1e-9, 1e-6, 4e-5, 1e-4, true, false, false},
         {"the note a bright attack hid, without partials over the one played", 83.0, 59.0, 1e-9, 1e-5, 1.5e-5, 3e-4,
          false, true, true},
-        {"in that attack, the period under the played note's partials", 75.0, 63.0, 1e-9, 1e-6, 3e-4, 3e-4, false,
-         true, false},
+        {"in that attack, the period under the played note's partials", 75.0, 63.0, 1e-9, 1e-6, 3e-4, 3e-4, false, true,
+         false},
         {"in that attack, a string ringing on", 69.0, 50.0, 1e-6, 1.2e-6, 4e-5, 1e-4, true, true, false},
         {"a note over the played one, whose fundamental has gone", 45.0, 64.0, 1e-3, 4e-3, 1e-3, 1e-5, true, false,
          true},
@@ -223,7 +223,7 @@ TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
         r.run(c.played, 0.99, 100);
         r.r.pickHeard();
         r.run(-1.0, 0.0, 2);
-        r.r.notePicked(static_cast<int>(c.played), 1.0, c.inAttack);
+        r.r.notePicked(static_cast<int>(c.played), 1.0, c.inAttack, false);
         r.run(c.reading, 0.95, 20, c.before);
         EXPECT_EQ(r.r.revises(c.played, c.now, c.twice, c.playedNow, c.ownPartials), c.revises) << c.what;
     }
