@@ -167,6 +167,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     fallAge = 0.0;
     dampedAtPick = false;
     startedAnew = false;
+    raisedOver = -1.0;
 }
 
 void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept

@@ -1021,7 +1021,7 @@ private:
     static constexpr int heldHistorySize = 64;
     std::array<double, heldHistorySize> heldHistory{}; ///< the note played at each of the last estimates, -1 for none
     long long heldCount = 0;                           ///< estimates so recorded
-    long long estimatesTracked = 0;        ///< estimates read while the gate was open
+    long long estimatesTracked = 0;                    ///< estimates read while the gate was open
 
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence
@@ -1058,6 +1058,7 @@ private:
     double ringingNote = -1.0;     ///< the note that sounded when the current one was picked
     bool ringingPulled = false;    ///< the estimate is the played note and the ringing one together
     bool riseNamedStart = false;   ///< the note started where what rose named it, beside the estimate
+    double raisedOver = -1.0;      ///< the sure estimate a start took the octave over, while that note plays
     double pulledReading = -1.0;   ///< the played note as read without the ringing one
     double pulledConfidence = 0.0; ///< its confidence
     bool pullRead = false;         ///< this estimate read without the ringing one

@@ -43,6 +43,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     medianCount = 0;
     awayCount = 0;
     riseNamedStart = false;
+    raisedOver = -1.0;
     ownOctaveHeld.reset();
     raisedOverSounding = false;
     checkedRaise.start(false);

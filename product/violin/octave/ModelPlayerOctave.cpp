@@ -151,7 +151,8 @@ double ModelPlayer::ownEnergyBefore(double note) noexcept
     {
         const double held = heldHistory[static_cast<std::size_t>((heldCount - 1 - k) % heldHistorySize)];
 
-        if (held < 0.0 || std::abs(held - note) < 0.5 || std::find(std::begin(counted), std::end(counted), held) != std::end(counted))
+        if (held < 0.0 || std::abs(held - note) < 0.5 ||
+            std::find(std::begin(counted), std::end(counted), held) != std::end(counted))
             continue;
 
         *std::find(std::begin(counted), std::end(counted), -1.0) = held;
@@ -181,7 +182,7 @@ bool ModelPlayer::revisesToSureReading() noexcept
     const bool ownPartials = q > played || lowerNoteSounds(q, played, octaveCheckSize);
 
     if (!sureReading.revises(played, energyAtNote(reading, 0), energyAtNote(reading + 12.0, 0), energyAtNote(played, 0),
-                             ownPartials))
+                             ownPartials, q == raisedOver))
         return false;
 
     changeNote(nearestInt(q), reading, true);

@@ -97,8 +97,8 @@ double SureReading::candidate(double played) const noexcept
     return -1.0;
 }
 
-bool SureReading::revises(double played, double energyNow, double twiceNow, double playedEnergyNow,
-                          bool ownPartials) const noexcept
+bool SureReading::revises(double played, double energyNow, double twiceNow, double playedEnergyNow, bool ownPartials,
+                          bool startRead) const noexcept
 {
     const double q = candidate(played);
 
@@ -110,7 +110,7 @@ bool SureReading::revises(double played, double energyNow, double twiceNow, doub
     const bool heardBeside = energyNow >= ownShare * twiceNow;
 
     if (q < played)
-        return energyNow >= heardShare * playedEnergyNow && energyNow > grownRatio * before &&
+        return energyNow >= heardShare * playedEnergyNow && (startRead || energyNow > grownRatio * before) &&
                (inAttack(runStart) ? heardBeside || ownPartials : heardBeside && ownPartials);
 
     return playedEnergyNow < goneShare * energyNow &&

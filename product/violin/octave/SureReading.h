@@ -126,9 +126,12 @@ public:
         Over it, the played note's fundamental has gone, and the
         candidate's grew from before the run (overRatio) or has a second
         partial (secondShare) and was not read surely in freshTime at
-        all (a string of the same strum was). */
-    bool revises(double played, double energyNow, double twiceNow, double playedEnergyNow,
-                 bool ownPartials) const noexcept;
+        all (a string of the same strum was). startRead: the played note
+        is the octave a start took over this very reading, the note's own
+        since its pick, so its fundamental need not have grown (a note
+        played before may have left a partial there). */
+    bool revises(double played, double energyNow, double twiceNow, double playedEnergyNow, bool ownPartials,
+                 bool startRead) const noexcept;
 
 private:
     static constexpr int historySize = 256;

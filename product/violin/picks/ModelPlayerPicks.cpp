@@ -496,9 +496,11 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     const bool onSoundingOctave = std::abs(overSounding - 12.0) < 0.7 || std::abs(overSounding - 24.0) < 0.7;
     raisedOverSounding = currentNote >= 0.0 && (m > p || onSoundingOctave);
     checkedRaise.start(currentNote >= 0.0 && m > p && m == raisedTo && !onSoundingOctave);
+    const double beforeHalfPeriod = m;
     m = HalfPeriodStart::start(m, p, c, frameDifferenceAt(noteToFrequency(m + 12.0)),
                                frameDifferenceAt(noteToFrequency(m)), currentNote >= 0.0 ? currentNote - shift : -1.0,
                                repick, sinceNote < sinceOnset);
+    const double raisedFrom = m > beforeHalfPeriod ? nearestInt(p) : -1.0;
     double o;
 
     if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7 && !readsNeighbour)
@@ -577,6 +579,7 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     borderRiseCount = 0;
 
     const bool sameNote = currentNote >= 0.0 && o == currentNote - shift;
+    raisedOver = raisedFrom >= 0.0 && std::abs(o - 12.0 - raisedFrom) < 0.5 ? raisedFrom : -1.0;
     startedAnew = !sameNote;
     guardRelease.resume(o);
     const double soundingAtPick = currentNote >= 0.0 ? currentNote - shift : -1.0;

@@ -190,6 +190,7 @@ TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
         bool ownPartials;
         bool inAttack; ///< the run began in the attack of a pick started unsurely
         bool revises;
+        bool startRead = false; ///< the played note is the octave a start took over this reading
     };
 
     const Case cases[] = {
@@ -215,6 +216,10 @@ TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
          false, false},
         {"a note over a damped one on that note's partial, with a second partial", 45.0, 64.0, 6e-6, 6e-6, 1e-4, 1e-9,
          true, false, true},
+        {"the reading a start took the octave over, a partial of the note before on it", 89.0, 77.0, 3e-3, 1e-3, 6e-2,
+         6e-2, true, true, true, true},
+        {"that reading without partials of its own, its fundamental far under its second", 89.0, 77.0, 3e-3, 1e-4, 6e-2,
+         6e-2, false, true, false, true},
     };
 
     for (const auto& c : cases)
@@ -225,7 +230,7 @@ TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
         r.run(-1.0, 0.0, 2);
         r.r.notePicked(static_cast<int>(c.played), 1.0, c.inAttack, false);
         r.run(c.reading, 0.95, 20, c.before);
-        EXPECT_EQ(r.r.revises(c.played, c.now, c.twice, c.playedNow, c.ownPartials), c.revises) << c.what;
+        EXPECT_EQ(r.r.revises(c.played, c.now, c.twice, c.playedNow, c.ownPartials, c.startRead), c.revises) << c.what;
     }
 }
 
