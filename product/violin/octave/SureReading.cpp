@@ -29,6 +29,7 @@ void SureReading::reset() noexcept
     pickedUnsurely = false;
     ownFresh = false;
     pickedNote = -1;
+    underNote = -1;
     history.fill(-1);
 }
 
@@ -65,9 +66,10 @@ bool SureReading::add(double p, double c) noexcept
     else
     {
         // Readings of the note the last pick started, since that pick (or
-        // the pick heard since), are that note's own.
+        // the pick heard since), are that note's own; so are those of the
+        // estimate its start took an octave or two over.
         fresh = !readLately(slot, now);
-        ownFresh = fresh || (slot == pickedNote && !readLately(slot, std::max(pickAt, heardAt)));
+        ownFresh = fresh || (slot == pickedNote && !readLately(slot, std::max(pickAt, heardAt))) || slot == underNote;
         runStart = now;
         first = p;
         sum = p;

@@ -84,7 +84,11 @@ public:
         noteAt = again ? noteAt : pickAt;
         pickedNote = note;
         pickedUnsurely = readUnsurely;
+        underNote = -1;
     }
+    /** The pick just started took the octave or two over its own estimate
+        of note (-1 for none): readings of that note since are its own too. */
+    void readUnder(int note) noexcept { underNote = note; }
     /** A legato change started note (whole). */
     void noteChanged(int note) noexcept
     {
@@ -92,6 +96,7 @@ public:
         pickAt = now;
         pickedNote = note;
         pickedUnsurely = false;
+        underNote = -1;
     }
     /** The played note was corrected, the last pick estimatesAgo estimates
         ago; settling: to the note beside. A correction after a pick the
@@ -161,6 +166,7 @@ private:
     long long attackEstimates = 15;                 ///< attackTime in estimates
     bool pickedUnsurely = false;                    ///< the note was picked and started on a less sure estimate
     int pickedNote = -1;                            ///< the note the last pick (or legato change) started
+    int underNote = -1;                             ///< the estimate's note that pick took an octave or two over
     std::array<std::int8_t, historySize> history{}; ///< the note read surely at each of the last estimates, -1 for none
 };
 } // namespace quarnorvel

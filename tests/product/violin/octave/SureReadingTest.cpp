@@ -156,6 +156,36 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
         EXPECT_EQ(r.r.candidate(72.0), 53.0) << "read since its pick";
     }
 
+    // So when the twelfth is picked again while F3 is read (a second onset
+    // in the attack): the note started before, and the run still reads on
+    // it. A pick of another note starts it anew.
+    for (const bool again : {true, false})
+    {
+        Reading r;
+        r.run(77.0, 0.99, 100);
+        r.r.notePicked(53, 3.0, false, false);
+        r.run(53.0, 0.95, 8);
+        r.run(72.0, 0.99, 10);
+        r.r.noteCorrected(10.0, false);
+        r.run(53.0, 0.99, 8);
+        r.r.notePicked(72, 4.0, true, again);
+        r.run(53.0, 0.99, 12);
+        EXPECT_EQ(r.r.candidate(72.0), again ? 53.0 : -1.0) << (again ? "picked again" : "another note picked");
+    }
+
+    // D3 played lately, then read at a pick whose start took two octaves
+    // over it: its readings since that pick are its own.
+    for (const bool under : {true, false})
+    {
+        Reading r;
+        r.run(50.0, 0.99, 50);
+        r.run(52.0, 0.99, 60);
+        r.r.notePicked(74, 4.0, true, false);
+        r.r.readUnder(under ? 50 : -1);
+        r.run(50.0, 0.99, 20);
+        EXPECT_EQ(r.r.candidate(74.0), under ? 50.0 : -1.0) << (under ? "read under the start" : "read lately");
+    }
+
     // Another string of the strum that started D3, read since the pick, is
     // read lately when it comes back.
     {
