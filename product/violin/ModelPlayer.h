@@ -668,8 +668,10 @@ private:
         note started (see StartHarmonic): the note keeps its octave. */
     bool onHarmonicOfStart(double n) const noexcept;
     /** True when n lies on a harmonic of a note just started that the
-        detector reads surely as a new reading (StartHarmonic::onSureReading). */
-    bool onHarmonicOfSureReading(double n) const noexcept;
+        detector reads surely as a new reading (StartHarmonic::onSureReading);
+        risenAtStart: a later rise the start waited for is no string of a
+        strum come in since. */
+    bool onHarmonicOfSureReading(double n, bool risenAtStart = false) const noexcept;
     /** Moves to the melody note top read over the estimate p and returns
         it; a top taken over the strings of a strum (the lower of p and the
         note played) while its pick waits answers that pick and holds
