@@ -7,6 +7,8 @@
 
 #include "bench/scripting/ScriptPeers.h"
 
+#include <string>
+
 namespace
 {
 
@@ -154,6 +156,38 @@ while (head < queue.length)
 var result = queue.length;
 )",
                         "result"};
+
+/** A table of more columns than texts are kept measured, built cell by
+    cell: rounds at 1x, 2x and 4x, so each append should cost the same
+    however many columns there are and however long each one is. */
+void BM_AppendsToManyColumns(benchmark::State& state)
+{
+    const auto rounds = std::to_string(state.range(0));
+    const auto code = "var cols = [];\n"
+                      "for (var c = 0; c < 20; c++)\n"
+                      "    cols.push(\"\");\n"
+                      "for (var j = 0; j < " +
+                      rounds +
+                      "; j++)\n"
+                      "    cols[j % 20] += j + \";\";\n"
+                      "var result = cols[0].length + cols[19].length;\n";
+
+    runa::RunaJavascriptEngine engine;
+    engine.maximumExecutionTime = juce::RelativeTime();
+
+    for (auto _ : state)
+    {
+        if (auto r = engine.runCode(juce::String(code)); r.failed())
+        {
+            state.SkipWithError(r.getErrorMessage().toRawUTF8());
+            return;
+        }
+    }
+
+    state.SetLabel(engine.evaluateExpression("result").toString().toStdString());
+}
+
+BENCHMARK(BM_AppendsToManyColumns)->Arg(200000)->Arg(400000)->Arg(800000)->Unit(benchmark::kMillisecond);
 
 RUNA_SCRIPT_PEERS_BENCH(sortWithComparator)
 RUNA_SCRIPT_PEERS_BENCH(sortPairsByKey)

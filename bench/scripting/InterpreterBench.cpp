@@ -258,6 +258,62 @@ void BM_UglifyLargeScript(benchmark::State& state)
 
 BENCHMARK(BM_UglifyLargeScript)->Arg(200)->Unit(benchmark::kMillisecond);
 
+/** Unreferenced namespaces removed from a script of many, every other one
+    named by the code after them, at 1x, 2x and 4x: the time should grow no
+    faster than the script. */
+void BM_RemoveUnreferencedNamespaces(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    juce::String code;
+
+    for (int i = 0; i < count; ++i)
+        code << "namespace N" << i << "\n{\n    const var x = " << i << ";\n}\n";
+
+    code << "var r = 0";
+
+    for (int i = 0; i < count; i += 2)
+        code << " + N" << i << ".x";
+
+    code << ";\n";
+    int removed = 0;
+
+    for (auto _ : state)
+    {
+        removed = 0;
+        benchmark::DoNotOptimize(
+            runa::RunaJavascriptEngine::RootObject::Parser::removeUnreferencedNamespaces(code, removed));
+    }
+
+    state.SetLabel(std::to_string(removed) + " removed");
+}
+
+BENCHMARK(BM_RemoveUnreferencedNamespaces)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+/** One var statement of many names, parsed and run, at 1x, 2x and 4x. */
+void BM_VarStatementOfManyNames(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    juce::String code("var ");
+
+    for (int i = 0; i < count; ++i)
+        code << (i > 0 ? ", v" : "v") << i << " = " << i;
+
+    code << ";\n";
+
+    for (auto _ : state)
+    {
+        runa::RunaJavascriptEngine engine;
+
+        if (const auto r = engine.runCode(code); r.failed())
+        {
+            state.SkipWithError(r.getErrorMessage().toRawUTF8());
+            return;
+        }
+    }
+}
+
+BENCHMARK(BM_VarStatementOfManyNames)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
 /** Identifiers of the names a script reads, made directly through JUCE's
     pool (0) or through the cache (1), with the pool holding as many texts as
     in a plug-in's process. */

@@ -212,25 +212,66 @@ void BM_JsonReaderLargeInput(benchmark::State& state)
     const auto bytes = makeLargeJson(static_cast<int>(state.range(0)), 4u << 20);
     const auto text = juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
 
+    std::string outcome = "read";
+
     for (auto _ : state)
     {
         juce::var result;
 
-        if (runa::JsonReader::parse(text, result, runa::JsonReader::Nesting::unbounded).failed())
-        {
-            state.SkipWithError("not read");
-            return;
-        }
+        // a document of too many names is refused: that takes its time too
+        if (const auto r = runa::JsonReader::parse(text, result, runa::JsonReader::Nesting::unbounded); r.failed())
+            outcome = "refused: " + r.getErrorMessage().toStdString();
 
         runa::VarGraph::release(result);
     }
 
     static const char* const shapes[] = {"many keys", "one preset of many keys", "deep arrays", "deep objects",
                                          "long text", "long escaped text",       "many records"};
-    state.SetLabel(std::string(shapes[state.range(0)]) + ", " + std::to_string(bytes.size()) + " bytes");
+    state.SetLabel(std::string(shapes[state.range(0)]) + ", " + std::to_string(bytes.size()) + " bytes, " + outcome);
 }
 
 BENCHMARK(BM_JsonReaderLargeInput)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/** One object of distinct keys no document used before, at 1x, 2x and 4x:
+    the time should grow no faster than the count (a document of more names
+    than the reader takes is refused as soon as it has read that many). */
+void BM_JsonReaderDistinctKeys(benchmark::State& state)
+{
+    static int round = 0;
+    const int count = static_cast<int>(state.range(0));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        juce::StringPool::getGlobalPool().garbageCollect();
+        std::string bytes = "{";
+        const auto prefix = "\"r" + std::to_string(++round) + "_";
+
+        // each key sorts before those made before it, as far from the end of
+        // the toolkit's sorted pool of names as it can be
+        for (int i = 0; i < count; ++i)
+        {
+            auto number = std::to_string(count - i);
+            bytes += (i > 0 ? ", " : "") + prefix + std::string(8 - number.size(), '0') + number + "\": 0";
+        }
+
+        bytes += "}";
+        const auto text = juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
+        state.ResumeTiming();
+
+        juce::var result;
+        const auto r = runa::JsonReader::parse(text, result, runa::JsonReader::Nesting::unbounded);
+        state.SetLabel(r.wasOk() ? "read" : r.getErrorMessage().toStdString());
+        runa::VarGraph::release(result);
+    }
+}
+
+BENCHMARK(BM_JsonReaderDistinctKeys)
+    ->Arg(200000)
+    ->Arg(400000)
+    ->Arg(800000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace
 

@@ -24,8 +24,27 @@ void AsyncValueTreePropertyListener::AsyncHandler::handleAsyncUpdate()
             owner.pendingChanges.remove(0);
         }
 
-        owner.handlePropertyChange(next.tree, next.id);
+        if (next.parentChanged)
+            owner.valueTreeParentChanged(next.tree);
+        else
+            owner.handlePropertyChange(next.tree, next.id);
     }
+}
+
+void AsyncValueTreePropertyListener::Attachment::valueTreePropertyChanged(juce::ValueTree& tree,
+                                                                          const juce::Identifier& id)
+{
+    owner.valueTreePropertyChanged(tree, id);
+}
+
+void AsyncValueTreePropertyListener::Attachment::valueTreeParentChanged(juce::ValueTree& tree)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm != nullptr && mm->isThisTheMessageThread())
+        owner.valueTreeParentChanged(tree);
+    else
+        owner.record({tree, {}, true});
 }
 
 //==============================================================================
@@ -37,7 +56,7 @@ AsyncValueTreePropertyListener::AsyncValueTreePropertyListener(juce::ValueTree s
 
     const juce::CriticalSection unlocked;
     const juce::ScopedLock sl(attachLock != nullptr ? *attachLock : unlocked);
-    state.addListener(this);
+    state.addListener(&attachment);
 }
 
 AsyncValueTreePropertyListener::~AsyncValueTreePropertyListener()
@@ -45,7 +64,7 @@ AsyncValueTreePropertyListener::~AsyncValueTreePropertyListener()
     {
         const juce::CriticalSection unlocked;
         const juce::ScopedLock sl(attachLock != nullptr ? *attachLock : unlocked);
-        state.removeListener(this);
+        state.removeListener(&attachment);
     }
 
     const juce::ScopedLock sl(lock);
@@ -54,9 +73,14 @@ AsyncValueTreePropertyListener::~AsyncValueTreePropertyListener()
 
 void AsyncValueTreePropertyListener::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& id)
 {
+    record({tree, id, false});
+}
+
+void AsyncValueTreePropertyListener::record(const PendingChange& change)
+{
     {
         const juce::ScopedLock sl(lock);
-        pendingChanges.addIfNotAlreadyThere({tree, id});
+        pendingChanges.addIfNotAlreadyThere(change);
     }
 
     asyncHandler.triggerAsyncUpdate();

@@ -57,30 +57,11 @@ void release(std::unique_ptr<JuceSetup> setup)
     setup.reset();
 }
 
-/** Ends a hold the host never ended before the process exits, while the
-    module's own statics still exist. */
-struct HoldAtExit
-{
-    ~HoldAtExit()
-    {
-        auto& state = moduleState();
-        std::unique_ptr<JuceSetup> setup;
-
-        {
-            const std::lock_guard<std::mutex> guard(state.lock);
-            setup = std::move(state.setup);
-        }
-
-        release(std::move(setup));
-    }
-};
-
 } // namespace
 
 void PluginModuleLifetime::instanceCreated()
 {
     auto& state = moduleState();
-    static HoldAtExit holdAtExit;
     const std::lock_guard<std::mutex> guard(state.lock);
 
     if (state.setup == nullptr)
@@ -110,6 +91,19 @@ void PluginModuleLifetime::moduleExited()
 }
 
 } // namespace runa
+
+// The module's static objects register their destructors here instead of
+// with the C library, and they never run. The module stays loaded once
+// opened, so they would run only at the process's exit, before the host's
+// own (registered earlier): while the module's threads still run and before
+// a host that tears down late releases its instances, whose code would then
+// use destroyed objects (the toolkit's list of objects deleted at shutdown,
+// freed and then written, corrupts the heap the host shares). The process's
+// end reclaims all of it.
+extern "C" __attribute__((visibility("hidden"))) int __cxa_atexit(void (*)(void*), void*, void*) noexcept
+{
+    return 0;
+}
 
 // The module's entry points as the host sees them: JUCE's, with the hold.
 extern "C" __attribute__((visibility("default"))) bool ModuleEntry(void* sharedLibraryHandle)

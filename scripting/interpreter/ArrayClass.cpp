@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace runa
@@ -73,6 +76,8 @@ static juce::var push(const Args& a)
     if (array == nullptr)
         return {};
 
+    MemoryGuard::makeRoomIn(*array, a.numArguments);
+
     for (int i = 0; i < a.numArguments; ++i)
         array->add(a.arguments[i]);
 
@@ -87,8 +92,13 @@ static juce::var pushIfNotAlreadyThere(const Args& a)
         return {};
 
     for (int i = 0; i < a.numArguments; ++i)
+    {
         if (VarGraph::indexOf(*array, a.arguments[i]) < 0)
+        {
+            MemoryGuard::makeRoomIn(*array);
             array->add(a.arguments[i]);
+        }
+    }
 
     return array->size();
 }
@@ -118,6 +128,7 @@ static juce::var insert(const Args& a)
         // appends every value.
         const auto position = static_cast<juce::int64>(index) + (i - 1);
         const bool inside = index >= 0 && position < array->size();
+        MemoryGuard::makeRoomIn(*array);
         array->insert(inside ? static_cast<int>(position) : -1, a.arguments[i]);
     }
 
@@ -177,8 +188,14 @@ static juce::var reserve(const Args& a)
         // only a hint: room the memory cannot give is not made
         const auto count = juce::jmax(static_cast<juce::int64>(0), static_cast<juce::int64>(argument(a, 0)));
 
-        if (MemoryGuard::canHoldArray(count, sizeof(juce::var)))
+        try
+        {
+            MemoryGuard::makeRoomIn(*array, count - array->size());
             array->ensureStorageAllocated(static_cast<int>(count));
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
     }
 
     return {};
@@ -206,8 +223,10 @@ static juce::var concat(const Args& a)
         if (auto* other = a.arguments[i].getArray())
             total += other->size();
 
-    if (!MemoryGuard::canHoldArray(total, sizeof(juce::var)))
+    if (total > std::numeric_limits<int>::max())
         throw juce::String(MemoryGuard::errorMessage);
+
+    MemoryGuard::makeRoomIn(*array, total - array->size());
 
     for (int i = 0; i < a.numArguments; ++i)
     {
@@ -216,6 +235,7 @@ static juce::var concat(const Args& a)
             // The array itself is read from a copy: it grows while it is read.
             if (other == array)
             {
+                MemoryGuard::makeRoomFor(other->size(), sizeof(juce::var));
                 const juce::Array<juce::var> copy(*other);
                 array->addArray(copy);
             }
@@ -251,26 +271,28 @@ static juce::var join(const Args& a)
     if (!MemoryGuard::canHoldText(numBytes))
         throw juce::String(MemoryGuard::errorMessage);
 
-    juce::MemoryOutputStream out(static_cast<size_t>(numBytes) + 1);
+    // A string of the standard library: it throws when it cannot grow.
+    std::string out;
+    out.reserve(static_cast<size_t>(numBytes));
 
     // The bytes of each text go in one write, counted by strlen (a String's
     // bytes end at the first zero byte).
     for (int i = 0; i < array->size(); ++i)
     {
         if (i > 0)
-            out.write(separatorBytes, separatorSize);
+            out.append(separatorBytes, separatorSize);
 
         const auto text = array->getReference(i).toString();
         const auto* bytes = text.toRawUTF8();
         const auto size = std::strlen(bytes);
 
-        if (out.getDataSize() + size > MemoryGuard::maximumTextBytes)
+        if (out.size() + size > MemoryGuard::maximumTextBytes)
             throw juce::String(MemoryGuard::errorMessage);
 
-        out.write(bytes, size);
+        out.append(bytes, size);
     }
 
-    return out.toUTF8();
+    return juce::String::fromUTF8(out.data(), static_cast<int>(out.size()));
 }
 
 static juce::var isArray(const Args& a)
@@ -350,6 +372,10 @@ static void sortArray(juce::Array<juce::var>& array, Less&& less)
     try
     {
         stableSort(items, less);
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw;
     }
     catch (const std::exception& e)
     {
@@ -504,7 +530,9 @@ static void map(juce::var& result, const Args& a, const RootObject::EvaluationSc
                 if (!r.isArray())
                     r = juce::Array<juce::var>();
 
-                r.getArray()->add(returned);
+                auto* results = r.getArray();
+                MemoryGuard::makeRoomIn(*results);
+                results->add(returned);
                 return true;
             });
 }
@@ -518,7 +546,11 @@ static void filter(juce::var& result, const Args& a, const RootObject::Evaluatio
                     r = juce::Array<juce::var>();
 
                 if (static_cast<bool>(returned))
-                    r.getArray()->add(element);
+                {
+                    auto* results = r.getArray();
+                    MemoryGuard::makeRoomIn(*results);
+                    results->add(element);
+                }
 
                 return true;
             });

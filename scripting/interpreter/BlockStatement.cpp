@@ -5,6 +5,7 @@
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
+#include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/fixobj/Array.h"
@@ -356,7 +357,10 @@ void RootObject::LoopStatement::IteratorName::store(const EvaluationScope& scope
     if (auto* a = c.getArray())
     {
         if (run->index >= a->size())
+        {
+            MemoryGuard::makeRoomIn(*a);
             a->add(newValue);
+        }
         else if (run->index >= 0)
             a->set(run->index, newValue);
 

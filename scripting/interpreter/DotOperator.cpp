@@ -477,6 +477,7 @@ void RootObject::ArraySubscript::storeElement(juce::Array<juce::var>& a, int i, 
         if (i - a.size() > smallGap && !MemoryGuard::canHoldArray(static_cast<juce::int64>(i) + 1, sizeof(juce::var)))
             throwError(MemoryGuard::errorMessage);
 
+        MemoryGuard::makeRoomIn(a, static_cast<juce::int64>(i) + 1 - a.size());
         a.ensureStorageAllocated(i + 1);
     }
 
@@ -492,7 +493,10 @@ void RootObject::ArraySubscript::storeElement(juce::Array<juce::var>& a, int i, 
             VarGraph::release(old);
         }
         else
+        {
+            MemoryGuard::makeRoomIn(a);
             a.add(newValue);
+        }
     }
 }
 

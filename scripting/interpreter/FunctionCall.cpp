@@ -6,6 +6,7 @@
 #include "scripting/interpreter/DotOperator.h"
 #include "scripting/interpreter/IndexedObject.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
+#include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/NameSlotCache.h"
 #include "scripting/interpreter/UnqualifiedName.h"
 #include "scripting/interpreter/VarGraph.h"
@@ -14,6 +15,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <new>
 #include <typeinfo>
 
 namespace runa
@@ -179,6 +181,10 @@ ReleasingVar RootObject::FunctionCall::evaluate(const EvaluationScope& scope) co
     catch (const juce::String& message)
     {
         throwError(message);
+    }
+    catch (const std::bad_alloc&)
+    {
+        throwError(MemoryGuard::errorMessage);
     }
 }
 
@@ -489,6 +495,10 @@ ReleasingVar RootObject::ApiCall::evaluate(const EvaluationScope& scope) const
     catch (const juce::String& message)
     {
         throwError(message);
+    }
+    catch (const std::bad_alloc&)
+    {
+        throwError(MemoryGuard::errorMessage);
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include "core/util/Utf8.h"
 #include "scripting/interpreter/IndexedObject.h"
+#include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/StackGuard.h"
 #include "scripting/interpreter/VarGraph.h"
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace runa
@@ -44,10 +47,13 @@ static const ByteClasses& byteClasses()
     return classes;
 }
 
-/** Names met before in this text, by their bytes. */
+/** Names met before in this text, by their bytes, and how many distinct
+    names the text has given (each joins the toolkit's pool of names). */
 class NameCache
 {
 public:
+    /** The identifier of the name's bytes; fails at the name when it is
+        one more than a text may hold. */
     juce::Identifier get(const char* start, const char* end)
     {
         const auto length = static_cast<size_t>(end - start);
@@ -63,10 +69,24 @@ public:
             e.start = start;
             e.length = length;
             e.id = juce::Identifier(juce::CharPointer_UTF8(start), juce::CharPointer_UTF8(end));
+            count(e.id, start);
         }
 
         return e.id;
     }
+
+    /** Counts a name made apart from the cache. */
+    void count(const juce::Identifier& id, const char* location)
+    {
+        // identifiers of one text share the pooled text
+        distinct.insert(id.getCharPointer().getAddress());
+
+        if (distinct.size() > static_cast<size_t>(JsonReader::maximumDistinctNames))
+            throw ReadError{tooManyNames, location};
+    }
+
+    static constexpr const char* tooManyNames = "More than 65536 distinct property names";
+    static_assert(JsonReader::maximumDistinctNames == 65536, "the message gives the bound");
 
 private:
     struct Entry
@@ -78,6 +98,7 @@ private:
 
     static constexpr std::uint32_t NumEntries = 64;
     Entry entries[NumEntries];
+    std::unordered_set<const void*> distinct;
 };
 
 class Reader
@@ -107,6 +128,9 @@ public:
 
         return {};
     }
+
+    /** Where the reading is. */
+    const char* position() const noexcept { return p; }
 
 private:
     [[noreturn]] static void fail(const char* message, const char* location) { throw ReadError{message, location}; }
@@ -349,7 +373,9 @@ private:
 
         std::string buffer(nameStart, static_cast<size_t>(p - nameStart));
         readEscapedRest('"', buffer);
-        return juce::Identifier(juce::String::fromUTF8(buffer.data(), static_cast<int>(buffer.size())));
+        juce::Identifier id(juce::String::fromUTF8(buffer.data(), static_cast<int>(buffer.size())));
+        names.count(id, nameStart);
+        return id;
     }
 
     /** A value other than a container; p is past its first byte c, which
@@ -587,7 +613,12 @@ private:
 
         a.afterValue = true;
         auto* items = a.items;
-        readValue([items](const juce::var& v) { items->add(v); });
+        readValue(
+            [items](const juce::var& v)
+            {
+                MemoryGuard::makeRoomIn(*items);
+                items->add(v);
+            });
     }
 
     const char* start;
@@ -635,14 +666,20 @@ juce::Result JsonReader::parse(const juce::String& text, juce::var& result, Nest
             remaining > StackGuard::safetyMargin ? (remaining - StackGuard::safetyMargin) / stackBytesPerLevel : 0;
     }
 
+    Reader reader(bytes, std::strlen(bytes), maximumDepth);
+
     try
     {
-        Reader reader(bytes, std::strlen(bytes), maximumDepth);
         result = reader.parseObjectOrArray();
     }
     catch (const ReadError& e)
     {
         return juce::Result::fail(describe(bytes, e));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // what was read is let go of already
+        return juce::Result::fail(describe(bytes, {MemoryGuard::errorMessage, reader.position()}));
     }
 
     return juce::Result::ok();

@@ -32,11 +32,18 @@ struct JsonReader
         unbounded       ///< as deep as the memory holds
     };
 
+    /** Texts of more distinct property names are refused ("More than
+        65536 distinct property names") as soon as they name one more: each
+        name joins the toolkit's pool of names, a sorted array that costs a
+        search and a move of its tail per new name. */
+    static constexpr int maximumDistinctNames = 65536;
+
     /** Stack a level of nesting is counted with for the stack's bound. */
     static constexpr size_t stackBytesPerLevel = 256;
 
     /** Reads the object or array the text starts with into result (void for
-        a text of white space only). */
+        a text of white space only). Values the memory cannot hold fail with
+        "Out of memory" (MemoryGuard::errorMessage). */
     static juce::Result parse(const juce::String& text, juce::var& result, Nesting nesting = Nesting::boundedByStack);
 
     /** True when brackets and braces outside quoted texts nest deeper than

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <new>
 
 namespace runa
 {
@@ -13,8 +15,10 @@ namespace runa
     block larger than the machine's memory would be taken by the system's
     out-of-memory killer once it is filled.
 
-    Small requests are always allowed; a large one must fit the machine's
-    physical memory and be granted by the allocator.
+    canAllocate() takes small requests on trust; a large one must fit the
+    machine's physical memory and be granted by the allocator. The growth of
+    a toolkit container asks the allocator whatever its size (makeRoomIn()),
+    since once memory runs out even a small block is refused.
 */
 class MemoryGuard
 {
@@ -27,6 +31,38 @@ public:
         range and the block can be allocated. */
     static bool canHoldArray(std::int64_t numElements, std::size_t elementSize) noexcept;
 
+    /** True when a block of that many bytes can be allocated now, asking the
+        allocator whatever the size (canAllocate() takes small blocks on
+        trust): for the growth of a toolkit container, which goes on with a
+        null block when the allocator refuses. The block asked for is given
+        back at once and is the one the next request of its size gets. */
+    static bool canReserve(std::uint64_t numBytes) noexcept;
+
+    /** Throws std::bad_alloc unless the toolkit array (a juce::Array without
+        a lock, a NamedValueSet's values) can take that many more elements:
+        when they make it grow, the block it grows to is asked for first
+        (canReserve()). An array with room left costs a comparison. */
+    template <typename ArrayType>
+    static void makeRoomIn(const ArrayType& array, std::int64_t numMore = 1)
+    {
+        const int capacity = capacityOf(&array, sizeof(ArrayType));
+        const int size = array.size();
+
+        if (capacity >= 0 && numMore <= capacity - size)
+            return;
+
+        if (!hasRoom(capacity, size, numMore, sizeof(*array.begin())))
+            throw std::bad_alloc();
+    }
+
+    /** Throws std::bad_alloc unless a new toolkit array of that many
+        elements of the size can be made (a copy of one). */
+    static void makeRoomFor(std::int64_t numElements, std::size_t elementSize)
+    {
+        if (!hasRoom(0, 0, numElements, elementSize))
+            throw std::bad_alloc();
+    }
+
     /** The most bytes a text may hold: every count of its characters and
         bytes stays in the toolkit's int range. */
     static constexpr std::uint64_t maximumTextBytes = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
@@ -38,6 +74,36 @@ public:
 
     /** The text of the error raised when a request cannot be met. */
     static constexpr const char* errorMessage = "Out of memory";
+
+private:
+    /** What a juce::Array holds: its block, the elements allocated, the
+        elements used. */
+    struct ArrayLayout
+    {
+        const void* elements;
+        int numAllocated;
+        int numUsed;
+    };
+
+    /** True when the toolkit's arrays are laid out as ArrayLayout says
+        (checked at start on arrays of its own). */
+    static const bool arrayLayoutKnown;
+    static bool checkArrayLayout() noexcept;
+
+    /** The elements a toolkit array has room for, read from its layout (the
+        toolkit offers no access to it), or -1 when the layout is not the
+        expected one. */
+    static int capacityOf(const void* array, std::size_t arraySize) noexcept
+    {
+        if (arraySize != sizeof(ArrayLayout) || !arrayLayoutKnown)
+            return -1;
+
+        ArrayLayout layout;
+        std::memcpy(&layout, array, sizeof(layout));
+        return layout.numAllocated;
+    }
+
+    static bool hasRoom(int capacity, int size, std::int64_t numMore, std::size_t elementSize) noexcept;
 };
 
 } // namespace runa

@@ -10,6 +10,7 @@
 #include "scripting/interpreter/JSONClass.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/MathClass.h"
+#include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/ObjectClass.h"
 #include "scripting/interpreter/StackGuard.h"
 #include "scripting/interpreter/StringClass.h"
@@ -390,6 +391,10 @@ juce::Result RunaJavascriptEngine::runCode(const juce::String& code, bool allowC
     {
         return r.failed() ? r : engine_helpers::failWithUnknownError();
     }
+    catch (const std::bad_alloc&)
+    {
+        return juce::Result::fail(MemoryGuard::errorMessage);
+    }
     catch (const std::exception& e)
     {
         return juce::Result::fail(e.what());
@@ -415,6 +420,11 @@ juce::Result RunaJavascriptEngine::runCode(const juce::String& code, bool allowC
     {                                                                                                                  \
         if (result != nullptr)                                                                                         \
             *result = r.failed() ? r : engine_helpers::failWithUnknownError();                                         \
+    }                                                                                                                  \
+    catch (const std::bad_alloc&)                                                                                      \
+    {                                                                                                                  \
+        if (result != nullptr)                                                                                         \
+            *result = juce::Result::fail(MemoryGuard::errorMessage);                                                   \
     }                                                                                                                  \
     catch (const std::exception& e)                                                                                    \
     {                                                                                                                  \

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace runa
@@ -141,31 +142,39 @@ static juce::var replace(const Args& a)
         checkTextSize(numBytes);
     }
 
-    juce::MemoryOutputStream out(static_cast<size_t>(numBytes) + 16);
+    // A string of the standard library: it throws when it cannot grow.
+    std::string out;
+    out.reserve(static_cast<size_t>(numBytes));
     size_t start = 0;
 
     while (found != std::string_view::npos)
     {
-        out.write(haystack.data() + start, found - start);
-        out.write(pieceBytes.data(), pieceBytes.size());
+        out.append(haystack.data() + start, found - start);
+        out.append(pieceBytes.data(), pieceBytes.size());
         start = found + needle.size();
         found = haystack.find(needle, start);
     }
 
-    out.write(haystack.data() + start, haystack.size() - start);
-    return out.toUTF8();
+    out.append(haystack.data() + start, haystack.size() - start);
+    return juce::String::fromUTF8(out.data(), static_cast<int>(out.size()));
 }
 
 static juce::var split(const Args& a)
 {
     const auto text = thisText(a);
     const auto separator = textArgument(a, 0);
-    juce::Array<juce::var> tokens;
+
+    // Made in the value that is given back, grown as far as the memory allows.
+    juce::var result(juce::Array<juce::var>{});
+    auto& tokens = *result.getArray();
 
     if (separator.isEmpty())
     {
         for (auto p = text.getCharPointer(); !p.isEmpty();)
+        {
+            MemoryGuard::makeRoomIn(tokens);
             tokens.add(juce::String::charToString(p.getAndAdvance()));
+        }
     }
     else if (text.isNotEmpty())
     {
@@ -174,13 +183,14 @@ static juce::var split(const Args& a)
         const auto haystack = bytesOf(text);
         const auto needle = bytesOf(breakChar);
         size_t start = 0;
-        int numTokens = 1;
+        juce::int64 numTokens = 1;
 
         for (auto found = haystack.find(needle); found != std::string_view::npos;
              found = haystack.find(needle, found + needle.size()))
             ++numTokens;
 
-        tokens.ensureStorageAllocated(numTokens);
+        MemoryGuard::makeRoomIn(tokens, numTokens);
+        tokens.ensureStorageAllocated(static_cast<int>(numTokens));
 
         for (;;)
         {
@@ -198,13 +208,14 @@ static juce::var split(const Args& a)
     if (tokens.isEmpty())
         return {};
 
-    return tokens;
+    return result;
 }
 
 static juce::var splitCamelCase(const Args& a)
 {
     const auto text = thisText(a).removeCharacters(" \t\n\r");
-    juce::Array<juce::var> words;
+    juce::var result(juce::Array<juce::var>{});
+    auto& words = *result.getArray();
 
     auto p = text.getCharPointer();
     auto wordStart = p;
@@ -212,7 +223,10 @@ static juce::var splitCamelCase(const Args& a)
     auto closeWord = [&]
     {
         if (p.getAddress() != wordStart.getAddress())
+        {
+            MemoryGuard::makeRoomIn(words);
             words.add(juce::String(wordStart, p));
+        }
 
         wordStart = p;
     };
@@ -242,7 +256,7 @@ static juce::var splitCamelCase(const Args& a)
     }
 
     closeWord();
-    return words;
+    return result;
 }
 
 static juce::var lastIndexOf(const Args& a)
@@ -263,13 +277,29 @@ static juce::var toUpperCase(const Args& a)
 
 static juce::var capitalize(const Args& a)
 {
-    juce::StringArray words;
-    words.addTokens(thisText(a), " ", "");
+    // The first character after each blank, and the text's first, in upper
+    // case: one pass into a string that throws when it cannot grow.
+    const auto text = thisText(a);
+    std::string out;
+    out.reserve(bytesOf(text).size());
+    bool startsWord = true;
 
-    for (auto& w : words)
-        w = w.substring(0, 1).toUpperCase() + w.substring(1);
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        auto c = p.getAndAdvance();
 
-    return checkedText(words.joinIntoString(" "));
+        if (startsWord)
+            c = juce::CharacterFunctions::toUpperCase(c);
+
+        startsWord = c == ' ';
+        char encoded[4];
+        juce::CharPointer_UTF8 w(encoded);
+        w.write(c);
+        out.append(encoded, static_cast<size_t>(w.getAddress() - encoded));
+    }
+
+    checkTextSize(out.size());
+    return juce::String::fromUTF8(out.data(), static_cast<int>(out.size()));
 }
 
 static juce::var parseAsJSON(const Args& a)
@@ -278,8 +308,14 @@ static juce::var parseAsJSON(const Args& a)
     juce::var result;
 
     // Values read here are walked without recursion, however deep.
-    if (JsonReader::parse(text, result, JsonReader::Nesting::unbounded).failed())
+    if (const auto r = JsonReader::parse(text, result, JsonReader::Nesting::unbounded); r.failed())
+    {
+        // a text the memory cannot hold the values of ends the script
+        if (r.getErrorMessage().endsWith(MemoryGuard::errorMessage))
+            throw juce::String(MemoryGuard::errorMessage);
+
         return {};
+    }
 
     return result;
 }
@@ -420,6 +456,10 @@ static bool readBase64(const juce::String& text, juce::MemoryBlock& block)
     if (numBytes < 0 || numBytes > (numCharacters * 6 + 7) / 8)
         return false;
 
+    // the toolkit's block goes on without memory when refused
+    if (!MemoryGuard::canReserve(static_cast<std::uint64_t>(numBytes)))
+        throw juce::String(MemoryGuard::errorMessage);
+
     return block.fromBase64Encoding(text);
 }
 } // namespace string_class_helpers
@@ -466,6 +506,10 @@ juce::String RootObject::StringClass::encrypt(const juce::String& text, const ju
     // the base-64 text has four characters for every three bytes.
     const auto size = text.getNumBytesAsUTF8() + 1;
     string_class_helpers::checkTextSize((static_cast<std::uint64_t>(size) + 8) / 3 * 4 + 24);
+
+    // the toolkit's block goes on without memory when refused
+    if (!MemoryGuard::canReserve(size + 8))
+        throw juce::String(MemoryGuard::errorMessage);
 
     juce::MemoryBlock data(text.toRawUTF8(), size);
     data.setSize(size + 8 - size % 8, false);

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace runa
@@ -145,35 +148,117 @@ struct Entry
     std::string_view view() const noexcept { return {bytes, static_cast<size_t>(numBytes)}; }
 };
 
+/** What a thread keeps: short texts in a few entries, the oldest given up
+    first, and every long text until it is let go of, so that appends to any
+    number of long texts in turn (the columns of a table) find what they
+    measured. */
 struct Cache
 {
-    // Enough for a table built column by column (cols[j % n] += cell).
-    static constexpr int numEntries = 16;
+    // Enough for a table built column by column (cols[j % n] += cell) while
+    // its cells are short; a miss costs a walk of fewer than
+    // minimumPinnedBytes.
+    static constexpr int numShortEntries = 16;
+
+    /** Texts of at least this many bytes are kept until no other value holds them. */
+    static constexpr int minimumPinnedBytes = 1024;
+
+    using Pinned = std::unordered_map<const char*, std::unique_ptr<Entry>>;
 
     Entry* find(const char* bytes) noexcept
     {
-        for (auto& e : entries)
+        auto* e = findShort(bytes);
+        return e != nullptr ? e : findPinned(bytes);
+    }
+
+    Entry* findShort(const char* bytes) noexcept
+    {
+        for (auto& e : shortEntries)
             if (e.bytes == bytes)
                 return &e;
 
         return nullptr;
     }
 
-    /** A free entry, or the oldest one given up. */
+    /** A free short entry, or the oldest one given up. */
     Entry& makeRoom()
     {
-        for (auto& e : entries)
+        for (auto& e : shortEntries)
             if (e.bytes == nullptr)
                 return e;
 
-        auto& e = entries[next];
-        next = (next + 1) % numEntries;
+        auto& e = shortEntries[next];
+        next = (next + 1) % numShortEntries;
         e.release();
         return e;
     }
 
-    Entry entries[numEntries];
+    Entry* findPinned(const char* bytes) noexcept
+    {
+        if (pinned.empty())
+            return nullptr;
+
+        const auto found = pinned.find(bytes);
+        return found != pinned.end() ? found->second.get() : nullptr;
+    }
+
+    /** An empty entry for a text of that many bytes at those bytes: a short
+        one, or a pinned one made anew or from the node taken out. Throws
+        std::bad_alloc when the pinned texts cannot grow. */
+    Entry& place(const char* bytes, int numBytes, Pinned::node_type&& node)
+    {
+        if (numBytes < minimumPinnedBytes)
+            return makeRoom();
+
+        if (pinned.size() >= sweepAt)
+            sweep();
+
+        if (node.empty())
+        {
+            auto e = std::make_unique<Entry>();
+            auto* made = e.get();
+            pinned.insert_or_assign(bytes, std::move(e));
+            return *made;
+        }
+
+        // No other kept text has these bytes while it is held; an entry
+        // left there all the same gives way.
+        node.key() = bytes;
+        auto* kept = node.mapped().get();
+
+        if (auto result = pinned.insert(std::move(node)); !result.inserted)
+            result.position->second = std::move(result.node.mapped());
+
+        return *kept;
+    }
+
+    /** Lets go of the pinned texts no other value holds; looked over when
+        their number has doubled since, so each costs a constant share. */
+    void sweep()
+    {
+        for (auto i = pinned.begin(); i != pinned.end();)
+        {
+            if (i->second->text.getReferenceCount() <= 1)
+                i = pinned.erase(i);
+            else
+                ++i;
+        }
+
+        sweepAt = juce::jmax(static_cast<size_t>(numShortEntries), 2 * pinned.size());
+    }
+
+    void clear() noexcept
+    {
+        for (auto& e : shortEntries)
+            e.release();
+
+        pinned.clear();
+        sweepAt = numShortEntries;
+    }
+
+    Entry shortEntries[numShortEntries];
     int next = 0;
+    Pinned pinned;
+    size_t sweepAt = numShortEntries;
 };
 
 /** Set once the calling thread made its cache: a thread that never kept a
@@ -206,8 +291,9 @@ static Entry* entryOf(const juce::var& value)
         return e;
 
     const auto text = value.toString();
-    auto& e = c.makeRoom();
-    e.take(text, static_cast<int>(std::strlen(bytes)));
+    const auto numBytes = static_cast<int>(std::strlen(bytes));
+    auto& e = c.place(bytes, numBytes, {});
+    e.take(text, numBytes);
     return &e;
 }
 } // namespace text_index_helpers
@@ -299,40 +385,74 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
     if (pieceSize == 0)
         return;
 
-    // only long texts are kept
-    Entry* e = nullptr;
-
-    if (::strnlen(text.toRawUTF8(), minimumKeptBytes) >= static_cast<size_t>(minimumKeptBytes))
-        e = cache().find(text.toRawUTF8());
-
     // What is known of the text, and the index's own reference let go of, so
-    // that the caller's may be the only one.
+    // that the caller's may be the only one; only long texts are kept.
     int numBytes = -1, numChars = -1;
     size_t capacity = 0;
     bool oneBytePerChar = false;
 
-    if (e != nullptr)
+    auto takeKnown = [&](Entry& e)
     {
-        numBytes = e->numBytes;
-        numChars = e->numChars;
-        capacity = e->capacity;
-        oneBytePerChar = e->oneBytePerChar;
-        e->release();
+        numBytes = e.numBytes;
+        numChars = e.numChars;
+        capacity = e.capacity;
+        oneBytePerChar = e.oneBytePerChar;
+        e.release();
+    };
+
+    // A pinned entry let go of is taken back below, or leaves the cache on
+    // any other way out (an error, a text another value holds).
+    struct PinnedEntry
+    {
+        PinnedEntry() = default;
+        PinnedEntry(const PinnedEntry&) = delete;
+        PinnedEntry& operator=(const PinnedEntry&) = delete;
+
+        ~PinnedEntry()
+        {
+            if (entry != nullptr)
+                cache->pinned.erase(key);
+        }
+
+        Cache* cache = nullptr;
+        Entry* entry = nullptr;
+        const char* key = nullptr;
+    } pinnedEntry;
+
+    if (::strnlen(text.toRawUTF8(), minimumKeptBytes) >= static_cast<size_t>(minimumKeptBytes))
+    {
+        auto& c = cache();
+
+        if (auto* e = c.findPinned(text.toRawUTF8()))
+        {
+            pinnedEntry.cache = &c;
+            pinnedEntry.key = text.toRawUTF8();
+            pinnedEntry.entry = e;
+            takeKnown(*e);
+        }
+        else if (auto* shortEntry = c.findShort(text.toRawUTF8()))
+        {
+            takeKnown(*shortEntry);
+        }
     }
 
-    const auto textSize = numBytes >= 0 ? static_cast<size_t>(numBytes) : std::strlen(text.toRawUTF8());
+    const bool known = numBytes >= 0;
+    const auto textSize = known ? static_cast<size_t>(numBytes) : std::strlen(text.toRawUTF8());
     const auto newSize = textSize + pieceSize;
 
-    if (!MemoryGuard::canHoldText(newSize))
+    // The allocator is asked only when the storage grows: a text of tens of
+    // megabytes appended to in its room costs no system call per append.
+    if (newSize > MemoryGuard::maximumTextBytes)
         throw std::bad_alloc();
 
     if (text.getReferenceCount() != 1 || text.isEmpty())
     {
+        if (!MemoryGuard::canHoldText(newSize))
+            throw std::bad_alloc();
+
         text += piece;
         return;
     }
-
-    numBytes = static_cast<int>(textSize);
 
     if (newSize + 1 > capacity)
     {
@@ -345,21 +465,47 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
             room *= 2;
 
         const auto reserved = juce::jmin(room - 1, static_cast<size_t>(MemoryGuard::maximumTextBytes));
+
+        if (!MemoryGuard::canHoldText(reserved))
+            throw std::bad_alloc();
+
         text.preallocateBytes(reserved);
         capacity = reserved + 1;
     }
 
     auto* bytes = const_cast<char*>(text.toRawUTF8());
-    std::memcpy(bytes + numBytes, pieceBytes, pieceSize);
+
+    // The entry is placed before the text changes: placing it may fail. A
+    // pinned text that stayed where it was keeps its entry where it is.
+    Entry* e = nullptr;
+
+    if (pinnedEntry.entry != nullptr && pinnedEntry.key == bytes)
+    {
+        e = std::exchange(pinnedEntry.entry, nullptr);
+    }
+    else if (newSize >= static_cast<size_t>(minimumKeptBytes))
+    {
+        auto& c = cache();
+        Cache::Pinned::node_type node;
+
+        if (pinnedEntry.entry != nullptr)
+        {
+            node = c.pinned.extract(pinnedEntry.key);
+            pinnedEntry.entry = nullptr;
+        }
+
+        e = &c.place(bytes, static_cast<int>(newSize), std::move(node));
+    }
+
+    std::memcpy(bytes + textSize, pieceBytes, pieceSize);
     bytes[newSize] = 0;
 
-    if (newSize < static_cast<size_t>(minimumKeptBytes))
+    if (e == nullptr)
         return;
 
-    if (e == nullptr)
+    if (!known)
     {
         // first met here: measured once
-        e = &cache().makeRoom();
         e->take(text, static_cast<int>(newSize));
     }
     else
@@ -387,11 +533,8 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
 
 void TextIndex::clear() noexcept
 {
-    if (!text_index_helpers::cacheMade)
-        return;
-
-    for (auto& e : text_index_helpers::cache().entries)
-        e.release();
+    if (text_index_helpers::cacheMade)
+        text_index_helpers::cache().clear();
 }
 
 } // namespace runa

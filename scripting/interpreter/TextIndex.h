@@ -20,9 +20,11 @@ namespace runa
     (String::length, operator[], substring, indexOf, lastIndexOf).
 
     A kept text is held by reference, so its storage can neither change nor be
-    given to another text while it is kept; a few texts are kept per thread,
-    the oldest given up first, and the outermost run of script code lets go of
-    all of them when it ends.
+    given to another text while it is kept. A thread keeps a few short texts,
+    the oldest given up first, and every text of a kilobyte or more until no
+    other value holds it, so appends to any number of texts in turn stay
+    linear; the outermost run of script code lets go of all of them when it
+    ends.
 */
 class TextIndex
 {
@@ -52,7 +54,8 @@ public:
         place and the storage grows to at least twice the length when it is
         too small; otherwise the text becomes a new one. Throws
         std::bad_alloc, the text unchanged, when the result would be longer
-        than a text can be (MemoryGuard::canHoldText). */
+        than a text can be or the storage it grows to cannot be had
+        (MemoryGuard::canHoldText, asked only when it grows). */
     static void append(juce::String& text, const juce::String& piece);
 
     /** Lets go of every text the calling thread keeps. */

@@ -4,6 +4,7 @@
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/IndexedObject.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
+#include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
 
@@ -360,6 +361,7 @@ ReleasingVar RootObject::ArrayDeclaration::evaluate(const EvaluationScope& scope
 {
     ReleasingVar result(juce::Array<juce::var>{});
     auto* a = result.getArray();
+    MemoryGuard::makeRoomIn(*a, values.size());
     a->ensureStorageAllocated(values.size());
 
     for (auto* v : values)

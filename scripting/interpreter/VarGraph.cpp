@@ -4,12 +4,14 @@
 #include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/IndexedObject.h"
+#include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/ObjectWithJSONConverter.h"
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/fixobj/ObjectReference.h"
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -30,36 +32,112 @@ static bool isLastReference(const juce::var& v) noexcept
 //==============================================================================
 // Releasing
 
-/** The values waiting to be freed by the release running on this thread. */
-thread_local std::vector<juce::var>* pendingReleases = nullptr;
-
 static bool needsWorkList(const juce::var& v) noexcept
 {
     return v.isArray() || VarGraph::asDynamicObject(v) != nullptr;
 }
 
-/** Moves out the values a container about to be freed holds. */
-static void takeChildren(juce::var& v, std::vector<juce::var>& pending)
+/** A container being freed by the release running on this thread: the
+    values it holds that hold others are taken out one by one, from the
+    place next on. A container another value still holds, or one that is
+    neither an array nor a plain object, has nothing to take out. */
+class ReleaseFrame
 {
-    if (!isLastReference(v))
-        return;
+public:
+    explicit ReleaseFrame(juce::var&& v) noexcept : container(std::move(v)) { start(); }
 
-    if (auto* a = v.getArray())
+    /** Takes the value in place of the container, which is given back to
+        be let go of (outside: letting it go may release more onto the list
+        this frame is in). */
+    juce::var replace(juce::var&& v) noexcept
     {
-        for (auto& element : *a)
-            if (needsWorkList(element))
-                pending.push_back(std::move(element));
-
-        return;
+        juce::var old(std::move(container));
+        container = std::move(v);
+        elements = nullptr;
+        properties = nullptr;
+        next = 0;
+        start();
+        return old;
     }
 
-    if (auto* o = VarGraph::asDynamicObject(v); o != nullptr && VarGraph::isPlainObject(*o))
-    {
-        auto& values = o->getProperties();
+    /** True when a value that holds others is left. */
+    bool hasMore() const noexcept { return next < size(); }
 
-        for (int i = 0; i < values.size(); ++i)
-            if (auto* value = values.getVarPointerAt(i); needsWorkList(*value))
-                pending.push_back(std::move(*value));
+    /** Moves the next value that holds others out; hasMore() must be true. */
+    juce::var takeNext() noexcept
+    {
+        juce::var taken(std::move(valueAt(next++)));
+        skip();
+        return taken;
+    }
+
+    /** Lets go of the container: what is left in it holds nothing to walk. */
+    void finish() noexcept
+    {
+        elements = nullptr;
+        properties = nullptr;
+        container = juce::var();
+    }
+
+private:
+    void start() noexcept
+    {
+        if (!isLastReference(container))
+            return;
+
+        if (auto* a = container.getArray())
+            elements = a;
+        else if (auto* o = VarGraph::asDynamicObject(container); o != nullptr && VarGraph::isPlainObject(*o))
+            properties = &o->getProperties();
+
+        skip();
+    }
+
+    int size() const noexcept
+    {
+        return elements != nullptr ? elements->size() : properties != nullptr ? properties->size() : 0;
+    }
+
+    juce::var& valueAt(int i) const noexcept
+    {
+        return elements != nullptr ? elements->getReference(i) : *properties->getVarPointerAt(i);
+    }
+
+    void skip() noexcept
+    {
+        for (const int n = size(); next < n && !needsWorkList(valueAt(next));)
+            ++next;
+    }
+
+    juce::var container;
+    juce::Array<juce::var>* elements = nullptr;
+    juce::NamedValueSet* properties = nullptr;
+    int next = 0;
+};
+
+/** The containers waiting to be freed by the release running on this
+    thread, innermost last. */
+thread_local std::vector<ReleaseFrame>* pendingReleases = nullptr;
+
+/** A value the work list cannot take for want of memory is never freed:
+    freeing it here would recurse through what it holds. */
+static void keepForever(juce::var& v) noexcept
+{
+    if (auto* shared = VarKind::sharedOf(v))
+        shared->incReferenceCount();
+
+    v = juce::var();
+}
+
+static void pushFrame(std::vector<ReleaseFrame>& frames, juce::var&& v) noexcept
+{
+    try
+    {
+        frames.emplace_back(std::move(v));
+    }
+    catch (const std::bad_alloc&)
+    {
+        keepForever(v);
     }
 }
 
@@ -101,23 +179,57 @@ static bool holdsContainers(const juce::var& v) noexcept
     return false;
 }
 
+/** Frees a container and what only it holds, depth first: a frame per
+    container whose values are still being taken out, and a container whose
+    last value that holds others is taken out gives its frame to that value,
+    so a chain of any length takes one frame and the list's memory grows with
+    the depth of branching alone, not with the number of values. */
 static void releaseWithWorkList(juce::var&& first) noexcept
 {
     if (pendingReleases != nullptr)
     {
-        pendingReleases->push_back(std::move(first));
+        pushFrame(*pendingReleases, std::move(first));
         return;
     }
 
-    std::vector<juce::var> pending;
-    pendingReleases = &pending;
-    pending.push_back(std::move(first));
+    std::vector<ReleaseFrame> frames;
 
-    while (!pending.empty())
+    try
     {
-        auto item = std::move(pending.back());
-        pending.pop_back();
-        takeChildren(item, pending);
+        // few: a large block would lie at the heap's top and, freed last,
+        // give back everything freed below it
+        frames.reserve(4);
+    }
+    catch (const std::bad_alloc&)
+    {
+        keepForever(first);
+        return;
+    }
+
+    pendingReleases = &frames;
+    frames.emplace_back(std::move(first));
+
+    while (!frames.empty())
+    {
+        if (!frames.back().hasMore())
+        {
+            // moved out first: freeing it may release more onto the list
+            auto done = std::move(frames.back());
+            frames.pop_back();
+            done.finish();
+            continue;
+        }
+
+        auto child = frames.back().takeNext();
+
+        if (frames.back().hasMore())
+        {
+            pushFrame(frames, std::move(child));
+            continue;
+        }
+
+        auto done = frames.back().replace(std::move(child));
+        done = juce::var();
     }
 
     pendingReleases = nullptr;
@@ -355,6 +467,7 @@ juce::var VarGraph::clone(const juce::var& value)
         if (auto* a = source.getArray())
         {
             juce::Array<juce::var> elements;
+            MemoryGuard::makeRoomIn(elements, a->size());
             elements.resize(a->size());
             juce::var copy(std::move(elements));
             auto* target = copy.getArray();
@@ -367,10 +480,16 @@ juce::var VarGraph::clone(const juce::var& value)
 
         auto* o = source.getDynamicObject();
 
-        if (o == nullptr || !isPlainObject(*o))
+        // Not through var::clone(), which is noexcept: a copy that fails for
+        // want of memory ends the script, not the process.
+        if (o != nullptr && !isPlainObject(*o))
+            return juce::var(o->clone().get());
+
+        if (o == nullptr)
             return source.clone();
 
         juce::DynamicObject::Ptr copy(new IndexedObject());
+        MemoryGuard::makeRoomFor(o->getProperties().size(), sizeof(juce::NamedValueSet::NamedValue));
         copy->getProperties() = o->getProperties();
 
         auto& sourceValues = o->getProperties();
@@ -614,18 +733,38 @@ void VarGraph::replaceObject(juce::var& slot, const juce::var& value)
     release(old);
 }
 
-void VarGraph::assign(juce::NamedValueSet& set, const juce::Identifier& name, const juce::var& value)
-{
-    if (auto* slot = set.getVarPointer(name))
-        replace(*slot, value);
-    else
-        set.set(name, value);
-}
-
 namespace var_graph_helpers
 {
 using NamedValues = juce::Array<juce::NamedValueSet::NamedValue>;
 
+static bool isSetAnArray() noexcept;
+
+/** Throws std::bad_alloc unless the set can take one more name. */
+static void makeRoomForName(juce::NamedValueSet& set)
+{
+    if (isSetAnArray())
+        MemoryGuard::makeRoomIn(reinterpret_cast<NamedValues&>(set));
+    else if (!MemoryGuard::canHoldArray(static_cast<std::int64_t>(set.size()) + 1,
+                                        sizeof(juce::NamedValueSet::NamedValue)))
+        throw std::bad_alloc();
+}
+} // namespace var_graph_helpers
+
+void VarGraph::assign(juce::NamedValueSet& set, const juce::Identifier& name, const juce::var& value)
+{
+    if (auto* slot = set.getVarPointer(name))
+    {
+        replace(*slot, value);
+    }
+    else
+    {
+        var_graph_helpers::makeRoomForName(set);
+        set.set(name, value);
+    }
+}
+
+namespace var_graph_helpers
+{
 /** A NamedValueSet is its array of named values and nothing more; checked
     once on values of its own, else sets are written through set(). */
 static bool isSetAnArray() noexcept
@@ -653,6 +792,8 @@ static bool isSetAnArray() noexcept
 
 void VarGraph::append(juce::NamedValueSet& set, const juce::Identifier& name, const juce::var& value)
 {
+    var_graph_helpers::makeRoomForName(set);
+
     if (var_graph_helpers::isSetAnArray())
         reinterpret_cast<var_graph_helpers::NamedValues&>(set).add(juce::NamedValueSet::NamedValue(name, value));
     else

@@ -130,6 +130,22 @@ public:
         return shared != nullptr ? shared->getReferenceCount() : 0;
     }
 
+    /** The counted object an array or object value holds (for an array the
+        toolkit's holder of its elements), or null; null for an array whose
+        holder cannot be read. */
+    static juce::ReferenceCountedObject* sharedOf(const juce::var& v) noexcept
+    {
+        if (!layout.known)
+            return v.getObject();
+
+        const auto type = typeOf(v);
+
+        if (type == layout.object || (type == layout.array && layout.arrayCountReadable))
+            return valueOf<juce::ReferenceCountedObject*>(v);
+
+        return nullptr;
+    }
+
     /** True for an array or an object that no other value holds: a value
         whose destruction frees what it holds. True when unsure. */
     forcedinline static bool holdsLastContainer(const juce::var& v) noexcept

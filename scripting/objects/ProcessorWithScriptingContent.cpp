@@ -228,7 +228,6 @@ void ProcessorWithScriptingContent::runScriptCode(ScriptComponent* component, co
 void ProcessorWithScriptingContent::runOnControlCallback(ScriptComponent* component, const juce::var& controllerValue,
                                                          juce::Result& r)
 {
-    const pwsc_cpp::ConstructionScope cs(objectConstructionAllowed);
     const int callbackIndex = getOnControlCallbackIndex();
 
     auto* jp = getScriptSide();
@@ -242,6 +241,10 @@ void ProcessorWithScriptingContent::runOnControlCallback(ScriptComponent* compon
     if (sl.isRefused())
         return;
 
+    // the flag is the script lock's: a host's restore runs callbacks on its
+    // own thread while the script thread runs others
+    const pwsc_cpp::ConstructionScope cs(objectConstructionAllowed);
+
     engine->setCallbackArgument(callbackIndex, 0, juce::var(component));
     engine->setCallbackArgument(callbackIndex, 1, controllerValue);
     engine->executeCallback(callbackIndex, &r);
@@ -250,8 +253,6 @@ void ProcessorWithScriptingContent::runOnControlCallback(ScriptComponent* compon
 void ProcessorWithScriptingContent::runComponentCallback(ScriptComponent* component, const juce::var& controllerValue,
                                                          juce::Result& r)
 {
-    const pwsc_cpp::ConstructionScope cs(objectConstructionAllowed);
-
     if (mainController != nullptr)
         if (auto* logger = mainController->getDebugLoggerIfAlive())
             logger->logParameterChange(dynamic_cast<Processor*>(this), component->getName(), controllerValue);
@@ -267,6 +268,8 @@ void ProcessorWithScriptingContent::runComponentCallback(ScriptComponent* compon
 
     if (sl.isRefused())
         return;
+
+    const pwsc_cpp::ConstructionScope cs(objectConstructionAllowed);
 
     if (!RunaJavascriptEngine::isCallableValue(callback))
     {

@@ -151,7 +151,13 @@ private:
     StatementPtr readReturn();
     StatementPtr readFunctionStatement();
     StatementPtr readCallbackDefinition();
+    /** The declaration, then the var declarations after its comma, in one
+        block. */
     StatementPtr withFollowingVars(StatementPtr declaration);
+
+    /** One name of a var statement with its initialiser; tells whether a
+        comma followed (read), else reads the closing ";". */
+    StatementPtr readVarDeclaration(bool& followedByComma);
     ExpPtr readInitialiser();
     ExpPtr readPreIncrement(bool isIncrement);
 

@@ -50,13 +50,18 @@ ScriptRoot::ExpPtr ScriptParser::readInitialiser()
 
 ScriptRoot::StatementPtr ScriptParser::withFollowingVars(StatementPtr declaration)
 {
+    // One block for the whole list, read in a loop: a statement of any
+    // number of names nests nothing.
     auto block = std::make_unique<BlockStatement>(location);
     block->statements.add(declaration.release());
-    block->statements.add(readVar().release());
+
+    for (bool more = true; more;)
+        block->statements.add(readVarDeclaration(more).release());
+
     return block;
 }
 
-ScriptRoot::StatementPtr ScriptParser::readVar()
+ScriptRoot::StatementPtr ScriptParser::readVarDeclaration(bool& followedByComma)
 {
     if (currentInlineFunction != nullptr)
         throwError("Can't declare var statement in inline function");
@@ -65,11 +70,22 @@ ScriptRoot::StatementPtr ScriptParser::readVar()
     s->name = parseIdentifier();
     rootData->checkStorageClash(RunaSpecialData::RootScope, s->name, location);
     s->initialiser = readInitialiser();
+    followedByComma = accept(TokenTypes::comma);
 
-    if (accept(TokenTypes::comma))
+    if (!followedByComma)
+        expect(TokenTypes::semicolon);
+
+    return s;
+}
+
+ScriptRoot::StatementPtr ScriptParser::readVar()
+{
+    bool followedByComma = false;
+    auto s = readVarDeclaration(followedByComma);
+
+    if (followedByComma)
         return withFollowingVars(std::move(s));
 
-    expect(TokenTypes::semicolon);
     return s;
 }
 

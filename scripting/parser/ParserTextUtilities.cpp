@@ -3,6 +3,10 @@
 #include "scripting/parser/ParserHelpers.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace runa
 {
@@ -118,23 +122,53 @@ juce::String ScriptParser::removeUnreferencedNamespaces(const juce::String& code
 {
     using T = TokenTypes;
 
+    // One pass over the tokens keeps the names of the identifiers in order
+    // and, for each namespace block, where it lies and which of them it
+    // holds. The blocks are then decided from the last to the first against
+    // counts of the names read after each one, leaving out the blocks
+    // already removed; a block's text is not searched for again.
+    struct Block
+    {
+        const char* start;
+        const char* end;
+        std::string name;
+        size_t firstName, endName; ///< its identifiers among the names
+        bool removed = false;
+    };
+
     const auto text = withValidUTF8(code);
-    juce::StringArray blocks, names;
+    std::vector<std::string> names;
+    std::vector<Block> blocks;
 
     {
         Tokenizer t(text, {});
+        t.makeNamesOnDemand();
+
+        auto advance = [&]
+        {
+            if (t.currentType == T::identifier)
+                names.push_back(t.currentValueText().toStdString());
+
+            t.advance();
+        };
 
         while (t.currentType != T::eof)
         {
             if (t.currentType != T::namespace_)
             {
-                t.advance();
+                advance();
                 continue;
             }
 
-            auto start = t.location.position;
+            Block b;
+            b.start = t.location.position.getAddress();
             t.advance();
-            names.add(t.currentValue.toString());
+            b.name = t.currentValueText().toStdString();
+            b.firstName = names.size();
+
+            if (t.currentType == T::identifier)
+                names.push_back(b.name);
+
             t.expect(T::identifier);
             t.expect(T::openBrace);
 
@@ -145,42 +179,60 @@ juce::String ScriptParser::removeUnreferencedNamespaces(const juce::String& code
                 else if (t.currentType == T::closeBrace)
                     --depth;
 
-                t.advance();
+                advance();
             }
 
             t.accept(T::semicolon);
-            blocks.add(juce::String(start, t.location.position));
+            b.end = t.location.position.getAddress();
+            b.endName = names.size();
+            blocks.push_back(std::move(b));
         }
     }
 
-    auto result = text;
+    std::unordered_map<std::string_view, int> namesAfter;
+    size_t counted = names.size();
 
-    for (int i = blocks.size(); --i >= 0;)
+    auto count = [&](size_t from, size_t to)
     {
-        const auto& block = blocks[i];
-        const auto& name = names[i];
-        const int blockStart = result.indexOf(block);
+        for (auto i = from; i < to; ++i)
+            ++namesAfter[names[i]];
+    };
 
-        if (blockStart < 0)
-            continue;
+    for (auto b = blocks.rbegin(); b != blocks.rend(); ++b)
+    {
+        count(b->endName, counted);
 
-        Tokenizer rest(result.substring(blockStart + block.length()), {});
-        bool referenced = false;
-
-        while (rest.currentType != T::eof && !referenced)
+        if (namesAfter.find(b->name) == namesAfter.end())
         {
-            referenced = rest.currentType == T::identifier && rest.currentValue.toString() == name;
-            rest.advance();
-        }
-
-        if (!referenced)
-        {
-            result = result.replaceSection(blockStart, block.length(), {});
+            b->removed = true;
             ++numRemoved;
         }
+        else
+        {
+            count(b->firstName, b->endName);
+        }
+
+        counted = b->firstName;
     }
 
-    return result;
+    std::string result;
+    const auto* bytes = text.toRawUTF8();
+    const auto* kept = bytes;
+
+    for (const auto& b : blocks)
+    {
+        if (!b.removed)
+            continue;
+
+        result.append(kept, static_cast<size_t>(b.start - kept));
+        kept = b.end;
+    }
+
+    if (kept == bytes)
+        return text;
+
+    result.append(kept);
+    return juce::String::fromUTF8(result.data(), static_cast<int>(result.size()));
 }
 
 } // namespace runa

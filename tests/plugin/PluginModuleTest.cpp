@@ -1,3 +1,4 @@
+#include "tests/plugin/PluginTestSupport.h"
 #include "tools/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,11 @@ bool readAt(const juce::MemoryBlock& file, std::uint64_t offset, T& value)
     return true;
 }
 
-/** The names of the symbols a shared object defines for others to bind to:
-    its dynamic symbols that are defined and not local. Empty with an error
-    when the file is not a 64-bit ELF object. */
-std::set<std::string> definedDynamicSymbols(const juce::File& path, juce::String& error)
+/** The names of the symbols a shared object defines for others to bind to
+    (its dynamic symbols that are defined and not local), or of those it
+    takes from other objects (undefined). Empty with an error when the file
+    is not a 64-bit ELF object. */
+std::set<std::string> dynamicSymbols(const juce::File& path, bool defined, juce::String& error)
 {
     juce::MemoryBlock file;
     Elf64_Ehdr header{};
@@ -77,7 +79,7 @@ std::set<std::string> definedDynamicSymbols(const juce::File& path, juce::String
                 return {};
             }
 
-            if (symbol.st_shndx == SHN_UNDEF || ELF64_ST_BIND(symbol.st_info) == STB_LOCAL)
+            if ((symbol.st_shndx == SHN_UNDEF) == defined || ELF64_ST_BIND(symbol.st_info) == STB_LOCAL)
                 continue;
 
             const auto* name = static_cast<const char*>(file.getData()) + strings.sh_offset + symbol.st_name;
@@ -93,10 +95,28 @@ std::set<std::string> definedDynamicSymbols(const juce::File& path, juce::String
 TEST(PluginModule, ExportsOnlyTheVst3EntryPoints)
 {
     juce::String error;
-    const auto names = definedDynamicSymbols(builtModule(), error);
+    const auto names = dynamicSymbols(builtModule(), true, error);
 
     ASSERT_TRUE(error.isEmpty()) << error;
     EXPECT_EQ(names, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+}
+
+// The module allocates and frees with the process's allocator, so whatever
+// memory passes between it and the host is freed by the one that made it;
+// and it registers no static destructor with the C library, since those
+// would run at the process's exit while its threads and the host's late
+// teardown still use what they destroy.
+TEST(PluginModule, SharesTheProcesssAllocatorAndRegistersNoExitHandler)
+{
+    juce::String error;
+    const auto taken = dynamicSymbols(builtModule(), false, error);
+    ASSERT_TRUE(error.isEmpty()) << error;
+
+    for (const auto* name : {"malloc", "free", "realloc", "_Znwm", "_ZdlPv"})
+        EXPECT_EQ(taken.count(name), 1u) << name << " is not taken from the process";
+
+    for (const auto* name : {"__cxa_atexit", "atexit", "at_quick_exit", "__cxa_at_quick_exit"})
+        EXPECT_EQ(taken.count(name), 0u) << name;
 }
 
 // Hosts close the module when its last instance goes and open it again for
@@ -152,29 +172,6 @@ TEST(PluginModule, WindowSystemLibrariesOutliveTheLastInstance)
         EXPECT_TRUE(loaded(name)) << name;
 }
 
-/** The ids of this process's threads. */
-std::set<int> threadIds()
-{
-    std::set<int> ids;
-
-    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
-        ids.insert(task.getFileName().getIntValue());
-
-    return ids;
-}
-
-/** Those of the threads whose name is the given one. */
-std::set<int> threadsNamed(const std::set<int>& threads, const juce::String& name)
-{
-    std::set<int> named;
-
-    for (const int id : threads)
-        if (juce::File("/proc/self/task/" + juce::String(id) + "/comm").loadFileAsString().trim() == name)
-            named.insert(id);
-
-    return named;
-}
-
 /** Waits up to five seconds for a thread started since before to take the
     given name (a thread names itself once it runs). */
 void waitForNamedThread(const std::set<int>& before, const juce::String& name)
@@ -190,26 +187,6 @@ void waitForNamedThread(const std::set<int>& before, const juce::String& name)
 
         if (!threadsNamed(started, name).empty() || std::chrono::steady_clock::now() > deadline)
             return;
-
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-/** Those of the threads that are still there, after waiting up to five
-    seconds for them to end. */
-std::set<int> stillRunning(const std::set<int>& threads)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-
-    for (;;)
-    {
-        std::set<int> left;
-        const auto now = threadIds();
-        std::set_intersection(threads.begin(), threads.end(), now.begin(), now.end(),
-                              std::inserter(left, left.begin()));
-
-        if (left.empty() || std::chrono::steady_clock::now() > deadline)
-            return left;
 
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

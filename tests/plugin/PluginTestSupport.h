@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <iterator>
+#include <set>
+#include <thread>
 
 namespace runa::plugintest
 {
@@ -103,6 +108,49 @@ inline void writeTestBank(const char* stem = "violin")
 
     ASSERT_TRUE(folder.createDirectory());
     ASSERT_TRUE(writer.writeFile(file.getFullPathName().toStdString()));
+}
+
+/** The ids of this process's threads. */
+inline std::set<int> threadIds()
+{
+    std::set<int> ids;
+
+    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+        ids.insert(task.getFileName().getIntValue());
+
+    return ids;
+}
+
+/** Those of the threads whose name is the given one. */
+inline std::set<int> threadsNamed(const std::set<int>& threads, const juce::String& name)
+{
+    std::set<int> named;
+
+    for (const int id : threads)
+        if (juce::File("/proc/self/task/" + juce::String(id) + "/comm").loadFileAsString().trim() == name)
+            named.insert(id);
+
+    return named;
+}
+
+/** Those of the threads that are still there, after waiting up to five
+    seconds for them to end. */
+inline std::set<int> stillRunning(const std::set<int>& threads)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+
+    for (;;)
+    {
+        std::set<int> left;
+        const auto now = threadIds();
+        std::set_intersection(threads.begin(), threads.end(), now.begin(), now.end(),
+                              std::inserter(left, left.begin()));
+
+        if (left.empty() || std::chrono::steady_clock::now() > deadline)
+            return left;
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 /** A fresh plug-in instance per test, loaded from the bundle this build makes. */

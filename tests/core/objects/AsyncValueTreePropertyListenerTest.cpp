@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace runa
@@ -17,6 +19,11 @@ public:
     void handlePropertyChange(juce::ValueTree& tree, const juce::Identifier& id) override
     {
         changes.push_back(tree.getType().toString() + "." + id.toString());
+    }
+
+    void valueTreeParentChanged(juce::ValueTree& tree) override
+    {
+        changes.push_back(tree.getType().toString() + " moved");
     }
 
     std::vector<juce::String> changes;
@@ -59,6 +66,57 @@ TEST(AsyncValueTreePropertyListener, ListenerDestroyedBeforeTheTickIsNotCalled)
 
     dispatcher.timerCallback(); // must not reach the deleted listener
     tree.setProperty("x", 2, nullptr);
+}
+
+// A script thread changes the tree under the attach lock while the message
+// thread makes and destroys listeners (an editor opening and closing): the
+// changing thread never calls into a listener still being constructed or
+// already being destroyed. Shown by ThreadSanitizer, which saw the listener's
+// virtual table change under such a call.
+TEST(AsyncValueTreePropertyListener, ListenersComeAndGoWhileAnotherThreadChangesTheTree)
+{
+    UpdateDispatcher dispatcher(nullptr);
+    juce::ValueTree tree("T");
+    juce::CriticalSection scriptLock;
+    std::atomic<bool> stop{false};
+
+    std::thread script(
+        [&]
+        {
+            for (int i = 0; !stop.load(); ++i)
+            {
+                const juce::ScopedLock sl(scriptLock);
+                tree.setProperty("x", i, nullptr);
+            }
+        });
+
+    for (int round = 0; round < 2000; ++round)
+    {
+        RecordingTreeListener l(tree, &dispatcher, &scriptLock);
+        dispatcher.timerCallback();
+    }
+
+    stop = true;
+    script.join();
+}
+
+// A parent change made on another thread reaches the listener on the message
+// thread, with the property changes.
+TEST(AsyncValueTreePropertyListener, AParentChangeOnAnotherThreadArrivesThroughTheHandler)
+{
+    UpdateDispatcher dispatcher(nullptr);
+    juce::ValueTree parent("Parent");
+    juce::ValueTree child("Child");
+    RecordingTreeListener l(child, &dispatcher);
+
+    std::thread([&] { parent.addChild(child, -1, nullptr); }).join();
+    EXPECT_TRUE(l.changes.empty());
+
+    dispatcher.timerCallback();
+    EXPECT_EQ(l.changes, (std::vector<juce::String>{"Child moved"}));
+
+    parent.removeChild(child, nullptr);
+    EXPECT_EQ(l.changes.size(), 2u) << "a change on the message thread arrives at once";
 }
 
 } // namespace

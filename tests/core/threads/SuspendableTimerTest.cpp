@@ -66,10 +66,11 @@ TEST(SuspendableTimer, RepeatedSuspendOrResumeChangesNothing)
 
 // The interval survives a suspension: after resuming, the timer waits about
 // one interval and then ticks at that rate (bounds are generous for loaded
-// machines).
+// machines: the toolkit's timer thread counts a late wake against every timer,
+// so the interval is long against the stalls a busy machine gives it).
 TEST(SuspendableTimer, ResumesWithItsStoredInterval)
 {
-    constexpr int interval = 40;
+    constexpr int interval = 200;
 
     // JUCE's timer thread counts the time it idled against a timer started
     // while no other timer runs; a plug-in always has its 30 ms clock.
@@ -90,10 +91,10 @@ TEST(SuspendableTimer, ResumesWithItsStoredInterval)
     const double resumedAt = juce::Time::getMillisecondCounterHiRes();
     t.suspendTimer(false);
 
-    runMessageLoopFor(1000);
+    runMessageLoopFor(1500);
 
     ASSERT_GE(t.ticks.size(), 3u);
-    EXPECT_LE(t.ticks.size(), 50u);
+    EXPECT_LE(t.ticks.size(), 10u);
     EXPECT_GE(t.ticks.front() - resumedAt, interval * 0.5);
     EXPECT_LE(t.ticks.front() - resumedAt, 3000.0);
 }

@@ -138,6 +138,63 @@ TEST(JsonReader, RefusesWhatWouldMakeBrokenText)
     }
 }
 
+TEST(JsonReader, RefusesMoreDistinctNamesThanTheBound)
+{
+    // names of their own, in records that use them again and again
+    auto document = [](int numNames, const char* lastName)
+    {
+        juce::MemoryOutputStream text;
+        text << "[{";
+
+        for (int i = 0; i < numNames - 1; ++i)
+            text << "\"bound" << i << "\": " << i << ", ";
+
+        text << "\"" << lastName << "\": 0}";
+
+        for (int i = 0; i < 1000; ++i)
+            text << ", {\"bound" << i << "\": 1, \"bound" << (i + 1) << "\": [2]}";
+
+        text << "]";
+        return text.toString();
+    };
+
+    constexpr int bound = JsonReader::maximumDistinctNames;
+    const auto firstLine = juce::String("1:");
+
+    struct Case
+    {
+        int numNames;
+        const char* lastName;
+        int numProperties; // 0: refused
+    };
+
+    for (const auto& c : {Case{bound, "last", bound}, Case{bound + 1, "last", 0},
+                          // an escaped name counts as the name it gives
+                          Case{bound + 1, "bound\\u0030", bound}, Case{bound + 1, "\\u006Cast", 0}})
+    {
+        const auto text = document(c.numNames, c.lastName);
+        juce::var v;
+        const auto r = JsonReader::parse(text, v);
+
+        if (c.numProperties == 0)
+        {
+            // at the first name past the bound, and nothing is kept
+            const auto column = text.indexOf(", \"" + juce::String(c.lastName)) + 4;
+            EXPECT_EQ(r.getErrorMessage(),
+                      firstLine + juce::String(column) + ": error: More than 65536 distinct property names");
+            EXPECT_TRUE(v.isVoid());
+        }
+        else
+        {
+            ASSERT_TRUE(r.wasOk()) << r.getErrorMessage();
+            EXPECT_EQ(v.size(), 1001);
+            EXPECT_EQ(v[0].getDynamicObject()->getProperties().size(), c.numProperties);
+        }
+
+        VarGraph::release(v);
+    }
+}
+
 TEST(JsonReader, NestsAsDeepAsTheStackHoldsUnlessAskedForAnyDepth)
 {
     const int depth = 30000;

@@ -1,5 +1,7 @@
 #include "scripting/interpreter/TextIndex.h"
 
+#include "tests/AllocationCounting.h"
+#include "tests/CostGrowth.h"
 #include "tests/scripting/interpreter/ScriptEngineFixture.h"
 
 #include <random>
@@ -258,6 +260,91 @@ TEST_F(TextTest, AppendsToTheTargetWriteInPlace)
 
         EXPECT_LT(changes, 40) << script;
     }
+}
+
+TEST(TextIndex, AppendsInTheRoomOfALongTextAskNothingOfTheAllocator)
+{
+    // past the size from which a text's growth is asked for, with room left
+    juce::String text;
+    const auto chunk = juce::String::repeatedString("0123456789abcdef", 4096);
+
+    while (text.getNumBytesAsUTF8() < (17u << 20))
+        TextIndex::append(text, chunk);
+
+    const juce::String piece("piece of text");
+    long allocations = 0;
+
+    {
+        const test::ScopedAllocationCounter counter;
+
+        for (int i = 0; i < 1000; ++i)
+            TextIndex::append(text, piece);
+
+        allocations = counter.getNumAllocations();
+    }
+
+    if (RUNA_TEST_COUNTS_MALLOC != 0)
+        EXPECT_EQ(allocations, 0);
+
+    EXPECT_TRUE(text.endsWith("textpiece of text"));
+    TextIndex::clear();
+}
+
+TEST(TextIndex, ManyLongTextsInTurnReadAsTheToolkitReadsThem)
+{
+    // more texts than the short entries, long and short, some shared, some
+    // dropped and made again in between
+    const juce::String pieces[] = {"plain piece ", utf8("\xc3\xa9t\xc3\xa9 \xe2\x82\xac "), utf8("\xf0\x9f\x8e\xbb"),
+                                   "x"};
+    std::vector<juce::String> texts(40), expected(40);
+    std::vector<std::pair<juce::String, juce::String>> sharedCopies; // and what each held
+    std::mt19937 random(3);
+
+    for (int round = 0; round < 4000; ++round)
+    {
+        const auto i = static_cast<size_t>(round % 40);
+        const auto& piece = pieces[random() % 4];
+
+        if (round % 97 == 0)
+            sharedCopies.push_back(
+                {texts[i], juce::String::fromUTF8(expected[i].toRawUTF8())}); // another holder: never written in place
+
+        if (round % 331 == 0)
+            texts[i] = expected[i] = juce::String(); // dropped: its storage may go to another text
+
+        TextIndex::append(texts[i], piece);
+        expected[i] += piece;
+
+        const juce::var value(texts[i]);
+        const int n = expected[i].length();
+        ASSERT_EQ(TextIndex::length(value), n) << round;
+        ASSERT_EQ(TextIndex::characterAt(value, n - 1), expected[i][n - 1]) << round;
+        ASSERT_EQ(TextIndex::substring(value, n / 2, n / 2 + 3), expected[i].substring(n / 2, n / 2 + 3)) << round;
+    }
+
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i], expected[i]);
+
+    for (const auto& [copy, heldThen] : sharedCopies)
+        EXPECT_EQ(copy, heldThen);
+
+    TextIndex::clear();
+}
+
+TEST_F(TextTest, AppendsToManyTextsInTurnCostTheirLength)
+{
+    // a table of more columns than the index keeps short texts, cell by cell
+    auto build = [this](int rounds)
+    {
+        run("var cols = []; for (var c = 0; c < 20; c++) cols.push('');"
+            "for (var j = 0; j < " +
+            juce::String(rounds) + "; j++) cols[j % 20] += 'a cell of thirty-two characters ' + (j % 10) + ';';");
+        EXPECT_EQ(eval("cols[19].substring(0, 34) + cols[0].length").toString(),
+                  "a cell of thirty-two characters 9;" + juce::String(rounds / 20 * 34));
+    };
+
+    const auto growth = test::costGrowthAtFourTimes(build, 25000);
+    EXPECT_LT(growth, test::linearGrowthBound);
 }
 
 } // namespace

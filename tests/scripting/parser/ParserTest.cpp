@@ -13,6 +13,7 @@
 #include "scripting/interpreter/ScopedBlockStatement.h"
 #include "scripting/interpreter/UnqualifiedName.h"
 #include "scripting/objects/ApiClass.h"
+#include "tests/CostGrowth.h"
 
 #include <gtest/gtest.h>
 
@@ -439,6 +440,7 @@ TEST_F(ParserTrees, Statements)
                  {"-a;", "{(- 0 a)}"},
                  {"function f(a) { return a; }", "{(= f^ (fn f(a) {(return a)}))}"},
                  {"var a = 1, b;", "{{(var a 1); (var b undefined)}}"},
+                 {"var a = 1, b, c = 2;", "{{(var a 1); (var b undefined); (var c 2)}}"},
                  {"global g = 1;", "{(globalvar g 1)}"},
                  {"{ .lock(2) .set(a, 1) a; }", "{{a | .lock:2 .set(a 1)}}"},
                  {"{ .lock(1); a; }", "{{empty; a | .lock:1}}"},
@@ -694,6 +696,9 @@ TEST(ParserRemoveUnreferencedNamespaces, RemovesBlocksNoLaterCodeNames)
              // The name is the token after the keyword, whatever stands between
              // them and whatever letters it holds.
              Case{"namespace /* c */ A { }\nA.x;", "namespace /* c */ A { }\nA.x;", 0},
+             // a block a kept one names stays; a name in a text is no name
+             Case{"namespace A { }\nnamespace B { A.x; }\nB.y;", "namespace A { }\nnamespace B { A.x; }\nB.y;", 0},
+             Case{"namespace A { }\nvar s = 'A';", "var s = 'A';", 1},
              Case{"namespace \xc3\x9c { }\n\xc3\x9c.x;", "namespace \xc3\x9c { }\n\xc3\x9c.x;", 0},
          })
     {
@@ -703,6 +708,44 @@ TEST(ParserRemoveUnreferencedNamespaces, RemovesBlocksNoLaterCodeNames)
             << c.source;
         EXPECT_EQ(removed, c.removed) << c.source;
     }
+}
+
+TEST(ParserRemoveUnreferencedNamespaces, CostGrowsWithTheScriptAlone)
+{
+    // every other block is named by the code after them all
+    auto script = [](int count)
+    {
+        juce::MemoryOutputStream code;
+
+        for (int i = 0; i < count; ++i)
+            code << "namespace N" << i << " { const var x = " << i << "; }\n";
+
+        code << "var r = 0";
+
+        for (int i = 0; i < count; i += 2)
+            code << " + N" << i << ".x";
+
+        code << ";";
+        return code.toString();
+    };
+
+    int removed = 0;
+    const auto result = Root::Parser::removeUnreferencedNamespaces(script(6), removed);
+    EXPECT_EQ(removed, 3);
+    EXPECT_EQ(result, "namespace N0 { const var x = 0; }\nnamespace N2 { const var x = 2; }\n"
+                      "namespace N4 { const var x = 4; }\nvar r = 0 + N0.x + N2.x + N4.x;");
+
+    const auto growth = test::costGrowthAtFourTimes(
+        [&](int count)
+        {
+            const auto code = script(count);
+            int n = 0;
+            Root::Parser::removeUnreferencedNamespaces(code, n);
+            EXPECT_EQ(n, count / 2);
+        },
+        2000);
+
+    EXPECT_LT(growth, test::linearGrowthBound);
 }
 
 TEST(ParserRemoveUnreferencedNamespaces, NamespaceWithoutBlockRaisesAnError)
@@ -757,6 +800,8 @@ TEST(ParserNesting, DepthIsBoundedByTheStackOnly)
         {"function f() { return f; } var x = f" + repeated("()", longChain) + ";", "Stack overflow"},
         {"var a = [0]; var x = a" + repeated("[0]", longChain) + ";", "Stack overflow"},
         {"var x = " + repeated("(", 300) + "1" + repeated(")", 300) + repeated(" + 1", 5000) + ";", ""},
+        // a statement of many names nests nothing
+        {"var v0 = 0" + repeated(", v = 1", deep) + ";", ""},
     };
 
     for (const auto& c : cases)

@@ -1,0 +1,134 @@
+#include "scripting/interpreter/MemoryGuard.h"
+
+#include "tests/AllocationCounting.h"
+#include "tests/scripting/interpreter/ScriptEngineFixture.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace runa
+{
+namespace
+{
+
+TEST(MemoryGuard, AnArrayWithRoomLeftAsksNothingAndOneThatMustGrowAsksFirst)
+{
+    juce::Array<juce::var> a;
+    a.ensureStorageAllocated(5); // room for 8
+    a.add(1);
+    a.add(2);
+
+    auto allocationsOf = [&](std::int64_t numMore)
+    {
+        const test::ScopedAllocationCounter counter;
+        MemoryGuard::makeRoomIn(a, numMore);
+        return counter.getNumAllocations();
+    };
+
+    if (RUNA_TEST_COUNTS_MALLOC != 0)
+    {
+        EXPECT_EQ(allocationsOf(6), 0) << "room for the elements: nothing is asked";
+        EXPECT_EQ(allocationsOf(7), 1) << "the grown block is asked for";
+    }
+
+    EXPECT_THROW(MemoryGuard::makeRoomIn(a, INT_MAX), std::bad_alloc) << "more than an int counts";
+    EXPECT_THROW(MemoryGuard::makeRoomFor(std::int64_t(1) << 40, sizeof(juce::var)), std::bad_alloc);
+    EXPECT_NO_THROW(MemoryGuard::makeRoomIn(a, 0));
+}
+
+//==============================================================================
+// Scripts that fill the memory, each in a child process whose address space
+// is limited to what it has plus a little: each must end with "Out of
+// memory", its engine let go of, with status 1, on the main thread and on a
+// thread with a 512 KB stack.
+
+// A thread's arena of the C allocator reserves its heaps 64 MB at a time;
+// with much less room than a few of them, the allocator falls back to a
+// system call per block and a run takes minutes.
+constexpr std::uint64_t spareAddressSpace = 256u << 20;
+
+std::uint64_t addressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+[[noreturn]] void runUntilMemoryRunsOut(const char* script, bool onSmallStack)
+{
+    const auto limit = addressSpaceInUse() + spareAddressSpace;
+    const rlimit r{limit, limit};
+
+    if (::setrlimit(RLIMIT_AS, &r) != 0)
+        std::_Exit(3);
+
+    ::alarm(120); // a script the limit never stops is ended
+
+    juce::String error;
+
+    auto run = [&]
+    {
+        RunaJavascriptEngine engine;
+        error = engine.runCode(script).getErrorMessage();
+    };
+
+    if (onSmallStack)
+        testing_helpers::runWithStack(512 * 1024, run);
+    else
+        run();
+
+    std::fprintf(stderr, "%s\n", error.toRawUTF8());
+    std::_Exit(error.isEmpty() ? 0 : 1);
+}
+
+TEST(MemoryGuard, ScriptsThatFillTheMemoryEndWithAnError)
+{
+    if (testing_helpers::sanitizerStackFactor != 1)
+        GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+
+    const char* const scripts[] = {
+        // growing an array, one element at a time, of numbers, texts, objects and arrays
+        "var a = []; for (var i = 0; i < 1e9; i++) a.push(i);",
+        "var a = []; for (var i = 0; i < 1e9; i++) a.insert(i, i);",
+        "var a = []; for (var i = 0; i < 1e9; i++) a.push('s' + i);",
+        "var a = []; for (var i = 0; i < 1e9; i++) a.push({i: i});",
+        "var a = []; for (var i = 0; i < 1e9; i++) a[i] = [i];",
+        // objects of many properties
+        "var names = []; for (var j = 0; j < 40; j++) names.push('p' + j);"
+        "var a = []; for (var i = 0; i < 1e9; i++) { var o = {}; for (var j = 0; j < 40; j++) o[names[j]] = i; "
+        "a.push(o); }",
+        // arrays made at once
+        "var s = ','; for (var i = 0; i < 24; i++) s += s; var parts = s.split(',');",
+        "var s = 'ab'; for (var i = 0; i < 22; i++) s += s; var parts = s.split('');",
+        "var a = []; a[4000000] = 0; var copies = []; for (var i = 0; i < 100; i++) copies.push(a.clone());",
+        "var s = '1,'; for (var i = 0; i < 24; i++) s += s; var v = ('[' + s + '1]').parseAsJSON();",
+        "var a = []; for (var i = 0; i < 1000000; i++) a.push(i);"
+        "var all = []; for (var i = 0; i < 100; i++) all.push(a.map(function(x) { return x; }));",
+        "var a = []; for (var i = 0; i < 1000000; i++) a.push(i);"
+        "var all = []; for (var i = 0; i < 100; i++) all.push(a.filter(function(x) { return true; }));",
+        // a text
+        "var s = ''; for (var i = 0; i < 1e9; i++) s += 'piece of text';",
+    };
+
+    // Forked without a new program: the child runs no more than the engine,
+    // and each starts in a fraction of the time.
+    GTEST_FLAG_SET(death_test_style, "fast");
+
+    for (const auto* script : scripts)
+    {
+        for (const bool onSmallStack : {false, true})
+        {
+            EXPECT_EXIT(runUntilMemoryRunsOut(script, onSmallStack), ::testing::ExitedWithCode(1), "Out of memory")
+                << script << (onSmallStack ? " (512 KB stack)" : " (main thread)");
+        }
+    }
+}
+
+} // namespace
+} // namespace runa
