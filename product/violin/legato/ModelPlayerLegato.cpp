@@ -209,7 +209,10 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
 
     if (awayCount >= needed || movesAfterDip())
     {
+        // Read surely as a note that came after the one held, it started.
+        const bool anew = sureReading.readsAfterNote(base + away);
         changeNote(nearestInt(base + away), p, true);
+        startedAnew = anew;
         return true;
     }
 

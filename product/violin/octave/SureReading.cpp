@@ -83,6 +83,20 @@ bool SureReading::add(double p, double c) noexcept
     return began;
 }
 
+bool SureReading::readsAfterNote(double note) const noexcept
+{
+    if (count == 0 || std::abs(runNote() - note) >= onNote)
+        return false;
+
+    const auto slot = static_cast<std::int8_t>(std::clamp(notes::nearestInt(note), 0, 127));
+
+    for (long long k = runStart - 1; k >= std::max({1LL, noteAt, now - freshEstimates}); --k)
+        if (history[static_cast<std::size_t>(k % historySize)] == slot)
+            return false;
+
+    return true;
+}
+
 double SureReading::candidate(double played) const noexcept
 {
     if (played < 0.0 || count < runEstimates || count > runEstimates + decideEstimates || !ownFresh || !weighed ||

@@ -116,6 +116,11 @@ public:
         run of at least least sure ones, else -1. */
     double freshRun(int least) const noexcept { return fresh && count >= least ? runNote() : -1.0; }
 
+    /** True when the newest estimates read note surely in a run that the
+        detector had not read surely since the played note started before
+        it: a note that came after it, not a string ringing under it. */
+    bool readsAfterNote(double note) const noexcept;
+
     /** The note (whole) the run reads, where it qualifies against the
         played note (not -1) apart from the energies; -1 otherwise. */
     double candidate(double played) const noexcept;

@@ -210,6 +210,40 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
     }
 }
 
+TEST(SureReadingTest, ANoteReadSurelyOnlySinceTheHeldOneStartedCameAfterIt)
+{
+    struct Case
+    {
+        const char* what;
+        double before; ///< read surely once the held note started, -1 for nothing
+        double reading;
+        double asked;
+        bool after;
+    };
+
+    const Case cases[] = {
+        {"read only now", -1.0, 45.0, 45.0, true},
+        {"read under the held note before: a string ringing on", 45.0, 45.0, 45.0, false},
+        {"another note read before it", 50.0, 45.0, 45.0, true},
+        {"the run reads another note", -1.0, 45.0, 50.0, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        Reading r;
+        r.heldThenPicked(57.0);
+
+        if (c.before >= 0.0)
+        {
+            r.run(c.before, 0.95, 5);
+            r.run(-1.0, 0.0, 2);
+        }
+
+        r.run(c.reading, 0.95, 10);
+        EXPECT_EQ(r.r.readsAfterNote(c.asked), c.after) << c.what;
+    }
+}
+
 TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
 {
     struct Case
