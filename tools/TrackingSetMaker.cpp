@@ -1801,8 +1801,7 @@ int main(int argc, char** argv)
                          {guitars[g].name, 25},
                          nullptr,
                          nullptr,
-                         static_cast<std::uint32_t>((heldOut ? 11000 : 9000) + 16 * ph + g + (stiff ? 8 : 0)) +
-                             seedSet,
+                         static_cast<std::uint32_t>((heldOut ? 11000 : 9000) + 16 * ph + g + (stiff ? 8 : 0)) + seedSet,
                          &guitars[g],
                          stiff ? stiffName : waveguideName});
             }
