@@ -103,6 +103,12 @@ TEST(MemoryGuard, ScriptsThatFillTheMemoryEndWithAnError)
         "var names = []; for (var j = 0; j < 40; j++) names.push('p' + j);"
         "var a = []; for (var i = 0; i < 1e9; i++) { var o = {}; for (var j = 0; j < 40; j++) o[names[j]] = i; "
         "a.push(o); }",
+        // objects of ever new computed names: a subscript, a copy through
+        // for-in, texts read as JSON
+        "var o = {}; for (var i = 0; i < 1e9; i++) o['k' + i] = i;",
+        "var o = {}; for (var i = 0; i < 1e9; i++) { var c = {}; c['c' + i] = i; for (k in c) o[k] = c[k]; }",
+        "var all = []; for (var j = 0; j < 1e9; j++) { var t = '{'; for (var i = 0; i < 1000; i++) "
+        "t += '\"k' + j + '_' + i + '\": 0, '; all.push((t + '\"end\": 0}').parseAsJSON()); }",
         // arrays made at once
         "var s = ','; for (var i = 0; i < 24; i++) s += s; var parts = s.split(',');",
         "var s = 'ab'; for (var i = 0; i < 22; i++) s += s; var parts = s.split('');",
