@@ -2,6 +2,7 @@
 
 #include "css/ComponentSelectors.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace runa
@@ -9,27 +10,94 @@ namespace runa
 namespace simple_css
 {
 
-std::pair<bool, int> StateWatcher::changeState(juce::Component* c, int subIndex, int state)
+StateWatcher::Entry* StateWatcher::findEntry(const juce::Component* c, int subIndex)
 {
-    for (auto& e : entries)
-    {
-        if (e.component.getComponent() == c && e.subIndex == subIndex)
-        {
-            if (e.state == state)
-                return {false, state};
+    const auto it = entryPlaces.find({c, subIndex});
 
-            const auto previous = e.state;
-            e.state = state;
-            return {true, previous};
+    if (it == entryPlaces.end())
+        return nullptr;
+
+    auto& e = entries[it->second];
+
+    // a deleted component's entry, whose place a new one may have taken
+    return c == nullptr || e.component.getComponent() == c ? &e : nullptr;
+}
+
+const StateWatcher::Entry* StateWatcher::findEntry(const juce::Component* c, int subIndex) const
+{
+    return const_cast<StateWatcher*>(this)->findEntry(c, subIndex);
+}
+
+void StateWatcher::dropDeletedComponentsIfDue()
+{
+    if (entries.size() + static_cast<size_t>(updateItems.size()) < std::max<size_t>(64, 2 * sweepSize))
+        return;
+
+    size_t kept = 0;
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (entryAddresses[i] != nullptr && entries[i].component == nullptr)
+            continue;
+
+        if (kept != i)
+        {
+            entries[kept] = std::move(entries[i]);
+            entryAddresses[kept] = entryAddresses[i];
         }
+
+        ++kept;
     }
 
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return e.component == nullptr; }),
-                  entries.end());
-    entries.emplace_back();
-    entries.back().component = c;
-    entries.back().subIndex = subIndex;
-    entries.back().state = state;
+    entries.resize(kept);
+    entryAddresses.resize(kept);
+    entryPlaces.clear();
+
+    for (size_t i = 0; i < entries.size(); ++i)
+        entryPlaces[{entryAddresses[i], entries[i].subIndex}] = i;
+
+    const auto live = std::remove_if(updateItems.begin(), updateItems.end(),
+                                     [](const UpdateItem& item) { return item.component == nullptr; });
+    updateItems.removeRange(static_cast<int>(live - updateItems.begin()), updateItems.size());
+    updatePlaces.clear();
+
+    for (int i = 0; i < updateItems.size(); ++i)
+        updatePlaces[updateItems.getReference(i).address] = i;
+
+    sweepSize = entries.size() + static_cast<size_t>(updateItems.size());
+}
+
+std::pair<bool, int> StateWatcher::changeState(juce::Component* c, int subIndex, int state)
+{
+    if (auto* e = findEntry(c, subIndex))
+    {
+        if (e->state == state)
+            return {false, state};
+
+        const auto previous = e->state;
+        e->state = state;
+        return {true, previous};
+    }
+
+    dropDeletedComponentsIfDue();
+
+    Entry fresh;
+    fresh.component = c;
+    fresh.subIndex = subIndex;
+    fresh.state = state;
+
+    if (const auto it = entryPlaces.find({c, subIndex}); it != entryPlaces.end())
+    {
+        // the place of a deleted component's entry
+        entries[it->second] = std::move(fresh);
+    }
+    else
+    {
+        entryPlaces[{c, subIndex}] = entries.size();
+        entries.push_back(std::move(fresh));
+        entryAddresses.push_back(c);
+    }
+
     return {false, state};
 }
 
@@ -39,23 +107,15 @@ bool StateWatcher::checkChanges(juce::Component* c, const StyleSheet::Ptr& sheet
     const auto changed = change.first;
     const auto previous = change.second;
 
-    for (int i = 0; i < updateItems.size();)
+    if (const auto it = updatePlaces.find(c); it != updatePlaces.end() && c != nullptr)
     {
-        auto& item = updateItems.getReference(i);
-
-        if (item.component == nullptr)
-        {
-            updateItems.remove(i);
-            continue;
-        }
+        auto& item = updateItems.getReference(it->second);
 
         if (item.component.getComponent() == c && subIndex == -1 && (!item.updated || changed) && sheet != nullptr)
         {
             sheet->setupComponent(&root, c, currentState);
             item.updated = true;
         }
-
-        i++;
     }
 
     if (changed && sheet != nullptr && c != nullptr)
@@ -191,41 +251,40 @@ void StateWatcher::Entry::renderTextShadow(juce::Graphics& g, const juce::String
 StateWatcher::Entry& StateWatcher::getEntry(juce::Component* c, int subIndex)
 {
     if (c != nullptr)
-        for (auto& e : entries)
-            if (e.component.getComponent() == c && e.subIndex == subIndex)
-                return e;
+        if (auto* e = findEntry(c, subIndex))
+            return *e;
 
     return defaultEntry;
 }
 
 int StateWatcher::getLastState(juce::Component* c, int subIndex) const
 {
-    for (const auto& e : entries)
-        if (e.component.getComponent() == c && e.subIndex == subIndex)
-            return e.state;
-
-    return 0;
+    const auto* e = findEntry(c, subIndex);
+    return e != nullptr ? e->state : 0;
 }
 
 bool StateWatcher::hasEntry(juce::Component* c, int subIndex) const
 {
-    if (c == nullptr)
-        return true;
-
-    for (const auto& e : entries)
-        if (e.component.getComponent() == c && e.subIndex == subIndex)
-            return true;
-
-    return false;
+    return c == nullptr || findEntry(c, subIndex) != nullptr;
 }
 
 void StateWatcher::registerComponentToUpdate(juce::Component* c)
 {
-    for (const auto& item : updateItems)
+    if (const auto it = updatePlaces.find(c); it != updatePlaces.end())
+    {
+        auto& item = updateItems.getReference(it->second);
+
         if (item.component.getComponent() == c)
             return;
 
-    updateItems.add({c, false});
+        // a deleted component's place: the new one is seen afresh
+        item = {c, c, false};
+        return;
+    }
+
+    dropDeletedComponentsIfDue();
+    updatePlaces[c] = updateItems.size();
+    updateItems.add({c, c, false});
 }
 
 CSSRootComponent::CSSRootComponent() : stateWatcher(*this, animator)

@@ -6,6 +6,8 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace runa
 {
@@ -83,14 +85,51 @@ private:
     void startTransitionForChange(juce::Component* c, int subIndex, const StyleSheet::Ptr& sheet, int element,
                                   const Property& p, int previous, int current);
 
+    /** The entry of (component, sub-index), or null; entries of deleted
+        components count as none. */
+    Entry* findEntry(const juce::Component* c, int subIndex);
+    const Entry* findEntry(const juce::Component* c, int subIndex) const;
+
+    /** Drops the entries and update items of deleted components each time
+        their lists have doubled. */
+    void dropDeletedComponentsIfDue();
+
     std::vector<Entry> entries;
+
     struct UpdateItem
     {
         juce::Component::SafePointer<juce::Component> component;
+        const juce::Component* address = nullptr;
         bool updated = false;
     };
 
     juce::Array<UpdateItem> updateItems;
+
+    /** Where each (component, sub-index) and each update item is, so that a
+        component drawn costs the same however many a page holds. */
+    struct EntryKey
+    {
+        const juce::Component* component;
+        int subIndex;
+
+        bool operator==(const EntryKey& other) const noexcept
+        {
+            return component == other.component && subIndex == other.subIndex;
+        }
+    };
+
+    struct EntryKeyHash
+    {
+        size_t operator()(const EntryKey& k) const noexcept
+        {
+            return std::hash<const void*>()(k.component) ^ (std::hash<int>()(k.subIndex) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+
+    std::vector<const juce::Component*> entryAddresses;
+    std::unordered_map<EntryKey, size_t, EntryKeyHash> entryPlaces;
+    std::unordered_map<const juce::Component*, int> updatePlaces;
+    size_t sweepSize = 0;
     Entry defaultEntry;
 };
 

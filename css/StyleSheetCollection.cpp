@@ -298,6 +298,10 @@ StyleSheet::Collection& StyleSheet::Collection::operator=(const Collection& othe
     createDebugText = other.createDebugText;
     selectorCache = other.selectorCache;
     componentCache = other.componentCache;
+    componentPlaces = other.componentPlaces;
+    selectorPlaces = other.selectorPlaces;
+    componentSweepSize = other.componentSweepSize;
+    selectorSweepSize = other.selectorSweepSize;
     animator = other.animator;
     customFonts = other.customFonts;
     list = other.list;
@@ -309,21 +313,18 @@ StyleSheet::Ptr StyleSheet::Collection::getForComponent(juce::Component* c)
     if (c == nullptr)
         return nullptr;
 
-    // entries of deleted components go here, so rebuilt pages do not grow the cache
-    for (int i = 0; i < componentCache.size();)
-    {
-        const auto& e = componentCache.getReference(i);
+    // entries of deleted components go, so rebuilt pages do not grow the cache
+    dropDeletedComponentsIfDue();
 
-        if (e.component == nullptr)
-        {
-            componentCache.remove(i);
-            continue;
-        }
+    if (const auto it = componentPlaces.find(c); it != componentPlaces.end())
+    {
+        const auto& e = componentCache.getReference(it->second);
 
         if (e.component.getComponent() == c)
             return e.sheet;
 
-        i++;
+        // a deleted component's entry, whose place a new one took
+        removeComponentEntry(it->second);
     }
 
     auto universal = getForSelector(Selector(SelectorType::All, "*"), c);
@@ -446,13 +447,102 @@ StyleSheet::Ptr StyleSheet::Collection::getForComponent(juce::Component* c)
 
     ComponentCacheEntry entry;
     entry.component = c;
+    entry.address = c;
     entry.sheet = result;
 
     if (createDebugText)
-        entry.debugText = createDebugTextFor(c, result, used);
+    {
+        entry.used = used;
+        entry.hasDebugText = true;
+    }
 
+    componentPlaces[c] = componentCache.size();
     componentCache.add(entry);
     return result;
+}
+
+void StyleSheet::Collection::removeComponentEntry(int index)
+{
+    // the last entry takes the place of the removed one
+    componentPlaces.erase(componentCache.getReference(index).address);
+    const auto last = componentCache.size() - 1;
+
+    if (index != last)
+    {
+        componentCache.getReference(index) = componentCache.getReference(last);
+        componentPlaces[componentCache.getReference(index).address] = index;
+    }
+
+    componentCache.removeLast();
+}
+
+void StyleSheet::Collection::dropDeletedComponentsIfDue()
+{
+    if (componentCache.size() < juce::jmax(64, 2 * componentSweepSize))
+        return;
+
+    const auto live = std::remove_if(componentCache.begin(), componentCache.end(),
+                                     [](const ComponentCacheEntry& e) { return e.component == nullptr; });
+    componentCache.removeRange(static_cast<int>(live - componentCache.begin()), componentCache.size());
+    componentPlaces.clear();
+
+    for (int i = 0; i < componentCache.size(); ++i)
+        componentPlaces[componentCache.getReference(i).address] = i;
+
+    componentSweepSize = componentCache.size();
+}
+
+juce::String StyleSheet::Collection::selectorKey(const Selector& s, const juce::Component* scope)
+{
+    return juce::String(static_cast<int>(s.type)) + ":" + juce::String::toHexString((juce::pointer_sized_int)scope) +
+           ":" + s.name;
+}
+
+void StyleSheet::Collection::removeSelectorEntry(int index)
+{
+    const auto& removed = selectorCache.getReference(index);
+    selectorPlaces.erase(selectorKey(removed.selector, removed.hadComponent ? removed.address : nullptr));
+    const auto last = selectorCache.size() - 1;
+
+    if (index != last)
+    {
+        selectorCache.getReference(index) = selectorCache.getReference(last);
+        const auto& moved = selectorCache.getReference(index);
+        selectorPlaces[selectorKey(moved.selector, moved.hadComponent ? moved.address : nullptr)] = index;
+    }
+
+    selectorCache.removeLast();
+}
+
+void StyleSheet::Collection::dropDeletedScopesIfDue()
+{
+    if (selectorCache.size() < juce::jmax(64, 2 * selectorSweepSize))
+        return;
+
+    const auto live =
+        std::remove_if(selectorCache.begin(), selectorCache.end(),
+                       [](const SelectorCacheEntry& e) { return e.hadComponent && e.component == nullptr; });
+    selectorCache.removeRange(static_cast<int>(live - selectorCache.begin()), selectorCache.size());
+    selectorPlaces.clear();
+
+    for (int i = 0; i < selectorCache.size(); ++i)
+    {
+        const auto& e = selectorCache.getReference(i);
+        selectorPlaces[selectorKey(e.selector, e.hadComponent ? e.address : nullptr)] = i;
+    }
+
+    selectorSweepSize = selectorCache.size();
+}
+
+void StyleSheet::Collection::clearCaches()
+{
+    selectorCache.clearQuick();
+    selectorCache.minimiseStorageOverheads();
+    componentCache.clearQuick();
+    componentCache.minimiseStorageOverheads();
+    componentPlaces.clear();
+    selectorPlaces.clear();
+    componentSweepSize = selectorSweepSize = 0;
 }
 
 juce::String StyleSheet::Collection::createDebugTextFor(juce::Component* c, const Ptr& result, const List& used) const
@@ -521,21 +611,17 @@ juce::String StyleSheet::Collection::createDebugTextFor(juce::Component* c, cons
 
 StyleSheet::Ptr StyleSheet::Collection::getForSelector(const Selector& s, juce::Component* scope)
 {
-    for (int i = 0; i < selectorCache.size();)
+    dropDeletedScopesIfDue();
+
+    if (const auto it = selectorPlaces.find(selectorKey(s, scope)); it != selectorPlaces.end())
     {
-        const auto& e = selectorCache.getReference(i);
-        auto* cached = e.component.getComponent();
+        const auto& e = selectorCache.getReference(it->second);
 
-        if (e.hadComponent && cached == nullptr)
-        {
-            selectorCache.remove(i);
-            continue;
-        }
-
-        if (e.selector.type == s.type && e.selector.name == s.name && cached == scope)
+        if (!e.hadComponent || e.component.getComponent() == scope)
             return e.sheet;
 
-        i++;
+        // a deleted component's entry, whose place a new one took
+        removeSelectorEntry(it->second);
     }
 
     const auto wantUniversal = s.type == SelectorType::All;
@@ -590,9 +676,11 @@ StyleSheet::Ptr StyleSheet::Collection::getForSelector(const Selector& s, juce::
 
     SelectorCacheEntry entry;
     entry.component = scope;
+    entry.address = scope;
     entry.hadComponent = scope != nullptr;
     entry.selector = s;
     entry.sheet = result;
+    selectorPlaces[selectorKey(s, scope)] = selectorCache.size();
     selectorCache.add(entry);
     return result;
 }
@@ -696,10 +784,12 @@ juce::String StyleSheet::Collection::toString() const
 
 juce::String StyleSheet::Collection::getDebugLogForComponent(juce::Component* c) const
 {
-    for (const auto& e : componentCache)
+    if (const auto it = componentPlaces.find(c); c != nullptr && it != componentPlaces.end())
     {
-        if (e.component.getComponent() != c || c == nullptr)
-            continue;
+        const auto& e = componentCache.getReference(it->second);
+
+        if (e.component.getComponent() != c)
+            return {};
 
         juce::String s;
 
@@ -710,7 +800,7 @@ juce::String StyleSheet::Collection::getDebugLogForComponent(juce::Component* c)
             s << "\n==============================\n\n";
         }
 
-        return s + e.debugText;
+        return e.hasDebugText ? s + createDebugTextFor(c, e.sheet, e.used) : s;
     }
 
     return {};
@@ -731,20 +821,15 @@ bool StyleSheet::Collection::clearCache(juce::Component* c)
 {
     if (c == nullptr)
     {
-        selectorCache.clearQuick();
-        selectorCache.minimiseStorageOverheads();
-        componentCache.clearQuick();
-        componentCache.minimiseStorageOverheads();
+        clearCaches();
         return true;
     }
 
-    for (int i = 0; i < componentCache.size(); i++)
+    if (const auto it = componentPlaces.find(c);
+        it != componentPlaces.end() && componentCache.getReference(it->second).component.getComponent() == c)
     {
-        if (componentCache.getReference(i).component.getComponent() == c)
-        {
-            componentCache.remove(i);
-            return true;
-        }
+        removeComponentEntry(it->second);
+        return true;
     }
 
     return false;
@@ -791,6 +876,8 @@ void StyleSheet::Collection::registerComponent(juce::Component* c, const Collect
 void StyleSheet::Collection::updateNamedComponents(const juce::String& name, const Collection& other)
 {
     selectorCache.clear();
+    selectorPlaces.clear();
+    selectorSweepSize = 0;
     namedComponents.removeIf([](const auto& e) { return e.first == nullptr; });
 
     for (const auto& named : namedComponents)

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <unordered_map>
+
 namespace runa
 {
 namespace simple_css
@@ -67,6 +69,7 @@ struct StyleSheet::Collection
     struct SelectorCacheEntry
     {
         juce::Component::SafePointer<juce::Component> component;
+        const juce::Component* address = nullptr;
         bool hadComponent = false;
         Selector selector;
         Ptr sheet;
@@ -75,8 +78,14 @@ struct StyleSheet::Collection
     struct ComponentCacheEntry
     {
         juce::Component::SafePointer<juce::Component> component;
+        /** Where the component was, which stays known after it is deleted. */
+        const juce::Component* address = nullptr;
         Ptr sheet;
-        juce::String debugText;
+        /** The sheets the cascade merged, from which the debug text is
+            written when it is asked for (writing it for each component
+            styled took most of a page's styling time). */
+        List used;
+        bool hasDebugText = false;
     };
 
     juce::Array<SelectorCacheEntry> selectorCache;
@@ -96,6 +105,20 @@ struct StyleSheet::Collection
 
 private:
     juce::String createDebugTextFor(juce::Component* c, const Ptr& result, const List& used) const;
+
+    /** The caches' entries found by their component and selector, so that a
+        lookup costs the same however many components a page holds; entries
+        of deleted components are dropped each time a cache has doubled. */
+    std::unordered_map<const juce::Component*, int> componentPlaces;
+    std::unordered_map<juce::String, int> selectorPlaces;
+    int componentSweepSize = 0, selectorSweepSize = 0;
+
+    static juce::String selectorKey(const Selector& s, const juce::Component* scope);
+    void removeComponentEntry(int index);
+    void removeSelectorEntry(int index);
+    void dropDeletedComponentsIfDue();
+    void dropDeletedScopesIfDue();
+    void clearCaches();
 };
 
 /** True when the component is met walking up from start, stopping after a CSS root. */

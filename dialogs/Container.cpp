@@ -25,6 +25,7 @@ Container::~Container() = default;
 
 void Container::postInit()
 {
+    const RadioGroups::ScopedBuild build(rootDialog.radioGroups);
     PageBase::postInit();
 
     if (static_cast<bool>(infoObject.getProperty("UseChildState", false)) && !id.isNull())
@@ -110,6 +111,7 @@ void Container::addStaticChildItems()
 void Container::rebuildAndInitChildren()
 {
     const juce::ScopedValueSetter<bool> rebuilding(rootDialog.rebuildingContainers, true);
+    const RadioGroups::ScopedBuild build(rootDialog.radioGroups);
     childItems.clear();
 
     auto* root = simple_css::CSSRootComponent::find(this);
@@ -278,6 +280,7 @@ Branch::Branch(Dialog& d, int width, const juce::var& obj) : Container(d, width,
 
 void Branch::postInit()
 {
+    const RadioGroups::ScopedBuild build(rootDialog.radioGroups);
     PageBase::postInit();
 
     currentIndex = static_cast<int>(getValueFromGlobalState(0));

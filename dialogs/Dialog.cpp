@@ -262,6 +262,7 @@ public:
             bool active;
         } restore{s, previous, ownValues};
 
+        const RadioGroups::ScopedBuild build(content->rootDialog.radioGroups);
         content->postInit();
     }
 
@@ -363,6 +364,9 @@ Dialog::Dialog(const juce::var& d, State& s, bool addEmptyPage)
     state->currentDialogs.add(this);
     ++state->numDialogs;
 
+    refreshBroadcaster.addListener(
+        *this, [](Dialog& d, bool) { d.refreshElements(); }, false);
+
     const auto sd = d.getProperty("StyleData", {});
 
     if (sd.getDynamicObject() != nullptr)
@@ -423,6 +427,37 @@ Dialog::Dialog(const juce::var& d, State& s, bool addEmptyPage)
     nextButton.onClick = [this] { navigate(true); };
     prevButton.onClick = [this] { navigate(false); };
     cancelButton.onClick = [this] { cancel(); };
+}
+
+void Dialog::addRefreshedElement(PageBase& element)
+{
+    if (refreshedPlaces.count(&element) == 0)
+        refreshedPlaces.emplace(&element, refreshedElements.insert(refreshedElements.end(), &element));
+}
+
+void Dialog::removeRefreshedElement(PageBase& element)
+{
+    if (const auto it = refreshedPlaces.find(&element); it != refreshedPlaces.end())
+    {
+        refreshedElements.erase(it->second);
+        refreshedPlaces.erase(it);
+    }
+}
+
+void Dialog::refreshElements()
+{
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+    {
+        SafeAsyncCall::call(*this, [](Dialog& d) { d.refreshElements(); });
+        return;
+    }
+
+    // a refresh may take elements down: each is asked for while it lives
+    std::vector<juce::WeakReference<PageBase>> elements(refreshedElements.begin(), refreshedElements.end());
+
+    for (auto& e : elements)
+        if (auto* p = e.get())
+            p->refreshElement();
 }
 
 Dialog::~Dialog()
@@ -741,7 +776,10 @@ bool Dialog::refreshCurrentPage()
         return false;
 
     content.addFlexItem(*currentPage);
-    currentPage->postInit();
+    {
+        const RadioGroups::ScopedBuild build(radioGroups);
+        currentPage->postInit();
+    }
 
     nextButton.setButtonText(numPages == state->currentPageIndex + 1 ? "Finish" : "Next");
     pageIndexBroadcaster.sendMessage(juce::sendNotificationSync, index);
@@ -1502,15 +1540,17 @@ Dialog::PageBase::~PageBase()
     if (modalHelp != nullptr && modalHelp->getParentComponent() != nullptr)
         modalHelp->getParentComponent()->removeChildComponent(modalHelp.get());
 
-    rootDialog.refreshBroadcaster.removeListener(this);
+    rootDialog.removeRefreshedElement(*this);
     masterReference.clear();
 }
 
 void Dialog::PageBase::postInit()
 {
     if (findParentComponentOfClass<ModalPopup>() == nullptr)
-        rootDialog.refreshBroadcaster.addListener(
-            *this, [](PageBase& p, bool) { p.refreshElement(); }, true);
+    {
+        rootDialog.addRefreshedElement(*this);
+        refreshElement();
+    }
 
     updateStyleSheetInfo(false);
 

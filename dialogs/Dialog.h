@@ -3,9 +3,13 @@
 #include "core/gui/PathFactory.h"
 #include "css/HeaderContentFooter.h"
 #include "dialogs/Asset.h"
+#include "dialogs/RadioGroups.h"
 #include "markdown/MarkdownStyle.h"
 #include "markdown/SimpleMarkdownDisplay.h"
 #include "ui/laf/RunaShapeButton.h"
+
+#include <list>
+#include <unordered_map>
 
 namespace runa::multipage
 {
@@ -403,6 +407,16 @@ public:
 
     LambdaBroadcaster<int> pageIndexBroadcaster;
     LambdaBroadcaster<bool> refreshBroadcaster;
+
+    /** The elements each message of refreshBroadcaster refreshes: the dialog
+        listens for all of them, so that an element joins and leaves in
+        constant time (a listener list is cleaned along its whole length at
+        each change, which made a page of many elements cost their square).
+        Message thread; joining twice adds nothing. */
+    void addRefreshedElement(PageBase& element);
+    void removeRefreshedElement(PageBase& element);
+
+    RadioGroups radioGroups;
     std::function<void()> valueChangeHook;
     bool rebuildingContainers = false;
     juce::Image image;
@@ -429,6 +443,12 @@ private:
     juce::ProgressBar progressBar{progress};
     juce::String progressText, errorMessage;
     juce::StringArray knownIconNames;
+
+    /** refreshBroadcaster's elements in the order they joined. */
+    std::list<PageBase*> refreshedElements;
+    std::unordered_map<PageBase*, std::list<PageBase*>::iterator> refreshedPlaces;
+
+    void refreshElements();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(Dialog)
     JUCE_DECLARE_NON_COPYABLE(Dialog)

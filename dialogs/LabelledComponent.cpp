@@ -686,28 +686,8 @@ void Button::postInit()
 
     button.setButtonText(infoObject.getProperty("Text", "").toString());
 
-    // the search root is the first ancestor that is no element
-    juce::Component* root = getParentComponent();
-
-    while (dynamic_cast<Dialog::PageBase*>(root) != nullptr)
-        root = root->getParentComponent();
-
-    radioGroup.clear();
-
-    if (root != nullptr && !id.isNull())
-        callRecursive<Button>(root,
-                              [this](Button* b)
-                              {
-                                  if (b->getId() == id)
-                                      radioGroup.add(&b->button);
-                                  return false;
-                              });
-
-    if (radioGroup.size() < 2)
-        radioGroup.clear();
-
-    groupIndex = radioGroup.indexOf(&button);
-    loadValue();
+    // the group and the stored value it shows, now or once the page is built
+    rootDialog.radioGroups.request(*this);
 
     button.removeListener(this);
     button.addListener(this);
@@ -717,19 +697,60 @@ void Button::postInit()
     button.setColour(juce::ToggleButton::tickColourId, colour);
 }
 
+juce::Component* Button::getSearchRoot() const
+{
+    auto* root = getParentComponent();
+
+    while (dynamic_cast<Dialog::PageBase*>(root) != nullptr)
+        root = root->getParentComponent();
+
+    return root;
+}
+
+void Button::setRadioGroup(std::shared_ptr<RadioGroups::Group> group, int index)
+{
+    radioGroup = std::move(group);
+    groupIndex = radioGroup != nullptr ? index : -1;
+}
+
+const juce::Array<juce::Component::SafePointer<juce::Button>>& Button::getGroupButtons() const
+{
+    static const juce::Array<juce::Component::SafePointer<juce::Button>> none;
+    return radioGroup != nullptr ? radioGroup->buttons : none;
+}
+
+void Button::showGroupChoice()
+{
+    if (radioGroup == nullptr)
+        return;
+
+    const int v = static_cast<int>(getValueFromGlobalState(-1));
+
+    // the others show the choice already when the group was set to it last
+    if (radioGroup->shownChoice == v)
+    {
+        button.setToggleState(groupIndex == v, juce::dontSendNotification);
+        return;
+    }
+
+    const auto& buttons = radioGroup->buttons;
+
+    for (int i = 0; i < buttons.size(); ++i)
+        if (auto* b = buttons[i].getComponent())
+            b->setToggleState(i == v, juce::dontSendNotification);
+
+    radioGroup->shownChoice = v;
+}
+
 void Button::loadValue()
 {
-    if (radioGroup.isEmpty())
+    if (radioGroup == nullptr)
     {
         button.setToggleState(static_cast<bool>(getValueFromGlobalState(false)), juce::dontSendNotification);
         return;
     }
 
-    const int v = static_cast<int>(getValueFromGlobalState(-1));
-
-    for (int i = 0; i < radioGroup.size(); ++i)
-        if (auto* b = radioGroup[i].getComponent())
-            b->setToggleState(i == v, juce::dontSendNotification);
+    showGroupChoice();
 }
 
 void Button::buttonClicked(juce::Button* b)
@@ -756,13 +777,14 @@ void Button::buttonClicked(juce::Button* b)
     }
 
     juce::var value;
+    const auto& group = getGroupButtons();
 
-    if (!radioGroup.isEmpty())
+    if (radioGroup != nullptr)
     {
         int index = -1;
 
-        for (int i = 0; i < radioGroup.size(); ++i)
-            if (radioGroup[i].getComponent() == b)
+        for (int i = 0; i < group.size(); ++i)
+            if (group[i].getComponent() == b)
                 index = i;
 
         value = index;
@@ -772,7 +794,7 @@ void Button::buttonClicked(juce::Button* b)
 
     writeState(value);
 
-    for (auto& entry : radioGroup)
+    for (auto& entry : group)
     {
         if (auto* e = entry.getComponent())
         {
@@ -782,6 +804,9 @@ void Button::buttonClicked(juce::Button* b)
                 e->setToggleState(e == b, juce::dontSendNotification);
         }
     }
+
+    if (radioGroup != nullptr)
+        radioGroup->shownChoice = static_cast<int>(value);
 
     callOnValueChange("click");
 }
@@ -800,7 +825,7 @@ juce::Result Button::checkGlobalState(const juce::var&)
         {
             bool any = false;
 
-            for (auto& entry : radioGroup)
+            for (auto& entry : getGroupButtons())
                 any = any || (entry.getComponent() != nullptr && entry->getToggleState());
 
             if (!any)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/Dialog.h"
+#include "dialogs/RadioGroups.h"
 #include "ui/frontend/SubmenuComboBox.h"
 #include "ui/laf/ScrollbarFader.h"
 
@@ -193,9 +194,21 @@ public:
     juce::Button& button;
     int getGroupIndex() const noexcept { return groupIndex; }
 
+    /** The first ancestor that is no element, below which the buttons of
+        this one's ID form its radio group. */
+    juce::Component* getSearchRoot() const;
+
+    /** The group this button belongs to (null for a lone button) and its place in it. */
+    void setRadioGroup(std::shared_ptr<RadioGroups::Group> group, int index);
+
+    /** Every member of the group shows whether it is the stored choice. */
+    void showGroupChoice();
+
 private:
+    const juce::Array<juce::Component::SafePointer<juce::Button>>& getGroupButtons() const;
+
     bool trigger = false;
-    juce::Array<juce::Component::SafePointer<juce::Button>> radioGroup;
+    std::shared_ptr<RadioGroups::Group> radioGroup;
     int groupIndex = -1;
     bool requiredState = false;
 };

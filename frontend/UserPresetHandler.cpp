@@ -17,6 +17,8 @@
 #include "resources/presets/UserPresetHelpers.h"
 #include "resources/support/XmlFileReader.h"
 
+#include <algorithm>
+
 namespace runa
 {
 
@@ -98,18 +100,20 @@ void filterPresetList(juce::Array<juce::File>& list, MainController* mc = nullpt
 {
     auto* expansions = enabledExpansionsOf(mc);
 
-    for (int i = list.size(); --i >= 0;)
-    {
-        const auto& f = list.getReference(i);
+    // in one pass: removing files one at a time moves the rest of the list down for each
+    const auto kept =
+        std::remove_if(list.begin(), list.end(),
+                       [expansions](const juce::File& f)
+                       {
+                           if (f.isDirectory())
+                               return false;
 
-        if (f.isDirectory())
-            continue;
+                           if (f.isHidden() || f.getFileName().startsWithChar('.') || !f.hasFileExtension(".preset"))
+                               return true;
 
-        if (f.isHidden() || f.getFileName().startsWithChar('.') || !f.hasFileExtension(".preset"))
-            list.remove(i);
-        else if (expansions != nullptr && !hasRequiredExpansions(*expansions, f))
-            list.remove(i);
-    }
+                           return expansions != nullptr && !hasRequiredExpansions(*expansions, f);
+                       });
+    list.removeRange(static_cast<int>(kept - list.begin()), list.size());
 }
 
 juce::Array<juce::File> findPresets(const juce::File& folder, bool recursive, MainController* mc = nullptr)

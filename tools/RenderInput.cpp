@@ -35,7 +35,7 @@ std::pair<juce::int64, juce::int64> framesHeldAndClaimed(juce::AudioFormatManage
             continue;
 
         // the mapped section ends where the file's bytes end
-        if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped{format->createMemoryMappedReader(file)};
+        if (auto mapped = CheckedAudioReader::openMemoryMapped(*format, file);
             mapped != nullptr && mapped->mapEntireFile())
             return {mapped->getMappedSection().getEnd(), mapped->lengthInSamples};
 

@@ -4,7 +4,12 @@
 // checked reader lets a group hold, up to as many elements as it reads
 // (refused once their strokes cross the drawing too often); and one stroked
 // path of many segments (up to 4 MB) drawn at 16, 512 and 2048 pixels, its
-// reading and drawing timed apart ("read" 0: refused).
+// reading and drawing timed apart ("read" 0: refused). Then n class rules
+// and as many classed shapes in groups of 2000, as drawing programs write
+// them, read through the checked reader and by the toolkit's reader alone,
+// which searches all the rules for each shape's class at each property; and n
+// shapes filled by a gradient defined after them, which the toolkit's reader
+// walks the document to for each shape.
 
 #include "bench/BenchMain.h"
 #include "core/gui/CheckedSvgReader.h"
@@ -97,8 +102,84 @@ void longPath(benchmark::State& state)
     state.counters["draw_ms"] = draw / n;
 }
 
+juce::String classRulesDocument(std::int64_t n)
+{
+    juce::MemoryOutputStream out;
+    out << R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 200"><defs><style>)";
+
+    for (std::int64_t i = 0; i < n; ++i)
+        out << ".cls-" << (int)i << "{fill:#" << juce::String::toHexString(0x100000 + (int)i) << ";stroke:none;}";
+
+    out << "</style></defs><g>";
+
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        if (i > 0 && i % 2000 == 0)
+            out << "</g><g>";
+
+        out << R"(<rect class="cls-)" << (int)i << R"(" x=")" << (int)(i % 200) << R"(" y=")" << (int)(i / 200 % 200)
+            << R"(" width="1" height="1"/>)";
+    }
+
+    out << "</g></svg>";
+    return out.toString();
+}
+
+void classRules(benchmark::State& state, bool toolkitAlone)
+{
+    const auto text = classRulesDocument(state.range(0));
+    const auto xml = juce::parseXML(text);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(toolkitAlone ? juce::Drawable::createFromSVG(*xml)
+                                              : runa::CheckedSvgReader::createDrawable(*xml));
+
+    state.counters["bytes"] = (double)text.getNumBytesAsUTF8();
+}
+
+juce::String lateGradientDocument(std::int64_t n)
+{
+    juce::MemoryOutputStream out;
+    out << R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 250"><g>)";
+
+    for (std::int64_t i = 0; i < n; ++i)
+        out << (i > 0 && i % 2000 == 0 ? "</g><g>" : "") << R"svg(<rect fill="url(#g)" x=")svg" << (int)(i % 200)
+            << R"svg(" y=")svg" << (int)(i / 200) << R"svg(" width="1" height="1"/>)svg";
+
+    out << R"(</g><defs><linearGradient id="g"><stop offset="0" stop-color="red"/></linearGradient></defs></svg>)";
+    return out.toString();
+}
+
+void lateGradient(benchmark::State& state, bool toolkitAlone)
+{
+    const auto xml = juce::parseXML(lateGradientDocument(state.range(0)));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(toolkitAlone ? juce::Drawable::createFromSVG(*xml)
+                                              : runa::CheckedSvgReader::createDrawable(*xml));
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(lateGradient, checked, false)->Arg(11250)->Arg(22500)->Arg(45000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(lateGradient, toolkitAlone, true)
+    ->Arg(11250)
+    ->Arg(22500)
+    ->Arg(45000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(classRules, checked, false)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(classRules, toolkitAlone, true)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(longPath)->ArgsProduct({{3000, 40000, 400000}, {16, 512, 2048}})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readAndDraw, siblings, 0)->Arg(2000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readAndDraw, groupsOf2000, 2000)->Arg(20000)->Arg(49000)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,12 @@
 // Listing and searching 10,000 presets in 100 folders as the preset browser
 // does, against a plain std::filesystem walk with the same filters; and the
 // root-attribute tag reader against libxml2 reading the same attribute.
+// Then lists where every preset has a hidden companion: n files of a column
+// filtered in memory, and the tag cache of a folder of n presets and their
+// companions (which lists them with the preset handler's filter).
 
 #include "bench/BenchMain.h"
+#include "frontend/UserPresetHandler.h"
 #include "resources/presets/PresetRootAttributeReader.h"
 #include "ui/frontend/PresetMetadata.h"
 
@@ -118,8 +122,53 @@ void libxml2Tags(benchmark::State& state)
     }
 }
 
+void hiddenCompanionsInMemory(benchmark::State& state)
+{
+    const auto root = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("runa-absent-presets");
+    juce::Array<juce::File> files;
+
+    for (int i = 0; i < state.range(0) / 2; ++i)
+    {
+        files.add(root.getChildFile("p" + juce::String(i) + ".preset"));
+        files.add(root.getChildFile(".p" + juce::String(i) + ".preset"));
+    }
+
+    for (auto _ : state)
+    {
+        auto list = files;
+        runa::PresetMetadata::filterPresetFiles(nullptr, list);
+        benchmark::DoNotOptimize(list.size());
+    }
+}
+
+void hiddenCompanionsTagCache(benchmark::State& state)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("runa-companion-presets-" + juce::String(state.range(0)));
+    folder.deleteRecursively();
+    folder.createDirectory();
+
+    for (int i = 0; i < state.range(0); ++i)
+    {
+        folder.getChildFile("p" + juce::String(i) + ".preset").create();
+        folder.getChildFile(".p" + juce::String(i) + ".preset").create();
+    }
+
+    for (auto _ : state)
+    {
+        runa::PresetTagCache cache;
+        cache.setRootDirectory(folder);
+        cache.rebuild();
+        benchmark::DoNotOptimize(cache.getEntries().size());
+    }
+
+    folder.deleteRecursively();
+}
+
 } // namespace
 
+BENCHMARK(hiddenCompanionsInMemory)->Arg(200000)->Arg(400000)->Arg(800000)->Unit(benchmark::kMillisecond);
+BENCHMARK(hiddenCompanionsTagCache)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(browserSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(filesystemSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(rootAttributeTags);

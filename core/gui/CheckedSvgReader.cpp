@@ -1,6 +1,8 @@
 #include "core/gui/CheckedSvgReader.h"
 
 #include "core/gui/CheckedImageReader.h"
+#include "core/gui/SvgClassRules.h"
+#include "core/gui/SvgReferences.h"
 #include "core/util/XmlNestingCheck.h"
 
 #include <algorithm>
@@ -400,38 +402,67 @@ double dashDensity(const juce::String& list)
     return dashes.empty() || !std::isfinite(cycle) ? 0.0 : (double)dashes.size() / cycle;
 }
 
-/** Every value a style list may give a property: the text from the first ':' after each mention of its name to
-    the next ';' or '}'. */
-juce::StringArray styleValues(const juce::String& list, const juce::String& name)
+/** The densest of the dash arrays a style list may give: the value from
+    the first ':' after each mention of "stroke-dasharray" to the next ';' or
+    '}'. Each value is read once however many mentions lead to it, and only
+    as far as a dash array can run (no ':' lies in one), so the list costs
+    its length. */
+double densestStyleDashes(const juce::String& list)
 {
-    juce::StringArray values;
+    std::u32string t;
 
-    for (int i = list.indexOf(name); i >= 0; i = list.indexOf(i + 1, name))
+    for (auto p = list.getCharPointer(); !p.isEmpty();)
+        t.push_back(static_cast<char32_t>(p.getAndAdvance()));
+
+    const std::u32string name = U"stroke-dasharray";
+    const auto n = t.size();
+    std::vector<size_t> nextColon(n + 1, n), nextEnd(n + 1, n);
+
+    for (auto i = n; i-- > 0;)
     {
-        const auto colon = list.indexOfChar(i, ':');
-
-        if (colon < 0)
-            break;
-
-        auto end = list.indexOfChar(colon, ';');
-        const auto brace = list.indexOfChar(colon, '}');
-
-        if (end < 0 || (brace >= 0 && brace < end))
-            end = brace;
-
-        values.add(end < 0 ? list.substring(colon + 1) : list.substring(colon + 1, end));
+        nextColon[i] = t[i] == ':' ? i : nextColon[i + 1];
+        nextEnd[i] = t[i] == ';' || t[i] == '}' ? i : nextEnd[i + 1];
     }
 
-    return values;
+    const auto inDashArray = [](char32_t c)
+    {
+        return juce::CharacterFunctions::isLetterOrDigit(static_cast<juce::juce_wchar>(c)) ||
+               juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(c)) || c == ',' || c == '.' ||
+               c == '+' || c == '-';
+    };
+
+    double densest = 0.0;
+    size_t lastColon = n;
+
+    for (auto at = t.find(name); at != std::u32string::npos; at = t.find(name, at + 1))
+    {
+        const auto colon = nextColon[at];
+
+        if (colon == n)
+            break;
+
+        if (colon == lastColon)
+            continue;
+
+        lastColon = colon;
+        auto stop = colon + 1;
+
+        while (stop < nextEnd[colon] && inDashArray(t[stop]))
+            ++stop;
+
+        const auto part = t.substr(colon + 1, stop - colon - 1);
+        const juce::String value(juce::CharPointer_UTF32(reinterpret_cast<const juce::juce_wchar*>(part.c_str())));
+        densest = std::max(densest, dashDensity(value.trim()));
+    }
+
+    return densest;
 }
 
 /** The densest of the dash arrays an element's own attributes or the style rules may give it. */
 double ownDashDensity(const juce::XmlElement& e, double styleRuleDensity)
 {
-    auto density = dashDensity(e.getStringAttribute("stroke-dasharray"));
-
-    for (const auto& v : styleValues(e.getStringAttribute("style"), "stroke-dasharray"))
-        density = std::max(density, dashDensity(v.trim()));
+    auto density = std::max(dashDensity(e.getStringAttribute("stroke-dasharray")),
+                            densestStyleDashes(e.getStringAttribute("style")));
 
     return e.hasAttribute("class") ? std::max(density, styleRuleDensity) : density;
 }
@@ -516,8 +547,8 @@ bool isClipPath(const juce::XmlElement& e)
 /** Whether a clip path may be looked up for the element itself (not its ancestors). */
 bool mayNameAClip(const juce::XmlElement& e, bool styleRulesClip)
 {
-    return e.hasAttribute("clip-path") || e.getStringAttribute("style").containsIgnoreCase("clip-path") ||
-           (styleRulesClip && e.hasAttribute("class"));
+    return e.getStringAttribute("clip-path").isNotEmpty() ||
+           e.getStringAttribute("style").containsIgnoreCase("clip-path") || (styleRulesClip && e.hasAttribute("class"));
 }
 
 /** The toolkit's reader decodes a picture element's embedded PNG or JPEG with its own decoders, scales it to the
@@ -780,8 +811,7 @@ bool CheckedSvgReader::isSafe(const juce::XmlElement& svg)
                   [&](double v, bool percent)
                   { styleRuleLargest = std::max(styleRuleLargest, percent ? v * 0.01 * reference : v); });
 
-    for (const auto& v : styleValues(styleRules, "stroke-dasharray"))
-        styleRuleDensity = std::max(styleRuleDensity, dashDensity(v.trim()));
+    styleRuleDensity = densestStyleDashes(styleRules);
 
     // Each element's coordinates reach its document's as |x| * gain + shift.
     // A dash array (its own or one it inherits) gives its outline dashes per
@@ -883,8 +913,24 @@ bool CheckedSvgReader::isSafe(const juce::XmlElement& svg)
     return std::isfinite(numDashes) && numDashes <= maxDashes;
 }
 
-std::unique_ptr<juce::Drawable> CheckedSvgReader::createDrawable(const juce::XmlElement& svg)
+std::unique_ptr<juce::Drawable> CheckedSvgReader::createDrawable(const juce::XmlElement& document)
 {
+    // class rules become the attributes they give, which the toolkit reads in no time
+    std::unique_ptr<juce::XmlElement> resolved;
+    const auto outcome = SvgClassRules::resolve(document, resolved);
+
+    if (outcome == SvgClassRules::Outcome::refused)
+        return {};
+
+    // references to gradients are found at the document's front
+    if (resolved == nullptr)
+        resolved = std::make_unique<juce::XmlElement>(document);
+
+    if (!SvgReferences::prepare(*resolved, outcome == SvgClassRules::Outcome::asWritten))
+        return {};
+
+    const auto& svg = *resolved;
+
     if (!isSafe(svg))
         return {};
 

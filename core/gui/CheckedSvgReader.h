@@ -26,7 +26,9 @@ namespace runa
     and a drawable whose content is smaller than minExtent (but not empty)
     is not made, since fitting it to an area would scale it past the
     toolkit's int arithmetic, nor one whose outlines cross it more than
-    maxOutlineCrossings times, which would take seconds to draw. */
+    maxOutlineCrossings times, which would take seconds to draw. Class rules
+    of "style" elements are turned into attributes first (SvgClassRules),
+    since the reader searches all the rules for every classed element. */
 struct CheckedSvgReader
 {
     static constexpr int maxNestingDepth = 256;

@@ -1,9 +1,13 @@
 #include "core/util/CheckedAudioReader.h"
 
+#include "core/util/Utf8.h"
+#include "core/util/XmlNestingCheck.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace runa
 {
@@ -55,6 +59,157 @@ bool marksFitInChunk(juce::InputStream& in, std::int64_t chunkSize)
     }
 
     return true;
+}
+
+/** Whether the toolkit's XML parser, which its WAV reader hands an iXML or
+    axml chunk to, can take the chunk's bytes: the text up to the first zero
+    byte passes the nesting check (no document type, no processing
+    instruction after the root's start, no reference the parser reads past
+    the text on, no nesting deeper than 256 levels), and holds no element of
+    more attributes, no more distinct names and no value of more references
+    than the parser reads in time that grows with their number. */
+bool isSafeXmlChunk(const std::uint8_t* bytes, std::size_t size)
+{
+    constexpr int maxDepth = 256, maxAttributes = 1 << 11, maxNames = 1 << 16, maxReferences = 32;
+
+    size = static_cast<std::size_t>(std::find(bytes, bytes + size, 0) - bytes);
+
+    if (size > static_cast<std::size_t>(CheckedAudioReader::maxXmlChunkBytes) || !Utf8::isWellFormed(bytes, size))
+        return false;
+
+    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes), static_cast<int>(size));
+    std::vector<XmlNestingCheck::ValueWithReferences> values;
+    XmlNestingCheck::Names names;
+
+    if (XmlNestingCheck::isUnsafeToParse(text, maxDepth, values, names) || names.mostAttributes > maxAttributes ||
+        names.numDistinct > maxNames)
+        return false;
+
+    for (const auto& v : values)
+        if (v.numReferences > maxReferences)
+            return false;
+
+    return true;
+}
+
+/** The places of the chunk names of a WAV stream's iXML and axml chunks that
+    fail isSafeXmlChunk, walking the chunks as the toolkit's reader does (an
+    RF64 file's audio by the length of its "ds64" chunk). The position is
+    reset. */
+std::vector<std::int64_t> unsafeXmlChunks(juce::InputStream& in)
+{
+    std::vector<std::int64_t> places;
+    const auto start = in.getPosition();
+    const auto total = in.getTotalLength();
+    std::uint8_t header[12];
+
+    if (total < 12 || in.read(header, 12) != 12 || std::memcmp(header + 8, "WAVE", 4) != 0 ||
+        (std::memcmp(header, "RIFF", 4) != 0 && std::memcmp(header, "RF64", 4) != 0))
+    {
+        in.setPosition(start);
+        return places;
+    }
+
+    const bool isRF64 = std::memcmp(header, "RF64", 4) == 0;
+    std::int64_t rf64DataLength = 0;
+    bool first = true;
+
+    while (in.getPosition() + 8 <= total)
+    {
+        std::uint8_t chunk[8];
+        const auto at = in.getPosition();
+
+        if (in.read(chunk, 8) != 8)
+            break;
+
+        const auto body = in.getPosition();
+        auto size = static_cast<std::int64_t>(littleEndian32(chunk + 4));
+
+        if (isRF64 && first)
+        {
+            // without it the toolkit reads no chunk of an RF64 file
+            std::uint8_t lengths[16];
+
+            if (std::memcmp(chunk, "ds64", 4) != 0 || size < 28 || in.read(lengths, 16) != 16)
+                break;
+
+            std::uint64_t length = 0;
+
+            for (int i = 8; --i >= 0;)
+                length = (length << 8) | lengths[8 + i];
+
+            rf64DataLength = static_cast<std::int64_t>(length);
+        }
+        else if (isRF64 && std::memcmp(chunk, "data", 4) == 0 && rf64DataLength > 0)
+        {
+            size = rf64DataLength;
+        }
+        else if (std::memcmp(chunk, "iXML", 4) == 0 || std::memcmp(chunk, "axml", 4) == 0)
+        {
+            juce::MemoryBlock bytes;
+            const bool fits = size <= CheckedAudioReader::maxXmlChunkBytes && body + size <= total &&
+                              in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(size)) == static_cast<size_t>(size);
+
+            if (!fits || !isSafeXmlChunk(static_cast<const std::uint8_t*>(bytes.getData()), bytes.getSize()))
+                places.push_back(at);
+        }
+
+        first = false;
+
+        if (size < 0 || !in.setPosition(body + size + (size & 1)))
+            break;
+    }
+
+    in.setPosition(start);
+    return places;
+}
+
+/** A stream read as another, except that the chunks whose names lie at the
+    given places are named "JUNK", which the toolkit's readers pass by. */
+class ChunkHidingStream final : public juce::InputStream
+{
+public:
+    ChunkHidingStream(std::unique_ptr<juce::InputStream> s, std::vector<std::int64_t> places)
+        : source(std::move(s)), hidden(std::move(places))
+    {
+    }
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition(juce::int64 p) override { return source->setPosition(p); }
+
+    int read(void* destination, int numBytes) override
+    {
+        const auto start = source->getPosition();
+        const auto numRead = source->read(destination, numBytes);
+        auto* bytes = static_cast<char*>(destination);
+
+        // the places are in order: only those whose name meets what was read
+        for (auto it = std::lower_bound(hidden.begin(), hidden.end(), start - 3);
+             it != hidden.end() && *it < start + numRead; ++it)
+            for (int k = 0; k < 4; ++k)
+                if (*it + k >= start && *it + k < start + numRead)
+                    bytes[*it + k - start] = "JUNK"[k];
+
+        return numRead;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+    std::vector<std::int64_t> hidden;
+};
+
+/** The stream, or a stream that hides its iXML and axml chunks the toolkit's
+    XML parser cannot take. */
+std::unique_ptr<juce::InputStream> withUnsafeXmlChunksHidden(std::unique_ptr<juce::InputStream> stream)
+{
+    auto places = unsafeXmlChunks(*stream);
+
+    if (places.empty())
+        return stream;
+
+    return std::make_unique<ChunkHidingStream>(std::move(stream), std::move(places));
 }
 
 /** The frames the reader's stream can hold at most. */
@@ -211,6 +366,7 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioReader::open(juce::AudioFor
     if (stream == nullptr || !isReadable(*stream))
         return nullptr;
 
+    stream = checked_audio_reader_cpp::withUnsafeXmlChunksHidden(std::move(stream));
     return checked_audio_reader_cpp::checked(formats.createReaderFor(std::move(stream)));
 }
 
@@ -231,6 +387,8 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioReader::open(juce::AudioFor
     if (stream == nullptr || !isReadable(*stream))
         return nullptr;
 
+    stream = checked_audio_reader_cpp::withUnsafeXmlChunksHidden(std::move(stream));
+
     // the format takes the stream only when it opens it
     auto* reader = format.createReaderFor(stream.get(), false);
 
@@ -238,6 +396,23 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioReader::open(juce::AudioFor
         stream.release();
 
     return checked_audio_reader_cpp::checked(reader);
+}
+
+std::unique_ptr<juce::MemoryMappedAudioFormatReader> CheckedAudioReader::openMemoryMapped(juce::AudioFormat& format,
+                                                                                          const juce::File& file)
+{
+    // the mapped reader reads the header from a stream of its own
+    if (auto in = file.createInputStream();
+        in == nullptr || !isReadable(*in) || !checked_audio_reader_cpp::unsafeXmlChunks(*in).empty())
+        return nullptr;
+
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader(format.createMemoryMappedReader(file));
+
+    if (reader == nullptr || reader->bitsPerSample < 8 || reader->numChannels == 0 ||
+        reader->numChannels > static_cast<unsigned int>(maxChannels))
+        return nullptr;
+
+    return reader;
 }
 
 bool CheckedAudioReader::readWhole(juce::AudioFormatReader& reader, juce::AudioSampleBuffer& buffer, std::int64_t limit)

@@ -17,7 +17,11 @@ namespace runa
     the frames of its bytes for WAV and AIFF, maxFramesPerByte per byte for
     compressed formats. A WAV whose "data" chunk comes before its "fmt "
     chunk (a legal order the toolkit's reader counts as no frames) gets the
-    frames of that chunk. */
+    frames of that chunk. The toolkit's WAV reader also parses a WAV's iXML
+    and axml chunks with its XML parser, which overflows its stack, hangs or
+    reads past the text on some documents: such a chunk, or one larger than
+    maxXmlChunkBytes, is hidden from it (read as a "JUNK" chunk), so the
+    file plays without that metadata. */
 struct CheckedAudioReader
 {
     static constexpr int maxChannels = 64;
@@ -28,6 +32,10 @@ struct CheckedAudioReader
     /** Compressed formats hold no more frames per byte than this (FLAC's
         densest frames give about 5,500). */
     static constexpr std::int64_t maxFramesPerByte = 8192;
+
+    /** A WAV's iXML or axml chunk (metadata the toolkit's reader parses as
+        XML) larger than this is passed by unread. */
+    static constexpr std::int64_t maxXmlChunkBytes = 1 << 20;
 
     /** The first of the formats that reads the stream, as the format manager
         picks it; null when none does or the checks fail. */
@@ -40,6 +48,14 @@ struct CheckedAudioReader
     /** The stream read through one format. */
     static std::unique_ptr<juce::AudioFormatReader> open(juce::AudioFormat& format,
                                                          std::unique_ptr<juce::InputStream> stream);
+
+    /** The format's memory-mapped reader of the file, null when the format
+        has none or the file fails the checks; a WAV whose iXML or axml
+        chunk fails them is not mapped at all, since the mapped reader reads
+        its header itself. Its length is that of the header: map sections
+        within the stream reader's. */
+    static std::unique_ptr<juce::MemoryMappedAudioFormatReader> openMemoryMapped(juce::AudioFormat& format,
+                                                                                 const juce::File& file);
 
     /** Reads all the reader's frames into the buffer, resized to them. False
         when they exceed the limit over all channels (the buffer untouched),

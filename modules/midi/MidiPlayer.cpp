@@ -5,6 +5,7 @@
 #include "frontend/MainController.h"
 #include "frontend/MidiControllerAutomationHandler.h"
 #include "frontend/SampleManager.h"
+#include "modules/midi/MidiFileReader.h"
 #include "modules/midi/MidiProcessorChain.h"
 #include "modules/synth/ModulatorSynth.h"
 #include "resources/files/FrontendHandler.h"
@@ -1124,37 +1125,36 @@ void MidiPlayer::addSequence(RunaMidiSequence::Ptr sequence, bool select)
     sequenceUpdater->post(getCurrentSequence());
 }
 
-const juce::MidiFile* MidiPlayer::loadPooledFile(const PoolReference& reference, juce::MidiFile& copy)
+bool MidiPlayer::loadPooledFile(const PoolReference& reference, RunaMidiSequence& sequence)
 {
     auto* pools = getMainController()->getSampleManager().getProjectHandler().getPoolCollection();
 
     if (pools == nullptr || !reference.isValid())
-        return nullptr;
+        return false;
 
     auto item = pools->getMidiFilePool().loadFromReference(reference, PoolLoadMode::CacheWeak);
 
     if (!item)
-        return nullptr;
+        return false;
 
     auto* data = item.getData();
     auto* file = data != nullptr ? data->get() : nullptr;
 
     if (file == nullptr)
-        return nullptr;
+        return false;
 
-    copy = *file;
-    return &copy;
+    // read while the pool's item is held: a copy of the file would search
+    // each note-on's note-off again
+    sequence.loadFrom(*file);
+    return true;
 }
 
 bool MidiPlayer::loadMidiFile(const PoolReference& reference)
 {
-    juce::MidiFile file;
-
-    if (loadPooledFile(reference, file) == nullptr)
-        return false;
-
     RunaMidiSequence::Ptr s(new RunaMidiSequence());
-    s->loadFrom(file);
+
+    if (!loadPooledFile(reference, *s))
+        return false;
 
     const auto name = reference.getFile().getFileNameWithoutExtension();
 
@@ -1184,14 +1184,10 @@ juce::StringArray MidiPlayer::getMidiFileList()
 void MidiPlayer::resetCurrentSequence()
 {
     const int index = currentSequenceIndex.load();
-    juce::MidiFile file;
-
-    if (!juce::isPositiveAndBelow(index, poolReferences.size()) ||
-        loadPooledFile(poolReferences[index], file) == nullptr)
-        return;
-
     RunaMidiSequence temp;
-    temp.loadFrom(file);
+
+    if (!juce::isPositiveAndBelow(index, poolReferences.size()) || !loadPooledFile(poolReferences[index], temp))
+        return;
 
     const double sr = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
     flushEdit(temp.getEventList(sr, getHostTempo(), RunaMidiSequence::TimestampFormat::Samples),
@@ -1464,7 +1460,7 @@ juce::MidiMessageSequence fillerTrack(const juce::MidiMessage& signature, double
     t.addEvent(juce::MidiMessage::pitchWheel(1, 8192), 0.0);
     t.addEvent(signature, 0.0);
     t.addEvent(juce::MidiMessage::endOfTrack(), endTick);
-    t.updateMatchedPairs();
+    MidiFileReader::matchNoteOffs(t);
     return t;
 }
 
@@ -1564,7 +1560,7 @@ bool MidiPlayer::saveAsMidiFile(const juce::String& referenceString, int trackIn
     track.addEvent(signatureEvent, 0.0);
     track.addEvent(juce::MidiMessage::endOfTrack(), endTick);
     track.sort();
-    track.updateMatchedPairs();
+    MidiFileReader::matchNoteOffs(track);
 
     const PoolReference reference(getMainController(), referenceString, FileHandlerBase::MidiFiles);
 
@@ -1584,7 +1580,7 @@ bool MidiPlayer::saveAsMidiFile(const juce::String& referenceString, int trackIn
         juce::FileInputStream in(target);
         constexpr juce::int64 maxFileSize = 64 * 1024 * 1024;
 
-        if (!in.openedOk() || in.getTotalLength() > maxFileSize || !existing.readFrom(in))
+        if (!in.openedOk() || in.getTotalLength() > maxFileSize || !MidiFileReader::read(in, existing))
             return false;
 
         const auto division = existing.getTimeFormat();

@@ -301,8 +301,8 @@ private:
     void playBlock(RunaEventBuffer& buffer, int numSamples, RunaMidiSequence& seq, double s, double e);
     void notifyLoopChange(double oldStart, double oldEnd);
 
-    /** The pooled file of the reference, null when the pool has none. */
-    const juce::MidiFile* loadPooledFile(const PoolReference& reference, juce::MidiFile& copy);
+    /** Loads the reference's pooled file into the sequence; false when the pool has none. */
+    bool loadPooledFile(const PoolReference& reference, RunaMidiSequence& sequence);
 
     /** Removed sequences wait here for the next updater tick, so that the
         audio thread never lets go of the last reference. */

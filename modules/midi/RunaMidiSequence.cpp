@@ -3,8 +3,12 @@
 #include "core/compression/ZCompressor.h"
 #include "core/util/MemoryBlockText.h"
 #include "core/util/Utf8.h"
+#include "modules/midi/MidiFileReader.h"
 
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 namespace runa
 {
@@ -525,7 +529,7 @@ void RunaMidiSequence::loadFromInto(const juce::MidiFile& file, TimeSignature si
 
         if (track->getNumEvents() > 0)
         {
-            track->updateMatchedPairs();
+            MidiFileReader::matchNoteOffs(*track);
             kept.add(track.release());
         }
     }
@@ -618,6 +622,38 @@ void RunaMidiSequence::setEvents(const juce::Array<RunaEvent>& events, double bp
     auto track = std::make_unique<juce::MidiMessageSequence>();
     auto copies = events;
 
+    // The note-off plays the transposed note too: the first later note-off
+    // of a transposed note-on's id, found walking back from the end; of the
+    // note-ons before one note-off, the last decides.
+    {
+        std::unordered_map<std::uint16_t, int> nextNoteOff;
+        std::vector<bool> transposed(static_cast<size_t>(copies.size()), false);
+
+        for (int i = copies.size(); --i >= 0;)
+        {
+            const auto& e = copies.getReference(i);
+
+            if (e.isNoteOff())
+            {
+                nextNoteOff[e.getEventId()] = i;
+            }
+            else if (e.isNoteOn() && e.getTransposeAmount() != 0)
+            {
+                const auto it = nextNoteOff.find(e.getEventId());
+
+                if (it != nextNoteOff.end() && !transposed[static_cast<size_t>(it->second)])
+                {
+                    copies.getReference(it->second).setTransposeAmount(e.getTransposeAmount());
+                    transposed[static_cast<size_t>(it->second)] = true;
+                }
+            }
+        }
+    }
+
+    // Each event goes in with its place as its time, so that adding it costs
+    // no search; the stable sort by the ticks then keeps the order of equal ones.
+    std::vector<double> ticks;
+
     for (int i = 0; i < copies.size(); ++i)
     {
         auto e = copies[i];
@@ -636,28 +672,17 @@ void RunaMidiSequence::setEvents(const juce::Array<RunaEvent>& events, double bp
         if (e.getChannel() == 0)
             e.setChannel(1);
 
-        // the note-off plays the transposed note too
-        if (e.isNoteOn() && e.getTransposeAmount() != 0)
-        {
-            for (int j = i + 1; j < copies.size(); ++j)
-            {
-                auto& other = copies.getReference(j);
-
-                if (other.isNoteOff() && other.getEventId() == e.getEventId())
-                {
-                    other.setTransposeAmount(e.getTransposeAmount());
-                    break;
-                }
-            }
-        }
-
         auto m = e.toMidiMessage();
-        m.setTimeStamp(tick);
+        ticks.push_back(tick);
+        m.setTimeStamp(static_cast<double>(ticks.size()));
         track->addEvent(m);
     }
 
+    for (int i = 0; i < track->getNumEvents(); ++i)
+        track->getEventPointer(i)->message.setTimeStamp(ticks[static_cast<size_t>(i)]);
+
     track->sort();
-    track->updateMatchedPairs();
+    MidiFileReader::matchNoteOffs(*track);
     swapCurrentTrack(std::move(track));
 }
 
@@ -690,7 +715,7 @@ juce::RectangleList<float> RunaMidiSequence::getRectangleList(juce::Rectangle<fl
                     continue;
 
                 const float y = static_cast<float>(127 - e->message.getNoteNumber()) / 128.0f;
-                list.add({x, y, w, 1.0f / 128.0f});
+                list.addWithoutMerging({x, y, w, 1.0f / 128.0f});
             }
         }
     }
@@ -762,7 +787,7 @@ void RunaMidiSequence::loadFromValueTree(const juce::ValueTree& v)
     {
         juce::MemoryInputStream in(bytes, false);
 
-        if (!file.readFrom(in))
+        if (!MidiFileReader::read(in, file))
             file = juce::MidiFile();
     }
 

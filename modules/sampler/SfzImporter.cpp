@@ -1,5 +1,7 @@
 #include "modules/sampler/SfzImporter.h"
 
+#include "core/platform/Platform.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -560,7 +562,8 @@ void SfzImporter::buildSampleMap(juce::ValueTree& sampleMap)
                             path = path.substring(1);
 
                         sample.setProperty("FileName",
-                                           sfzFile.getParentDirectory().getChildFile(path).getFullPathName(), nullptr);
+                                           Platform::getChildFile(sfzFile.getParentDirectory(), path).getFullPathName(),
+                                           nullptr);
                     }
                     else if (opcode.property != nullptr)
                     {

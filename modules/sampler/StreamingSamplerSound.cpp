@@ -125,7 +125,7 @@ void StreamingSamplerSound::FileAccess::openFileHandles()
     if (mappable && normalReader != nullptr)
     {
         if (auto* format = afm.findFormatForFileExtension(file.getFileExtension()))
-            memoryReader.reset(format->createMemoryMappedReader(file));
+            memoryReader = CheckedAudioReader::openMemoryMapped(*format, file);
 
         if (memoryReader != nullptr)
         {

@@ -8,6 +8,7 @@
 #include "core/util/PermanentMemoryInputStream.h"
 #include "core/util/WeakListenerList.h"
 #include "core/valuetree/VarTreeConversion.h"
+#include "modules/midi/MidiFileReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -716,8 +717,8 @@ void PoolBase::DataProvider::Compressor::create(juce::MemoryInputStream* input,
     {
         juce::MidiFile file;
 
-        if (file.readFrom(*in, true))
-            *data->get() = file;
+        if (MidiFileReader::read(*in, file))
+            *data->get() = std::move(file);
     }
 }
 

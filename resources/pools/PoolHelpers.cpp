@@ -2,6 +2,7 @@
 
 #include "core/util/CheckedAudioReader.h"
 #include "core/valuetree/BinaryTreeReader.h"
+#include "modules/midi/MidiFileReader.h"
 #include "resources/pools/PoolBase.h"
 #include "resources/support/XmlFileReader.h"
 
@@ -166,8 +167,8 @@ void PoolHelpers::loadData(juce::AudioFormatManager&, std::unique_ptr<juce::Inpu
 
     juce::MidiFile file;
 
-    if (file.readFrom(*stream, true) && data.get() != nullptr)
-        *data.get() = file;
+    if (MidiFileReader::read(*stream, file) && data.get() != nullptr)
+        *data.get() = std::move(file);
 
     fillMetadata(data, metadata);
 }

@@ -1,5 +1,7 @@
 #include "resources/pools/XYZSFZProvider.h"
 
+#include "core/platform/Platform.h"
+
 #include "ui/data/XYZSampleMapEditor.h"
 
 #include "modules/sampler/SfzImporter.h"
@@ -15,7 +17,7 @@ XYZSFZProvider::SFZFileLoader::SFZFileLoader(const juce::File& f) : sfzFile(f)
 MultiChannelAudioBuffer::SampleReference::Ptr
 XYZSFZProvider::SFZFileLoader::loadFile(const juce::String& referenceString)
 {
-    return loadAbsoluteFile(sfzFile.getParentDirectory().getChildFile(referenceString), referenceString);
+    return loadAbsoluteFile(Platform::getChildFile(sfzFile.getParentDirectory(), referenceString), referenceString);
 }
 
 juce::File XYZSFZProvider::SFZFileLoader::parseFileReference(const juce::String& referenceString) const
@@ -66,7 +68,7 @@ void XYZSFZProvider::registerProviders(MultiChannelAudioBuffer& buffer, MainCont
 
 ComplexDataUIBase::EditorBase* XYZSFZProvider::createEditor(MultiChannelAudioBuffer* b)
 {
-        auto* e = new XYZSampleMapEditor(true, getWildcard());
+    auto* e = new XYZSampleMapEditor(true, getWildcard());
     e->setComplexDataUIBase(b);
     return e;
 }

@@ -797,8 +797,8 @@ juce::File ScriptingApi::Engine::getFileBelowUserPresets(const juce::String& nam
     if (name.isEmpty() || name.startsWithChar('/') || name.startsWithChar('\\'))
         return {};
 
-    const auto f = folder.getChildFile(name);
-    return f.isAChildOf(folder) ? f : juce::File();
+    const auto f = Platform::getChildFile(folder, name);
+    return Platform::isBelow(f, folder) ? f : juce::File();
 }
 
 juce::File ScriptingApi::Engine::getUserPresetFile(const juce::var& nameOrFile)

@@ -1,6 +1,7 @@
 #include "scripting/api/Sampler.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/platform/Platform.h"
 #include "core/util/MemoryBlockText.h"
 #include "core/util/RegexSearch.h"
 #include "frontend/KillStateHandler.h"
@@ -995,9 +996,9 @@ bool ScriptingApi::Sampler::saveCurrentSampleMap(const juce::String& relativePat
         juce::File::isAbsolutePath(relativePathWithoutXml))
         return false;
 
-    const auto target = folder.getChildFile(relativePathWithoutXml).withFileExtension("xml");
+    const auto target = Platform::getChildFile(folder, relativePathWithoutXml).withFileExtension("xml");
 
-    if (!target.isAChildOf(folder))
+    if (!Platform::isBelow(target, folder))
         return false;
 
     if (target.existsAsFile())

@@ -2,6 +2,7 @@
 
 #include "core/compression/DictionaryProviderBase.h"
 #include "core/compression/ZCompressor.h"
+#include "core/platform/Platform.h"
 #include "frontend/MainController.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
@@ -220,9 +221,9 @@ juce::File ScriptExpansionReference::getFileInside(const juce::File& folder, con
         if (part == "..")
             return {};
 
-    const auto f = folder.getChildFile(relativePath);
+    const auto f = Platform::getChildFile(folder, relativePath);
 
-    if (!f.isAChildOf(folder))
+    if (!Platform::isBelow(f, folder))
         return {};
 
     // links below the folder may point anywhere: compare the real paths

@@ -177,12 +177,12 @@ struct Wrapper
 
     static juce::var getChildFile(ApiClass* o, juce::var name)
     {
-        return juce::var(new SF(self(o).getScriptProcessor(), fileOf(o).getChildFile(name.toString())));
+        return juce::var(new SF(self(o).getScriptProcessor(), Platform::getChildFile(fileOf(o), name.toString())));
     }
 
     static juce::var createDirectory(ApiClass* o, juce::var name)
     {
-        const auto child = fileOf(o).getChildFile(name.toString());
+        const auto child = Platform::getChildFile(fileOf(o), name.toString());
 
         if (!child.isDirectory())
             child.createDirectory();

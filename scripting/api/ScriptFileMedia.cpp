@@ -11,9 +11,11 @@
 #include "frontend/SampleManager.h"
 #include "modules/core/Processor.h"
 #include "modules/dsp/VariantBuffer.h"
+#include "modules/midi/MidiFileReader.h"
 #include "modules/sampler/AudioFileLoading.h"
 #include "modules/sampler/RlacArchiver.h"
 #include "scripting/api/ScriptingMessageHolder.h"
+#include "scripting/interpreter/IndexedObject.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
@@ -134,10 +136,14 @@ private:
 
 juce::var metadataObject(const juce::StringPairArray& values)
 {
-    auto* o = new juce::DynamicObject();
+    // by index, into an indexed object: a file may hold a quarter of a
+    // million keys (four per AIFF marker), each found along the list otherwise
+    auto* o = new IndexedObject();
+    const auto& keys = values.getAllKeys();
+    const auto& texts = values.getAllValues();
 
-    for (const auto& key : values.getAllKeys())
-        o->setProperty(key.isEmpty() ? juce::Identifier("_") : juce::Identifier(key), values[key]);
+    for (int i = 0; i < keys.size(); ++i)
+        o->assign(keys[i].isEmpty() ? juce::Identifier("_") : juce::Identifier(keys[i]), texts[i]);
 
     return juce::var(o);
 }
@@ -530,7 +536,7 @@ RunaMidiSequence::Ptr ScriptingObjects::ScriptFile::readMidiSequence(const void*
     juce::MemoryInputStream in(data, numBytes, false);
     juce::MidiFile midi;
 
-    if (!midi.readFrom(in, true))
+    if (!MidiFileReader::read(in, midi))
         return nullptr;
 
     RunaMidiSequence::Ptr seq(new RunaMidiSequence());

@@ -1,6 +1,7 @@
 #include "scripting/objects/JavascriptProcessor.h"
 
 #include "core/dispatch/RootObject.h"
+#include "core/platform/Platform.h"
 #include "core/util/MemoryBlockText.h"
 #include "core/util/Utf8.h"
 #include "frontend/KillStateHandler.h"
@@ -588,11 +589,11 @@ juce::String JavascriptProcessor::expandIncludes(const juce::String& text, juce:
         juce::File f;
 
         if (isGlobal)
-            f = globalFolder.getChildFile(reference);
+            f = Platform::getChildFile(globalFolder, reference);
         else if (juce::File::isAbsolutePath(reference))
-            f = juce::File(reference);
+            f = Platform::getAbsoluteFile(reference);
         else
-            f = scriptsFolder.getChildFile(reference);
+            f = Platform::getChildFile(scriptsFolder, reference);
 
         juce::String replacement;
 
@@ -647,9 +648,10 @@ JavascriptProcessor::collapseIncludes(juce::String& text, const juce::File& fold
 
         found = true;
         const auto key = line.substring(9);
-        const auto f = key.contains(globalFolderTag)
-                           ? globalFolder.getChildFile(key.fromFirstOccurrenceOf(globalFolderTag, false, false))
-                           : folder.getChildFile(key);
+        const auto f =
+            key.contains(globalFolderTag)
+                ? Platform::getChildFile(globalFolder, key.fromFirstOccurrenceOf(globalFolderTag, false, false))
+                : Platform::getChildFile(folder, key);
 
         juce::String body;
 
@@ -967,7 +969,7 @@ void JavascriptProcessor::watchIncludedFiles(const SnippetResult& r)
 
     for (auto* record : records)
     {
-        auto f = record->f != juce::File() ? record->f : scriptsFolder.getChildFile(record->scriptName);
+        auto f = record->f != juce::File() ? record->f : Platform::getChildFile(scriptsFolder, record->scriptName);
         auto entry = mc->getExternalScriptFile(f, true);
 
         if (record->f == juce::File())

@@ -293,7 +293,9 @@ TEST(CascadeTest, RebuiltRowsLeaveNoDeadCacheEntries)
     juce::Component table;
     root.addAndMakeVisible(table);
 
-    for (int page = 0; page < 5; page++)
+    // deleted rows are swept out each time a cache has doubled: it never
+    // holds more than twice the rows of a page (and a floor of 64)
+    for (int page = 0; page < 50; page++)
     {
         juce::OwnedArray<juce::Component> rows;
 
@@ -304,18 +306,25 @@ TEST(CascadeTest, RebuiltRowsLeaveNoDeadCacheEntries)
             setClasses(*row, {"row", "a"});
             ASSERT_NE(root.css.getForComponent(row), nullptr);
             root.css.getForSelector(Selector(SelectorType::Type, "tr"), row);
+            ASSERT_LE(root.css.componentCache.size(), 2 * 101 + 1);
+            ASSERT_LE(root.css.selectorCache.size(), 2 * 101 + 1);
         }
     }
 
-    // the last lookup swept out the 500 deleted rows
-    juce::Component last;
-    table.addAndMakeVisible(last);
-    setClasses(last, {"row", "a"});
-    root.css.getForComponent(&last);
-    root.css.getForSelector(Selector(SelectorType::Type, "tr"), &last);
+    // a row made where a deleted one was (the allocator mostly gives the
+    // same place again) gets its own sheet, not the deleted one's
+    auto first = std::make_unique<juce::Component>();
+    table.addAndMakeVisible(*first);
+    setClasses(*first, {"row"});
+    ASSERT_EQ(root.css.getForComponent(first.get())->getColourOrGradient({}, {"color", 0}, {}).first,
+              juce::Colours::red);
+    first = nullptr;
 
-    EXPECT_LE(root.css.componentCache.size(), 3);
-    EXPECT_LE(root.css.selectorCache.size(), 4);
+    auto second = std::make_unique<juce::Component>();
+    table.addAndMakeVisible(*second);
+    setClasses(*second, {"a"});
+    EXPECT_EQ(root.css.getForComponent(second.get())->getColourOrGradient({}, {"color", 0}, {}).first,
+              juce::Colours::blue);
 }
 
 TEST(CascadeTest, HostileVariablesAreCutOff)

@@ -370,6 +370,50 @@ TEST_F(LabelledComponentTest, RadioGroupsTogglesAndRequiredButtons)
     EXPECT_EQ(check(), "You need to select one option");
 }
 
+TEST_F(LabelledComponentTest, RadioGroupsSpanContainersAndManyButtonsBuildInOnePass)
+{
+    // a member in a later container belongs to the group of those before it
+    makePage(R"([{"Type": "Column", "Children": [{"Type": "Button", "ID": "g"}, {"Type": "Button", "ID": "g"}]},
+                 {"Type": "Column", "Children": [{"Type": "Button", "ID": "g"}]}])",
+             R"({"g": 2})");
+
+    auto group = all<factory::Button>();
+    ASSERT_EQ(group.size(), 3u);
+    EXPECT_EQ(group[0]->getGroupIndex(), 0);
+    EXPECT_TRUE(group[2]->button.getToggleState());
+
+    group[0]->button.triggerClick();
+    runMessages(20);
+    EXPECT_EQ(static_cast<int>(value("g")), 0);
+    EXPECT_TRUE(group[0]->button.getToggleState());
+    EXPECT_FALSE(group[2]->button.getToggleState());
+
+    // 12,000 buttons of one ID, and as many of their own: a walk of the whole
+    // page for each took half a minute (one group) and 15 s here
+    constexpr int n = 12000;
+    juce::MemoryOutputStream page;
+    page << "[";
+
+    for (int i = 0; i < 2 * n; ++i)
+        page << (i > 0 ? "," : "") << R"({"Type": "Button", "ID": ")"
+             << (i < n ? juce::String("m") : "own" + juce::String(i)) << R"("})";
+
+    page << "]";
+    makePage(page.toString(), R"({"m": 7})", "none");
+
+    const auto buttons = all<factory::Button>();
+    ASSERT_EQ(buttons.size(), static_cast<size_t>(2 * n));
+    EXPECT_EQ(buttons[n - 1]->getGroupIndex(), n - 1);
+    EXPECT_EQ(buttons[n]->getGroupIndex(), -1);
+    EXPECT_TRUE(buttons[7]->button.getToggleState());
+    EXPECT_FALSE(buttons[8]->button.getToggleState());
+
+    buttons[n - 1]->button.triggerClick();
+    runMessages(20);
+    EXPECT_EQ(static_cast<int>(value("m")), n - 1);
+    EXPECT_FALSE(buttons[7]->button.getToggleState());
+}
+
 TEST_F(LabelledComponentTest, TriggerButtonsPerformTheirActionAndIconsFallBack)
 {
     struct Counter : public factory::Action

@@ -1,10 +1,11 @@
-// Untrusted bytes as a MIDI file loaded into a sequence and as the sequence's
-// saved "Data" text; a sequence that loaded is saved and restored again and
-// must keep its tracks and length.
+// Untrusted bytes as a MIDI file read as the product reads it, loaded into
+// a sequence, and as the sequence's saved "Data" text; a sequence that loaded
+// is saved and restored again and must keep its tracks and length.
 
 #include "FuzzCheck.h"
 
 #include "core/compression/ZCompressor.h"
+#include "modules/midi/MidiFileReader.h"
 #include "modules/midi/RunaMidiSequence.h"
 
 #include <cstddef>
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     juce::MemoryInputStream in(data, size, false);
     juce::MidiFile file;
 
-    if (file.readFrom(in))
+    if (runa::MidiFileReader::read(in, file))
     {
         RunaMidiSequence s;
         s.loadFrom(file);

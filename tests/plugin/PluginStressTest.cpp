@@ -483,7 +483,7 @@ struct StaticHostObject
 }
 
 /** Runs playAndExit in a process of its own (the test program started
-    again), with the allocator's own checks where no sanitizer checks, and
+    again), with freed memory overwritten where no sanitizer checks, and
     AddressSanitizer's leak and stack checks where it does. */
 void expectCleanExit(LeftAtExit left, const char* name)
 {
@@ -504,9 +504,11 @@ void expectCleanExit(LeftAtExit left, const char* name)
     const std::string before = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
     ::setenv("ASAN_OPTIONS", (before + ":detect_leaks=1:detect_stack_use_after_return=1").c_str(), 1);
 #else
-    // glibc's checking allocator ends the process on any heap fault it sees
-    ::setenv("LD_PRELOAD", "libc_malloc_debug.so.0", 1);
-    ::setenv("GLIBC_TUNABLES", "glibc.malloc.check=3:glibc.malloc.perturb=165", 1);
+    // freed blocks are overwritten, so a write after a free corrupts what
+    // glibc's allocator checks and ends the process. Not its checking
+    // library: a child the toolkit forks (the desktop's theme check, on a
+    // window event of the display) can hang in it before its exec.
+    ::setenv("GLIBC_TUNABLES", "glibc.malloc.perturb=165", 1);
 #endif
 
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -515,7 +517,6 @@ void expectCleanExit(LeftAtExit left, const char* name)
 #if defined(RUNA_STRESS_SANITIZED)
     ::setenv("ASAN_OPTIONS", before.c_str(), 1);
 #else
-    ::unsetenv("LD_PRELOAD");
     ::unsetenv("GLIBC_TUNABLES");
 #endif
 }

@@ -152,7 +152,7 @@ std::optional<juce::File> WebViewData::getFileInRoot(const juce::String& relativ
     if (rootDirectory == juce::File() || !isContainedPath(relativePath))
         return std::nullopt;
 
-    const auto f = rootDirectory.getChildFile(relativePath);
+    const auto f = Platform::getChildFile(rootDirectory, relativePath);
 
     // links may point out of the folder: compare the resolved paths
     std::error_code ec;

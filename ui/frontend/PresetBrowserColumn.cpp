@@ -8,6 +8,8 @@
 #include "ui/frontend/PresetMetadata.h"
 #include "ui/laf/PresetBrowserLookAndFeelMethods.h"
 
+#include <algorithm>
+
 namespace runa
 {
 namespace
@@ -102,7 +104,11 @@ void PresetBrowserColumn::ColumnListModel::rebuild()
             PresetMetadata::filterPresetFiles(mc, entries);
 
             if (columnIndex == 2 && favoritesOnly)
-                entries.removeIf([&](const juce::File& f) { return !favorites.isFavorite(f); });
+            {
+                const auto kept = std::remove_if(entries.begin(), entries.end(),
+                                                 [&](const juce::File& f) { return !favorites.isFavorite(f); });
+                entries.removeRange(static_cast<int>(kept - entries.begin()), entries.size());
+            }
         }
     }
     else if (totalRoot.isDirectory())

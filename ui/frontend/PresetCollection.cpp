@@ -200,12 +200,9 @@ juce::File PresetCollection::resolveTarget(const juce::File& root, const juce::F
         return {};
     }
 
+    // the names are plain: joined in one step, since a file made per name parses the whole path each time
     const auto base = category.isDirectory() ? category : root;
-    auto target = category.isDirectory() ? base.getChildFile(parts[parts.size() - 1]) : base;
-
-    if (!category.isDirectory())
-        for (const auto& p : parts)
-            target = target.getChildFile(p);
+    const auto target = Platform::getChildFile(base, category.isDirectory() ? parts[parts.size() - 1] : filePath);
 
     if (!root.isDirectory() || !staysInside(target, base) || !staysInside(target, root))
     {

@@ -9,6 +9,7 @@
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/VarGraph.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace runa
@@ -90,8 +91,12 @@ bool PresetMetadata::isVisiblePresetFile(const juce::File& f)
 
 void PresetMetadata::filterPresetFiles(MainController* mc, juce::Array<juce::File>& files)
 {
-    files.removeIf([mc](const juce::File& f)
-                   { return (!f.isDirectory() && !isVisiblePresetFile(f)) || !hasRequiredExpansions(mc, f); });
+    // in one pass: the toolkit's removeIf moves the rest of the list down for each file it drops
+    const auto kept =
+        std::remove_if(files.begin(), files.end(),
+                       [mc](const juce::File& f)
+                       { return (!f.isDirectory() && !isVisiblePresetFile(f)) || !hasRequiredExpansions(mc, f); });
+    files.removeRange(static_cast<int>(kept - files.begin()), files.size());
 }
 
 juce::Array<juce::File> PresetMetadata::findPresetFiles(const juce::File& folder)
@@ -160,6 +165,7 @@ PresetFavorites::PresetFavorites() : database(new juce::DynamicObject()) {}
 void PresetFavorites::read(const juce::File& folder)
 {
     database = juce::var(new juce::DynamicObject());
+    favoriteKeys.clear();
 
     const auto f = folder.getChildFile(fileName);
 
@@ -177,8 +183,14 @@ void PresetFavorites::read(const juce::File& folder)
 
     juce::var parsed;
 
-    if (JsonReader::parse(text, parsed).wasOk() && parsed.getDynamicObject() != nullptr)
-        database = parsed;
+    if (!JsonReader::parse(text, parsed).wasOk() || parsed.getDynamicObject() == nullptr)
+        return;
+
+    database = parsed;
+
+    for (const auto& entry : parsed.getDynamicObject()->getProperties())
+        if (static_cast<bool>(entry.value.getProperty("Favorite", false)))
+            favoriteKeys.insert(entry.name.toString());
 }
 
 bool PresetFavorites::write(const juce::File& folder) const
@@ -196,13 +208,8 @@ bool PresetFavorites::isFavorite(const juce::File& presetFile) const
     if (!presetFile.existsAsFile() || !presetFile.hasFileExtension(PresetMetadata::presetExtension))
         return false;
 
-    auto* obj = database.getDynamicObject();
     const auto key = PresetMetadata::getFavoriteKey(presetFile);
-
-    if (obj == nullptr || key.isEmpty())
-        return false;
-
-    return static_cast<bool>(obj->getProperty(juce::Identifier(key)).getProperty("Favorite", false));
+    return key.isNotEmpty() && favoriteKeys.count(key) > 0;
 }
 
 void PresetFavorites::mark(const juce::File& presetFile, bool isFavorite)
@@ -222,6 +229,11 @@ void PresetFavorites::mark(const juce::File& presetFile, bool isFavorite)
     }
 
     member.getDynamicObject()->setProperty("Favorite", isFavorite);
+
+    if (isFavorite)
+        favoriteKeys.insert(key);
+    else
+        favoriteKeys.erase(key);
 }
 
 } // namespace runa

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <unordered_set>
+
 namespace runa
 {
 
@@ -74,6 +76,11 @@ public:
 
 private:
     juce::var database;
+
+    /** The keys the database marks as favourites, so that asking about a file
+        makes no name of the toolkit's pool (a sorted array that each new
+        name is inserted into). */
+    std::unordered_set<juce::String> favoriteKeys;
 };
 
 } // namespace runa

@@ -74,6 +74,136 @@ TEST(CheckedAudioReader, OpensOnlyWhatTheBytesCanHold)
     }
 }
 
+/** A mono 16-bit WAV of 100 frames with a chunk of metadata of the given
+    name before its audio or after it; an RF64 file takes its audio's
+    length from its "ds64" chunk. */
+juce::MemoryBlock wavWithChunk(const char* name, const juce::MemoryBlock& body, bool afterAudio = false,
+                               bool rf64 = false)
+{
+    using namespace crafted;
+    constexpr std::uint32_t frames = 100, audioBytes = frames * 2;
+    const auto chunkSize = static_cast<std::uint32_t>(body.getSize());
+    const std::vector<std::uint8_t> bodyBytes(static_cast<const std::uint8_t*>(body.getData()),
+                                              static_cast<const std::uint8_t*>(body.getData()) + body.getSize());
+    const auto pad = std::vector<std::uint8_t>(chunkSize & 1, 0);
+    const auto fmt =
+        bytes({text("fmt "), le(16, 4), le(1, 2), le(1, 2), le(44100, 4), le(88200, 4), le(2, 2), le(16, 2)});
+    const auto audio =
+        bytes({text("data"), le(rf64 ? 0xffffffffu : audioBytes, 4), std::vector<std::uint8_t>(audioBytes, 0)});
+    const auto metadata = bytes({text(name), le(chunkSize, 4), bodyBytes, pad});
+
+    juce::MemoryBlock chunks;
+    chunks.append(fmt.getData(), fmt.getSize());
+
+    const juce::MemoryBlock* order[] = {&metadata, &audio};
+
+    if (afterAudio)
+        std::swap(order[0], order[1]);
+
+    for (const auto* c : order)
+        chunks.append(c->getData(), c->getSize());
+
+    if (rf64)
+    {
+        // the sizes of the whole and the audio, as 64-bit numbers
+        const auto riffSize = static_cast<std::uint32_t>(4 + 36 + chunks.getSize());
+        auto ds64 = bytes({text("ds64"), le(28, 4), le(riffSize, 4), le(0, 4), le(audioBytes, 4), le(0, 4),
+                           le(frames, 4), le(0, 4), le(0, 4)});
+        ds64.append(chunks.getData(), chunks.getSize());
+        chunks = ds64;
+    }
+
+    auto file = bytes({text(rf64 ? "RF64" : "RIFF"),
+                       le(rf64 ? 0xffffffffu : static_cast<std::uint32_t>(4 + chunks.getSize()), 4), text("WAVE")});
+    file.append(chunks.getData(), chunks.getSize());
+    return file;
+}
+
+juce::MemoryBlock textBytes(const juce::String& text)
+{
+    return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+TEST(CheckedAudioReader, XmlMetadataTheToolkitsParserCannotTakeIsPassedBy)
+{
+    // the toolkit's WAV reader parses these chunks with its XML parser, which
+    // hangs on the first, overflows its stack on the second and reads past
+    // the text on the third
+    const auto hang = textBytes("<a> <?x?>b</a>");
+    const auto deep =
+        textBytes(juce::String::repeatedString("<e>", 30000) + juce::String::repeatedString("</e>", 30000));
+    const auto overRead = textBytes("<0>&<O>&#x;>");
+    const auto ixml = textBytes("<BWFXML><IXML_VERSION>1.5</IXML_VERSION><ASWG><project>P</project></ASWG></BWFXML>");
+    const auto axml = textBytes("<ebucore:ebuCoreMain><ebucore:coreMetadata><ebucore:identifier><dc:identifier>"
+                                "ISRC:XX1234567890</dc:identifier></ebucore:identifier></ebucore:coreMetadata>"
+                                "</ebucore:ebuCoreMain>");
+
+    auto zeroPadded = ixml;
+    zeroPadded.append(std::vector<char>(ixml.getSize(), 0).data(), ixml.getSize());
+    auto badUtf8 = ixml;
+    static_cast<char*>(badUtf8.getData())[20] = static_cast<char>(0xc0);
+
+    juce::String manyAttributes("<BWFXML");
+
+    for (int i = 0; i < 3000; ++i)
+        manyAttributes << " a" << i << "=\"1\"";
+
+    manyAttributes << "><IXML_VERSION>1.5</IXML_VERSION></BWFXML>";
+    const auto large = textBytes("<BWFXML><IXML_VERSION>1.5</IXML_VERSION>" +
+                                 juce::String::repeatedString("<x/>", 300000) + "</BWFXML>");
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock file;
+        const char* key; // of the metadata the chunk gives, when it is read
+        bool read;
+    } cases[] = {
+        {"an iXML chunk", wavWithChunk("iXML", ixml), "IXML_VERSION", true},
+        {"an iXML chunk padded with zeros, as the toolkit writes it", wavWithChunk("iXML", zeroPadded), "IXML_VERSION",
+         true},
+        {"an axml chunk", wavWithChunk("axml", axml), "ISRC", true},
+        {"an iXML chunk after the audio", wavWithChunk("iXML", ixml, true), "IXML_VERSION", true},
+        {"an RF64 file's iXML chunk after the audio", wavWithChunk("iXML", ixml, true, true), "IXML_VERSION", true},
+        {"a processing instruction in an iXML chunk", wavWithChunk("iXML", hang), nullptr, false},
+        {"a processing instruction in an axml chunk", wavWithChunk("axml", hang), nullptr, false},
+        {"30,000 nested elements", wavWithChunk("iXML", deep), nullptr, false},
+        {"an unknown entity", wavWithChunk("axml", overRead), nullptr, false},
+        {"an RF64 file's deep iXML chunk after the audio", wavWithChunk("iXML", deep, true, true), nullptr, false},
+        {"broken UTF-8", wavWithChunk("iXML", badUtf8), "IXML_VERSION", false},
+        {"an element of 3,000 attributes", wavWithChunk("iXML", textBytes(manyAttributes)), "IXML_VERSION", false},
+        {"a chunk over 1 MB", wavWithChunk("iXML", large), "IXML_VERSION", false},
+    };
+
+    const auto folder = test::uniqueTempFolder("checked-audio-xml");
+    folder.createDirectory();
+    juce::WavAudioFormat wav;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto reader = openBytes(c.file);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->lengthInSamples, 100);
+
+        if (c.key != nullptr)
+        {
+            EXPECT_EQ(reader->metadataValues.containsKey(c.key), c.read);
+        }
+
+        juce::AudioSampleBuffer audio;
+        EXPECT_TRUE(CheckedAudioReader::readWhole(*reader, audio));
+
+        // the mapped reader reads the header itself: a chunk it cannot take is not mapped
+        const auto file = folder.getChildFile("a.wav");
+        file.replaceWithData(c.file.getData(), c.file.getSize());
+        const auto mapped = CheckedAudioReader::openMemoryMapped(wav, file);
+        EXPECT_EQ(mapped != nullptr, c.read);
+    }
+
+    folder.deleteRecursively();
+}
+
 TEST(CheckedAudioReader, FilesOpenThroughTheFormatsOfTheirExtension)
 {
     const auto folder = test::uniqueTempFolder("checked-audio");

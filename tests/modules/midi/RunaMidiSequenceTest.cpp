@@ -281,6 +281,80 @@ TEST(RunaMidiSequenceTest, EventListsAndEditsConvertTime)
     EXPECT_NE(track->getEventPointer(0)->noteOffObject, nullptr);
 }
 
+TEST(RunaMidiSequenceTest, EditsAreTransposedAndOrderedInOnePass)
+{
+    auto s = makeSequence(makeTrack({}, 960.0), 100000.0);
+
+    const auto event = [](RunaEvent::Type type, int id, int transpose, int tick)
+    {
+        RunaEvent e(type, 60, type == RunaEvent::Type::NoteOn ? 100 : 0, 1);
+        e.setEventId(static_cast<std::uint16_t>(id));
+        e.setTransposeAmount(static_cast<std::int8_t>(transpose));
+        e.setTimeStamp(tick);
+        return e;
+    };
+
+    // of two note-ons before a note-off of their id, the later one's
+    // transpose goes into it; events of one tick keep their order
+    using T = RunaEvent::Type;
+    juce::Array<RunaEvent> edit{event(T::NoteOn, 3, 2, 10), event(T::NoteOn, 3, 5, 10), event(T::NoteOff, 3, 0, 20),
+                                event(T::NoteOff, 3, 0, 20), event(T::Controller, 0, 0, 5)};
+    s->setEvents(edit, 120.0, 44100.0, Format::Ticks);
+
+    const auto* track = s->getReadPointer();
+    ASSERT_EQ(track->getNumEvents(), 5);
+    EXPECT_TRUE(track->getEventPointer(0)->message.isController());
+    EXPECT_EQ(track->getEventPointer(1)->message.getNoteNumber(), 62);
+    EXPECT_EQ(track->getEventPointer(2)->message.getNoteNumber(), 65);
+    EXPECT_EQ(track->getEventPointer(3)->message.getNoteNumber(), 65);
+    EXPECT_EQ(track->getEventPointer(4)->message.getNoteNumber(), 60);
+
+    // transposed note-ons without a note-off, latest first: searching on for
+    // a note-off of each, and placing each at the front, takes minutes here
+    constexpr int n = 400000;
+    edit.clear();
+
+    for (int i = 0; i < n; ++i)
+        edit.add(event(T::NoteOn, i, 1, n - i));
+
+    s->setEvents(edit, 120.0, 44100.0, Format::Ticks);
+    track = s->getReadPointer();
+    ASSERT_EQ(track->getNumEvents(), 2 * n - 1);
+    EXPECT_DOUBLE_EQ(track->getEventPointer(0)->message.getTimeStamp(), 1.0);
+    EXPECT_DOUBLE_EQ(track->getEventPointer(2 * n - 2)->message.getTimeStamp(), n);
+    EXPECT_EQ(track->getEventPointer(0)->message.getNoteNumber(), 61);
+}
+
+TEST(RunaMidiSequenceTest, EachNoteGetsARectangleOfItsOwn)
+{
+    // notes of one pitch that overlap keep their own rectangles
+    juce::MidiMessageSequence t;
+    t.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<std::uint8_t>(100)), 0.0);
+    t.addEvent(juce::MidiMessage::noteOn(2, 60, static_cast<std::uint8_t>(100)), 960.0);
+    t.addEvent(juce::MidiMessage::noteOff(1, 60), 2880.0);
+    t.addEvent(juce::MidiMessage::noteOff(2, 60), 3840.0);
+    t.updateMatchedPairs();
+    const auto rects = makeSequence(t)->getRectangleList({0.0f, 0.0f, 4.0f, 128.0f});
+    ASSERT_EQ(rects.getNumRectangles(), 2);
+    EXPECT_FLOAT_EQ(rects.getRectangle(0).getWidth(), 3.0f);
+    EXPECT_FLOAT_EQ(rects.getRectangle(1).getX(), 1.0f);
+    EXPECT_FLOAT_EQ(rects.getRectangle(1).getWidth(), 3.0f);
+
+    // a list that merges each rectangle into the ones before it took minutes here
+    constexpr int n = 400000;
+    juce::MidiMessageSequence many;
+
+    for (int i = 0; i < n; ++i)
+    {
+        many.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<std::uint8_t>(100)), i * 2.0);
+        many.addEvent(juce::MidiMessage::noteOff(1, 60), i * 2.0 + 1.0);
+    }
+
+    many.updateMatchedPairs();
+    EXPECT_EQ(makeSequence(many, 2 * n / 3840.0 + 1.0)->getRectangleList({0.0f, 0.0f, 100.0f, 100.0f}).getNumRectangles(),
+              n);
+}
+
 TEST(RunaMidiSequenceTest, ATrackSwitchKeepsThePlaybackTime)
 {
     auto s = makeSequence(makeTrack({{60, 0.0}, {62, 960.0}}, 100.0));

@@ -3,6 +3,9 @@
 
 #include "modules/sampler/SampleFileMetadata.h"
 
+#include "core/util/CheckedAudioReader.h"
+#include "tests/CraftedAudioFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace runa
@@ -76,6 +79,58 @@ TEST(SampleFileMetadata, PropertiesOfWavAndAiffFiles)
 
     for (const auto& c : cases)
         EXPECT_EQ(propertiesOf(c.values), c.expected) << c.name;
+}
+
+/** A mono 16-bit AIFF of the given markers (identifiers 1 up, ten frames
+    apart, no names) whose sustain loop runs between two of them. */
+juce::MemoryBlock aiffWithMarkers(int numMarkers, int loopStartMarker, int loopEndMarker)
+{
+    using namespace test::crafted_audio;
+    constexpr std::uint32_t numFrames = 100;
+    const std::vector<std::uint8_t> rate = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
+
+    std::vector<std::uint8_t> marks = be(static_cast<std::uint32_t>(numMarkers), 2);
+
+    for (int i = 0; i < numMarkers; ++i)
+    {
+        for (auto part : {be(static_cast<std::uint32_t>(i + 1), 2), be(static_cast<std::uint32_t>(i * 10), 4)})
+            marks.insert(marks.end(), part.begin(), part.end());
+
+        marks.push_back(0); // an empty name, padded
+        marks.push_back(0);
+    }
+
+    std::vector<std::uint8_t> inst = {60, 0, 0, 127, 1, 127, 0, 0};
+
+    for (auto part : {be(1, 2), be(static_cast<std::uint32_t>(loopStartMarker), 2),
+                      be(static_cast<std::uint32_t>(loopEndMarker), 2), be(0, 6)})
+        inst.insert(inst.end(), part.begin(), part.end());
+
+    const auto ssnd = 8 + numFrames * 2;
+    const auto formSize = 4 + (8 + 18) + (8 + marks.size()) + (8 + inst.size()) + (8 + ssnd);
+    return bytes({text("FORM"), be(static_cast<std::uint32_t>(formSize), 4), text("AIFF"), text("COMM"), be(18, 4),
+                  be(1, 2), be(numFrames, 4), be(16, 2), rate, text("MARK"),
+                  be(static_cast<std::uint32_t>(marks.size()), 4), marks, text("INST"),
+                  be(static_cast<std::uint32_t>(inst.size()), 4), inst, text("SSND"), be(ssnd, 4),
+                  std::vector<std::uint8_t>(ssnd, 0)});
+}
+
+TEST(SampleFileMetadata, AnAiffOfTheMostMarkersGivesItsLoopInOnePass)
+{
+    // the marker count is 16 bits; looking each cue's label and offset up by
+    // name took over three minutes here
+    constexpr int n = 65535;
+    const auto file = aiffWithMarkers(n, 65000, n);
+    juce::AiffAudioFormat aiff;
+    const auto reader = CheckedAudioReader::open(aiff, std::make_unique<juce::MemoryInputStream>(file, false));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->metadataValues["NumCuePoints"], juce::String(n));
+
+    const auto tree = createSamplePropertiesFromMetadata(reader->metadataValues);
+    EXPECT_EQ(static_cast<int>(tree["LoopStart"]), 64999 * 10);
+    EXPECT_EQ(static_cast<int>(tree["LoopEnd"]), (n - 1) * 10);
+    EXPECT_EQ(static_cast<int>(tree["LoopEnabled"]), 1);
+    EXPECT_EQ(static_cast<int>(tree["Root"]), 60);
 }
 
 } // namespace

@@ -216,5 +216,29 @@ TEST_F(SfzImporterTest, DeeplyNestedSectionsAreRefused)
     EXPECT_EQ(e.message, "Sections nested too deep");
 }
 
+TEST_F(SfzImporterTest, SamplePathsOfManyStepsAreFoldedInOnePass)
+{
+    // the toolkit folds "//" by replacing it again and again and drops "."
+    // and ".." steps one at a time: these take minutes there
+    constexpr int n = 800000;
+    const auto deep = juce::String::repeatedString("x/", n);
+    const struct
+    {
+        juce::String path;
+        juce::String expected;
+    } cases[] = {
+        {juce::String::repeatedString("\\", n) + "a.wav", "/a.wav"},
+        {juce::String::repeatedString("x\\..\\", n) + "a.wav", folder.getChildFile("a.wav").getFullPathName()},
+        {juce::String::repeatedString("x/./", n) + "a.wav", folder.getFullPathName() + "/" + deep + "a.wav"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto map = import("<group>\n<region> sample=" + c.path + "\n");
+        ASSERT_EQ(map.getNumChildren(), 1);
+        EXPECT_TRUE(map.getChild(0)["FileName"].toString() == c.expected) << c.path.substring(0, 12);
+    }
+}
+
 } // namespace
 } // namespace runa

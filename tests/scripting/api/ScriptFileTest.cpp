@@ -199,6 +199,15 @@ TEST_F(ScriptFileTest, PathsAndNames)
         EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
 }
 
+TEST_F(ScriptFileTest, ChildPathsOfManyStepsAreFoldedInOnePass)
+{
+    // the toolkit drops each "." step, and folds "//", one at a time: minutes here
+    run("var steps = ''; for (var i = 0; i < 300000; i++) steps += 'x/.//'; var deep = dir.getChildFile(steps + 'a');");
+    EXPECT_EQ(eval("deep.toString(deep.Filename)"), "a");
+    EXPECT_EQ(eval("deep.toString(deep.FullPath).length"),
+              juce::String(folder.getFile().getFullPathName().length() + 2 * 300000 + 2));
+}
+
 TEST_F(ScriptFileTest, MoveAndCopyReplaceTheTargetOnlyOnSuccess)
 {
     child("src.txt").replaceWithText("new");

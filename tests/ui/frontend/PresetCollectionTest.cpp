@@ -140,6 +140,20 @@ TEST_F(CollectionFolder, CraftedPathsWriteNothingOutsideTheRoot)
     EXPECT_FALSE(base.getChildFile("x.preset").exists());
 }
 
+TEST_F(CollectionFolder, DeepPathsBecomeOneFileInOneStep)
+{
+    // a file made per folder level parses the whole path each time (minutes
+    // here) before the path, too long for the system, is refused
+    juce::String error;
+    const auto deep =
+        PresetCollection::resolveTarget(root, {}, juce::String::repeatedString("a/", 400000) + "x.preset", error);
+    EXPECT_TRUE(deep == juce::File());
+    EXPECT_EQ(error, "it leads out of the preset folder");
+
+    const auto path = juce::String::repeatedString("a/", 1000) + "x.preset";
+    EXPECT_TRUE(PresetCollection::resolveTarget(root, {}, path, error) == root.getChildFile(path));
+}
+
 TEST_F(CollectionFolder, ImportIntoACategoryIsFlatAndKeepsExistingUnlessReplacing)
 {
     const auto category = root.getChildFile("Pads/Warm");

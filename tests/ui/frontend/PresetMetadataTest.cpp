@@ -139,6 +139,24 @@ TEST_F(PresetFolder, ListingSkipsHiddenDotAndOtherFiles)
     EXPECT_EQ(files, juce::Array<juce::File>({root.getChildFile("Pads"), keep}));
 }
 
+TEST_F(PresetFolder, ListingDropsHiddenCompanionsInOnePass)
+{
+    // every preset with a hidden companion: dropping them one at a time
+    // moves the rest of the list down for each (over a minute here)
+    constexpr int n = 300000;
+    juce::Array<juce::File> files, visible;
+
+    for (int i = 0; i < n; ++i)
+    {
+        visible.add(root.getChildFile("p" + juce::String(i) + ".preset"));
+        files.add(visible.getLast());
+        files.add(root.getChildFile(".p" + juce::String(i) + ".preset"));
+    }
+
+    PresetMetadata::filterPresetFiles(nullptr, files);
+    EXPECT_TRUE(files == visible);
+}
+
 TEST_F(PresetFolder, FavoritesDatabase)
 {
     const auto glass = write("Pads/Warm/Glass Choir.preset", "<P/>");
