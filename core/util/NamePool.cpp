@@ -24,11 +24,20 @@ struct PoolLayout
     juce::uint32 lastGarbageCollectionTime;
 };
 
+/** The members of the toolkit's array: its block (freed with std::free),
+    the elements allocated, the elements used. */
+struct ArrayLayout
+{
+    juce::String* elements;
+    int numAllocated;
+    int numUsed;
+};
+
 #if JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0
 constexpr bool layoutExpected =
     sizeof(PoolLayout) == sizeof(juce::StringPool) && std::is_standard_layout_v<juce::StringPool> &&
     std::is_standard_layout_v<PoolLayout> && sizeof(juce::Identifier) == sizeof(juce::String) &&
-    std::is_standard_layout_v<juce::Identifier>;
+    std::is_standard_layout_v<juce::Identifier> && sizeof(juce::Array<juce::String>) == sizeof(ArrayLayout);
 #else
 constexpr bool layoutExpected = false;
 #endif
@@ -132,15 +141,43 @@ int search(const juce::String* slots, int numSlots, const juce::String& text) no
     return low;
 }
 
-bool canAllocate(std::size_t numBytes) noexcept
+ArrayLayout& layoutOf(juce::Array<juce::String>& array) noexcept
 {
-    void* block = std::malloc(std::max<std::size_t>(1, numBytes));
+    return *reinterpret_cast<ArrayLayout*>(&array);
+}
 
-    if (block == nullptr)
+/** Gives the array room for that many slots in a block of its own, as the
+    toolkit would (half as much again, or just enough when that cannot be
+    had); false when no block can be had. The toolkit's own growth goes on
+    with a null block when the allocator refuses, and a block asked for
+    first and given back is not always there for it the next time. */
+bool reserveSlots(juce::Array<juce::String>& array, std::int64_t numSlots) noexcept
+{
+    auto& a = layoutOf(array);
+
+    if (numSlots <= a.numAllocated)
+        return true;
+
+    if (numSlots > std::numeric_limits<int>::max() / 2)
         return false;
 
-    std::free(block);
-    return true;
+    for (const auto n : {numSlots + numSlots / 2 + 8, numSlots})
+    {
+        if (auto* block = static_cast<juce::String*>(std::malloc(static_cast<std::size_t>(n) * sizeof(juce::String))))
+        {
+            // the slots move by their bits, with the counts they hold
+            if (a.numUsed > 0)
+                std::memcpy(static_cast<void*>(block), static_cast<const void*>(a.elements),
+                            static_cast<std::size_t>(a.numUsed) * sizeof(juce::String));
+
+            std::free(a.elements);
+            a.elements = block;
+            a.numAllocated = static_cast<int>(n);
+            return true;
+        }
+    }
+
+    return false;
 }
 
 /** The texts the class put into the pool, each held once more: an
@@ -284,7 +321,7 @@ public:
     NamePool::Statistics getStatistics()
     {
         const juce::ScopedLock sl(layout.lock);
-        return {slotsMoved, placedTexts.size(), layout.strings.size()};
+        return {slotsMoved, slotsRebuilt, placedTexts.size(), layout.strings.size()};
     }
 
 private:
@@ -317,6 +354,12 @@ private:
 
             if (at >= 0 || bitsOf(slots[-1 - at]) != bitsOf(probe.toString()) || adopt(slots[-1 - at]) != probe ||
                 bitsOf(probe.toString()) != probe.getCharPointer().getAddress())
+                return nullptr;
+
+            // the array's block and counts where it is grown
+            const auto& array = layoutOf(pool.strings);
+
+            if (array.elements != slots || array.numUsed != numSlots || array.numAllocated < numSlots)
                 return nullptr;
 
             return new Pool(pool);
@@ -543,26 +586,24 @@ private:
             i = j;
         }
 
+        slotsRebuilt += static_cast<std::uint64_t>(numSlots);
+
         auto size = std::max<std::int64_t>(leafSize, static_cast<std::int64_t>(numKept / spreadDensity) + 1);
 
-        // the toolkit grows its block to half as much again, and eight
-        auto canGrowTo = [&](std::int64_t n)
+        if (size > numSlots && !reserveSlots(strings, size))
         {
-            return n <= std::numeric_limits<int>::max() / 2 &&
-                   canAllocate(static_cast<std::size_t>(n + n / 2 + 8) * sizeof(juce::String));
-        };
-
-        if (size > numSlots && !canGrowTo(size))
-        {
-            // as dense as the array is, when it cannot grow
-            size = std::max<std::int64_t>(numSlots, numKept);
-
-            if (size > numSlots && !canGrowTo(size))
+            // In place when the array cannot grow, as long as that leaves
+            // room for puts in proportion to its size before the next pass
+            // (a pass per put would make the last ones quadratic); a pass
+            // that only collects always stays in place.
+            if (text != nullptr && numKept > static_cast<std::int64_t>((rootDensity - 0.125) * numSlots))
                 throw std::bad_alloc();
+
+            size = numSlots;
         }
 
         if (size > numSlots)
-            strings.resize(static_cast<int>(size));
+            strings.resize(static_cast<int>(size)); // within the room reserved
 
         auto* slots = strings.data();
 
@@ -620,7 +661,9 @@ private:
         for (int k = numFilled; k < strings.size(); ++k)
             setBits(slots[k], emptyBits());
 
-        strings.resize(numFilled);
+        // The toolkit's own shrinking would move the slots into a smaller
+        // block, and on with a null one when it is refused: the block stays.
+        layoutOf(strings).numUsed = numFilled;
 
         slotsMoved += static_cast<std::uint64_t>(numSlots + numFilled);
         placedTexts.dropUnheld();
@@ -640,6 +683,7 @@ private:
     PlacedTexts placedTexts;
     std::vector<Run> spreadRuns;
     std::uint64_t slotsMoved = 0;
+    std::uint64_t slotsRebuilt = 0;
     juce::uint32 lastCollection;
 };
 

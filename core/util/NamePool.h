@@ -51,6 +51,9 @@ struct NamePool
         /** Slots of the pool's array written so far by the class (shifts,
             spreads and rebuilds): the cost of its puts. */
         std::uint64_t slotsMoved = 0;
+        /** Slots of the pool's array walked by passes over the whole array,
+            those that ended in a refusal too. */
+        std::uint64_t slotsRebuilt = 0;
         /** Texts the class put into the pool that it still holds. */
         std::int64_t textsPlaced = 0;
         /** Slots of the pool's array, free ones included. */

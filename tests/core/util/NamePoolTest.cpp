@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -41,11 +42,16 @@ const std::vector<NameOrder>& nameOrders()
          [](const juce::String& p, int i, int n) { return p + juce::String(n - i).paddedLeft('0', 9); }},
         {"each after all made before it",
          [](const juce::String& p, int i, int) { return p + juce::String(i).paddedLeft('0', 9); }},
-        {"scattered",
-         [](const juce::String& p, int i, int) { return p + juce::String((i * 7919) % 100003) + "x" + juce::String(i); }},
-        {"beyond ASCII", [](const juce::String& p, int i, int)
-         { return p + juce::String::fromUTF8("Gr\xc3\xb6\xc3\x9f" "e\xe5\x90\x8d") + juce::String(i % 97) + "_" +
-                  juce::String(i); }},
+        {"scattered", [](const juce::String& p, int i, int)
+         { return p + juce::String((i * 7919) % 100003) + "x" + juce::String(i); }},
+        {"beyond ASCII",
+         [](const juce::String& p, int i, int)
+         {
+             return p +
+                    juce::String::fromUTF8("Gr\xc3\xb6\xc3\x9f"
+                                           "e\xe5\x90\x8d") +
+                    juce::String(i % 97) + "_" + juce::String(i);
+         }},
     };
     return orders;
 }
@@ -132,9 +138,9 @@ TEST(NamePool, NewNamesCostMovesInProportionToTheirNumber)
         const auto once = slotsMovedFor(n);
         const auto sixteenTimes = slotsMovedFor(16 * n);
 
-        // 16 for a constant cost a name, 256 for the toolkit's insert
-        std::printf("%s: %.0f then %.0f a name\n", order.label, once / n, sixteenTimes / (16 * n));
-        EXPECT_LT(sixteenTimes / once, 40.0) << once << " then " << sixteenTimes << " slots moved";
+        // 16 for a constant cost a name, 256 for the toolkit's insert; a
+        // spread array's log-squared cost a name lies between
+        EXPECT_LT(sixteenTimes / once, 64.0) << once << " then " << sixteenTimes << " slots moved";
         EXPECT_LT(sixteenTimes / (16 * n), 1000.0) << "slots moved a name";
     }
 }
@@ -238,9 +244,10 @@ std::uint64_t addressSpaceInUse()
     return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-/** Makes new names until the memory runs out, then checks that the names
-    made still have their identifiers and new ones can be made. */
-[[noreturn]] void makeNamesUntilMemoryRunsOut()
+/** Makes new names, each with a block of that many bytes beside it (as a
+    script's objects hold them), until the memory runs out, then checks that
+    the names made still have their identifiers and new ones can be made. */
+[[noreturn]] void makeNamesUntilMemoryRunsOut(std::size_t bytesBeside)
 {
     // the heap the parent let go of is used first
     const auto prefix = freshPrefix();
@@ -253,9 +260,15 @@ std::uint64_t addressSpaceInUse()
     if (::setrlimit(RLIMIT_AS, &r) != 0)
         std::_Exit(3);
 
+    // a thousand names to a group, each group's all in one place, as a
+    // script's objects of keys from a counter and an index
+    auto nameOf = [&](int i) { return prefix + juce::String(i / 1000) + "_" + juce::String(i % 1000); };
+
     ::alarm(120);
+    const auto movedAtStart = NamePool::getStatistics().slotsMoved;
     int made = 0;
     bool refused = false;
+    void* beside = nullptr;
 
     try
     {
@@ -264,12 +277,33 @@ std::uint64_t addressSpaceInUse()
             if (held.size() == held.capacity())
                 break;
 
-            held.push_back(NamePool::get(prefix + juce::String(made)));
+            held.push_back(NamePool::get(nameOf(made)));
+
+            if (bytesBeside > 0)
+            {
+                auto* block = static_cast<void**>(std::malloc(bytesBeside));
+
+                if (block == nullptr)
+                    throw std::bad_alloc();
+
+                *block = beside;
+                beside = block;
+            }
         }
     }
     catch (const std::bad_alloc&)
     {
         refused = true;
+    }
+
+    // the last names before the refusal cost as much as the others
+    const auto movedPerName = static_cast<double>(NamePool::getStatistics().slotsMoved - movedAtStart) / made;
+
+    while (beside != nullptr)
+    {
+        auto* block = static_cast<void**>(beside);
+        beside = *block;
+        std::free(block);
     }
 
     // what the pool holds stays as it was, and room freed is used again
@@ -279,18 +313,24 @@ std::uint64_t addressSpaceInUse()
     bool same = true;
 
     for (int i = 0; i < kept / 2; i += 97)
-        same = same && NamePool::get(prefix + juce::String(i)) == held[static_cast<size_t>(i)] &&
-               juce::Identifier(prefix + juce::String(i)) == held[static_cast<size_t>(i)];
+        same = same && NamePool::get(nameOf(i)) == held[static_cast<size_t>(i)] &&
+               juce::Identifier(nameOf(i)) == held[static_cast<size_t>(i)];
 
     const bool madeAnew = NamePool::get(prefix + "anew").toString() == prefix + "anew";
-    std::fprintf(stderr, "%s after %d names\n", refused ? "refused" : "not refused", made);
-    std::_Exit(refused && same && madeAnew ? 0 : 1);
+    std::fprintf(stderr, "%s after %d names, %.0f slots moved a name\n", refused ? "refused" : "not refused", made,
+                 movedPerName);
+    std::_Exit(refused && same && madeAnew && movedPerName < 1000 ? 0 : 1);
 }
 
 TEST(NamePool, ThrowsWhenThePoolCannotGrowAndKeepsWhatItHolds)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(makeNamesUntilMemoryRunsOut(), ::testing::ExitedWithCode(0), "refused after");
+
+    // alone, and with the memory filled beside them so that the pool's
+    // array is refused its growth before small blocks are
+    for (const std::size_t bytesBeside : {0, 100, 2000})
+        EXPECT_EXIT(makeNamesUntilMemoryRunsOut(bytesBeside), ::testing::ExitedWithCode(0), "refused after")
+            << bytesBeside << " bytes beside each name";
 }
 #endif
 

@@ -1,11 +1,13 @@
 #include "scripting/interpreter/MemoryGuard.h"
 
+#include "core/util/NamePool.h"
 #include "tests/AllocationCounting.h"
 #include "tests/scripting/interpreter/ScriptEngineFixture.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +73,7 @@ std::uint64_t addressSpaceInUse()
     ::alarm(120); // a script the limit never stops is ended
 
     juce::String error;
+    const auto namesAtStart = NamePool::getStatistics();
 
     auto run = [&]
     {
@@ -84,6 +87,20 @@ std::uint64_t addressSpaceInUse()
         run();
 
     std::fprintf(stderr, "%s\n", error.toRawUTF8());
+
+    // the names made last, when the memory ran short, cost as much as the
+    // others: no pass over the whole pool for each
+    const auto names = NamePool::getStatistics();
+    const auto numNames = names.textsPlaced - namesAtStart.textsPlaced;
+    const auto walked =
+        static_cast<double>(names.slotsRebuilt - namesAtStart.slotsRebuilt) / std::max<std::int64_t>(1, numNames);
+
+    if (numNames > 10000 && walked > 50)
+    {
+        std::fprintf(stderr, "%.0f slots walked a name\n", walked);
+        std::_Exit(2);
+    }
+
     std::_Exit(error.isEmpty() ? 0 : 1);
 }
 
