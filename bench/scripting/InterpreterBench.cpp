@@ -149,6 +149,7 @@ void BM_DeclareNewNames(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
+        runa::NamePool::collectGarbage();
         juce::StringPool::getGlobalPool().garbageCollect();
         std::string text;
         const auto prefix = "n" + std::to_string(++round) + "_";

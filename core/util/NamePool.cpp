@@ -1,6 +1,8 @@
 #include "core/util/NamePool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -82,9 +84,50 @@ void moveSlots(juce::String* to, const juce::String* from, int numSlots) noexcep
                      static_cast<size_t>(numSlots) * sizeof(juce::String));
 }
 
+/** The toolkit's block of a text: its count (of the copies but one), its
+    size, then the text the bits point at. */
+struct HolderLayout
+{
+    std::atomic<int> refCount;
+    std::size_t allocatedNumBytes;
+    char text[1];
+};
+
+/** True once the count of a text is known to be where HolderLayout has it:
+    a count then changes by any amount in one step, instead of by one copy
+    at a time. */
+bool countsInPlace = false;
+
+std::atomic<int>& countOf(Bits text) noexcept
+{
+    auto* holder = static_cast<const char*>(text) - offsetof(HolderLayout, text);
+    return *reinterpret_cast<std::atomic<int>*>(const_cast<char*>(holder));
+}
+
+bool checkCountsInPlace()
+{
+    const juce::String s("runa.NamePool.count." + juce::String::toHexString(juce::Time::getHighResolutionTicks()));
+    const int before = s.getReferenceCount();
+
+    if (countOf(bitsOf(s)).load() + 1 != before)
+        return false;
+
+    const juce::String copy(s);
+    return countOf(bitsOf(s)).load() + 1 == before + 1 && s.getReferenceCount() == before + 1;
+}
+
 /** Adds to the count of the text whose bits those are. */
 void countMore(Bits text, int n) noexcept
 {
+    if (n <= 0)
+        return;
+
+    if (countsInPlace)
+    {
+        countOf(text).fetch_add(n);
+        return;
+    }
+
     juce::String s;
     setBits(s, text);
 
@@ -101,7 +144,15 @@ void countMore(Bits text, int n) noexcept
     count is left. */
 void countLess(Bits text, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    if (n <= 0)
+        return;
+
+    // the last one as a copy let go of, which frees the text when it was
+    // the last
+    if (countsInPlace)
+        countOf(text).fetch_sub(n - 1);
+
+    for (int i = countsInPlace ? n - 1 : 0; i < n; ++i)
     {
         juce::String s;
         setBits(s, text);
@@ -361,6 +412,8 @@ private:
 
             if (array.elements != slots || array.numUsed != numSlots || array.numAllocated < numSlots)
                 return nullptr;
+
+            countsInPlace = checkCountsInPlace();
 
             return new Pool(pool);
         }
