@@ -2,6 +2,7 @@
 
 #include "core/platform/Platform.h"
 #include "frontend/CustomFontRegistry.h"
+#include "tests/RenderedImage.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -43,16 +44,6 @@ juce::Image drawn(const juce::Typeface::Ptr& typeface, const juce::String& text)
     return image;
 }
 
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-
-    return true;
-}
-
 // What the face has draws as the face draws it; what it lacks comes from a
 // system face that has it instead of the face's box; what no face has
 // keeps the box.
@@ -89,13 +80,13 @@ TEST(FallbackTypeface, TakesWhatTheFaceLacksFromASystemFace)
 
         if (c.asTheFaceDraws)
         {
-            EXPECT_TRUE(samePixels(ours, theFaces));
+            EXPECT_TRUE(test::samePixels(ours, theFaces));
             EXPECT_EQ(withFallback->getStringWidth(text), plain->getStringWidth(text));
         }
         else
         {
-            EXPECT_FALSE(samePixels(ours, theFaces)) << "drawn as the face's boxes";
-            EXPECT_FALSE(samePixels(drawn(withFallback, utf8("\xe9\x9f\xb3")), box));
+            EXPECT_FALSE(test::samePixels(ours, theFaces)) << "drawn as the face's boxes";
+            EXPECT_FALSE(test::samePixels(drawn(withFallback, utf8("\xe9\x9f\xb3")), box));
         }
 
         // one glyph a character, the offsets rising
@@ -179,8 +170,8 @@ TEST(FallbackTypeface, TheEmbeddedAndTheSystemFacesFallBack)
     const auto system = FallbackTypeface::withFallback(juce::Font(15.0f));
     ASSERT_NE(dynamic_cast<FallbackTypeface*>(system.getTypefacePtr().get()), nullptr);
     EXPECT_EQ(system.getHeight(), 15.0f);
-    EXPECT_FALSE(samePixels(drawn(system.getTypefacePtr(), utf8("\xe9\x9f\xb3")),
-                            drawn(juce::Font(15.0f).getTypefacePtr(), utf8("\xe9\x9f\xb3"))));
+    EXPECT_FALSE(test::samePixels(drawn(system.getTypefacePtr(), utf8("\xe9\x9f\xb3")),
+                                  drawn(juce::Font(15.0f).getTypefacePtr(), utf8("\xe9\x9f\xb3"))));
 
     // bytes that are no font give no typeface to fall back from
     const char junk[] = "not a font at all, not at all";

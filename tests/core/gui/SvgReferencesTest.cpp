@@ -4,6 +4,7 @@
 
 #include "core/gui/SvgReferences.h"
 #include "core/gui/CheckedSvgReader.h"
+#include "tests/RenderedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,6 @@ juce::Image drawn(const juce::Drawable& d)
     juce::Graphics g(image);
     d.draw(g, 1.0f);
     return image;
-}
-
-bool samePictures(const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-
-    return true;
 }
 
 TEST(SvgReferences, DocumentsDrawAsTheToolkitDrawsTheirReferences)
@@ -66,7 +57,7 @@ TEST(SvgReferences, DocumentsDrawAsTheToolkitDrawsTheirReferences)
         const auto theirs = juce::Drawable::createFromSVG(*xml);
         ASSERT_NE(ours, nullptr);
         ASSERT_NE(theirs, nullptr);
-        EXPECT_TRUE(samePictures(drawn(*ours), drawn(*theirs)));
+        EXPECT_TRUE(test::samePixels(drawn(*ours), drawn(*theirs)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "markdown/MarkdownRenderer.h"
+#include "tests/RenderedImage.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "ui/laf/AlertWindowLookAndFeel.h"
 
@@ -226,16 +227,6 @@ TEST(MissingImagePlaceholderTest, GreyWithBlackFrameAndText)
     EXPECT_FALSE(createMissingImagePlaceholder(10, -1).isValid());
 }
 
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-
-    return true;
-}
-
 TEST(MissingImagePlaceholderTest, WritesInTheControllersLatoBold)
 {
     const juce::File fontFile("/usr/share/fonts/truetype/lato/Lato-Bold.ttf");
@@ -258,13 +249,13 @@ TEST(MissingImagePlaceholderTest, WritesInTheControllersLatoBold)
     fonts.appendChild(font, nullptr);
 
     // a controller without the font keeps the default bold font
-    EXPECT_TRUE(samePixels(createMissingImagePlaceholder(120, 40), withoutController));
+    EXPECT_TRUE(test::samePixels(createMissingImagePlaceholder(120, 40), withoutController));
 
     mc.restoreCustomFontValueTree(fonts);
     ASSERT_NE(mc.getFont("Lato Bold"), nullptr);
 
     const auto withLato = createMissingImagePlaceholder(120, 40);
-    EXPECT_FALSE(samePixels(withLato, withoutController));
+    EXPECT_FALSE(test::samePixels(withLato, withoutController));
 
     juce::Image expected(juce::Image::ARGB, 120, 40, true);
     {
@@ -275,7 +266,7 @@ TEST(MissingImagePlaceholderTest, WritesInTheControllersLatoBold)
         g.setFont(juce::Font(mc.getFont("Lato Bold")).withHeight(14.0f));
         g.drawText("Missing", juce::Rectangle<int>(1, 1, 118, 38), juce::Justification::centred, true);
     }
-    EXPECT_TRUE(samePixels(withLato, expected));
+    EXPECT_TRUE(test::samePixels(withLato, expected));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/frontend/MultilineLabel.h"
 
+#include "tests/RenderedImage.h"
+
 #include <gtest/gtest.h>
 
 namespace runa
@@ -30,16 +32,6 @@ juce::Image asterisks(const MultilineLabel& like, int n)
     return img;
 }
 
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-
-    return true;
-}
-
 struct EditorLabel : public MultilineLabel
 {
     using MultilineLabel::createEditorComponent;
@@ -62,14 +54,14 @@ TEST(MultilineLabel, APasswordShowsOneAsteriskPerCharacter)
     const auto hidden = paintOf(label);
 
     EXPECT_EQ(label.getText(), "secret");
-    EXPECT_FALSE(samePixels(plain, hidden));
-    EXPECT_TRUE(samePixels(hidden, asterisks(label, 6)));
-    EXPECT_FALSE(samePixels(hidden, asterisks(label, 5)));
-    EXPECT_FALSE(samePixels(hidden, asterisks(label, 7)));
+    EXPECT_FALSE(test::samePixels(plain, hidden));
+    EXPECT_TRUE(test::samePixels(hidden, asterisks(label, 6)));
+    EXPECT_FALSE(test::samePixels(hidden, asterisks(label, 5)));
+    EXPECT_FALSE(test::samePixels(hidden, asterisks(label, 7)));
 
     // The row does not depend on what the characters are.
     label.setText("abcdef", juce::dontSendNotification);
-    EXPECT_TRUE(samePixels(paintOf(label), hidden));
+    EXPECT_TRUE(test::samePixels(paintOf(label), hidden));
 }
 
 TEST(MultilineLabel, TheEditorFollowsTheModes)
