@@ -265,7 +265,7 @@ std::uint64_t addressSpaceInUse()
     auto nameOf = [&](int i) { return prefix + juce::String(i / 1000) + "_" + juce::String(i % 1000); };
 
     ::alarm(120);
-    const auto movedAtStart = NamePool::getStatistics().slotsMoved;
+    const auto atStart = NamePool::getStatistics();
     int made = 0;
     bool refused = false;
     void* beside = nullptr;
@@ -296,8 +296,11 @@ std::uint64_t addressSpaceInUse()
         refused = true;
     }
 
-    // the last names before the refusal cost as much as the others
-    const auto movedPerName = static_cast<double>(NamePool::getStatistics().slotsMoved - movedAtStart) / made;
+    // the last names before the refusal cost as much as the others: no
+    // pass over the whole array for each
+    const auto atEnd = NamePool::getStatistics();
+    const auto movedPerName = static_cast<double>(atEnd.slotsMoved - atStart.slotsMoved) / made;
+    const auto walkedPerName = static_cast<double>(atEnd.slotsRebuilt - atStart.slotsRebuilt) / made;
 
     while (beside != nullptr)
     {
@@ -317,17 +320,17 @@ std::uint64_t addressSpaceInUse()
                juce::Identifier(nameOf(i)) == held[static_cast<size_t>(i)];
 
     const bool madeAnew = NamePool::get(prefix + "anew").toString() == prefix + "anew";
-    std::fprintf(stderr, "%s after %d names, %.0f slots moved a name\n", refused ? "refused" : "not refused", made,
-                 movedPerName);
-    std::_Exit(refused && same && madeAnew && movedPerName < 1000 ? 0 : 1);
+    std::fprintf(stderr, "%s after %d names, %.0f slots moved and %.0f walked a name\n",
+                 refused ? "refused" : "not refused", made, movedPerName, walkedPerName);
+    std::_Exit(refused && same && madeAnew && movedPerName < 1000 && walkedPerName < 50 ? 0 : 1);
 }
 
 TEST(NamePool, ThrowsWhenThePoolCannotGrowAndKeepsWhatItHolds)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
 
-    // alone, and with the memory filled beside them so that the pool's
-    // array is refused its growth before small blocks are
+    // alone, and with the memory filled beside them: the pool then grows
+    // and is collected while it is short of memory
     for (const std::size_t bytesBeside : {0, 100, 2000})
         EXPECT_EXIT(makeNamesUntilMemoryRunsOut(bytesBeside), ::testing::ExitedWithCode(0), "refused after")
             << bytesBeside << " bytes beside each name";
