@@ -30,6 +30,12 @@ namespace runa
     the last such pass, and by collectGarbage(). A pass also sets the
     toolkit's collection back by its interval.
 
+    The class grows the array's block itself and keeps it when a pass leaves
+    fewer slots (the toolkit's own resizing goes on with a null block when
+    the allocator refuses); a new name that would need a larger block than
+    can be had, or a pass over the whole array for too few names, is
+    refused.
+
     The pool's members are private: the class reads them by the layout of
     the toolkit version it is built with, checked when first used; where
     that check fails every call goes to juce::Identifier. Any thread may ask:
