@@ -75,11 +75,13 @@ public:
     void pickHeard() noexcept { heardAt = now + 1; }
 
     /** Note (whole) picked estimatesAgo estimates ago started; readUnsurely:
-        on an estimate that does not read it at sureConfidence. */
-    void notePicked(int note, double estimatesAgo, bool readUnsurely) noexcept
+        on an estimate that does not read it at sureConfidence. Picked
+        again (the note played already), the note started before: a run
+        begun since then still reads on it. */
+    void notePicked(int note, double estimatesAgo, bool readUnsurely, bool again) noexcept
     {
-        noteAt = now - static_cast<long long>(std::ceil(estimatesAgo));
-        pickAt = noteAt;
+        pickAt = now - static_cast<long long>(std::ceil(estimatesAgo));
+        noteAt = again ? noteAt : pickAt;
         pickedNote = note;
         pickedUnsurely = readUnsurely;
         underNote = -1;

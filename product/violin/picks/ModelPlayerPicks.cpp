@@ -592,7 +592,8 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     // Started where the detector's own estimate reads it surely, or not.
     const double read = detector.getFrequency() > 0.0 ? frequencyToNote(detector.getFrequency()) : -1.0;
     sureReading.notePicked(nearestInt(o), sinceOnset / (PitchDetector::hopSize * detector.getDecimation()),
-                           detector.getConfidence() < SureReading::sureConfidence || std::abs(read - o) >= 0.5);
+                           detector.getConfidence() < SureReading::sureConfidence || std::abs(read - o) >= 0.5,
+                           sameNote);
     sureReading.readUnder(raisedOver >= 0.0 ? nearestInt(raisedOver) : -1);
 
     if (heldUnder >= 0.0)

@@ -30,7 +30,7 @@ struct Reading
     void heldThenPicked(double played)
     {
         run(played, 0.99, 100);
-        r.notePicked(static_cast<int>(played), 0.0, false);
+        r.notePicked(static_cast<int>(played), 0.0, false, false);
         run(-1.0, 0.0, 1);
     }
 };
@@ -99,7 +99,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
         r.run(57.0, 0.99, 100);
         r.run(-1.0, 0.0, 1);
         r.run(45.0, 0.95, 5);
-        r.r.notePicked(57, 0.0, false);
+        r.r.notePicked(57, 0.0, false, false);
         r.run(45.0, 0.95, 15);
         EXPECT_EQ(r.r.candidate(57.0), -1.0) << "begun before the note";
     }
@@ -111,7 +111,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
         r.run(57.0, 0.99, 100);
         r.run(-1.0, 0.0, 1);
         r.run(45.0, 0.95, 5);
-        r.r.notePicked(57, 10.0, false);
+        r.r.notePicked(57, 10.0, false, false);
         r.run(45.0, 0.95, 15);
         EXPECT_EQ(r.r.candidate(57.0), 45.0) << "begun after the note's pick";
     }
@@ -133,7 +133,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
     {
         Reading r;
         r.run(57.0, 0.99, 100);
-        r.r.notePicked(57, 0.0, false);
+        r.r.notePicked(57, 0.0, false, false);
         r.run(-1.0, 0.0, 1);
         r.run(45.0, 0.95, 5);
         r.r.noteCorrected(c.pickAgo, c.settling);
@@ -147,13 +147,30 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
     {
         Reading r;
         r.run(77.0, 0.99, 100);
-        r.r.notePicked(53, 3.0, false);
+        r.r.notePicked(53, 3.0, false, false);
         r.run(53.0, 0.95, 8);
         r.run(72.0, 0.99, 10);
         r.r.noteCorrected(10.0, false);
         r.run(72.0, 0.99, 1);
         r.run(53.0, 0.99, 20);
         EXPECT_EQ(r.r.candidate(72.0), 53.0) << "read since its pick";
+    }
+
+    // So when the twelfth is picked again while F3 is read (a second onset
+    // in the attack): the note started before, and the run still reads on
+    // it. A pick of another note starts it anew.
+    for (const bool again : {true, false})
+    {
+        Reading r;
+        r.run(77.0, 0.99, 100);
+        r.r.notePicked(53, 3.0, false, false);
+        r.run(53.0, 0.95, 8);
+        r.run(72.0, 0.99, 10);
+        r.r.noteCorrected(10.0, false);
+        r.run(53.0, 0.99, 8);
+        r.r.notePicked(72, 4.0, true, again);
+        r.run(53.0, 0.99, 12);
+        EXPECT_EQ(r.r.candidate(72.0), again ? 53.0 : -1.0) << (again ? "picked again" : "another note picked");
     }
 
     // D3 played lately, then read at a pick whose start took two octaves
@@ -163,7 +180,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
         Reading r;
         r.run(50.0, 0.99, 50);
         r.run(52.0, 0.99, 60);
-        r.r.notePicked(74, 4.0, true);
+        r.r.notePicked(74, 4.0, true, false);
         r.r.readUnder(under ? 50 : -1);
         r.run(50.0, 0.99, 20);
         EXPECT_EQ(r.r.candidate(74.0), under ? 50.0 : -1.0) << (under ? "read under the start" : "read lately");
@@ -174,7 +191,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
     {
         Reading r;
         r.run(60.0, 0.99, 100);
-        r.r.notePicked(50, 2.0, false);
+        r.r.notePicked(50, 2.0, false, false);
         r.run(50.0, 0.95, 10);
         r.run(62.0, 0.95, 30);
         r.run(50.0, 0.95, 10);
@@ -187,7 +204,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
         Reading r;
         r.run(53.0, 0.95, 8);
         r.run(72.0, 0.99, 20);
-        r.r.notePicked(72, 0.0, false);
+        r.r.notePicked(72, 0.0, false, false);
         r.run(53.0, 0.99, 20);
         EXPECT_EQ(r.r.candidate(72.0), -1.0) << "read before the pick";
     }
@@ -275,7 +292,7 @@ TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
         r.run(c.played, 0.99, 100);
         r.r.pickHeard();
         r.run(-1.0, 0.0, 2);
-        r.r.notePicked(static_cast<int>(c.played), 1.0, c.inAttack);
+        r.r.notePicked(static_cast<int>(c.played), 1.0, c.inAttack, false);
         r.run(c.reading, 0.95, 20, c.before);
         EXPECT_EQ(r.r.revises(c.played, c.now, c.twice, c.playedNow, c.ownPartials, c.startRead), c.revises) << c.what;
     }
