@@ -1235,12 +1235,11 @@ private:
     std::vector<double> taps;
 };
 
-/** The notes played on the plucked-string guitar: every string summed, then
-    the body's modes (an acoustic guitar) or the amplifier's drive and
-    cabinet (an electric one), brought to a peak of -6 dBFS, and a little hiss. */
-juce::AudioBuffer<float> renderPlucked(const PluckedGuitar& guitar, const std::vector<Note>& notes, std::uint32_t seed)
+/** Every note's string of the model, summed from the note's start, until
+    1.5 s after the last note ends (at least 1 s). */
+template <typename StringModel, typename Guitar>
+std::vector<double> mixStrings(const Guitar& guitar, const std::vector<Note>& notes, Draw& draw)
 {
-    Draw draw(seed);
     double end = 1.0;
 
     for (const auto& n : notes)
@@ -1251,12 +1250,41 @@ juce::AudioBuffer<float> renderPlucked(const PluckedGuitar& guitar, const std::v
 
     for (const auto& n : notes)
     {
-        PluckedString string(n, guitar, draw);
+        StringModel string(n, guitar, draw);
         const long start = static_cast<long>(std::lround(n.start * sampleRate));
 
         for (long i = 0; start + i < length && !string.silent(i); ++i)
             mix[static_cast<std::size_t>(start + i)] += string.process(i);
     }
+
+    return mix;
+}
+
+/** The mix brought from its peak to -6 dBFS, with hiss of the level added,
+    in both channels. */
+juce::AudioBuffer<float> stereoWithHiss(const std::vector<double>& mix, double peak, double hiss, Draw& draw)
+{
+    const auto length = static_cast<int>(mix.size());
+    juce::AudioBuffer<float> out(2, length);
+    const double gain = 0.5 / peak;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto v = static_cast<float>(gain * mix[static_cast<std::size_t>(i)] + hiss * draw.uniform(-1.0, 1.0));
+        out.setSample(0, i, v);
+        out.setSample(1, i, v);
+    }
+
+    return out;
+}
+
+/** The notes played on the plucked-string guitar: every string summed, then
+    the body's modes (an acoustic guitar) or the amplifier's drive and
+    cabinet (an electric one), brought to a peak of -6 dBFS, and a little hiss. */
+juce::AudioBuffer<float> renderPlucked(const PluckedGuitar& guitar, const std::vector<Note>& notes, std::uint32_t seed)
+{
+    Draw draw(seed);
+    auto mix = mixStrings<PluckedString>(guitar, notes, draw);
 
     std::vector<Biquad> modes;
 
@@ -1281,17 +1309,7 @@ juce::AudioBuffer<float> renderPlucked(const PluckedGuitar& guitar, const std::v
         peak = std::max(peak, std::abs(x));
     }
 
-    juce::AudioBuffer<float> out(2, static_cast<int>(length));
-    const double gain = 0.5 / peak;
-
-    for (long i = 0; i < length; ++i)
-    {
-        const auto v = static_cast<float>(gain * mix[static_cast<std::size_t>(i)] + 3.0e-4 * draw.uniform(-1.0, 1.0));
-        out.setSample(0, static_cast<int>(i), v);
-        out.setSample(1, static_cast<int>(i), v);
-    }
-
-    return out;
+    return stereoWithHiss(mix, peak, 3.0e-4, draw);
 }
 
 /** A guitar of the waveguide or the stiff-string model. */
@@ -1548,22 +1566,7 @@ private:
 juce::AudioBuffer<float> renderModel(const ModelGuitar& guitar, const std::vector<Note>& notes, std::uint32_t seed)
 {
     Draw draw(seed);
-    double end = 1.0;
-
-    for (const auto& n : notes)
-        end = std::max(end, n.end + 1.5);
-
-    const long length = static_cast<long>(end * sampleRate);
-    std::vector<double> mix(static_cast<std::size_t>(length), 0.0);
-
-    for (const auto& n : notes)
-    {
-        ModelString string(n, guitar, draw);
-        const long start = static_cast<long>(std::lround(n.start * sampleRate));
-
-        for (long i = 0; start + i < length && !string.silent(i); ++i)
-            mix[static_cast<std::size_t>(start + i)] += string.process(i);
-    }
+    auto mix = mixStrings<ModelString>(guitar, notes, draw);
 
     auto lowPass = Biquad::lowPass(guitar.lowPass, 0.8);
     auto highPass = Biquad::highPass(70.0, 0.7);
@@ -1583,17 +1586,7 @@ juce::AudioBuffer<float> renderModel(const ModelGuitar& guitar, const std::vecto
         peak = std::max(peak, std::abs(x));
     }
 
-    juce::AudioBuffer<float> out(2, static_cast<int>(length));
-    const double gain = 0.5 / peak;
-
-    for (long i = 0; i < length; ++i)
-    {
-        const auto v = static_cast<float>(gain * mix[static_cast<std::size_t>(i)] + 2.0e-4 * draw.uniform(-1.0, 1.0));
-        out.setSample(0, static_cast<int>(i), v);
-        out.setSample(1, static_cast<int>(i), v);
-    }
-
-    return out;
+    return stereoWithHiss(mix, peak, 2.0e-4, draw);
 }
 
 /** Runs fluidsynth over the MIDI file with its reverb and chorus on. */
