@@ -31,6 +31,15 @@ bool contains(const FallbackTypeface::CharacterRanges& ranges, juce::juce_wchar 
     return it != ranges.begin() && c <= std::prev(it)->second;
 }
 
+/** Held around every call into the faces a fallback typeface draws with:
+    the toolkit's typefaces load glyphs on first use without a lock of
+    their own. Faces are found and made before it is taken. */
+std::mutex& glyphLock()
+{
+    static std::mutex m;
+    return m;
+}
+
 bool isBold(const juce::String& style)
 {
     return style.containsIgnoreCase("Bold") || style.containsIgnoreCase("Black") || style.containsIgnoreCase("Heavy");
@@ -272,7 +281,10 @@ float FallbackTypeface::getStringWidth(const juce::String& text)
         allOwn = hasOwnGlyph(p.getAndAdvance());
 
     if (allOwn)
+    {
+        const std::lock_guard<std::mutex> gl(fallback_typeface_cpp::glyphLock());
         return face->getStringWidth(text);
+    }
 
     juce::Array<int> glyphs;
     juce::Array<float> offsets;
@@ -293,26 +305,42 @@ void FallbackTypeface::getGlyphPositions(const juce::String& text, juce::Array<i
 
     if (allOwn)
     {
+        const std::lock_guard<std::mutex> gl(glyphLock());
         face->getGlyphPositions(text, glyphs, xOffsets);
         return;
     }
 
+    // the face of each character, found (and made) before the glyph lock
+    std::vector<int> fallbacks;
+    fallbacks.reserve(static_cast<size_t>(text.length()));
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        fallbacks.push_back(hasOwnGlyph(c) ? -1 : findFallback(c));
+    }
+
+    const std::lock_guard<std::mutex> gl(glyphLock());
     xOffsets.add(0.0f);
     float x = 0.0f;
     auto p = text.getCharPointer();
+    size_t index = 0;
 
     while (!p.isEmpty())
     {
         const auto c = *p;
-        const int fallback = hasOwnGlyph(c) ? -1 : findFallback(c);
+        const int fallback = fallbacks[index];
 
         if (fallback < 0)
         {
             // a run for the face: what it has, and what nothing has (its box)
             const auto start = p;
 
-            while (!p.isEmpty() && (hasOwnGlyph(*p) || findFallback(*p) < 0))
+            while (!p.isEmpty() && fallbacks[index] < 0)
+            {
                 ++p;
+                ++index;
+            }
 
             juce::Array<int> runGlyphs;
             juce::Array<float> runOffsets;
@@ -329,6 +357,7 @@ void FallbackTypeface::getGlyphPositions(const juce::String& text, juce::Array<i
         }
 
         ++p;
+        ++index;
         juce::Array<int> one;
         juce::Array<float> oneOffsets;
 
@@ -346,6 +375,8 @@ bool FallbackTypeface::getOutlineForGlyph(int glyphNumber, juce::Path& path)
 {
     using namespace fallback_typeface_cpp;
 
+    const std::lock_guard<std::mutex> gl(glyphLock());
+
     if ((glyphNumber & FallbackBit) == 0)
         return face->getOutlineForGlyph(glyphNumber, path);
 
@@ -357,6 +388,8 @@ juce::EdgeTable* FallbackTypeface::getEdgeTableForGlyph(int glyphNumber, const j
                                                         float fontHeight)
 {
     using namespace fallback_typeface_cpp;
+
+    const std::lock_guard<std::mutex> gl(glyphLock());
 
     if ((glyphNumber & FallbackBit) == 0)
         return face->getEdgeTableForGlyph(glyphNumber, transform, fontHeight);

@@ -20,7 +20,9 @@ namespace runa
     takes the system face's glyphs and advances, scaled as the face's are (to
     the height of the font), on the same baseline. The system faces are made
     from their files on first need, once per process and file, and kept
-    until the toolkit shuts down. Any thread but the audio thread.
+    until the toolkit shuts down. Any thread but the audio thread: the
+    glyph work of every fallback typeface is done under one lock, since the
+    toolkit's typefaces load their glyphs on first use without one.
 */
 class FallbackTypeface : public juce::Typeface
 {

@@ -39,14 +39,15 @@
 // The name before the first "_" is the kind of playing. The scorer bench
 // (runa_tracking_score_bench) reads the folder. --held-out renders only the
 // drawn phrases, from other seeds: phrases to check on that nothing was tuned
-// on.
+// on; --seed N (1 or more) draws them, and the string models' strings, from
+// the Nth seed set after those, for a held-out set never looked at before.
 //
 // A developer tool: nothing in the build runs it. The set shows in the folder
 // only once every file of it is made: an interrupted or failed run leaves the
 // folder as it was.
 //
-//   runa_tracking_set_maker [output-folder] [--held-out] [--fonts a,b,...]
-//                           [--fluidsynth program]
+//   runa_tracking_set_maker [output-folder] [--held-out] [--seed N]
+//                           [--fonts a,b,...] [--fluidsynth program]
 //
 // --fonts takes pluck, waveguide and stiff for the string models.
 
@@ -77,6 +78,8 @@ namespace
 {
 
 constexpr int sampleRate = 48000;
+/** Added to every seed: the seed set --seed chose, 0 for the first. */
+std::uint32_t seedSet = 0;
 constexpr int bendRange = 12; // semitones of a full pitch-bend swing
 
 struct Guitar
@@ -356,7 +359,7 @@ Phrase accentedTop(std::uint32_t seed)
 /** The drawn phrases: one seed set for the set, another held out. */
 std::vector<Phrase> drawnPhrases(bool heldOut)
 {
-    const std::uint32_t base = heldOut ? 1000u : 0u;
+    const std::uint32_t base = (heldOut ? 1000u : 0u) + seedSet;
     return {leapMelody(base + 1), quietPairs(base + 2), accentedTop(base + 3)};
 }
 
@@ -580,7 +583,7 @@ Phrase pluckedArpeggios(std::uint32_t seed)
     another held out. */
 std::vector<Phrase> pluckedPhrases(bool heldOut)
 {
-    const std::uint32_t base = heldOut ? 2000u : 100u;
+    const std::uint32_t base = (heldOut ? 2000u : 100u) + seedSet;
     return {pluckedScales(base + 1, heldOut), legatoMelody(base + 2), twelfthLeaps(base + 3),
             pluckedArpeggios(base + 4),       accentedTop(base + 5),  quietPairs(base + 6)};
 }
@@ -590,7 +593,7 @@ std::vector<Phrase> pluckedPhrases(bool heldOut)
     set, another held out. */
 std::vector<Phrase> modelPhrases(bool heldOut)
 {
-    const std::uint32_t base = heldOut ? 3000u : 300u;
+    const std::uint32_t base = (heldOut ? 3000u : 300u) + seedSet;
     Phrase scales{"scale", {}};
     Draw draw(base + 1);
     double t = 0.5;
@@ -1232,12 +1235,11 @@ private:
     std::vector<double> taps;
 };
 
-/** The notes played on the plucked-string guitar: every string summed, then
-    the body's modes (an acoustic guitar) or the amplifier's drive and
-    cabinet (an electric one), brought to a peak of -6 dBFS, and a little hiss. */
-juce::AudioBuffer<float> renderPlucked(const PluckedGuitar& guitar, const std::vector<Note>& notes, std::uint32_t seed)
+/** Every note's string of the model, summed from the note's start, until
+    1.5 s after the last note ends (at least 1 s). */
+template <typename StringModel, typename Guitar>
+std::vector<double> mixStrings(const Guitar& guitar, const std::vector<Note>& notes, Draw& draw)
 {
-    Draw draw(seed);
     double end = 1.0;
 
     for (const auto& n : notes)
@@ -1248,12 +1250,41 @@ juce::AudioBuffer<float> renderPlucked(const PluckedGuitar& guitar, const std::v
 
     for (const auto& n : notes)
     {
-        PluckedString string(n, guitar, draw);
+        StringModel string(n, guitar, draw);
         const long start = static_cast<long>(std::lround(n.start * sampleRate));
 
         for (long i = 0; start + i < length && !string.silent(i); ++i)
             mix[static_cast<std::size_t>(start + i)] += string.process(i);
     }
+
+    return mix;
+}
+
+/** The mix brought from its peak to -6 dBFS, with hiss of the level added,
+    in both channels. */
+juce::AudioBuffer<float> stereoWithHiss(const std::vector<double>& mix, double peak, double hiss, Draw& draw)
+{
+    const auto length = static_cast<int>(mix.size());
+    juce::AudioBuffer<float> out(2, length);
+    const double gain = 0.5 / peak;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto v = static_cast<float>(gain * mix[static_cast<std::size_t>(i)] + hiss * draw.uniform(-1.0, 1.0));
+        out.setSample(0, i, v);
+        out.setSample(1, i, v);
+    }
+
+    return out;
+}
+
+/** The notes played on the plucked-string guitar: every string summed, then
+    the body's modes (an acoustic guitar) or the amplifier's drive and
+    cabinet (an electric one), brought to a peak of -6 dBFS, and a little hiss. */
+juce::AudioBuffer<float> renderPlucked(const PluckedGuitar& guitar, const std::vector<Note>& notes, std::uint32_t seed)
+{
+    Draw draw(seed);
+    auto mix = mixStrings<PluckedString>(guitar, notes, draw);
 
     std::vector<Biquad> modes;
 
@@ -1278,17 +1309,7 @@ juce::AudioBuffer<float> renderPlucked(const PluckedGuitar& guitar, const std::v
         peak = std::max(peak, std::abs(x));
     }
 
-    juce::AudioBuffer<float> out(2, static_cast<int>(length));
-    const double gain = 0.5 / peak;
-
-    for (long i = 0; i < length; ++i)
-    {
-        const auto v = static_cast<float>(gain * mix[static_cast<std::size_t>(i)] + 3.0e-4 * draw.uniform(-1.0, 1.0));
-        out.setSample(0, static_cast<int>(i), v);
-        out.setSample(1, static_cast<int>(i), v);
-    }
-
-    return out;
+    return stereoWithHiss(mix, peak, 3.0e-4, draw);
 }
 
 /** A guitar of the waveguide or the stiff-string model. */
@@ -1545,22 +1566,7 @@ private:
 juce::AudioBuffer<float> renderModel(const ModelGuitar& guitar, const std::vector<Note>& notes, std::uint32_t seed)
 {
     Draw draw(seed);
-    double end = 1.0;
-
-    for (const auto& n : notes)
-        end = std::max(end, n.end + 1.5);
-
-    const long length = static_cast<long>(end * sampleRate);
-    std::vector<double> mix(static_cast<std::size_t>(length), 0.0);
-
-    for (const auto& n : notes)
-    {
-        ModelString string(n, guitar, draw);
-        const long start = static_cast<long>(std::lround(n.start * sampleRate));
-
-        for (long i = 0; start + i < length && !string.silent(i); ++i)
-            mix[static_cast<std::size_t>(start + i)] += string.process(i);
-    }
+    auto mix = mixStrings<ModelString>(guitar, notes, draw);
 
     auto lowPass = Biquad::lowPass(guitar.lowPass, 0.8);
     auto highPass = Biquad::highPass(70.0, 0.7);
@@ -1580,17 +1586,7 @@ juce::AudioBuffer<float> renderModel(const ModelGuitar& guitar, const std::vecto
         peak = std::max(peak, std::abs(x));
     }
 
-    juce::AudioBuffer<float> out(2, static_cast<int>(length));
-    const double gain = 0.5 / peak;
-
-    for (long i = 0; i < length; ++i)
-    {
-        const auto v = static_cast<float>(gain * mix[static_cast<std::size_t>(i)] + 2.0e-4 * draw.uniform(-1.0, 1.0));
-        out.setSample(0, static_cast<int>(i), v);
-        out.setSample(1, static_cast<int>(i), v);
-    }
-
-    return out;
+    return stereoWithHiss(mix, peak, 2.0e-4, draw);
 }
 
 /** Runs fluidsynth over the MIDI file with its reverb and chorus on. */
@@ -1677,11 +1673,14 @@ int main(int argc, char** argv)
             fluidsynth = juce::String::fromUTF8(argv[++i]);
         else if (a == "--held-out")
             heldOut = true;
+        else if (a == "--seed" && hasValue && juce::String::fromUTF8(argv[i + 1]).containsOnly("0123456789") &&
+                 juce::String::fromUTF8(argv[i + 1]).length() < 6)
+            seedSet = 100000u * static_cast<std::uint32_t>(juce::String::fromUTF8(argv[++i]).getIntValue());
         else if (!a.startsWith("-"))
             output = juce::File::getCurrentWorkingDirectory().getChildFile(a);
         else
         {
-            std::cerr << "usage: runa_tracking_set_maker [output-folder] [--held-out] [--fonts a,b,...] "
+            std::cerr << "usage: runa_tracking_set_maker [output-folder] [--held-out] [--seed N] [--fonts a,b,...] "
                          "[--fluidsynth program]\n";
             return 2;
         }
@@ -1779,7 +1778,7 @@ int main(int argc, char** argv)
                                 {pluckedGuitars[g].name, 25},
                                 nullptr,
                                 &pluckedGuitars[g],
-                                static_cast<std::uint32_t>((heldOut ? 7000 : 5000) + 16 * ph + g),
+                                static_cast<std::uint32_t>((heldOut ? 7000 : 5000) + 16 * ph + g) + seedSet,
                                 nullptr,
                                 pluckedName});
 
@@ -1795,7 +1794,7 @@ int main(int argc, char** argv)
                          {guitars[g].name, 25},
                          nullptr,
                          nullptr,
-                         static_cast<std::uint32_t>((heldOut ? 11000 : 9000) + 16 * ph + g + (stiff ? 8 : 0)),
+                         static_cast<std::uint32_t>((heldOut ? 11000 : 9000) + 16 * ph + g + (stiff ? 8 : 0)) + seedSet,
                          &guitars[g],
                          stiff ? stiffName : waveguideName});
             }

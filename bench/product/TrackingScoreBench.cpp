@@ -39,13 +39,14 @@
 // stopped) or another note, each by what its own detector reads then, on
 // each file as it is.
 //
-//   runa_tracking_score_bench --trace=NAME
+//   runa_tracking_score_bench --trace=NAME [--phase=K] [--phases=P]
 //
 // prints the engine's steps on NAME.wav (FONT/NAME in a set of fonts)
 // instead, one line per estimate: the
 // true note, the detector's estimate and confidence, the gate, a pending
 // note, the played note and shift, and the tracked frequency as a note, with
-// the picks and note changes marked.
+// the picks and note changes marked; the file is played as the score's run K
+// of P plays it (default 0: as it is), at the file's times.
 
 #include "product/engine/Engine.h"
 #include "product/violin/PitchDetector.h"
@@ -612,16 +613,22 @@ double noteOf(double f)
     return f > 0.0 ? 69.0 + 12.0 * std::log2(f / 440.0) : 0.0;
 }
 
-/** The engine on one file sample by sample, a line per estimate. */
-int trace(const juce::String& name)
+/** The engine on one file sample by sample, a line per estimate, played as
+    the score's run phase of phases plays it. */
+int trace(const juce::String& name, int phase, int phases)
 {
     const auto wav = folder().getChildFile(name + ".wav");
     const auto truth = readTruth(wav.withFileExtension("truth"));
-    juce::AudioBuffer<float> audio;
+    juce::AudioBuffer<float> file;
     double rate = 0.0;
 
-    if (!readAudio(wav, audio, rate))
+    if (!readAudio(wav, file, rate))
         return 1;
+
+    quarnorvel::PitchDetector rates;
+    rates.prepare(rate);
+    const int offset = phase * quarnorvel::PitchDetector::hopSize * rates.getDecimation() / phases;
+    const auto audio = offset > 0 ? delayed(file, offset) : file;
 
     auto owned = std::make_unique<quarnorvel::Engine>();
     auto& engine = *owned;
@@ -632,6 +639,7 @@ int trace(const juce::String& name)
     double holdOff = 0.0;
     bool pending = false;
     double note = -1.0;
+    double playedBefore = -1.0;
     double pickedOver = -1.0;
     std::size_t k = 0;
     std::printf("# time truth | estimate conf | gate pending | note shift | tracked | rise dB fast dB | new note share "
@@ -641,7 +649,7 @@ int trace(const juce::String& name)
     {
         float l = audio.getSample(0, i), r = audio.getSample(1, i);
         engine.processBlock(&l, &r, 1);
-        const double t = (i + 1) / rate;
+        const double t = (i + 1 - offset) / rate;
 
         while (k < truth.size() && truth[k].end <= t)
             ++k;
@@ -661,7 +669,10 @@ int trace(const juce::String& name)
         if (player.isNotePending() && !pending)
             std::printf("%8.4f  ---- onset\n", t);
 
-        if (player.getCurrentNote() != note)
+        // A change of octave within the bank's range changes the shift alone.
+        const double played = player.getCurrentNote() >= 0.0 ? player.getCurrentNote() - player.getShift() : -1.0;
+
+        if (player.getCurrentNote() != note || played != playedBefore)
             std::printf("%8.4f  ---- note %.0f (shift %.0f)\n", t, player.getCurrentNote(), player.getShift());
 
         if (player.getPickedOverNote() != pickedOver && player.getPickedOverNote() >= 0.0)
@@ -670,6 +681,7 @@ int trace(const juce::String& name)
         pickedOver = player.getPickedOverNote();
         pending = player.isNotePending();
         note = player.getCurrentNote();
+        playedBefore = played;
         holdOff = levels.getHoldOff();
 
         if (!detector.hasNewEstimate() || (!player.isGateOpen() && !inNote))
@@ -1104,14 +1116,18 @@ int main(int argc, char** argv)
 {
     int jobs = 4;
     int phases = 4;
-    juce::String only;
+    int phase = 0;
+    juce::String only, traced;
 
     for (int i = 1; i < argc; ++i)
     {
         const juce::String a = juce::String::fromUTF8(argv[i]);
 
         if (a.startsWith("--trace="))
-            return trace(a.fromFirstOccurrenceOf("=", false, false));
+            traced = a.fromFirstOccurrenceOf("=", false, false);
+
+        if (a.startsWith("--phase="))
+            phase = std::max(0, a.fromFirstOccurrenceOf("=", false, false).getIntValue());
 
         if (a.startsWith("--jobs="))
             jobs = std::clamp(a.fromFirstOccurrenceOf("=", false, false).getIntValue(), 1, 64);
@@ -1122,6 +1138,9 @@ int main(int argc, char** argv)
         if (a.startsWith("--phases="))
             phases = std::clamp(a.fromFirstOccurrenceOf("=", false, false).getIntValue(), 1, 16);
     }
+
+    if (traced.isNotEmpty())
+        return trace(traced, std::min(phase, phases - 1), phases);
 
     for (int i = 1; i < argc; ++i)
         if (juce::String::fromUTF8(argv[i]) == "--misses")

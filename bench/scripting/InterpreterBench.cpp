@@ -3,13 +3,15 @@
 // The programs use only what all three languages share (no built-in methods:
 // the array is sorted with indexing and loops); two programs of many function
 // definitions show how the cost grows with their number, two of an object
-// used as a map how a property lookup grows with the object's size, and
-// programs of many new names what a declaration costs. Parse-only cases
+// used as a map how a property lookup grows with the object's size,
+// programs of many new names what a declaration costs, and one of new
+// computed property names what such a name costs. Parse-only cases
 // measure the parser on a large generated script and on those programs,
 // another what making the identifiers of names costs.
 
 #include "bench/scripting/ScriptPeers.h"
 #include "core/util/IdentifierCache.h"
+#include "core/util/NamePool.h"
 #include "scripting/interpreter/BlockStatement.h"
 #include "scripting/parser/Parser.h"
 
@@ -147,6 +149,7 @@ void BM_DeclareNewNames(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
+        runa::NamePool::collectGarbage();
         juce::StringPool::getGlobalPool().garbageCollect();
         std::string text;
         const auto prefix = "n" + std::to_string(++round) + "_";
@@ -181,6 +184,37 @@ BENCHMARK(BM_DeclareNewNames)
     ->ArgNames({"names", "form", "juce"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+/** A program whose object gets property names computed at run time that no
+    program made before (o[p + i] = i, as for keys of a list of entries), at
+    1x, 2x and 4x: each new name should cost the same however many came
+    before it. The names of the last iteration are let go of first. */
+void BM_ComputedNewNames(benchmark::State& state)
+{
+    static int round = 0;
+    const int count = static_cast<int>(state.range(0));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        runa::NamePool::collectGarbage();
+        const auto code = "var p = 'c" + juce::String(++round) + "_'; var o = {};\nfor (var i = 0; i < " +
+                          juce::String(count) + "; i++)\n    o[p + i] = i;\n";
+        state.ResumeTiming();
+
+        runa::RunaJavascriptEngine engine;
+
+        if (const auto r = engine.runCode(code); r.failed())
+        {
+            state.SkipWithError(r.getErrorMessage().toRawUTF8());
+            return;
+        }
+    }
+
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(BM_ComputedNewNames)->Arg(100000)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 //==============================================================================
 // Parsing alone: a script of many functions, namespaces and declarations.

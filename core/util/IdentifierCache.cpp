@@ -1,5 +1,7 @@
 #include "core/util/IdentifierCache.h"
 
+#include "core/util/NamePool.h"
+
 #include <array>
 #include <cstring>
 #include <functional>
@@ -56,7 +58,7 @@ juce::Identifier IdentifierCache::get(const char* text, std::size_t numBytes)
     if (asText.isEmpty())
         return {};
 
-    const juce::Identifier id(asText);
+    const auto id = NamePool::get(asText);
 
     const std::lock_guard<std::mutex> sl(table.lock);
 

@@ -87,6 +87,8 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     sampleRate = fs;
     detector.prepare(fs);
     sureReading.prepare(detector.getAnalysisRate() / PitchDetector::hopSize);
+    heldHistory.fill(-1.0);
+    heldCount = 0;
     startDifference.assign(detector.getDifference().size(), 1.0);
     startDifferenceSet = false;
     movedBy = 0.0;
@@ -164,6 +166,8 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     fallRatio = 1.0;
     fallAge = 0.0;
     dampedAtPick = false;
+    startedAnew = false;
+    raisedOver = -1.0;
 }
 
 void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept
@@ -355,6 +359,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         pickRun.start(heardBeforePick());
         heardRunCount = 0;
         heardRun = -1.0;
+        sureReading.pickHeard();
     }
 
     sinceOnset += 1.0;
@@ -417,11 +422,12 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     {
         heardBefore = heardNote();
         const double f = detector.getFrequency();
+        heldHistory[static_cast<std::size_t>(heldCount++ % heldHistorySize)] = playedNote();
 
         // A new sure run: the energy at its fundamental before it.
         if (sureReading.add(f > 0.0 && detector.getConfidence() > 0.0 ? frequencyToNote(f) : -1.0,
                             detector.getConfidence()))
-            sureReading.setBefore(energyAtNote(sureReading.runNote(), PitchDetector::ringMask + 1 - octaveCheckSize));
+            sureReading.setBefore(ownEnergyBefore(sureReading.runNote()));
     }
 
     // Note tracking and the tracked frequency.
@@ -471,7 +477,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
 
         if (const double top =
                 steadyTop.take(p, c, playedNote(), singleNoteRun.readAlone() && sinceOnset >= sinceNote, newestPlayed);
-            top >= 0.0)
+            top >= 0.0 && !onHarmonicOfSureReading(top))
         {
             changeNote(nearestInt(top), top, true);
             p = top;

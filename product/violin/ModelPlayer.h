@@ -223,7 +223,7 @@ public:
     static constexpr double settleConfidence = 0.75;
     /** Sure estimates in a row that read a note just started as a new
         reading, against a move onto one of its harmonics. */
-    static constexpr int freshStartEstimates = 2;
+    static constexpr int freshStartEstimates = 1;
 
     struct Layer
     {
@@ -324,6 +324,10 @@ public:
     /** The energy at note's fundamental over octaveCheckSize samples of the
         wide ring (Hann-weighted) that end age samples before its newest. */
     double energyAtNote(double note, int age) noexcept;
+    /** The energy at note's fundamental in the oldest such samples of the
+        wide ring, less what the notes played while they were written leak
+        into it (a note a tone away lies within the window's main lobe). */
+    double ownEnergyBefore(double note) noexcept;
     /** Revises the held note to the detector's own sure, new reading an
         octave, a twelfth or two octaves from it (see SureReading). True
         when it moved. */
@@ -664,8 +668,10 @@ private:
         note started (see StartHarmonic): the note keeps its octave. */
     bool onHarmonicOfStart(double n) const noexcept;
     /** True when n lies on a harmonic of a note just started that the
-        detector reads surely as a new reading (StartHarmonic::onSureReading). */
-    bool onHarmonicOfSureReading(double n) const noexcept;
+        detector reads surely as a new reading (StartHarmonic::onSureReading);
+        risenAtStart: a later rise the start waited for is no string of a
+        strum come in since. */
+    bool onHarmonicOfSureReading(double n, bool risenAtStart = false) const noexcept;
     /** Moves to the melody note top read over the estimate p and returns
         it; a top taken over the strings of a strum (the lower of p and the
         note played) while its pick waits answers that pick and holds
@@ -1013,7 +1019,11 @@ private:
     PeriodGoneBelow periodGoneBelow;       ///< a sure run an octave or two below, the played note's period gone
     OwnOctaveHeld ownOctaveHeld;           ///< the readings below the own-octave guard kept off
     SureReading sureReading;               ///< the detector's own sure, new reading
-    long long estimatesTracked = 0;        ///< estimates read while the gate was open
+    bool startedAnew = false;              ///< the played note started as another one than the note before
+    static constexpr int heldHistorySize = 64;
+    std::array<double, heldHistorySize> heldHistory{}; ///< the note played at each of the last estimates, -1 for none
+    long long heldCount = 0;                           ///< estimates so recorded
+    long long estimatesTracked = 0;                    ///< estimates read while the gate was open
 
     double estimateBefore = -1.0;  ///< the estimate before, as the runs an octave below saw it
     double confidenceBefore = 0.0; ///< its confidence
@@ -1050,6 +1060,7 @@ private:
     double ringingNote = -1.0;     ///< the note that sounded when the current one was picked
     bool ringingPulled = false;    ///< the estimate is the played note and the ringing one together
     bool riseNamedStart = false;   ///< the note started where what rose named it, beside the estimate
+    double raisedOver = -1.0;      ///< the sure estimate a start took the octave over, while that note plays
     double pulledReading = -1.0;   ///< the played note as read without the ringing one
     double pulledConfidence = 0.0; ///< its confidence
     bool pullRead = false;         ///< this estimate read without the ringing one

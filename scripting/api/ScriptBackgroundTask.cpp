@@ -2,6 +2,7 @@
 
 #include "core/platform/PipedProcess.h"
 #include "core/threads/PooledUIUpdater.h"
+#include "core/util/NamePool.h"
 #include "core/util/Utf8.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
@@ -222,7 +223,7 @@ struct Wrapper
         const auto name = id.toString();
 
         if (name.isNotEmpty())
-            self(o).setProperty(juce::Identifier(name), value);
+            self(o).setProperty(NamePool::get(name), value);
 
         return {};
     }
@@ -230,7 +231,7 @@ struct Wrapper
     static juce::var getProperty(ApiClass* o, juce::var id)
     {
         const auto name = id.toString();
-        return name.isNotEmpty() ? self(o).getProperty(juce::Identifier(name)) : juce::var();
+        return name.isNotEmpty() ? self(o).getProperty(NamePool::get(name)) : juce::var();
     }
 
     static juce::var setTimeOut(ApiClass* o, juce::var ms)

@@ -4,6 +4,7 @@
 
 #include "core/util/CheckedAudioReader.h"
 #include "core/util/FloatSanitizers.h"
+#include "core/util/NamePool.h"
 #include "core/util/Utf8.h"
 #include "core/valuetree/VarTreeConversion.h"
 #include "frontend/KillStateHandler.h"
@@ -143,7 +144,7 @@ juce::var metadataObject(const juce::StringPairArray& values)
     const auto& texts = values.getAllValues();
 
     for (int i = 0; i < keys.size(); ++i)
-        o->assign(keys[i].isEmpty() ? juce::Identifier("_") : juce::Identifier(keys[i]), texts[i]);
+        o->assign(NamePool::get(keys[i].isEmpty() ? juce::String("_") : keys[i]), texts[i]);
 
     return juce::var(o);
 }

@@ -1,5 +1,6 @@
 #include "scripting/interpreter/DotOperator.h"
 
+#include "core/util/NamePool.h"
 #include "modules/dsp/VariantBuffer.h"
 #include "scripting/interpreter/BinaryOperator.h"
 #include "scripting/interpreter/IndexedObject.h"
@@ -351,7 +352,7 @@ juce::Identifier RootObject::ArraySubscript::getPropertyName(const EvaluationSco
     if (text.isEmpty())
         return {};
 
-    const juce::Identifier id(text);
+    const auto id = NamePool::get(text);
 
     if (foldable)
     {

@@ -1,5 +1,6 @@
 #include "scripting/interpreter/JsonReader.h"
 
+#include "core/util/NamePool.h"
 #include "core/util/Utf8.h"
 #include "scripting/interpreter/IndexedObject.h"
 #include "scripting/interpreter/MemoryGuard.h"
@@ -68,7 +69,7 @@ public:
         {
             e.start = start;
             e.length = length;
-            e.id = juce::Identifier(juce::CharPointer_UTF8(start), juce::CharPointer_UTF8(end));
+            e.id = NamePool::get(juce::String(juce::CharPointer_UTF8(start), juce::CharPointer_UTF8(end)));
             count(e.id, start);
         }
 
@@ -373,7 +374,7 @@ private:
 
         std::string buffer(nameStart, static_cast<size_t>(p - nameStart));
         readEscapedRest('"', buffer);
-        juce::Identifier id(juce::String::fromUTF8(buffer.data(), static_cast<int>(buffer.size())));
+        const auto id = NamePool::get(juce::String::fromUTF8(buffer.data(), static_cast<int>(buffer.size())));
         names.count(id, nameStart);
         return id;
     }

@@ -26,10 +26,13 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
 
     // A correction to the semitone beside is the same note settling; a move
     // further is to another note, read from here on.
-    if (correction && std::abs(movedBy) < SureReading::settlingStep)
-        sureReading.noteCorrected(sinceOnset / (PitchDetector::hopSize * detector.getDecimation()));
+    if (correction)
+        sureReading.noteCorrected(sinceOnset / (PitchDetector::hopSize * detector.getDecimation()),
+                                  std::abs(movedBy) < SureReading::settlingStep);
     else
-        sureReading.noteStarted(0.0);
+        sureReading.noteChanged(note);
+
+    startedAnew = !correction || (startedAnew && std::abs(movedBy) < SureReading::settlingStep);
     targetLogFrequency = std::log(noteToFrequency(p));
     targetSure = false;
 
@@ -40,6 +43,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     medianCount = 0;
     awayCount = 0;
     riseNamedStart = false;
+    raisedOver = -1.0;
     ownOctaveHeld.reset();
     raisedOverSounding = false;
     checkedRaise.start(false);
@@ -205,7 +209,10 @@ bool ModelPlayer::movedAway(double p, double confidence) noexcept
 
     if (awayCount >= needed || movesAfterDip())
     {
+        // Read surely as a note that came after the one held, it started.
+        const bool anew = sureReading.readsAfterNote(base + away);
         changeNote(nearestInt(base + away), p, true);
+        startedAnew = anew;
         return true;
     }
 

@@ -137,6 +137,35 @@ double ModelPlayer::energyAtNote(double note, int age) noexcept
     return Goertzel::magnitude(readingWindow.data(), n, noteToFrequency(note), detector.getAnalysisRate());
 }
 
+double ModelPlayer::ownEnergyBefore(double note) noexcept
+{
+    constexpr int age = PitchDetector::ringMask + 1 - octaveCheckSize;
+    constexpr int hop = PitchDetector::hopSize;
+    static_assert((PitchDetector::ringMask + 1) / hop < heldHistorySize, "the history spans the ring");
+    const double bin = detector.getAnalysisRate() / octaveCheckSize;
+    double e = energyAtNote(note, age);
+    double counted[4] = {-1.0, -1.0, -1.0, -1.0};
+
+    // The notes played while the window's samples were written, each once.
+    for (long long k = (PitchDetector::ringMask + 1) / hop; k >= age / hop && k < heldCount; --k)
+    {
+        const double held = heldHistory[static_cast<std::size_t>((heldCount - 1 - k) % heldHistorySize)];
+
+        if (held < 0.0 || std::abs(held - note) < 0.5 ||
+            std::find(std::begin(counted), std::end(counted), held) != std::end(counted))
+            continue;
+
+        *std::find(std::begin(counted), std::end(counted), -1.0) = held;
+        e -= LowerNotePartials::hannLeak((noteToFrequency(note) - noteToFrequency(held)) / bin) *
+             energyAtNote(held, age);
+
+        if (counted[3] >= 0.0)
+            break;
+    }
+
+    return std::max(0.0, e);
+}
+
 bool ModelPlayer::revisesToSureReading() noexcept
 {
     if (notePending || currentNote < 0.0 || dampedAtPick)
@@ -153,7 +182,7 @@ bool ModelPlayer::revisesToSureReading() noexcept
     const bool ownPartials = q > played || lowerNoteSounds(q, played, octaveCheckSize);
 
     if (!sureReading.revises(played, energyAtNote(reading, 0), energyAtNote(reading + 12.0, 0), energyAtNote(played, 0),
-                             ownPartials))
+                             ownPartials, q == raisedOver))
         return false;
 
     changeNote(nearestInt(q), reading, true);

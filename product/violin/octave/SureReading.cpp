@@ -9,7 +9,8 @@ void SureReading::prepare(double estimatesPerSecond) noexcept
 {
     runEstimates = std::max(1, notes::nearestInt(runTime * estimatesPerSecond));
     decideEstimates = notes::nearestInt(decideTime * estimatesPerSecond);
-    freshEstimates = notes::nearestInt(freshTime * estimatesPerSecond);
+    freshEstimates = std::min(historySize - 1, notes::nearestInt(freshTime * estimatesPerSecond));
+    attackEstimates = notes::nearestInt(attackTime * estimatesPerSecond);
     reset();
 }
 
@@ -17,17 +18,35 @@ void SureReading::reset() noexcept
 {
     now = 0;
     noteAt = 0;
+    pickAt = 0;
     runStart = -1;
     count = 0;
     sum = 0.0;
     fresh = false;
+    weighed = false;
     before = 0.0;
-    lastRead.fill(0);
+    heardAt = -1000000;
+    pickedUnsurely = false;
+    ownFresh = false;
+    pickedNote = -1;
+    underNote = -1;
+    history.fill(-1);
+}
+
+bool SureReading::readLately(int slot, long long since) const noexcept
+{
+    for (long long k = std::min(now, since) - 1; k >= std::max(1LL, now - freshEstimates); --k)
+        if (history[static_cast<std::size_t>(k % historySize)] == slot)
+            return true;
+
+    return false;
 }
 
 bool SureReading::add(double p, double c) noexcept
 {
     ++now;
+    auto& read = history[static_cast<std::size_t>(now % historySize)];
+    read = -1;
 
     if (!(p > 0.0) || c < sureConfidence)
     {
@@ -36,7 +55,7 @@ bool SureReading::add(double p, double c) noexcept
         return false;
     }
 
-    const auto slot = static_cast<std::size_t>(std::clamp(notes::nearestInt(p), 0, 127));
+    const int slot = std::clamp(notes::nearestInt(p), 0, 127);
     bool began = false;
 
     if (count > 0 && std::abs(p - first) < onNote)
@@ -46,47 +65,72 @@ bool SureReading::add(double p, double c) noexcept
     }
     else
     {
-        fresh = lastRead[slot] == 0 || now - (lastRead[slot] - 1) > freshEstimates;
+        // Readings of the note the last pick started, since that pick (or
+        // the pick heard since), are that note's own; so are those of the
+        // estimate its start took an octave or two over.
+        fresh = !readLately(slot, now);
+        ownFresh = fresh || (slot == pickedNote && !readLately(slot, std::max(pickAt, heardAt))) || slot == underNote;
         runStart = now;
         first = p;
         sum = p;
         count = 1;
         before = 0.0;
-        began = fresh;
+        weighed = false;
+        began = ownFresh;
     }
 
-    lastRead[slot] = now + 1;
+    read = static_cast<std::int8_t>(slot);
     return began;
+}
+
+bool SureReading::readsAfterNote(double note) const noexcept
+{
+    if (count == 0 || std::abs(runNote() - note) >= onNote)
+        return false;
+
+    const auto slot = static_cast<std::int8_t>(std::clamp(notes::nearestInt(note), 0, 127));
+
+    for (long long k = runStart - 1; k >= std::max({1LL, noteAt, now - freshEstimates}); --k)
+        if (history[static_cast<std::size_t>(k % historySize)] == slot)
+            return false;
+
+    return true;
 }
 
 double SureReading::candidate(double played) const noexcept
 {
-    if (played < 0.0 || count < runEstimates || count > runEstimates + decideEstimates || !fresh || runStart <= noteAt)
+    if (played < 0.0 || count < runEstimates || count > runEstimates + decideEstimates || !ownFresh || !weighed ||
+        runStart <= noteAt)
         return -1.0;
 
     const double reading = runNote();
     const double offset = std::abs(played - reading);
 
-    for (const double interval : {12.0, notes::twelfth, 24.0})
+    for (const double interval : {12.0, notes::twelfth, 24.0, 12.0 + notes::twelfth, 36.0})
         if (std::abs(offset - interval) < onNote)
             return notes::nearestInt(reading);
 
     return -1.0;
 }
 
-bool SureReading::revises(double played, double energyNow, double twiceNow, double playedEnergyNow,
-                          bool ownPartials) const noexcept
+bool SureReading::revises(double played, double energyNow, double twiceNow, double playedEnergyNow, bool ownPartials,
+                          bool startRead) const noexcept
 {
     const double q = candidate(played);
 
     if (q < 0.0)
         return false;
 
-    if (q < played)
-        return energyNow > grownRatio * before && energyNow >= ownShare * twiceNow &&
-               energyNow >= heardShare * playedEnergyNow && ownPartials;
+    // In the attack of a note started on a less sure estimate, either
+    // sign of the lower note's own will do.
+    const bool heardBeside = energyNow >= ownShare * twiceNow;
 
-    return energyNow > overRatio * before && playedEnergyNow < goneShare * energyNow;
+    if (q < played)
+        return energyNow >= heardShare * playedEnergyNow && (startRead || energyNow > grownRatio * before) &&
+               (inAttack(runStart) ? heardBeside || ownPartials : heardBeside && ownPartials);
+
+    return playedEnergyNow < goneShare * energyNow &&
+           (energyNow > overRatio * before || (fresh && twiceNow >= secondShare * energyNow));
 }
 
 } // namespace quarnorvel

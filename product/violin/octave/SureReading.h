@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace quarnorvel
 {
 /** The detector's own estimates read surely on one note, as a reading new
     since the played note started. A run of sure estimates in a row on one
     note, begun after the played note's pick (or its legato start), on a
-    note the detector had not read surely in freshTime before it, that lies
-    an octave, a twelfth or two octaves from the played note once it has
-    lasted runTime: the played note revises to it (within decideTime, or
-    never), where the reading's fundamental came with the run. A string
-    ringing on from before the note was read before, or sounded before the
-    run. */
+    note the detector had not read surely in freshTime before it (but as
+    that note since its pick: those readings are its own), that lies an octave, a twelfth, two
+    octaves or more of those from the played note once it has lasted
+    runTime: the played note revises to it (within decideTime, or never),
+    where the reading's fundamental came with the run. A string ringing on
+    from before the note was read before, or sounded before the run. */
 class SureReading
 {
 public:
@@ -40,8 +41,15 @@ public:
     static constexpr double ownShare = 0.03;
     static constexpr double heardShare = 0.003;
     /** Over the played note, the played note's fundamental under this share
-        of the reading's: the played note is gone. */
+        of the reading's: the played note is gone; and the reading's second
+        partial at least secondShare of its fundamental, where that did not
+        grow: a partial the played note left ringing alone has none. */
     static constexpr double goneShare = 0.05;
+    static constexpr double secondShare = 0.01;
+    /** Seconds after the pick of a note started on a less sure estimate
+        within which a run begun under it may read the note the attack hid
+        (its upper partials read first). */
+    static constexpr double attackTime = 0.03;
     /** Semitones under which a correction of the played note is the same
         note settling, not another one. */
     static constexpr double settlingStep = 2.5;
@@ -52,21 +60,54 @@ public:
     void reset() noexcept;
 
     /** One estimate of the detector: p as a note (-1 for none), confidence
-        c. True when it begins a new run on a fresh note: the caller then
-        gives the energy at its fundamental before the run (setBefore). */
+        c. True when it begins a new run that may revise the note: the
+        caller then gives the energy at its fundamental before the run
+        (setBefore). */
     bool add(double p, double c) noexcept;
     /** The energy at the new run's fundamental before it began. */
-    void setBefore(double energy) noexcept { before = energy; }
-
-    /** A note started, picked estimatesAgo estimates ago (0 for a legato
-        change). */
-    void noteStarted(double estimatesAgo) noexcept { noteAt = now - static_cast<long long>(std::ceil(estimatesAgo)); }
-    /** The played note was corrected, the last pick estimatesAgo estimates
-        ago: a correction after a pick the note started before starts the
-        note of that pick. */
-    void noteCorrected(double estimatesAgo) noexcept
+    void setBefore(double energy) noexcept
     {
-        noteAt = std::max(noteAt, now - static_cast<long long>(std::ceil(estimatesAgo)));
+        before = energy;
+        weighed = true;
+    }
+    /** A pick was heard, at the next estimate: the readings of the note it
+        starts are that note's own from here on. */
+    void pickHeard() noexcept { heardAt = now + 1; }
+
+    /** Note (whole) picked estimatesAgo estimates ago started; readUnsurely:
+        on an estimate that does not read it at sureConfidence. Picked
+        again (the note played already), the note started before: a run
+        begun since then still reads on it. */
+    void notePicked(int note, double estimatesAgo, bool readUnsurely, bool again) noexcept
+    {
+        pickAt = now - static_cast<long long>(std::ceil(estimatesAgo));
+        noteAt = again ? noteAt : pickAt;
+        pickedNote = note;
+        pickedUnsurely = readUnsurely;
+        underNote = -1;
+    }
+    /** The pick just started took the octave or two over its own estimate
+        of note (-1 for none): readings of that note since are its own too. */
+    void readUnder(int note) noexcept { underNote = note; }
+    /** A legato change started note (whole). */
+    void noteChanged(int note) noexcept
+    {
+        noteAt = now;
+        pickAt = now;
+        pickedNote = note;
+        pickedUnsurely = false;
+        underNote = -1;
+    }
+    /** The played note was corrected, the last pick estimatesAgo estimates
+        ago; settling: to the note beside. A correction after a pick the
+        note started before starts the note of that pick; a move further
+        starts the note read from here on, though its pick stays. */
+    void noteCorrected(double estimatesAgo, bool settling) noexcept
+    {
+        noteAt = settling ? std::max(noteAt, now - static_cast<long long>(std::ceil(estimatesAgo))) : now;
+
+        if (!settling)
+            pickedUnsurely = false;
     }
 
     /** The run's note (the mean of its estimates), -1 for none. */
@@ -75,6 +116,11 @@ public:
         run of at least least sure ones, else -1. */
     double freshRun(int least) const noexcept { return fresh && count >= least ? runNote() : -1.0; }
 
+    /** True when the newest estimates read note surely in a run that the
+        detector had not read surely since the played note started before
+        it: a note that came after it, not a string ringing under it. */
+    bool readsAfterNote(double note) const noexcept;
+
     /** The note (whole) the run reads, where it qualifies against the
         played note (not -1) apart from the energies; -1 otherwise. */
     double candidate(double played) const noexcept;
@@ -82,26 +128,50 @@ public:
     /** With the energy now at the candidate's fundamental, at twice it and
         at the played note's fundamental, and whether the candidate, under
         the played note, shows partials of its own (see LowerNotePartials):
-        true when the played note revises to it. The candidate's
-        fundamental grew from before the run (by grownRatio under the
-        played note, by overRatio over it). Under the played note it is
-        heard (ownShare, heardShare) with partials of its own (a hum or a
-        thump has none); over it, the played note's fundamental has gone. */
-    bool revises(double played, double energyNow, double twiceNow, double playedEnergyNow,
-                 bool ownPartials) const noexcept;
+        true when the played note revises to it. Under the played note its
+        fundamental grew from before the run (grownRatio) and is heard
+        (heardShare), beside its second partial too (ownShare), with
+        partials of its own (a hum or a thump has none); in the attack of a
+        note picked on a less sure estimate, one of the two will do.
+        Over it, the played note's fundamental has gone, and the
+        candidate's grew from before the run (overRatio) or has a second
+        partial (secondShare) and was not read surely in freshTime at
+        all (a string of the same strum was). startRead: the played note
+        is the octave a start took over this very reading, the note's own
+        since its pick, so its fundamental need not have grown (a note
+        played before may have left a partial there). */
+    bool revises(double played, double energyNow, double twiceNow, double playedEnergyNow, bool ownPartials,
+                 bool startRead) const noexcept;
 
 private:
-    long long now = 0;                     ///< estimates taken
-    long long noteAt = 0;                  ///< the estimate the played note started at
-    long long runStart = -1;               ///< the run's first estimate, -1 for none
-    double first = -1.0;                   ///< its first estimate
-    double sum = 0.0;                      ///< of its estimates
-    int count = 0;                         ///< its estimates
-    bool fresh = false;                    ///< its note was not read surely in freshTime before it
-    double before = 0.0;                   ///< the energy at its fundamental before it
-    int runEstimates = 20;                 ///< runTime in estimates
-    int decideEstimates = 10;              ///< decideTime in estimates
-    long long freshEstimates = 200;        ///< freshTime in estimates
-    std::array<long long, 128> lastRead{}; ///< the estimate each note was last read surely at plus one, 0 for never
+    static constexpr int historySize = 256;
+
+    /** The run beginning at estimate at lies within attackTime of the pick
+        of a note started on a less sure estimate. */
+    bool inAttack(long long at) const noexcept { return pickedUnsurely && at - pickAt <= attackEstimates; }
+    /** True when note slot was read surely in freshTime before now, before
+        estimate since. */
+    bool readLately(int slot, long long since) const noexcept;
+
+    long long now = 0;                              ///< estimates taken
+    long long noteAt = 0;                           ///< the estimate the played note started at
+    long long pickAt = 0;                           ///< the estimate of its pick (or legato start)
+    long long runStart = -1;                        ///< the run's first estimate, -1 for none
+    double first = -1.0;                            ///< its first estimate
+    double sum = 0.0;                               ///< of its estimates
+    int count = 0;                                  ///< its estimates
+    bool fresh = false;                             ///< its note was not read surely in freshTime before it
+    bool ownFresh = false;                          ///< nor but as the note the last pick started, since then
+    bool weighed = false;                           ///< the energy before it was given
+    double before = 0.0;                            ///< the energy at its fundamental before it
+    long long heardAt = -1000000;                   ///< the estimate of the last pick heard
+    int runEstimates = 20;                          ///< runTime in estimates
+    int decideEstimates = 10;                       ///< decideTime in estimates
+    long long freshEstimates = 200;                 ///< freshTime in estimates (under historySize)
+    long long attackEstimates = 15;                 ///< attackTime in estimates
+    bool pickedUnsurely = false;                    ///< the note was picked and started on a less sure estimate
+    int pickedNote = -1;                            ///< the note the last pick (or legato change) started
+    int underNote = -1;                             ///< the estimate's note that pick took an octave or two over
+    std::array<std::int8_t, historySize> history{}; ///< the note read surely at each of the last estimates, -1 for none
 };
 } // namespace quarnorvel

@@ -455,6 +455,8 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     if (underRun > 0.0)
         m = std::max(m, p + underRun);
 
+    const bool raisedOverRun = m > p + 0.5;
+
     if (farBelow)
     {
         // The partials of the note read clearly without the sounding one
@@ -496,9 +498,13 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     const bool onSoundingOctave = std::abs(overSounding - 12.0) < 0.7 || std::abs(overSounding - 24.0) < 0.7;
     raisedOverSounding = currentNote >= 0.0 && (m > p || onSoundingOctave);
     checkedRaise.start(currentNote >= 0.0 && m > p && m == raisedTo && !onSoundingOctave);
+    const double beforeHalfPeriod = m;
     m = HalfPeriodStart::start(m, p, c, frameDifferenceAt(noteToFrequency(m + 12.0)),
                                frameDifferenceAt(noteToFrequency(m)), currentNote >= 0.0 ? currentNote - shift : -1.0,
                                repick, sinceNote < sinceOnset);
+    // Taken an octave or two over its own estimate, the start may yet be
+    // that estimate's note.
+    const double raisedFrom = m > beforeHalfPeriod || (raisedOverRun && underRun > 0.0) ? nearestInt(p) : -1.0;
     double o;
 
     if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7 && !readsNeighbour)
@@ -577,11 +583,18 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     borderRiseCount = 0;
 
     const bool sameNote = currentNote >= 0.0 && o == currentNote - shift;
+    raisedOver = raisedFrom >= 0.0 && (o - raisedFrom == 12.0 || o - raisedFrom == 24.0) ? raisedFrom : -1.0;
+    startedAnew = !sameNote;
     guardRelease.resume(o);
     const double soundingAtPick = currentNote >= 0.0 ? currentNote - shift : -1.0;
     shift = foldIntoRange(o);
     noteOn(nearestInt(shift + o), false);
-    sureReading.noteStarted(sinceOnset / (PitchDetector::hopSize * detector.getDecimation()));
+    // Started where the detector's own estimate reads it surely, or not.
+    const double read = detector.getFrequency() > 0.0 ? frequencyToNote(detector.getFrequency()) : -1.0;
+    sureReading.notePicked(nearestInt(o), sinceOnset / (PitchDetector::hopSize * detector.getDecimation()),
+                           detector.getConfidence() < SureReading::sureConfidence || std::abs(read - o) >= 0.5,
+                           sameNote);
+    sureReading.readUnder(raisedOver >= 0.0 ? nearestInt(raisedOver) : -1);
 
     if (heldUnder >= 0.0)
     {

@@ -98,7 +98,10 @@ void ModelPlayer::followStrumTop(double& p, double& c) noexcept
 
     // The top lies above what the estimate reads, the period it shares
     // with the strings below; after a pick, a whole multiple of the top's.
-    if (q < sounding + 2.5 || p > q - 0.5 || (strumTopAfterPick && !onPeriodMultiple(q - p)))
+    // Not on a harmonic of a note just started that the detector reads
+    // surely, with no string come in since: that dip is its own partial.
+    if (q < sounding + 2.5 || p > q - 0.5 || (strumTopAfterPick && !onPeriodMultiple(q - p)) ||
+        onHarmonicOfSureReading(q, true))
     {
         strumTopCount = 0;
         return;
@@ -328,12 +331,21 @@ bool ModelPlayer::onHarmonicOfStart(double n) const noexcept
                                      sinceLaterRise < sinceOnset);
 }
 
-bool ModelPlayer::onHarmonicOfSureReading(double n) const noexcept
+bool ModelPlayer::onHarmonicOfSureReading(double n, bool risenAtStart) const noexcept
 {
-    // Read surely as a new reading, however it started.
+    // Read surely as a new reading, however it started; or, another note
+    // than the one before, read surely by the detector's own estimate now.
     const bool justStarted = !notePending && currentNote >= 0.0 && sinceNote < pickedOverWait * sampleRate;
-    return justStarted && StartHarmonic::onSureReading(n, playedNote(), sureReading.freshRun(freshStartEstimates),
-                                                       sinceLaterRise < std::max(sinceOnset, sinceNote));
+    const double f = detector.getFrequency();
+    const double own = f > 0.0 ? frequencyToNote(f) : -1.0;
+    double reading = sureReading.freshRun(freshStartEstimates);
+
+    if (reading < 0.0 && startedAnew && detector.getConfidence() >= SureReading::sureConfidence &&
+        std::abs(own - playedNote()) < 0.5)
+        reading = own;
+
+    const bool strummed = risenAtStart ? sinceLaterRise < sinceNote : sinceLaterRise < std::max(sinceOnset, sinceNote);
+    return justStarted && StartHarmonic::onSureReading(n, playedNote(), reading, strummed);
 }
 
 bool ModelPlayer::risenBelowSounding(double m) const noexcept

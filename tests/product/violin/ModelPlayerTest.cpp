@@ -1,4 +1,5 @@
 #include "tests/product/violin/ModelPlayerFixture.h"
+#include "tools/GuitarPhrase.h"
 
 namespace quarnorvel
 {
@@ -421,6 +422,59 @@ TEST_F(ModelPlayerTest, NoteReadSurelyOnlyBetweenBeatsKeepsItsNoteWhenLeftOnItsT
         EXPECT_LT(longestRun, ModelPlayer::awayChangeEstimates) << c.what;
         EXPECT_GT(onThird, 50) << c.what;
         EXPECT_EQ(elsewhere, 0) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, PlaysTheSameNotesAndSoundWhateverTheHostsBlockSize)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A melody with a bend and quick notes, then leaps over strings left
+    // ringing: every decision is taken per estimate, so the host's block
+    // size changes neither the notes nor the sound.
+    auto input = runa::GuitarPhrase::render(fs);
+    const double end = static_cast<double>(input.size()) / fs;
+    input.resize(input.size() + static_cast<std::size_t>(1.6 * fs), 0.0);
+    addString(input, 45, end, end + 1.6, 0.3);
+    addString(input, 64, end + 0.4, end + 1.6, 0.2);
+    addString(input, 53, end + 0.8, end + 1.6, 0.3);
+    addString(input, 77, end + 1.2, end + 1.6, 0.2);
+
+    constexpr int largest = 2048;
+    std::vector<double> referenceTracked, referenceOut;
+    // Each run on a fresh player (as the engine's prepare makes), with the bank.
+    auto fresh = player.afresh();
+
+    for (const int block : {256, 1, 37, 64, 512, largest})
+    {
+        fresh = fresh->afresh();
+        fresh->prepare(fs, largest);
+        std::vector<double> silence(largest, 0.0), left(silence.size()), right(silence.size());
+        fresh->processBlock(silence.data(), left.data(), right.data(), static_cast<int>(silence.size()));
+        std::vector<double> tracked, out(input.size());
+        right.resize(input.size());
+
+        for (std::size_t start = 0; start < input.size(); start += static_cast<std::size_t>(block))
+        {
+            const int n =
+                static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), input.size() - start));
+            fresh->processBlock(input.data() + start, out.data() + start, right.data() + start, n);
+            tracked.insert(tracked.end(), fresh->getTrackedFrequencies(), fresh->getTrackedFrequencies() + n);
+        }
+
+        if (referenceTracked.empty())
+        {
+            referenceTracked = tracked;
+            referenceOut = out;
+            continue;
+        }
+
+        const auto differs = [](const std::vector<double>& a, const std::vector<double>& b)
+        { return std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin(); };
+        EXPECT_EQ(differs(tracked, referenceTracked), static_cast<std::ptrdiff_t>(tracked.size()))
+            << "blocks of " << block << ": first sample tracked otherwise";
+        EXPECT_EQ(differs(out, referenceOut), static_cast<std::ptrdiff_t>(out.size()))
+            << "blocks of " << block << ": first sample sounding otherwise";
     }
 }
 

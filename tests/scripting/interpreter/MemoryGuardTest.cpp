@@ -1,11 +1,13 @@
 #include "scripting/interpreter/MemoryGuard.h"
 
+#include "core/util/NamePool.h"
 #include "tests/AllocationCounting.h"
 #include "tests/scripting/interpreter/ScriptEngineFixture.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +73,7 @@ std::uint64_t addressSpaceInUse()
     ::alarm(120); // a script the limit never stops is ended
 
     juce::String error;
+    const auto namesAtStart = NamePool::getStatistics();
 
     auto run = [&]
     {
@@ -84,6 +87,20 @@ std::uint64_t addressSpaceInUse()
         run();
 
     std::fprintf(stderr, "%s\n", error.toRawUTF8());
+
+    // the names made last, when the memory ran short, cost as much as the
+    // others: no pass over the whole pool for each
+    const auto names = NamePool::getStatistics();
+    const auto numNames = names.textsPlaced - namesAtStart.textsPlaced;
+    const auto walked =
+        static_cast<double>(names.slotsRebuilt - namesAtStart.slotsRebuilt) / std::max<std::int64_t>(1, numNames);
+
+    if (numNames > 10000 && walked > 50)
+    {
+        std::fprintf(stderr, "%.0f slots walked a name\n", walked);
+        std::_Exit(2);
+    }
+
     std::_Exit(error.isEmpty() ? 0 : 1);
 }
 
@@ -103,6 +120,12 @@ TEST(MemoryGuard, ScriptsThatFillTheMemoryEndWithAnError)
         "var names = []; for (var j = 0; j < 40; j++) names.push('p' + j);"
         "var a = []; for (var i = 0; i < 1e9; i++) { var o = {}; for (var j = 0; j < 40; j++) o[names[j]] = i; "
         "a.push(o); }",
+        // objects of ever new computed names: a subscript, a copy through
+        // for-in, texts read as JSON
+        "var o = {}; for (var i = 0; i < 1e9; i++) o['k' + i] = i;",
+        "var o = {}; for (var i = 0; i < 1e9; i++) { var c = {}; c['c' + i] = i; for (k in c) o[k] = c[k]; }",
+        "var all = []; for (var j = 0; j < 1e9; j++) { var t = '{'; for (var i = 0; i < 1000; i++) "
+        "t += '\"k' + j + '_' + i + '\": 0, '; all.push((t + '\"end\": 0}').parseAsJSON()); }",
         // arrays made at once
         "var s = ','; for (var i = 0; i < 24; i++) s += s; var parts = s.split(',');",
         "var s = 'ab'; for (var i = 0; i < 22; i++) s += s; var parts = s.split('');",

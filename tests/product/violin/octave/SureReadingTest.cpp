@@ -9,19 +9,29 @@ namespace
 
 constexpr double perSecond = 500.0; // one estimate every 2 ms
 
-/** A reading prepared at 500 estimates a second, a note started at
-    `started` estimates, then `estimates` of note p at confidence c. */
+/** A reading prepared at 500 estimates a second. */
 struct Reading
 {
     SureReading r;
 
     Reading() { r.prepare(perSecond); }
 
+    /** estimates of note p at confidence c; before, the energy given for a
+        run that asks for it. */
     void run(double p, double c, int estimates, double before = 0.0)
     {
         for (int i = 0; i < estimates; ++i)
             if (r.add(p, c))
                 r.setBefore(before);
+    }
+
+    /** The played note read surely 200 ms, then picked again and started
+        on it, then one estimate without a reading. */
+    void heldThenPicked(double played)
+    {
+        run(played, 0.99, 100);
+        r.notePicked(static_cast<int>(played), 0.0, false, false);
+        run(-1.0, 0.0, 1);
     }
 };
 
@@ -41,6 +51,8 @@ TEST(SureReadingTest, ARunReadsAFreshNoteOnTheOctavesAndTwelfthOfThePlayedOneOnc
         {"an octave below, 40 ms", 57.0, 45.02, 0.95, 20, 45.0},
         {"a twelfth below", 60.0, 40.98, 0.99, 20, 41.0},
         {"two octaves below", 69.0, 45.0, 0.9, 20, 45.0},
+        {"a twelfth and an octave below", 80.0, 49.0, 0.9, 20, 49.0},
+        {"three octaves below (a bright pick's eighth partial)", 85.0, 49.0, 0.99, 20, 49.0},
         {"an octave above", 45.0, 57.0, 0.9, 20, 57.0},
         {"a twelfth above", 45.0, 64.0, 0.99, 20, 64.0},
         {"not yet long enough", 57.0, 45.0, 0.95, 19, -1.0},
@@ -54,9 +66,7 @@ TEST(SureReadingTest, ARunReadsAFreshNoteOnTheOctavesAndTwelfthOfThePlayedOneOnc
     for (const auto& c : cases)
     {
         Reading r;
-        r.run(c.played, 0.99, 100);
-        r.r.noteStarted(0.0);
-        r.run(-1.0, 0.0, 1);
+        r.heldThenPicked(c.played);
         r.run(c.reading, c.confidence, c.estimates);
         EXPECT_EQ(r.r.candidate(c.played), c.expected) << c.what;
     }
@@ -64,24 +74,21 @@ TEST(SureReadingTest, ARunReadsAFreshNoteOnTheOctavesAndTwelfthOfThePlayedOneOnc
 
 TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
 {
-    // The lower note read surely 300 ms before the run: a string ringing on.
+    // The lower note read surely 200 ms before the run: a string ringing on.
     {
         Reading r;
         r.run(45.0, 0.95, 10);
-        r.run(57.0, 0.99, 150);
-        r.r.noteStarted(0.0);
-        r.run(-1.0, 0.0, 1);
+        r.heldThenPicked(57.0);
         r.run(45.0, 0.95, 20);
-        EXPECT_EQ(r.r.candidate(57.0), -1.0) << "read 300 ms before";
+        EXPECT_EQ(r.r.candidate(57.0), -1.0) << "read 200 ms before";
     }
 
     // Read 500 ms before, it is fresh again.
     {
         Reading r;
         r.run(45.0, 0.95, 10);
-        r.run(57.0, 0.99, 250);
-        r.r.noteStarted(0.0);
-        r.run(-1.0, 0.0, 1);
+        r.run(57.0, 0.99, 150);
+        r.heldThenPicked(57.0);
         r.run(45.0, 0.95, 20);
         EXPECT_EQ(r.r.candidate(57.0), 45.0) << "read 500 ms before";
     }
@@ -92,7 +99,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
         r.run(57.0, 0.99, 100);
         r.run(-1.0, 0.0, 1);
         r.run(45.0, 0.95, 5);
-        r.r.noteStarted(0.0);
+        r.r.notePicked(57, 0.0, false, false);
         r.run(45.0, 0.95, 15);
         EXPECT_EQ(r.r.candidate(57.0), -1.0) << "begun before the note";
     }
@@ -104,23 +111,136 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
         r.run(57.0, 0.99, 100);
         r.run(-1.0, 0.0, 1);
         r.run(45.0, 0.95, 5);
-        r.r.noteStarted(10.0);
+        r.r.notePicked(57, 10.0, false, false);
         r.run(45.0, 0.95, 15);
         EXPECT_EQ(r.r.candidate(57.0), 45.0) << "begun after the note's pick";
     }
 
-    // A correction after a pick that came after the run began starts the
-    // note from that pick; one after a pick before the note changes nothing.
-    for (const double pickAgo : {2.0, 50.0})
+    // A correction to the note beside after a pick that came after the run
+    // began starts the note from that pick; one after a pick before the note
+    // changes nothing. A move further starts the note read from here on.
+    struct Correction
+    {
+        const char* what;
+        double pickAgo;
+        bool settling;
+        double expected;
+    };
+
+    for (const auto& c : {Correction{"settling, picked after the run began", 2.0, true, -1.0},
+                          Correction{"settling, picked before the run", 50.0, true, 45.0},
+                          Correction{"moved further", 50.0, false, -1.0}})
     {
         Reading r;
         r.run(57.0, 0.99, 100);
-        r.r.noteStarted(0.0);
+        r.r.notePicked(57, 0.0, false, false);
         r.run(-1.0, 0.0, 1);
         r.run(45.0, 0.95, 5);
-        r.r.noteCorrected(pickAgo);
+        r.r.noteCorrected(c.pickAgo, c.settling);
         r.run(45.0, 0.95, 15);
-        EXPECT_EQ(r.r.candidate(57.0), pickAgo < 5.0 ? -1.0 : 45.0) << "corrected, picked " << pickAgo << " ago";
+        EXPECT_EQ(r.r.candidate(57.0), c.expected) << c.what;
+    }
+
+    // F3 picked and read surely as itself, then moved to its twelfth when
+    // the detector read that for a while: read again, F3 is its own
+    // reading since its pick, not a string ringing on.
+    {
+        Reading r;
+        r.run(77.0, 0.99, 100);
+        r.r.notePicked(53, 3.0, false, false);
+        r.run(53.0, 0.95, 8);
+        r.run(72.0, 0.99, 10);
+        r.r.noteCorrected(10.0, false);
+        r.run(72.0, 0.99, 1);
+        r.run(53.0, 0.99, 20);
+        EXPECT_EQ(r.r.candidate(72.0), 53.0) << "read since its pick";
+    }
+
+    // So when the twelfth is picked again while F3 is read (a second onset
+    // in the attack): the note started before, and the run still reads on
+    // it. A pick of another note starts it anew.
+    for (const bool again : {true, false})
+    {
+        Reading r;
+        r.run(77.0, 0.99, 100);
+        r.r.notePicked(53, 3.0, false, false);
+        r.run(53.0, 0.95, 8);
+        r.run(72.0, 0.99, 10);
+        r.r.noteCorrected(10.0, false);
+        r.run(53.0, 0.99, 8);
+        r.r.notePicked(72, 4.0, true, again);
+        r.run(53.0, 0.99, 12);
+        EXPECT_EQ(r.r.candidate(72.0), again ? 53.0 : -1.0) << (again ? "picked again" : "another note picked");
+    }
+
+    // D3 played lately, then read at a pick whose start took two octaves
+    // over it: its readings since that pick are its own.
+    for (const bool under : {true, false})
+    {
+        Reading r;
+        r.run(50.0, 0.99, 50);
+        r.run(52.0, 0.99, 60);
+        r.r.notePicked(74, 4.0, true, false);
+        r.r.readUnder(under ? 50 : -1);
+        r.run(50.0, 0.99, 20);
+        EXPECT_EQ(r.r.candidate(74.0), under ? 50.0 : -1.0) << (under ? "read under the start" : "read lately");
+    }
+
+    // Another string of the strum that started D3, read since the pick, is
+    // read lately when it comes back.
+    {
+        Reading r;
+        r.run(60.0, 0.99, 100);
+        r.r.notePicked(50, 2.0, false, false);
+        r.run(50.0, 0.95, 10);
+        r.run(62.0, 0.95, 30);
+        r.run(50.0, 0.95, 10);
+        r.run(62.0, 0.95, 20);
+        EXPECT_EQ(r.r.candidate(50.0), -1.0) << "another string of the strum";
+    }
+
+    // Read so before the pick, it is still a note read lately.
+    {
+        Reading r;
+        r.run(53.0, 0.95, 8);
+        r.run(72.0, 0.99, 20);
+        r.r.notePicked(72, 0.0, false, false);
+        r.run(53.0, 0.99, 20);
+        EXPECT_EQ(r.r.candidate(72.0), -1.0) << "read before the pick";
+    }
+}
+
+TEST(SureReadingTest, ANoteReadSurelyOnlySinceTheHeldOneStartedCameAfterIt)
+{
+    struct Case
+    {
+        const char* what;
+        double before; ///< read surely once the held note started, -1 for nothing
+        double reading;
+        double asked;
+        bool after;
+    };
+
+    const Case cases[] = {
+        {"read only now", -1.0, 45.0, 45.0, true},
+        {"read under the held note before: a string ringing on", 45.0, 45.0, 45.0, false},
+        {"another note read before it", 50.0, 45.0, 45.0, true},
+        {"the run reads another note", -1.0, 45.0, 50.0, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        Reading r;
+        r.heldThenPicked(57.0);
+
+        if (c.before >= 0.0)
+        {
+            r.run(c.before, 0.95, 5);
+            r.run(-1.0, 0.0, 2);
+        }
+
+        r.run(c.reading, 0.95, 10);
+        EXPECT_EQ(r.r.readsAfterNote(c.asked), c.after) << c.what;
     }
 }
 
@@ -132,28 +252,49 @@ TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
         double played, reading;
         double before, now, twice, playedNow;
         bool ownPartials;
+        bool inAttack; ///< the run began in the attack of a pick started unsurely
         bool revises;
+        bool startRead = false; ///< the played note is the octave a start took over this reading
     };
 
     const Case cases[] = {
-        {"a lower note picked: its fundamental came with the run", 60.0, 41.0, 1e-7, 1e-3, 2e-3, 4e-3, true, true},
-        {"a lower string ringing on: it was there before", 60.0, 41.0, 1e-3, 1.2e-3, 2e-3, 4e-3, true, false},
-        {"the common period of two notes: no fundamental of its own", 67.0, 48.0, 1e-9, 1e-8, 1e-8, 1e-2, true, false},
-        {"a hum without partials of its own", 57.0, 45.0, 1e-9, 1e-3, 1e-3, 1e-3, false, false},
-        {"its fundamental far under its second partial", 57.0, 45.0, 1e-9, 1e-5, 1e-2, 1e-3, true, false},
-        {"a note over the played one, whose fundamental has gone", 45.0, 64.0, 1e-3, 4e-3, 1e-3, 1e-5, true, true},
-        {"the played one still sounds under it", 45.0, 64.0, 1e-3, 4e-3, 1e-3, 1e-3, true, false},
-        {"its own partial ringing on, as loud as before", 45.0, 64.0, 3e-3, 4e-3, 1e-3, 1e-5, true, false},
+        {"a lower note picked: its fundamental came with the run", 60.0, 41.0, 1e-7, 1e-3, 2e-3, 4e-3, true, false,
+         true},
+        {"a lower string ringing on: it was there before", 60.0, 41.0, 1e-3, 1.2e-3, 2e-3, 4e-3, true, false, false},
+        {"the common period of two notes: no fundamental of its own", 67.0, 48.0, 1e-9, 1e-8, 1e-8, 1e-2, true, false,
+         false},
+        {"a hum without partials of its own", 57.0, 45.0, 1e-9, 1e-3, 1e-3, 1e-3, false, false, false},
+        {"its fundamental far under its second partial", 57.0, 45.0, 1e-9, 1e-5, 1e-2, 1e-3, true, false, false},
+        {"the note a bright attack hid under its partials, its fundamental weak", 69.0, 50.0, 1e-9, 1e-6, 4e-5, 1e-4,
+         true, true, true},
+        {"that note without the attack", 69.0, 50.0, 1e-9, 1e-6, 4e-5, 1e-4, true, false, false},
+        {"the note a bright attack hid, without partials over the one played", 83.0, 59.0, 1e-9, 1e-5, 1.5e-5, 3e-4,
+         false, true, true},
+        {"in that attack, the period under the played note's partials", 75.0, 63.0, 1e-9, 1e-6, 3e-4, 3e-4, false, true,
+         false},
+        {"in that attack, a string ringing on", 69.0, 50.0, 1e-6, 1.2e-6, 4e-5, 1e-4, true, true, false},
+        {"a note over the played one, whose fundamental has gone", 45.0, 64.0, 1e-3, 4e-3, 1e-3, 1e-5, true, false,
+         true},
+        {"the played one still sounds under it", 45.0, 64.0, 1e-3, 4e-3, 1e-3, 1e-5 * 1e3, true, false, false},
+        {"a partial the played note left ringing alone, as loud as before", 45.0, 64.0, 3e-3, 4e-3, 1e-12, 1e-9, true,
+         false, false},
+        {"a note over a damped one on that note's partial, with a second partial", 45.0, 64.0, 6e-6, 6e-6, 1e-4, 1e-9,
+         true, false, true},
+        {"the reading a start took the octave over, a partial of the note before on it", 89.0, 77.0, 3e-3, 1e-3, 6e-2,
+         6e-2, true, true, true, true},
+        {"that reading without partials of its own, its fundamental far under its second", 89.0, 77.0, 3e-3, 1e-4, 6e-2,
+         6e-2, false, true, false, true},
     };
 
     for (const auto& c : cases)
     {
         Reading r;
         r.run(c.played, 0.99, 100);
-        r.r.noteStarted(0.0);
-        r.run(-1.0, 0.0, 1);
+        r.r.pickHeard();
+        r.run(-1.0, 0.0, 2);
+        r.r.notePicked(static_cast<int>(c.played), 1.0, c.inAttack, false);
         r.run(c.reading, 0.95, 20, c.before);
-        EXPECT_EQ(r.r.revises(c.played, c.now, c.twice, c.playedNow, c.ownPartials), c.revises) << c.what;
+        EXPECT_EQ(r.r.revises(c.played, c.now, c.twice, c.playedNow, c.ownPartials, c.startRead), c.revises) << c.what;
     }
 }
 
