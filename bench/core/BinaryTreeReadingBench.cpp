@@ -2,8 +2,8 @@
 // properties (refused past the most a tree may have; the toolkit's reader
 // alone walks the properties so far for each), trees of the most properties
 // each filling 1, 2 and 4 MB, and documents of n distinct type names in
-// descending order, each of which joins the toolkit's sorted pool of names
-// at its front, up to the most a document may hold.
+// descending order, each a new name of the pool (at the front of the
+// toolkit's sorted array), up to the most a document may hold.
 
 #include "bench/BenchMain.h"
 #include "core/valuetree/BinaryTreeReader.h"
@@ -122,12 +122,7 @@ void BM_DescendingTypeNames(benchmark::State& state)
 BENCHMARK(BM_OneTreeOfManyProperties)->Arg(80000)->Arg(160000)->Arg(320000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneTreeOfManyPropertiesToolkitAlone)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreesOfTheMostProperties)->Arg(1)->Arg(2)->Arg(4)->ArgName("MB")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DescendingTypeNames)
-    ->Arg(16384)
-    ->Arg(32768)
-    ->Arg(65536)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DescendingTypeNames)->Arg(16384)->Arg(32768)->Arg(65536)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,9 +1,12 @@
 #include "core/valuetree/BinaryTreeReader.h"
 
+#include "core/util/NamePool.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <unordered_set>
 
@@ -143,7 +146,8 @@ private:
         return text;
     }
 
-    // A type or property name, counted among the document's distinct names.
+    // A type or property name, counted among the document's distinct names and pooled at a cost that does
+    // not grow with the pool.
     juce::Identifier readName()
     {
         const auto* start = pos;
@@ -154,7 +158,7 @@ private:
                 .second)
             check(distinctNames.size() <= static_cast<std::size_t>(BinaryTreeReader::maxDistinctNames));
 
-        return juce::Identifier(text);
+        return NamePool::get(text);
     }
 
     juce::ValueTree readTree(int depth)
@@ -268,6 +272,11 @@ juce::ValueTree BinaryTreeReader::read(const void* data, std::size_t numBytes)
     }
     catch (const Corrupt&)
     {
+        return {};
+    }
+    catch (const std::bad_alloc&)
+    {
+        // no room for a name in the pool
         return {};
     }
 }
