@@ -35,6 +35,17 @@ struct Reading
     }
 };
 
+// After a string ringing on F5, F3 is picked and read surely, then moved
+// to its twelfth while the detector reads that.
+void pickF3AndMoveItToItsTwelfth(Reading& r)
+{
+    r.run(77.0, 0.99, 100);
+    r.r.notePicked(53, 3.0, false, false);
+    r.run(53.0, 0.95, 8);
+    r.run(72.0, 0.99, 10);
+    r.r.noteCorrected(10.0, false);
+}
+
 TEST(SureReadingTest, ARunReadsAFreshNoteOnTheOctavesAndTwelfthOfThePlayedOneOnceLongEnough)
 {
     struct Case
@@ -146,11 +157,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
     // reading since its pick, not a string ringing on.
     {
         Reading r;
-        r.run(77.0, 0.99, 100);
-        r.r.notePicked(53, 3.0, false, false);
-        r.run(53.0, 0.95, 8);
-        r.run(72.0, 0.99, 10);
-        r.r.noteCorrected(10.0, false);
+        pickF3AndMoveItToItsTwelfth(r);
         r.run(72.0, 0.99, 1);
         r.run(53.0, 0.99, 20);
         EXPECT_EQ(r.r.candidate(72.0), 53.0) << "read since its pick";
@@ -162,11 +169,7 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
     for (const bool again : {true, false})
     {
         Reading r;
-        r.run(77.0, 0.99, 100);
-        r.r.notePicked(53, 3.0, false, false);
-        r.run(53.0, 0.95, 8);
-        r.run(72.0, 0.99, 10);
-        r.r.noteCorrected(10.0, false);
+        pickF3AndMoveItToItsTwelfth(r);
         r.run(53.0, 0.99, 8);
         r.r.notePicked(72, 4.0, true, again);
         r.run(53.0, 0.99, 12);
