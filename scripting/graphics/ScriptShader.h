@@ -49,6 +49,11 @@ public:
         /** Nested include levels beyond this are dropped. */
         static constexpr int maxIncludeDepth = 32;
 
+        /** Files that include each other repeatedly can expand to far more
+            than their size: past this many characters the expansion stops
+            at an "#error" line, so that the compile says why. */
+        static constexpr juce::int64 maxExpandedCharacters = 16 << 20;
+
     private:
         ProcessorWithScriptingContent* processor;
         juce::String fileName;
