@@ -87,6 +87,11 @@ namespace script_shader_cpp
     read and the characters the expansion may still take. */
 struct IncludeExpansion
 {
+    IncludeExpansion(const std::function<juce::String(const juce::String&)>& reader, juce::StringArray& includeChain)
+        : readFile(reader), chain(includeChain)
+    {
+    }
+
     const std::function<juce::String(const juce::String&)>& readFile;
     juce::StringArray& chain;
     juce::StringArray lines;
@@ -153,7 +158,7 @@ ScriptingObjects::ScriptShader::FileParser::expand(const juce::String& name,
                                                    juce::StringArray includeChain)
 {
     // The lines are gathered in one list, so an include costs the lines it adds.
-    script_shader_cpp::IncludeExpansion expansion{readFile, includeChain};
+    script_shader_cpp::IncludeExpansion expansion(readFile, includeChain);
     expansion.add(withShaderExtension(name));
     return std::move(expansion.lines);
 }
