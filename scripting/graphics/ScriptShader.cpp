@@ -84,7 +84,7 @@ juce::StringArray ScriptingObjects::ScriptShader::FileParser::parse()
 namespace script_shader_cpp
 {
 /** One expansion: the lines gathered so far, the chain of the file being
-    read and the characters the expansion may still take. */
+    read and the bytes the expansion may still take. */
 struct IncludeExpansion
 {
     IncludeExpansion(const std::function<juce::String(const juce::String&)>& reader, juce::StringArray& includeChain)
@@ -95,7 +95,7 @@ struct IncludeExpansion
     const std::function<juce::String(const juce::String&)>& readFile;
     juce::StringArray& chain;
     juce::StringArray lines;
-    juce::int64 charactersLeft = ScriptingObjects::ScriptShader::FileParser::maxExpandedCharacters;
+    juce::int64 bytesLeft = ScriptingObjects::ScriptShader::FileParser::maxExpandedTextBytes;
     bool refused = false;
 
     /** Appends the lines of the file, its includes expanded in place. */
@@ -104,10 +104,10 @@ struct IncludeExpansion
         chain.add(file);
         const auto text = readFile(file);
 
-        // the empty line an include leaves counts as one character
-        charactersLeft -= text.length() + 1;
+        // with the line break of the empty line an include leaves
+        bytesLeft -= static_cast<juce::int64>(text.getNumBytesAsUTF8()) + 1;
 
-        if (charactersLeft < 0)
+        if (bytesLeft < 0)
         {
             refuse();
             chain.remove(chain.size() - 1);
@@ -145,12 +145,16 @@ struct IncludeExpansion
     {
         if (!refused)
             lines.add("#error the includes expand to more than " +
-                      juce::String(ScriptingObjects::ScriptShader::FileParser::maxExpandedCharacters) + " characters");
+                      juce::String(ScriptingObjects::ScriptShader::FileParser::maxExpandedTextBytes) + " bytes");
 
         refused = true;
     }
 };
 } // namespace script_shader_cpp
+
+static_assert(ScriptingObjects::ScriptShader::FileParser::maxExpandedTextBytes + 256 <=
+                  static_cast<juce::int64>(ScriptingObjects::ScriptShader::maxExpandedBytes),
+              "an expanded shader must read back from its compressed form");
 
 juce::StringArray
 ScriptingObjects::ScriptShader::FileParser::expand(const juce::String& name,

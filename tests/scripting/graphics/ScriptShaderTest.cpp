@@ -91,13 +91,14 @@ TEST(ScriptShaderFiles, IncludesThatExpandPastTheBoundEndInAnErrorLine)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines[lines.size() - 1].startsWith("#error ")) << lines[lines.size() - 1];
 
-    juce::int64 characters = 0;
+    // within what the shader's compressed form reads back
+    const auto code = lines.joinIntoString("\n");
+    EXPECT_LE(code.getNumBytesAsUTF8(), Shader::maxExpandedBytes);
+    EXPECT_GT(code.getNumBytesAsUTF8(), Parser::maxExpandedTextBytes - 2 * line.length());
 
-    for (const auto& l : lines)
-        characters += l.length();
-
-    EXPECT_LE(characters, Parser::maxExpandedCharacters);
-    EXPECT_GT(characters, Parser::maxExpandedCharacters - 2 * line.length());
+    juce::String readBack;
+    EXPECT_TRUE(Shader::expandText(Shader::compressText(code), readBack).wasOk());
+    EXPECT_EQ(readBack, code);
 }
 
 TEST(ScriptShaderText, CompressedFormRoundTripsAndRefusesUnsizedOrHugeFrames)
