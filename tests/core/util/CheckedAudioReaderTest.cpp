@@ -428,6 +428,27 @@ TEST(CheckedAudioReader, ManyLoopsCuesAndMarkersCostTheirBytesAndKeepTheLoops)
     }
 }
 
+TEST(CheckedAudioReader, ATextListThatEndsTheFileUnpaddedIsPassedBy)
+{
+    // the toolkit's reader walks the list to its padded end, past the
+    // stream's, and never ends
+    using namespace crafted;
+    auto file = wavOfChunks({});
+    const auto list = cueTexts(1, "labl");
+    file.append(list.getData(), list.getSize());
+    file.append("x", 1);
+    auto* size = static_cast<std::uint8_t*>(file.getData()) + file.getSize() - list.getSize() - 1 + 4;
+    size[0] = static_cast<std::uint8_t>(size[0] + 1);
+
+    const auto riff = le(static_cast<std::uint32_t>(file.getSize() - 8), 4);
+    std::copy(riff.begin(), riff.end(), static_cast<std::uint8_t*>(file.getData()) + 4);
+
+    const auto reader = openBytes(file);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->lengthInSamples, 100);
+    EXPECT_FALSE(reader->metadataValues.containsKey("CueLabel0Text"));
+}
+
 TEST(CheckedAudioReader, FilesOpenThroughTheFormatsOfTheirExtension)
 {
     const auto folder = test::uniqueTempFolder("checked-audio");
