@@ -281,7 +281,7 @@ juce::MemoryBlock cuePoints(int n)
 }
 
 /** A "LIST" "adtl" chunk of n texts of the given kind ("labl" or "note"),
-    whose length is the given one (or that of their text, -1). */
+    each of its cue and a name, or of the given length and as many zeros. */
 juce::MemoryBlock cueTexts(int n, const char* kind, int length = -1)
 {
     using namespace crafted;
@@ -289,11 +289,18 @@ juce::MemoryBlock cueTexts(int n, const char* kind, int length = -1)
 
     for (int i = 0; i < n; ++i)
     {
-        const std::vector<std::uint8_t> name = {'c', 'u', 'e', 0};
         append(body, text(kind));
-        append(body, le(static_cast<std::uint32_t>(length < 0 ? 4 + static_cast<int>(name.size()) : length), 4));
+
+        if (length >= 0)
+        {
+            append(body, le(static_cast<std::uint32_t>(length), 4));
+            append(body, std::vector<std::uint8_t>(static_cast<size_t>(length + (length & 1)), 0));
+            continue;
+        }
+
+        append(body, le(8, 4));
         append(body, le(static_cast<std::uint32_t>(i + 1), 4));
-        append(body, name);
+        append(body, {'c', 'u', 'e', 0});
     }
 
     return chunkOf("LIST", body);
