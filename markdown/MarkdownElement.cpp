@@ -517,11 +517,13 @@ MarkdownParser::MarkdownTable::Row MarkdownParser::MarkdownTable::makeRow(std::v
     r.cells.reserve(records.size());
 
     // the records are taken, not copied; the layout (and its width
-    // function) is made when the row is laid out, and a cell's few links
-    // keep no spare room: a table may hold hundreds of thousands of cells
+    // function) is made when the row is laid out, its style shares the
+    // table's fonts at once, and a cell's few links keep no spare room: a
+    // table may hold hundreds of thousands of cells
     for (size_t i = 0; i < records.size(); ++i)
     {
         auto& c = r.cells.emplace_back();
+        c.layout.style = styleData;
         c.content = std::move(records[i].content);
         c.imageLink = std::move(records[i].imageLink);
         c.index = (int)i;
