@@ -2,13 +2,16 @@
 // 16 ms of one frame at 60 Hz: hasEntries plus the popup's setInput over
 // 8,192 matching tokens (the snapshot kept and ordered for the input, one
 // row component each), and a rebuild that gathers and sorts 50,000 tokens. No Debian
-// program offers these completions, so the frame is the measure.
+// program offers these completions, so the frame is the measure. Also a
+// snippet file of 1, 2 and 4 MB of placeholders read into its token.
 
 #include "bench/BenchMain.h"
+#include "editors/code/CodeSnippetProvider.h"
 #include "editors/code/TextEditor.h"
 #include "editors/code/TokenCollection.h"
 
 #include <chrono>
+#include <string>
 
 namespace
 {
@@ -89,10 +92,39 @@ void RebuildOf50000Tokens(benchmark::State& state)
     reportFrameShare(state, start);
 }
 
+/** A snippet file of one snippet whose code is 1, 2 or 4 MB of
+    placeholders ("$p0$ $p1$ ..."), read and made into its token. */
+void SnippetOfManyPlaceholders(benchmark::State& state)
+{
+    std::string code;
+
+    for (int i = 0; code.size() < static_cast<size_t>(state.range(0)) * 1000000; ++i)
+        code += "$p" + std::to_string(i) + "$ ";
+
+    const auto file = "[{\"name\": \"p\", \"code\": \"" + code + "\"}]";
+
+    for (auto _ : state)
+    {
+        juce::var json;
+        juce::String error;
+        mcl::TokenCollection::List tokens;
+        mcl::CodeSnippetProvider::readBytes(file.data(), file.size(), json, error);
+        mcl::CodeSnippetProvider::addTokensFromJson(json, "Script", tokens, {});
+        benchmark::DoNotOptimize(tokens.size());
+    }
+}
+
 } // namespace
 
 BENCHMARK(KeystrokeOver8192Matches)->Unit(benchmark::kMillisecond);
 BENCHMARK(RebuildOf50000Tokens)->Unit(benchmark::kMillisecond);
+BENCHMARK(SnippetOfManyPlaceholders)
+    ->ArgName("MB")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -6,8 +6,8 @@
 // used as a map how a property lookup grows with the object's size,
 // programs of many new names what a declaration costs, and one of new
 // computed property names what such a name costs. Parse-only cases
-// measure the parser on a large generated script and on those programs,
-// another what making the identifiers of names costs.
+// measure the parser on a large generated script, on those programs and on
+// many namespaces, another what making the identifiers of names costs.
 
 #include "bench/scripting/ScriptPeers.h"
 #include "core/util/IdentifierCache.h"
@@ -322,6 +322,27 @@ void BM_RemoveUnreferencedNamespaces(benchmark::State& state)
 }
 
 BENCHMARK(BM_RemoveUnreferencedNamespaces)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+/** Parsing alone of a script of many namespaces, each with a constant and
+    an inline function, at 1x, 2x and 4x. */
+void BM_ParseManyNamespaces(benchmark::State& state)
+{
+    juce::MemoryOutputStream text;
+
+    for (int i = 0; i < static_cast<int>(state.range(0)); ++i)
+        text << "namespace N" << i << " { const var x = " << i << "; inline function f() { return x; } }\n";
+
+    const auto code = text.toString();
+
+    for (auto _ : state)
+    {
+        runa::RunaJavascriptEngine::RootObject::Ptr root(new runa::RunaJavascriptEngine::RootObject());
+        auto block = runa::RunaJavascriptEngine::RootObject::Parser::parseProgram(*root, code, {}, true);
+        benchmark::DoNotOptimize(block.get());
+    }
+}
+
+BENCHMARK(BM_ParseManyNamespaces)->Arg(15000)->Arg(30000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 /** One var statement of many names, parsed and run, at 1x, 2x and 4x. */
 void BM_VarStatementOfManyNames(benchmark::State& state)

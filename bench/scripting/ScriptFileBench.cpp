@@ -1,8 +1,10 @@
 // A script's presets file of about 1 MB both ways: the file object's
 // writeObject and loadAsObject against Debian's nlohmann json writing and
-// reading the same data through the same temporary-file replacement.
+// reading the same data through the same temporary-file replacement. Also a
+// shader file of 1, 2 and 4 MB of include lines expanded.
 
 #include "scripting/api/ScriptFile.h"
+#include "scripting/graphics/ScriptShader.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
@@ -125,6 +127,38 @@ void nlohmannRead(benchmark::State& state)
 
 } // namespace
 
+/** A shader of 1, 2 or 4 MB of include lines, each naming one of three
+    small files. */
+void shaderIncludes(benchmark::State& state)
+{
+    juce::String main;
+    {
+        juce::MemoryOutputStream text;
+
+        for (int i = 0; text.getDataSize() < static_cast<size_t>(state.range(0)) * 1000000; ++i)
+            text << "#include \"" << (i % 3) << "\"\n";
+
+        main = text.toString();
+    }
+
+    const juce::String files[] = {"void a() {}", "void b() {}", "#include \"0\""};
+    const auto read = [&](const juce::String& name)
+    {
+        if (name == "main.glsl")
+            return main;
+
+        for (int i = 0; i < 3; ++i)
+            if (name == juce::String(i) + ".glsl")
+                return files[i];
+
+        return juce::String();
+    };
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runa::ScriptingObjects::ScriptShader::FileParser::expand("main", read).size());
+}
+
+BENCHMARK(shaderIncludes)->ArgName("MB")->Arg(1)->Arg(2)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeObject)->Unit(benchmark::kMillisecond);
 BENCHMARK(nlohmannWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadAsObject)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,8 @@
 #include "core/util/Utf8.h"
 #include "scripting/interpreter/JsonReader.h"
 
+#include <string>
+
 namespace mcl
 {
 
@@ -13,23 +15,31 @@ CodeSnippetProvider::CodeSnippetToken::CodeSnippetToken(const juce::var& obj) : 
     colour = juce::Colour(0xffffff00);
     code = obj["code"].toString();
 
-    // positions count characters of the text without its "$" signs
+    // positions count characters of the text without its "$" signs; the
+    // text is gathered as bytes and made once (a character appended to a
+    // text walks the whole text)
     juce::Array<int> positions;
+    std::string bytes;
     int index = 0;
+    const auto* utf8 = code.toRawUTF8();
 
-    for (auto p = code.getCharPointer(); !p.isEmpty();)
+    for (; *utf8 != 0; ++utf8)
     {
-        const auto c = p.getAndAdvance();
+        const auto byte = static_cast<unsigned char>(*utf8);
 
-        if (c == '$')
+        if (byte == '$')
         {
             positions.add(index);
             continue;
         }
 
-        codeToInsert += c;
-        ++index;
+        bytes += static_cast<char>(byte);
+
+        if ((byte & 0xc0) != 0x80)
+            ++index;
     }
+
+    codeToInsert = juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
 
     for (int i = 0; i < positions.size(); i += 2)
     {

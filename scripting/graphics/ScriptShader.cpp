@@ -81,47 +81,90 @@ juce::StringArray ScriptingObjects::ScriptShader::FileParser::parse()
         includeChain);
 }
 
+namespace script_shader_cpp
+{
+/** One expansion: the lines gathered so far, the chain of the file being
+    read and the bytes the expansion may still take. */
+struct IncludeExpansion
+{
+    IncludeExpansion(const std::function<juce::String(const juce::String&)>& reader, juce::StringArray& includeChain)
+        : readFile(reader), chain(includeChain)
+    {
+    }
+
+    const std::function<juce::String(const juce::String&)>& readFile;
+    juce::StringArray& chain;
+    juce::StringArray lines;
+    juce::int64 bytesLeft = ScriptingObjects::ScriptShader::FileParser::maxExpandedTextBytes;
+    bool refused = false;
+
+    /** Appends the lines of the file, its includes expanded in place. */
+    void add(const juce::String& file)
+    {
+        chain.add(file);
+        const auto text = readFile(file);
+
+        // with the line break of the empty line an include leaves
+        bytesLeft -= static_cast<juce::int64>(text.getNumBytesAsUTF8()) + 1;
+
+        if (bytesLeft < 0)
+        {
+            refuse();
+            chain.remove(chain.size() - 1);
+            return;
+        }
+
+        for (const auto& line : juce::StringArray::fromLines(text))
+        {
+            if (refused)
+                break;
+
+            if (!line.startsWith("#include"))
+            {
+                lines.add(line);
+                continue;
+            }
+
+            const auto included = ScriptingObjects::ScriptShader::FileParser::withShaderExtension(
+                line.fromFirstOccurrenceOf("#include", false, false).trim().unquoted());
+
+            // a file already on the chain would include itself without end
+            if (chain.contains(included) || chain.size() > ScriptingObjects::ScriptShader::FileParser::maxIncludeDepth)
+                continue;
+
+            add(included);
+
+            if (!refused)
+                lines.add({});
+        }
+
+        chain.remove(chain.size() - 1);
+    }
+
+    void refuse()
+    {
+        if (!refused)
+            lines.add("#error the includes expand to more than " +
+                      juce::String(ScriptingObjects::ScriptShader::FileParser::maxExpandedTextBytes) + " bytes");
+
+        refused = true;
+    }
+};
+} // namespace script_shader_cpp
+
+static_assert(ScriptingObjects::ScriptShader::FileParser::maxExpandedTextBytes + 256 <=
+                  static_cast<juce::int64>(ScriptingObjects::ScriptShader::maxExpandedBytes),
+              "an expanded shader must read back from its compressed form");
+
 juce::StringArray
 ScriptingObjects::ScriptShader::FileParser::expand(const juce::String& name,
                                                    const std::function<juce::String(const juce::String&)>& readFile,
                                                    juce::StringArray includeChain)
 {
-    const auto file = withShaderExtension(name);
-    includeChain.add(file);
-
-    const auto text = readFile(file);
-
-    if (!text.contains("#include"))
-        return juce::StringArray::fromLines(text);
-
-    auto lines = juce::StringArray::fromLines(text);
-
-    for (int i = 0; i < lines.size(); ++i)
-    {
-        if (!lines[i].startsWith("#include"))
-            continue;
-
-        const auto included =
-            withShaderExtension(lines[i].fromFirstOccurrenceOf("#include", false, false).trim().unquoted());
-        lines.remove(i);
-
-        // a file already on the chain would include itself without end
-        if (includeChain.contains(included) || includeChain.size() > maxIncludeDepth)
-        {
-            --i;
-            continue;
-        }
-
-        auto inserted = expand(included, readFile, includeChain);
-        inserted.add({});
-
-        for (int k = 0; k < inserted.size(); ++k)
-            lines.insert(i + k, inserted[k]);
-
-        i += inserted.size() - 1;
-    }
-
-    return lines;
+    // The lines are gathered in one list, so an include costs the lines it adds.
+    script_shader_cpp::IncludeExpansion expansion(readFile, includeChain);
+    expansion.add(withShaderExtension(name));
+    return std::move(expansion.lines);
 }
 
 //==============================================================================

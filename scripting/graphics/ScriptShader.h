@@ -49,6 +49,13 @@ public:
         /** Nested include levels beyond this are dropped. */
         static constexpr int maxIncludeDepth = 32;
 
+        /** Files that include each other repeatedly can expand to far more
+            than their size: past the bytes a shader's compressed form reads
+            back (maxExpandedBytes, less room for the error line) the
+            expansion stops at an "#error" line, so that the compile says
+            why. */
+        static constexpr juce::int64 maxExpandedTextBytes = 4 * 1024 * 1024 - 256;
+
     private:
         ProcessorWithScriptingContent* processor;
         juce::String fileName;

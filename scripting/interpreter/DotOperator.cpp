@@ -470,12 +470,14 @@ void RootObject::ArraySubscript::storeAt(const Place& place, const juce::var& ne
 void RootObject::ArraySubscript::storeElement(juce::Array<juce::var>& a, int i, const juce::var& newValue) const
 {
     // A store past the end fills the gap with undefined values, as far as
-    // the memory holds them; a few past the end grow the array as appends do.
+    // the memory holds them and up to a bound; a few past the end grow the
+    // array as appends do.
     if (i > a.size())
     {
         constexpr int smallGap = 1024;
 
-        if (i - a.size() > smallGap && !MemoryGuard::canHoldArray(static_cast<juce::int64>(i) + 1, sizeof(juce::var)))
+        if (i - a.size() > smallGap && (i >= MemoryGuard::maximumElementsAfterAGap ||
+                                        !MemoryGuard::canHoldArray(static_cast<juce::int64>(i) + 1, sizeof(juce::var))))
             throwError(MemoryGuard::errorMessage);
 
         MemoryGuard::makeRoomIn(a, static_cast<juce::int64>(i) + 1 - a.size());

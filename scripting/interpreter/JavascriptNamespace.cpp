@@ -64,11 +64,10 @@ RootObject::JavascriptNamespace* RootObject::RunaSpecialData::findNamespace(cons
     if (namespaceId == id)
         return this;
 
-    for (auto* n : namespaces)
-        if (n->id == namespaceId)
-            return n;
-
-    return nullptr;
+    auto* const* declared = namespaces.begin();
+    const int index = namespaceIndex.find(namespaceId, namespaces.size(),
+                                          [declared](int i) -> const juce::Identifier& { return declared[i]->id; });
+    return index >= 0 ? declared[index] : nullptr;
 }
 
 RootObject::Callback* RootObject::RunaSpecialData::findCallback(const juce::Identifier& callbackName) const

@@ -109,6 +109,9 @@ struct RunaJavascriptEngine::RootObject::RunaSpecialData : public JavascriptName
     juce::Array<juce::Identifier> apiIds;
     juce::ReferenceCountedArray<JavascriptNamespace> namespaces;
 
+    /** Finds the declared namespaces by id, one lookup however many there are. */
+    NameIndex namespaceIndex;
+
     RootObject* root = nullptr;
     JavascriptProcessor* processor = nullptr;
     juce::DynamicObject::Ptr globals;

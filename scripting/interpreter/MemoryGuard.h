@@ -72,6 +72,13 @@ public:
         Every operation that makes a text asks this before it does. */
     static bool canHoldText(std::uint64_t numBytes) noexcept;
 
+    /** The most elements a store past an array's end may make it hold when
+        that fills a gap of undefined values: one statement such as
+        a[200000000] = 1 would otherwise take gigabytes (a GB here, half as
+        much again for the array's growth). Arrays grown by the script's own
+        appends are not bound by it. */
+    static constexpr int maximumElementsAfterAGap = 1 << 26;
+
     /** The text of the error raised when a request cannot be met. */
     static constexpr const char* errorMessage = "Out of memory";
 

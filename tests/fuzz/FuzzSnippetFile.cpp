@@ -24,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (auto* t : tokens)
     {
-        const auto text = t->getTextToInsert({});
+        // measured once: a text's length walks the whole text
+        const int length = t->getTextToInsert({}).length();
 
         for (auto r : t->getParameterRanges({}))
-            FUZZ_CHECK(r.getStart() >= 0 && r.getStart() <= r.getEnd() && r.getEnd() <= text.length());
+            FUZZ_CHECK(r.getStart() >= 0 && r.getStart() <= r.getEnd() && r.getEnd() <= length);
     }
 
     FUZZ_CHECK(reports <= 2 * tokens.size());

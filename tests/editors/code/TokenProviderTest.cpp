@@ -2,11 +2,13 @@
 #include "editors/code/FaustLibraryTable.h"
 #include "editors/code/FaustLibraryTokenProvider.h"
 #include "editors/code/SimpleDocumentTokenProvider.h"
+#include "tests/CostGrowth.h"
 #include "tests/ui/data/EditorTestEvents.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 namespace mcl
 {
@@ -138,20 +140,44 @@ TEST(CodeSnippetProviderTest, PlaceholderPairs)
         Ranges expected;
     };
 
-    const Case cases[] = {{"a($x$)", "a(x)", ranges({{2, 3}})},
-                          {"$odd", "odd", ranges({{0, 0}})},
-                          {"f($a$, $b$, $c", "f(a, b, c", ranges({{2, 3}, {5, 6}, {8, 8}})},
-                          {"plain", "plain", {}}};
+    const Case cases[] = {
+        {"a($x$)", "a(x)", ranges({{2, 3}})},
+        {"$odd", "odd", ranges({{0, 0}})},
+        {"f($a$, $b$, $c", "f(a, b, c", ranges({{2, 3}, {5, 6}, {8, 8}})},
+        {"plain", "plain", {}},
+        // positions count characters, not bytes
+        {"\xc3\xa4($\xc3\xb6$) $\xe2\x82\xac", "\xc3\xa4(\xc3\xb6) \xe2\x82\xac", ranges({{2, 3}, {5, 5}})}};
 
     for (const auto& c : cases)
     {
         auto* obj = new juce::DynamicObject();
         obj->setProperty("name", "n");
-        obj->setProperty("code", c.code);
+        obj->setProperty("code", juce::String::fromUTF8(c.code));
         CodeSnippetProvider::CodeSnippetToken t{juce::var(obj)};
-        EXPECT_EQ(t.codeToInsert, c.inserted) << c.code;
+        EXPECT_EQ(t.codeToInsert, juce::String::fromUTF8(c.inserted)) << c.code;
         EXPECT_EQ(t.ranges, c.expected) << c.code;
     }
+}
+
+TEST(CodeSnippetProviderTest, ASnippetOfManyPlaceholdersCostsItsLength)
+{
+    const auto growth = runa::test::costGrowthAtFourTimes(
+        [](int n)
+        {
+            std::string code;
+
+            for (int i = 0; i < n; ++i)
+                code += "$p" + std::to_string(i) + "$ ";
+
+            auto* obj = new juce::DynamicObject();
+            obj->setProperty("name", "n");
+            obj->setProperty("code", juce::String(code));
+            CodeSnippetProvider::CodeSnippetToken t{juce::var(obj)};
+            EXPECT_EQ(t.ranges.size(), n);
+        },
+        20000);
+
+    EXPECT_LT(growth, runa::test::linearGrowthBound);
 }
 
 TEST(CodeSnippetProviderTest, FilesThatAddNothingOrStopTheReading)

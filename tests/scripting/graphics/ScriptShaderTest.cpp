@@ -5,6 +5,7 @@
 #include "scripting/graphics/GraphicsObject.h"
 #include "scripting/graphics/ScriptShader.h"
 #include "scripting/graphics/ScriptedDrawActions.h"
+#include "tests/CostGrowth.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -61,6 +62,43 @@ TEST(ScriptShaderFiles, IncludesExpandInPlaceAndOnce)
 
     for (const auto& c : cases)
         EXPECT_EQ(expand(files, c.file), c.lines) << c.file;
+}
+
+TEST(ScriptShaderFiles, ManyIncludesCostTheLinesTheyAdd)
+{
+    const auto growth = test::costGrowthAtFourTimes(
+        [](int n)
+        {
+            const auto lines = expand(
+                {{"main.glsl", juce::String::repeatedString("#include \"lib\"\n", n)}, {"lib.glsl", "void f() {}"}},
+                "main");
+            EXPECT_EQ(lines.size(), 2 * n + 1); // the line after the last line break
+        },
+        20000);
+
+    EXPECT_LT(growth, test::linearGrowthBound);
+}
+
+TEST(ScriptShaderFiles, IncludesThatExpandPastTheBoundEndInAnErrorLine)
+{
+    // 100 x 100 copies of a 100 KB line: a GB of text from 300 KB of files
+    const auto line = juce::String::repeatedString("x", 100000);
+    const auto lines = expand({{"main.glsl", juce::String::repeatedString("#include \"mid\"\n", 100)},
+                               {"mid.glsl", juce::String::repeatedString("#include \"big\"\n", 100)},
+                               {"big.glsl", line}},
+                              "main");
+
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines[lines.size() - 1].startsWith("#error ")) << lines[lines.size() - 1];
+
+    // within what the shader's compressed form reads back
+    const auto code = lines.joinIntoString("\n");
+    EXPECT_LE(code.getNumBytesAsUTF8(), Shader::maxExpandedBytes);
+    EXPECT_GT(code.getNumBytesAsUTF8(), Parser::maxExpandedTextBytes - 2 * line.length());
+
+    juce::String readBack;
+    EXPECT_TRUE(Shader::expandText(Shader::compressText(code), readBack).wasOk());
+    EXPECT_EQ(readBack, code);
 }
 
 TEST(ScriptShaderText, CompressedFormRoundTripsAndRefusesUnsizedOrHugeFrames)

@@ -45,9 +45,14 @@ TEST_F(MemberAccessTest, ArrayElements)
     EXPECT_EQ(eval("typeof(c[16999999]) + c[17000000]").toString(), "undefined2");
     run("c = [];");
 
-    // an index whose gap no array can hold is an error, and nothing changes
-    EXPECT_TRUE(errorOf("b[2147483647] = 1;").contains("Out of memory"));
-    EXPECT_EQ(eval("b").getArray()->size(), 4);
+    // an index whose gap no array can hold, or whose gap would make the
+    // array hold more than the bound, is an error, and nothing changes
+    for (const auto* store : {"b[2147483647] = 1;", "b[100000000] = 1;", "c[67108864] = 1;"})
+    {
+        EXPECT_TRUE(errorOf(store).contains("Out of memory")) << store;
+        EXPECT_EQ(eval("b").getArray()->size(), 4) << store;
+        EXPECT_EQ(eval("c").getArray()->size(), 0) << store;
+    }
 }
 
 TEST_F(MemberAccessTest, ObjectMembersByNameAndByComputedName)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <typeinfo>
 
 namespace runa
@@ -746,6 +747,48 @@ TEST(ParserRemoveUnreferencedNamespaces, CostGrowsWithTheScriptAlone)
         2000);
 
     EXPECT_LT(growth, test::linearGrowthBound);
+}
+
+TEST(ParserGrowth, ScriptsOfManyDeclarationsCostTheirLength)
+{
+    // each shape: the text of declaration i (and how a script of them ends)
+    struct Shape
+    {
+        const char* name;
+        std::function<void(juce::MemoryOutputStream&, int)> declaration;
+        const char* end;
+    };
+
+    const Shape shapes[] = {
+        {"namespaces",
+         [](juce::MemoryOutputStream& s, int i)
+         { s << "namespace N" << i << " { const var x = " << i << "; inline function f() { return x; } }\n"; },
+         ""},
+        {"constants", [](juce::MemoryOutputStream& s, int i) { s << "const var c" << i << " = " << i << ";\n"; }, ""},
+        {"object keys",
+         [](juce::MemoryOutputStream& s, int i) { s << (i == 0 ? "var o = {" : ", ") << "k" << i << ": " << i; }, "};"},
+        {"var names",
+         [](juce::MemoryOutputStream& s, int i) { s << (i == 0 ? "var " : ", ") << "v" << i << " = " << i; }, ";"},
+    };
+
+    for (const auto& shape : shapes)
+    {
+        const auto growth = test::costGrowthAtFourTimes(
+            [&shape](int count)
+            {
+                juce::MemoryOutputStream code;
+
+                for (int i = 0; i < count; ++i)
+                    shape.declaration(code, i);
+
+                code << shape.end;
+                Root::Ptr root(new Root());
+                Root::Parser::parseProgram(*root, code.toString(), {}, true);
+            },
+            2000);
+
+        EXPECT_LT(growth, test::linearGrowthBound) << shape.name;
+    }
 }
 
 TEST(ParserRemoveUnreferencedNamespaces, NamespaceWithoutBlockRaisesAnError)
