@@ -136,7 +136,8 @@ int FloatingTileContainer::countVisibleRelativeChildren() const
 
 int FloatingTileContainer::getIndexOf(const FloatingTile* tile) const
 {
-    for (size_t i = 0; i < components.size(); ++i)
+    // from the end: a container taken down removes its last child first
+    for (auto i = components.size(); i-- > 0;)
         if (components[i].get() == tile)
             return (int)i;
 
