@@ -35,6 +35,13 @@ struct Corrupt
 {
 };
 
+struct TooDeep
+{
+};
+
+// deeper trees are not built by appending finished children
+constexpr int shallowDepth = 16;
+
 class TreeParser
 {
 public:
@@ -42,12 +49,24 @@ public:
 
     juce::ValueTree readDocument()
     {
-        // Checked whole first. The toolkit's reader of this form puts each
-        // child in place without telling its subtree (appending a finished
-        // child tells every node below it, so a deep document cost the sum
-        // of its nodes' depths); it is used where it makes the same tree: no
-        // tree repeats a property name and no value is undefined (which it
-        // reads as void). Its names are pooled by then.
+        // A shallow document is built as it is read. Appending a finished
+        // child tells every node below it, so a deep one would cost the sum
+        // of its nodes' depths: it is checked whole and built by the
+        // toolkit's reader of this form, which puts each child in place
+        // without a message, where that makes the same tree (no tree repeats
+        // a property name, no value is undefined, which it reads as void).
+        // Its names are pooled by then.
+        try
+        {
+            auto tree = readTree(1);
+            check(pos == end);
+            return tree;
+        }
+        catch (const TooDeep&)
+        {
+        }
+
+        pos = start;
         checkTree(1);
         check(pos == end);
 
@@ -58,6 +77,7 @@ public:
         }
 
         pos = start;
+        buildDeep = true;
         auto tree = readTree(1);
         check(pos == end);
         return tree;
@@ -71,6 +91,7 @@ private:
     std::vector<juce::Identifier> pooledNames; // held until the tree is read
     std::unordered_set<const void*> namesOfTree;
     bool toolkitReadsTheSame = true;
+    bool buildDeep = false;
 
     static void check(bool condition)
     {
@@ -215,6 +236,9 @@ private:
     juce::ValueTree readTree(int depth)
     {
         check(depth <= BinaryTreeReader::maxDepth);
+
+        if (depth > shallowDepth && !buildDeep)
+            throw TooDeep();
 
         juce::ValueTree tree{readName()};
         auto numProperties = readCount();
