@@ -330,8 +330,9 @@ TEST(FloatingTile, ALayoutOfManyTilesCostsItsSize)
          }},
     };
 
-    for (const auto& [name, text] : shapes)
+    for (const auto& shape : shapes)
     {
+        const auto& text = shape.second;
         const auto growth = test::costGrowthAtFourTimes(
             [&](int n)
             {
@@ -343,7 +344,7 @@ TEST(FloatingTile, ALayoutOfManyTilesCostsItsSize)
             },
             80);
 
-        EXPECT_LT(growth, test::linearGrowthBound) << name;
+        EXPECT_LT(growth, test::linearGrowthBound) << shape.first;
     }
 }
 
