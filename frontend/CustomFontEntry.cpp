@@ -95,12 +95,65 @@ juce::Typeface::Ptr CustomFontEntry::getTypeface() const
     return typeface != nullptr ? typeface->get() : nullptr;
 }
 
+bool CustomFontEntry::tablesFitTheData(const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const juce::uint8*>(data.getData());
+    const auto size = static_cast<juce::uint64>(data.getSize());
+
+    const auto read32 = [&](juce::uint64 at) -> juce::uint64
+    { return at + 4 <= size ? juce::ByteOrder::bigEndianInt(bytes + at) : 0; };
+
+    const auto read16 = [&](juce::uint64 at) -> juce::uint64
+    { return at + 2 <= size ? juce::ByteOrder::bigEndianShort(bytes + at) : 0; };
+
+    // one font's directory: its version, then the tables' tags, sums, offsets and lengths
+    const auto fontFits = [&](juce::uint64 start)
+    {
+        const auto version = read32(start);
+
+        if (start + 12 > size ||
+            (version != 0x00010000 && version != 0x4f54544f /* OTTO */ && version != 0x74727565 /* true */))
+            return false;
+
+        const auto numTables = read16(start + 4);
+
+        if (start + 12 + 16 * numTables > size)
+            return false;
+
+        for (juce::uint64 i = 0; i < numTables; ++i)
+        {
+            const auto record = start + 12 + 16 * i;
+
+            if (read32(record + 8) + read32(record + 12) > size)
+                return false;
+        }
+
+        return true;
+    };
+
+    if (size >= 12 && read32(0) == 0x74746366 /* ttcf */)
+    {
+        const auto numFonts = read32(8);
+
+        if (numFonts == 0 || 12 + 4 * numFonts > size)
+            return false;
+
+        for (juce::uint64 i = 0; i < numFonts; ++i)
+            if (!fontFits(read32(12 + 4 * i)))
+                return false;
+
+        return true;
+    }
+
+    return fontFits(0);
+}
+
 bool CustomFontEntry::measureFontData(const juce::MemoryBlock& data, Advances& result, juce::String* family,
                                       juce::String* style)
 {
     result = custom_font_entry_cpp_helpers::unmeasured();
 
-    if (data.getSize() < 12)
+    if (data.getSize() < 12 || !tablesFitTheData(data))
         return false;
 
 #if JUCE_LINUX || JUCE_BSD

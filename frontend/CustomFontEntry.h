@@ -78,6 +78,13 @@ public:
     static bool measureFontData(const juce::MemoryBlock& data, Advances& advances, juce::String* family = nullptr,
                                 juce::String* style = nullptr);
 
+    /** Whether the bytes begin as a font file (TrueType, OpenType or a
+        collection of them) whose table directory holds only tables that lie
+        inside the bytes. measureFontData() refuses any other data: a table
+        that claims more than the file holds makes the platform's reader
+        allocate what it claims. */
+    static bool tablesFitTheData(const juce::MemoryBlock& data);
+
     /** The typeface, made here if this is its first use; any thread but the
         audio thread. */
     juce::Typeface::Ptr getTypeface() const;

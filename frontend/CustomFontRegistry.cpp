@@ -3,7 +3,11 @@
 #include "core/platform/Platform.h"
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 namespace runa
 {
@@ -12,10 +16,11 @@ namespace custom_font_registry_cpp
 {
 
 /** The typefaces of font data, with their measured advances, shared by every
-    registry of the process: the plug-in's instances carry the same fonts, and
-    reading a font file's names and advances opens the whole file. The
-    typefaces themselves are made on first use. Kept until the toolkit shuts
-    down. */
+    registry of the process while one holds them: the plug-in's instances
+    carry the same fonts, and reading a font file's names and advances opens
+    the whole file. Only fonts in use are known (a font no registry holds any
+    more is forgotten), found by a hash of their bytes. The typefaces
+    themselves are made on first use. */
 class SharedTypefaces : public juce::DeletedAtShutdown
 {
 public:
@@ -27,20 +32,27 @@ public:
 
     ~SharedTypefaces() override { clearSingletonInstance(); }
 
-    /** The typeface of the data, read the first time these bytes come;
-        null when they hold no readable font. */
+    /** The typeface of the data, read the first time these bytes come while
+        none holds them; null when they hold no readable font. */
     Made get(const juce::MemoryBlock& data)
     {
+        const auto hash =
+            std::hash<std::string_view>()(std::string_view(static_cast<const char*>(data.getData()), data.getSize()));
+
         const std::lock_guard<std::mutex> sl(lock);
 
-        for (const auto& [bytes, made] : known)
+        for (auto it = known.begin(); it != known.end();)
+            it = it->second.typeface.expired() ? known.erase(it) : std::next(it);
+
+        for (auto [it, end] = known.equal_range(hash); it != end; ++it)
         {
+            auto typeface = it->second.typeface.lock();
+
             // a lazy typeface keeps the bytes, so they are not held twice
-            const auto& key =
-                made.typeface != nullptr && !made.typeface->getData().isEmpty() ? made.typeface->getData() : bytes;
+            const auto& key = !typeface->getData().isEmpty() ? typeface->getData() : it->second.bytes;
 
             if (key.getSize() == data.getSize() && std::memcmp(key.getData(), data.getData(), data.getSize()) == 0)
-                return made;
+                return {typeface, it->second.advances};
         }
 
         Made made;
@@ -63,16 +75,25 @@ public:
             }
         }
 
-        const bool keptByTypeface = made.typeface != nullptr && !made.typeface->getData().isEmpty();
-        known.emplace_back(keptByTypeface ? juce::MemoryBlock() : data, made);
+        if (made.typeface != nullptr)
+            known.emplace(hash, Known{made.typeface, made.advances,
+                                      made.typeface->getData().isEmpty() ? data : juce::MemoryBlock()});
+
         return made;
     }
 
     JUCE_DECLARE_SINGLETON(SharedTypefaces, false)
 
 private:
+    struct Known
+    {
+        std::weak_ptr<const CustomFontEntry::LazyTypeface> typeface;
+        CustomFontEntry::Advances advances{};
+        juce::MemoryBlock bytes; // only where the typeface does not keep them
+    };
+
     std::mutex lock;
-    std::vector<std::pair<juce::MemoryBlock, Made>> known;
+    std::unordered_multimap<std::size_t, Known> known;
 };
 
 JUCE_IMPLEMENT_SINGLETON(SharedTypefaces)

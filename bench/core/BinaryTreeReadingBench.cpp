@@ -1,4 +1,5 @@
-// Reading binary value trees of many properties and names: one tree of n
+// Reading binary value trees of many properties and names, and of the
+// deepest nesting: chains 256 levels deep filling 1, 2 and 4 MB; one tree of n
 // properties (refused past the most a tree may have; the toolkit's reader
 // alone walks the properties so far for each), trees of the most properties
 // each filling 1, 2 and 4 MB, and documents of n distinct type names in
@@ -57,6 +58,29 @@ juce::MemoryBlock treesOfTheMostProperties(int megabytes)
     return out.getMemoryBlock();
 }
 
+/** Chains of the deepest nesting a document may have, filling the megabytes. */
+juce::MemoryBlock chainsOfTheGreatestDepth(int megabytes)
+{
+    juce::MemoryOutputStream chain;
+
+    for (int d = 1; d < runa::valuetree::BinaryTreeReader::maxDepth; ++d)
+    {
+        writeTree(chain, "Level", 1, d);
+        chain.writeCompressedInt(d + 1 < runa::valuetree::BinaryTreeReader::maxDepth ? 1 : 0);
+    }
+
+    const auto numChains = static_cast<int>(megabytes * 1000000 / chain.getDataSize());
+    juce::MemoryOutputStream out;
+    writeName(out, "R");
+    out.writeCompressedInt(0);
+    out.writeCompressedInt(numChains);
+
+    for (int c = 0; c < numChains; ++c)
+        out.write(chain.getData(), chain.getDataSize());
+
+    return out.getMemoryBlock();
+}
+
 juce::MemoryBlock descendingTypeNames(int numNames, int kind)
 {
     // names of their own for each size, so that none is pooled already
@@ -104,6 +128,23 @@ void BM_TreesOfTheMostProperties(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.getSize()));
 }
 
+// the reading alone: the toolkit's freeing of a deep tree costs the sum of its depths
+void BM_ChainsOfTheGreatestDepth(benchmark::State& state)
+{
+    const auto bytes = chainsOfTheGreatestDepth(static_cast<int>(state.range(0)));
+
+    for (auto _ : state)
+    {
+        auto tree = runa::valuetree::BinaryTreeReader::read(bytes.getData(), bytes.getSize());
+        benchmark::DoNotOptimize(tree.isValid());
+        state.PauseTiming();
+        tree = {};
+        state.ResumeTiming();
+    }
+
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.getSize()));
+}
+
 void BM_DescendingTypeNames(benchmark::State& state)
 {
     int kind = 0;
@@ -119,6 +160,7 @@ void BM_DescendingTypeNames(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_ChainsOfTheGreatestDepth)->Arg(1)->Arg(2)->Arg(4)->ArgName("MB")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneTreeOfManyProperties)->Arg(80000)->Arg(160000)->Arg(320000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneTreeOfManyPropertiesToolkitAlone)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreesOfTheMostProperties)->Arg(1)->Arg(2)->Arg(4)->ArgName("MB")->Unit(benchmark::kMillisecond);

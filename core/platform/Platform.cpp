@@ -235,6 +235,18 @@ bool Platform::isBelow(const juce::File& file, const juce::File& folder)
            (juce::File::areFileNamesCaseSensitive() ? path.startsWith(base) : path.startsWithIgnoreCase(base));
 }
 
+bool Platform::syncFileSystemOf(const juce::File& fileOrFolder)
+{
+    const int fd = ::open(fileOrFolder.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 bool Platform::createFolder(const juce::File& folder)
 {
     const std::string path = folder.getFullPathName().toStdString();

@@ -95,6 +95,10 @@ public:
         or is not a folder. */
     static bool createFolder(const juce::File& folder);
 
+    /** Writes what was written to the file system that holds the file or
+        folder to its disk, in one call for all of it; false when that fails. */
+    static bool syncFileSystemOf(const juce::File& fileOrFolder);
+
     /** True for a name that stays a single entry of the folder it is used
         in: not empty, at most 255 characters, no separator, drive colon or
         control character, no leading '~', not all dots and spaces. */

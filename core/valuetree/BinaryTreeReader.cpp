@@ -9,6 +9,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace runa::valuetree
 {
@@ -34,22 +35,63 @@ struct Corrupt
 {
 };
 
+struct TooDeep
+{
+};
+
+// deeper trees are not built by appending finished children
+constexpr int shallowDepth = 16;
+
 class TreeParser
 {
 public:
-    TreeParser(const std::uint8_t* data, std::size_t size) : pos(data), end(data + size) {}
+    TreeParser(const std::uint8_t* data, std::size_t size) : start(data), pos(data), end(data + size) {}
 
     juce::ValueTree readDocument()
     {
+        // A shallow document is built as it is read. Appending a finished
+        // child tells every node below it, so a deep one would cost the sum
+        // of its nodes' depths: it is checked whole and built by the
+        // toolkit's reader of this form, which puts each child in place
+        // without a message, where that makes the same tree (no tree repeats
+        // a property name, no value is undefined, which it reads as void).
+        // Its names are pooled by then.
+        try
+        {
+            auto tree = readTree(1);
+            check(pos == end);
+            return tree;
+        }
+        catch (const TooDeep&)
+        {
+        }
+
+        pos = start;
+        checkTree(1);
+        check(pos == end);
+
+        if (toolkitReadsTheSame)
+        {
+            juce::MemoryInputStream in(start, static_cast<std::size_t>(end - start), false);
+            return juce::ValueTree::readFromStream(in);
+        }
+
+        pos = start;
+        buildDeep = true;
         auto tree = readTree(1);
         check(pos == end);
         return tree;
     }
 
 private:
+    const std::uint8_t* const start;
     const std::uint8_t* pos;
     const std::uint8_t* end;
     std::unordered_set<std::string_view> distinctNames;
+    std::vector<juce::Identifier> pooledNames; // held until the tree is read
+    std::unordered_set<const void*> namesOfTree;
+    bool toolkitReadsTheSame = true;
+    bool buildDeep = false;
 
     static void check(bool condition)
     {
@@ -150,20 +192,53 @@ private:
     // not grow with the pool.
     juce::Identifier readName()
     {
-        const auto* start = pos;
+        const auto* nameStart = pos;
         auto text = readString();
         check(text.isNotEmpty());
 
-        if (distinctNames.emplace(reinterpret_cast<const char*>(start), static_cast<std::size_t>(pos - 1 - start))
-                .second)
+        const bool isNew =
+            distinctNames
+                .emplace(reinterpret_cast<const char*>(nameStart), static_cast<std::size_t>(pos - 1 - nameStart))
+                .second;
+
+        if (isNew)
             check(distinctNames.size() <= static_cast<std::size_t>(BinaryTreeReader::maxDistinctNames));
 
-        return NamePool::get(text);
+        auto name = NamePool::get(text);
+
+        if (isNew)
+            pooledNames.push_back(name);
+
+        return name;
+    }
+
+    // readTree's checks without the tree, noting whether the toolkit's reader makes the same one
+    void checkTree(int depth)
+    {
+        check(depth <= BinaryTreeReader::maxDepth);
+
+        readName();
+        auto numProperties = readCount();
+        check(numProperties <= static_cast<std::size_t>(BinaryTreeReader::maxPropertiesPerTree));
+        namesOfTree.clear();
+
+        for (; numProperties > 0; --numProperties)
+        {
+            const auto id = readName();
+            toolkitReadsTheSame = namesOfTree.insert(id.getCharPointer().getAddress()).second && toolkitReadsTheSame;
+            readVar(1);
+        }
+
+        for (auto numChildren = readCount(); numChildren > 0; --numChildren)
+            checkTree(depth + 1);
     }
 
     juce::ValueTree readTree(int depth)
     {
         check(depth <= BinaryTreeReader::maxDepth);
+
+        if (depth > shallowDepth && !buildDeep)
+            throw TooDeep();
 
         juce::ValueTree tree{readName()};
         auto numProperties = readCount();
@@ -221,6 +296,7 @@ private:
             return marker == boolTrueMarker;
         case undefinedMarker:
             check(payloadSize == 0);
+            toolkitReadsTheSame = false;
             return juce::var::undefined();
         case stringMarker:
         {

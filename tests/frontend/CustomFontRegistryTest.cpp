@@ -291,6 +291,89 @@ TEST(CustomFontRegistry, BrokenChildrenAreSkippedOrEndTheLoading)
     EXPECT_EQ(r.exportAsValueTree().getNumChildren(), 6);
 }
 
+TEST(CustomFontRegistry, AFontNoRegistryHoldsAnyMoreIsLetGo)
+{
+    // a host that loads states of ever new fonts keeps only the ones in use
+    std::weak_ptr<const CustomFontEntry::LazyTypeface> kept;
+
+    {
+        auto child = fontChild(SansMono, "Kept");
+        auto data = loadFontFile(SansMono);
+        data.setSize(data.getSize() + 64, true);
+        child.setProperty("Data", juce::var(data), nullptr);
+
+        CustomFontRegistry r;
+        ASSERT_TRUE(r.restore(fontTree({child})).wasOk());
+        kept = r.getLazyFont("Kept");
+        ASSERT_FALSE(kept.expired());
+
+        CustomFontRegistry other;
+        ASSERT_TRUE(other.restore(fontTree({child})).wasOk());
+        EXPECT_EQ(other.getLazyFont("Kept"), kept.lock()) << "shared while both hold it";
+
+        ASSERT_TRUE(r.restore(fontTree({})).wasOk());
+        EXPECT_FALSE(kept.expired()) << "the other registry still holds it";
+    }
+
+    EXPECT_TRUE(kept.expired());
+}
+
+TEST(CustomFontRegistry, AFontWhoseTablesClaimMoreThanTheFileHoldsIsRefused)
+{
+    const auto font = loadFontFile(SansMono);
+    ASSERT_TRUE(CustomFontEntry::tablesFitTheData(font));
+
+    const auto* bytes = static_cast<const juce::uint8*>(font.getData());
+    const int numTables = juce::ByteOrder::bigEndianShort(bytes + 4);
+    ASSERT_GT(numTables, 2);
+
+    // each field of a table record in turn, and the directory itself
+    struct Case
+    {
+        const char* what;
+        std::function<void(juce::MemoryBlock&)> change;
+    };
+
+    const auto put32 = [](juce::MemoryBlock& b, size_t at, juce::uint32 v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<size_t>(i)] = static_cast<char>((v >> (24 - 8 * i)) & 0xff);
+    };
+
+    const Case cases[] = {
+        {"a length past the end", [&](juce::MemoryBlock& b) { put32(b, 12 + 16 + 12, 0x7fffffff); }},
+        {"an offset past the end", [&](juce::MemoryBlock& b) { put32(b, 12 + 16 * (numTables - 1) + 8, 0xfffffff0); }},
+        {"more tables than the directory holds", [&](juce::MemoryBlock& b) { b[4] = '\x7f'; }},
+        {"the file cut inside its last table", [&](juce::MemoryBlock& b) { b.setSize(b.getSize() / 2); }},
+        {"a collection naming a font past the end",
+         [&](juce::MemoryBlock& b)
+         {
+             b.setSize(16);
+             put32(b, 0, 0x74746366);
+             put32(b, 4, 0x00010000);
+             put32(b, 8, 1);
+             put32(b, 12, 0x00ffffff);
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto data = font;
+        c.change(data);
+        EXPECT_FALSE(CustomFontEntry::tablesFitTheData(data)) << c.what;
+
+        juce::ValueTree child("Font");
+        child.setProperty("Name", "{PROJECT_FOLDER}claims.ttf", nullptr);
+        child.setProperty("Data", juce::var(data), nullptr);
+
+        CustomFontRegistry r;
+        const auto result = r.restore(fontTree({child}));
+        EXPECT_EQ(result.getErrorMessage(), "Error loading font {PROJECT_FOLDER}claims.ttf: no readable font data")
+            << c.what;
+        EXPECT_EQ(r.getNumEntries(), 0) << c.what;
+    }
+}
+
 TEST(CustomFontRegistry, FontsFromStrings)
 {
     CustomFontRegistry r;

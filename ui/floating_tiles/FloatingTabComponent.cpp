@@ -192,6 +192,17 @@ juce::var FloatingTabComponent::toDynamicObject() const
     auto object = FloatingTileContainer::toDynamicObject();
     storePropertyInObject(object, CurrentTabKey, getCurrentTabIndex());
     storePropertyInObject(object, CycleKeyPressKey, cycleKeyPress.toString());
+
+    if (!unshownTabs.isEmpty())
+    {
+        const auto key = getDefaultablePropertyId(ContentKey);
+
+        if (auto* children = object.getProperty(key, {}).getArray())
+            children->addArray(unshownTabs);
+        else if (auto* o = object.getDynamicObject())
+            o->setProperty(key, unshownTabs);
+    }
+
     return object;
 }
 
@@ -199,8 +210,27 @@ void FloatingTabComponent::fromDynamicObject(const juce::var& data)
 {
     removeAllTiles();
     clearTabs();
+    unshownTabs.clearQuick();
 
-    FloatingTileContainer::fromDynamicObject(data);
+    const auto key = getDefaultablePropertyId(ContentKey);
+    const auto* children = data.getProperty(key, {}).getArray();
+
+    if (children != nullptr && children->size() > MaxShownTabs && data.getDynamicObject() != nullptr)
+    {
+        // the first tabs are shown; the data itself stays as it was given
+        auto* shown = new juce::DynamicObject();
+
+        for (const auto& p : data.getDynamicObject()->getProperties())
+            shown->setProperty(p.name, p.value);
+
+        shown->setProperty(key, juce::Array<juce::var>(children->getRawDataPointer(), MaxShownTabs));
+        unshownTabs.addArray(children->getRawDataPointer() + MaxShownTabs, children->size() - MaxShownTabs);
+        FloatingTileContainer::fromDynamicObject(juce::var(shown));
+    }
+    else
+    {
+        FloatingTileContainer::fromDynamicObject(data);
+    }
 
     const auto cycle = getPropertyWithDefault(data, CycleKeyPressKey).toString();
 
@@ -465,7 +495,8 @@ void FloatingTabComponent::componentAdded(FloatingTile* tile)
 
 void FloatingTabComponent::componentRemoved(FloatingTile* tile)
 {
-    for (int i = 0; i < getNumTabs(); ++i)
+    // from the end: a container taken down removes its last tab first
+    for (int i = getNumTabs(); --i >= 0;)
     {
         if (getTabContentComponent(i) == tile)
         {
@@ -476,10 +507,7 @@ void FloatingTabComponent::componentRemoved(FloatingTile* tile)
 
     tile->removeMouseListener(this);
     setCurrentTabIndex(getNumTabs() - 1);
-
-    for (int i = 0; i < getNumComponents(); ++i)
-        if (auto* panel = getComponent(i)->getCurrentPanel())
-            panel->siblingsChanged();
+    notifySiblingChange();
 
     resized();
     repaint();

@@ -38,6 +38,10 @@ public:
 
     static constexpr int TabBarDepth = 24;
 
+    /** A layout's tabs past this many are kept as read and written back, not
+        shown: the toolkit's tab bar lays out every tab at each one added. */
+    static constexpr int MaxShownTabs = 256;
+
     /** Sits on a tab; removes an empty tab at once, asks before removing any other. */
     class CloseButton : public juce::ShapeButton, public juce::Button::Listener
     {
@@ -119,6 +123,7 @@ private:
     void moveTabAndTile(int from, int to, bool animate);
 
     juce::Identifier cycleKeyPress;
+    juce::Array<juce::var> unshownTabs;
     juce::ShapeButton addButton;
     PopupLookAndFeel popupLookAndFeel;
     LookAndFeel tabLookAndFeel;

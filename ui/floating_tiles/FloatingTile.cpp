@@ -232,8 +232,47 @@ void FloatingTile::replaceContent(FloatingTileContent* newPanel)
     addAndMakeVisible(c);
 }
 
+namespace
+{
+int layoutBatchDepth = 0;
+}
+
+FloatingTile::LayoutBatch::LayoutBatch(FloatingTile* tileToFinish)
+    : tile(tileToFinish), outermost(layoutBatchDepth == 0)
+{
+    ++layoutBatchDepth;
+}
+
+FloatingTile::LayoutBatch::~LayoutBatch()
+{
+    --layoutBatchDepth;
+
+    if (outermost && tile != nullptr)
+        tile->finishLayoutBatch();
+}
+
+bool FloatingTile::LayoutBatch::isOpen() noexcept
+{
+    return layoutBatchDepth > 0;
+}
+
+void FloatingTile::finishLayoutBatch()
+{
+    for (auto* c : collectPanels<FloatingTileContainer>(this))
+        c->notifySiblingChange();
+
+    if (parentContainer != nullptr)
+        parentContainer->notifySiblingChange();
+
+    refreshRootLayout();
+    resized();
+}
+
 void FloatingTile::setContent(const juce::var& data)
 {
+    // the tree below is read whole, then laid out once
+    const LayoutBatch batch(this);
+
     // Outside data may nest without end: past the limit the tile stays empty.
     const bool usable = data.getDynamicObject() != nullptr && getNestingDepth() < MaxNestingDepth;
 

@@ -35,6 +35,24 @@ public:
     /** Tiles nested deeper than this get empty panels whatever their JSON says. */
     static constexpr int MaxNestingDepth = 32;
 
+    /** While one lives, tiles being read or taken down refresh no layout and
+        notify no siblings; when the outermost ends, the tile it names has its
+        containers notified and its whole tree laid out once. Message thread. */
+    class LayoutBatch
+    {
+    public:
+        explicit LayoutBatch(FloatingTile* tileToFinish);
+        ~LayoutBatch();
+
+        static bool isOpen() noexcept;
+
+    private:
+        juce::Component::SafePointer<FloatingTile> tile;
+        const bool outermost;
+
+        JUCE_DECLARE_NON_COPYABLE(LayoutBatch)
+    };
+
     /** A typed view on the tile's layout object, which is shared, never copied. */
     class LayoutData : public ObjectWithDefaultProperties
     {
@@ -318,6 +336,9 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
 
 private:
+    /** The end of the outermost layout batch: siblings notified, the tree laid out. */
+    void finishLayoutBatch();
+
     void replaceContent(FloatingTileContent* newPanel);
     void afterNewContent();
     int getNestingDepth() const;

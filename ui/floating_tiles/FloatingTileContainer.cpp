@@ -18,6 +18,9 @@ FloatingTileContainer::~FloatingTileContainer()
 
 void FloatingTileContainer::clearChildrenBeforeDestruction()
 {
+    // nothing is laid out while the tree goes
+    const FloatingTile::LayoutBatch batch(nullptr);
+
     while (!components.empty())
         removeFloatingTile(components.back().get());
 }
@@ -42,6 +45,7 @@ void FloatingTileContainer::fromDynamicObject(const juce::var& data)
     FloatingTileContent::fromDynamicObject(data);
     dynamic = (bool)getPropertyWithDefault(data, DynamicKey);
 
+    const FloatingTile::LayoutBatch batch(getParentShell());
     removeAllTiles();
 
     const auto content = getPropertyWithDefault(data, ContentKey);
@@ -81,7 +85,7 @@ void FloatingTileContainer::refreshLayout()
 {
     auto* tile = getParentShell();
 
-    if (tile == nullptr)
+    if (tile == nullptr || FloatingTile::LayoutBatch::isOpen())
         return;
 
     // Each nested container refreshes only itself here: letting each refresh
@@ -132,7 +136,8 @@ int FloatingTileContainer::countVisibleRelativeChildren() const
 
 int FloatingTileContainer::getIndexOf(const FloatingTile* tile) const
 {
-    for (size_t i = 0; i < components.size(); ++i)
+    // from the end: a container taken down removes its last child first
+    for (auto i = components.size(); i-- > 0;)
         if (components[i].get() == tile)
             return (int)i;
 
@@ -192,6 +197,9 @@ void FloatingTileContainer::moveTile(int oldIndex, int newIndex)
 
 void FloatingTileContainer::notifySiblingChange()
 {
+    if (FloatingTile::LayoutBatch::isOpen())
+        return;
+
     for (auto& c : components)
         if (auto* p = c->getCurrentPanel())
             p->siblingsChanged();

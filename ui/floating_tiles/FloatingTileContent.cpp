@@ -42,6 +42,8 @@
 #include "ui/floating_tiles/TooltipPanel.h"
 #include "ui/floating_tiles/VisibilityToggleBar.h"
 
+#include <mutex>
+
 namespace runa
 {
 
@@ -504,6 +506,29 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
 }
 
 void FloatingTileContent::Factory::registerAllPanelTypes()
+{
+    // every tile holds the same list: it is made once (again when a later
+    // layer adds registrations) and copied, as making it names each type anew
+    static std::mutex lock;
+    static auto* all = new Factory();
+    static size_t extrasIn = 0;
+
+    const std::lock_guard<std::mutex> sl(lock);
+    const auto numExtras = floatingtilecontent_detail::extraRegistrations().size();
+
+    if (all->ids.isEmpty() || extrasIn != numExtras)
+    {
+        *all = Factory();
+        all->registerEveryType();
+        extrasIn = numExtras;
+    }
+
+    ids.addArray(all->ids);
+    options.addArray(all->options);
+    functions.insert(functions.end(), all->functions.begin(), all->functions.end());
+}
+
+void FloatingTileContent::Factory::registerEveryType()
 {
     using namespace floatingtilecontent_detail;
 

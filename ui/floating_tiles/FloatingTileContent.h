@@ -131,6 +131,8 @@ public:
                                    bool isTicked = false);
 
     private:
+        void registerEveryType();
+
         juce::Array<juce::Identifier> ids;
         juce::Array<int> options;
         std::vector<CreateFunction> functions;

@@ -47,6 +47,30 @@ int toPixels(double v)
 ResizableFloatingTileContainer::InternalResizer::InternalResizer(ResizableFloatingTileContainer& owner, int gapIndex)
     : container(owner), index(gapIndex)
 {
+    setRepaintsOnMouseActivity(true);
+
+    handle = resizablecontainer_detail::createGrip();
+
+    if (!container.isVertical())
+        handle.applyTransform(juce::AffineTransform::rotation(1.5707964f));
+}
+
+void ResizableFloatingTileContainer::InternalResizer::setNeighbours(FloatingTile* lastResizingBefore, bool anyAfter)
+{
+    lastBefore = lastResizingBefore;
+    hasBefore = lastResizingBefore != nullptr;
+    hasAfter = anyAfter;
+
+    setMouseCursor(!isDragEnabled()         ? juce::MouseCursor::NormalCursor
+                   : container.isVertical() ? juce::MouseCursor::UpDownResizeCursor
+                                            : juce::MouseCursor::LeftRightResizeCursor);
+}
+
+void ResizableFloatingTileContainer::InternalResizer::collectTiles()
+{
+    tilesBefore.clearQuick();
+    tilesAfter.clearQuick();
+
     for (int i = 0; i < container.getNumComponents(); ++i)
     {
         auto* tile = container.getComponent(i);
@@ -60,31 +84,17 @@ ResizableFloatingTileContainer::InternalResizer::InternalResizer(ResizableFloati
         else
             tilesAfter.add(tile);
     }
-
-    setRepaintsOnMouseActivity(true);
-
-    if (isDragEnabled())
-        setMouseCursor(container.isVertical() ? juce::MouseCursor::UpDownResizeCursor
-                                              : juce::MouseCursor::LeftRightResizeCursor);
-
-    handle = resizablecontainer_detail::createGrip();
-
-    if (!container.isVertical())
-        handle.applyTransform(juce::AffineTransform::rotation(1.5707964f));
 }
 
 bool ResizableFloatingTileContainer::InternalResizer::isDragEnabled() const
 {
-    if (tilesBefore.isEmpty())
-        return false;
-
-    auto* last = tilesBefore.getLast().get();
+    auto* last = lastBefore.get();
     return last != nullptr && !last->getLayoutData().isFolded() && !last->getLayoutData().isAbsolute();
 }
 
 bool ResizableFloatingTileContainer::InternalResizer::hasSomethingToResize() const
 {
-    return !tilesBefore.isEmpty() && !tilesAfter.isEmpty();
+    return hasBefore && hasAfter;
 }
 
 void ResizableFloatingTileContainer::InternalResizer::mouseDown(const juce::MouseEvent& e)
@@ -92,6 +102,7 @@ void ResizableFloatingTileContainer::InternalResizer::mouseDown(const juce::Mous
     const auto p = e.getEventRelativeTo(&container).getMouseDownPosition();
     downPosition = container.isVertical() ? p.y : p.x;
     active = true;
+    collectTiles();
 
     sizesBefore.clear();
     sizesAfter.clear();
@@ -216,6 +227,8 @@ ResizableFloatingTileContainer::ResizableFloatingTileContainer(FloatingTile* par
 
 ResizableFloatingTileContainer::~ResizableFloatingTileContainer()
 {
+    // off the child list from its end first: each tile and bar taken off alone searches it whole
+    removeAllChildren();
     clearChildrenBeforeDestruction();
     resizers.clear();
     addButton.removeListener(this);
@@ -245,13 +258,41 @@ ResizableFloatingTileContainer::InternalResizer* ResizableFloatingTileContainer:
 
 void ResizableFloatingTileContainer::rebuildResizers()
 {
-    resizers.clear();
+    // The bars are kept and told their neighbours again: a bar the toolkit
+    // deletes searches its parent's whole child list.
+    const auto n = getNumComponents();
+    const auto gaps = (size_t)juce::jmax(0, n - 1);
 
-    for (int i = 1; i < getNumComponents(); ++i)
+    while (resizers.size() > gaps)
+        resizers.pop_back();
+
+    while (resizers.size() < gaps)
     {
-        resizers.push_back(std::make_unique<InternalResizer>(*this, i - 1));
-        auto* r = resizers.back().get();
-        addAndMakeVisible(r);
+        resizers.push_back(std::make_unique<InternalResizer>(*this, (int)resizers.size()));
+        addAndMakeVisible(*resizers.back());
+    }
+
+    // which children resize, found once for all the gaps
+    std::vector<bool> resizingAfter(gaps + 1, false);
+
+    for (auto i = (int)gaps; --i >= 0;)
+    {
+        const auto& ld = getComponent(i + 1)->getLayoutData();
+        resizingAfter[(size_t)i] = resizingAfter[(size_t)i + 1] || (!ld.isFolded() && !ld.isAbsolute());
+    }
+
+    FloatingTile* last = nullptr;
+
+    for (size_t i = 0; i < gaps; ++i)
+    {
+        auto* tile = getComponent((int)i);
+        const auto& ld = tile->getLayoutData();
+
+        if (!ld.isFolded() && !ld.isAbsolute())
+            last = tile;
+
+        auto* r = resizers[i].get();
+        r->setNeighbours(last, resizingAfter[i]);
         r->setVisible(r->hasSomethingToResize());
     }
 

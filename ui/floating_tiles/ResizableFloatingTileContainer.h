@@ -25,7 +25,12 @@ public:
     class InternalResizer : public juce::Component
     {
     public:
+        /** The bar after the child at gapIndex. */
         InternalResizer(ResizableFloatingTileContainer& owner, int gapIndex);
+
+        /** lastBefore: the last child up to the gap that resizes (neither folded
+            nor absolute), or null; anyAfter: whether such a child follows it. */
+        void setNeighbours(FloatingTile* lastBefore, bool anyAfter);
 
         bool isDragEnabled() const;
         bool hasSomethingToResize() const;
@@ -38,7 +43,13 @@ public:
         void paint(juce::Graphics& g) override;
 
     private:
+        /** The children that resize, on either side of the gap. */
+        void collectTiles();
+
         int downPosition = 0;
+        juce::WeakReference<FloatingTile> lastBefore;
+        bool hasBefore = false;
+        bool hasAfter = false;
         juce::Array<juce::WeakReference<FloatingTile>> tilesBefore;
         juce::Array<juce::WeakReference<FloatingTile>> tilesAfter;
         double totalBefore = 0.0;

@@ -8,7 +8,11 @@
 #include "resources/support/XmlFileReader.h"
 #include "ui/frontend/PresetMetadata.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace runa
 {
@@ -23,34 +27,48 @@ juce::String relativeUnixPath(const juce::File& f, const juce::File& root)
     return f.getRelativePathFrom(root).replaceCharacter('\\', '/');
 }
 
-/** True when the path, links resolved as far as it exists, stays inside the folder. */
-bool staysInside(const juce::File& target, const juce::File& folder)
+/** A folder with its links resolved once, that paths are checked against. */
+class ResolvedFolder
 {
-    std::error_code ec;
-    const auto base = std::filesystem::weakly_canonical(folder.getFullPathName().toStdString(), ec);
-
-    if (ec)
-        return false;
-
-    const auto resolved = std::filesystem::weakly_canonical(target.getFullPathName().toStdString(), ec);
-
-    if (ec)
-        return false;
-
-    auto b = base.begin();
-    auto r = resolved.begin();
-
-    for (; b != base.end(); ++b, ++r)
+public:
+    explicit ResolvedFolder(const juce::File& folder)
     {
-        if (b->empty() && std::next(b) == base.end())
-            break; // trailing separator
-
-        if (r == resolved.end() || *b != *r)
-            return false;
+        std::error_code ec;
+        path = std::filesystem::weakly_canonical(folder.getFullPathName().toStdString(), ec);
+        ok = !ec;
     }
 
-    return r != resolved.end();
-}
+    /** True when the path, links resolved as far as it exists, stays inside the folder. */
+    bool holds(const juce::File& target) const
+    {
+        if (!ok)
+            return false;
+
+        std::error_code ec;
+        const auto resolved = std::filesystem::weakly_canonical(target.getFullPathName().toStdString(), ec);
+
+        if (ec)
+            return false;
+
+        auto b = path.begin();
+        auto r = resolved.begin();
+
+        for (; b != path.end(); ++b, ++r)
+        {
+            if (b->empty() && std::next(b) == path.end())
+                break; // trailing separator
+
+            if (r == resolved.end() || *b != *r)
+                return false;
+        }
+
+        return r != resolved.end();
+    }
+
+private:
+    std::filesystem::path path;
+    bool ok = false;
+};
 
 juce::String prefixText(const juce::File& root, const juce::File& category, const juce::String& forCategory,
                         const juce::String& forAll)
@@ -173,8 +191,11 @@ juce::ValueTree PresetCollection::fromBytes(const void* data, size_t numBytes)
     return valuetree::BinaryTreeReader::read(inflated.getData(), inflated.getDataSize());
 }
 
-juce::File PresetCollection::resolveTarget(const juce::File& root, const juce::File& category,
-                                           const juce::String& filePath, juce::String& error)
+namespace
+{
+
+juce::File resolveIn(const juce::File& root, const juce::File& category, const juce::String& filePath,
+                     juce::String& error, const ResolvedFolder& inRoot, const ResolvedFolder& inBase)
 {
     juce::StringArray parts;
     parts.addTokens(filePath, "/", "");
@@ -204,7 +225,7 @@ juce::File PresetCollection::resolveTarget(const juce::File& root, const juce::F
     const auto base = category.isDirectory() ? category : root;
     const auto target = Platform::getChildFile(base, category.isDirectory() ? parts[parts.size() - 1] : filePath);
 
-    if (!root.isDirectory() || !staysInside(target, base) || !staysInside(target, root))
+    if (!root.isDirectory() || !inBase.holds(target) || (base != root && !inRoot.holds(target)))
     {
         error = "it leads out of the preset folder";
         return {};
@@ -213,16 +234,40 @@ juce::File PresetCollection::resolveTarget(const juce::File& root, const juce::F
     return target;
 }
 
+} // namespace
+
+juce::File PresetCollection::resolveTarget(const juce::File& root, const juce::File& category,
+                                           const juce::String& filePath, juce::String& error)
+{
+    const ResolvedFolder inRoot(root);
+    return resolveIn(root, category, filePath, error, inRoot, ResolvedFolder(category.isDirectory() ? category : root));
+}
+
 PresetCollection::ImportResult PresetCollection::writeCollection(const juce::File& root, const juce::File& category,
                                                                  const juce::ValueTree& collection, bool replace)
 {
     ImportResult result;
 
+    // Each preset is written beside its target first; the written files are
+    // made durable together, then each takes its target's place. A crash
+    // leaves every target whole, old or new, without a wait on the disk per
+    // preset.
+    struct Written
+    {
+        juce::File temporary, target;
+        juce::String path;
+    };
+
+    const ResolvedFolder inRoot(root);
+    const ResolvedFolder inBase(category.isDirectory() ? category : root);
+    std::vector<Written> written;
+    std::unordered_set<std::string> targets; // of this collection: an earlier one is there when the next is checked
+
     for (auto child : collection)
     {
         const auto path = child[filePathId].toString();
         juce::String error;
-        const auto target = resolveTarget(root, category, path, error);
+        const auto target = resolveIn(root, category, path, error, inRoot, inBase);
 
         if (target == juce::File())
         {
@@ -240,20 +285,58 @@ PresetCollection::ImportResult PresetCollection::writeCollection(const juce::Fil
             continue;
         }
 
-        if (replace || !target.existsAsFile())
-        {
-            // a folder made here could still be a link placed meanwhile: check again once it exists
-            if (!target.getParentDirectory().createDirectory() || !staysInside(target, root) || target.isDirectory() ||
-                !xml->writeTo(target, XmlFileReader::getWriteFormat()))
-            {
-                result.refused.add(path + ": could not be written");
-                continue;
-            }
+        const auto key = target.getFullPathName().toStdString();
 
-            ++result.imported;
-        }
-        else
+        if (!replace && (targets.count(key) > 0 || target.existsAsFile()))
+        {
             ++result.skipped;
+            continue;
+        }
+
+        // a folder made here could still be a link placed meanwhile: check again once it exists
+        if (!target.getParentDirectory().createDirectory() || !inRoot.holds(target) || target.isDirectory())
+        {
+            result.refused.add(path + ": could not be written");
+            continue;
+        }
+
+        const auto temporary =
+            target.getSiblingFile("." + target.getFileName() + "." + juce::String(written.size()) + ".import");
+        juce::MemoryOutputStream text;
+        xml->writeTo(text, XmlFileReader::getWriteFormat());
+        bool ok = false;
+
+        if (temporary.deleteFile())
+        {
+            // unbuffered: a failed write shows in the status before the stream goes
+            juce::FileOutputStream out(temporary, 0);
+            ok = out.openedOk() && out.write(text.getData(), text.getDataSize()) && out.getStatus().wasOk();
+        }
+
+        if (!ok)
+        {
+            temporary.deleteFile();
+            result.refused.add(path + ": could not be written");
+            continue;
+        }
+
+        targets.insert(key);
+        written.push_back({temporary, target, path});
+    }
+
+    const bool durable = written.empty() || Platform::syncFileSystemOf(root);
+
+    for (const auto& w : written)
+    {
+        if (durable && inRoot.holds(w.target) && !w.target.isDirectory() &&
+            std::rename(w.temporary.getFullPathName().toRawUTF8(), w.target.getFullPathName().toRawUTF8()) == 0)
+        {
+            ++result.imported;
+            continue;
+        }
+
+        w.temporary.deleteFile();
+        result.refused.add(w.path + ": could not be written");
     }
 
     return result;

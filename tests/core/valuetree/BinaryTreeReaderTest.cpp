@@ -1,11 +1,14 @@
 #include "core/valuetree/BinaryTreeReader.h"
 
+#include "tests/CostGrowth.h"
 #include "tests/core/valuetree/RandomTree.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace runa::valuetree
 {
@@ -137,6 +140,63 @@ struct Form
 
     juce::MemoryBlock block() const { return out.getMemoryBlock(); }
 };
+
+TEST(BinaryTreeReader, ADeepDocumentCostsItsSizeWhateverItsDepth)
+{
+    // about 12,000 nodes as chains of a depth; the toolkit tells a subtree of
+    // every parent it gains, so appending each finished child cost the sum
+    // of the nodes' depths. Freeing the trees is not timed (the toolkit's
+    // own cost), nor is writing the documents.
+    std::vector<juce::ValueTree> read;
+    std::map<int, juce::MemoryBlock> documents;
+
+    const auto document = [&](int depth) -> const juce::MemoryBlock&
+    {
+        auto& bytes = documents[depth];
+
+        if (bytes.isEmpty())
+        {
+            juce::ValueTree root("Root");
+
+            for (int c = 0; c < 12000 / depth; ++c)
+            {
+                auto parent = root;
+
+                for (int d = 0; d < depth - 1; ++d)
+                {
+                    juce::ValueTree child("Level");
+                    child.setProperty("d", d, nullptr);
+                    parent.appendChild(child, nullptr);
+                    parent = child;
+                }
+            }
+
+            juce::MemoryOutputStream out(bytes, false);
+            root.writeToStream(out);
+        }
+
+        return bytes;
+    };
+
+    document(60);
+    document(240);
+
+    const auto growth = test::costGrowthAtFourTimes(
+        [&](int depth)
+        {
+            const auto& bytes = document(depth);
+            read.push_back(valuetree::BinaryTreeReader::read(bytes.getData(), bytes.getSize()));
+            ASSERT_TRUE(read.back().isValid());
+        },
+        60);
+
+    // the same number of nodes four times as deep: the same cost, give or take
+    EXPECT_LT(growth, 2.5);
+
+    juce::MemoryOutputStream again;
+    read.back().writeToStream(again);
+    EXPECT_TRUE(again.getMemoryBlock() == document(240));
+}
 
 TEST(BinaryTreeReader, TreesOfTooManyPropertiesAndDocumentsOfTooManyNamesAreRefused)
 {

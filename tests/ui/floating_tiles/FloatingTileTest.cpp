@@ -11,6 +11,7 @@
 #include "ui/floating_tiles/VisibilityToggleBar.h"
 #include "ui/frontend/JSONEditor.h"
 
+#include "tests/CostGrowth.h"
 #include "tests/core/dispatch/DispatchTestHelpers.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 
@@ -270,6 +271,109 @@ TEST(FloatingTile, BrokenOrTooDeepLayoutsNeverFail)
         tile.setContent(parse(bad));
         EXPECT_NE(tile.getContent(), nullptr) << bad;
     }
+}
+
+TEST(FloatingTile, ALayoutOfManyTilesCostsItsSize)
+{
+    // n tiles in the shapes layouts take: one wide row, rows of two columns,
+    // tabs of two panels, chains as deep as tiles nest
+    const auto spacers = [](int n)
+    {
+        juce::String t;
+
+        for (int i = 0; i < n; ++i)
+            t << (i > 0 ? "," : "") << R"({"Type": "Spacer", "LayoutData": {"ID": "s)" << i << R"("}})";
+
+        return t;
+    };
+
+    const auto repeated = [](int n, const juce::String& head, const juce::String& inner)
+    {
+        juce::String t;
+
+        for (int i = 0; i < n; ++i)
+            t << (i > 0 ? "," : "") << head << inner << "]}";
+
+        return t;
+    };
+
+    const std::pair<const char*, std::function<juce::String(int)>> shapes[] = {
+        {"wide", [&](int n) { return R"({"Type": "VerticalTile", "Content": [)" + spacers(n) + "]}"; }},
+        {"rows",
+         [&](int n)
+         {
+             return R"({"Type": "VerticalTile", "Content": [)" +
+                    repeated(n / 2, R"({"Type": "HorizontalTile", "Content": [)", spacers(2)) + "]}";
+         }},
+        {"tabs",
+         [&](int n)
+         {
+             return R"({"Type": "VerticalTile", "Content": [)" +
+                    repeated(n / 2, R"({"Type": "Tabs", "Content": [)", spacers(2)) + "]}";
+         }},
+        {"deep",
+         [&](int n)
+         {
+             juce::String chain = spacers(1);
+
+             for (int d = 0; d < 24; ++d)
+                 chain = juce::String(d % 2 ? R"({"Type": "HorizontalTile", "Content": [)"
+                                            : R"({"Type": "VerticalTile", "Content": [)") +
+                         chain + "]}";
+
+             juce::String t;
+
+             for (int i = 0; i < n / 24; ++i)
+                 t << (i > 0 ? "," : "") << chain;
+
+             return R"({"Type": "HorizontalTile", "Content": [)" + t + "]}";
+         }},
+    };
+
+    for (const auto& shape : shapes)
+    {
+        const auto& text = shape.second;
+        const auto growth = test::costGrowthAtFourTimes(
+            [&](int n)
+            {
+                FloatingTile root;
+                root.setSize(800, 600);
+                ASSERT_TRUE(root.loadFromJSON(text(n)));
+                root.setSize(810, 590);
+                EXPECT_FALSE(root.exportAsJSON().isEmpty());
+            },
+            80);
+
+        EXPECT_LT(growth, test::linearGrowthBound) << shape.first;
+    }
+}
+
+TEST(FloatingTile, TabsPastTheShownOnesAreKeptAndWrittenBack)
+{
+    juce::String text = R"({"Type": "Tabs", "Content": [)";
+    const int n = FloatingTabComponent::MaxShownTabs + 40;
+
+    for (int i = 0; i < n; ++i)
+        text << (i > 0 ? "," : "") << R"({"Type": "Spacer", "Title": "t)" << i << R"("})";
+
+    text << "]}";
+
+    FloatingTile root;
+    root.setSize(800, 600);
+    ASSERT_TRUE(root.loadFromJSON(text));
+
+    auto* tabs = dynamic_cast<FloatingTabComponent*>(root.getCurrentPanel());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->getNumTabs(), FloatingTabComponent::MaxShownTabs);
+    EXPECT_EQ(tabs->getNumComponents(), FloatingTabComponent::MaxShownTabs);
+
+    const auto written = parse(root.exportAsJSON());
+    ASSERT_EQ(written["Content"].size(), n);
+    EXPECT_EQ(written["Content"][n - 1]["Title"].toString(), "t" + juce::String(n - 1));
+
+    FloatingTile again;
+    ASSERT_TRUE(again.loadFromJSON(root.exportAsJSON()));
+    EXPECT_EQ(again.exportAsJSON(), root.exportAsJSON());
 }
 
 TEST(FloatingTile, RegistryCreatesEveryTypeUnderItsId)

@@ -172,6 +172,32 @@ TEST_F(CollectionFolder, ImportIntoACategoryIsFlatAndKeepsExistingUnlessReplacin
     EXPECT_FALSE(category.getChildFile("Glass Choir.preset").loadFileAsString().contains("Notes"));
 }
 
+TEST_F(CollectionFolder, APathNamedTwiceKeepsTheFirstOrTakesTheLastAndLeavesNoWorkFiles)
+{
+    // presets are written first and put in place together at the end
+    juce::ValueTree tree("PresetCollection");
+    const auto target = root.getChildFile("Twice/Same.preset");
+
+    for (const auto* version : {"first", "second"})
+    {
+        auto c = child("Twice/Same.preset");
+        c.setProperty("Version", version, nullptr);
+        tree.appendChild(c, nullptr);
+    }
+
+    const auto before = countFiles(root);
+    auto r = PresetCollection::writeCollection(root, {}, tree, false);
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_TRUE(target.loadFileAsString().contains("first"));
+    EXPECT_EQ(countFiles(root), before + 1);
+
+    r = PresetCollection::writeCollection(root, {}, tree, true);
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_TRUE(target.loadFileAsString().contains("second"));
+    EXPECT_EQ(countFiles(root), before + 1);
+}
+
 TEST_F(CollectionFolder, UnparsablePresetStopsTheExport)
 {
     const auto bad = write("Pads/Warm/Bad.preset", "<Preset");
