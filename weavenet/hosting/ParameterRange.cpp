@@ -134,28 +134,32 @@ juce::String ParameterRange::toDisplayString() const
 
 juce::Array<juce::Identifier> ParameterRange::getRangeIds(int idSet, bool appendValueId)
 {
+    // made once: a name made from text is looked up in the toolkit's pool,
+    // and every range read from a tree asks for these
+    static const juce::Array<juce::Identifier> sets[] = {
+        {"MinValue", "MaxValue", "StepSize", "SkewFactor"},
+        {"min", "max", "stepSize", "middlePosition"},
+        {"Start", "End", "Interval", "Skew"},
+        {"FullStart", "FullEnd", "Interval", "Skew"},
+    };
+    static const juce::Identifier valueId("Value");
+
     juce::Array<juce::Identifier> ids;
 
     switch (idSet)
     {
     case NodeParameters:
-        ids = {"MinValue", "MaxValue", "StepSize", "SkewFactor"};
-        break;
     case ScriptComponents:
-        ids = {"min", "max", "stepSize", "middlePosition"};
-        break;
     case StartEnd:
-        ids = {"Start", "End", "Interval", "Skew"};
-        break;
     case FullStartEnd:
-        ids = {"FullStart", "FullEnd", "Interval", "Skew"};
+        ids = sets[idSet];
         break;
     default:
         return ids;
     }
 
     if (appendValueId)
-        ids.add("Value");
+        ids.add(valueId);
 
     return ids;
 }
