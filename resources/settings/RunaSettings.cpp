@@ -4,6 +4,7 @@
 #include "core/objects/AutoSaver.h"
 #include "core/platform/Platform.h"
 #include "core/util/CamelCase.h"
+#include "core/valuetree/DeepTree.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
@@ -362,7 +363,7 @@ juce::File RunaSettings::Data::getCategoryFile(const juce::Identifier& categoryI
 juce::ValueTree RunaSettings::Data::convertCategoryXml(const juce::XmlElement& xml,
                                                        const juce::Identifier& categoryId) const
 {
-    auto v = juce::ValueTree::fromXml(xml);
+    auto v = valuetree::DeepTree::fromXml(xml);
 
     if (!v.isValid())
         return v;
@@ -379,6 +380,7 @@ juce::ValueTree RunaSettings::Data::convertCategoryXml(const juce::XmlElement& x
     {
         juce::ValueTree typed(categoryId);
         typed.copyPropertiesAndChildrenFrom(v, nullptr);
+        valuetree::DeepTree::release(v);
         return typed;
     }
 
@@ -402,7 +404,9 @@ void RunaSettings::Data::loadCategory(const juce::Identifier& categoryId)
     if (!v.isValid())
         v = juce::ValueTree(categoryId);
 
-    data.removeChild(data.getChildWithName(categoryId), nullptr);
+    auto old = data.getChildWithName(categoryId);
+    data.removeChild(old, nullptr);
+    valuetree::DeepTree::release(old);
     data.addChild(v, -1, nullptr);
 
     addMissingKeys(v, categoryId);
@@ -432,7 +436,9 @@ std::unique_ptr<juce::XmlElement> RunaSettings::Data::createCategoryXml(const ju
     if (copy.hasType("ProjectSettings"))
         copy.removeChild(copy.getChildWithName("RedirectSampleFolder"), nullptr);
 
-    return copy.createXml();
+    auto xml = copy.createXml();
+    valuetree::DeepTree::release(copy);
+    return xml;
 }
 
 void RunaSettings::Data::addMissingKeys(juce::ValueTree& categoryTree, const juce::Identifier& categoryId) const

@@ -35,9 +35,7 @@ juce::String chainsDocument(int numChains, int depth)
 TEST(DeepTree, MakesTheToolkitsTreeOfADocument)
 {
     const auto deep = [](const juce::String& inner)
-    {
-        return juce::String::repeatedString("<n k=\"v\">", 20) + inner + juce::String::repeatedString("</n>", 20);
-    };
+    { return juce::String::repeatedString("<n k=\"v\">", 20) + inner + juce::String::repeatedString("</n>", 20); };
 
     struct Case
     {
