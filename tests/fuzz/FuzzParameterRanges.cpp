@@ -6,6 +6,7 @@
 // must a host parameter's description, and the parameter made from it must
 // answer a host.
 
+#include "core/valuetree/DeepTree.h"
 #include "resources/support/XmlFileReader.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -72,7 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     juce::String error;
 
     if (auto xml = runa::XmlFileReader::parse(fuzztext::toText(data, size), error))
-        checkRangeTree(juce::ValueTree::fromXml(*xml), -1);
+    {
+        auto tree = runa::valuetree::DeepTree::fromXml(*xml);
+        checkRangeTree(tree, -1);
+        runa::valuetree::DeepTree::release(tree);
+    }
 
     return 0;
 }
