@@ -34,10 +34,9 @@ bool isDeeperThan(const juce::XmlElement& xml, int depth)
 /** Writes the element as juce::ValueTree::writeToStream writes the tree
     fromXml makes of it, without its children; false where that tree has a
     name the stream cannot carry. */
-bool writeElement(juce::OutputStream& out, const juce::XmlElement& e, std::unordered_set<const void*>& seen)
+bool writeElement(juce::OutputStream& out, const juce::XmlElement& e, const juce::String& type,
+                  std::unordered_set<const void*>& seen)
 {
-    const auto type = e.getTagName();
-
     if (type.isEmpty())
         return false;
 
@@ -83,10 +82,25 @@ bool writeElement(juce::OutputStream& out, const juce::XmlElement& e, std::unord
 
 juce::ValueTree DeepTree::fromXml(const juce::XmlElement& xml)
 {
+    return fromXml(xml, xml.isTextElement() ? juce::Identifier() : juce::Identifier(xml.getTagName()));
+}
+
+juce::ValueTree DeepTree::fromXml(const juce::XmlElement& xml, const juce::Identifier& rootType)
+{
     using namespace deep_tree_cpp;
 
-    if (xml.isTextElement() || !isDeeperThan(xml, shallowDepth))
-        return juce::ValueTree::fromXml(xml);
+    const auto withRootType = [&](juce::ValueTree v)
+    {
+        if (!v.isValid() || v.hasType(rootType))
+            return v;
+
+        juce::ValueTree typed(rootType);
+        typed.copyPropertiesAndChildrenFrom(v, nullptr);
+        return typed;
+    };
+
+    if (xml.isTextElement() || rootType.isNull() || !isDeeperThan(xml, shallowDepth))
+        return withRootType(juce::ValueTree::fromXml(xml));
 
     // The toolkit's reader of its binary form puts each child in place
     // without a message: the document is written in that form, parents
@@ -100,8 +114,8 @@ juce::ValueTree DeepTree::fromXml(const juce::XmlElement& xml)
         const auto* e = pending.back();
         pending.pop_back();
 
-        if (!writeElement(out, *e, seen))
-            return juce::ValueTree::fromXml(xml);
+        if (!writeElement(out, *e, e == &xml ? rootType.toString() : e->getTagName(), seen))
+            return withRootType(juce::ValueTree::fromXml(xml));
 
         const auto before = pending.size();
 

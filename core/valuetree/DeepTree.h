@@ -20,6 +20,10 @@ struct DeepTree
         an element repeats only the first is kept (the one a lookup finds). */
     static juce::ValueTree fromXml(const juce::XmlElement& xml);
 
+    /** The same with a root of the given type, as if the tree were copied
+        into a tree of that type. */
+    static juce::ValueTree fromXml(const juce::XmlElement& xml, const juce::Identifier& rootType);
+
     /** Lets the tree go, cutting it apart level by level first so that each
         node is told of few changes. Only a tree held by nothing but this
         handle, with no parent and no other handle to any of its nodes, is cut;

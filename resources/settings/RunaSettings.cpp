@@ -363,28 +363,18 @@ juce::File RunaSettings::Data::getCategoryFile(const juce::Identifier& categoryI
 juce::ValueTree RunaSettings::Data::convertCategoryXml(const juce::XmlElement& xml,
                                                        const juce::Identifier& categoryId) const
 {
-    auto v = valuetree::DeepTree::fromXml(xml);
-
-    if (!v.isValid())
-        return v;
+    if (xml.isTextElement())
+        return {};
 
     const bool isDeviceCategory = categoryId.toString() == "AudioSettings" || categoryId.toString() == "MidiSettings";
 
     // The device manager's own file is never read as a settings category.
-    if (v.hasType("DEVICESETUP") && isDeviceCategory)
+    if (xml.getTagName() == "DEVICESETUP" && isDeviceCategory)
         return juce::ValueTree(categoryId);
 
     // A file with a foreign root keeps its content under the category's type,
     // so the next load replaces it instead of adding a second child.
-    if (!v.hasType(categoryId))
-    {
-        juce::ValueTree typed(categoryId);
-        typed.copyPropertiesAndChildrenFrom(v, nullptr);
-        valuetree::DeepTree::release(v);
-        return typed;
-    }
-
-    return v;
+    return valuetree::DeepTree::fromXml(xml, categoryId);
 }
 
 juce::ValueTree RunaSettings::Data::readCategoryFile(const juce::File& file, const juce::Identifier& categoryId) const
@@ -430,12 +420,12 @@ std::unique_ptr<juce::XmlElement> RunaSettings::Data::createCategoryXml(const ju
     if (!categoryTree.isValid())
         return nullptr;
 
-    auto copy = categoryTree.createCopy();
-
     // The sample folder redirect lives in a link file, not in the settings.
-    if (copy.hasType("ProjectSettings"))
-        copy.removeChild(copy.getChildWithName("RedirectSampleFolder"), nullptr);
+    if (!categoryTree.hasType("ProjectSettings"))
+        return categoryTree.createXml();
 
+    auto copy = categoryTree.createCopy();
+    copy.removeChild(copy.getChildWithName("RedirectSampleFolder"), nullptr);
     auto xml = copy.createXml();
     valuetree::DeepTree::release(copy);
     return xml;

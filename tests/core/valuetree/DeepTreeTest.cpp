@@ -63,6 +63,11 @@ TEST(DeepTree, MakesTheToolkitsTreeOfADocument)
         EXPECT_EQ(tree.toXmlString(), expected.toXmlString()) << c.what;
         DeepTree::release(tree);
         EXPECT_FALSE(tree.isValid()) << c.what;
+
+        // under a root of another type, as a copy into such a tree
+        juce::ValueTree typed("Other");
+        typed.copyPropertiesAndChildrenFrom(expected, nullptr);
+        EXPECT_TRUE(DeepTree::fromXml(*xml, "Other").isEquivalentTo(typed)) << c.what;
     }
 
     // an element repeating an attribute: the value a lookup finds is kept
