@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <locale>
@@ -120,9 +121,16 @@ juce::String ParameterRange::toDisplayString() const
     const auto high = inverted ? start : end;
     const auto middle = identity ? 0.5 : convertFrom0to1(0.5, true);
 
-    // Fixed notation for any magnitude, also with 0 decimals.
+    // Fixed notation for any magnitude, also with 0 decimals; as printf
+    // writes it in the "C" locale, without a stream made for each number.
     auto write = [decimals](double v)
     {
+        char text[512];
+
+        if (const auto r = std::to_chars(text, text + sizeof(text), v, std::chars_format::fixed, decimals);
+            r.ec == std::errc())
+            return juce::String(text, static_cast<size_t>(r.ptr - text));
+
         std::ostringstream o;
         o.imbue(std::locale::classic());
         o << std::fixed << std::setprecision(decimals) << v;
