@@ -281,7 +281,7 @@ RunaSettings::Data::Data(MainController* mc_) : SafeChangeBroadcaster("Settings"
         manager = dynamic_cast<GlobalSettingManager*>(mc);
     }
 
-    snapshot = std::make_unique<juce::NamedValueSet>();
+    snapshot = std::make_unique<Snapshot>();
 
     data = juce::ValueTree("SettingRoot");
 
@@ -452,12 +452,12 @@ void RunaSettings::Data::addMissingKey(juce::ValueTree& categoryTree, const juce
 //==============================================================================
 void RunaSettings::Data::updateSnapshot()
 {
-    auto next = std::make_unique<juce::NamedValueSet>();
+    static const juce::Identifier valueId("value");
+    auto next = std::make_unique<Snapshot>();
 
     for (const auto& category : data)
         for (const auto& setting : category)
-            if (!next->contains(setting.getType()))
-                next->set(setting.getType(), setting.getProperty("value"));
+            next->emplace(setting.getType(), setting.getProperty(valueId));
 
     {
         const juce::SpinLock::ScopedLockType sl(snapshotLock);
@@ -515,9 +515,9 @@ juce::var RunaSettings::Data::getSetting(const juce::Identifier& key) const
     {
         const juce::SpinLock::ScopedLockType sl(snapshotLock);
 
-        if (auto* v = snapshot->getVarPointer(key))
+        if (const auto v = snapshot->find(key); v != snapshot->end())
         {
-            value = *v;
+            value = v->second;
             found = true;
         }
     }
