@@ -1,6 +1,7 @@
 #include "frontend/dialogs/SampleDataExporter.h"
 
 #include "core/valuetree/BinaryTreeReader.h"
+#include "core/valuetree/DeepTree.h"
 #include "frontend/dialogs/SampleArchiveDialogHelpers.h"
 #include "modules/sampler/MonolithFileLocator.h"
 #include "resources/support/XmlFileReader.h"
@@ -185,7 +186,7 @@ juce::String SampleDataExporter::readRxiName(const juce::File& rxi)
         juce::String error;
 
         if (auto xml = XmlFileReader::read(rxi, error))
-            tree = juce::ValueTree::fromXml(*xml);
+            tree = valuetree::DeepTree::fromXml(*xml);
     }
     else if (in.getTotalLength() <= XmlFileReader::MaxFileSize)
     {
@@ -196,7 +197,9 @@ juce::String SampleDataExporter::readRxiName(const juce::File& rxi)
         tree = valuetree::BinaryTreeReader::read(bytes.getData(), bytes.getSize());
     }
 
-    return tree.getChildWithName("ExpansionInfo").getProperty("Name").toString();
+    const auto name = tree.getChildWithName("ExpansionInfo").getProperty("Name").toString();
+    valuetree::DeepTree::release(tree);
+    return name;
 }
 
 juce::String SampleDataExporter::createMetadataJSON(const Options& o)

@@ -1,6 +1,7 @@
 #include "resources/expansions/Expansion.h"
 
 #include "core/platform/Platform.h"
+#include "core/valuetree/DeepTree.h"
 #include "core/valuetree/VarTreeConversion.h"
 #include "frontend/MainController.h"
 #include "frontend/ProjectIdentity.h"
@@ -31,7 +32,7 @@ juce::ValueTree readInfoFile(const juce::File& folder, bool* unreadable = nullpt
     juce::String error;
 
     if (auto xml = XmlFileReader::read(file, error))
-        return juce::ValueTree::fromXml(*xml);
+        return valuetree::DeepTree::fromXml(*xml);
 
     if (unreadable != nullptr)
     {

@@ -4,6 +4,7 @@
 #include "core/objects/AutoSaver.h"
 #include "core/platform/Platform.h"
 #include "core/util/CamelCase.h"
+#include "core/valuetree/DeepTree.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
@@ -280,7 +281,7 @@ RunaSettings::Data::Data(MainController* mc_) : SafeChangeBroadcaster("Settings"
         manager = dynamic_cast<GlobalSettingManager*>(mc);
     }
 
-    snapshot = std::make_unique<juce::NamedValueSet>();
+    snapshot = std::make_unique<Snapshot>();
 
     data = juce::ValueTree("SettingRoot");
 
@@ -362,27 +363,18 @@ juce::File RunaSettings::Data::getCategoryFile(const juce::Identifier& categoryI
 juce::ValueTree RunaSettings::Data::convertCategoryXml(const juce::XmlElement& xml,
                                                        const juce::Identifier& categoryId) const
 {
-    auto v = juce::ValueTree::fromXml(xml);
-
-    if (!v.isValid())
-        return v;
+    if (xml.isTextElement())
+        return {};
 
     const bool isDeviceCategory = categoryId.toString() == "AudioSettings" || categoryId.toString() == "MidiSettings";
 
     // The device manager's own file is never read as a settings category.
-    if (v.hasType("DEVICESETUP") && isDeviceCategory)
+    if (xml.getTagName() == "DEVICESETUP" && isDeviceCategory)
         return juce::ValueTree(categoryId);
 
     // A file with a foreign root keeps its content under the category's type,
     // so the next load replaces it instead of adding a second child.
-    if (!v.hasType(categoryId))
-    {
-        juce::ValueTree typed(categoryId);
-        typed.copyPropertiesAndChildrenFrom(v, nullptr);
-        return typed;
-    }
-
-    return v;
+    return valuetree::DeepTree::fromXml(xml, categoryId);
 }
 
 juce::ValueTree RunaSettings::Data::readCategoryFile(const juce::File& file, const juce::Identifier& categoryId) const
@@ -402,7 +394,9 @@ void RunaSettings::Data::loadCategory(const juce::Identifier& categoryId)
     if (!v.isValid())
         v = juce::ValueTree(categoryId);
 
-    data.removeChild(data.getChildWithName(categoryId), nullptr);
+    auto old = data.getChildWithName(categoryId);
+    data.removeChild(old, nullptr);
+    valuetree::DeepTree::release(old);
     data.addChild(v, -1, nullptr);
 
     addMissingKeys(v, categoryId);
@@ -426,13 +420,15 @@ std::unique_ptr<juce::XmlElement> RunaSettings::Data::createCategoryXml(const ju
     if (!categoryTree.isValid())
         return nullptr;
 
-    auto copy = categoryTree.createCopy();
-
     // The sample folder redirect lives in a link file, not in the settings.
-    if (copy.hasType("ProjectSettings"))
-        copy.removeChild(copy.getChildWithName("RedirectSampleFolder"), nullptr);
+    if (!categoryTree.hasType("ProjectSettings"))
+        return categoryTree.createXml();
 
-    return copy.createXml();
+    auto copy = categoryTree.createCopy();
+    copy.removeChild(copy.getChildWithName("RedirectSampleFolder"), nullptr);
+    auto xml = copy.createXml();
+    valuetree::DeepTree::release(copy);
+    return xml;
 }
 
 void RunaSettings::Data::addMissingKeys(juce::ValueTree& categoryTree, const juce::Identifier& categoryId) const
@@ -456,12 +452,12 @@ void RunaSettings::Data::addMissingKey(juce::ValueTree& categoryTree, const juce
 //==============================================================================
 void RunaSettings::Data::updateSnapshot()
 {
-    auto next = std::make_unique<juce::NamedValueSet>();
+    static const juce::Identifier valueId("value");
+    auto next = std::make_unique<Snapshot>();
 
     for (const auto& category : data)
         for (const auto& setting : category)
-            if (!next->contains(setting.getType()))
-                next->set(setting.getType(), setting.getProperty("value"));
+            next->emplace(setting.getType(), setting.getProperty(valueId));
 
     {
         const juce::SpinLock::ScopedLockType sl(snapshotLock);
@@ -519,9 +515,9 @@ juce::var RunaSettings::Data::getSetting(const juce::Identifier& key) const
     {
         const juce::SpinLock::ScopedLockType sl(snapshotLock);
 
-        if (auto* v = snapshot->getVarPointer(key))
+        if (const auto v = snapshot->find(key); v != snapshot->end())
         {
-            value = *v;
+            value = v->second;
             found = true;
         }
     }

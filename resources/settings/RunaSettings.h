@@ -5,7 +5,10 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 namespace juce
 {
@@ -169,9 +172,20 @@ struct RunaSettings
         GlobalSettingManager* manager = nullptr;
 
         // The stored value of each key (first category wins), swapped in
-        // whole on every change of the tree.
+        // whole on every change of the tree; found by the name's pooled text,
+        // since a file may hold many thousand keys.
+        struct NameHash
+        {
+            std::size_t operator()(const juce::Identifier& id) const noexcept
+            {
+                return std::hash<const void*>()(id.getCharPointer().getAddress());
+            }
+        };
+
+        using Snapshot = std::unordered_map<juce::Identifier, juce::var, NameHash>;
+
         mutable juce::SpinLock snapshotLock;
-        std::unique_ptr<juce::NamedValueSet> snapshot;
+        std::unique_ptr<Snapshot> snapshot;
 
         JUCE_DECLARE_NON_COPYABLE(Data)
     };

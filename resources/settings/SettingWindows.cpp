@@ -377,7 +377,7 @@ bool SettingWindows::writeCategoryFile(const juce::Identifier& categoryId)
     if (xml == nullptr || file == juce::File())
         return false;
 
-    return xml->writeTo(file, XmlFileReader::getWriteFormat());
+    return xml->writeTo(file, XmlFileReader::getWriteFormat(*xml));
 }
 
 void SettingWindows::undoAllEdits()

@@ -4,6 +4,7 @@
 #include "core/util/XmlNestingCheck.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace runa
@@ -204,6 +205,25 @@ juce::XmlElement::TextFormat XmlFileReader::getWriteFormat()
     format.lineWrapLength = 60;
     format.newLineChars = "\n";
     return format;
+}
+
+juce::XmlElement::TextFormat XmlFileReader::getWriteFormat(const juce::XmlElement& document)
+{
+    std::vector<std::pair<const juce::XmlElement*, int>> pending{{&document, 1}};
+
+    while (!pending.empty())
+    {
+        const auto [e, depth] = pending.back();
+        pending.pop_back();
+
+        if (depth > MaxIndentedDepth)
+            return getWriteFormat().singleLine();
+
+        for (auto* c : e->getChildIterator())
+            pending.emplace_back(c, depth + 1);
+    }
+
+    return getWriteFormat();
 }
 
 } // namespace runa

@@ -43,6 +43,15 @@ struct XmlFileReader
     /** How our documents are written: UTF-8, wrapped at 60 columns, "\n" line feeds. */
     static juce::XmlElement::TextFormat getWriteFormat();
 
+    /** Documents nested deeper than this are written on one line: the toolkit
+        indents each line by its depth, so their text would grow with their
+        size times their depth. */
+    static constexpr int MaxIndentedDepth = 16;
+
+    /** The format for this document: as above, on one line when it nests
+        deeper than MaxIndentedDepth. */
+    static juce::XmlElement::TextFormat getWriteFormat(const juce::XmlElement& document);
+
 private:
     /** The toolkit's parser on text the checks passed. */
     static std::unique_ptr<juce::XmlElement> parseChecked(const juce::String& text, juce::String& error);

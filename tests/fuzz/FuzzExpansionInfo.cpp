@@ -3,6 +3,7 @@
 // is accepted names a folder directly below the expansions folder, and the
 // expansion name of a reference text is a part of that text.
 
+#include "core/valuetree/DeepTree.h"
 #include "resources/expansions/Expansion.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "scripting/interpreter/JsonReader.h"
@@ -49,11 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto pack = setup.folder.getChildFile("Pack");
     pack.getChildFile("expansion_info.xml").replaceWithData(data, size);
 
-    const auto tree = runa::Expansion::loadInfoTree(pack);
+    auto tree = runa::Expansion::loadInfoTree(pack);
     FUZZ_CHECK(tree.isValid());
 
     for (const auto* id : {"Name", "Version", "ProjectName", "ProjectVersion", "Tags"})
         FUZZ_CHECK(tree.hasProperty(id));
+
+    runa::valuetree::DeepTree::release(tree);
 
     runa::Expansion::isXmlFile(pack.getChildFile("expansion_info.xml"));
 

@@ -6,6 +6,7 @@
 // must a host parameter's description, and the parameter made from it must
 // answer a host.
 
+#include "core/valuetree/DeepTree.h"
 #include "resources/support/XmlFileReader.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -25,7 +26,7 @@ bool isFiniteRange(const runa::ParameterRange& r)
     return std::isfinite(r.start) && std::isfinite(r.end) && std::isfinite(r.interval) && std::isfinite(r.skew);
 }
 
-void checkRangeTree(const juce::ValueTree& tree)
+void checkRangeTree(const juce::ValueTree& tree, int indexInParent)
 {
     for (int set = -1; set <= 4; set++)
     {
@@ -42,7 +43,7 @@ void checkRangeTree(const juce::ValueTree& tree)
         }
     }
 
-    const auto d = weavenet::ParameterDescription::fromValueTree(tree);
+    const auto d = weavenet::ParameterDescription::fromValueTree(tree, indexInParent);
     FUZZ_CHECK(d.id[weavenet::ParameterDescription::MaxIdLength - 1] == 0);
     d.toValueTree();
 
@@ -60,8 +61,10 @@ void checkRangeTree(const juce::ValueTree& tree)
         p.getNumSteps();
     }
 
+    int index = 0;
+
     for (const auto& child : tree)
-        checkRangeTree(child);
+        checkRangeTree(child, index++);
 }
 } // namespace
 
@@ -70,7 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     juce::String error;
 
     if (auto xml = runa::XmlFileReader::parse(fuzztext::toText(data, size), error))
-        checkRangeTree(juce::ValueTree::fromXml(*xml));
+    {
+        auto tree = runa::valuetree::DeepTree::fromXml(*xml);
+        checkRangeTree(tree, -1);
+        runa::valuetree::DeepTree::release(tree);
+    }
 
     return 0;
 }

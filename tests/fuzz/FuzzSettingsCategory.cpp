@@ -2,6 +2,7 @@
 // the file holds, each category comes out under its own type with all of its
 // keys, every key reads without harm, and the stored form reads back the same.
 
+#include "core/valuetree/DeepTree.h"
 #include "resources/settings/RunaSettings.h"
 #include "resources/support/XmlFileReader.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -26,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         // its defaults would create the script folder in the user's data
         if (!tree.isValid() || category.toString() == "ScriptingSettings")
+        {
+            runa::valuetree::DeepTree::release(tree);
             continue;
+        }
 
         FUZZ_CHECK(tree.hasType(category));
 
@@ -45,9 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         // read back as the settings are read, not by the toolkit's parser alone
         juce::String rereadError;
-        auto reread = runa::XmlFileReader::parse(stored->toString(), rereadError);
+        auto reread =
+            runa::XmlFileReader::parse(stored->toString(runa::XmlFileReader::getWriteFormat(*stored)), rereadError);
         FUZZ_CHECK(reread != nullptr);
-        FUZZ_CHECK(settings->convertCategoryXml(*reread, category).hasType(category));
+        auto again = settings->convertCategoryXml(*reread, category);
+        FUZZ_CHECK(again.hasType(category));
+
+        // as the settings let a category go
+        runa::valuetree::DeepTree::release(again);
+        runa::valuetree::DeepTree::release(tree);
     }
 
     // the same text as the device file: the tree takes it and answers every key
@@ -57,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (loaded.isValid())
     {
         settings->data.removeChild(root, nullptr);
+        runa::valuetree::DeepTree::release(root);
         settings->data.addChild(loaded, -1, nullptr);
 
         for (const auto& category : runa::RunaSettings::Data::getAllCategoryIds())

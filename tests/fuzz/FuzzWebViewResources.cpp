@@ -2,6 +2,7 @@
 // project) restored into a web view's data, and request paths answered from it.
 
 #include "core/valuetree/BinaryTreeReader.h"
+#include "core/valuetree/DeepTree.h"
 #include "resources/support/XmlFileReader.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzText.h"
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (!tree.isValid())
         if (auto xml = runa::XmlFileReader::parse(text, error))
-            tree = juce::ValueTree::fromXml(*xml);
+            tree = runa::valuetree::DeepTree::fromXml(*xml);
 
     runa::WebViewData::Ptr restored = new runa::WebViewData(projectFolder());
     restored->restoreFromValueTree(tree);
@@ -70,5 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         runa::WebViewData::getArgumentText(line);
     }
 
+    runa::valuetree::DeepTree::release(tree);
     return 0;
 }

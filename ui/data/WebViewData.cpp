@@ -185,11 +185,13 @@ WebViewData::fetchResource(const juce::String& requestPath)
     if (const auto found = resourceByPath.find(key); found != resourceByPath.end())
         return std::make_pair(found->second->mimeType, found->second->data);
 
-    if (serverMode == ServerMode::RootDirectory)
-    {
-        if (key.isEmpty())
-            return std::nullopt;
+    if (serverMode == ServerMode::RootDirectory && key.isEmpty())
+        return std::nullopt;
 
+    // a request path starts at the root; anything else names no file of it
+    // (and costs no look at the file system)
+    if (serverMode == ServerMode::RootDirectory && key.startsWithChar('/'))
+    {
         const auto file = getFileInRoot(key.substring(1));
 
         if (!file.has_value())

@@ -82,12 +82,17 @@ void ParameterDescription::setValueNames(const juce::StringArray& names)
 
 ParameterDescription ParameterDescription::fromValueTree(const juce::ValueTree& parameterTree)
 {
+    return fromValueTree(parameterTree, parameterTree.getParent().indexOf(parameterTree));
+}
+
+ParameterDescription ParameterDescription::fromValueTree(const juce::ValueTree& parameterTree, int indexInParent)
+{
     static const juce::Identifier idProperty("ID");
     static const juce::Identifier valueProperty("Value");
 
     ParameterDescription d;
 
-    d.index = parameterTree.getParent().indexOf(parameterTree);
+    d.index = indexInParent;
 
     if (parameterTree.hasProperty(idProperty))
     {

@@ -79,6 +79,11 @@ struct ParameterDescription
         parent, the range is read with the node-parameter ids. */
     static ParameterDescription fromValueTree(const juce::ValueTree& parameterTree);
 
+    /** The same for a tree whose position in its parent the caller knows: the
+        position is searched for along the parent's children otherwise, so a
+        walk over many parameters would cost the square of their count. */
+    static ParameterDescription fromValueTree(const juce::ValueTree& parameterTree, int indexInParent);
+
     /** A "Parameter" tree with the range, "ID", "Value" and "DefaultValue". */
     juce::ValueTree toValueTree() const;
 

@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <locale>
@@ -120,9 +121,16 @@ juce::String ParameterRange::toDisplayString() const
     const auto high = inverted ? start : end;
     const auto middle = identity ? 0.5 : convertFrom0to1(0.5, true);
 
-    // Fixed notation for any magnitude, also with 0 decimals.
+    // Fixed notation for any magnitude, also with 0 decimals; as printf
+    // writes it in the "C" locale, without a stream made for each number.
     auto write = [decimals](double v)
     {
+        char text[512];
+
+        if (const auto r = std::to_chars(text, text + sizeof(text), v, std::chars_format::fixed, decimals);
+            r.ec == std::errc())
+            return juce::String(text, static_cast<size_t>(r.ptr - text));
+
         std::ostringstream o;
         o.imbue(std::locale::classic());
         o << std::fixed << std::setprecision(decimals) << v;
@@ -134,28 +142,32 @@ juce::String ParameterRange::toDisplayString() const
 
 juce::Array<juce::Identifier> ParameterRange::getRangeIds(int idSet, bool appendValueId)
 {
+    // made once: a name made from text is looked up in the toolkit's pool,
+    // and every range read from a tree asks for these
+    static const juce::Array<juce::Identifier> sets[] = {
+        {"MinValue", "MaxValue", "StepSize", "SkewFactor"},
+        {"min", "max", "stepSize", "middlePosition"},
+        {"Start", "End", "Interval", "Skew"},
+        {"FullStart", "FullEnd", "Interval", "Skew"},
+    };
+    static const juce::Identifier valueId("Value");
+
     juce::Array<juce::Identifier> ids;
 
     switch (idSet)
     {
     case NodeParameters:
-        ids = {"MinValue", "MaxValue", "StepSize", "SkewFactor"};
-        break;
     case ScriptComponents:
-        ids = {"min", "max", "stepSize", "middlePosition"};
-        break;
     case StartEnd:
-        ids = {"Start", "End", "Interval", "Skew"};
-        break;
     case FullStartEnd:
-        ids = {"FullStart", "FullEnd", "Interval", "Skew"};
+        ids = sets[idSet];
         break;
     default:
         return ids;
     }
 
     if (appendValueId)
-        ids.add("Value");
+        ids.add(valueId);
 
     return ids;
 }

@@ -164,8 +164,7 @@ void EmbeddedNetworkObject::createParameters(ParameterDescriptionList& list)
 
     for (int i = 0; i < pTree.getNumChildren(); ++i)
     {
-        auto d = ParameterDescription::fromValueTree(pTree.getChild(i));
-        d.index = i;
+        auto d = ParameterDescription::fromValueTree(pTree.getChild(i), i);
 
         if (i < MaxDrivenParameters)
             d.setCallback(this, callbacks[i]);

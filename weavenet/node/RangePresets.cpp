@@ -1,6 +1,7 @@
 #include "weavenet/node/RangePresets.h"
 
 #include "core/platform/Platform.h"
+#include "core/valuetree/DeepTree.h"
 #include "resources/support/XmlFileReader.h"
 
 #include <cmath>
@@ -50,7 +51,7 @@ RangePresets::RangePresets(const juce::File& appDataFolder)
 
     if (auto xml = runa::XmlFileReader::read(file, error))
     {
-        const auto v = juce::ValueTree::fromXml(*xml);
+        auto v = runa::valuetree::DeepTree::fromXml(*xml);
 
         for (int i = 0; i < v.getNumChildren(); ++i)
         {
@@ -60,6 +61,7 @@ RangePresets::RangePresets(const juce::File& appDataFolder)
             presets.push_back(std::move(p));
         }
 
+        runa::valuetree::DeepTree::release(v);
         return;
     }
 

@@ -12,6 +12,7 @@
 #include "resources/settings/GlobalSettingManager.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
+#include "tests/CostGrowth.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/synth/TestMasterChain.h"
@@ -1061,6 +1062,33 @@ TEST_F(RunaSettingsTest, ReadersOnOtherThreadsSeeWholeValuesWhileTheTreeChanges)
 
     EXPECT_EQ(badReads.load(), 0);
     EXPECT_EQ(d.getSetting("ExternalEditorPath"), juce::var("/second/editor"));
+}
+
+TEST_F(RunaSettingsTest, ACategoryOfManyKeysIsTakenInAtTheCostOfItsSize)
+{
+    // a settings file may hold keys of any names; each change of the tree
+    // copies all of them for the other threads
+    const auto secondsFor = [](int numKeys)
+    {
+        Data d(nullptr);
+        juce::ValueTree category("ManyKeys");
+
+        for (int i = 0; i < numKeys; ++i)
+            category.appendChild(juce::ValueTree("Key" + juce::String(i)).setProperty("value", i, nullptr), nullptr);
+
+        const auto seconds = test::threadSecondsIn(
+            [&]
+            {
+                d.data.addChild(category, -1, nullptr);
+                d.data.removeChild(category, nullptr);
+            });
+
+        d.data.addChild(category, -1, nullptr);
+        EXPECT_EQ(d.getSetting(juce::Identifier("Key" + juce::String(numKeys - 1))), juce::var(numKeys - 1));
+        return seconds;
+    };
+
+    EXPECT_LT(secondsFor(16000) / secondsFor(4000), test::linearGrowthBound);
 }
 
 } // namespace

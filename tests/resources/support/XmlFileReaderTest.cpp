@@ -303,3 +303,31 @@ TEST(XmlFileReader, DocumentsOfTooManyNamesAreRefusedUnparsed)
             EXPECT_EQ(error, c.error) << c.name;
     }
 }
+
+TEST(XmlFileReader, DeepDocumentsAreWrittenAtAboutTheirSize)
+{
+    // chains of elements 200 deep: indented, each line would carry its depth
+    juce::String text = "<Settings>";
+
+    for (int i = 0; i < 20; ++i)
+        text += juce::String::repeatedString("<d a=\"1\">", 200) + juce::String::repeatedString("</d>", 200);
+
+    text += "</Settings>";
+    juce::String error;
+    const auto xml = runa::XmlFileReader::parse(text, error);
+    ASSERT_NE(xml, nullptr) << error;
+
+    const auto written = xml->toString(runa::XmlFileReader::getWriteFormat(*xml));
+    EXPECT_LT(written.length(), 2 * text.length());
+
+    const auto back = runa::XmlFileReader::parse(written, error);
+    ASSERT_NE(back, nullptr) << error;
+    EXPECT_TRUE(back->isEquivalentTo(xml.get(), false));
+
+    // shallow documents keep their lines
+    const auto shallow =
+        runa::XmlFileReader::parse("<Settings><Key value=\"1\"/><Other value=\"2\"/></Settings>", error);
+    ASSERT_NE(shallow, nullptr);
+    EXPECT_EQ(shallow->toString(runa::XmlFileReader::getWriteFormat(*shallow)),
+              shallow->toString(runa::XmlFileReader::getWriteFormat()));
+}

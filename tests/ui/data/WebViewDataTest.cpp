@@ -60,6 +60,16 @@ TEST_F(WebFolder, RequestsAreAnsweredFromTheFolderAndCached)
     EXPECT_EQ(data->getResources().size(), 0);
     EXPECT_EQ(textOf(data->fetchResource("/app.js")->second), "changed");
     EXPECT_EQ(data->getResources().size(), 0);
+
+    // a path not from the root names no file: its first character is not a slash to drop
+    for (const auto* path : {"xapp.js", " app.js", "\tapp.js", "app.js"})
+    {
+        errors.clear();
+        const auto r = data->fetchResource(path);
+        ASSERT_TRUE(r.has_value()) << path;
+        EXPECT_TRUE(r->second.empty()) << path;
+        EXPECT_EQ(errors.size(), 1) << path;
+    }
 }
 
 TEST_F(WebFolder, TheFirstStoredResourceOfAPathAnswersIt)

@@ -1,5 +1,7 @@
 #include "weavenet/hosting/ParameterDescription.h"
 
+#include "tests/CostGrowth.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <gtest/gtest.h>
@@ -161,6 +163,29 @@ TEST(ParameterDescription, ValueTreeRoundTrip)
     EXPECT_FALSE(bare.hasId);
     EXPECT_EQ(bare.index, -1);
     EXPECT_EQ(bare.max, 1.0f);
+}
+
+// A network's host reads its parameters in turn; each read must not search
+// its place among the others.
+TEST(ParameterDescription, ParametersReadInTurnCostTheirCount)
+{
+    const auto readAll = [](int count)
+    {
+        juce::ValueTree parameters("Parameters");
+
+        for (int i = 0; i < count; ++i)
+            parameters.appendChild(juce::ValueTree("Parameter").setProperty("ID", "p" + juce::String(i), nullptr),
+                                   nullptr);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto d = ParameterDescription::fromValueTree(parameters.getChild(i), i);
+            ASSERT_EQ(d.index, i);
+            ASSERT_EQ(d.getId(), "p" + juce::String(i));
+        }
+    };
+
+    EXPECT_LT(runa::test::costGrowthAtFourTimes(readAll, 20000), runa::test::linearGrowthBound);
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
+#include <limits>
+#include <locale>
+#include <sstream>
 
 namespace runa
 {
@@ -341,6 +345,29 @@ TEST(ParameterRange, DisplayString)
     ParameterRange identity;
     identity.checkIfIdentity();
     EXPECT_EQ(identity.toDisplayString(), "[0.00 - 0.50 - 1.00]");
+
+    // the extremes a stored range may hold, as a "C" locale stream writes them
+    const auto inf = std::numeric_limits<double>::infinity();
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const ParameterRange extremes[] = {
+        {-1.0e300, 1.0e300, 1.0}, {0.0, 1.0e-3, 1.0e-15}, {-0.0, 0.0}, {-inf, inf}, {nan, 1.0}, {0.125, 0.375, 0.25}};
+
+    for (const auto& r : extremes)
+    {
+        const int decimals = r.interval != 0.0 ? static_cast<int>(juce::jlimit(0.0, 15.0, -std::log10(r.interval)))
+                                               : ((juce::jmax(r.end, r.start) - r.start) > 2.0 ? 1 : 2);
+        const auto write = [decimals](double v)
+        {
+            std::ostringstream o;
+            o.imbue(std::locale::classic());
+            o << std::fixed << std::setprecision(decimals) << v;
+            return o.str();
+        };
+
+        const auto expected =
+            "[" + write(r.start) + " - " + write(r.convertFrom0to1(0.5, true)) + " - " + write(r.end) + "]";
+        EXPECT_EQ(r.toDisplayString().toStdString(), expected);
+    }
 }
 
 } // namespace
