@@ -3,6 +3,7 @@
 #include "css/CSSRootComponent.h"
 #include "css/ComponentSelectors.h"
 #include "css/ExpressionParser.h"
+#include "css/FlexLayout.h"
 #include "css/Renderer.h"
 
 #include <algorithm>
@@ -369,7 +370,7 @@ void FlexboxComponent::resized()
             if (c->isVisible() && dynamic_cast<FlexboxContainer*>(c) != nullptr)
                 nested.push_back({c, c->getBounds()});
 
-    data.box.performLayout(data.area);
+    FlexLayout::perform(data.box, data.area);
 
     for (const auto& [c, b] : data.absolutePositions)
     {
@@ -518,7 +519,7 @@ float FlexboxComponent::getAutoHeightForWidth(float width)
     {
         auto data = createLayoutData();
         data.area.setWidth(width);
-        data.box.performLayout(data.area);
+        FlexLayout::perform(data.box, data.area);
         h = measure();
     }
     else
