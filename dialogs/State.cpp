@@ -127,7 +127,7 @@ juce::Result State::parseJSON(const juce::String& text, juce::var& result)
     if (JsonReader::nestsDeeperThan(text, MaxNestingDepth))
         return juce::Result::fail("The document nests deeper than " + juce::String(MaxNestingDepth) + " levels");
 
-    return juce::JSON::parse(text, result);
+    return JsonReader::parse(text, result);
 }
 
 State::State(const juce::var& initialData, const juce::File& rootDirectory)

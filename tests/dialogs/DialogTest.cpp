@@ -12,9 +12,13 @@
 #include "dialogs/MarkdownText.h"
 #include "dialogs/PropertyIds.h"
 #include "resources/dialogs/DialogUtilities.h"
+#include "scripting/interpreter/JsonReader.h"
+#include "tests/CostGrowth.h"
 #include "tests/RenderedImage.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace runa::multipage
 {
@@ -558,6 +562,40 @@ TEST_F(DialogTest, DeepDocumentsFailToParseAndDeepContainersStop)
                                       });
     EXPECT_EQ(depth, State::MaxNestingDepth);
     EXPECT_EQ(d.findPageBaseForID("leaf"), nullptr);
+}
+
+TEST(DialogDocumentText, AStateOfManyValuesIsReadInTimeThatGrowsWithIt)
+{
+    auto document = [](int count)
+    {
+        juce::MemoryOutputStream text;
+        text << "{\"GlobalState\": {";
+
+        for (int i = 0; i < count; ++i)
+            text << (i == 0 ? "" : ", ") << "\"v" << i << "\": " << i;
+
+        text << "}, \"Children\": []}";
+        return text.toString();
+    };
+
+    juce::var read;
+    ASSERT_TRUE(State::parseJSON(document(3), read).wasOk());
+    EXPECT_EQ(static_cast<int>(read["GlobalState"]["v2"]), 2);
+
+    std::map<int, juce::String> texts;
+    const auto growth = runa::test::costGrowthAtFourTimes(
+        [&](int n)
+        {
+            juce::var result;
+            EXPECT_TRUE(State::parseJSON(texts.try_emplace(n, document(n)).first->second, result).wasOk());
+        },
+        8000);
+
+    EXPECT_LT(growth, runa::test::linearGrowthBound);
+
+    // a text of more names than the readers keep fails with the reader's message
+    const auto r = State::parseJSON(document(JsonReader::maximumDistinctNames + 10), read);
+    EXPECT_TRUE(r.getErrorMessage().contains("distinct property names")) << r.getErrorMessage();
 }
 
 TEST_F(DialogTest, JobsHoldTheButtonsAndASideTabHostShowsItsFirstPage)
