@@ -7,6 +7,7 @@
 #include "css/Renderer.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace runa
 {
@@ -59,10 +60,35 @@ FlexboxComponent::FlexboxComponent(const Selector& s) : selector(s)
 
 FlexboxComponent::~FlexboxComponent()
 {
+    removeAllChildren();
     childSheets.clear();
     ownSheet = nullptr;
     textDisplays.clear();
     spacers.clear();
+}
+
+void FlexboxComponent::detachChildren(const std::vector<juce::Component*>& leaving)
+{
+    if (leaving.size() < 32)
+    {
+        for (auto* c : leaving)
+            removeChildComponent(c);
+
+        return;
+    }
+
+    // all children go from the back, and those that stay come back in their order
+    const std::unordered_set<juce::Component*> gone(leaving.begin(), leaving.end());
+    std::vector<juce::Component*> staying;
+
+    for (auto* c : getChildren())
+        if (gone.count(c) == 0)
+            staying.push_back(c);
+
+    removeAllChildren();
+
+    for (auto* c : staying)
+        addChildComponent(c);
 }
 
 void FlexboxComponent::setDefaultStyleSheet(const juce::String& css)

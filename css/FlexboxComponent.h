@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
+#include <vector>
 
 namespace runa
 {
@@ -91,7 +92,18 @@ public:
     /** The item of the first child from its own sheet. */
     juce::FlexItem getSingleChildFlexItem(juce::Rectangle<float> area);
 
+    /** Deletes the children the array owns in time that grows with their count
+        (the toolkit finds each child it removes from the front of its list). */
+    template <typename ComponentType>
+    void deleteOwnedChildren(juce::OwnedArray<ComponentType>& owned)
+    {
+        detachChildren({owned.begin(), owned.end()});
+        owned.clear();
+    }
+
 private:
+    void detachChildren(const std::vector<juce::Component*>& leaving);
+
     StyleSheet::Ptr& sheetFor(juce::Component* c) { return childSheets[c]; }
     float getGap(juce::Rectangle<float> area) const;
 

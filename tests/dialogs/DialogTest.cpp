@@ -702,5 +702,45 @@ TEST_F(DialogTest, ScreenshotsOfTheTemplates)
     EXPECT_EQ(img.getPixelAt(5, 5), juce::Colour(0xffff0000));
 }
 
+TEST(DialogContainers, AContainerOfManyChildrenIsTakenDownInTimeThatGrowsWithThem)
+{
+    State::Ptr state = new State(juce::var());
+    Dialog dialog(juce::var(), *state, true);
+    dialog.setSize(600, 400);
+
+    auto makeList = [&](int count)
+    {
+        juce::MemoryOutputStream text;
+        text << R"({"Type": "List", "Children": [)";
+
+        for (int i = 0; i < count; ++i)
+            text << (i == 0 ? "" : ",") << R"({"Type": "Spacer"})";
+
+        text << "]}";
+        std::unique_ptr<Dialog::PageBase> list(Factory::getShared().create(dialog, 600, juce::JSON::parse(text.toString())));
+        list->postInit();
+        EXPECT_EQ(list->getNumChildComponents(), count);
+        return list;
+    };
+
+    // built before, so that only their deletion is timed
+    std::map<int, std::vector<std::unique_ptr<Dialog::PageBase>>> lists;
+    const auto growth = runa::test::costGrowthAtFourTimes(
+        [&](int n)
+        {
+            auto& built = lists[n];
+
+            if (built.empty())
+                for (int i = 0; i < 3; ++i)
+                    built.push_back(makeList(n));
+
+            built.pop_back();
+        },
+        4000);
+
+    EXPECT_LT(growth, runa::test::linearGrowthBound);
+    state->finish();
+}
+
 } // namespace
 } // namespace runa::multipage
