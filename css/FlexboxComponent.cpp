@@ -96,24 +96,66 @@ void FlexboxComponent::setDefaultStyleSheet(const juce::String& css)
     writeInlineStyleDefault(*this, css);
 }
 
+namespace
+{
+// Containers whose sheets were set inside an outer container's setCSS: the
+// outer one lays them out once all sheets are set, instead of each laying out
+// its whole subtree again (the square of the nesting depth).
+struct NestedSheets
+{
+    int depth = 0;
+    std::vector<juce::Component::SafePointer<FlexboxComponent>> waiting;
+};
+
+NestedSheets& nestedSheets()
+{
+    thread_local NestedSheets n;
+    return n;
+}
+} // namespace
+
 void FlexboxComponent::setCSS(StyleSheet::Collection& css)
 {
     ownSheet = css.getForComponent(this);
     childSheets.clear();
+    auto& nested = nestedSheets();
 
-    for (auto* c : getChildren())
     {
-        if (auto sheet = css.getForComponent(c))
-        {
-            childSheets[c] = sheet;
-            c->setMouseCursor(sheet->getMouseCursor());
-        }
+        const juce::ScopedValueSetter<int> deeper(nested.depth, nested.depth + 1);
 
-        if (auto* fc = dynamic_cast<FlexboxContainer*>(c))
-            fc->setCSS(css);
+        for (auto* c : getChildren())
+        {
+            if (auto sheet = css.getForComponent(c))
+            {
+                childSheets[c] = sheet;
+                c->setMouseCursor(sheet->getMouseCursor());
+            }
+
+            if (auto* fc = dynamic_cast<FlexboxContainer*>(c))
+                fc->setCSS(css);
+        }
+    }
+
+    if (nested.depth > 0)
+    {
+        applyChildSheetVisibility();
+        layoutWaiting = true;
+        nested.waiting.emplace_back(this);
+        repaint();
+        return;
     }
 
     rebuildLayout();
+
+    // those the layout above did not reach (hidden, or of an unchanged size below a
+    // viewport), outer ones first: each joined the list after those inside it
+    const auto waiting = std::move(nested.waiting);
+    nested.waiting.clear();
+
+    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it)
+        if (auto* c = it->getComponent(); c != nullptr && c->layoutWaiting)
+            c->rebuildLayout();
+
     repaint();
 }
 
@@ -388,6 +430,7 @@ void FlexboxComponent::resized()
         return;
     }
 
+    layoutWaiting = false;
     auto data = createLayoutData();
     std::vector<std::pair<juce::Component::SafePointer<juce::Component>, juce::Rectangle<int>>> nested;
 
@@ -411,7 +454,7 @@ void FlexboxComponent::resized()
     fullRebuild = false;
 }
 
-void FlexboxComponent::rebuildLayout()
+void FlexboxComponent::applyChildSheetVisibility()
 {
     for (auto* c : getChildren())
     {
@@ -425,6 +468,12 @@ void FlexboxComponent::rebuildLayout()
             c->setVisible(visible);
         }
     }
+}
+
+void FlexboxComponent::rebuildLayout()
+{
+    applyChildSheetVisibility();
+    layoutWaiting = false;
 
     std::function<void(juce::Component*)> mark = [&](juce::Component* c)
     {

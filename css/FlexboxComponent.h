@@ -102,12 +102,16 @@ public:
     }
 
 private:
+    /** Shows or hides each child as its sheet's "display" and its visibility override say. */
+    void applyChildSheetVisibility();
+
     void detachChildren(const std::vector<juce::Component*>& leaving);
 
     StyleSheet::Ptr& sheetFor(juce::Component* c) { return childSheets[c]; }
     float getGap(juce::Rectangle<float> area) const;
 
     bool isInvisibleWrapper = false;
+    bool layoutWaiting = false; ///< its sheets were set inside an outer setCSS and it is not laid out yet
     std::map<juce::Component*, ChildVisibility> childVisibility;
     ElementType textElementType = ElementType::Paragraph;
     CSSRootComponent* rootCache = nullptr;
