@@ -374,5 +374,51 @@ TEST(FlexboxComponentTest, AStyledPageDrawsCardsWithShadows)
     EXPECT_EQ(middle.getARGB(), 0xff4080ffu);
 }
 
+TEST(FlexboxComponentTest, SheetsSetOnNestedContainersLayEachOutOnceAndKeepWhatTheyHide)
+{
+    // a container that counts its layouts
+    struct Counted : public FlexboxComponent
+    {
+        Counted() : FlexboxComponent(Selector(".box")) {}
+
+        void resized() override
+        {
+            if (getWidth() > 0 && getHeight() > 0)
+                ++layouts;
+
+            FlexboxComponent::resized();
+        }
+
+        int layouts = 0;
+    };
+
+    test::StyledRoot root(".box { display: flex; flex-direction: column; width: 100%; height: 20px; } "
+                          ".gone { display: none; }");
+    juce::OwnedArray<Counted> chain;
+    juce::Component* parent = &root;
+
+    for (int i = 0; i < 30; ++i)
+    {
+        auto* c = chain.add(new Counted());
+        parent->addAndMakeVisible(c);
+        c->setSize(200, 20);
+        parent = c;
+    }
+
+    juce::Component hidden;
+    writeSelectorsToProperties(hidden, {".gone"});
+    chain.getLast()->addAndMakeVisible(hidden);
+    root.setSize(200, 20);
+
+    for (auto* c : chain)
+        c->layouts = 0;
+
+    chain.getFirst()->setCSS(root.css);
+
+    // each one laid out its whole chain below again before: 30 layouts at the end of the chain
+    EXPECT_LE(chain.getLast()->layouts, 2);
+    EXPECT_FALSE(hidden.isVisible()) << "the innermost container still hides what its sheet hides";
+}
+
 } // namespace
 } // namespace runa::simple_css
