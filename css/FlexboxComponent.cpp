@@ -259,7 +259,6 @@ void FlexboxComponent::toggleClass(const Selector& classSelector, bool add)
         if (sheet != ownSheet)
         {
             ownSheet = sheet;
-            rebuildLayout();
             rebuildLayoutUpwards();
         }
     }
@@ -493,13 +492,23 @@ void FlexboxComponent::rebuildLayout()
         resized();
 }
 
+void FlexboxComponent::rebuildLayoutAboveChange()
+{
+    applyChildSheetVisibility();
+    layoutWaiting = false;
+
+    if (getWidth() > 0 && getHeight() > 0 && ownSheet != nullptr)
+        resized();
+}
+
 void FlexboxComponent::rebuildLayoutUpwards()
 {
     rebuildLayout();
 
+    // each level above lays out its own children; what did not change below keeps its layout
     for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
         if (auto* fc = dynamic_cast<FlexboxContainer*>(p))
-            fc->rebuildLayout();
+            fc->rebuildLayoutAboveChange();
 }
 
 juce::FlexItem FlexboxComponent::getSingleChildFlexItem(juce::Rectangle<float> area)

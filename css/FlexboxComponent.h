@@ -61,6 +61,7 @@ public:
     void setCSS(StyleSheet::Collection& css) override;
     void addFlexItem(juce::Component& c) override;
     void rebuildLayout() override;
+    void rebuildLayoutAboveChange() override;
 
     void addFlexItemAndApplyCSS(juce::Component& c);
     void addSpacer();

@@ -192,7 +192,7 @@ void Container::rebuildLayoutUpwardsFromHere()
 
     for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
         if (auto* fc = dynamic_cast<simple_css::FlexboxContainer*>(p))
-            fc->rebuildLayout();
+            fc->rebuildLayoutAboveChange();
 }
 
 //==============================================================================
