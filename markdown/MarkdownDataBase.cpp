@@ -236,13 +236,17 @@ void MarkdownDataBase::Item::applyIndex(const MarkdownPageHeader& header)
 
 void MarkdownDataBase::Item::addChild(const Item& child)
 {
-    auto copy = child;
-    copy.setWeight(getWeight() - 10);
+    addChild(Item(child));
+}
 
-    if (copy.url.getType() == MarkdownLink::UnresolvedFileOrFolder)
-        copy.url.setLinkType(url.getType());
+void MarkdownDataBase::Item::addChild(Item&& child)
+{
+    child.setWeight(getWeight() - 10);
 
-    children.push_back(std::move(copy));
+    if (child.url.getType() == MarkdownLink::UnresolvedFileOrFolder)
+        child.url.setLinkType(url.getType());
+
+    children.push_back(std::move(child));
     children.back().parent = this;
 }
 
@@ -277,7 +281,20 @@ bool MarkdownDataBase::Item::callRecursive(const std::function<bool(const Item&)
 
 void MarkdownDataBase::Item::addToList(std::vector<Item>& list) const
 {
-    list.push_back(*this);
+    // each entry holds its own fields only: a copy with its subtree would
+    // make the list as large as the tree times its depth
+    auto& entry = list.emplace_back();
+    entry.tocString = tocString;
+    entry.url = url;
+    entry.keywords = keywords;
+    entry.description = description;
+    entry.alwaysOpen = alwaysOpen;
+    entry.colour = colour;
+    entry.icon = icon;
+    entry.index = index;
+    entry.deltaWeight = deltaWeight;
+    entry.absoluteWeight = absoluteWeight;
+    entry.weight = weight;
 
     for (const auto& c : children)
         c.addToList(list);
@@ -436,12 +453,19 @@ void MarkdownDataBase::Item::loadFromValueTree(const juce::ValueTree& v)
     index = (int)v.getProperty("Index", -1);
 
     children.clear();
+    children.reserve((size_t)v.getNumChildren());
 
+    // each child is read in its place, as addChild would add it: its weight
+    // first, so its own children are based on it, its link type once read
     for (const auto& childTree : v)
     {
-        Item child;
+        auto& child = children.emplace_back();
+        child.parent = this;
+        child.weight = getWeight() - 10;
         child.loadFromValueTree(childTree);
-        addChild(child);
+
+        if (child.url.getType() == MarkdownLink::UnresolvedFileOrFolder)
+            child.url.setLinkType(url.getType());
     }
 }
 
@@ -495,8 +519,8 @@ void MarkdownDataBase::DirectoryItemGenerator::addItemsRecursive(Item& item, con
                 // the readme's headlines become anchors of the folder's page
                 moveOntoPage(temporary, item.url);
 
-                for (const auto& c : temporary.children)
-                    item.addChild(c);
+                for (auto& c : temporary.children)
+                    item.addChild(std::move(c));
             }
         }
 
@@ -514,7 +538,7 @@ void MarkdownDataBase::DirectoryItemGenerator::addItemsRecursive(Item& item, con
             addItemsRecursive(child, e);
 
             if (child.url.getType() != MarkdownLink::Invalid)
-                item.addChild(child);
+                item.addChild(std::move(child));
         }
 
         item.sortChildren();
@@ -584,7 +608,7 @@ void fillItemFromPage(const juce::File& rootDirectory, MarkdownDataBase::Item& i
         child.url = MarkdownLink(root, base + "/" + h->getAnchorURL());
         child.colour = colour;
         child.tocString = h->getLevel() >= 3 ? juce::String() : text;
-        item.addChild(child);
+        item.addChild(std::move(child));
     }
 }
 
@@ -616,6 +640,7 @@ bool MarkdownDataBase::loadFromCacheFile(const juce::File& contentFile)
         return false;
 
     rootItem = Item();
+    flatList.clear();
     rootItem.loadFromValueTree(tree);
     return true;
 }
@@ -624,6 +649,7 @@ void MarkdownDataBase::build(bool useCache)
 {
     rootItem = Item();
     rootItem.url = MarkdownLink(rootDirectory, "/");
+    flatList.clear();
 
     if (useCache && loadFromCacheFile(rootDirectory.getChildFile("content.dat")))
         return;

@@ -59,6 +59,7 @@ public:
         /** Appends a copy with its weights re-based on this item; a child of
             type "file or folder" takes this item's link type. */
         void addChild(const Item& child);
+        void addChild(Item&& child);
 
         void setWeight(int newWeight);
 
@@ -73,7 +74,8 @@ public:
             descendant; true as soon as a call returns true. */
         bool callRecursive(const std::function<bool(const Item&)>& f) const;
 
-        /** Appends a copy of this item, then each child's subtree (pre-order). */
+        /** Appends this item without its children, then each child's subtree
+            the same way (pre-order), so each item is listed once. */
         void addToList(std::vector<Item>& list) const;
 
         /** Depth first: the first item whose last path part is the name, or an
@@ -208,8 +210,9 @@ public:
         the file cannot be read. */
     bool loadFromCacheFile(const juce::File& contentFile);
 
-    /** Every item in page order; filled from the tree on first request and
-        kept until cleared. */
+    /** Every item in page order, each without its children; filled from the
+        tree on first request and kept until the tree is built or loaded
+        again. */
     const std::vector<Item>& getFlatItemList();
 
     /** The next page is the first entry after the run of entries of the

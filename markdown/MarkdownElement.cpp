@@ -499,8 +499,13 @@ MarkdownParser::MarkdownTable::MarkdownTable(MarkdownParser& p, int line, std::v
     headers = makeRow(headerCells, widths, -1);
     rows.reserve(bodyRows.size());
 
+    // each row's records go as soon as its cells are made, so a long table
+    // never holds both whole
     for (size_t i = 0; i < bodyRows.size(); ++i)
+    {
         rows.push_back(makeRow(bodyRows[i], widths, (int)i));
+        std::vector<CellRecord>().swap(bodyRows[i]);
+    }
 }
 
 MarkdownParser::MarkdownTable::Row MarkdownParser::MarkdownTable::makeRow(std::vector<CellRecord>& records,
@@ -511,16 +516,20 @@ MarkdownParser::MarkdownTable::Row MarkdownParser::MarkdownTable::makeRow(std::v
     r.index = index;
     r.cells.reserve(records.size());
 
-    // the records are taken, not copied
+    // the records are taken, not copied; the layout (and its width
+    // function) is made when the row is laid out, its style shares the
+    // table's fonts at once, and a cell's few links keep no spare room: a
+    // table may hold hundreds of thousands of cells
     for (size_t i = 0; i < records.size(); ++i)
     {
         auto& c = r.cells.emplace_back();
+        c.layout.style = styleData;
         c.content = std::move(records[i].content);
-        c.layout.widthFunction = MarkdownTextLayout::withDefault(parent->stringWidthFunction);
         c.imageLink = std::move(records[i].imageLink);
         c.index = (int)i;
         c.widthValue = (int)i < widths.size() ? widths[(int)i] : 0;
         c.links.swapWith(records[i].links);
+        c.links.minimiseStorageOverheads();
     }
 
     return r;

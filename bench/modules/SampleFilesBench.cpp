@@ -1,6 +1,7 @@
 // Outside sample, instrument and MIDI files of many parts, read as the
 // sampler and the MIDI player read them: an AIFF of n markers (its loop from
-// its metadata), an SFZ whose sample path is n backslashes or n "x\..\"
+// its metadata), a WAV of 1, 2 and 4 MB of loops, cue points and their
+// labels (its loop from its metadata), an SFZ whose sample path is n backslashes or n "x\..\"
 // steps, a MIDI file of n note-ons without note-offs (read and loaded as a
 // sequence), against the toolkit's own reading of it with matching
 // note-offs, and a script's edit of n transposed note-ons, latest first.
@@ -68,6 +69,73 @@ void BM_AiffMarkers(benchmark::State& state)
     {
         const auto reader =
             runa::CheckedAudioReader::open(aiff, std::make_unique<juce::MemoryInputStream>(file, false));
+        benchmark::DoNotOptimize(runa::createSamplePropertiesFromMetadata(reader->metadataValues));
+    }
+
+    state.counters["bytes"] = static_cast<double>(file.getSize());
+}
+
+void putLittleEndian(juce::MemoryOutputStream& out, std::uint32_t v)
+{
+    out.writeInt(static_cast<int>(v));
+}
+
+/** A mono WAV of about the given bytes, a third each of loops, cue points
+    and labels of the cues. */
+juce::MemoryBlock wavWithLoopsAndCues(int numBytes)
+{
+    const auto n = static_cast<std::uint32_t>(numBytes / 3 / 24);
+    juce::MemoryOutputStream smpl, cue, labels, body, file;
+
+    for (auto v : {0u, 0u, 22675u, 60u, 0u, 0u, 0u, n, 0u})
+        putLittleEndian(smpl, v);
+
+    putLittleEndian(cue, n);
+    labels << "adtl";
+
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        for (auto v : {i, 0u, 10u, 90u, 0u, 0u})
+            putLittleEndian(smpl, v);
+
+        for (auto v : {i + 1, i, 0x61746164u, 0u, 0u, i % 100})
+            putLittleEndian(cue, v);
+
+        labels << "labl";
+        for (auto v : {16u, i + 1, 0x61616161u, 0x61616161u, 0x00616161u})
+            putLittleEndian(labels, v);
+    }
+
+    body << "WAVEfmt ";
+    for (auto v : {16u, 0x00010001u, 44100u, 88200u, 0x00100002u})
+        putLittleEndian(body, v);
+
+    for (const auto& [name, chunk] :
+         {std::pair<const char*, juce::MemoryOutputStream*>{"smpl", &smpl}, {"cue ", &cue}, {"LIST", &labels}})
+    {
+        body << name;
+        putLittleEndian(body, static_cast<std::uint32_t>(chunk->getDataSize()));
+        body << chunk->getMemoryBlock();
+    }
+
+    body << "data";
+    putLittleEndian(body, 200);
+    body.writeRepeatedByte(0, 200);
+
+    file << "RIFF";
+    putLittleEndian(file, static_cast<std::uint32_t>(body.getDataSize()));
+    file << body.getMemoryBlock();
+    return file.getMemoryBlock();
+}
+
+void BM_WavLoopsAndCues(benchmark::State& state)
+{
+    const auto file = wavWithLoopsAndCues(static_cast<int>(state.range(0)) << 20);
+    juce::WavAudioFormat wav;
+
+    for (auto _ : state)
+    {
+        const auto reader = runa::CheckedAudioReader::open(wav, std::make_unique<juce::MemoryInputStream>(file, false));
         benchmark::DoNotOptimize(runa::createSamplePropertiesFromMetadata(reader->metadataValues));
     }
 
@@ -162,6 +230,7 @@ void BM_TransposedEdit(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_AiffMarkers)->Arg(16000)->Arg(32000)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WavLoopsAndCues)->ArgName("MB")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SfzSamplePath)
     ->ArgsProduct({{200000, 400000, 800000}, {0, 1}})
     ->ArgNames({"steps", "kind"})

@@ -1,6 +1,7 @@
 // Networks of 32 chained gains and of a split of 8 gains at 512 stereo
 // samples, against direct calls to the same nodes and against JUCE's
-// AudioProcessorGraph with 32 gain processors.
+// AudioProcessorGraph with 32 gain processors. Then the loading of a stored
+// network of 1,000, 2,000 and 4,000 gains (every eighth in a chain of its own).
 
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/containers/NodeContainer.h"
@@ -258,6 +259,41 @@ void BM_JuceGraph32(benchmark::State& state)
 
 } // namespace
 
+void BM_NetworkLoad(benchmark::State& state)
+{
+    NodeFactory::addAdditionalFactory("bench", [](DspNetwork* n) { return new BenchFactory(n); });
+
+    juce::ValueTree tree(PropertyIds::Network);
+    tree.setProperty(PropertyIds::ID, "bench", nullptr);
+    auto root = makeNode("container.chain", "bench");
+    auto parent = root.getOrCreateChildWithName(PropertyIds::Nodes, nullptr);
+
+    for (int i = 0; i < (int)state.range(0); ++i)
+    {
+        auto gain = makeNode("bench.gain", "g" + juce::String(i));
+
+        if (i % 8 == 7)
+        {
+            auto chain = makeNode("container.chain", "c" + juce::String(i));
+            chain.getOrCreateChildWithName(PropertyIds::Nodes, nullptr).addChild(gain, -1, nullptr);
+            gain = chain;
+        }
+
+        parent.addChild(gain, -1, nullptr);
+    }
+
+    tree.addChild(root, -1, nullptr);
+
+    for (auto _ : state)
+    {
+        BenchHolder holder;
+        benchmark::DoNotOptimize(holder.getOrCreate(tree.createCopy()));
+    }
+
+    NodeFactory::removeAdditionalFactory("bench");
+}
+
+BENCHMARK(BM_NetworkLoad)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetworkChain32);
 BENCHMARK(BM_DirectChain32);
 BENCHMARK(BM_NetworkSplit8);

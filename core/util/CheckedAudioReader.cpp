@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace runa
@@ -92,26 +93,42 @@ bool isSafeXmlChunk(const std::uint8_t* bytes, std::size_t size)
     return true;
 }
 
-/** The places of the chunk names of a WAV stream's iXML and axml chunks that
-    fail isSafeXmlChunk, walking the chunks as the toolkit's reader does (an
-    RF64 file's audio by the length of its "ds64" chunk). The position is
-    reset. */
-std::vector<std::int64_t> unsafeXmlChunks(juce::InputStream& in)
+/** Bytes that stand for the stream's own at a place, when the toolkit's
+    readers read it. */
+struct Patch
 {
-    std::vector<std::int64_t> places;
-    const auto start = in.getPosition();
-    const auto total = in.getTotalLength();
-    std::uint8_t header[12];
+    std::int64_t at;
+    std::string bytes;
+};
 
-    if (total < 12 || in.read(header, 12) != 12 || std::memcmp(header + 8, "WAVE", 4) != 0 ||
-        (std::memcmp(header, "RIFF", 4) != 0 && std::memcmp(header, "RF64", 4) != 0))
-    {
-        in.setPosition(start);
-        return places;
-    }
+std::string littleEndianBytes(std::uint32_t v)
+{
+    return {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff), static_cast<char>((v >> 16) & 0xff),
+            static_cast<char>(v >> 24)};
+}
 
-    const bool isRF64 = std::memcmp(header, "RF64", 4) == 0;
+std::string bigEndian16Bytes(int v)
+{
+    return {static_cast<char>((v >> 8) & 0xff), static_cast<char>(v & 0xff)};
+}
+
+bool readAt(juce::InputStream& in, std::int64_t at, void* bytes, int numBytes)
+{
+    return in.setPosition(at) && in.read(bytes, numBytes) == numBytes;
+}
+
+/** Patches of a WAV stream, walking its chunks as the toolkit's reader does
+    (an RF64 file's audio by the length of its "ds64" chunk): iXML and axml
+    chunks that fail isSafeXmlChunk are named "JUNK"; "smpl" loops and
+    "cue " points past maxMarkers are not counted; "labl", "note" and "ltxt"
+    texts of "adtl" lists past maxMarkers, and those whose length the
+    toolkit would read as all the rest of the stream, are named "JUNK". */
+std::vector<Patch> wavPatches(juce::InputStream& in, std::int64_t total, bool isRF64)
+{
+    constexpr auto maxMarkers = static_cast<std::uint32_t>(CheckedAudioReader::maxMarkers);
+    std::vector<Patch> patches;
     std::int64_t rf64DataLength = 0;
+    std::uint32_t numTexts = 0;
     bool first = true;
 
     while (in.getPosition() + 8 <= total)
@@ -124,6 +141,7 @@ std::vector<std::int64_t> unsafeXmlChunks(juce::InputStream& in)
 
         const auto body = in.getPosition();
         auto size = static_cast<std::int64_t>(littleEndian32(chunk + 4));
+        std::uint8_t field[8];
 
         if (isRF64 && first)
         {
@@ -151,7 +169,60 @@ std::vector<std::int64_t> unsafeXmlChunks(juce::InputStream& in)
                               in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(size)) == static_cast<size_t>(size);
 
             if (!fits || !isSafeXmlChunk(static_cast<const std::uint8_t*>(bytes.getData()), bytes.getSize()))
-                places.push_back(at);
+                patches.push_back({at, "JUNK"});
+        }
+        else if (std::memcmp(chunk, "smpl", 4) == 0 && size >= 32 && readAt(in, body + 28, field, 4) &&
+                 littleEndian32(field) > maxMarkers)
+        {
+            patches.push_back({body + 28, littleEndianBytes(maxMarkers)});
+        }
+        else if (std::memcmp(chunk, "cue ", 4) == 0 && size >= 4 && readAt(in, body, field, 4) &&
+                 littleEndian32(field) > maxMarkers)
+        {
+            patches.push_back({body, littleEndianBytes(maxMarkers)});
+        }
+        else if (std::memcmp(chunk, "LIST", 4) == 0 && size >= 4 && readAt(in, body, field, 4) &&
+                 std::memcmp(field, "adtl", 4) == 0)
+        {
+            // the toolkit walks the list to its padded end, and never ends
+            // where that lies past the stream's
+            const auto listEnd = body + size + (size & 1);
+
+            if (numTexts >= maxMarkers || listEnd > total)
+            {
+                patches.push_back({body, "JUNK"});
+            }
+            else
+            {
+                for (auto p = body + 4; p < listEnd && readAt(in, p, field, 8);)
+                {
+                    if (p + 8 > listEnd)
+                    {
+                        // a chunk header across the list's end
+                        patches.push_back({body, "JUNK"});
+                        break;
+                    }
+
+                    const auto length = littleEndian32(field + 4);
+                    const std::uint32_t step = length + (length & 1);
+                    const bool isText = std::memcmp(field, "labl", 4) == 0 || std::memcmp(field, "note", 4) == 0;
+                    const bool isRegion = std::memcmp(field, "ltxt", 4) == 0;
+
+                    if ((isText || isRegion) && numTexts == maxMarkers)
+                    {
+                        // a chunk to the list's end, which the toolkit passes by
+                        patches.push_back({p, "JUNK" + littleEndianBytes(static_cast<std::uint32_t>(listEnd - p - 8))});
+                        break;
+                    }
+
+                    if ((isText && length < 4) || (isRegion && length < 20) || p + 8 + length > listEnd)
+                        patches.push_back({p, "JUNK"});
+                    else if (isText || isRegion)
+                        ++numTexts;
+
+                    p += 8 + static_cast<std::int64_t>(step);
+                }
+            }
         }
 
         first = false;
@@ -160,17 +231,144 @@ std::vector<std::int64_t> unsafeXmlChunks(juce::InputStream& in)
             break;
     }
 
-    in.setPosition(start);
-    return places;
+    return patches;
 }
 
-/** A stream read as another, except that the chunks whose names lie at the
-    given places are named "JUNK", which the toolkit's readers pass by. */
-class ChunkHidingStream final : public juce::InputStream
+/** The bytes of an AIFF "MARK" chunk's body of no more than maxMarkers
+    markers: those the loops name and the first of the others, in the
+    chunk's order; empty where the chunk holds no more than that. */
+std::string boundedMarks(juce::InputStream& in, std::int64_t body, std::int64_t size,
+                         const std::vector<int>& loopMarkers)
+{
+    juce::MemoryBlock block;
+
+    if (size < 2 || !in.setPosition(body) ||
+        in.readIntoMemoryBlock(block, static_cast<ssize_t>(size)) != static_cast<size_t>(size))
+        return {};
+
+    const auto* bytes = static_cast<const std::uint8_t*>(block.getData());
+    const auto count = bigEndian16(bytes);
+
+    if (count <= CheckedAudioReader::maxMarkers)
+        return {};
+
+    // the records' places, as the toolkit's reader steps over them
+    std::vector<std::pair<std::int64_t, std::int64_t>> records;
+    int numNamed = 0;
+
+    for (std::int64_t p = 2; static_cast<int>(records.size()) < count && p + 7 <= size;)
+    {
+        const auto nameLength = static_cast<std::int64_t>(bytes[p + 6]);
+        const auto length = 7 + nameLength + ((nameLength + 1) % 2);
+        records.emplace_back(p, std::min(length, size - p));
+
+        if (std::find(loopMarkers.begin(), loopMarkers.end(), bigEndian16(bytes + p)) != loopMarkers.end())
+            ++numNamed;
+
+        p += length;
+    }
+
+    std::string kept = bigEndian16Bytes(0);
+    int numKept = 0, numOthers = 0;
+    const auto maxOthers = CheckedAudioReader::maxMarkers - std::min(numNamed, CheckedAudioReader::maxMarkers);
+
+    for (const auto& [p, length] : records)
+    {
+        const bool named =
+            std::find(loopMarkers.begin(), loopMarkers.end(), bigEndian16(bytes + p)) != loopMarkers.end();
+
+        if ((named || numOthers++ < maxOthers) && numKept < CheckedAudioReader::maxMarkers)
+        {
+            kept.append(reinterpret_cast<const char*>(bytes + p), static_cast<size_t>(length));
+            ++numKept;
+        }
+    }
+
+    kept.replace(0, 2, bigEndian16Bytes(numKept));
+    return kept;
+}
+
+/** Patches of an AIFF stream, walking its chunks as the toolkit's reader
+    does: a "MARK" chunk keeps no more than maxMarkers markers (those its
+    loops name first), a "COMT" chunk counts no more than maxMarkers
+    comments. */
+std::vector<Patch> aiffPatches(juce::InputStream& in, std::int64_t total, std::int64_t end)
+{
+    std::vector<Patch> patches;
+    std::vector<std::pair<std::int64_t, std::int64_t>> marks;
+    std::vector<int> loopMarkers;
+    bool hasInstrument = false;
+
+    for (std::int64_t p = in.getPosition(); p + 8 <= std::min(end, total);)
+    {
+        std::uint8_t chunk[8];
+
+        if (!readAt(in, p, chunk, 8))
+            break;
+
+        const auto body = p + 8;
+        const auto size = static_cast<std::int64_t>(bigEndian32(chunk + 4));
+        std::uint8_t field[20];
+
+        if (std::memcmp(chunk, "MARK", 4) == 0)
+        {
+            marks.emplace_back(body, std::min(size, total - body));
+        }
+        else if (std::memcmp(chunk, "COMT", 4) == 0 && size >= 2 && readAt(in, body, field, 2) &&
+                 bigEndian16(field) > CheckedAudioReader::maxMarkers)
+        {
+            patches.push_back({body, bigEndian16Bytes(CheckedAudioReader::maxMarkers)});
+        }
+        else if (std::memcmp(chunk, "INST", 4) == 0 && !hasInstrument && size >= 20 && readAt(in, body, field, 20))
+        {
+            // the first one is the toolkit's: its sustain and release loops' markers
+            hasInstrument = true;
+            loopMarkers = {bigEndian16(field + 10), bigEndian16(field + 12), bigEndian16(field + 16),
+                           bigEndian16(field + 18)};
+        }
+
+        const auto chunkEnd = body + size;
+        p = chunkEnd + (chunkEnd & 1);
+    }
+
+    for (const auto& [body, size] : marks)
+        if (auto kept = boundedMarks(in, body, size, loopMarkers); !kept.empty())
+            patches.push_back({body, std::move(kept)});
+
+    return patches;
+}
+
+/** What the toolkit's readers should read otherwise in a WAV or AIFF
+    stream: metadata they cannot take or that would cost far more than its
+    bytes. The position is reset. */
+std::vector<Patch> metadataPatches(juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    const auto total = in.getTotalLength();
+    std::uint8_t header[12];
+    std::vector<Patch> patches;
+
+    if (total >= 12 && in.read(header, 12) == 12)
+    {
+        if (std::memcmp(header + 8, "WAVE", 4) == 0 &&
+            (std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RF64", 4) == 0))
+            patches = wavPatches(in, total, std::memcmp(header, "RF64", 4) == 0);
+        else if (std::memcmp(header, "FORM", 4) == 0 &&
+                 (std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0))
+            patches = aiffPatches(in, total, 8 + static_cast<std::int64_t>(bigEndian32(header + 4)));
+    }
+
+    std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.at < b.at; });
+    in.setPosition(start);
+    return patches;
+}
+
+/** A stream read as another, with its patches over the bytes they stand for. */
+class PatchedStream final : public juce::InputStream
 {
 public:
-    ChunkHidingStream(std::unique_ptr<juce::InputStream> s, std::vector<std::int64_t> places)
-        : source(std::move(s)), hidden(std::move(places))
+    PatchedStream(std::unique_ptr<juce::InputStream> s, std::vector<Patch> p)
+        : source(std::move(s)), patches(std::move(p))
     {
     }
 
@@ -181,35 +379,39 @@ public:
 
     int read(void* destination, int numBytes) override
     {
-        const auto start = source->getPosition();
+        const std::int64_t start = source->getPosition();
         const auto numRead = source->read(destination, numBytes);
         auto* bytes = static_cast<char*>(destination);
 
-        // the places are in order: only those whose name meets what was read
-        for (auto it = std::lower_bound(hidden.begin(), hidden.end(), start - 3);
-             it != hidden.end() && *it < start + numRead; ++it)
-            for (int k = 0; k < 4; ++k)
-                if (*it + k >= start && *it + k < start + numRead)
-                    bytes[*it + k - start] = "JUNK"[k];
+        // in order and apart: only those that meet what was read
+        auto it = std::partition_point(patches.begin(), patches.end(),
+                                       [start](const Patch& p)
+                                       { return p.at + static_cast<std::int64_t>(p.bytes.size()) <= start; });
+
+        for (; it != patches.end() && it->at < start + numRead; ++it)
+        {
+            const auto from = std::max(it->at, start);
+            const auto to = std::min(it->at + static_cast<std::int64_t>(it->bytes.size()), start + numRead);
+            std::memcpy(bytes + (from - start), it->bytes.data() + (from - it->at), static_cast<size_t>(to - from));
+        }
 
         return numRead;
     }
 
 private:
     std::unique_ptr<juce::InputStream> source;
-    std::vector<std::int64_t> hidden;
+    std::vector<Patch> patches;
 };
 
-/** The stream, or a stream that hides its iXML and axml chunks the toolkit's
-    XML parser cannot take. */
-std::unique_ptr<juce::InputStream> withUnsafeXmlChunksHidden(std::unique_ptr<juce::InputStream> stream)
+/** The stream, or the stream with its metadata patches. */
+std::unique_ptr<juce::InputStream> withMetadataPatched(std::unique_ptr<juce::InputStream> stream)
 {
-    auto places = unsafeXmlChunks(*stream);
+    auto patches = metadataPatches(*stream);
 
-    if (places.empty())
+    if (patches.empty())
         return stream;
 
-    return std::make_unique<ChunkHidingStream>(std::move(stream), std::move(places));
+    return std::make_unique<PatchedStream>(std::move(stream), std::move(patches));
 }
 
 /** The frames the reader's stream can hold at most. */
@@ -366,7 +568,7 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioReader::open(juce::AudioFor
     if (stream == nullptr || !isReadable(*stream))
         return nullptr;
 
-    stream = checked_audio_reader_cpp::withUnsafeXmlChunksHidden(std::move(stream));
+    stream = checked_audio_reader_cpp::withMetadataPatched(std::move(stream));
     return checked_audio_reader_cpp::checked(formats.createReaderFor(std::move(stream)));
 }
 
@@ -387,7 +589,7 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioReader::open(juce::AudioFor
     if (stream == nullptr || !isReadable(*stream))
         return nullptr;
 
-    stream = checked_audio_reader_cpp::withUnsafeXmlChunksHidden(std::move(stream));
+    stream = checked_audio_reader_cpp::withMetadataPatched(std::move(stream));
 
     // the format takes the stream only when it opens it
     auto* reader = format.createReaderFor(stream.get(), false);
@@ -403,7 +605,7 @@ std::unique_ptr<juce::MemoryMappedAudioFormatReader> CheckedAudioReader::openMem
 {
     // the mapped reader reads the header from a stream of its own
     if (auto in = file.createInputStream();
-        in == nullptr || !isReadable(*in) || !checked_audio_reader_cpp::unsafeXmlChunks(*in).empty())
+        in == nullptr || !isReadable(*in) || !checked_audio_reader_cpp::metadataPatches(*in).empty())
         return nullptr;
 
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader(format.createMemoryMappedReader(file));

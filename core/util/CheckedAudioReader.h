@@ -21,7 +21,11 @@ namespace runa
     and axml chunks with its XML parser, which overflows its stack, hangs or
     reads past the text on some documents: such a chunk, or one larger than
     maxXmlChunkBytes, is hidden from it (read as a "JUNK" chunk), so the
-    file plays without that metadata. */
+    file plays without that metadata. The toolkit's readers make several
+    texts of each loop, cue point, cue text, marker and comment, at a cost
+    far above their bytes: they see no more than maxMarkers of each kind
+    (an AIFF's markers its loops name among them), and a text whose length
+    would have them read all the rest of the file is hidden. */
 struct CheckedAudioReader
 {
     static constexpr int maxChannels = 64;
@@ -37,6 +41,10 @@ struct CheckedAudioReader
         XML) larger than this is passed by unread. */
     static constexpr std::int64_t maxXmlChunkBytes = 1 << 20;
 
+    /** The most loops, cue points, cue texts, markers and comments of a
+        WAV or AIFF file the toolkit's readers turn into metadata. */
+    static constexpr int maxMarkers = 1024;
+
     /** The first of the formats that reads the stream, as the format manager
         picks it; null when none does or the checks fail. */
     static std::unique_ptr<juce::AudioFormatReader> open(juce::AudioFormatManager& formats,
@@ -50,9 +58,10 @@ struct CheckedAudioReader
                                                          std::unique_ptr<juce::InputStream> stream);
 
     /** The format's memory-mapped reader of the file, null when the format
-        has none or the file fails the checks; a WAV whose iXML or axml
-        chunk fails them is not mapped at all, since the mapped reader reads
-        its header itself. Its length is that of the header: map sections
+        has none or the file fails the checks; a file whose metadata the
+        stream reader sees otherwise (an iXML or axml chunk that fails them,
+        more than maxMarkers of a kind) is not mapped at all, since the
+        mapped reader reads its header itself. Its length is that of the header: map sections
         within the stream reader's. */
     static std::unique_ptr<juce::MemoryMappedAudioFormatReader> openMemoryMapped(juce::AudioFormat& format,
                                                                                  const juce::File& file);

@@ -19,9 +19,13 @@ using SF = ValueDisplayConverter::StandardFunction;
 
 const char* const functionNames[] = {"Frequency", "Time", "TempoSync", "Pan", "NormalizedPercentage"};
 
-// A converter text holds a few short fields; anything far larger is not one.
-constexpr int maxCompactTextLength = 1 << 20;
-constexpr unsigned long long maxTreeSize = 1ull << 20;
+// A converter text holds a few fields, but an item list may be long. The
+// writer gives nothing rather than a text the reader would refuse, and the
+// reader expands no frame that names more than this.
+constexpr unsigned long long maxTreeSize = 1ull << 25;
+
+// the base-64 text of a frame of that size that did not compress
+constexpr int maxCompactTextLength = (int)(maxTreeSize / 3 * 4 + (1 << 20));
 
 // halves go to the even neighbour
 double roundHalfEven(double v)
@@ -194,10 +198,11 @@ juce::String ValueDisplayConverter::toCompactString() const
     Compressor compressor(2, 19);
     juce::MemoryBlock mb;
 
-    if (compressor.compress(v, mb).failed())
+    if (compressor.compress(v, mb).failed() || ZSTD_getFrameContentSize(mb.getData(), mb.getSize()) > maxTreeSize)
         return {};
 
-    return MemoryBlockText::encode(mb.getData(), mb.getSize());
+    auto text = MemoryBlockText::encode(mb.getData(), mb.getSize());
+    return text.length() <= maxCompactTextLength ? text : juce::String();
 }
 
 ValueDisplayConverter ValueDisplayConverter::fromCompactString(const juce::String& text)

@@ -51,7 +51,9 @@ struct ValueDisplayConverter
     /** A "ValueConverter" value tree ("items" joined with newlines when there
         are items, "active", "suffix" when not empty, "function" when
         valueToText is standard), zstd-compressed without dictionary at level
-        19, as MemoryBlock base-64 text. Empty when compression fails. */
+        19, as MemoryBlock base-64 text. Empty when compression fails or the
+        tree is larger than fromCompactString reads (32 MB), so whatever is
+        written reads back. */
     juce::String toCompactString() const;
 
     /** The converter of a compact text: "active", the items (the lines of

@@ -3,6 +3,7 @@
 #include "core/compression/ZCompressor.h"
 #include "markdown/MarkdownContentProcessor.h"
 #include "markdown/MarkdownParser.h"
+#include "tests/CostGrowth.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -55,12 +56,17 @@ protected:
         db.build(false);
     }
 
+    /** Every item of the tree with its children (the flat list holds them without). */
     static std::map<juce::String, Item> byPath(MarkdownDataBase& db)
     {
         std::map<juce::String, Item> items;
 
-        for (const auto& i : db.getFlatItemList())
-            items.emplace(i.url.toString(MarkdownLink::Format::PathAndAnchor), i);
+        db.getRootItem().callRecursive(
+            [&](const Item& i)
+            {
+                items.emplace(i.url.toString(MarkdownLink::Format::PathAndAnchor), i);
+                return false;
+            });
 
         return items;
     }
@@ -394,6 +400,57 @@ TEST(DocumentationItem, TheStoredFormLoadsBackEqual)
     plain.loadFromValueTree(noColour);
     EXPECT_TRUE(plain.colour.isTransparent());
     EXPECT_EQ(plain.url.getType(), MarkdownLink::UnresolvedFileOrFolder) << "the stored type's default";
+}
+
+TEST(DocumentationItem, ADeepStoredTreeLoadsAndListsInTimeThatGrowsWithIt)
+{
+    // a chain of pages, each one level below the last, with a few leaves at its end
+    const auto chain = [](int depth)
+    {
+        juce::ValueTree root("Item");
+        root.setProperty("URL", "/", nullptr);
+        auto node = root;
+
+        for (int d = 0; d < depth; ++d)
+        {
+            juce::ValueTree c("Item");
+            c.setProperty("URL", "/d" + juce::String(d), nullptr);
+            c.setProperty("Description", "x", nullptr);
+            node.appendChild(c, nullptr);
+            node = c;
+        }
+
+        for (int i = 0; i < 8; ++i)
+        {
+            juce::ValueTree leaf("Item");
+            leaf.setProperty("URL", "/leaf/" + juce::String(i), nullptr);
+            node.appendChild(leaf, nullptr);
+        }
+
+        return root;
+    };
+
+    const auto loadAndList = [](const juce::ValueTree& tree)
+    {
+        Item root;
+        root.loadFromValueTree(tree);
+        std::vector<Item> list;
+        root.addToList(list);
+        return list;
+    };
+
+    const auto list = loadAndList(chain(300));
+    ASSERT_EQ(list.size(), 309u);
+    EXPECT_EQ(list[300].url.toString(MarkdownLink::Format::Path), "/d299");
+    EXPECT_EQ(list[308].getWeight(), 100 - 3010) << "weights still follow the tree";
+
+    for (const auto& entry : list)
+        EXPECT_FALSE(entry.hasChildren()) << "each item is listed once, not again inside its parents";
+
+    // the trees are made first: the toolkit's own appends walk up the chain
+    const std::map<int, juce::ValueTree> trees{{1000, chain(1000)}, {4000, chain(4000)}};
+    EXPECT_LT(test::costGrowthAtFourTimes([&](int depth) { loadAndList(trees.at(depth)); }, 1000),
+              test::linearGrowthBound);
 }
 
 TEST_F(DocumentationFolder, PlaceholderPagesAreWrittenOnce)

@@ -176,7 +176,8 @@ void Table::fillLookUpTable()
         ReadWriteSpinLock::ScopedWriteLock sl(pointLock);
 
         if (points.size() >= 2)
-            std::sort(points.begin(), points.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
+            std::stable_sort(points.begin(), points.end(),
+                             [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
     }
 
     renderInto(scratch.data(), n);

@@ -122,8 +122,13 @@ bool NodeContainer::isLocked() const
 
 void NodeContainer::initListeners(bool withParameters)
 {
-    nodeListener.setCallback(getNodeTree(), AsyncMode::Synchronously,
-                             [this](juce::ValueTree& c, bool added) { nodeAddedOrRemoved(c, added); });
+    // the first report names every child: one update for all of them
+    withUpdatesHeld(
+        [this]
+        {
+            nodeListener.setCallback(getNodeTree(), AsyncMode::Synchronously,
+                                     [this](juce::ValueTree& c, bool added) { nodeAddedOrRemoved(c, added); });
+        });
 
     if (withParameters)
         parameterListener.setCallback(asNode()->getParameterTree(), AsyncMode::Synchronously,
@@ -152,7 +157,11 @@ void NodeContainer::nodeAddedOrRemoved(juce::ValueTree& child, bool wasAdded)
         {
             if (nodes.contains(n))
             {
-                rebuildSnapshot();
+                if (updateHolds > 0)
+                    snapshotWanted = true;
+                else
+                    rebuildSnapshot();
+
                 return;
             }
 
@@ -162,7 +171,11 @@ void NodeContainer::nodeAddedOrRemoved(juce::ValueTree& child, bool wasAdded)
             {
                 DspNetwork::ScopedNetworkWriteLock sl(network, shouldLock);
                 nodes.insert(index, n);
-                updateChannels();
+
+                if (updateHolds > 0)
+                    channelsWanted = true;
+                else
+                    updateChannels();
             }
         }
         else
@@ -174,14 +187,40 @@ void NodeContainer::nodeAddedOrRemoved(juce::ValueTree& child, bool wasAdded)
                 DspNetwork::ScopedNetworkWriteLock sl(network, shouldLock);
                 while (nodes.contains(n))
                     nodes.removeObject(n);
-                updateChannels();
+
+                if (updateHolds > 0)
+                    channelsWanted = true;
+                else
+                    updateChannels();
             }
         }
 
         network->runPostInitFunctions();
     }
 
-    rebuildSnapshot();
+    if (updateHolds > 0)
+        snapshotWanted = true;
+    else
+        rebuildSnapshot();
+}
+
+void NodeContainer::withUpdatesHeld(const std::function<void()>& change)
+{
+    // the audio thread never runs the children between the change and their update
+    auto* network = asNode()->getRootNetwork();
+    DspNetwork::ScopedNetworkWriteLock sl(network, network != nullptr && network->isPrepared());
+
+    ++updateHolds;
+    change();
+
+    if (--updateHolds > 0)
+        return;
+
+    if (std::exchange(channelsWanted, false))
+        updateChannels();
+
+    if (std::exchange(snapshotWanted, false))
+        rebuildSnapshot();
 }
 
 void NodeContainer::rebuildSnapshot()

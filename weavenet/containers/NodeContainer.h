@@ -60,6 +60,11 @@ public:
     virtual void channelLayoutChanged(NodeBase*) {}
 
     void initListeners(bool withParameters = true);
+
+    /** Runs the change (children added or removed) with the channel update
+        and the child snapshot held: each is done once at the end, when a
+        child change asked for it. */
+    void withUpdatesHeld(const std::function<void()>& change);
     void nodeAddedOrRemoved(juce::ValueTree& child, bool wasAdded);
     void parameterAddedOrRemoved(juce::ValueTree& child, bool wasAdded);
 
@@ -91,6 +96,10 @@ protected:
 
 private:
     void rebuildSnapshot();
+
+    int updateHolds = 0;
+    bool channelsWanted = false;
+    bool snapshotWanted = false;
 
     JUCE_DECLARE_NON_COPYABLE(NodeContainer)
 };

@@ -407,8 +407,20 @@ DspNetwork::DspNetwork(runa::ProcessorWithScriptingContent* p, juce::ValueTree n
                                                errorHandler.removeError(n, Error::AllClearable);
                                    });
 
+    // the first report names every node of the tree: one sort for all of them
     nodeSortListener.setTypeToWatch(Node);
-    nodeSortListener.setCallback(data, AsyncMode::Synchronously, [this](juce::ValueTree&, bool) { sortNodeList(); });
+    withSortingHeld(
+        [this]
+        {
+            nodeSortListener.setCallback(data, AsyncMode::Synchronously,
+                                         [this](juce::ValueTree&, bool)
+                                         {
+                                             if (sortHolds > 0)
+                                                 sortWanted = true;
+                                             else
+                                                 sortNodeList();
+                                         });
+        });
 
     runPostInitFunctions();
 }
@@ -447,15 +459,44 @@ void DspNetwork::rootIdChanged(const juce::var& newId)
         errorHandler.removeError(root.get(), Error::RootIdMismatch);
 }
 
+void DspNetwork::withSortingHeld(const std::function<void()>& change)
+{
+    ++sortHolds;
+    change();
+
+    if (--sortHolds == 0 && std::exchange(sortWanted, false))
+        sortNodeList();
+}
+
+namespace
+{
+// What tells one tree from another in a lookup: the address of its first
+// property's value, which lives in that tree alone (null without properties).
+const void* treeIdentity(const juce::ValueTree& t)
+{
+    return t.getNumProperties() > 0 ? static_cast<const void*>(t.getPropertyPointer(t.getPropertyName(0))) : nullptr;
+}
+} // namespace
+
 void DspNetwork::sortNodeList()
 {
     if (root == nullptr)
         return;
 
-    juce::Array<juce::ValueTree> order;
+    // every node tree's place in the root's tree, in one walk; trees without
+    // properties are few and compared one by one
+    std::unordered_map<const void*, int> placeOf;
+    std::vector<std::pair<juce::ValueTree, int>> withoutProperties;
+    int place = 0;
+
     std::function<void(const juce::ValueTree&)> walk = [&](const juce::ValueTree& t)
     {
-        order.add(t);
+        if (const auto* id = treeIdentity(t))
+            placeOf.emplace(id, place);
+        else
+            withoutProperties.emplace_back(t, place);
+
+        ++place;
 
         for (auto c : t.getChildWithName(PropertyIds::Nodes))
             walk(c);
@@ -463,11 +504,32 @@ void DspNetwork::sortNodeList()
 
     walk(root->getValueTree());
 
-    // each node's position is looked up once, not on every comparison
+    // each node's position is looked up once, not on every comparison; a
+    // node outside the tree comes first
     std::unordered_map<const NodeBase*, int> positions;
 
     for (auto* n : nodes)
-        positions[n] = order.indexOf(n->getValueTree());
+    {
+        const auto t = n->getValueTree();
+        int position = -1;
+
+        if (const auto* id = treeIdentity(t))
+        {
+            if (const auto it = placeOf.find(id); it != placeOf.end())
+                position = it->second;
+        }
+        else
+        {
+            for (const auto& [tree, p] : withoutProperties)
+                if (tree == t)
+                {
+                    position = p;
+                    break;
+                }
+        }
+
+        positions[n] = position;
+    }
 
     struct Sorter
     {
@@ -701,9 +763,21 @@ NodeBase* DspNetwork::getNodeForValueTree(const juce::ValueTree& t, bool createI
             if (n->getValueTree() == t)
                 return n;
 
-    for (auto* n : nodes)
-        if (n->getValueTree() == t)
+    // trees are mostly asked for in the order their nodes were made (a
+    // container's first report of its children): the search starts after
+    // the last one found
+    const int numNodes = nodes.size();
+
+    for (int i = 0; i < numNodes; ++i)
+    {
+        const int index = (lastFoundNode + 1 + i) % numNodes;
+
+        if (auto* n = nodes.getObjectPointerUnchecked(index); n != nullptr && n->getValueTree() == t)
+        {
+            lastFoundNode = index;
             return n;
+        }
+    }
 
     if (root != nullptr && root->getValueTree() == t)
         return root.get();
@@ -738,8 +812,23 @@ void DspNetwork::clear(bool removeFromSignalChain, bool removeUnused)
     if (removeFromSignalChain && root != nullptr)
     {
         auto rt = root->getValueTree();
-        rt.getOrCreateChildWithName(PropertyIds::Nodes, getUndoManager()).removeAllChildren(getUndoManager());
-        rt.getOrCreateChildWithName(PropertyIds::Parameters, getUndoManager()).removeAllChildren(getUndoManager());
+
+        withSortingHeld(
+            [&]
+            {
+                const auto removeNodes = [&] {
+                    rt.getOrCreateChildWithName(PropertyIds::Nodes, getUndoManager())
+                        .removeAllChildren(getUndoManager());
+                };
+
+                if (auto* c = dynamic_cast<NodeContainer*>(root.get()))
+                    c->withUpdatesHeld(removeNodes);
+                else
+                    removeNodes();
+
+                rt.getOrCreateChildWithName(PropertyIds::Parameters, getUndoManager())
+                    .removeAllChildren(getUndoManager());
+            });
     }
 
     if (removeUnused)

@@ -336,6 +336,10 @@ private:
     void rootIdChanged(const juce::var& newId);
     void sortNodeList();
 
+    /** Runs the change with the node list's sorting held: the list is
+        sorted once at the end when a node was added or removed meanwhile. */
+    void withSortingHeld(const std::function<void()>& change);
+
     friend class SelectionUpdater;
 
     // released after the selection, which may still point at it
@@ -369,6 +373,9 @@ private:
     juce::Array<juce::WeakReference<NodeFactory>> nodeFactories;
     runa::valuetree::RecursiveTypedChildListener nodeRemoveListener;
     runa::valuetree::RecursiveTypedChildListener nodeSortListener;
+    int sortHolds = 0;
+    bool sortWanted = false;
+    int lastFoundNode = -1;
     juce::WeakReference<Holder> parentHolder;
     juce::ValueTree data;
     float* channelSlots[16] = {};

@@ -1,9 +1,13 @@
 #include "core/util/CheckedAudioReader.h"
 
+#include "tests/CostGrowth.h"
 #include "tests/CraftedAudioFiles.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace runa
 {
@@ -202,6 +206,254 @@ TEST(CheckedAudioReader, XmlMetadataTheToolkitsParserCannotTakeIsPassedBy)
     }
 
     folder.deleteRecursively();
+}
+
+/** A mono 16-bit WAV of 100 frames of the given chunks, then its audio. */
+juce::MemoryBlock wavOfChunks(const std::vector<juce::MemoryBlock>& chunks)
+{
+    using namespace crafted;
+    juce::MemoryBlock body = bytes(
+        {text("WAVE"), text("fmt "), le(16, 4), le(1, 2), le(1, 2), le(44100, 4), le(88200, 4), le(2, 2), le(16, 2)});
+
+    for (const auto& c : chunks)
+        body.append(c.getData(), c.getSize());
+
+    const auto audio = bytes({text("data"), le(200, 4), std::vector<std::uint8_t>(200, 0)});
+    body.append(audio.getData(), audio.getSize());
+
+    auto file = bytes({text("RIFF"), le(static_cast<std::uint32_t>(body.getSize()), 4)});
+    file.append(body.getData(), body.getSize());
+    return file;
+}
+
+std::vector<std::uint8_t> bytesOf(const juce::MemoryBlock& block)
+{
+    const auto* b = static_cast<const std::uint8_t*>(block.getData());
+    return {b, b + block.getSize()};
+}
+
+juce::MemoryBlock chunkOf(const char* name, const std::vector<std::uint8_t>& body)
+{
+    using namespace crafted;
+    return bytes({text(name), le(static_cast<std::uint32_t>(body.size()), 4), body,
+                  std::vector<std::uint8_t>(body.size() & 1, 0)});
+}
+
+void append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& part)
+{
+    to.insert(to.end(), part.begin(), part.end());
+}
+
+/** A "smpl" chunk of n loops, the first from 10 to 90. */
+juce::MemoryBlock sampleLoops(int n)
+{
+    using namespace crafted;
+    std::vector<std::uint8_t> body;
+
+    for (auto v : {0u, 0u, 22675u, 60u, 0u, 0u, 0u, static_cast<std::uint32_t>(n), 0u})
+        append(body, le(v, 4));
+
+    for (int i = 0; i < n; ++i)
+        for (auto v : {static_cast<std::uint32_t>(i), 0u, 10u + static_cast<std::uint32_t>(i % 8), 90u, 0u, 0u})
+            append(body, le(v, 4));
+
+    return chunkOf("smpl", body);
+}
+
+/** A "cue " chunk of n points. */
+juce::MemoryBlock cuePoints(int n)
+{
+    using namespace crafted;
+    std::vector<std::uint8_t> body = le(static_cast<std::uint32_t>(n), 4);
+
+    for (int i = 0; i < n; ++i)
+    {
+        for (auto v : {static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(i)})
+            append(body, le(v, 4));
+
+        append(body, text("data"));
+
+        for (auto v : {0u, 0u, static_cast<std::uint32_t>(i % 100)})
+            append(body, le(v, 4));
+    }
+
+    return chunkOf("cue ", body);
+}
+
+/** A "LIST" "adtl" chunk of n texts of the given kind ("labl" or "note"),
+    each of its cue and a name, or of the given length and as many zeros. */
+juce::MemoryBlock cueTexts(int n, const char* kind, int length = -1)
+{
+    using namespace crafted;
+    std::vector<std::uint8_t> body = text("adtl");
+
+    for (int i = 0; i < n; ++i)
+    {
+        append(body, text(kind));
+
+        if (length >= 0)
+        {
+            append(body, le(static_cast<std::uint32_t>(length), 4));
+            append(body, std::vector<std::uint8_t>(static_cast<size_t>(length + (length & 1)), 0));
+            continue;
+        }
+
+        append(body, le(8, 4));
+        append(body, le(static_cast<std::uint32_t>(i + 1), 4));
+        append(body, {'c', 'u', 'e', 0});
+    }
+
+    return chunkOf("LIST", body);
+}
+
+/** A mono 16-bit AIFF of 100 frames, n markers (identifiers 1 up), a
+    sustain loop between the last two and n comments. */
+juce::MemoryBlock aiffOfMarkers(int n)
+{
+    using namespace crafted;
+    std::vector<std::uint8_t> marks = be(static_cast<std::uint32_t>(n), 2), comments = marks;
+
+    for (int i = 0; i < n; ++i)
+    {
+        append(marks, be(static_cast<std::uint32_t>(i + 1), 2));
+        append(marks, be(static_cast<std::uint32_t>(i % 100), 4));
+        append(marks, {3, 'c', 'u', 'e'});
+
+        append(comments, be(0, 4));
+        append(comments, be(static_cast<std::uint32_t>(i + 1), 2));
+        append(comments, be(2, 2));
+        append(comments, {'c', 'm'});
+    }
+
+    std::vector<std::uint8_t> inst = {60, 0, 0, 127, 1, 127, 0, 0};
+
+    for (auto part :
+         {be(1, 2), be(static_cast<std::uint32_t>(n - 1), 2), be(static_cast<std::uint32_t>(n), 2), be(0, 6)})
+        append(inst, part);
+
+    const std::vector<std::uint8_t> rate = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> body = text("AIFF");
+
+    for (const auto& [name, part] : std::vector<std::pair<const char*, std::vector<std::uint8_t>>>{
+             {"COMM", bytesOf(bytes({be(1, 2), be(100, 4), be(16, 2), rate}))},
+             {"MARK", marks},
+             {"COMT", comments},
+             {"INST", inst},
+             {"SSND", std::vector<std::uint8_t>(208, 0)}})
+    {
+        append(body, text(name));
+        append(body, be(static_cast<std::uint32_t>(part.size()), 4));
+        append(body, part);
+
+        if (part.size() & 1)
+            body.push_back(0);
+    }
+
+    return bytes({text("FORM"), be(static_cast<std::uint32_t>(body.size()), 4), body});
+}
+
+TEST(CheckedAudioReader, ManyLoopsCuesAndMarkersCostTheirBytesAndKeepTheLoops)
+{
+    // the toolkit's readers make several texts of each, at a cost far above
+    // their bytes; a length of 0 has it read all the rest of the file for
+    // each text
+    struct Case
+    {
+        const char* name;
+        std::function<juce::MemoryBlock(int)> file;
+        int loopStart, loopEnd; // what the sampler reads, -1 for none
+    };
+
+    const Case cases[] = {
+        {"WAV loops", [](int n) { return wavOfChunks({sampleLoops(n)}); }, 10, 90},
+        {"WAV cue points and their labels",
+         [](int n) {
+             return wavOfChunks({cuePoints(n), cueTexts(n, "labl")});
+         },
+         -1, -1},
+        {"WAV notes, a list each",
+         [](int n)
+         {
+             std::vector<juce::MemoryBlock> lists;
+
+             for (int i = 0; i < n; ++i)
+                 lists.push_back(cueTexts(1, "note"));
+
+             return wavOfChunks(lists);
+         },
+         -1, -1},
+        {"WAV loops, cues and labels together",
+         [](int n) {
+             return wavOfChunks({cuePoints(n), sampleLoops(n), cueTexts(n, "labl"), cueTexts(n, "note")});
+         },
+         10, 90},
+        {"WAV labels of no length",
+         [](int n) {
+             return wavOfChunks({cueTexts(n / 4, "labl", 0), sampleLoops(n)});
+         },
+         10, 90},
+        {"AIFF markers and comments, its loop between the last two", [](int n) { return aiffOfMarkers(n); },
+         (16000 - 2) % 100, (16000 - 1) % 100},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = c.file(16000);
+        const auto reader = openBytes(file);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->lengthInSamples, 100);
+
+        // each loop, cue, text or marker makes at most six entries
+        EXPECT_LE(reader->metadataValues.size(), 3 * 6 * CheckedAudioReader::maxMarkers + 64);
+
+        const auto& values = reader->metadataValues;
+
+        if (c.loopStart >= 0 && values["MetaDataSource"] == "WAV")
+        {
+            EXPECT_EQ(values["Loop0Start"], juce::String(c.loopStart));
+            EXPECT_EQ(values["Loop0End"], juce::String(c.loopEnd));
+        }
+        else if (c.loopStart >= 0)
+        {
+            // the cues of the markers the loop names
+            juce::StringArray offsets;
+
+            for (int i = 0; i < values["NumCuePoints"].getIntValue(); ++i)
+                if (const auto id = values["CueLabel" + juce::String(i) + "Identifier"].getIntValue();
+                    id == 16000 - 1 || id == 16000)
+                    offsets.add(values["Cue" + juce::String(i) + "Offset"]);
+
+            EXPECT_EQ(offsets.joinIntoString(" "), juce::String(c.loopStart) + " " + juce::String(c.loopEnd));
+        }
+
+        juce::AudioSampleBuffer audio;
+        EXPECT_TRUE(CheckedAudioReader::readWhole(*reader, audio));
+
+        const auto growth = test::costGrowthAtFourTimes([&](int n) { openBytes(c.file(n)); }, 4000);
+        EXPECT_LT(growth, test::linearGrowthBound);
+    }
+}
+
+TEST(CheckedAudioReader, ATextListThatEndsTheFileUnpaddedIsPassedBy)
+{
+    // the toolkit's reader walks the list to its padded end, past the
+    // stream's, and never ends
+    using namespace crafted;
+    auto file = wavOfChunks({});
+    const auto list = cueTexts(1, "labl");
+    file.append(list.getData(), list.getSize());
+    file.append("x", 1);
+    auto* size = static_cast<std::uint8_t*>(file.getData()) + file.getSize() - list.getSize() - 1 + 4;
+    size[0] = static_cast<std::uint8_t>(size[0] + 1);
+
+    const auto riff = le(static_cast<std::uint32_t>(file.getSize() - 8), 4);
+    std::copy(riff.begin(), riff.end(), static_cast<std::uint8_t*>(file.getData()) + 4);
+
+    const auto reader = openBytes(file);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->lengthInSamples, 100);
+    EXPECT_FALSE(reader->metadataValues.containsKey("CueLabel0Text"));
 }
 
 TEST(CheckedAudioReader, FilesOpenThroughTheFormatsOfTheirExtension)

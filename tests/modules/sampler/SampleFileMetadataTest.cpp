@@ -124,7 +124,8 @@ TEST(SampleFileMetadata, AnAiffOfTheMostMarkersGivesItsLoopInOnePass)
     juce::AiffAudioFormat aiff;
     const auto reader = CheckedAudioReader::open(aiff, std::make_unique<juce::MemoryInputStream>(file, false));
     ASSERT_NE(reader, nullptr);
-    ASSERT_EQ(reader->metadataValues["NumCuePoints"], juce::String(n));
+    // the toolkit's reader sees the most markers it is given, those of the loop among them
+    ASSERT_EQ(reader->metadataValues["NumCuePoints"], juce::String(CheckedAudioReader::maxMarkers));
 
     const auto tree = createSamplePropertiesFromMetadata(reader->metadataValues);
     EXPECT_EQ(static_cast<int>(tree["LoopStart"]), 64999 * 10);

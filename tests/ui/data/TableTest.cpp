@@ -197,6 +197,39 @@ TEST(Table, AddedPointsAreSortedAndRenderedInXOrder)
     EXPECT_NEAR(t.getInterpolatedValue(0.9, juce::dontSendNotification), 1.0f, 0.01f);
 }
 
+TEST(Table, PointsOfOneXKeepTheOrderTheStateGivesThem)
+{
+    // many points on few x positions, out of order: enough that a sort which
+    // is not stable reorders the points of one x
+    std::vector<float> values;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        values.push_back(static_cast<float>((i * 7) % 5) / 4.0f);
+        values.push_back(static_cast<float>(i) / 300.0f);
+        values.push_back(0.5f);
+    }
+
+    SampleLookupTable t;
+    ASSERT_TRUE(t.restoreData(MemoryBlockText::encode(values.data(), values.size() * sizeof(float))));
+
+    const auto restored = pointValues(t);
+    ASSERT_EQ(restored.size(), values.size());
+
+    for (size_t i = 3; i < restored.size(); i += 3)
+    {
+        ASSERT_LE(restored[i - 3], restored[i]) << "x in order";
+
+        if (restored[i - 3] == restored[i])
+            EXPECT_LT(restored[i - 2], restored[i + 1]) << "points of one x in the state's order, at " << i / 3;
+    }
+
+    SampleLookupTable copy;
+    ASSERT_TRUE(copy.restoreData(t.exportData()));
+    EXPECT_EQ(copy.exportData(), t.exportData());
+    EXPECT_EQ(std::vector<float>(copy.readData(), copy.readData() + 512),
+              std::vector<float>(t.readData(), t.readData() + 512));
+}
 TEST(Table, BrokenStatesAreRefusedAndChangeNothing)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();

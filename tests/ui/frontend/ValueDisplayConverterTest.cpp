@@ -247,10 +247,10 @@ TEST(ValueDisplayConverter, TreesOfAnotherTypeOrOfNoConverterSizeAreRefused)
     other.setProperty("items", "A\nB", nullptr);
     EXPECT_FALSE(ValueDisplayConverter::fromCompactString(encode(other)).active);
 
-    // a few hundred bytes of text that would expand to megabytes
+    // a few kilobytes of text that would expand past what any converter holds
     juce::ValueTree huge("ValueConverter");
     huge.setProperty("active", true, nullptr);
-    huge.setProperty("items", juce::String::repeatedString("A\n", 1 << 20), nullptr);
+    huge.setProperty("items", juce::String::repeatedString("A\n", (1 << 24) + 1), nullptr);
     const auto small = encode(huge);
     ASSERT_LT(small.length(), 4096);
 
@@ -263,7 +263,63 @@ TEST(ValueDisplayConverter, TreesOfAnotherTypeOrOfNoConverterSizeAreRefused)
         EXPECT_FALSE(ValueDisplayConverter::fromCompactString(badCount).active) << badCount;
 
     // overlong text is not decoded at all
-    EXPECT_FALSE(ValueDisplayConverter::fromCompactString(juce::String::repeatedString("A", (1 << 20) + 1)).active);
+    EXPECT_FALSE(ValueDisplayConverter::fromCompactString(juce::String::repeatedString("A", 50 << 20)).active);
+}
+
+TEST(ValueDisplayConverter, LargeItemListsReadBackAsTheyWereWritten)
+{
+    // text that barely compresses, so the compact form is as long as the items
+    juce::Random r(7);
+    std::string bytes(600000, ' ');
+
+    for (auto& b : bytes)
+        b = (char)('!' + r.nextInt(90));
+
+    const juce::String noise(bytes);
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray items;
+        juce::String suffix;
+    };
+
+    juce::StringArray manyItems;
+
+    for (int i = 0; i < 260000; ++i)
+        manyItems.add("Item " + juce::String(i));
+
+    const Case cases[] = {
+        {"2 MB of short items", manyItems},
+        {"one item of 600 KB that does not compress", {noise}},
+        {"an item and a suffix of 600 KB each", {noise}, noise},
+        {"4 MB of items that do not compress",
+         juce::StringArray::fromTokens(juce::String::repeatedString(noise, 7), "\"\\", "")},
+    };
+
+    for (const auto& tc : cases)
+    {
+        ValueDisplayConverter c;
+        c.active = true;
+        c.itemList = tc.items;
+        c.itemList.trim();
+        c.itemList.removeEmptyStrings();
+        c.suffix = tc.suffix;
+
+        const auto compact = c.toCompactString();
+        ASSERT_TRUE(compact.isNotEmpty()) << tc.name;
+
+        const auto back = ValueDisplayConverter::fromCompactString(compact);
+        EXPECT_TRUE(back.active) << tc.name;
+        EXPECT_EQ(back.itemList.size(), c.itemList.size()) << tc.name;
+        EXPECT_TRUE(back.itemList == c.itemList) << tc.name;
+    }
+
+    // past what the reader takes nothing is written, rather than a text that reads back empty
+    ValueDisplayConverter tooLarge;
+    tooLarge.active = true;
+    tooLarge.itemList.add(juce::String::repeatedString("A", (1 << 25) + 1));
+    EXPECT_TRUE(tooLarge.toCompactString().isEmpty());
 }
 
 TEST(ValueDisplayConverter, StandardConversionsTakeAnyValue)

@@ -1,3 +1,4 @@
+#include "tests/CostGrowth.h"
 #include "tests/ProductFonts.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
@@ -5,6 +6,7 @@
 #include "weavenet/kolt/VoiceResetter.h"
 #include "weavenet/network/NetworkErrorHandler.h"
 
+#include <map>
 #include <thread>
 
 namespace weavenet
@@ -432,6 +434,37 @@ TEST_F(DspNetworkTest, TheNodeListFollowsTheRootTreesOrder)
     ASSERT_NE(made, nullptr);
     rootNodes.addChild(made->getValueTree(), 0, nullptr);
     EXPECT_EQ(listed(), "net g4 g1 inner g3 g2");
+}
+
+TEST_F(DspNetworkTest, LoadingANetworkCostsAboutItsNodes)
+{
+    // a chain of gains with a small chain after every eighth, built before the timing
+    const auto tree = [](int numNodes)
+    {
+        auto root = node("container.chain", "net");
+        juce::ValueTree children(Nodes);
+
+        for (int i = 0; i < numNodes; ++i)
+            children.appendChild(
+                i % 8 == 7 ? node("container.chain", "c" + juce::String(i), {node("test.gain", "a" + juce::String(i))})
+                           : node("test.gain", "g" + juce::String(i)),
+                nullptr);
+
+        root.appendChild(children, nullptr);
+        return network("net", root);
+    };
+
+    const std::map<int, juce::ValueTree> trees{{300, tree(300)}, {1200, tree(1200)}};
+
+    const auto load = [&](int numNodes)
+    {
+        TestHolder h;
+        auto* n = h.getOrCreate(trees.at(numNodes).createCopy());
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->getNodeList(true).size(), numNodes + numNodes / 8 + 1);
+    };
+
+    EXPECT_LT(runa::test::costGrowthAtFourTimes(load, 300), runa::test::linearGrowthBound);
 }
 
 TEST_F(DspNetworkTest, RootIdMismatchIsRecordedAndCleared)
