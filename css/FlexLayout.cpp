@@ -370,8 +370,9 @@ private:
             else if (owner.alignContent == AlignContent::spaceBetween)
             {
                 const auto additionalength =
-                    rows <= 1 ? Coord()
-                              : juce::jmax(Coord(), (containerCrossLength - totalHeight) / static_cast<Coord>(rows - 1));
+                    rows <= 1
+                        ? Coord()
+                        : juce::jmax(Coord(), (containerCrossLength - totalHeight) / static_cast<Coord>(rows - 1));
                 l[0].lineY = 0;
 
                 for (int row = 1; row < rows; ++row)
@@ -379,10 +380,10 @@ private:
             }
             else if (owner.alignContent == AlignContent::spaceAround)
             {
-                const auto additionalength =
-                    rows <= 1 ? Coord()
-                              : juce::jmax(Coord(), (containerCrossLength - totalHeight) /
-                                                        static_cast<Coord>(2 + (2 * (rows - 1))));
+                const auto additionalength = rows <= 1
+                                                 ? Coord()
+                                                 : juce::jmax(Coord(), (containerCrossLength - totalHeight) /
+                                                                           static_cast<Coord>(2 + (2 * (rows - 1))));
 
                 l[0].lineY = additionalength;
 
@@ -558,11 +559,10 @@ private:
                 getStartLockedMargin(Axis::main, item) += additionalMarginLeft;
                 getEndLockedMargin(Axis::main, item) += additionalMarginRight;
 
-                item.item->currentBounds.setPosition(
-                    isRowDirection ? static_cast<float>(x + item.lockedMarginLeft)
-                                   : static_cast<float>(item.lockedMarginLeft),
-                    isRowDirection ? static_cast<float>(item.lockedMarginTop)
-                                   : static_cast<float>(x + item.lockedMarginTop));
+                item.item->currentBounds.setPosition(isRowDirection ? static_cast<float>(x + item.lockedMarginLeft)
+                                                                    : static_cast<float>(item.lockedMarginLeft),
+                                                     isRowDirection ? static_cast<float>(item.lockedMarginTop)
+                                                                    : static_cast<float>(x + item.lockedMarginTop));
 
                 x += getItemMainSize(item);
             }
@@ -663,8 +663,8 @@ private:
             auto& item = getItem(column, row);
 
             if (!item.locked)
-                if (!addToItemLength(item, (positiveFlexibility ? item.item->flexGrow : item.item->flexShrink) * changeUnit,
-                                     row))
+                if (!addToItemLength(
+                        item, (positiveFlexibility ? item.item->flexGrow : item.item->flexShrink) * changeUnit, row))
                     ok = false;
         }
 
@@ -727,7 +727,10 @@ private:
     {
         bool ok = false;
         const auto prefSize = computePreferredSize(Axis::main, item);
-        const auto pickForMainAxis = [this](auto& a, auto& b) -> auto& { return pickForAxis(Axis::main, a, b); };
+        const auto pickForMainAxis = [this](auto& a, auto& b) -> auto&
+        {
+            return pickForAxis(Axis::main, a, b);
+        };
 
         if (isAssigned(pickForMainAxis(item.item->maxWidth, item.item->maxHeight)) &&
             pickForMainAxis(item.item->maxWidth, item.item->maxHeight) < prefSize + length)

@@ -717,7 +717,8 @@ TEST(DialogContainers, AContainerOfManyChildrenIsTakenDownInTimeThatGrowsWithThe
             text << (i == 0 ? "" : ",") << R"({"Type": "Spacer"})";
 
         text << "]}";
-        std::unique_ptr<Dialog::PageBase> list(Factory::getShared().create(dialog, 600, juce::JSON::parse(text.toString())));
+        std::unique_ptr<Dialog::PageBase> list(
+            Factory::getShared().create(dialog, 600, juce::JSON::parse(text.toString())));
         list->postInit();
         EXPECT_EQ(list->getNumChildComponents(), count);
         return list;
