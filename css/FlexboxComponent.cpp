@@ -3,9 +3,11 @@
 #include "css/CSSRootComponent.h"
 #include "css/ComponentSelectors.h"
 #include "css/ExpressionParser.h"
+#include "css/FlexLayout.h"
 #include "css/Renderer.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace runa
 {
@@ -58,10 +60,35 @@ FlexboxComponent::FlexboxComponent(const Selector& s) : selector(s)
 
 FlexboxComponent::~FlexboxComponent()
 {
+    removeAllChildren();
     childSheets.clear();
     ownSheet = nullptr;
     textDisplays.clear();
     spacers.clear();
+}
+
+void FlexboxComponent::detachChildren(const std::vector<juce::Component*>& leaving)
+{
+    if (leaving.size() < 32)
+    {
+        for (auto* c : leaving)
+            removeChildComponent(c);
+
+        return;
+    }
+
+    // all children go from the back, and those that stay come back in their order
+    const std::unordered_set<juce::Component*> gone(leaving.begin(), leaving.end());
+    std::vector<juce::Component*> staying;
+
+    for (auto* c : getChildren())
+        if (gone.count(c) == 0)
+            staying.push_back(c);
+
+    removeAllChildren();
+
+    for (auto* c : staying)
+        addChildComponent(c);
 }
 
 void FlexboxComponent::setDefaultStyleSheet(const juce::String& css)
@@ -69,24 +96,66 @@ void FlexboxComponent::setDefaultStyleSheet(const juce::String& css)
     writeInlineStyleDefault(*this, css);
 }
 
+namespace
+{
+// Containers whose sheets were set inside an outer container's setCSS: the
+// outer one lays them out once all sheets are set, instead of each laying out
+// its whole subtree again (the square of the nesting depth).
+struct NestedSheets
+{
+    int depth = 0;
+    std::vector<juce::Component::SafePointer<FlexboxComponent>> waiting;
+};
+
+NestedSheets& nestedSheets()
+{
+    thread_local NestedSheets n;
+    return n;
+}
+} // namespace
+
 void FlexboxComponent::setCSS(StyleSheet::Collection& css)
 {
     ownSheet = css.getForComponent(this);
     childSheets.clear();
+    auto& nested = nestedSheets();
 
-    for (auto* c : getChildren())
     {
-        if (auto sheet = css.getForComponent(c))
-        {
-            childSheets[c] = sheet;
-            c->setMouseCursor(sheet->getMouseCursor());
-        }
+        const juce::ScopedValueSetter<int> deeper(nested.depth, nested.depth + 1);
 
-        if (auto* fc = dynamic_cast<FlexboxContainer*>(c))
-            fc->setCSS(css);
+        for (auto* c : getChildren())
+        {
+            if (auto sheet = css.getForComponent(c))
+            {
+                childSheets[c] = sheet;
+                c->setMouseCursor(sheet->getMouseCursor());
+            }
+
+            if (auto* fc = dynamic_cast<FlexboxContainer*>(c))
+                fc->setCSS(css);
+        }
+    }
+
+    if (nested.depth > 0)
+    {
+        applyChildSheetVisibility();
+        layoutWaiting = true;
+        nested.waiting.emplace_back(this);
+        repaint();
+        return;
     }
 
     rebuildLayout();
+
+    // those the layout above did not reach (hidden, or of an unchanged size below a
+    // viewport), outer ones first: each joined the list after those inside it
+    const auto waiting = std::move(nested.waiting);
+    nested.waiting.clear();
+
+    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it)
+        if (auto* c = it->getComponent(); c != nullptr && c->layoutWaiting)
+            c->rebuildLayout();
+
     repaint();
 }
 
@@ -190,7 +259,6 @@ void FlexboxComponent::toggleClass(const Selector& classSelector, bool add)
         if (sheet != ownSheet)
         {
             ownSheet = sheet;
-            rebuildLayout();
             rebuildLayoutUpwards();
         }
     }
@@ -361,6 +429,7 @@ void FlexboxComponent::resized()
         return;
     }
 
+    layoutWaiting = false;
     auto data = createLayoutData();
     std::vector<std::pair<juce::Component::SafePointer<juce::Component>, juce::Rectangle<int>>> nested;
 
@@ -369,7 +438,7 @@ void FlexboxComponent::resized()
             if (c->isVisible() && dynamic_cast<FlexboxContainer*>(c) != nullptr)
                 nested.push_back({c, c->getBounds()});
 
-    data.box.performLayout(data.area);
+    FlexLayout::perform(data.box, data.area);
 
     for (const auto& [c, b] : data.absolutePositions)
     {
@@ -384,7 +453,7 @@ void FlexboxComponent::resized()
     fullRebuild = false;
 }
 
-void FlexboxComponent::rebuildLayout()
+void FlexboxComponent::applyChildSheetVisibility()
 {
     for (auto* c : getChildren())
     {
@@ -398,6 +467,12 @@ void FlexboxComponent::rebuildLayout()
             c->setVisible(visible);
         }
     }
+}
+
+void FlexboxComponent::rebuildLayout()
+{
+    applyChildSheetVisibility();
+    layoutWaiting = false;
 
     std::function<void(juce::Component*)> mark = [&](juce::Component* c)
     {
@@ -417,13 +492,23 @@ void FlexboxComponent::rebuildLayout()
         resized();
 }
 
+void FlexboxComponent::rebuildLayoutAboveChange()
+{
+    applyChildSheetVisibility();
+    layoutWaiting = false;
+
+    if (getWidth() > 0 && getHeight() > 0 && ownSheet != nullptr)
+        resized();
+}
+
 void FlexboxComponent::rebuildLayoutUpwards()
 {
     rebuildLayout();
 
+    // each level above lays out its own children; what did not change below keeps its layout
     for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
         if (auto* fc = dynamic_cast<FlexboxContainer*>(p))
-            fc->rebuildLayout();
+            fc->rebuildLayoutAboveChange();
 }
 
 juce::FlexItem FlexboxComponent::getSingleChildFlexItem(juce::Rectangle<float> area)
@@ -518,7 +603,7 @@ float FlexboxComponent::getAutoHeightForWidth(float width)
     {
         auto data = createLayoutData();
         data.area.setWidth(width);
-        data.box.performLayout(data.area);
+        FlexLayout::perform(data.box, data.area);
         h = measure();
     }
     else

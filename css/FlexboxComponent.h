@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
+#include <vector>
 
 namespace runa
 {
@@ -60,6 +61,7 @@ public:
     void setCSS(StyleSheet::Collection& css) override;
     void addFlexItem(juce::Component& c) override;
     void rebuildLayout() override;
+    void rebuildLayoutAboveChange() override;
 
     void addFlexItemAndApplyCSS(juce::Component& c);
     void addSpacer();
@@ -91,11 +93,26 @@ public:
     /** The item of the first child from its own sheet. */
     juce::FlexItem getSingleChildFlexItem(juce::Rectangle<float> area);
 
+    /** Deletes the children the array owns in time that grows with their count
+        (the toolkit finds each child it removes from the front of its list). */
+    template <typename ComponentType>
+    void deleteOwnedChildren(juce::OwnedArray<ComponentType>& owned)
+    {
+        detachChildren({owned.begin(), owned.end()});
+        owned.clear();
+    }
+
 private:
+    /** Shows or hides each child as its sheet's "display" and its visibility override say. */
+    void applyChildSheetVisibility();
+
+    void detachChildren(const std::vector<juce::Component*>& leaving);
+
     StyleSheet::Ptr& sheetFor(juce::Component* c) { return childSheets[c]; }
     float getGap(juce::Rectangle<float> area) const;
 
     bool isInvisibleWrapper = false;
+    bool layoutWaiting = false; ///< its sheets were set inside an outer setCSS and it is not laid out yet
     std::map<juce::Component*, ChildVisibility> childVisibility;
     ElementType textElementType = ElementType::Paragraph;
     CSSRootComponent* rootCache = nullptr;

@@ -26,6 +26,10 @@ struct FlexboxContainer
     /** Recomputes child visibility and lays out again. */
     virtual void rebuildLayout() = 0;
 
+    /** Lays out again after a child below changed and was laid out itself:
+        nested containers whose size stays are not laid out again. */
+    virtual void rebuildLayoutAboveChange() { rebuildLayout(); }
+
     /** The next layout also re-lays out nested containers of unchanged size. */
     bool fullRebuild = true;
 };

@@ -44,6 +44,12 @@ void FlexboxViewport::rebuildLayout()
     resized();
 }
 
+void FlexboxViewport::rebuildLayoutAboveChange()
+{
+    content.rebuildLayoutAboveChange();
+    resized();
+}
+
 void FlexboxViewport::resized()
 {
     auto area = getLocalBounds().toFloat();

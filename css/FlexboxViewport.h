@@ -21,6 +21,7 @@ public:
     void setCSS(StyleSheet::Collection& css) override;
     void addFlexItem(juce::Component& c) override;
     void rebuildLayout() override;
+    void rebuildLayoutAboveChange() override;
 
     void resized() override;
 

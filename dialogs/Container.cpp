@@ -21,7 +21,10 @@ Container::Container(Dialog& d, int width, const juce::var& obj) : PageBase(d, w
     setSize(width, 0);
 }
 
-Container::~Container() = default;
+Container::~Container()
+{
+    deleteOwnedChildren(childItems);
+}
 
 void Container::postInit()
 {
@@ -58,7 +61,7 @@ void Container::applyChildVisibility()
 void Container::rebuildChildren()
 {
     auto children = infoObject.getProperty("Children", {});
-    childItems.clear();
+    deleteOwnedChildren(childItems);
 
     if (!children.isArray())
     {
@@ -112,7 +115,7 @@ void Container::rebuildAndInitChildren()
 {
     const juce::ScopedValueSetter<bool> rebuilding(rootDialog.rebuildingContainers, true);
     const RadioGroups::ScopedBuild build(rootDialog.radioGroups);
-    childItems.clear();
+    deleteOwnedChildren(childItems);
 
     auto* root = simple_css::CSSRootComponent::find(this);
 
@@ -120,13 +123,11 @@ void Container::rebuildAndInitChildren()
     {
         for (const auto& c : *children)
         {
-            const int index = children->indexOf(c);
-
             if (auto info = factory.create(c))
             {
                 if (auto* p = info->create(rootDialog, getWidth()))
                 {
-                    childItems.insert(index, p);
+                    childItems.add(p);
                     addFlexItem(*p);
                     p->setStateObject(stateObject);
 
@@ -191,7 +192,7 @@ void Container::rebuildLayoutUpwardsFromHere()
 
     for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
         if (auto* fc = dynamic_cast<simple_css::FlexboxContainer*>(p))
-            fc->rebuildLayout();
+            fc->rebuildLayoutAboveChange();
 }
 
 //==============================================================================
@@ -292,7 +293,7 @@ void Branch::postInit()
     if (juce::isPositiveAndBelow(currentIndex, childItems.size()))
         shown.reset(childItems.removeAndReturn(currentIndex));
 
-    childItems.clear();
+    deleteOwnedChildren(childItems);
 
     if (shown != nullptr)
     {

@@ -46,7 +46,7 @@ protected:
 
     juce::OwnedArray<PageBase> childItems;
     Dialog::PageInfo::List staticChildren;
-    Factory factory;
+    const Factory& factory = Factory::getShared();
 };
 
 /** Children top to bottom, with an optional fold bar. */

@@ -135,6 +135,13 @@ Factory::Factory()
 
 Factory::~Factory() = default;
 
+const Factory& Factory::getShared()
+{
+    // kept to the end of the process: its names outlive the toolkit's pool at exit
+    static const auto* shared = new Factory();
+    return *shared;
+}
+
 const Factory::Item* Factory::find(const juce::Identifier& type) const
 {
     for (const auto& item : items)

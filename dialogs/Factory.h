@@ -21,6 +21,10 @@ public:
     Factory();
     ~Factory() override;
 
+    /** One factory for every container and element that builds children:
+        it holds nothing that changes once made. */
+    static const Factory& getShared();
+
     /** A description of the object (a copy of it as data) with the type's
         creator; none without "Type", no creator for an unknown type. */
     Dialog::PageInfo::Ptr create(const juce::var& infoObject) const;

@@ -91,7 +91,10 @@ HtmlElement::HtmlElement(Dialog& d, int width, const juce::var& obj) : PageBase(
     setDefaultStyleSheet("width: 100%; height: auto;display:flex;");
 }
 
-HtmlElement::~HtmlElement() = default;
+HtmlElement::~HtmlElement()
+{
+    deleteOwnedChildren(children);
+}
 
 void HtmlElement::postInit()
 {
@@ -100,7 +103,7 @@ void HtmlElement::postInit()
     for (auto* c : children)
         removeChildComponent(c);
 
-    children.clear();
+    deleteOwnedChildren(children);
 
     auto code = infoObject.getProperty("Code", "").toString();
 
@@ -130,9 +133,7 @@ void HtmlElement::postInit()
     if (obj.getDynamicObject() == nullptr)
         return;
 
-    Factory f;
-
-    if (auto info = f.create(obj))
+    if (auto info = Factory::getShared().create(obj))
     {
         info->useGlobalStateObject = false;
 

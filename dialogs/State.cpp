@@ -7,6 +7,7 @@
 #include "dialogs/Dom.h"
 #include "dialogs/LogFunction.h"
 #include "frontend/GlobalTypefaces.h"
+#include "scripting/interpreter/IndexedObject.h"
 #include "scripting/interpreter/JsonReader.h"
 
 namespace runa::multipage
@@ -127,7 +128,7 @@ juce::Result State::parseJSON(const juce::String& text, juce::var& result)
     if (JsonReader::nestsDeeperThan(text, MaxNestingDepth))
         return juce::Result::fail("The document nests deeper than " + juce::String(MaxNestingDepth) + " levels");
 
-    return juce::JSON::parse(text, result);
+    return JsonReader::parse(text, result);
 }
 
 State::State(const juce::var& initialData, const juce::File& rootDirectory)
@@ -167,8 +168,13 @@ void State::reset(const juce::var& data)
     finish();
 
     const auto gs = data.getProperty("GlobalState", {});
-    globalState = gs.getDynamicObject() != nullptr ? juce::var(gs.getDynamicObject()->clone().get())
-                                                   : juce::var(new juce::DynamicObject());
+    // every element of a page writes its value here: found through an index, not along the list
+    auto* values = new IndexedObject();
+    globalState = juce::var(values);
+
+    if (auto* given = gs.getDynamicObject())
+        for (const auto& p : given->getProperties())
+            values->setProperty(p.name, p.value.clone());
 
     assets.clear();
 

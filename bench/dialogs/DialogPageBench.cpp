@@ -1,10 +1,13 @@
 // Building a dialog page of n buttons from its markup, and taking it down:
 // each with an ID of its own, all of one ID (one radio group), n text inputs
 // (elements that join the dialog's refresh broadcaster but no group), and
-// buttons of their own IDs styled by the "Dark" sheet.
+// buttons of their own IDs styled by the "Dark" sheet. Then a document whose
+// global state holds n values read as text, and a list of n spacers taken
+// down once built.
 
 #include "bench/BenchMain.h"
 #include "dialogs/Dialog.h"
+#include "dialogs/Factory.h"
 #include "dialogs/State.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,7 +59,67 @@ void BM_DialogPage(benchmark::State& state)
     }
 }
 
+void BM_DialogStateValues(benchmark::State& state)
+{
+    juce::MemoryOutputStream out;
+    out << R"({"GlobalState": {)";
+
+    for (int i = 0; i < state.range(0); ++i)
+        out << (i > 0 ? ", " : "") << "\"v" << i << "\": " << i;
+
+    out << R"(}, "Children": [{"Type": "List", "Children": []}]})";
+    const auto text = out.toString();
+
+    for (auto _ : state)
+    {
+        juce::var doc;
+        benchmark::DoNotOptimize(runa::multipage::State::parseJSON(text, doc).wasOk());
+    }
+}
+
+void BM_ListTakenDown(benchmark::State& state)
+{
+    juce::MemoryOutputStream out;
+    out << R"({"Type": "List", "Children": [)";
+
+    for (int i = 0; i < state.range(0); ++i)
+        out << (i > 0 ? "," : "") << R"({"Type": "Spacer"})";
+
+    out << "]}";
+    const auto obj = juce::JSON::parse(out.toString());
+    runa::multipage::State::Ptr s = new runa::multipage::State(juce::var());
+    runa::multipage::Dialog dialog(juce::var(), *s, true);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<runa::multipage::Dialog::PageBase> list(
+            runa::multipage::Factory::getShared().create(dialog, 600, obj));
+        list->postInit();
+        state.ResumeTiming();
+        list = nullptr;
+    }
+
+    s->finish();
+}
+
 } // namespace
+
+BENCHMARK(BM_DialogStateValues)
+    ->Arg(15000)
+    ->Arg(30000)
+    ->Arg(60000)
+    ->ArgName("values")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ListTakenDown)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->ArgName("children")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_DialogPage)
     ->ArgsProduct({{1000, 2000, 4000, 16000}, {0, 1, 2, 3}})

@@ -374,5 +374,76 @@ TEST(FlexboxComponentTest, AStyledPageDrawsCardsWithShadows)
     EXPECT_EQ(middle.getARGB(), 0xff4080ffu);
 }
 
+// a container that counts its layouts
+struct Counted : public FlexboxComponent
+{
+    explicit Counted(const juce::String& selector = ".box") : FlexboxComponent(Selector(selector)) {}
+
+    void resized() override
+    {
+        if (getWidth() > 0 && getHeight() > 0)
+            ++layouts;
+
+        FlexboxComponent::resized();
+    }
+
+    int layouts = 0;
+};
+
+TEST(FlexboxComponentTest, SheetsSetOnNestedContainersLayEachOutOnceAndKeepWhatTheyHide)
+{
+    test::StyledRoot root(".box { display: flex; flex-direction: column; width: 100%; height: 20px; } "
+                          ".gone { display: none; }");
+    juce::OwnedArray<Counted> chain;
+    juce::Component* parent = &root;
+
+    for (int i = 0; i < 30; ++i)
+    {
+        auto* c = chain.add(new Counted());
+        parent->addAndMakeVisible(c);
+        c->setSize(200, 20);
+        parent = c;
+    }
+
+    juce::Component hidden;
+    writeSelectorsToProperties(hidden, {".gone"});
+    chain.getLast()->addAndMakeVisible(hidden);
+    root.setSize(200, 20);
+
+    for (auto* c : chain)
+        c->layouts = 0;
+
+    chain.getFirst()->setCSS(root.css);
+
+    // each one laid out its whole chain below again before: 30 layouts at the end of the chain
+    EXPECT_LE(chain.getLast()->layouts, 2);
+    EXPECT_FALSE(hidden.isVisible()) << "the innermost container still hides what its sheet hides";
+}
+
+TEST(FlexboxComponentTest, AClassChangeLaysOutTheLevelsAboveButNotTheirOtherChildren)
+{
+    test::StyledRoot root(".outer, .inner { display: flex; flex-direction: column; width: 100%; height: auto; } "
+                          ".item { display: flex; width: 100%; height: 20px; } .item.big { height: 50px; }");
+    Counted outer(".outer"), inner(".inner"), a(".item"), b(".item");
+    root.addAndMakeVisible(outer);
+    outer.addFlexItem(inner);
+    inner.addFlexItem(a);
+    inner.addFlexItem(b);
+    root.setSize(200, 200);
+    outer.setBounds(0, 0, 200, 200);
+    outer.setCSS(root.css);
+    inner.setSize(200, juce::roundToInt(inner.getAutoHeightForWidth(200.0f)));
+    ASSERT_EQ(b.getY(), 20);
+
+    a.layouts = b.layouts = inner.layouts = outer.layouts = 0;
+    a.toggleClass(Selector(SelectorType::Class, "big"), true);
+
+    EXPECT_GE(a.layouts, 1);
+    EXPECT_GE(inner.layouts, 1) << "the levels above lay their children out again";
+    EXPECT_GE(outer.layouts, 1);
+    EXPECT_EQ(b.layouts, 0) << "a sibling of an unchanged size keeps its layout";
+    EXPECT_EQ(b.getY(), 20);
+}
+
 } // namespace
 } // namespace runa::simple_css

@@ -12,9 +12,13 @@
 #include "dialogs/MarkdownText.h"
 #include "dialogs/PropertyIds.h"
 #include "resources/dialogs/DialogUtilities.h"
+#include "scripting/interpreter/JsonReader.h"
+#include "tests/CostGrowth.h"
 #include "tests/RenderedImage.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace runa::multipage
 {
@@ -560,6 +564,40 @@ TEST_F(DialogTest, DeepDocumentsFailToParseAndDeepContainersStop)
     EXPECT_EQ(d.findPageBaseForID("leaf"), nullptr);
 }
 
+TEST(DialogDocumentText, AStateOfManyValuesIsReadInTimeThatGrowsWithIt)
+{
+    auto document = [](int count)
+    {
+        juce::MemoryOutputStream text;
+        text << "{\"GlobalState\": {";
+
+        for (int i = 0; i < count; ++i)
+            text << (i == 0 ? "" : ", ") << "\"v" << i << "\": " << i;
+
+        text << "}, \"Children\": []}";
+        return text.toString();
+    };
+
+    juce::var read;
+    ASSERT_TRUE(State::parseJSON(document(3), read).wasOk());
+    EXPECT_EQ(static_cast<int>(read["GlobalState"]["v2"]), 2);
+
+    std::map<int, juce::String> texts;
+    const auto growth = runa::test::costGrowthAtFourTimes(
+        [&](int n)
+        {
+            juce::var result;
+            EXPECT_TRUE(State::parseJSON(texts.try_emplace(n, document(n)).first->second, result).wasOk());
+        },
+        8000);
+
+    EXPECT_LT(growth, runa::test::linearGrowthBound);
+
+    // a text of more names than the readers keep fails with the reader's message
+    const auto r = State::parseJSON(document(JsonReader::maximumDistinctNames + 10), read);
+    EXPECT_TRUE(r.getErrorMessage().contains("distinct property names")) << r.getErrorMessage();
+}
+
 TEST_F(DialogTest, JobsHoldTheButtonsAndASideTabHostShowsItsFirstPage)
 {
     auto d = makeDialog(threePages);
@@ -662,6 +700,47 @@ TEST_F(DialogTest, ScreenshotsOfTheTemplates)
     auto d = makeDialog(R"({"LayoutData": {"StyleSheet": "Neon"}})");
     const auto img = test::renderOnBlack(*d, "multipage_dialog_no_body.png");
     EXPECT_EQ(img.getPixelAt(5, 5), juce::Colour(0xffff0000));
+}
+
+TEST(DialogContainers, AContainerOfManyChildrenIsTakenDownInTimeThatGrowsWithThem)
+{
+    State::Ptr state = new State(juce::var());
+    Dialog dialog(juce::var(), *state, true);
+    dialog.setSize(600, 400);
+
+    auto makeList = [&](int count)
+    {
+        juce::MemoryOutputStream text;
+        text << R"({"Type": "List", "Children": [)";
+
+        for (int i = 0; i < count; ++i)
+            text << (i == 0 ? "" : ",") << R"({"Type": "Spacer"})";
+
+        text << "]}";
+        std::unique_ptr<Dialog::PageBase> list(
+            Factory::getShared().create(dialog, 600, juce::JSON::parse(text.toString())));
+        list->postInit();
+        EXPECT_EQ(list->getNumChildComponents(), count);
+        return list;
+    };
+
+    // built before, so that only their deletion is timed
+    std::map<int, std::vector<std::unique_ptr<Dialog::PageBase>>> lists;
+    const auto growth = runa::test::costGrowthAtFourTimes(
+        [&](int n)
+        {
+            auto& built = lists[n];
+
+            if (built.empty())
+                for (int i = 0; i < 3; ++i)
+                    built.push_back(makeList(n));
+
+            built.pop_back();
+        },
+        4000);
+
+    EXPECT_LT(growth, runa::test::linearGrowthBound);
+    state->finish();
 }
 
 } // namespace
