@@ -9,6 +9,9 @@
 #include "core/util/CheckedAudioReader.h"
 #include "modules/midi/MidiFileReader.h"
 #include "modules/midi/RunaMidiSequence.h"
+#include "modules/sampler/ModulatorSamplerSound.h"
+#include "modules/sampler/RlacMonolithInfo.h"
+#include "modules/sampler/RunaLosslessAudioFormat.h"
 #include "modules/sampler/SampleFileMetadata.h"
 #include "modules/sampler/SfzImporter.h"
 
@@ -227,6 +230,55 @@ void BM_TransposedEdit(benchmark::State& state)
     }
 }
 
+// The sounds of a monolithic map of n samples, made in the map's order as a
+// sampler loading it makes them.
+void BM_MonolithMapSounds(benchmark::State& state)
+{
+    const auto n = static_cast<int>(state.range(0));
+    constexpr int length = 16;
+    const auto folder = juce::File::createTempFile("monolith-bench");
+    folder.createDirectory();
+    const auto file = folder.getChildFile("map.ch1");
+
+    {
+        juce::AudioBuffer<float> all(1, n * length);
+        all.clear();
+        runa::RunaLosslessAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            format.createWriterFor(file.createOutputStream().release(), 44100.0, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer(all, 0, all.getNumSamples());
+    }
+
+    juce::ValueTree map("samplemap");
+    map.setProperty("SaveMode", 2, nullptr);
+
+    for (int i = 0; i < n; ++i)
+    {
+        juce::ValueTree sample("sample");
+        sample.setProperty("FileName", "{PROJECT_FOLDER}s" + juce::String(i) + ".wav", nullptr);
+        sample.setProperty("MonolithOffset", i * length, nullptr);
+        sample.setProperty("MonolithLength", length, nullptr);
+        sample.setProperty("SampleRate", 44100.0, nullptr);
+        map.appendChild(sample, nullptr);
+    }
+
+    runa::RlacMonolithInfo::Ptr info = new runa::RlacMonolithInfo(juce::Array<juce::File>{file});
+    info->fillMetadataInfo(map);
+
+    for (auto _ : state)
+    {
+        juce::ReferenceCountedArray<runa::ModulatorSamplerSound> sounds;
+
+        for (const auto& sample : map)
+            sounds.add(new runa::ModulatorSamplerSound(nullptr, sample, info));
+
+        benchmark::DoNotOptimize(sounds.size());
+    }
+
+    info = nullptr;
+    folder.deleteRecursively();
+}
+
 } // namespace
 
 BENCHMARK(BM_AiffMarkers)->Arg(16000)->Arg(32000)->Arg(65535)->Unit(benchmark::kMillisecond);
@@ -246,4 +298,5 @@ BENCHMARK_CAPTURE(BM_MidiNoteOns, toolkitAlone, true)
     ->Arg(200000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonolithMapSounds)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransposedEdit)->Arg(100000)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);

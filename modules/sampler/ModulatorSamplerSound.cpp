@@ -59,6 +59,29 @@ MainController* getController(SampleMap* m)
     return m != nullptr ? m->getSampler().getMainController() : nullptr;
 }
 
+// A map's samples are made in their order: the search for a sample's place
+// starts where the last one was found, so a map of n samples costs about n
+// steps, not n * n / 2.
+int placeAmongSiblings(const juce::ValueTree& tree)
+{
+    thread_local int next = 0;
+    const auto parent = tree.getParent();
+
+    const int numChildren = parent.getNumChildren();
+
+    // the same sample again (its next microphone) or the one after it
+    for (const int guess : {next - 1, next})
+        if (guess >= 0 && guess < numChildren && parent.getChild(guess) == tree)
+        {
+            next = guess + 1;
+            return guess;
+        }
+
+    const int place = parent.indexOf(tree);
+    next = place + 1;
+    return place;
+}
+
 } // namespace
 
 const juce::Array<juce::Identifier>& ModulatorSamplerSound::getSamplePropertyIds()
@@ -228,7 +251,7 @@ void ModulatorSamplerSound::loadSound(const juce::ValueTree& tree, ModulatorSamp
         const bool isMicChild = parent.hasType("sample");
         const auto sample = isMicChild ? parent : tree;
         const int micIndex = isMicChild ? parent.indexOf(tree) : 0;
-        s = new StreamingSamplerSound(monolith, micIndex, sample.getParent().indexOf(sample));
+        s = new StreamingSamplerSound(monolith, micIndex, placeAmongSiblings(sample));
     }
     else
     {
