@@ -1,6 +1,7 @@
 #include "core/valuetree/BinaryTreeReader.h"
 
 #include "core/util/NamePool.h"
+#include "core/valuetree/DeepTree.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -40,7 +41,7 @@ struct TooDeep
 };
 
 // deeper trees are not built by appending finished children
-constexpr int shallowDepth = 16;
+constexpr int shallowDepth = DeepTree::shallowDepth;
 
 class TreeParser
 {
