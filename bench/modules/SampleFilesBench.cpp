@@ -165,6 +165,26 @@ void BM_SfzSamplePath(benchmark::State& state)
     folder.deleteRecursively();
 }
 
+// A region whose key opcode is a long text without a note name.
+void BM_SfzLongKeyValue(benchmark::State& state)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("runa-sfz-key-bench");
+    folder.createDirectory();
+    const auto file = folder.getChildFile("key.sfz");
+    file.replaceWithText("<region> sample=a.wav lokey=" + juce::String::repeatedString("x", (int)state.range(0)) +
+                         "\n");
+
+    for (auto _ : state)
+    {
+        juce::ValueTree map;
+        runa::SfzImporter importer(file);
+        importer.importSfzFile(map);
+        benchmark::DoNotOptimize(map);
+    }
+
+    folder.deleteRecursively();
+}
+
 juce::MemoryBlock noteOnsWithoutNoteOffs(int n)
 {
     juce::MidiMessageSequence track;
@@ -298,5 +318,6 @@ BENCHMARK_CAPTURE(BM_MidiNoteOns, toolkitAlone, true)
     ->Arg(200000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SfzLongKeyValue)->Arg(1 << 20)->Arg(2 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonolithMapSounds)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransposedEdit)->Arg(100000)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);

@@ -138,24 +138,27 @@ double leadingDouble(const juce::String& text)
 // A search for [A-Ga-g]#?-?[0-9].
 bool containsNoteName(const juce::String& text)
 {
-    const int n = text.length();
+    // one character a step: indexing the UTF-8 text walks it from the start
+    const auto wide = text.toUTF32();
+    const auto n = static_cast<int>(wide.length());
+    const auto at = [&wide](int i) { return wide[i]; };
 
     for (int i = 0; i < n; ++i)
     {
-        const auto c = juce::CharacterFunctions::toUpperCase(text[i]);
+        const auto c = juce::CharacterFunctions::toUpperCase(at(i));
 
         if (c < 'A' || c > 'G')
             continue;
 
         int j = i + 1;
 
-        if (j < n && text[j] == '#')
+        if (j < n && at(j) == '#')
             ++j;
 
-        if (j < n && text[j] == '-')
+        if (j < n && at(j) == '-')
             ++j;
 
-        if (j < n && juce::CharacterFunctions::isDigit(text[j]))
+        if (j < n && juce::CharacterFunctions::isDigit(at(j)))
             return true;
     }
 

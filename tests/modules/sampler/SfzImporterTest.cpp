@@ -1,5 +1,6 @@
 #include "modules/sampler/SfzImporter.h"
 
+#include "tests/CostGrowth.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,23 @@ TEST_F(SfzImporterTest, SamplePathsOfManyStepsAreFoldedInOnePass)
         ASSERT_EQ(map.getNumChildren(), 1);
         EXPECT_TRUE(map.getChild(0)["FileName"].toString() == c.expected) << c.path.substring(0, 12);
     }
+}
+
+TEST_F(SfzImporterTest, ALongKeyValueIsReadInTimeThatGrowsWithIt)
+{
+    // a key opcode is searched for a note name; indexing the text one
+    // character at a time walked it from the start at every step
+    const auto growth = test::costGrowthAtFourTimes(
+        [this](int n)
+        {
+            const auto map =
+                import("<region> sample=a.wav lokey=" + juce::String::repeatedString("x", n) + " hikey=74\n");
+            ASSERT_EQ(map.getNumChildren(), 1);
+            EXPECT_EQ(static_cast<int>(map.getChild(0)["HiKey"]), 74);
+        },
+        20000);
+
+    EXPECT_LT(growth, test::linearGrowthBound);
 }
 
 } // namespace
