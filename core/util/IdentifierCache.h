@@ -33,7 +33,7 @@ struct IdentifierCache
     static juce::Identifier get(const char* text);
 
     /** How many texts one table keeps at most. */
-    static constexpr std::size_t maxTextsPerTable = 4096;
+    static constexpr std::size_t maxTextsPerTable = 16384;
 };
 
 } // namespace runa

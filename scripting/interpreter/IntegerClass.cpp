@@ -17,22 +17,6 @@ static juce::var firstArgument(const juce::var::NativeFunctionArgs& args)
     return args.numArguments > 0 ? args.arguments[0] : juce::var();
 }
 
-/** The integer part of a double; NaN gives 0 and values beyond the int
-    range the nearest int, where a plain conversion is undefined. */
-static int truncateToInt(double v) noexcept
-{
-    if (std::isnan(v))
-        return 0;
-
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int>::max();
-
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int>::min();
-
-    return static_cast<int>(v);
-}
-
 /** The decimal number at the start: an optional sign and digits. */
 static juce::int64 readDecimal(juce::String::CharPointerType t) noexcept
 {
@@ -66,6 +50,20 @@ static juce::int64 readOctal(juce::String::CharPointerType t) noexcept
     return static_cast<juce::int64>(v & 0x7fffffffffffffffull);
 }
 } // namespace integer_class_helpers
+
+int RootObject::IntegerClass::truncateToInt(double v) noexcept
+{
+    if (std::isnan(v))
+        return 0;
+
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int>::max();
+
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int>::min();
+
+    return static_cast<int>(v);
+}
 
 RootObject::IntegerClass::IntegerClass()
 {

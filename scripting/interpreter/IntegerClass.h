@@ -25,6 +25,10 @@ struct RunaJavascriptEngine::RootObject::IntegerClass : public juce::DynamicObje
     static juce::var parseInt(const juce::var& value);
     static juce::var parseFloat(const juce::var& value);
 
+    /** The integer part of a double; NaN gives 0 and values beyond the int
+        range the nearest int, where a plain conversion is undefined. */
+    static int truncateToInt(double v) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE(IntegerClass)
 };
 

@@ -1,5 +1,6 @@
 #include "scripting/interpreter/StringClass.h"
 
+#include "scripting/interpreter/IntegerClass.h"
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/TextIndex.h"
@@ -41,7 +42,11 @@ static juce::String textArgument(const Args& a, int index)
 
 static int numberArgument(const Args& a, int index)
 {
-    return static_cast<int>(argument(a, index));
+    const auto v = argument(a, index);
+
+    // a double beyond the int range, or NaN, has no plain conversion
+    return v.isDouble() ? RunaJavascriptEngine::RootObject::IntegerClass::truncateToInt(static_cast<double>(v))
+                        : static_cast<int>(v);
 }
 
 static std::string_view bytesOf(const juce::String& s)

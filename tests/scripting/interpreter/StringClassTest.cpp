@@ -129,6 +129,27 @@ TEST_F(StringMethodsTest, CharacterReadsOutsideTheTextGiveNothing)
     }
 }
 
+TEST_F(StringMethodsTest, PositionsAndCodesBeyondTheIntRangeAreTheNearestInt)
+{
+    // a double beyond the int range (or NaN) has no plain conversion to int
+    const struct
+    {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {"'abc'.substring(-1e300, 1e300)", "abc"},
+        {"'abc'.substring(1, 1e300)", "bc"},
+        {"'abc'.charAt(Math.sqrt(-1))", "a"},
+        {"'abc'.charAt(-1e300)", ""},
+        {"'abc'.charCodeAt(Math.sqrt(-1))", "97"},
+        {"''.fromCharCode(1e300)", "\xef\xbf\xbd"},
+        {"''.fromCharCode(-Math.log(0))", "\xef\xbf\xbd"},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(eval(c.script).toString(), juce::String::fromUTF8(c.expected)) << c.script;
+}
+
 TEST_F(StringMethodsTest, JsonIsReadAtAnyDepth)
 {
     // what stringify writes reads back, however deep

@@ -1,0 +1,1 @@
+var s = ""; for (var i = 0; i < 1000000; i++) s += String.fromCharCode(65 + i %ö26); var t = s.toUpperCase().toLowerCase(); var u = t.substring(T0, 900000);
