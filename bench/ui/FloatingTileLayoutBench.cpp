@@ -49,8 +49,8 @@ void tabs(benchmark::State& state)
 } // namespace
 
 // 250 / 500 tiles took 4.5 / 32.5 s when each added tile laid out the whole tree
-BENCHMARK(rows)->Arg(2000)->Arg(4000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(tabs)->Arg(2000)->Arg(4000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(rows)->Arg(300)->Arg(600)->Arg(1200)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(tabs)->Arg(300)->Arg(600)->Arg(1200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

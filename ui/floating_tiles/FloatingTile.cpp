@@ -17,6 +17,8 @@
 #include "ui/floating_tiles/ResizableViewport.h"
 #include "ui/frontend/JSONEditor.h"
 
+#include <vector>
+
 namespace runa
 {
 
@@ -893,6 +895,23 @@ juce::var FloatingTile::parseJSON(const juce::String& text)
 
     if (JsonReader::parse(text, data).failed())
         return {};
+
+    // the tiles and the containers' children, counted until there are too many
+    std::vector<const juce::var*> open{&data};
+    int numTiles = 0;
+
+    while (!open.empty())
+    {
+        const auto* tile = open.back();
+        open.pop_back();
+
+        if (++numTiles > MaxNumTiles)
+            return {};
+
+        if (const auto* children = tile->getProperty("Content", {}).getArray())
+            for (const auto& child : *children)
+                open.push_back(&child);
+    }
 
     return data;
 }

@@ -35,6 +35,11 @@ public:
     /** Tiles nested deeper than this get empty panels whatever their JSON says. */
     static constexpr int MaxNestingDepth = 32;
 
+    /** Tile text of more tiles than this is refused: each tile is kilobytes
+        of components (a tab container over a hundred), far more than its
+        text, and no interface needs this many. */
+    static constexpr int MaxNumTiles = 4096;
+
     /** While one lives, tiles being read or taken down refresh no layout and
         notify no siblings; when the outermost ends, the tile it names has its
         containers notified and its whole tree laid out once. Message thread. */
@@ -244,11 +249,13 @@ public:
     /** The panel's JSON as several lines of text with at most 8 decimal places. */
     juce::String exportAsJSON() const;
 
-    /** Loads text that parses (and nests no deeper than the layout limit); other text changes nothing. */
+    /** Loads text that parses (nesting no deeper than the layout limit, with
+        at most MaxNumTiles tiles); other text changes nothing. */
     bool loadFromJSON(const juce::String& text);
 
     /** The JSON of tile text as loadFromJSON reads it: void for text that
-        nests deeper than the layout limit or does not parse. */
+        nests deeper than the layout limit, holds more than MaxNumTiles tiles
+        or does not parse. */
     static juce::var parseJSON(const juce::String& text);
 
     /** Shows the panel's JSON editor as a popup at the move button. */

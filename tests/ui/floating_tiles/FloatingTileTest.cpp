@@ -273,6 +273,31 @@ TEST(FloatingTile, BrokenOrTooDeepLayoutsNeverFail)
     }
 }
 
+TEST(FloatingTile, ALayoutOfMoreTilesThanTheBoundIsRefusedAndChangesNothing)
+{
+    // a tab container of two spacers is three tiles; the root is one more
+    const auto tabs = [](int n)
+    {
+        juce::String t(R"({"Type": "VerticalTile", "Content": [)");
+
+        for (int i = 0; i < n; ++i)
+            t << (i > 0 ? "," : "") << R"({"Type": "Tabs", "Content": [{"Type": "Spacer"}, {"Type": "Spacer"}]})";
+
+        return t + "]}";
+    };
+
+    const int fit = (FloatingTile::MaxNumTiles - 1) / 3;
+    EXPECT_TRUE(FloatingTile::parseJSON(tabs(fit)).isObject());
+    EXPECT_TRUE(FloatingTile::parseJSON(tabs(fit + 1)).isVoid());
+
+    FloatingTile root;
+    root.setSize(800, 600);
+    ASSERT_TRUE(root.loadFromJSON(R"({"Type": "Spacer", "LayoutData": {"ID": "kept"}})"));
+    const auto before = root.exportAsJSON();
+    EXPECT_FALSE(root.loadFromJSON(tabs(fit + 1)));
+    EXPECT_EQ(root.exportAsJSON(), before);
+}
+
 TEST(FloatingTile, ALayoutOfManyTilesCostsItsSize)
 {
     // n tiles in the shapes layouts take: one wide row, rows of two columns,
