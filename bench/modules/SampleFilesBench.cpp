@@ -145,14 +145,13 @@ void BM_WavLoopsAndCues(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(file.getSize());
 }
 
-void BM_SfzSamplePath(benchmark::State& state)
+// The SFZ text imported from a file, as a dropped file is.
+void importSfz(benchmark::State& state, const juce::String& text)
 {
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("runa-sfz-bench");
     folder.createDirectory();
-    const auto step = state.range(1) == 0 ? juce::String("\\") : juce::String("x\\..\\");
-    const auto file = folder.getChildFile("deep.sfz");
-    file.replaceWithText("<group>\n<region> sample=" + juce::String::repeatedString(step, (int)state.range(0)) +
-                         "a.wav\n");
+    const auto file = folder.getChildFile("bench.sfz");
+    file.replaceWithText(text);
 
     for (auto _ : state)
     {
@@ -165,24 +164,16 @@ void BM_SfzSamplePath(benchmark::State& state)
     folder.deleteRecursively();
 }
 
+void BM_SfzSamplePath(benchmark::State& state)
+{
+    const auto step = state.range(1) == 0 ? juce::String("\\") : juce::String("x\\..\\");
+    importSfz(state, "<group>\n<region> sample=" + juce::String::repeatedString(step, (int)state.range(0)) + "a.wav\n");
+}
+
 // A region whose key opcode is a long text without a note name.
 void BM_SfzLongKeyValue(benchmark::State& state)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("runa-sfz-key-bench");
-    folder.createDirectory();
-    const auto file = folder.getChildFile("key.sfz");
-    file.replaceWithText("<region> sample=a.wav lokey=" + juce::String::repeatedString("x", (int)state.range(0)) +
-                         "\n");
-
-    for (auto _ : state)
-    {
-        juce::ValueTree map;
-        runa::SfzImporter importer(file);
-        importer.importSfzFile(map);
-        benchmark::DoNotOptimize(map);
-    }
-
-    folder.deleteRecursively();
+    importSfz(state, "<region> sample=a.wav lokey=" + juce::String::repeatedString("x", (int)state.range(0)) + "\n");
 }
 
 juce::MemoryBlock noteOnsWithoutNoteOffs(int n)
