@@ -37,7 +37,7 @@ juce::Result TopLevelWindowWithKeyMappings::loadKeyPressMap()
     const bool parsable =
         isText && !XmlNestingCheck::isUnsafeToParse(text, 32, values, names) && names.mostAttributes <= maxAttributes &&
         names.numDistinct <= maxNames &&
-        std::none_of(values.begin(), values.end(), [](const auto& v) { return v.numReferences > maxReferences; });
+        std::none_of(values.begin(), values.end(), [limit = maxReferences](const auto& v) { return v.numReferences > limit; });
     auto xml = parsable ? juce::parseXML(text) : nullptr;
 
     // the toolkit looks for each new key press among all it holds

@@ -231,7 +231,9 @@ TEST(StreamingLoad, ManyVoicesStreamRealRendersInTime)
     EXPECT_EQ(r.allocations, 0);
 
     if (test::ScopedLockCounter::isActive())
+    {
         EXPECT_EQ(r.blockingCalls, 0);
+    }
 
     for (const auto& s : sounds)
         EXPECT_EQ(s->getNumVoices(), 0);

@@ -1401,7 +1401,9 @@ TEST_F(InterfaceWithBank, TheHeaderNamesOneInstrumentBetweenTheLoadersSteps)
         {
             for (const auto& b : banks)
                 if (b.instrument == chosen)
+                {
                     EXPECT_TRUE(lowest == b.lowest && highest == b.highest) << moment << ": " << shown;
+                }
         }
         else
         {

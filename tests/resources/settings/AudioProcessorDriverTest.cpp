@@ -109,7 +109,9 @@ TEST_F(PluginDriverTest, AnUnusableDeviceSettingsFileIsNamedWithItsReason)
         file.deleteFile();
 
         if (c.content != nullptr)
+        {
             ASSERT_TRUE(file.replaceWithData(c.content, std::strlen(c.content)));
+        }
 
         juce::String problem = "not cleared";
         AudioProcessorDriver::getSettings(problem);

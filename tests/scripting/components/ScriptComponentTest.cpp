@@ -1072,11 +1072,13 @@ TEST_F(PanelTest, PaintRoutinesRunOnlyWhenTheyMay)
 {
     compilePanel();
     EXPECT_EQ(eval("paintedDuringInit"), "0") << "none during onInit";
-    int base = panel()->getNumPaintCalls();
+    auto* p = panel();
+    ASSERT_NE(p, nullptr);
+    int base = p->getNumPaintCalls();
 
     eval("P.repaint()");
-    EXPECT_EQ(panel()->getNumPaintCalls(), base + 1);
-    EXPECT_EQ(panel()->getDrawHandler()->getCurrentActions().size(), 1);
+    EXPECT_EQ(p->getNumPaintCalls(), base + 1);
+    EXPECT_EQ(p->getDrawHandler()->getCurrentActions().size(), 1);
 
     const char* const hidden[] = {"P.set('visible', false)", "P.set('width', 0)"};
 
@@ -1084,12 +1086,12 @@ TEST_F(PanelTest, PaintRoutinesRunOnlyWhenTheyMay)
     {
         eval(h);
         eval("P.repaint()");
-        EXPECT_EQ(panel()->getNumPaintCalls(), base + 1) << h;
+        EXPECT_EQ(p->getNumPaintCalls(), base + 1) << h;
         eval("P.set('visible', true)");
         eval("P.set('width', 100)");
         eval("P.repaint()");
-        EXPECT_GE(panel()->getNumPaintCalls(), base + 2) << "showing again";
-        base = panel()->getNumPaintCalls() - 1;
+        EXPECT_GE(p->getNumPaintCalls(), base + 2) << "showing again";
+        base = p->getNumPaintCalls() - 1;
     }
 
     compileOk("const var P = Content.addPanel('P', 0, 0);"
