@@ -131,9 +131,9 @@ inline function qoOnPresetButton(component, value)
     local message = "";
 
     if (component == PresetPrev)
-        qoLoadPreset(qoCurrentPreset - 1);
+        qoStepPreset(-1);
     else if (component == PresetNext)
-        qoLoadPreset(qoCurrentPreset + 1);
+        qoStepPreset(1);
     else if (component == PresetSave)
         message = qoSavePreset(PresetName.getValue());
     else if (component == PresetRename)
@@ -154,15 +154,18 @@ inline function qoOnPresetButton(component, value)
 for (b in [PresetPrev, PresetNext, PresetSave, PresetRename, PresetDelete])
     b.setControlCallback(qoOnPresetButton);
 
-// a restored state: its preset by name, unmodified where every value matches
-// it; one no longer in the list keeps its name, marked, as its values cannot
-// be compared (a state without a name keeps the preset shown)
+// a restored state: its preset by name (in the list as the file holds it
+// now), unmodified where every value matches it; one no longer in the list
+// keeps its name, marked, as its values cannot be compared (a state without a
+// name keeps the preset shown)
 inline function qoOnPresetState(component, value)
 {
     local name = typeof(value) == "object" && typeof(value.name) == "string" ? value.name : "";
+    qoRefreshUserPresets();
     local found = name == "" ? -1 : qoFindPreset(name);
 
-    qoRestoredName = found < 0 && name != "" ? name : "";
+    if (name != "")
+        qoRestoredName = found < 0 ? name : "";
 
     if (found >= 0)
         qoCurrentPreset = found;
