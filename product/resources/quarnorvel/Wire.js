@@ -2,10 +2,11 @@
 
 const var QO_INST_INDEX = QO_INDEX["vn_inst"];
 
-// the last shown display values, to repaint only what changed
+// the last shown display values, to repaint only what changed (and, last,
+// the window size the size menu shows)
 const var QO_SHOWN = [];
 
-for (i = 0; i < 14; i++)
+for (i = 0; i < 15; i++)
     QO_SHOWN.push(-1000);
 
 inline function qoChanged(slot, value, tolerance)
@@ -219,6 +220,10 @@ inline function qoTick()
         Swell.set("text", "SWELL " + QO_SHOWN[5] + " %");
 
     qoShowBank();
+
+    // the size drawn, which the standalone window may have fitted to the screen
+    if (qoChanged(14, Math.round(Settings.getZoomLevel() * 100.0), 0.0))
+        ZoomMenu.repaint();
 
     // the help line follows the mouse; a preset message stays a while
     local name = Content.getComponentUnderMouse();
