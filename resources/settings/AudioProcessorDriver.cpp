@@ -57,9 +57,10 @@ juce::String numberText(double value)
     return juce::String(value, value == std::floor(value) ? 0 : 2);
 }
 
-/** The offered values next to an asked one, below and above it: "96 and 128". */
+/** The offered values next to an asked one, below and above it, as
+    " (the nearest it offers: 96 and 128)"; empty when it offers none. */
 template <typename Value>
-juce::String nearestOffered(const juce::Array<Value>& offered, double asked)
+juce::String nearestOffered(const juce::Array<Value>& offered, double asked, const char* unit)
 {
     juce::String below, above;
 
@@ -72,7 +73,11 @@ juce::String nearestOffered(const juce::Array<Value>& offered, double asked)
             above = numberText(static_cast<double>(v));
     }
 
-    return below.isNotEmpty() && above.isNotEmpty() ? below + " and " + above : below + above;
+    if (below.isEmpty() && above.isEmpty())
+        return {};
+
+    return " (the nearest it offers: " +
+           (below.isNotEmpty() && above.isNotEmpty() ? below + " and " + above : below + above) + unit + ")";
 }
 
 } // namespace
@@ -283,9 +288,9 @@ juce::String AudioProcessorDriver::describeUnofferedSettings(const juce::XmlElem
         const auto rate = device->getCurrentSampleRate();
 
         if (asked.getDoubleValue() != rate)
-            parts.add("the device offers no rate of " + asked + " Hz (the nearest it offers: " +
-                      nearestOffered(device->getAvailableSampleRates(), asked.getDoubleValue()) +
-                      " Hz), so it runs at " + numberText(rate) + " Hz");
+            parts.add("the device offers no rate of " + asked + " Hz" +
+                      nearestOffered(device->getAvailableSampleRates(), asked.getDoubleValue(), " Hz") +
+                      ", so it runs at " + numberText(rate) + " Hz");
     }
 
     if (stored.hasAttribute("audioDeviceBufferSize"))
@@ -294,9 +299,9 @@ juce::String AudioProcessorDriver::describeUnofferedSettings(const juce::XmlElem
         const auto size = device->getCurrentBufferSizeSamples();
 
         if (asked.getDoubleValue() != size)
-            parts.add("the device offers no buffer of " + asked + " samples (the nearest it offers: " +
-                      nearestOffered(device->getAvailableBufferSizes(), asked.getDoubleValue()) +
-                      "), so it runs with buffers of " + juce::String(size));
+            parts.add("the device offers no buffer of " + asked + " samples" +
+                      nearestOffered(device->getAvailableBufferSizes(), asked.getDoubleValue(), "") +
+                      ", so it runs with buffers of " + juce::String(size));
     }
 
     if (defaultInput.isNotEmpty())
