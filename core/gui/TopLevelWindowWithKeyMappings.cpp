@@ -1,5 +1,6 @@
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
 
+#include "core/util/UnreadableFile.h"
 #include "core/util/Utf8.h"
 #include "core/util/XmlNestingCheck.h"
 
@@ -63,9 +64,7 @@ juce::Result TopLevelWindowWithKeyMappings::saveKeyPressMap()
 
     if (file == unreadableFile && file.existsAsFile())
     {
-        const auto keep = file.getSiblingFile(file.getFileName() + ".unreadable").getNonexistentSibling();
-
-        if (!file.moveFileTo(keep))
+        if (UnreadableFile::keepAside(file) == juce::File())
             return juce::Result::fail("The unreadable shortcut file " + file.getFullPathName() +
                                       " could not be moved aside and was not replaced");
     }
