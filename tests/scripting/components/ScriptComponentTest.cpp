@@ -2,6 +2,7 @@
 
 #include "frontend/CustomAutomationData.h"
 #include "frontend/MacroControlBroadcaster.h"
+#include "frontend/SampleManager.h"
 #include "modules/midi/Transposer.h"
 #include "modules/modulators/ArrayModulator.h"
 #include "modules/modulators/VelocityModulator.h"
@@ -1196,6 +1197,35 @@ TEST_F(PanelTest, TimersAndCallbacksAfterARecompile)
     EXPECT_TRUE(p->hasFileDropCallback()) << "only the file drop is left";
     EXPECT_EQ(p->getFileDropWildcard(), "*.wav");
     EXPECT_EQ(eval("P.data.x"), "");
+}
+
+// The sample manager tells the loading callback when preloading starts and
+// ends, and nothing once the callback is taken away or the script recompiles.
+TEST_F(PanelTest, TheLoadingCallbackHearsWhenPreloadingStartsAndEnds)
+{
+    compilePanel("var states = []; P.setLoadingCallback(function(isPreloading) { states.push(isPreloading ? 'start' : "
+                 "'end'); });");
+    auto& sm = mc.getSampleManager();
+    const auto pulse = [&sm, this](const char* expected)
+    {
+        sm.markLoadingPending();
+        runMessageLoop(100);
+        sm.clearLoadingPending();
+        loopUntil([this, expected] { return eval("states.join(',')") == expected; });
+        runMessageLoop(100);
+        EXPECT_EQ(eval("states.join(',')"), juce::String(expected));
+    };
+
+    pulse("start,end");
+
+    eval("P.setLoadingCallback(0)");
+    pulse("start,end");
+
+    eval("P.setLoadingCallback(function(isPreloading) { states.push(isPreloading ? 'start' : 'end'); })");
+    pulse("start,end,start,end");
+
+    compileOk("var states = []; const var P = Content.addPanel('P', 0, 0);");
+    pulse("");
 }
 
 TEST_F(PanelTest, ChildPanelsPopupsAndPopupDataFromScripts)
