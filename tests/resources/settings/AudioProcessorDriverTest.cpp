@@ -453,7 +453,9 @@ TEST(StandaloneDriverFile, ASetupTheDeviceDoesNotGiveIsKeptAndWhatPlaysInsteadIs
         setup.stopProcessor();
 
         if (*c.problem != 0)
+        {
             EXPECT_EQ(file.loadFileAsString(), content);
+        }
     }
 
     test::removeDriverSettingsFiles();
