@@ -204,11 +204,15 @@ TEST_F(FileActionTest, DeletingNeverTakesARootOrASystemFolder)
 {
     folder.getChildFile("sub/inner.txt").create();
 
-    for (const auto* target : {"$dir/", "$HOME", "~", "/", "/tmp"})
+    // the temporary folder as this process has it: a literal "/tmp" would go
+    // when TMPDIR names another one
+    const auto temporary = juce::File::getSpecialLocation(juce::File::tempDirectory).getFullPathName();
+
+    for (const auto& target : juce::StringArray{"$dir/", "$HOME", "~", "/", temporary})
     {
         const auto json = R"({"Type": "FileAction", "ID": "a", "EventTrigger": "OnCall", "ActionType": "DeleteFile",
                               "Target": ")" +
-                          juce::String(target) + "\"}";
+                          target + "\"}";
         EXPECT_TRUE(
             runAction(json, R"({"dir": "", "HOME": ")" +
                                 juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName() + "\"}")

@@ -960,9 +960,7 @@ TEST_F(WebKitEditorTest, TheEditorShowsTheServedPage)
     EXPECT_TRUE(test::runMessageLoopUntil(pagePainted, 20000));
     test::runMessageLoopFor(200);
     shot = grabScreen(editor->getScreenBounds());
-    const auto out = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("runa_pictures");
-    out.createDirectory();
-    juce::FileOutputStream s(out.getChildFile("webkit_editor.png"));
+    juce::FileOutputStream s(runa::test::pictureFile("webkit_editor.png"));
 
     if (s.openedOk() && s.setPosition(0) && s.truncate().wasOk())
         juce::PNGImageFormat().writeImageToStream(shot, s);
