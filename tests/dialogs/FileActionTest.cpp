@@ -222,9 +222,15 @@ TEST_F(FileActionTest, DeletingNeverTakesARootOrASystemFolder)
     EXPECT_TRUE(juce::File::getSpecialLocation(juce::File::userHomeDirectory).isDirectory());
     EXPECT_TRUE(juce::File::getSpecialLocation(juce::File::tempDirectory).isDirectory());
 
-    for (const auto& f : {juce::File("/"), juce::File::getSpecialLocation(juce::File::userHomeDirectory),
-                          juce::File::getSpecialLocation(juce::File::tempDirectory)})
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory);
+
+    // asked only, never deleted: system folders and folders that hold a special one
+    for (const auto& f : {juce::File("/"), home, temp, juce::File("/tmp"), juce::File("/usr"), juce::File("/home"),
+                          juce::File("/etc"), home.getParentDirectory(), temp.getParentDirectory()})
         EXPECT_TRUE(factory::FileAction::isProtectedFolder(f)) << f.getFullPathName();
+
+    EXPECT_FALSE(factory::FileAction::isProtectedFolder(folder.getChildFile("sub")));
 
     EXPECT_TRUE(runAction(R"({"Type": "FileAction", "ID": "a", "EventTrigger": "OnCall", "ActionType": "DeleteFile",
                               "Target": ")" +
