@@ -6,11 +6,55 @@
 #include "frontend/standalone/FrontendStandaloneApplication.h"
 #include "resources/settings/StandaloneProcessor.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
+
+std::atomic<int> quitSignal{0};
+
+extern "C" void askToQuit(int signal)
+{
+    quitSignal.store(signal);
+}
+
+/** A termination signal (a logout, Ctrl-C, kill) ends the program as its close
+    button does, so that its settings are written; a second one ends it at once.
+    The signals are caught from the start and acted on once the loop runs. */
+void catchQuitSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = askToQuit;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+class QuitOnSignal : private juce::Timer
+{
+public:
+    QuitOnSignal()
+    {
+        // the toolkit's message loop takes SIGINT over when it starts
+        catchQuitSignals();
+        startTimer(50);
+    }
+
+private:
+    void timerCallback() override
+    {
+        if (quitSignal.load() == 0)
+            return;
+
+        stopTimer();
+        juce::JUCEApplicationBase::quit();
+    }
+};
 
 class QuarnOrvelStandalone : public runa::FrontendStandaloneApplication
 {
@@ -18,6 +62,7 @@ public:
     void initialise(const juce::String& commandLine) override
     {
         runa::StandaloneProcessor::setProcessorFactory(&runa::createFrontendProcessor);
+        quitOnSignal = std::make_unique<QuitOnSignal>();
         FrontendStandaloneApplication::initialise(commandLine);
     }
 
@@ -25,7 +70,11 @@ public:
     {
         FrontendStandaloneApplication::shutdown();
         runa::StandaloneProcessor::setProcessorFactory(nullptr);
+        quitOnSignal = nullptr;
     }
+
+private:
+    std::unique_ptr<QuitOnSignal> quitOnSignal;
 };
 
 void printUsage(std::FILE* stream)
@@ -66,6 +115,7 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    catchQuitSignals();
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
 }

@@ -723,10 +723,11 @@ TEST(StandaloneProgram, PrintsItsUsageAndTellsWhatBecameOfTheDevices)
     if (!test::hasWindowDisplay())
         GTEST_SKIP() << test::noDisplayMessage();
 
-    const auto run = [](const juce::StringArray& arguments, int seconds)
+    const auto run = [](const juce::StringArray& arguments, int seconds, const char* signal = "KILL")
     {
         juce::ChildProcess process;
-        juce::StringArray command{"timeout", "-s", "KILL", juce::String(seconds), RUNA_STANDALONE_PROGRAM};
+        juce::StringArray command{"timeout", "--preserve-status", "-s", signal, juce::String(seconds),
+                                  RUNA_STANDALONE_PROGRAM};
         command.addArray(arguments);
         EXPECT_TRUE(process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
         const auto output = process.readAllProcessOutput();
@@ -749,8 +750,14 @@ TEST(StandaloneProgram, PrintsItsUsageAndTellsWhatBecameOfTheDevices)
     }
 
     const ScopedMachineWithBanks machine(true);
-    const auto started = run({}, 6);
+    const auto settings = GlobalSettingManager::getSettingDirectory().getChildFile("GeneralSettings.xml");
+    settings.deleteFile();
+
+    // ended as a logout ends it: it quits as its close button does and writes its settings
+    const auto started = run({}, 6, "TERM");
     EXPECT_FALSE(started.second.contains("No audio device")) << started.second;
+    EXPECT_EQ(started.first, 0) << "the program's own code, not the signal's";
+    EXPECT_TRUE(settings.existsAsFile());
 
     juce::String error;
     const auto stored = XmlFileReader::read(AudioProcessorDriver::getDeviceSettingsFile(), error);
