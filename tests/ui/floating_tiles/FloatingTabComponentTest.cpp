@@ -6,6 +6,7 @@
 #include "tests/core/dispatch/DispatchTestHelpers.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/ui/floating_tiles/ProbeBoundPanel.h"
+#include "tests/ui/frontend/SnapshotOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,7 @@ TEST(FloatingTabComponent, EnsuringVisibilitySelectsTheTabsOnTheWayUp)
     inner->getComponent(1)->ensureVisibility();
     EXPECT_EQ(inner->getCurrentTabIndex(), 1);
     EXPECT_EQ(tabs->getCurrentTabIndex(), 1);
+    test::writeSnapshotIfAsked(root.createComponentSnapshot(root.getLocalBounds()), "tabs-after-ensure-visibility.png");
 }
 
 TEST(FloatingTabComponent, AFixedContainerHasNoCloseOrAddButtons)
