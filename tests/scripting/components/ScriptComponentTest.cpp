@@ -614,6 +614,59 @@ TEST_F(ContentTest, ACustomAutomationSlotAndItsComponentFollowEachOther)
     EXPECT_EQ(eval("K.getValue()"), "2.0");
 }
 
+TEST_F(ContentTest, AnAutomationIdGivenBeforeTheSlotsExistConnectsOnceTheyAreMade)
+{
+    struct Case
+    {
+        const char* name;
+        bool stored;           // in the designer's properties, else set in onInit
+        const char* interface; // the front interface takes its stored ids after onInit
+    };
+
+    const Case cases[] = {
+        {"set in onInit before the slots", false, ""},
+        {"stored in the component's properties", true, "Content.makeFrontInterface(600, 400);"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        useNewProcessor();
+
+        juce::ValueTree props("ContentProperties");
+        juce::ValueTree knob("Component");
+        knob.setProperty("type", "ScriptSlider", nullptr);
+        knob.setProperty("id", "K", nullptr);
+        knob.setProperty("max", 10, nullptr);
+
+        if (c.stored)
+            knob.setProperty("automationID", "Volume", nullptr);
+
+        props.addChild(knob, -1, nullptr);
+        content().installPropertyTree(props, false);
+
+        compileOk(juce::String(c.interface) +
+                  "const var uph = Engine.createUserPresetHandler();"
+                  "uph.setUseCustomUserPresetModel(function(o) {}, function(n) { return {}; }, false);"
+                  "const var K = Content.addKnob('K', 0, 0);" +
+                  (c.stored ? "" : "K.set('automationID', 'Volume');") +
+                  "uph.setCustomAutomation([{'ID': 'Volume', 'min': 0, 'max': 10, 'connections': []}]);");
+        ASSERT_TRUE(component("K")->isConnectedToCustomAutomation());
+
+        auto slot = mc.getUserPresetHandler().getCustomAutomationData("Volume");
+        ASSERT_NE(slot, nullptr);
+        slot->call(7.0f, juce::sendNotificationSync);
+        EXPECT_EQ(eval("K.getValue()"), "7.0");
+
+        // once the slots exist an unknown id stays unconnected, and waits for nothing
+        const auto before = mc.getUserPresetHandler().getAutomationDefinedBroadcaster().getNumListeners();
+        eval("K.set('automationID', 'Missing')");
+        EXPECT_FALSE(component("K")->isConnectedToCustomAutomation());
+        EXPECT_EQ(mc.getUserPresetHandler().getAutomationDefinedBroadcaster().getNumListeners(), before);
+        mc.getUserPresetHandler().setUseCustomUserPresetModel(false, false);
+    }
+}
+
 TEST_F(ContentTest, EveryAddMethodCreatesItsType)
 {
     const std::pair<const char*, const char*> methods[] = {{"addButton", "ScriptButton"},
