@@ -5,6 +5,7 @@
 #include "frontend/MainController.h"
 #include "frontend/OverlayMessageBroadcaster.h"
 #include "frontend/ProjectIdentity.h"
+#include "frontend/SampleManager.h"
 #include "frontend/plugin/FrontendProcessor.h"
 #include "frontend/standalone/FrontendStandaloneApplication.h"
 #include "resources/pools/PoolCollection.h"
