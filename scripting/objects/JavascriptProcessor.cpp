@@ -855,8 +855,27 @@ JavascriptProcessor::SnippetResult JavascriptProcessor::compileInternal()
     // looks and the inspection tools skip their reads meanwhile
     const ScopedCompileState compileState(*this);
 
+    // A front interface with the custom data model keeps its values in the
+    // model's object: the values kept across the compile are that object,
+    // and only when the model is persistent.
+    auto usesCustomDataModel = [&]()
+    {
+        auto* front = dynamic_cast<MainController::UserPresetHandler::FrontInterfaceContent*>(this);
+        return content != nullptr && mc != nullptr && front != nullptr && front->isFrontInterface() &&
+               mc->getUserPresetHandler().isUsingCustomUserPresetModel();
+    };
+
     if (compiledOk && content != nullptr && !contentRestoredFromState)
-        contentSide->restoredValues = content->exportAsValueTree();
+    {
+        if (!usesCustomDataModel())
+            contentSide->restoredValues = content->exportAsValueTree();
+        else if (mc->getUserPresetHandler().isUsingPersistentObject())
+        {
+            juce::ValueTree values("Content");
+            mc->getUserPresetHandler().saveStateManager(values, MainController::UserPresetHandler::idCustomJSON);
+            contentSide->restoredValues = values;
+        }
+    }
 
     if (scriptEngine != nullptr)
         scriptEngine->clearDebugRows();
@@ -920,28 +939,29 @@ JavascriptProcessor::SnippetResult JavascriptProcessor::compileInternal()
     scriptEngine->rebuildDebugRows();
 
     // A front interface with the custom data model sets the automation ids of
-    // its components again now that onInit has made the slots: an id stored
-    // in a component's properties connects here.
-    auto* front = dynamic_cast<MainController::UserPresetHandler::FrontInterfaceContent*>(this);
-
-    if (content != nullptr && mc != nullptr && front != nullptr && front->isFrontInterface() &&
-        mc->getUserPresetHandler().isUsingCustomUserPresetModel())
+    // its components again now that onInit has made the slots (an id stored
+    // in a component's properties connects here), then gives the model its
+    // object back; any other content takes its component values back.
+    try
     {
-        for (int i = 0; i < content->getNumComponents(); ++i)
-            if (auto* c = content->getComponent(i))
-                c->setPropertyChecked("automationID", c->getScriptObjectProperty("automationID"), true);
-    }
-
-    if (content != nullptr && contentSide->restoredValues.isValid())
-    {
-        try
+        if (usesCustomDataModel())
         {
+            for (int i = 0; i < content->getNumComponents(); ++i)
+                if (auto* c = content->getComponent(i))
+                    c->setPropertyChecked("automationID", c->getScriptObjectProperty("automationID"), true);
+
+            auto& presets = mc->getUserPresetHandler();
+
+            if (presets.isUsingPersistentObject() && contentSide->restoredValues.isValid())
+                presets.restoreStateManager(contentSide->restoredValues,
+                                            MainController::UserPresetHandler::idCustomJSON);
+        }
+        else if (content != nullptr && contentSide->restoredValues.isValid())
             content->restoreAllControlsFromPreset(contentSide->restoredValues);
-        }
-        catch (const juce::String&)
-        {
-            // a failed restore leaves the compile successful
-        }
+    }
+    catch (const juce::String&)
+    {
+        // a failed restore leaves the compile successful
     }
 
     contentRestoredFromState = false;

@@ -318,6 +318,44 @@ TEST_F(CompileTest, ErrorsNameTheirSnippetAndValuesSurviveRecompiles)
     EXPECT_FLOAT_EQ(processor->getComponentValue(0), 0.7f) << "kept across the recompile";
 }
 
+TEST_F(CompileTest, ACustomDataModelInterfaceKeepsItsObjectAcrossRecompilesOnlyWhenPersistent)
+{
+    struct Case
+    {
+        const char* name;
+        const char* persistent;
+        const char* loaded; // what the load callback got at the recompile
+    };
+
+    const Case cases[] = {
+        {"persistent object", "true", "0.5"},
+        {"not persistent", "false", "none"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto script = juce::String("Content.makeFrontInterface(600, 400);"
+                                         "const var K = Content.addKnob('K', 0, 0);"
+                                         "var loaded = 'none';"
+                                         "var controls = 0;"
+                                         "inline function onK(component, value) { controls++; }"
+                                         "K.setControlCallback(onK);"
+                                         "const var uph = Engine.createUserPresetHandler();"
+                                         "uph.setUseCustomUserPresetModel(function(o) { loaded = o.v; },"
+                                         "    function(n) { return {'v': K.getValue()}; }, ") +
+                            c.persistent + ");";
+
+        ASSERT_TRUE(compile(script).r.wasOk());
+        processor->setComponentValue(0, 0.5f);
+
+        ASSERT_TRUE(compile(script).r.wasOk());
+        EXPECT_EQ(eval("loaded"), juce::String(c.loaded));
+        EXPECT_EQ(eval("controls"), juce::String("0")) << "the model, not the content, puts the values back";
+        mc.getUserPresetHandler().setUseCustomUserPresetModel(false, false);
+    }
+}
+
 /** Blocks rendered on a thread of their own while the test runs, so compiles
     go to the script thread and their follow-ups to the message thread. */
 class RenderingAudio
