@@ -9,6 +9,7 @@
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/objects/DebugableObjectBase.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "ui/laf/ChainBarPathFactory.h"
 #include "weavenet/routing/ProcessorParameterTarget.h"
 
 #include <cmath>
@@ -114,6 +115,29 @@ void ScriptingObjects::GlobalCableReference::Callback::timerCallback()
 
     juce::var arg((double)lastValue.load(std::memory_order_relaxed));
     function.call(&arg, 1);
+}
+
+ScriptingObjects::GlobalCableReference::DummyTarget::DummyTarget(GlobalCableReference& p) : parent(p)
+{
+    if (auto* c = parent.getCable())
+        c->addTarget(this);
+}
+
+ScriptingObjects::GlobalCableReference::DummyTarget::~DummyTarget()
+{
+    if (auto* c = parent.getCable())
+        c->removeTarget(this);
+}
+
+juce::String ScriptingObjects::GlobalCableReference::DummyTarget::getTargetId() const
+{
+    auto* sp = parent.getProcessor();
+    return (sp != nullptr ? sp->getId() : juce::String()) + "." + parent.debugNameText() + " (Script Reference)";
+}
+
+juce::Path ScriptingObjects::GlobalCableReference::DummyTarget::getTargetIcon() const
+{
+    return ChainBarPathFactory().createPath("script");
 }
 
 ScriptingObjects::GlobalCableReference::GlobalCableReference(ProcessorWithScriptingContent* p, const juce::var& c)

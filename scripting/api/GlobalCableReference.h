@@ -60,6 +60,27 @@ public:
         bool attached = false;
     };
 
+    /** Lists the handle among its cable's targets, so that routing views show
+        that a script holds the cable; it ignores the values. */
+    class DummyTarget : public weavenet::routing::GlobalRoutingManager::CableTargetBase
+    {
+    public:
+        explicit DummyTarget(GlobalCableReference& parent);
+        ~DummyTarget() override;
+
+        void selectCallback() override {}
+
+        /** The script processor's id, ".", the handle's name and " (Script Reference)". */
+        juce::String getTargetId() const override;
+        juce::Path getTargetIcon() const override;
+        void sendValue(double) override {}
+
+    private:
+        GlobalCableReference& parent;
+
+        JUCE_DECLARE_NON_COPYABLE(DummyTarget)
+    };
+
     /** cable: a value holding the cable, or empty. */
     GlobalCableReference(ProcessorWithScriptingContent* p, const juce::var& cable);
     ~GlobalCableReference() override;
@@ -127,6 +148,7 @@ private:
     void removeParameterTargets(const std::function<bool(ProcessorParameterTarget&)>& pick);
 
     juce::var cable;
+    DummyTarget dummyTarget{*this};
     ParameterRange range;
     juce::OwnedArray<Callback> callbacks;
 

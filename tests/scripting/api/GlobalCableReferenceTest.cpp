@@ -79,6 +79,42 @@ TEST_F(GlobalCableReferenceTest, ValuesMapThroughTheHandleRange)
     EXPECT_EQ(cable().getValue(), 0.75) << "changes nothing";
 }
 
+TEST_F(GlobalCableReferenceTest, EachHandleListsItselfAmongItsCablesTargets)
+{
+    auto scriptEntries = [this]()
+    {
+        int n = 0;
+
+        for (auto& t : cable().getTargetList())
+            if (auto* target = dynamic_cast<Manager::CableTargetBase*>(t.get()))
+                if (target->getTargetId() == "Interface.GlobalCable (Script Reference)")
+                {
+                    EXPECT_FALSE(target->getTargetIcon().isEmpty());
+                    ++n;
+                }
+
+        return n;
+    };
+
+    auto a = std::make_unique<Handle>(processor, cableVar());
+
+    {
+        Handle b(processor, cableVar());
+        EXPECT_EQ(scriptEntries(), 2);
+        cable().sendValue(nullptr, 0.5) /* the entries ignore it */;
+    }
+
+    EXPECT_EQ(scriptEntries(), 1) << "a handle takes only its own entry with it";
+
+    // a cable a script holds stays the manager's while nothing else uses it
+    const auto* held = a->getCable();
+    manager->removeUnusedSlots(Manager::SlotBase::SlotType::Cable);
+    EXPECT_EQ(&cable(), held);
+
+    a.reset();
+    EXPECT_EQ(scriptEntries(), 0);
+}
+
 TEST_F(GlobalCableReferenceTest, AsynchronousCallbacksCoalescePerTick)
 {
     ASSERT_TRUE(compile("var calls = 0; var last = -1; var inlineCalls = 0;\n"
@@ -158,7 +194,7 @@ TEST_F(GlobalCableReferenceTest, ParameterTargetsSmoothOverReceivedValues)
     for (int steps : {0, -3})
     {
         t = h.connectToModuleParameter(module, 0, {0.0, 10.0}, steps);
-        EXPECT_EQ(cable().getNumTargets(), 1) << "the earlier target was taken off";
+        EXPECT_EQ(cable().getNumTargets(), 2) << "the earlier target was taken off (the handle's entry stays)";
 
         for (double v : {0.25, 0.5})
         {

@@ -409,7 +409,8 @@ TEST_F(GlobalRoutingManagerReferenceTest, CableHandlesDriveMacros)
         auto* h = dynamic_cast<ScriptingObjects::GlobalRoutingManagerReference*>(rootValue("rm").getObject());
         auto slot =
             h->getManager()->getSlotBase(id, weavenet::routing::GlobalRoutingManager::SlotBase::SlotType::Cable);
-        EXPECT_EQ(dynamic_cast<weavenet::routing::GlobalRoutingManager::Cable*>(slot.get())->getNumTargets(),
+        // besides the handle's own entry
+        EXPECT_EQ(dynamic_cast<weavenet::routing::GlobalRoutingManager::Cable*>(slot.get())->getNumTargets() - 1,
                   c.numTargets)
             << c.statements;
     }
