@@ -509,8 +509,8 @@ Broadcaster::ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var
 
     lastValues = defaultValues;
 
-    if (auto* jp = dynamic_cast<JavascriptProcessor*>(p))
-        jp->callableObjects.addIfNotAlreadyThere(this);
+    if (auto* manager = dynamic_cast<WeakCallbackHolder::CallableObjectManager*>(p))
+        manager->registerCallableObject(this);
 
     using W = Wrapper;
     addFunction(RUNA_API_NAME("addListener"), W::addListener);
@@ -560,6 +560,9 @@ Broadcaster::~ScriptBroadcaster()
     stopTimer();
     attachedListeners.clear();
     items.clear();
+
+    if (auto* manager = dynamic_cast<WeakCallbackHolder::CallableObjectManager*>(getScriptProcessor()))
+        manager->deregisterCallableObject(this);
 
     std::unique_ptr<DelayedFunction> old;
 

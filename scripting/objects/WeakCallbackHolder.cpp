@@ -19,13 +19,47 @@ WeakCallbackHolder::CallableObject::~CallableObject()
 
 WeakCallbackHolder::CallableObjectManager::~CallableObjectManager()
 {
-    callableObjects.clear();
+    {
+        const juce::ScopedLock sl(callableObjectLock);
+        callableObjects.clear();
+    }
+
     callableObjectsCleared.removeAllListeners();
+}
+
+void WeakCallbackHolder::CallableObjectManager::registerCallableObject(CallableObject* o)
+{
+    const juce::ScopedLock sl(callableObjectLock);
+
+    if (o != nullptr && !callableObjects.contains(o))
+        callableObjects.add(o);
+}
+
+void WeakCallbackHolder::CallableObjectManager::deregisterCallableObject(CallableObject* o)
+{
+    const juce::ScopedLock sl(callableObjectLock);
+    callableObjects.removeAllInstancesOf(o);
+}
+
+juce::Array<WeakCallbackHolder::CallableObject*> WeakCallbackHolder::CallableObjectManager::getCallableObjects() const
+{
+    const juce::ScopedLock sl(callableObjectLock);
+    juce::Array<CallableObject*> live;
+
+    for (const auto& o : callableObjects)
+        if (auto* p = o.get())
+            live.add(p);
+
+    return live;
 }
 
 void WeakCallbackHolder::CallableObjectManager::clearCallableObjects()
 {
-    callableObjects.clear();
+    {
+        const juce::ScopedLock sl(callableObjectLock);
+        callableObjects.clear();
+    }
+
     callableObjectsCleared.sendMessage(juce::sendNotificationSync, true);
 }
 

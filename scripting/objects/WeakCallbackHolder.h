@@ -57,18 +57,30 @@ public:
         JUCE_DECLARE_WEAK_REFERENCEABLE(CallableObject)
     };
 
-    /** A script processor's list of callable objects, emptied at the start of
-        every compile, when the broadcaster sends true. */
+    /** A script processor's list of callable objects (its broadcasters),
+        held weakly: an object lives as long as the script holds it. The list
+        is emptied at the start of every compile, when the broadcaster sends
+        true. Any thread; the list's lock is a leaf. */
     class CallableObjectManager
     {
     public:
         virtual ~CallableObjectManager();
 
+        /** Adds the object once. */
+        void registerCallableObject(CallableObject* o);
+        void deregisterCallableObject(CallableObject* o);
+
+        /** The registered objects that still exist. */
+        juce::Array<CallableObject*> getCallableObjects() const;
+
         LambdaBroadcaster<bool> callableObjectsCleared;
-        juce::ReferenceCountedArray<juce::ReferenceCountedObject> callableObjects;
 
     protected:
         void clearCallableObjects();
+
+    private:
+        mutable juce::CriticalSection callableObjectLock;
+        juce::Array<juce::WeakReference<CallableObject>> callableObjects;
     };
 
     WeakCallbackHolder(ProcessorWithScriptingContent* p, const juce::var& function, int numExpectedArgs);

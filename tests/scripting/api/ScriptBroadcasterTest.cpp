@@ -247,12 +247,9 @@ TEST_F(ScriptBroadcasterTest, AJobThatOutlivesItsBroadcasterDeliversNothing)
     const auto script = "var b = Engine.createBroadcaster(0);"
                         "b.addListener('', 't', function(x) { Globals.hit = x; }); Globals.hit = -1;";
 
-    // The processor keeps the broadcaster after the script lets it go, so
-    // the job still delivers until the next compile.
     compileOk(script);
-    juce::WeakReference<Broadcaster> kept(broadcaster());
-    run("b = undefined;");
-    std::thread([&]() { kept->sendMessageInternal(7, false); }).join();
+    auto* first = broadcaster();
+    std::thread([&]() { first->sendMessageInternal(7, false); }).join();
     EXPECT_TRUE(loopUntil([&]() { return eval("Globals.hit") == "7"; }));
 
     // The job waits for the script lock while a recompile frees the
@@ -358,6 +355,23 @@ TEST_F(ScriptBroadcasterTest, DelayedDeliveries)
     EXPECT_EQ(eval("got.join(',')"), "8");
 }
 
+TEST_F(ScriptBroadcasterTest, ItsProcessorListsABroadcasterWhileTheScriptHoldsIt)
+{
+    run("b = Engine.createBroadcaster({a: 0});");
+    const juce::WeakReference<WeakCallbackHolder::CallableObject> first(broadcaster());
+    ASSERT_NE(first.get(), nullptr);
+    EXPECT_EQ(processor->getCallableObjects(), juce::Array<WeakCallbackHolder::CallableObject*>({first.get()}));
+
+    run("b = undefined;");
+    EXPECT_EQ(first.get(), nullptr) << "the list does not keep it";
+    EXPECT_TRUE(processor->getCallableObjects().isEmpty());
+
+    // a recompile starts the list afresh with the broadcasters it makes
+    run("b = Engine.createBroadcaster({a: 0});");
+    compileOk("var got = []; var b = Engine.createBroadcaster({a: 1});");
+    EXPECT_EQ(processor->getCallableObjects(), juce::Array<WeakCallbackHolder::CallableObject*>({broadcaster()}));
+}
+
 TEST_F(ScriptBroadcasterTest, ForwardingToAnotherBroadcaster)
 {
     run("var src = Engine.createBroadcaster({a: 1}); b = Engine.createBroadcaster({a: 0});"
@@ -368,7 +382,6 @@ TEST_F(ScriptBroadcasterTest, ForwardingToAnotherBroadcaster)
     EXPECT_EQ(eval("got.join(',')"), juce::String("0,1,20"));
 
     run("b = undefined; got = [];");
-    processor->callableObjects.clear();
     run("src.sendMessage(3, true);");
     auto* src = broadcaster("src");
     ASSERT_NE(src, nullptr);

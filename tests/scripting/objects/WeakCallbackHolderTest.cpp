@@ -228,10 +228,23 @@ TEST_F(WeakCallbackHolderTest, ACompileEmptiesTheCallableObjectList)
     processor->callableObjectsCleared.addListener(
         listener, [](Listener& l, bool cleared) { l.clears += cleared ? 1 : 0; }, false);
 
-    processor->callableObjects.add(new juce::DynamicObject());
+    struct Stub : public WeakCallbackHolder::CallableObject
+    {
+        juce::Result call(RunaJavascriptEngine*, const juce::var::NativeFunctionArgs&, juce::var*) override
+        {
+            return juce::Result::ok();
+        }
+
+        bool isAudioThreadSafe() const override { return false; }
+        juce::Identifier getFunctionName() const override { return "stub"; }
+    } stub;
+
+    processor->registerCallableObject(&stub);
+    processor->registerCallableObject(&stub);
+    EXPECT_EQ(processor->getCallableObjects().size(), 1) << "once";
     ASSERT_TRUE(compile("var x = 1;").r.wasOk());
 
-    EXPECT_EQ(processor->callableObjects.size(), 0);
+    EXPECT_TRUE(processor->getCallableObjects().isEmpty());
     EXPECT_EQ(listener.clears, 1);
     processor->callableObjectsCleared.removeListener(&listener);
 }
