@@ -329,10 +329,6 @@ ScriptingApi::Content::ScriptComponent::ScriptComponent(ProcessorWithScriptingCo
     juce::WeakReference<UpdateDispatcher::Listener> warmSender(&callbackSender);
     WeakPtr warmComponent(this);
 
-    // sent from the script thread, delivered on the message thread: through queues, not the last value
-    fadeBroadcaster.enableQueue(8);
-    repaintBroadcaster.enableQueue(8);
-
     if (parent != nullptr && !componentName.isNull())
         propertyTree = parent->getValueTreeForComponent(componentName.toString());
     else if (componentName.isNull())

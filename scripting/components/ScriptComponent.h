@@ -425,6 +425,8 @@ private:
     std::atomic<int> repaintRequests{0};
     std::atomic<std::uint32_t> valueRestores{0};
     std::pair<bool, int> lastFade{false, 0};
+    // sent from any thread but the audio thread; a delivery on the message
+    // thread gives the value sent last (the broadcaster guards it)
     LambdaBroadcaster<bool, int> fadeBroadcaster;
     LambdaBroadcaster<bool> repaintBroadcaster;
     juce::Array<MouseListenerEntry> mouseListeners;

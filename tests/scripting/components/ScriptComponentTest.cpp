@@ -396,6 +396,35 @@ TEST_F(ContentTest, DeferredMessagesComeOncePerPendingPeriod)
     k->removeChangeListener(&counter);
 }
 
+TEST_F(ContentTest, RepaintAndFadeMessagesSentBeforeTheMessageThreadRunsComeOnceWithTheLast)
+{
+    compileOk("const var K = Content.addKnob('K', 0, 0);");
+
+    struct Listener
+    {
+        int repaints = 0;
+        juce::Array<std::pair<bool, int>> fades;
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Listener)
+    } listener;
+
+    auto* k = component("K");
+    k->getRepaintBroadcaster().addListener(listener, [](Listener& l, bool) { ++l.repaints; }, false);
+    k->getFadeBroadcaster().addListener(
+        listener, [](Listener& l, bool visible, int ms) { l.fades.add({visible, ms}); }, false);
+
+    for (const auto* call : {"K.sendRepaintMessage()", "K.sendRepaintMessage()", "K.sendRepaintMessage()",
+                             "K.fadeComponent(false, 100)", "K.fadeComponent(true, 200)"})
+        eval(call);
+
+    runMessageLoop(100);
+
+    EXPECT_EQ(listener.repaints, 1);
+    EXPECT_EQ(listener.fades, (juce::Array<std::pair<bool, int>>({{true, 200}})));
+
+    k->getRepaintBroadcaster().removeListener(&listener);
+    k->getFadeBroadcaster().removeListener(&listener);
+}
+
 TEST_F(ContentTest, TheControlCallbackTakesOneConnectionInOrder)
 {
     auto* target = new Transposer(&mc, "Target");
