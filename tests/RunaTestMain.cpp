@@ -63,6 +63,10 @@ std::string isolateHomeFolder()
     const auto path = folder.getFullPathName().toStdString();
     ::setenv("HOME", path.c_str(), 1);
     ::setenv("RUNA_TEST_HOME", path.c_str(), 1);
+
+    // the toolkit's gsettings children would leave a settings cache in the
+    // home, sometimes after it is removed
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
     return path;
 }
 

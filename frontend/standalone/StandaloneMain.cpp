@@ -10,25 +10,46 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace
 {
 
 std::atomic<int> quitSignal{0};
+std::atomic<juce::int64> firstSignalAt{0};
+
+juce::int64 monotonicMilliseconds() noexcept
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<juce::int64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 extern "C" void askToQuit(int signal)
 {
+    const auto now = monotonicMilliseconds();
+    juce::int64 none = 0;
+
+    // one signal often arrives twice at once (to the process and to its
+    // group); one that comes a second after the first ends the program
+    if (!firstSignalAt.compare_exchange_strong(none, now) && now - none >= 1000)
+    {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+
     quitSignal.store(signal);
 }
 
 /** A termination signal (a logout, Ctrl-C, kill) ends the program as its close
-    button does, so that its settings are written; a second one ends it at once.
-    The signals are caught from the start and acted on once the loop runs. */
+    button does, so that its settings are written; another one a second later
+    ends it at once. The signals are caught from the start and acted on once
+    the loop runs. */
 void catchQuitSignals()
 {
     struct sigaction action = {};
     action.sa_handler = askToQuit;
-    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
 
     for (int signal : {SIGTERM, SIGINT, SIGHUP})

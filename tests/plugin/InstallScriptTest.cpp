@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -223,6 +225,41 @@ TEST(InstallScript, InstallsFromACheckoutWithLettersBeyondAscii)
         runWithHome(home, {"bash", checkout.getChildFile("scripts/install.sh").getFullPathName(), "--uninstall"});
     ASSERT_EQ(removal.exitCode, 0) << removal.output;
     EXPECT_EQ(snapshot(home), before) << removal.output;
+}
+
+// Two runs at once from a checkout whose bank cache is not made yet (two
+// users, or two test runs, on one build) both install: neither takes the
+// other's new cache folder for a failure.
+TEST(InstallScript, TwoRunsAtOnceOnAFreshCacheBothInstall)
+{
+    ScopedHome scoped;
+    const auto checkout = makeCheckout(scoped.folder, "checkout");
+    const auto script = checkout.getChildFile("scripts/install.sh").getFullPathName();
+
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE(round);
+        checkout.getChildFile("build/install-banks").deleteRecursively();
+        std::vector<juce::File> homes;
+        std::vector<std::unique_ptr<test::StartedTool>> runs;
+
+        for (auto* name : {"first", "second"})
+        {
+            homes.push_back(scoped.folder.getChildFile(juce::String(name) + juce::String(round)));
+            ASSERT_TRUE(homes.back().getChildFile(".config").createDirectory());
+            runs.push_back(std::make_unique<test::StartedTool>(
+                juce::StringArray{"/bin/bash", script, "--no-build", "--only", "violin"},
+                juce::StringArray{"HOME=" + homes.back().getFullPathName()}));
+        }
+
+        for (size_t i = 0; i < runs.size(); ++i)
+        {
+            const auto result = runs[i]->finish();
+            EXPECT_EQ(result.exitCode, 0) << result.output;
+            EXPECT_TRUE(PluginHost::getModelFolderForHome(homes[i]).getChildFile("violin.qob").existsAsFile())
+                << result.output;
+        }
+    }
 }
 
 // A run interrupted while it renders the banks, or one that meets a full disk
