@@ -408,9 +408,14 @@ TEST_F(ContentTest, RepaintAndFadeMessagesSentBeforeTheMessageThreadRunsComeOnce
     } listener;
 
     auto* k = component("K");
-    k->getRepaintBroadcaster().addListener(listener, [](Listener& l, bool) { ++l.repaints; }, false);
+    k->getRepaintBroadcaster().addListener(
+        listener, [](Listener& l, bool) { ++l.repaints; }, false);
     k->getFadeBroadcaster().addListener(
-        listener, [](Listener& l, bool visible, int ms) { l.fades.add({visible, ms}); }, false);
+        listener,
+        [](Listener& l, bool visible, int ms) {
+            l.fades.add({visible, ms});
+        },
+        false);
 
     for (const auto* call : {"K.sendRepaintMessage()", "K.sendRepaintMessage()", "K.sendRepaintMessage()",
                              "K.fadeComponent(false, 100)", "K.fadeComponent(true, 200)"})
