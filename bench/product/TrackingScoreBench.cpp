@@ -460,6 +460,7 @@ struct NoteCount
         double length; ///< seconds of a revised start, -1 for a counted note
         bool lost;     ///< counted as lost rather than off
         bool sure;     ///< the detector reads the note right and surely
+        double read;   ///< seconds from the note's start to the detector's first sure, right estimate, -1 for none
         int phase = 0; ///< the run of the file (see --phases)
     };
     std::vector<Listed> listed;
@@ -501,6 +502,18 @@ bool readSurely(const std::vector<Frame>& detected, const Stretch& st)
         }
 
     return estimates > 0 && 2 * sure > estimates;
+}
+
+/** Seconds from time on to the detector's first estimate in the stretch
+    that reads it right and surely, -1 for none. */
+double firstSureReading(const std::vector<Frame>& detected, const Stretch& st, double from)
+{
+    for (const auto& f : detected)
+        if (f.time >= std::max(from, st.start) && f.time < st.end && f.frequency > 0.0 &&
+            f.confidence >= NoteCount::sureConfidence && std::abs(cents(f.frequency, st.pitchStart)) <= 50.0)
+            return f.time - from;
+
+    return -1.0;
 }
 
 /** The note the engine played on most of the stretch's blocks, -1 for none. */
@@ -578,7 +591,8 @@ NoteCount countNotes(const std::vector<Frame>& tracked, const std::vector<Frame>
 
         ++(isOff ? n.off : n.lost)[static_cast<std::size_t>(start)];
         n.lostWhole += isLost && right == 0 ? 1 : 0;
-        n.listed.push_back({st.start, st.pitchStart, mostPlayed(played, st), -1.0, isLost, true});
+        n.listed.push_back({st.start, st.pitchStart, mostPlayed(played, st), -1.0, isLost, true,
+                            firstSureReading(detected, st, st.start)});
     }
 
     return n;
@@ -621,7 +635,8 @@ void revisedStarts(const std::vector<Frame>& detected, const std::vector<Played>
                 if (sure)
                     n.revisedSure.push_back(length);
 
-                n.listed.push_back({st.start, st.pitchStart, played[k].note, length, false, sure});
+                n.listed.push_back({st.start, st.pitchStart, played[k].note, length, false, sure,
+                                    firstSureReading(detected, st, played[k].time)});
                 break;
             }
     }
@@ -1309,13 +1324,14 @@ void printRevisedStarts(const std::map<std::string, NoteCount>& counts)
 void printListed(const std::map<std::string, NoteCount>& counts)
 {
     std::printf("\nfile phase time truth | played: off, lost, or a revised start (\"sure\" where the detector "
-                "reads the note right surely) and how long it sounded (ms)\n");
+                "reads the note right surely), how long it sounded, and the detector's first right, sure estimate "
+                "after the note's start or the revised one (ms, -1 for none)\n");
 
     for (const auto& [name, n] : counts)
         for (const auto& l : n.listed)
-            std::printf("%-28s %d %8.3f %6.2f | %-7s %6.2f %6.1f\n", name.c_str(), l.phase, l.time, l.truth,
+            std::printf("%-28s %d %8.3f %6.2f | %-7s %6.2f %6.1f %6.1f\n", name.c_str(), l.phase, l.time, l.truth,
                         l.length < 0.0 ? (l.lost ? "lost" : "off") : (l.sure ? "sure" : "revised"), l.played,
-                        l.length >= 0.0 ? 1000.0 * l.length : 0.0);
+                        l.length >= 0.0 ? 1000.0 * l.length : 0.0, l.read >= 0.0 ? 1000.0 * l.read : -1.0);
 }
 
 } // namespace
