@@ -36,4 +36,11 @@ bool StartHarmonic::onSureReading(double n, double played, double reading, bool 
     return onPlayed || (onReading && std::abs(reading - played) < besideReading);
 }
 
+bool StartHarmonic::namedOverReading(double n, double periodNote, double periodConfidence, double risen, double share,
+                                     double lead) noexcept
+{
+    return n >= 0.0 && std::abs(periodNote - n) < onNote && periodConfidence >= risenPeriodConfidence &&
+           std::abs(risen - n) < onNote && share >= risenShare && lead >= risenLead;
+}
+
 } // namespace quarnorvel

@@ -77,5 +77,32 @@ TEST(StartHarmonicTest, KeepsANoteJustStartedAndReadSurelyAgainstItsHarmonics)
         EXPECT_EQ(StartHarmonic::onSureReading(c.n, c.played, c.reading, c.strummed), c.keeps) << c.what;
 }
 
+TEST(StartHarmonicTest, WhatRoseNamesTheOctaveOverASubOctaveReading)
+{
+    struct Case
+    {
+        const char* what;
+        double n, periodNote, periodConfidence, risen, share, lead;
+        bool named;
+    };
+
+    // A G#3 picked in an arpeggio over a ringing G2 is read surely between
+    // G2 and G#2, its sub-octave; what rose names G#3 itself.
+    const Case cases[] = {
+        {"the rise's period and the harmonic sum on the note", 56.0, 56.0, 0.985, 56.0, 0.79, 0.88, true},
+        {"the period less sure", 56.0, 56.0, 0.9, 56.0, 0.79, 0.88, false},
+        {"the period on another note", 56.0, 44.0, 0.99, 56.0, 0.79, 0.88, false},
+        {"the harmonic sum on another note", 56.0, 56.0, 0.99, 44.0, 0.79, 0.88, false},
+        {"most of what rose another note's", 56.0, 56.0, 0.99, 56.0, 0.4, 0.88, false},
+        {"another note leads the sums", 56.0, 56.0, 0.99, 56.0, 0.79, 0.6, false},
+        {"nothing rose", 56.0, -1.0, 0.0, -1.0, 0.0, 0.0, false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(StartHarmonic::namedOverReading(c.n, c.periodNote, c.periodConfidence, c.risen, c.share, c.lead),
+                  c.named)
+            << c.what;
+}
+
 } // namespace
 } // namespace quarnorvel
