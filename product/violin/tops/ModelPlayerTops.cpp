@@ -353,9 +353,9 @@ bool ModelPlayer::onHarmonicOfSureReading(double n, bool risenAtStart) const noe
         reading = own;
 
     const bool strummed = risenAtStart ? sinceLaterRise < sinceNote : sinceLaterRise < std::max(sinceOnset, sinceNote);
-    const bool namedOver = n > reading && StartHarmonic::namedOverReading(
-                                              n, risePeriodNote(), risePeriod.getConfidence(), newPartials.getNote(),
-                                              newPartials.getNewShare(), newPartials.getLead());
+    const bool namedOver =
+        StartHarmonic::namedOverReading(n, reading, risePeriodNote(), risePeriod.getConfidence(), newPartials.getNote(),
+                                        newPartials.getNewShare(), newPartials.getLead());
     return justStarted && !namedOver && StartHarmonic::onSureReading(n, playedNote(), reading, strummed);
 }
 
