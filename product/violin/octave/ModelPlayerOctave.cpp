@@ -185,7 +185,7 @@ bool ModelPlayer::revisesToSureReading() noexcept
                          ownDifference >= quickOwnShare * frameDifferenceAt(noteToFrequency(run));
     const double q = sureReading.candidate(played, quickly);
 
-    if (q < 0.0 || SubOctaveReading::under(q, played, startNamed))
+    if (q < 0.0 || SubOctaveReading::under(q, played, startNamed && sureReading.beganWithStart()))
         return false;
 
     const double reading = sureReading.runNote();

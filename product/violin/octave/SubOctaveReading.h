@@ -23,7 +23,8 @@ public:
     static bool names(double risen, double share, double lead, double played) noexcept;
 
     /** True when reading q lies an octave or two under played, whose start
-        what rose named (namedAtStart): the played note keeps its octave. */
+        what rose named (namedAtStart, for a reading begun with that start):
+        the played note keeps its octave. */
     static bool under(double q, double played, bool namedAtStart) noexcept;
 };
 

@@ -131,6 +131,13 @@ public:
         }
     }
 
+    /** True when the run began within quickTime of the played note's
+        start by a pick. */
+    bool beganWithStart() const noexcept
+    {
+        return count > 0 && runStart >= startedAt - quickEstimates && runStart - startedAt <= quickEstimates;
+    }
+
     /** The run's note (the mean of its estimates), -1 for none. */
     double runNote() const noexcept { return count > 0 ? sum / count : -1.0; }
     /** The note of the detector's newest estimates when they are a fresh

@@ -124,6 +124,19 @@ TEST(SureReadingTest, AStartOnAHarmonicOfTheSureReadingIsTakenBackByItsRunAtOnce
     }
 }
 
+TEST(SureReadingTest, ARunBeganWithTheStartOnlyNearIt)
+{
+    for (const int after : {0, 20, 60, 150})
+    {
+        Reading r;
+        r.run(62.0, 0.99, 100);
+        r.r.notePicked(54, 2.0, false, false);
+        r.run(-1.0, 0.0, after);
+        r.run(42.0, 0.99, 5);
+        EXPECT_EQ(r.r.beganWithStart(), after <= 50) << after << " estimates after the start";
+    }
+}
+
 TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
 {
     // The lower note read surely 200 ms before the run: a string ringing on.
