@@ -1347,15 +1347,47 @@ struct Biquad
     }
 };
 
+/** What a note of every string model keeps: the note, the times a hammer-on
+    or pull-off taps its string again, softly, and how loud it still rings. */
+class StringNote
+{
+public:
+    explicit StringNote(const Note& n) : note(n)
+    {
+        for (const auto& b : n.bends)
+            if (!b.ramp && b.time > 0.0)
+                taps.push_back(b.time);
+    }
+
+    bool silent(long i) const
+    {
+        return i > 4800 && static_cast<double>(i) / sampleRate > note.end - note.start && level < 1e-6;
+    }
+
+protected:
+    double frequencyAt(double t) const { return 440.0 * std::pow(2.0, (note.key + bendAt(note, t) - 69.0) / 12.0); }
+
+    /** The gain over a period of f for a ring of 60 dB in ring seconds while
+        the note is held and in release seconds after it. */
+    double periodGainAt(double t, double f, double ring, double release) const
+    {
+        return std::pow(10.0, -3.0 / (f * (t < note.end - note.start ? ring : release)));
+    }
+
+    const Note& note;
+    std::vector<double> taps;
+    double level = 1.0;
+};
+
 /** One string of the plucked-string model (Karplus-Strong): a delay line of
     one period, fed back through a two-point average at a loss that rings
     the note down over its decay time, read with cubic interpolation so the
     period can follow bends and frets. The pick fills it with a burst of
     low-passed noise through a comb at the pick's place. */
-class PluckedString
+class PluckedString : public StringNote
 {
 public:
-    PluckedString(const Note& n, const PluckedGuitar& g, Draw& draw) : note(n), guitar(g)
+    PluckedString(const Note& n, const PluckedGuitar& g, Draw& draw) : StringNote(n), guitar(g)
     {
         const double f = frequencyAt(0.0);
         const double length = sampleRate / f;
@@ -1378,11 +1410,6 @@ public:
 
         for (std::size_t i = 0; i < noise.size(); ++i)
             excitation[i] = amplitude * (noise[i] - (i >= static_cast<std::size_t>(comb) ? noise[i - comb] : 0.0));
-
-        // A hammer-on or pull-off taps the string again, softly.
-        for (const auto& b : n.bends)
-            if (!b.ramp && b.time > 0.0)
-                taps.push_back(b.time);
     }
 
     /** The string's output at sample i of the phrase (from the note's start). */
@@ -1391,8 +1418,7 @@ public:
         const double t = static_cast<double>(i) / sampleRate;
         const double f = frequencyAt(t);
         const double length = sampleRate / f;
-        const double decay = t < note.end - note.start ? ring : 0.06;
-        const double periodGain = std::pow(10.0, -3.0 / (f * decay));
+        const double periodGain = periodGainAt(t, f, ring, 0.06);
         const double loss = std::min(0.99999, periodGain / std::cos(juce::MathConstants<double>::pi * f / sampleRate));
         // The average delays by half a sample.
         const double delayed = read(length - 0.5);
@@ -1420,14 +1446,7 @@ public:
         return x;
     }
 
-    bool silent(long i) const
-    {
-        return i > 4800 && static_cast<double>(i) / sampleRate > note.end - note.start && level < 1e-6;
-    }
-
 private:
-    double frequencyAt(double t) const { return 440.0 * std::pow(2.0, (note.key + bendAt(note, t) - 69.0) / 12.0); }
-
     double read(double delay) const
     {
         const double at = static_cast<double>(written) - delay;
@@ -1446,15 +1465,12 @@ private:
     }
 
     static constexpr long mask = 8191;
-    const Note& note;
     const PluckedGuitar& guitar;
     std::vector<double> line = std::vector<double>(mask + 1, 0.0);
     long written = 0;
     double previous = 0.0;
     double ring = 1.0;
-    double level = 1.0;
     std::vector<double> excitation;
-    std::vector<double> taps;
 };
 
 /** Every note's string of the model, summed from the note's start, until
@@ -1623,10 +1639,10 @@ double onePoleGain(double d, double w)
     partials less, so they lie sharp of the harmonics as a stiff string's
     do, struck by a short raised-cosine pulse at the pick's place. Both are
     read at the bridge, through the body, or at a pickup. */
-class ModelString
+class ModelString : public StringNote
 {
 public:
-    ModelString(const Note& n, const ModelGuitar& g, Draw& draw) : note(n), guitar(g)
+    ModelString(const Note& n, const ModelGuitar& g, Draw& draw) : StringNote(n), guitar(g)
     {
         const double f = frequencyAt(0.0);
         const double period = sampleRate / f;
@@ -1679,10 +1695,6 @@ public:
         for (auto& x : excitation)
             x *= amplitude / peak;
 
-        for (const auto& b : n.bends)
-            if (!b.ramp && b.time > 0.0)
-                taps.push_back(b.time);
-
         for (const auto& m : g.body)
             modes.push_back(Biquad::bandPass(m[0], m[1]));
     }
@@ -1692,8 +1704,7 @@ public:
         const double t = static_cast<double>(i) / sampleRate;
         const double f = frequencyAt(t);
         const double w = 2.0 * juce::MathConstants<double>::pi * f / sampleRate;
-        const double decay = t < note.end - note.start ? ring : 0.05;
-        const double periodGain = std::pow(10.0, -3.0 / (f * decay));
+        const double periodGain = periodGainAt(t, f, ring, 0.05);
         double kick = i < static_cast<long>(excitation.size()) ? excitation[static_cast<std::size_t>(i)] : 0.0;
 
         for (double tap : taps)
@@ -1759,15 +1770,7 @@ public:
         return 0.2 * bridge + body;
     }
 
-    bool silent(long i) const
-    {
-        return i > 4800 && static_cast<double>(i) / sampleRate > note.end - note.start && level < 1e-6;
-    }
-
 private:
-    double frequencyAt(double t) const { return 440.0 * std::pow(2.0, (note.key + bendAt(note, t) - 69.0) / 12.0); }
-
-    const Note& note;
     const ModelGuitar& guitar;
     std::array<LoopLine, 2> lines;
     std::array<double, 2> loss{};
@@ -1777,9 +1780,7 @@ private:
     double amplitude = 1.0;
     double ring = 1.0;
     double detune = 0.0;
-    double level = 1.0;
     std::vector<double> excitation;
-    std::vector<double> taps;
 };
 
 /** The notes played on a guitar of the waveguide or stiff-string model:
@@ -1845,10 +1846,10 @@ const std::vector<TravelGuitar> travelGuitars = {
     the long way round inverted at the nut, with a little noise of the
     pick. The bridge hears the slope of what arrives; a pickup the sum of
     the two waves at its place. */
-class TravelString
+class TravelString : public StringNote
 {
 public:
-    TravelString(const Note& n, const TravelGuitar& g, Draw& draw) : note(n), guitar(g)
+    TravelString(const Note& n, const TravelGuitar& g, Draw& draw) : StringNote(n), guitar(g)
     {
         const double f = frequencyAt(0.0);
         const double period = sampleRate / f;
@@ -1876,10 +1877,6 @@ public:
             excitation[static_cast<std::size_t>(i)] += 0.05 * amplitude * (x - last);
             last = x;
         }
-
-        for (const auto& b : n.bends)
-            if (!b.ramp && b.time > 0.0)
-                taps.push_back(b.time);
     }
 
     double process(long i)
@@ -1887,8 +1884,7 @@ public:
         const double t = static_cast<double>(i) / sampleRate;
         const double f = frequencyAt(t);
         const double period = sampleRate / f;
-        const double decay = t < note.end - note.start ? ring : 0.05;
-        const double periodGain = std::pow(10.0, -3.0 / (f * decay));
+        const double periodGain = periodGainAt(t, f, ring, 0.05);
         const double w = 2.0 * juce::MathConstants<double>::pi * f / sampleRate;
         // The average delays by half a sample and loses a little at the note.
         const double average = 0.5 * (1.0 + std::cos(w));
@@ -1917,24 +1913,14 @@ public:
         return 4.0 * slope + 0.3 * arrived;
     }
 
-    bool silent(long i) const
-    {
-        return i > 4800 && static_cast<double>(i) / sampleRate > note.end - note.start && level < 1e-6;
-    }
-
 private:
-    double frequencyAt(double t) const { return 440.0 * std::pow(2.0, (note.key + bendAt(note, t) - 69.0) / 12.0); }
-
-    const Note& note;
     const TravelGuitar& guitar;
     LoopLine line;
     double ring = 1.0;
     double smoothing = 0.5;
     double previous = 0.0;
     double before = 0.0;
-    double level = 1.0;
     std::vector<double> excitation;
-    std::vector<double> taps;
 };
 
 /** The notes played on a guitar of the travelling-wave model: every string
