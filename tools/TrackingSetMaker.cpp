@@ -8,22 +8,32 @@
 // top of a strummed voicing), quiet notes right after loud ones and notes
 // up to G#6, the pitches of natural harmonics among them. Phrases drawn from a
 // seeded generator add melodies with octave and two-octave leaps, pairs of a
-// loud pick and a quiet one (often on a partial of the loud note), and chord
-// melody with an ordinary accent on the top string. Every phrase is rendered
-// with three General MIDI sound fonts, each into a folder of its own
+// loud pick and a quiet one (often on a partial of the loud note), chord
+// melody with an ordinary accent on the top string, and the shapes: slow
+// picked scales whose notes ring under the next (in fourths and fifths too,
+// so that a partial of the note before lies on the next one's octave or
+// twelfth), leaps whose notes are picked again while they sound, octave
+// leaps up over a ringing lower string, bends (their targets now and then
+// picked after them) and power chords. Every phrase is rendered with three
+// General MIDI sound fonts, each into a folder of its own
 // (fluidr3, timgm6mb, musescore). Into a folder of its own (pluck) it renders
 // phrases without a sound font, on a plucked-string model (a Karplus-Strong
 // string per note with its own decay, a comb at the pick's place, the body's
 // modes of a nylon or steel guitar, or a pickup, and for the overdriven one an
 // amplifier's drive; a little hiss): slow scales, a legato melody of
 // hammer-ons, pull-offs and slides, leaps of octaves and twelfths, arpeggios,
-// chord melody with an ordinary accent and quiet notes after loud ones, on
-// four guitars. Into two more folders it renders slow picked scales, a legato
-// melody, leaps down (the lower note picked after the upper) and arpeggios on
+// chord melody with an ordinary accent, quiet notes after loud ones and the
+// shapes, on four guitars. Into two more folders it renders slow picked
+// scales, a legato melody, leaps down (the lower note picked after the upper) and arpeggios on
 // two other string models: waveguide, a string in two polarisations coupled
 // to the body's modes and plucked at its place (an acoustic and an archtop
 // guitar), and stiff, a string whose all-pass loop puts its upper partials
 // sharp, struck by a short pulse and heard at a pickup (a clean and a driven
+// electric). Into a folder of its own (travel) it renders those four and the
+// shapes on a travelling-wave model: the two waves a pluck sets off at its
+// place, one loop of the round trip through the bridge's loss, heard through
+// the body's modes (an acoustic guitar) or at a pickup through an amplifier
+// that clips unevenly and its cabinet (an overdriven and a distorted
 // electric). For every phrase and guitar it writes
 // NAME.mid, NAME.wav (48 kHz stereo float) and NAME.truth, the notes as they
 // sound:
@@ -49,7 +59,7 @@
 //   runa_tracking_set_maker [output-folder] [--held-out] [--seed N]
 //                           [--fonts a,b,...] [--fluidsynth program]
 //
-// --fonts takes pluck, waveguide and stiff for the string models.
+// --fonts takes pluck, waveguide, stiff and travel for the string models.
 
 #include "tools/FluidSynthRender.h"
 #include "tools/OutputFile.h"
@@ -144,6 +154,18 @@ std::vector<Note> overlappingLine(double start, double step, double overlap, con
 void append(std::vector<Note>& to, const std::vector<Note>& notes)
 {
     to.insert(to.end(), notes.begin(), notes.end());
+}
+
+const std::vector<int>& majorSteps()
+{
+    static const std::vector<int> steps = {0, 2, 4, 5, 7, 9, 11};
+    return steps;
+}
+
+const std::vector<int>& minorSteps()
+{
+    static const std::vector<int> steps = {0, 2, 3, 5, 7, 8, 10};
+    return steps;
 }
 
 /** Draws phrases from a seed: the same seed gives the same notes. */
@@ -357,11 +379,199 @@ Phrase accentedTop(std::uint32_t seed)
     return p;
 }
 
+/** Slow picked scales whose notes each ring 0.1 to 0.3 s under the next,
+    so that a partial of the note before lies on the next one's octave or
+    twelfth: a plain scale, then one in fourths (up a fourth, down a third:
+    four times the note before is three times the next) and one in fifths
+    (up a fifth, down a fourth: three times the note before is twice the
+    next), 0.25 to 0.45 s a note, from E2 to G3 up. */
+Phrase ringingScales(std::uint32_t seed)
+{
+    Draw draw(seed);
+    Phrase p{"scale_ring", {}, {nylon, steel, clean}};
+    double t = 0.5;
+
+    for (const int leap : {1, 3, 4})
+    {
+        const int root = draw.between(40, 55);
+        const auto& steps = draw.chance(0.5) ? majorSteps() : minorSteps();
+        const double length = draw.uniform(0.25, 0.45);
+        auto degree = [&](int d) { return root + 12 * (d / 7) + steps[static_cast<std::size_t>(d % 7)]; };
+        std::vector<int> keys;
+
+        for (int d = 0; d <= 7; ++d)
+        {
+            keys.push_back(degree(d));
+
+            if (leap > 1)
+                keys.push_back(degree(d + leap));
+        }
+
+        for (std::size_t k = 0; k < keys.size(); ++k)
+        {
+            const double ring = k + 1 < keys.size() ? draw.uniform(0.1, 0.3) : 0.3;
+            p.notes.push_back({t, t + length + ring, keys[k], draw.between(72, 100), {}, 1 + static_cast<int>(k % 2)});
+            t += length;
+        }
+
+        t += 0.6;
+    }
+
+    return p;
+}
+
+/** Leaps of an octave or a twelfth whose upper or lower note is picked
+    again while it still sounds: groups of a note, its leap, the leap
+    picked again, the note back and picked again (B2, B3, B3, B2, B2), each
+    0.25 to 0.5 s and ringing 0.1 to 0.3 s under the next, from E2 to E5. */
+Phrase repickedLeaps(std::uint32_t seed)
+{
+    Draw draw(seed);
+    Phrase p{"leap_repick", {}, {overdriven, clean, steel}};
+    double t = 0.5;
+    int channel = 1;
+
+    for (int g = 0; g < 9; ++g)
+    {
+        const int step = draw.chance(0.7) ? 12 : 19;
+        const bool up = draw.chance(0.6);
+        const int low = draw.between(40, 76 - step);
+        const int a = up ? low : low + step;
+        const int b = up ? low + step : low;
+
+        for (const int key : {a, b, b, a, a})
+        {
+            const double length = draw.uniform(0.25, 0.5);
+            p.notes.push_back({t, t + length + draw.uniform(0.1, 0.3), key, draw.between(75, 110), {}, channel});
+            channel = 3 - channel;
+            t += length;
+        }
+
+        t += 0.3;
+    }
+
+    return p;
+}
+
+/** Octave (now and then twelfth or double octave) leaps up over a ringing
+    lower string: the lower note picked, then 0.25 to 0.45 s later the
+    upper one while the lower rings on under it for another 0.3 to 0.6 s,
+    from E2 to G5. */
+Phrase leapsOverRinging(std::uint32_t seed)
+{
+    Draw draw(seed);
+    Phrase p{"leap_over", {}, {steel, nylon, clean, overdriven}};
+    double t = 0.5;
+
+    for (int g = 0; g < 16; ++g)
+    {
+        const int step = draw.chance(0.7) ? 12 : (draw.chance(0.5) ? 19 : 24);
+        const int low = draw.between(40, 79 - step);
+        const double gap = draw.uniform(0.25, 0.45);
+        const double length = draw.uniform(0.3, 0.5);
+        p.notes.push_back({t, t + gap + draw.uniform(0.3, 0.6), low, draw.between(80, 110), {}, 1});
+        p.notes.push_back({t + gap, t + gap + length, low + step, draw.between(75, 105), {}, 2});
+        t += gap + length + draw.uniform(0.1, 0.3);
+    }
+
+    return p;
+}
+
+/** Bends: a note picked from A3 to G5 and bent up one or two semitones
+    over 80 to 150 ms after 0.1 to 0.2 s, held, and let back down or not;
+    now and then the bend's target picked after it as a note of its own. */
+Phrase bends(std::uint32_t seed)
+{
+    Draw draw(seed);
+    Phrase p{"bend", {}, {steel, clean, jazz, overdriven}};
+    double t = 0.5;
+
+    for (int i = 0; i < 18; ++i)
+    {
+        const int key = draw.between(57, 77);
+        const double up = draw.chance(0.6) ? 2.0 : 1.0;
+        const double at = draw.uniform(0.1, 0.2);
+        const double rise = draw.uniform(0.08, 0.15);
+        const double hold = draw.uniform(0.15, 0.3);
+        Note n{t, t, key, draw.between(80, 110), {{at, 0.0, false}, {at + rise, up, true}}};
+        double end = at + rise + hold;
+
+        if (draw.chance(0.5))
+        {
+            n.bends.push_back({end, up, true});
+            end += draw.uniform(0.08, 0.12);
+            n.bends.push_back({end, 0.0, true});
+            end += draw.uniform(0.1, 0.2);
+        }
+
+        n.end = t + end;
+        p.notes.push_back(n);
+        t += end + 0.01;
+
+        if (draw.chance(0.4))
+        {
+            const double length = draw.uniform(0.3, 0.45);
+            p.notes.push_back({t, t + length, key + static_cast<int>(up), draw.between(80, 110), {}});
+            t += length + 0.01;
+        }
+
+        t += draw.uniform(0.05, 0.2);
+    }
+
+    return p;
+}
+
+/** Power chords: the root, its fifth and octave (now and then without the
+    octave) strummed down at 8 to 15 ms a string, 0.25 to 0.6 s, some
+    struck twice, from E2 to G3; the true note is the root. */
+Phrase powerChords(std::uint32_t seed)
+{
+    Draw draw(seed);
+    Phrase p{"power", {}, {distortion, overdriven}};
+    double t = 0.5;
+
+    for (int c = 0; c < 16; ++c)
+    {
+        const int root = draw.between(40, 55);
+        std::vector<int> keys = {root, root + 7};
+
+        if (draw.chance(0.75))
+            keys.push_back(root + 12);
+
+        const double strum = draw.uniform(0.008, 0.015);
+
+        for (int strike = draw.chance(0.3) ? 2 : 1; strike > 0; --strike)
+        {
+            const double length = draw.uniform(0.25, 0.6);
+
+            for (std::size_t k = 0; k < keys.size(); ++k)
+                p.notes.push_back({t + strum * static_cast<double>(k), t + length - 0.01, keys[k], 100, {}});
+
+            p.line.push_back({t, t + length, root, 100, {}});
+            t += length;
+        }
+
+        t += draw.uniform(0.0, 0.15);
+    }
+
+    return p;
+}
+
+/** The phrases of the shapes above, from seeds base + 1 to base + 5. */
+std::vector<Phrase> shapePhrases(std::uint32_t base)
+{
+    return {ringingScales(base + 1), repickedLeaps(base + 2), leapsOverRinging(base + 3), bends(base + 4),
+            powerChords(base + 5)};
+}
+
 /** The drawn phrases: one seed set for the set, another held out. */
 std::vector<Phrase> drawnPhrases(bool heldOut)
 {
     const std::uint32_t base = (heldOut ? 1000u : 0u) + seedSet;
-    return {leapMelody(base + 1), quietPairs(base + 2), accentedTop(base + 3)};
+    std::vector<Phrase> drawn = {leapMelody(base + 1), quietPairs(base + 2), accentedTop(base + 3)};
+    const auto shapes = shapePhrases(base + 10);
+    drawn.insert(drawn.end(), shapes.begin(), shapes.end());
+    return drawn;
 }
 
 /** A guitar of the plucked-string model: the string's ring and brightness,
@@ -409,8 +619,6 @@ void appendScale(Phrase& p, Draw& draw, double& t, int root, const std::vector<i
     t += 0.6;
 }
 
-const std::vector<int> majorSteps = {0, 2, 4, 5, 7, 9, 11}, minorSteps = {0, 2, 3, 5, 7, 8, 10};
-
 /** Slow scales, every note picked: in the set G major from G2 at 0.3 s a
     note first, then a drawn one; held out, two drawn ones. */
 Phrase pluckedScales(std::uint32_t seed, bool heldOut)
@@ -420,10 +628,10 @@ Phrase pluckedScales(std::uint32_t seed, bool heldOut)
     double t = 0.5;
 
     if (!heldOut)
-        appendScale(p, draw, t, 43, majorSteps, 0.3);
+        appendScale(p, draw, t, 43, majorSteps(), 0.3);
 
     for (int k = heldOut ? 0 : 1; k < 2; ++k)
-        appendScale(p, draw, t, draw.between(40, 50), draw.chance(0.5) ? majorSteps : minorSteps,
+        appendScale(p, draw, t, draw.between(40, 50), draw.chance(0.5) ? majorSteps() : minorSteps(),
                     draw.uniform(0.22, 0.4));
 
     return p;
@@ -585,25 +793,38 @@ Phrase pluckedArpeggios(std::uint32_t seed)
 std::vector<Phrase> pluckedPhrases(bool heldOut)
 {
     const std::uint32_t base = (heldOut ? 2000u : 100u) + seedSet;
-    return {pluckedScales(base + 1, heldOut), legatoMelody(base + 2), twelfthLeaps(base + 3),
-            pluckedArpeggios(base + 4),       accentedTop(base + 5),  quietPairs(base + 6)};
+    std::vector<Phrase> set = {pluckedScales(base + 1, heldOut), legatoMelody(base + 2), twelfthLeaps(base + 3),
+                               pluckedArpeggios(base + 4),       accentedTop(base + 5),  quietPairs(base + 6)};
+    const auto shapes = shapePhrases(base + 10);
+    set.insert(set.end(), shapes.begin(), shapes.end());
+    return set;
 }
 
 /** The phrases of the waveguide and stiff-string models: slow picked
     scales, a legato melody, leaps down and arpeggios; one seed set for the
     set, another held out. */
-std::vector<Phrase> modelPhrases(bool heldOut)
+std::vector<Phrase> modelPhrases(bool heldOut, std::uint32_t from = 300u)
 {
-    const std::uint32_t base = (heldOut ? 3000u : 300u) + seedSet;
+    const std::uint32_t base = (heldOut ? 10u * from : from) + seedSet;
     Phrase scales{"scale", {}};
     Draw draw(base + 1);
     double t = 0.5;
 
     for (int k = 0; k < 3; ++k)
-        appendScale(scales, draw, t, draw.between(40, 52), draw.chance(0.5) ? majorSteps : minorSteps,
+        appendScale(scales, draw, t, draw.between(40, 52), draw.chance(0.5) ? majorSteps() : minorSteps(),
                     draw.uniform(0.25, 0.45));
 
     return {scales, legatoMelody(base + 2), fallingLeaps(base + 3), pluckedArpeggios(base + 4)};
+}
+
+/** The phrases of the travelling-wave model: those of the waveguide and
+    stiff-string models and the shapes, from seeds of their own. */
+std::vector<Phrase> travellingPhrases(bool heldOut)
+{
+    auto set = modelPhrases(heldOut, 400u);
+    const auto shapes = shapePhrases((heldOut ? 4000u : 400u) + 10u + seedSet);
+    set.insert(set.end(), shapes.begin(), shapes.end());
+    return set;
 }
 
 std::vector<Phrase> phrases(bool heldOut)
@@ -1126,15 +1347,47 @@ struct Biquad
     }
 };
 
+/** What a note of every string model keeps: the note, the times a hammer-on
+    or pull-off taps its string again, softly, and how loud it still rings. */
+class StringNote
+{
+public:
+    explicit StringNote(const Note& n) : note(n)
+    {
+        for (const auto& b : n.bends)
+            if (!b.ramp && b.time > 0.0)
+                taps.push_back(b.time);
+    }
+
+    bool silent(long i) const
+    {
+        return i > 4800 && static_cast<double>(i) / sampleRate > note.end - note.start && level < 1e-6;
+    }
+
+protected:
+    double frequencyAt(double t) const { return 440.0 * std::pow(2.0, (note.key + bendAt(note, t) - 69.0) / 12.0); }
+
+    /** The gain over a period of f for a ring of 60 dB in ring seconds while
+        the note is held and in release seconds after it. */
+    double periodGainAt(double t, double f, double ring, double release) const
+    {
+        return std::pow(10.0, -3.0 / (f * (t < note.end - note.start ? ring : release)));
+    }
+
+    const Note& note;
+    std::vector<double> taps;
+    double level = 1.0;
+};
+
 /** One string of the plucked-string model (Karplus-Strong): a delay line of
     one period, fed back through a two-point average at a loss that rings
     the note down over its decay time, read with cubic interpolation so the
     period can follow bends and frets. The pick fills it with a burst of
     low-passed noise through a comb at the pick's place. */
-class PluckedString
+class PluckedString : public StringNote
 {
 public:
-    PluckedString(const Note& n, const PluckedGuitar& g, Draw& draw) : note(n), guitar(g)
+    PluckedString(const Note& n, const PluckedGuitar& g, Draw& draw) : StringNote(n), guitar(g)
     {
         const double f = frequencyAt(0.0);
         const double length = sampleRate / f;
@@ -1157,11 +1410,6 @@ public:
 
         for (std::size_t i = 0; i < noise.size(); ++i)
             excitation[i] = amplitude * (noise[i] - (i >= static_cast<std::size_t>(comb) ? noise[i - comb] : 0.0));
-
-        // A hammer-on or pull-off taps the string again, softly.
-        for (const auto& b : n.bends)
-            if (!b.ramp && b.time > 0.0)
-                taps.push_back(b.time);
     }
 
     /** The string's output at sample i of the phrase (from the note's start). */
@@ -1170,8 +1418,7 @@ public:
         const double t = static_cast<double>(i) / sampleRate;
         const double f = frequencyAt(t);
         const double length = sampleRate / f;
-        const double decay = t < note.end - note.start ? ring : 0.06;
-        const double periodGain = std::pow(10.0, -3.0 / (f * decay));
+        const double periodGain = periodGainAt(t, f, ring, 0.06);
         const double loss = std::min(0.99999, periodGain / std::cos(juce::MathConstants<double>::pi * f / sampleRate));
         // The average delays by half a sample.
         const double delayed = read(length - 0.5);
@@ -1199,14 +1446,7 @@ public:
         return x;
     }
 
-    bool silent(long i) const
-    {
-        return i > 4800 && static_cast<double>(i) / sampleRate > note.end - note.start && level < 1e-6;
-    }
-
 private:
-    double frequencyAt(double t) const { return 440.0 * std::pow(2.0, (note.key + bendAt(note, t) - 69.0) / 12.0); }
-
     double read(double delay) const
     {
         const double at = static_cast<double>(written) - delay;
@@ -1225,15 +1465,12 @@ private:
     }
 
     static constexpr long mask = 8191;
-    const Note& note;
     const PluckedGuitar& guitar;
     std::vector<double> line = std::vector<double>(mask + 1, 0.0);
     long written = 0;
     double previous = 0.0;
     double ring = 1.0;
-    double level = 1.0;
     std::vector<double> excitation;
-    std::vector<double> taps;
 };
 
 /** Every note's string of the model, summed from the note's start, until
@@ -1402,10 +1639,10 @@ double onePoleGain(double d, double w)
     partials less, so they lie sharp of the harmonics as a stiff string's
     do, struck by a short raised-cosine pulse at the pick's place. Both are
     read at the bridge, through the body, or at a pickup. */
-class ModelString
+class ModelString : public StringNote
 {
 public:
-    ModelString(const Note& n, const ModelGuitar& g, Draw& draw) : note(n), guitar(g)
+    ModelString(const Note& n, const ModelGuitar& g, Draw& draw) : StringNote(n), guitar(g)
     {
         const double f = frequencyAt(0.0);
         const double period = sampleRate / f;
@@ -1458,10 +1695,6 @@ public:
         for (auto& x : excitation)
             x *= amplitude / peak;
 
-        for (const auto& b : n.bends)
-            if (!b.ramp && b.time > 0.0)
-                taps.push_back(b.time);
-
         for (const auto& m : g.body)
             modes.push_back(Biquad::bandPass(m[0], m[1]));
     }
@@ -1471,8 +1704,7 @@ public:
         const double t = static_cast<double>(i) / sampleRate;
         const double f = frequencyAt(t);
         const double w = 2.0 * juce::MathConstants<double>::pi * f / sampleRate;
-        const double decay = t < note.end - note.start ? ring : 0.05;
-        const double periodGain = std::pow(10.0, -3.0 / (f * decay));
+        const double periodGain = periodGainAt(t, f, ring, 0.05);
         double kick = i < static_cast<long>(excitation.size()) ? excitation[static_cast<std::size_t>(i)] : 0.0;
 
         for (double tap : taps)
@@ -1538,15 +1770,7 @@ public:
         return 0.2 * bridge + body;
     }
 
-    bool silent(long i) const
-    {
-        return i > 4800 && static_cast<double>(i) / sampleRate > note.end - note.start && level < 1e-6;
-    }
-
 private:
-    double frequencyAt(double t) const { return 440.0 * std::pow(2.0, (note.key + bendAt(note, t) - 69.0) / 12.0); }
-
-    const Note& note;
     const ModelGuitar& guitar;
     std::array<LoopLine, 2> lines;
     std::array<double, 2> loss{};
@@ -1556,9 +1780,7 @@ private:
     double amplitude = 1.0;
     double ring = 1.0;
     double detune = 0.0;
-    double level = 1.0;
     std::vector<double> excitation;
-    std::vector<double> taps;
 };
 
 /** The notes played on a guitar of the waveguide or stiff-string model:
@@ -1590,6 +1812,159 @@ juce::AudioBuffer<float> renderModel(const ModelGuitar& guitar, const std::vecto
     return stereoWithHiss(mix, peak, 2.0e-4, draw);
 }
 
+/** A guitar of the travelling-wave model. */
+struct TravelGuitar
+{
+    const char* name;
+    double ring;                             ///< seconds a 110 Hz note rings down 60 dB
+    double pickAt;                           ///< the pluck's place, a share of the length from the bridge
+    double pickupAt;                         ///< the pickup's, 0 to hear the bridge through the body
+    double brightness;                       ///< the share of the bridge's loss left out at high partials, 0..1
+    double drive;                            ///< the amplifier's gain into its clipping, 0 for none
+    std::vector<std::array<double, 3>> body; ///< body modes: Hz, Q, gain
+    double cabinet;                          ///< Hz of the cabinet's (or the body's) low-pass
+};
+
+const std::vector<TravelGuitar> travelGuitars = {
+    {"acoustic",
+     3.2,
+     0.16,
+     0.0,
+     0.35,
+     0.0,
+     {{105.0, 12.0, 0.9}, {210.0, 9.0, 0.7}, {320.0, 8.0, 0.4}, {480.0, 6.0, 0.3}},
+     7000.0},
+    {"overdriven", 4.0, 0.12, 0.18, 0.25, 10.0, {}, 3800.0},
+    {"distorted", 4.5, 0.1, 0.08, 0.2, 30.0, {}, 3200.0}};
+
+/** One string of the travelling-wave model: the two waves a pluck sets
+    off, one loop of the round trip through the bridge's loss (a blend of
+    no filter and a two-point average: softer picks lose their upper
+    partials sooner), read with cubic interpolation so bends and frets move
+    it. The pluck lifts the string to a triangle at its place and lets go:
+    the loop is filled with the two halves of that shape, the one going
+    the long way round inverted at the nut, with a little noise of the
+    pick. The bridge hears the slope of what arrives; a pickup the sum of
+    the two waves at its place. */
+class TravelString : public StringNote
+{
+public:
+    TravelString(const Note& n, const TravelGuitar& g, Draw& draw) : StringNote(n), guitar(g)
+    {
+        const double f = frequencyAt(0.0);
+        const double period = sampleRate / f;
+        const double amplitude = std::pow(n.velocity / 127.0, 1.6) * std::pow(n.expression / 127.0, 2.0);
+        ring = g.ring * std::sqrt(110.0 / f) * draw.uniform(0.85, 1.15);
+        smoothing = std::clamp(1.0 - g.brightness * (0.5 + 0.6 * n.velocity / 127.0), 0.0, 1.0);
+        const double beta = std::clamp(g.pickAt * draw.uniform(0.85, 1.15), 0.03, 0.5);
+        const int length = static_cast<int>(period);
+        excitation.assign(static_cast<std::size_t>(length), 0.0);
+
+        auto shape = [beta](double x) { return x < beta ? x / beta : (1.0 - x) / (1.0 - beta); };
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double d = 2.0 * i / period;
+            excitation[static_cast<std::size_t>(i)] = amplitude * (d < 1.0 ? 0.5 * shape(d) : -0.5 * shape(2.0 - d));
+        }
+
+        const int noise = std::min(length, static_cast<int>(0.0015 * sampleRate));
+        double last = 0.0;
+
+        for (int i = 0; i < noise; ++i)
+        {
+            const double x = draw.uniform(-1.0, 1.0);
+            excitation[static_cast<std::size_t>(i)] += 0.05 * amplitude * (x - last);
+            last = x;
+        }
+    }
+
+    double process(long i)
+    {
+        const double t = static_cast<double>(i) / sampleRate;
+        const double f = frequencyAt(t);
+        const double period = sampleRate / f;
+        const double periodGain = periodGainAt(t, f, ring, 0.05);
+        const double w = 2.0 * juce::MathConstants<double>::pi * f / sampleRate;
+        // The average delays by half a sample and loses a little at the note.
+        const double average = 0.5 * (1.0 + std::cos(w));
+        const double gain = std::min(0.99995, periodGain / ((1.0 - smoothing) + smoothing * std::sqrt(average)));
+        const double arrived = line.read(std::max(2.0, period - 0.5 * smoothing));
+        double kick = i < static_cast<long>(excitation.size()) ? excitation[static_cast<std::size_t>(i)] : 0.0;
+
+        for (const double tap : taps)
+        {
+            const long at = static_cast<long>(tap * sampleRate);
+
+            if (i >= at && i < at + static_cast<long>(excitation.size()))
+                kick += 0.2 * excitation[static_cast<std::size_t>(i - at)];
+        }
+
+        const double reflected = gain * ((1.0 - smoothing) * arrived + smoothing * 0.5 * (arrived + previous));
+        previous = arrived;
+        line.write(reflected + kick);
+        const double slope = arrived - before;
+        before = arrived;
+        level = std::max(std::abs(arrived), 0.9995 * level);
+
+        if (guitar.pickupAt > 0.0)
+            return line.read(period - guitar.pickupAt * period / 2.0) - line.read(guitar.pickupAt * period / 2.0);
+
+        return 4.0 * slope + 0.3 * arrived;
+    }
+
+private:
+    const TravelGuitar& guitar;
+    LoopLine line;
+    double ring = 1.0;
+    double smoothing = 0.5;
+    double previous = 0.0;
+    double before = 0.0;
+    std::vector<double> excitation;
+};
+
+/** The notes played on a guitar of the travelling-wave model: every string
+    summed, then the body's modes, or, for an electric one, the amplifier:
+    its mids lifted into an uneven clipping, the cabinet's low-pass after;
+    brought to a peak of -6 dBFS, and a little hiss. */
+juce::AudioBuffer<float> renderTravelling(const TravelGuitar& guitar, const std::vector<Note>& notes,
+                                          std::uint32_t seed)
+{
+    Draw draw(seed);
+    auto mix = mixStrings<TravelString>(guitar, notes, draw);
+    std::vector<Biquad> modes;
+
+    for (const auto& m : guitar.body)
+        modes.push_back(Biquad::bandPass(m[0], m[1]));
+
+    auto mids = Biquad::highPass(250.0, 0.7);
+    auto cabinet = Biquad::lowPass(guitar.cabinet, 0.9), cabinet2 = Biquad::lowPass(guitar.cabinet * 1.3, 0.6);
+    auto highPass = Biquad::highPass(70.0, 0.7);
+    double peak = 1e-9, loudest = 1e-9;
+
+    for (const double x : mix)
+        loudest = std::max(loudest, std::abs(x));
+
+    for (auto& x : mix)
+    {
+        double y = x / loudest;
+
+        for (std::size_t m = 0; m < modes.size(); ++m)
+            y += guitar.body[m][2] * modes[m].process(x / loudest);
+
+        if (guitar.drive > 0.0)
+        {
+            y += 0.7 * mids.process(y);
+            y = std::tanh(guitar.drive * y + 0.2) - std::tanh(0.2);
+        }
+
+        x = highPass.process(cabinet2.process(cabinet.process(y)));
+        peak = std::max(peak, std::abs(x));
+    }
+
+    return stereoWithHiss(mix, peak, 2.5e-4, draw);
+}
+
 /** Runs fluidsynth over the MIDI file with its reverb and chorus on. */
 bool render(const juce::String& fluidsynth, const juce::File& soundFont, const juce::File& midi, const juce::File& wav)
 {
@@ -1609,6 +1984,7 @@ struct SoundFont
 const char* const pluckedName = "pluck";
 const char* const waveguideName = "waveguide";
 const char* const stiffName = "stiff";
+const char* const travelName = "travel";
 
 const SoundFont soundFonts[] = {
     {"fluidr3", "/usr/share/sounds/sf2/FluidR3_GM.sf2", "fluid-soundfont-gm"},
@@ -1662,7 +2038,7 @@ juce::StringArray allFontNames()
     for (const auto& f : soundFonts)
         names.add(f.name);
 
-    names.addArray({pluckedName, waveguideName, stiffName});
+    names.addArray({pluckedName, waveguideName, stiffName, travelName});
     return names;
 }
 
@@ -1781,6 +2157,7 @@ int main(int argc, char** argv)
     const bool withPlucked = takeModel(pluckedName);
     const bool withWaveguide = takeModel(waveguideName);
     const bool withStiff = takeModel(stiffName);
+    const bool withTravel = takeModel(travelName);
 
     if (!madeFolders)
         return 1;
@@ -1810,11 +2187,13 @@ int main(int argc, char** argv)
         std::uint32_t seed = 0;
         const ModelGuitar* model = nullptr; ///< the waveguide or stiff-string guitar
         const char* folder = nullptr;       ///< a string model's folder
+        const TravelGuitar* travel = nullptr;
     };
 
     const auto set = phrases(heldOut);
     const auto pluckedSet = pluckedPhrases(heldOut);
     const auto modelSet = modelPhrases(heldOut);
+    const auto travelSet = travellingPhrases(heldOut);
     std::vector<Job> jobs;
 
     for (const auto* font : fonts)
@@ -1851,6 +2230,18 @@ int main(int argc, char** argv)
                          stiff ? stiffName : waveguideName});
             }
 
+    if (withTravel)
+        for (std::size_t ph = 0; ph < travelSet.size(); ++ph)
+            for (std::size_t g = 0; g < travelGuitars.size(); ++g)
+                jobs.push_back({&travelSet[ph],
+                                {travelGuitars[g].name, 25},
+                                nullptr,
+                                nullptr,
+                                static_cast<std::uint32_t>((heldOut ? 15000 : 13000) + 16 * ph + g) + seedSet,
+                                nullptr,
+                                travelName,
+                                &travelGuitars[g]});
+
     // A few fluidsynth processes at a time.
     std::atomic<std::size_t> nextJob{0};
     std::atomic<bool> failed{false};
@@ -1870,11 +2261,12 @@ int main(int argc, char** argv)
             // The MIDI file of a string model's phrase is only read for its strums.
             auto renderModelled = [&]
             {
-                return runa::RenderFiles::writeWav(wav,
-                                                   job.model != nullptr
-                                                       ? renderModel(*job.model, job.phrase->notes, job.seed)
-                                                       : renderPlucked(*job.plucked, job.phrase->notes, job.seed),
-                                                   sampleRate, error);
+                return runa::RenderFiles::writeWav(
+                    wav,
+                    job.travel != nullptr  ? renderTravelling(*job.travel, job.phrase->notes, job.seed)
+                    : job.model != nullptr ? renderModel(*job.model, job.phrase->notes, job.seed)
+                                           : renderPlucked(*job.plucked, job.phrase->notes, job.seed),
+                    sampleRate, error);
             };
             juce::MemoryOutputStream truthText;
             truthText.writeText(truth(line), false, false, "\r\n");

@@ -14,19 +14,24 @@
 // compared on pitch. A frame is timed when its value is available: the
 // engine's at its sample, the detector's at its estimate, aubio's at the end
 // of its hop. A table of all of it is printed at the end, with the totals of
-// each sound font and kind of playing (the name before the first "_") and of
-// the strums' tops alone in the kinds that have them: a picked stretch of the
+// each sound font and kind of playing (the name before the first "_"), of
+// the strums' tops alone in the kinds that have them (a picked stretch of the
 // truth that at least two other keys of the file's MIDI went down in the
-// 0.15 s before. For the scales, legato melodies and leaps it counts last the
-// notes the detector reads right and surely that the engine plays an octave,
-// a twelfth or two octaves off, or loses, for most of their length, split by
-// what the detector read at the engine's start decision (see NoteCount).
+// 0.15 s before) and of the notes picked an octave, a twelfth or two octaves
+// over a key still down (a leap up over a ringing lower string). For the
+// scales, legato melodies and leaps it counts last the notes the detector
+// reads right and surely that the engine plays an octave, a twelfth or two
+// octaves off, or loses, for most of their length, split by what the
+// detector read at the engine's start decision (see NoteCount); then, per
+// kind, how long the starts onto an octave, a twelfth or two octaves off a
+// note sounded before the engine revised them to the note.
 //
-//   runa_tracking_score_bench [--jobs=N] [--only=TEXT] [--phases=P]
+//   runa_tracking_score_bench [--jobs=N] [--only=TEXT] [--phases=P] [--list]
 //
 // scores the files on N threads (default 4), only those whose font/name holds
-// TEXT when given. Most of the set's picks lie on whole multiples of the
-// detector's 2 ms estimate step, as a guitarist's do only by chance: each
+// TEXT when given (--list prints every note counted and every start revised,
+// with its time in the file). Most of the set's picks lie on whole multiples
+// of the detector's 2 ms estimate step, as a guitarist's do only by chance: each
 // file is played P times (default 4), started a P-th of a step later each
 // time (a pad of a level far under the noise wakes the engine as the first
 // sample does), and the scores are of all P runs together; --phases=1 plays
@@ -80,7 +85,8 @@ struct Stretch
 {
     double start, end, pitchStart, pitchEnd;
     bool picked;
-    bool strumTop = false; ///< the last string of a strum (see markStrumTops)
+    bool strumTop = false;    ///< the last string of a strum (see markKeys)
+    bool overRinging = false; ///< picked an octave, a twelfth or two octaves over a key still down (see markKeys)
 
     double pitchAt(double t) const
     {
@@ -185,10 +191,13 @@ std::vector<Stretch> readTruth(const juce::File& file)
 
 /** Marks the picked stretches that start the last string of a strum: at
     least two other keys of the file's MIDI went down in the strumWindow
-    seconds before and still ring. */
-void markStrumTops(const juce::File& mid, std::vector<Stretch>& truth)
+    seconds before and still ring; and those picked an octave, a twelfth or
+    two octaves over a key down since before them that is still down
+    ringWindow seconds after (a leap up over a ringing lower string). */
+void markKeys(const juce::File& mid, std::vector<Stretch>& truth)
 {
     constexpr double strumWindow = 0.15;
+    constexpr double ringWindow = 0.1;
     juce::FileInputStream in(mid);
     juce::MidiFile file;
 
@@ -196,7 +205,12 @@ void markStrumTops(const juce::File& mid, std::vector<Stretch>& truth)
         return;
 
     file.convertTimestampTicksToSeconds();
-    std::vector<std::pair<double, double>> keys; // down, up
+    struct Key
+    {
+        double down, up;
+        int number;
+    };
+    std::vector<Key> keys;
 
     for (int t = 0; t < file.getNumTracks(); ++t)
     {
@@ -205,17 +219,27 @@ void markStrumTops(const juce::File& mid, std::vector<Stretch>& truth)
 
         for (int e = 0; e < track.getNumEvents(); ++e)
             if (track.getEventPointer(e)->message.isNoteOn())
-                keys.emplace_back(track.getEventTime(e), track.getTimeOfMatchingKeyUp(e));
+                keys.push_back({track.getEventTime(e), track.getTimeOfMatchingKeyUp(e),
+                                track.getEventPointer(e)->message.getNoteNumber()});
     }
 
     for (auto& st : truth)
     {
         const auto before = std::count_if(keys.begin(), keys.end(),
-                                          [&](const std::pair<double, double>& k) {
-                                              return k.first >= st.start - strumWindow && k.first < st.start - 1e-3 &&
-                                                     k.second > st.start + 0.05;
+                                          [&](const Key& k) {
+                                              return k.down >= st.start - strumWindow && k.down < st.start - 1e-3 &&
+                                                     k.up > st.start + 0.05;
                                           });
         st.strumTop = st.picked && before >= 2;
+        st.overRinging =
+            st.picked && std::any_of(keys.begin(), keys.end(),
+                                     [&](const Key& k)
+                                     {
+                                         const double under = st.pitchStart - k.number;
+                                         return k.down < st.start - 1e-3 && k.up > st.start + ringWindow &&
+                                                (std::abs(under - 12.0) < 0.01 || std::abs(under - 19.0) < 0.01 ||
+                                                 std::abs(under - 24.0) < 0.01);
+                                     });
     }
 }
 
@@ -234,7 +258,7 @@ std::vector<Set> sets()
             found.push_back(
                 {wav, wav.withFileExtension("").getRelativePathFrom(top).replaceCharacter('\\', '/').toStdString(),
                  readTruth(truth)});
-            markStrumTops(wav.withFileExtension("mid"), found.back().truth);
+            markKeys(wav.withFileExtension("mid"), found.back().truth);
         }
     }
 
@@ -287,9 +311,23 @@ double cents(double f, double pitch)
     return 1200.0 * std::log2(f / (440.0 * std::pow(2.0, (pitch - 69.0) / 12.0)));
 }
 
-/** The score of the frames against the truth; with topsOnly, of the strums'
-    tops alone. */
-Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth, bool topsOnly = false)
+/** Parts of the truth scored on their own besides the whole: the strums'
+    tops, the notes picked over a ringing lower string. */
+enum Subset
+{
+    StrumTops,
+    OverRinging,
+    numSubsets
+};
+
+bool inSubset(const Stretch& st, int subset)
+{
+    return subset < 0 || (subset == StrumTops ? st.strumTop : st.overRinging);
+}
+
+/** The score of the frames against the truth, or of a subset of it alone
+    (-1 for the whole). */
+Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth, int subset = -1)
 {
     Score s;
     std::size_t k = 0;
@@ -299,7 +337,7 @@ Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth,
         while (k < truth.size() && truth[k].end <= f.time)
             ++k;
 
-        if (k == truth.size() || f.time < truth[k].start || (topsOnly && !truth[k].strumTop))
+        if (k == truth.size() || f.time < truth[k].start || !inSubset(truth[k], subset))
             continue;
 
         ++s.frames;
@@ -320,7 +358,7 @@ Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth,
     // Latency: from a pick to the first correct frame before the next pick.
     for (std::size_t i = 0; i < truth.size(); ++i)
     {
-        if (!truth[i].picked || (topsOnly && !truth[i].strumTop))
+        if (!truth[i].picked || !inSubset(truth[i], subset))
             continue;
 
         std::size_t last = i;
@@ -396,6 +434,9 @@ struct NoteCount
     {
         notes += o.notes;
         lostWhole += o.lostWhole;
+        revised.insert(revised.end(), o.revised.begin(), o.revised.end());
+        revisedSure.insert(revisedSure.end(), o.revisedSure.begin(), o.revisedSure.end());
+        listed.insert(listed.end(), o.listed.begin(), o.listed.end());
 
         for (std::size_t i = 0; i < numStarts; ++i)
         {
@@ -403,6 +444,26 @@ struct NoteCount
             lost[i] += o.lost[i];
         }
     }
+
+    /** Seconds each start onto an octave, a twelfth or two octaves off a
+        note (of any kind, see revisedStarts) sounded before the engine
+        revised it to the note; of those, the notes the detector reads right
+        and surely. */
+    std::vector<double> revised, revisedSure;
+
+    /** A note counted or a start revised, for --list. */
+    struct Listed
+    {
+        double time;   ///< the note's start in the file
+        double truth;  ///< its pitch
+        double played; ///< the note the engine played most, or started wrong on
+        double length; ///< seconds of a revised start, -1 for a counted note
+        bool lost;     ///< counted as lost rather than off
+        bool sure;     ///< the detector reads the note right and surely
+        double read;   ///< seconds from the note's start to the detector's first sure, right estimate, -1 for none
+        int phase = 0; ///< the run of the file (see --phases)
+    };
+    std::vector<Listed> listed;
 
     /** True for the files of the kinds counted. */
     static bool counts(const std::string& name)
@@ -423,6 +484,60 @@ bool octaveOrTwelfthOff(double c)
     return (onOctaves(c) && std::abs(c) > 600.0) || onOctaves(c - twelfth) || onOctaves(c + twelfth);
 }
 
+/** True when the detector reads the stretch right and surely for most of
+    it: within 50 cents at NoteCount::sureConfidence or more on over half of
+    its estimates there. */
+bool readSurely(const std::vector<Frame>& detected, const Stretch& st)
+{
+    long estimates = 0, sure = 0;
+
+    for (const auto& f : detected)
+        if (f.time >= st.start && f.time < st.end)
+        {
+            ++estimates;
+            sure += f.frequency > 0.0 && f.confidence >= NoteCount::sureConfidence &&
+                            std::abs(cents(f.frequency, st.pitchStart)) <= 50.0
+                        ? 1
+                        : 0;
+        }
+
+    return estimates > 0 && 2 * sure > estimates;
+}
+
+/** Seconds from time on to the detector's first estimate in the stretch
+    that reads it right and surely, -1 for none. */
+double firstSureReading(const std::vector<Frame>& detected, const Stretch& st, double from)
+{
+    for (const auto& f : detected)
+        if (f.time >= std::max(from, st.start) && f.time < st.end && f.frequency > 0.0 &&
+            f.confidence >= NoteCount::sureConfidence && std::abs(cents(f.frequency, st.pitchStart)) <= 50.0)
+            return f.time - from;
+
+    return -1.0;
+}
+
+/** The note the engine played on most of the stretch's blocks, -1 for none. */
+double mostPlayed(const std::vector<Played>& played, const Stretch& st)
+{
+    std::map<double, int> blocks;
+
+    for (const auto& b : played)
+        if (b.time >= st.start && b.time < st.end)
+            ++blocks[b.note];
+
+    double most = -1.0;
+    int count = 0;
+
+    for (const auto& [note, c] : blocks)
+        if (c > count)
+        {
+            most = note;
+            count = c;
+        }
+
+    return most;
+}
+
 NoteCount countNotes(const std::vector<Frame>& tracked, const std::vector<Frame>& detected,
                      const std::vector<Played>& played, const std::vector<Stretch>& truth)
 {
@@ -434,19 +549,8 @@ NoteCount countNotes(const std::vector<Frame>& tracked, const std::vector<Frame>
             continue;
 
         auto inNote = [&](double t) { return t >= st.start && t < st.end; };
-        long estimates = 0, sure = 0;
 
-        for (const auto& f : detected)
-            if (inNote(f.time))
-            {
-                ++estimates;
-                sure += f.frequency > 0.0 && f.confidence >= NoteCount::sureConfidence &&
-                                std::abs(cents(f.frequency, st.pitchStart)) <= 50.0
-                            ? 1
-                            : 0;
-            }
-
-        if (estimates == 0 || 2 * sure <= estimates)
+        if (!readSurely(detected, st))
             continue;
 
         long frames = 0, off = 0, right = 0;
@@ -487,9 +591,55 @@ NoteCount countNotes(const std::vector<Frame>& tracked, const std::vector<Frame>
 
         ++(isOff ? n.off : n.lost)[static_cast<std::size_t>(start)];
         n.lostWhole += isLost && right == 0 ? 1 : 0;
+        n.listed.push_back({st.start, st.pitchStart, mostPlayed(played, st), -1.0, isLost, true,
+                            firstSureReading(detected, st, st.start)});
     }
 
     return n;
+}
+
+/** Of every note (a stretch of the truth of steady pitch and at least
+    NoteCount::minimumLength seconds) whose first change of the played note
+    inside it starts an octave, a twelfth or two octaves off it, and that the
+    engine later moves to the note before the note ends: how long that start
+    sounded, in n.revised. */
+void revisedStarts(const std::vector<Frame>& detected, const std::vector<Played>& played,
+                   const std::vector<Stretch>& truth, NoteCount& n)
+{
+    for (const auto& st : truth)
+    {
+        if (std::abs(st.pitchEnd - st.pitchStart) > 0.01 || st.end - st.start < NoteCount::minimumLength)
+            continue;
+
+        std::size_t k = 1;
+
+        while (k < played.size() && played[k].time < st.start)
+            ++k;
+
+        // The engine's first change of the played note in the note.
+        for (; k < played.size() && played[k].time < st.end; ++k)
+            if (played[k].note >= 0.0 && played[k].note != played[k - 1].note)
+                break;
+
+        if (k >= played.size() || played[k].time >= st.end ||
+            !octaveOrTwelfthOff(100.0 * (played[k].note - st.pitchStart)))
+            continue;
+
+        for (std::size_t j = k + 1; j < played.size() && played[j].time < st.end; ++j)
+            if (std::abs(played[j].note - st.pitchStart) < 0.5)
+            {
+                const double length = played[j].time - played[k].time;
+                const bool sure = readSurely(detected, st);
+                n.revised.push_back(length);
+
+                if (sure)
+                    n.revisedSure.push_back(length);
+
+                n.listed.push_back({st.start, st.pitchStart, played[k].note, length, false, sure,
+                                    firstSureReading(detected, st, played[k].time)});
+                break;
+            }
+    }
 }
 
 bool readAudio(const juce::File& wav, juce::AudioBuffer<float>& audio, double& rate)
@@ -938,10 +1088,12 @@ const char* const methodNames[numMethods] = {"engine", "voice", "yinfft", "detec
 
 using Scores = std::array<Score, numMethods>;
 
-/** Every method on one file, on all its notes and on its strums' tops alone,
+using SubsetScores = std::array<Scores, numSubsets>;
+
+/** Every method on one file, on all its notes and on each subset alone,
     over phases starts a fraction of an estimate step apart; false when the
     file or aubiopitch failed. */
-bool scoreFile(const Set& set, int phases, Scores& scores, Scores& tops, NoteCount& notes, std::string& error)
+bool scoreFile(const Set& set, int phases, Scores& scores, SubsetScores& parts, NoteCount& notes, std::string& error)
 {
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
@@ -964,7 +1116,8 @@ bool scoreFile(const Set& set, int phases, Scores& scores, Scores& tops, NoteCou
     quarnorvel::PitchDetector rates;
     rates.prepare(rate);
     const int step = quarnorvel::PitchDetector::hopSize * rates.getDecimation();
-    scores = tops = Scores{};
+    scores = Scores{};
+    parts = SubsetScores{};
     notes = NoteCount{};
 
     for (int phase = 0; phase < phases; ++phase)
@@ -983,16 +1136,25 @@ bool scoreFile(const Set& set, int phases, Scores& scores, Scores& tops, NoteCou
         for (auto& n : notesPlayed)
             n.time -= offset / rate;
 
-        if (NoteCount::counts(set.name))
-            notes.add(countNotes(tracked, detected, notesPlayed, set.truth));
+        NoteCount counted;
 
-        for (const bool topsOnly : {false, true})
+        if (NoteCount::counts(set.name))
+            counted = countNotes(tracked, detected, notesPlayed, set.truth);
+
+        revisedStarts(detected, notesPlayed, set.truth, counted);
+
+        for (auto& l : counted.listed)
+            l.phase = phase;
+
+        notes.add(counted);
+
+        for (int subset = -1; subset < numSubsets; ++subset)
         {
-            auto& s = topsOnly ? tops : scores;
-            s[EngineTracked].add(score(tracked, set.truth, topsOnly));
-            s[EngineVoice].add(score(voice, set.truth, topsOnly));
-            s[YinFft].add(score(yin, set.truth, topsOnly));
-            auto alone = score(detected, set.truth, topsOnly);
+            auto& s = subset < 0 ? scores : parts[static_cast<std::size_t>(subset)];
+            s[EngineTracked].add(score(tracked, set.truth, subset));
+            s[EngineVoice].add(score(voice, set.truth, subset));
+            s[YinFft].add(score(yin, set.truth, subset));
+            auto alone = score(detected, set.truth, subset);
             alone.voicedOnly = true;
             s[DetectorAlone].add(alone);
             s[YinFft].voicedOnly = true;
@@ -1011,7 +1173,7 @@ void report(benchmark::State& state, const Score& s, const char* method)
     state.counters[m + "_latency_median_ms"] = s.medianMs();
 }
 
-void printTable(const std::map<std::string, Scores>& results, const std::map<std::string, Scores>& topResults)
+void printTable(const std::map<std::string, Scores>& results, const std::map<std::string, SubsetScores>& partResults)
 {
     if (results.empty())
     {
@@ -1045,7 +1207,8 @@ void printTable(const std::map<std::string, Scores>& results, const std::map<std
 
     // Files of one kind of playing share the name before the first "_";
     // each font's files are in a folder of their own.
-    std::map<std::string, Scores> kinds, fonts, tops;
+    std::map<std::string, Scores> kinds, fonts;
+    std::array<std::map<std::string, Scores>, numSubsets> parts;
 
     for (const auto& [name, scores] : results)
     {
@@ -1053,7 +1216,7 @@ void printTable(const std::map<std::string, Scores>& results, const std::map<std
         const auto slash = name.rfind('/');
         auto& kind = kinds[kindOf(name)];
         auto& all = fonts[slash == std::string::npos ? std::string() : name.substr(0, slash + 1)];
-        const auto& fileTops = topResults.at(name);
+        const auto& fileParts = partResults.at(name);
 
         for (std::size_t m = 0; m < numMethods; ++m)
         {
@@ -1061,17 +1224,22 @@ void printTable(const std::map<std::string, Scores>& results, const std::map<std
             all[m].add(scores[m]);
         }
 
-        if (fileTops[EngineTracked].frames > 0)
-            for (std::size_t m = 0; m < numMethods; ++m)
-                tops[kindOf(name)][m].add(fileTops[m]);
+        for (std::size_t p = 0; p < numSubsets; ++p)
+            if (fileParts[p][EngineTracked].frames > 0)
+                for (std::size_t m = 0; m < numMethods; ++m)
+                    parts[p][kindOf(name)][m].add(fileParts[p][m]);
     }
 
     for (const auto& [name, scores] : kinds)
         row("kind " + name, scores);
 
-    // The frames of the strums' tops alone, in the kinds that have them.
-    for (const auto& [name, scores] : tops)
+    // The frames of the strums' tops alone, and of the notes picked over a
+    // ringing lower string, in the kinds that have them.
+    for (const auto& [name, scores] : parts[StrumTops])
         row("tops " + name, scores);
+
+    for (const auto& [name, scores] : parts[OverRinging])
+        row("over " + name, scores);
 
     for (const auto& [name, scores] : fonts)
         row("all " + name, scores);
@@ -1098,16 +1266,72 @@ void printNoteCounts(const std::map<std::string, NoteCount>& counts)
     };
 
     for (const auto& [name, n] : counts)
-    {
-        row(name, n);
-        kinds[kindOf(name)].add(n);
-        total.add(n);
-    }
+        if (NoteCount::counts(name))
+        {
+            row(name, n);
+            kinds[kindOf(name)].add(n);
+            total.add(n);
+        }
 
     for (const auto& [name, n] : kinds)
         row("kind " + name, n);
 
     row("total", total);
+}
+
+/** The starts onto an octave, a twelfth or two octaves off a note that the
+    engine revised to the note, per kind: how many, and how long they
+    sounded (median and longest, ms). */
+void printRevisedStarts(const std::map<std::string, NoteCount>& counts)
+{
+    std::map<std::string, NoteCount> kinds;
+    NoteCount all;
+
+    for (const auto& [name, n] : counts)
+    {
+        kinds[kindOf(name)].add(n);
+        all.add(n);
+    }
+
+    std::printf("\nstarts an octave, a twelfth or two octaves off the note that the engine revised to it: on the "
+                "notes the detector reads right surely (as counted above) | on every note: count, how long they "
+                "sounded (median, longest ms)\n");
+
+    auto cells = [](std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        std::printf(" %4zu %6.1f %6.1f", v.size(), v.empty() ? 0.0 : 1000.0 * v[v.size() / 2],
+                    v.empty() ? 0.0 : 1000.0 * v.back());
+    };
+
+    auto row = [&](const std::string& name, const NoteCount& n)
+    {
+        std::printf("%-28s", name.c_str());
+        cells(n.revisedSure);
+        std::printf(" |");
+        cells(n.revised);
+        std::printf("\n");
+    };
+
+    for (const auto& [name, n] : kinds)
+        if (!n.revised.empty())
+            row("kind " + name, n);
+
+    row("total", all);
+}
+
+/** Every note counted and every start revised, by file (--list). */
+void printListed(const std::map<std::string, NoteCount>& counts)
+{
+    std::printf("\nfile phase time truth | played: off, lost, or a revised start (\"sure\" where the detector "
+                "reads the note right surely), how long it sounded, and the detector's first right, sure estimate "
+                "after the note's start or the revised one (ms, -1 for none)\n");
+
+    for (const auto& [name, n] : counts)
+        for (const auto& l : n.listed)
+            std::printf("%-28s %d %8.3f %6.2f | %-7s %6.2f %6.1f %6.1f\n", name.c_str(), l.phase, l.time, l.truth,
+                        l.length < 0.0 ? (l.lost ? "lost" : "off") : (l.sure ? "sure" : "revised"), l.played,
+                        l.length >= 0.0 ? 1000.0 * l.length : 0.0, l.read >= 0.0 ? 1000.0 * l.read : -1.0);
 }
 
 } // namespace
@@ -1117,6 +1341,7 @@ int main(int argc, char** argv)
     int jobs = 4;
     int phases = 4;
     int phase = 0;
+    bool list = false;
     juce::String only, traced;
 
     for (int i = 1; i < argc; ++i)
@@ -1137,6 +1362,9 @@ int main(int argc, char** argv)
 
         if (a.startsWith("--phases="))
             phases = std::clamp(a.fromFirstOccurrenceOf("=", false, false).getIntValue(), 1, 16);
+
+        if (a == "--list")
+            list = true;
     }
 
     if (traced.isNotEmpty())
@@ -1149,9 +1377,10 @@ int main(int argc, char** argv)
     std::vector<char*> rest;
 
     for (int i = 0; i < argc; ++i)
-        if (i == 0 || !(juce::String::fromUTF8(argv[i]).startsWith("--jobs=") ||
-                        juce::String::fromUTF8(argv[i]).startsWith("--only=") ||
-                        juce::String::fromUTF8(argv[i]).startsWith("--phases=")))
+        if (i == 0 ||
+            !(juce::String::fromUTF8(argv[i]).startsWith("--jobs=") ||
+              juce::String::fromUTF8(argv[i]).startsWith("--only=") ||
+              juce::String::fromUTF8(argv[i]).startsWith("--phases=") || juce::String::fromUTF8(argv[i]) == "--list"))
             rest.push_back(argv[i]);
 
     int restCount = static_cast<int>(rest.size());
@@ -1164,15 +1393,17 @@ int main(int argc, char** argv)
 
     // Every file is scored up front, on a few threads; the benchmarks report
     // the scores.
-    std::vector<Scores> scores(found.size()), tops(found.size());
+    std::vector<Scores> scores(found.size());
+    std::vector<SubsetScores> parts(found.size());
     std::vector<NoteCount> notes(found.size());
     std::vector<std::string> errors(found.size());
     std::vector<char> ok(found.size(), 0);
     onThreads(found.size(), jobs,
               [&](std::size_t k)
-              { ok[k] = scoreFile(found[k], phases, scores[k], tops[k], notes[k], errors[k]) ? 1 : 0; });
+              { ok[k] = scoreFile(found[k], phases, scores[k], parts[k], notes[k], errors[k]) ? 1 : 0; });
 
-    std::map<std::string, Scores> results, topResults;
+    std::map<std::string, Scores> results;
+    std::map<std::string, SubsetScores> partResults;
     std::map<std::string, NoteCount> noteCounts;
 
     for (std::size_t k = 0; k < found.size(); ++k)
@@ -1198,17 +1429,20 @@ int main(int argc, char** argv)
         if (ok[k])
         {
             results[found[k].name] = scores[k];
-            topResults[found[k].name] = tops[k];
+            partResults[found[k].name] = parts[k];
 
-            if (NoteCount::counts(found[k].name))
-                noteCounts[found[k].name] = notes[k];
+            noteCounts[found[k].name] = notes[k];
         }
     }
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printTable(results, topResults);
+    printTable(results, partResults);
     printNoteCounts(noteCounts);
+    printRevisedStarts(noteCounts);
+
+    if (list)
+        printListed(noteCounts);
 
     // A file not scored is missing from its kind's lines: the table is not the set's.
     int failed = 0;

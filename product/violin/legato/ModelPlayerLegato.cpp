@@ -33,6 +33,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
         sureReading.noteChanged(note);
 
     startedAnew = !correction || (startedAnew && std::abs(movedBy) < SureReading::settlingStep);
+    startNamed = false;
     targetLogFrequency = std::log(noteToFrequency(p));
     targetSure = false;
 

@@ -19,11 +19,17 @@ TEST(EarlyRun, TakesTheEarlyEstimatesThatLeadPlainlyIntoTheLateOne)
         bool away;
     };
 
+    struct Late
+    {
+        double p;
+        double c;
+    };
+
     struct Case
     {
         const char* what;
         std::vector<Estimate> early;
-        Estimate late;
+        Late late;
         int taken;
     };
 

@@ -333,7 +333,9 @@ TEST(PickedUnder, FollowsTheNoteTakenWhileTheRemainderReadsItAndMovesOrGivesUpOn
         EXPECT_EQ(earlier, c.earlier) << c.what;
 
         if (c.last == F::movesTo)
+        {
             EXPECT_NEAR(to, c.to, 0.01) << c.what;
+        }
     }
 }
 
