@@ -433,14 +433,6 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     // Note tracking and the tracked frequency.
     if (detector.hasNewEstimate() && gateOpen)
     {
-        if (newPartials.getNote() >= 0.0)
-        {
-            risenSeen = newPartials.getNote();
-            risenSeenShare = newPartials.getNewShare();
-            risenSeenLead = newPartials.getLead();
-            risenSeenAt = estimatesTracked;
-        }
-
         const double frequency = detector.getFrequency();
         double c = detector.getConfidence();
         double p = frequency > 0.0 ? frequencyToNote(frequency) : -1.0;

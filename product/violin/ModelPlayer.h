@@ -17,7 +17,6 @@
 #include "product/violin/octave/OctaveAboveAlone.h"
 #include "product/violin/octave/OwnOctaveHeld.h"
 #include "product/violin/octave/RiseOverLowStart.h"
-#include "product/violin/octave/SubOctaveReading.h"
 #include "product/violin/octave/SureReading.h"
 #include "product/violin/octave/ThirdPeriodBefore.h"
 #include "product/violin/picks/EarlyRun.h"
@@ -222,12 +221,6 @@ public:
         their least confidence. */
     static constexpr double settledStep = 0.3;
     static constexpr double settleConfidence = 0.75;
-    /** The least frame difference at the played note's period, and its
-        least share over the difference at the reading's, under which a
-        sure run revises a start taken on its harmonic at once (see
-        SureReading): the played note's period does not hold the frame. */
-    static constexpr double quickOwnDifference = 0.3;
-    static constexpr double quickOwnShare = 4.0;
     /** Sure estimates in a row that read a note just started as a new
         reading, against a move onto one of its harmonics. */
     static constexpr int freshStartEstimates = 1;
@@ -1027,14 +1020,6 @@ private:
     OwnOctaveHeld ownOctaveHeld;           ///< the readings below the own-octave guard kept off
     SureReading sureReading;               ///< the detector's own sure, new reading
     bool startedAnew = false;              ///< the played note started as another one than the note before
-    bool startNamed = false;               ///< what rose named the played note clearly in its attack (SubOctaveReading)
-    double risenSeen = -1.0;               ///< the last note a reading of what rose named, -1 for none
-    double risenSeenShare = 0.0;           ///< its new share
-    double risenSeenLead = 0.0;            ///< and lead
-    long long risenSeenAt = -1000;         ///< the estimate it was read at (estimatesTracked)
-    /** True when what rose read within the last few estimates names note
-        clearly (SubOctaveReading::names). */
-    bool risenNamesLately(double note) const noexcept;
     static constexpr int heldHistorySize = 64;
     std::array<double, heldHistorySize> heldHistory{}; ///< the note played at each of the last estimates, -1 for none
     long long heldCount = 0;                           ///< estimates so recorded

@@ -33,7 +33,6 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
         sureReading.noteChanged(note);
 
     startedAnew = !correction || (startedAnew && std::abs(movedBy) < SureReading::settlingStep);
-    startNamed = false;
     targetLogFrequency = std::log(noteToFrequency(p));
     targetSure = false;
 

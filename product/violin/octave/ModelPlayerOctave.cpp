@@ -171,21 +171,10 @@ bool ModelPlayer::revisesToSureReading() noexcept
     if (notePending || currentNote < 0.0 || dampedAtPick)
         return false;
 
-    // A strum's later strings came after its pick: its start is no guess
-    // for them. Nor is a start that what rose named clearly (the difference
-    // tone of two driven strings), one under which the reading is the period
-    // it shares with the note before, or one whose own period holds the
-    // frame nearly as closely as the reading's (a thump read under it, an
-    // attack whose every other period is louder).
     const double played = playedNote();
-    const double run = sureReading.runNote();
-    const double ownDifference = frameDifferenceAt(noteToFrequency(played));
-    const bool quickly = run > 0.0 && !(sinceLaterRise < sinceOnset) && !startNamed &&
-                         !onCommonPeriod(nearestInt(run), played) && ownDifference >= quickOwnDifference &&
-                         ownDifference >= quickOwnShare * frameDifferenceAt(noteToFrequency(run));
-    const double q = sureReading.candidate(played, quickly);
+    const double q = sureReading.candidate(played);
 
-    if (q < 0.0 || SubOctaveReading::under(q, played, startNamed && sureReading.beganWithStart()))
+    if (q < 0.0)
         return false;
 
     const double reading = sureReading.runNote();
@@ -193,7 +182,7 @@ bool ModelPlayer::revisesToSureReading() noexcept
     const bool ownPartials = q > played || lowerNoteSounds(q, played, octaveCheckSize);
 
     if (!sureReading.revises(played, energyAtNote(reading, 0), energyAtNote(reading + 12.0, 0), energyAtNote(played, 0),
-                             ownPartials, q == raisedOver, quickly))
+                             ownPartials, q == raisedOver))
         return false;
 
     changeNote(nearestInt(q), reading, true);

@@ -36,14 +36,4 @@ bool StartHarmonic::onSureReading(double n, double played, double reading, bool 
     return onPlayed || (onReading && std::abs(reading - played) < besideReading);
 }
 
-bool StartHarmonic::namedOverReading(double n, double reading, double periodNote, double periodConfidence, double risen,
-                                     double share, double lead) noexcept
-{
-    const double over = n - reading;
-    const bool octaves = std::abs(over - 12.0) < stretchedPartial || std::abs(over - 24.0) < stretchedPartial;
-    return reading >= 0.0 && octaves && std::abs(periodNote - n) < onNote &&
-           periodConfidence >= risenPeriodConfidence && std::abs(risen - n) < onNote && share >= risenShare &&
-           lead >= risenLead;
-}
-
 } // namespace quarnorvel

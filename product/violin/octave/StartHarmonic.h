@@ -36,19 +36,6 @@ public:
         no later string of a strum risen since (strummed): however the note
         started, it is the note read, not a partial of it. */
     static bool onSureReading(double n, double played, double reading, bool strummed) noexcept;
-
-    /** True when n lies an octave or two over the sure reading and what
-        rose names n itself: the rise's period (periodNote, -1 for none)
-        reads it at risenPeriodConfidence or over, and the harmonic sum of
-        what rose (note risen, with its new share and lead) names it too.
-        The partials above the reading are n's own: the reading is n's
-        sub-octave, as an attack's or a distorted note's, not the note
-        (onSureReading does not hold). */
-    static bool namedOverReading(double n, double reading, double periodNote, double periodConfidence, double risen,
-                                 double share, double lead) noexcept;
-    static constexpr double risenPeriodConfidence = 0.9;
-    static constexpr double risenShare = 0.4;
-    static constexpr double risenLead = 0.8;
     /** Semitones a stiff string's partial may lie sharp or flat of its
         harmonic, and from the note played to the reading beside it. */
     static constexpr double stretchedPartial = 1.0;

@@ -11,8 +11,6 @@ void SureReading::prepare(double estimatesPerSecond) noexcept
     decideEstimates = notes::nearestInt(decideTime * estimatesPerSecond);
     freshEstimates = std::min(historySize - 1, notes::nearestInt(freshTime * estimatesPerSecond));
     attackEstimates = notes::nearestInt(attackTime * estimatesPerSecond);
-    quickEstimates = notes::nearestInt(quickTime * estimatesPerSecond);
-    quickRunEstimates = std::max(1, notes::nearestInt(quickRunTime * estimatesPerSecond));
     reset();
 }
 
@@ -21,10 +19,6 @@ void SureReading::reset() noexcept
     now = 0;
     noteAt = 0;
     pickAt = 0;
-    startedAt = 0;
-    guessed = false;
-    readAtStart = -1;
-    sureAtStart = false;
     runStart = -1;
     count = 0;
     sum = 0.0;
@@ -103,32 +97,10 @@ bool SureReading::readsAfterNote(double note) const noexcept
     return true;
 }
 
-bool SureReading::quickRun(int q, double played, bool quickly) const noexcept
+double SureReading::candidate(double played) const noexcept
 {
-    // Only a start on the reading's octave, twelfth or double octave, or on
-    // a note they lie on, is a guess that reading takes back.
-    const double interval = std::abs(played - q);
-    bool onHarmonic = false;
-
-    for (const double h : {12.0, notes::twelfth, 24.0})
-        onHarmonic = onHarmonic || std::abs(interval - h) < onNote;
-
-    return quickly && onHarmonic && guessed && sureAtStart && q == readAtStart && runStart > pickAt &&
-           runStart - startedAt <= quickEstimates;
-}
-
-double SureReading::candidate(double played, bool quickly) const noexcept
-{
-    if (played < 0.0 || count == 0 || !ownFresh || !weighed || runStart <= noteAt)
-        return -1.0;
-
-    // After a guessed start, a run begun since its pick and soon after it
-    // decides within decideTime of lasting quickRunTime or of the start.
-    quickly = quickRun(notes::nearestInt(runNote()), played, quickly);
-    const int needed = quickly ? quickRunEstimates : runEstimates;
-    const long long from = quickly ? std::max(runStart + needed - 1, startedAt) : runStart + needed - 1;
-
-    if (count < needed || now - from > decideEstimates)
+    if (played < 0.0 || count < runEstimates || count > runEstimates + decideEstimates || !ownFresh || !weighed ||
+        runStart <= noteAt)
         return -1.0;
 
     const double reading = runNote();
@@ -142,9 +114,9 @@ double SureReading::candidate(double played, bool quickly) const noexcept
 }
 
 bool SureReading::revises(double played, double energyNow, double twiceNow, double playedEnergyNow, bool ownPartials,
-                          bool startRead, bool quickly) const noexcept
+                          bool startRead) const noexcept
 {
-    const double q = candidate(played, quickly);
+    const double q = candidate(played);
 
     if (q < 0.0)
         return false;

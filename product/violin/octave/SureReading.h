@@ -1,7 +1,5 @@
 #pragma once
 
-#include "product/violin/NoteIntervals.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,11 +15,7 @@ namespace quarnorvel
     octaves or more of those from the played note once it has lasted
     runTime: the played note revises to it (within decideTime, or never),
     where the reading's fundamental came with the run. A string ringing on
-    from before the note was read before, or sounded before the run. A
-    start a pick took on the octave, twelfth or double octave of the
-    detector's sure reading, or under it by those, is a guess: a run of
-    that reading begun after the pick, and within quickTime of the start,
-    decides once it has lasted quickRunTime. */
+    from before the note was read before, or sounded before the run. */
 class SureReading
 {
 public:
@@ -31,8 +25,6 @@ public:
         double octave within which the run reads one of them. */
     static constexpr double onNote = 0.5;
     static constexpr double runTime = 0.04;
-    static constexpr double quickTime = 0.1;
-    static constexpr double quickRunTime = 0.004;
     /** Seconds after runTime within which the run revises the note or
         never does: a reading that comes to qualify only as the played note
         dies away long after is no new note. */
@@ -90,18 +82,9 @@ public:
     {
         pickAt = now - static_cast<long long>(std::ceil(estimatesAgo));
         noteAt = again ? noteAt : pickAt;
-        startedAt = now;
-        guessed = readUnsurely && !again;
         pickedNote = note;
         pickedUnsurely = readUnsurely;
         underNote = -1;
-    }
-    /** The detector read note (-1 for none) at confidence c as the pick
-        just started the played note. */
-    void startRead(double note, double c) noexcept
-    {
-        readAtStart = note > 0.0 ? notes::nearestInt(note) : -1;
-        sureAtStart = c >= sureConfidence;
     }
     /** The pick just started took the octave or two over its own estimate
         of note (-1 for none): readings of that note since are its own too. */
@@ -111,7 +94,6 @@ public:
     {
         noteAt = now;
         pickAt = now;
-        guessed = false;
         pickedNote = note;
         pickedUnsurely = false;
         underNote = -1;
@@ -125,17 +107,7 @@ public:
         noteAt = settling ? std::max(noteAt, now - static_cast<long long>(std::ceil(estimatesAgo))) : now;
 
         if (!settling)
-        {
             pickedUnsurely = false;
-            guessed = false;
-        }
-    }
-
-    /** True when the run began within quickTime of the played note's
-        start by a pick. */
-    bool beganWithStart() const noexcept
-    {
-        return count > 0 && runStart >= startedAt - quickEstimates && runStart - startedAt <= quickEstimates;
     }
 
     /** The run's note (the mean of its estimates), -1 for none. */
@@ -150,9 +122,8 @@ public:
     bool readsAfterNote(double note) const noexcept;
 
     /** The note (whole) the run reads, where it qualifies against the
-        played note (not -1) apart from the energies; -1 otherwise. Without
-        quickly, a run after a guessed start waits as long as any other. */
-    double candidate(double played, bool quickly = true) const noexcept;
+        played note (not -1) apart from the energies; -1 otherwise. */
+    double candidate(double played) const noexcept;
 
     /** With the energy now at the candidate's fundamental, at twice it and
         at the played note's fundamental, and whether the candidate, under
@@ -170,14 +141,10 @@ public:
         since its pick, so its fundamental need not have grown (a note
         played before may have left a partial there). */
     bool revises(double played, double energyNow, double twiceNow, double playedEnergyNow, bool ownPartials,
-                 bool startRead, bool quickly = true) const noexcept;
+                 bool startRead) const noexcept;
 
 private:
     static constexpr int historySize = 256;
-
-    /** True when the run on note q decides quickly against the played
-        note's start (see the class). */
-    bool quickRun(int q, double played, bool quickly) const noexcept;
 
     /** The run beginning at estimate at lies within attackTime of the pick
         of a note started on a less sure estimate. */
@@ -190,10 +157,6 @@ private:
     long long noteAt = 0;                           ///< the estimate the played note started at
     long long pickAt = 0;                           ///< the estimate of its pick (or legato start)
     long long runStart = -1;                        ///< the run's first estimate, -1 for none
-    long long startedAt = 0;                        ///< the estimate the last pick started the played note at
-    bool guessed = false;                           ///< that start was another note than a sure reading of it
-    int readAtStart = -1;                           ///< the note the detector read at that start
-    bool sureAtStart = false;                       ///< read surely
     double first = -1.0;                            ///< its first estimate
     double sum = 0.0;                               ///< of its estimates
     int count = 0;                                  ///< its estimates
@@ -206,8 +169,6 @@ private:
     int decideEstimates = 10;                       ///< decideTime in estimates
     long long freshEstimates = 200;                 ///< freshTime in estimates (under historySize)
     long long attackEstimates = 15;                 ///< attackTime in estimates
-    long long quickEstimates = 50;                  ///< quickTime in estimates
-    int quickRunEstimates = 2;                      ///< quickRunTime in estimates
     bool pickedUnsurely = false;                    ///< the note was picked and started on a less sure estimate
     int pickedNote = -1;                            ///< the note the last pick (or legato change) started
     int underNote = -1;                             ///< the estimate's note that pick took an octave or two over

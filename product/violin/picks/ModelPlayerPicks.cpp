@@ -59,11 +59,6 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             softRiseAge = sinceNote - at;
     }
 
-    // What rose in the held note's attack names it clearly: a sure reading
-    // an octave or two under it is its sub-octave.
-    if (!notePending && currentNote >= 0.0 && sinceNote < attackTime * fs && risenNamesLately(playedNote()))
-        startNamed = true;
-
     // A run's next note sounds alone once its own period holds the frame.
     if (!notePending && currentNote >= 0.0 && singleNoteRun.watchesPeriod())
         singleNoteRun.watchPeriod(frameDifferenceAt(noteToFrequency(playedNote())));
@@ -590,7 +585,6 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     const bool sameNote = currentNote >= 0.0 && o == currentNote - shift;
     raisedOver = raisedFrom >= 0.0 && (o - raisedFrom == 12.0 || o - raisedFrom == 24.0) ? raisedFrom : -1.0;
     startedAnew = !sameNote;
-    startNamed = risenNamesLately(o);
     guardRelease.resume(o);
     const double soundingAtPick = currentNote >= 0.0 ? currentNote - shift : -1.0;
     shift = foldIntoRange(o);
@@ -600,7 +594,6 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     sureReading.notePicked(nearestInt(o), sinceOnset / (PitchDetector::hopSize * detector.getDecimation()),
                            detector.getConfidence() < SureReading::sureConfidence || std::abs(read - o) >= 0.5,
                            sameNote);
-    sureReading.startRead(read, detector.getConfidence());
     sureReading.readUnder(raisedOver >= 0.0 ? nearestInt(raisedOver) : -1);
 
     if (heldUnder >= 0.0)
@@ -643,13 +636,6 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     bendFollowing = false;
     bendTarget = 0.0;
     return;
-}
-
-bool ModelPlayer::risenNamesLately(double note) const noexcept
-{
-    // The partials are read every newPartialsEvery estimates.
-    return estimatesTracked - risenSeenAt <= 2 * newPartialsEvery &&
-           SubOctaveReading::names(risenSeen, risenSeenShare, risenSeenLead, note);
 }
 
 bool ModelPlayer::startsPlainly(double p, double c, bool inRun) noexcept

@@ -174,15 +174,7 @@ double ModelPlayer::followPickedOver(double p) noexcept
     const bool ringingAgain =
         RingingStruckAgain::octaveOver(n, f > 0.0 ? frequencyToNote(f) : -1.0, ringingNote, played);
 
-    // While a pick waits on the played note that the detector reads surely,
-    // a reading on one of its harmonics, stretched ones too, is that note
-    // picked again brighter, unless its own partials kept on as they were.
-    const double own = f > 0.0 ? frequencyToNote(f) : -1.0;
-    const bool brighterAgain = notePending && detector.getConfidence() >= SureReading::sureConfidence &&
-                               std::abs(own - played) < StartHarmonic::onNote &&
-                               StartHarmonic::onSureReading(n, played, played, false) && !clearlyOver;
-
-    if (n >= 0.0 && !settling && !struckAgain && !ringingAgain && !brighterAgain &&
+    if (n >= 0.0 && !settling && !struckAgain && !ringingAgain &&
         !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver) && !onHarmonicOfStart(n))
     {
         changeNote(nearestInt(n), n, true);
@@ -353,10 +345,7 @@ bool ModelPlayer::onHarmonicOfSureReading(double n, bool risenAtStart) const noe
         reading = own;
 
     const bool strummed = risenAtStart ? sinceLaterRise < sinceNote : sinceLaterRise < std::max(sinceOnset, sinceNote);
-    const bool namedOver =
-        StartHarmonic::namedOverReading(n, reading, risePeriodNote(), risePeriod.getConfidence(), newPartials.getNote(),
-                                        newPartials.getNewShare(), newPartials.getLead());
-    return justStarted && !namedOver && StartHarmonic::onSureReading(n, playedNote(), reading, strummed);
+    return justStarted && StartHarmonic::onSureReading(n, playedNote(), reading, strummed);
 }
 
 bool ModelPlayer::risenBelowSounding(double m) const noexcept

@@ -77,36 +77,5 @@ TEST(StartHarmonicTest, KeepsANoteJustStartedAndReadSurelyAgainstItsHarmonics)
         EXPECT_EQ(StartHarmonic::onSureReading(c.n, c.played, c.reading, c.strummed), c.keeps) << c.what;
 }
 
-TEST(StartHarmonicTest, WhatRoseNamesTheOctaveOverASubOctaveReading)
-{
-    struct Case
-    {
-        const char* what;
-        double n, reading, periodNote, periodConfidence, risen, share, lead;
-        bool named;
-    };
-
-    // A G#3 picked in an arpeggio over a ringing G2 is read surely between
-    // G2 and G#2, its sub-octave; what rose names G#3 itself.
-    const Case cases[] = {
-        {"the rise's period and the harmonic sum on the note", 56.0, 43.8, 56.0, 0.985, 56.0, 0.79, 0.88, true},
-        {"two octaves over the reading", 56.0, 32.0, 56.0, 0.985, 56.0, 0.79, 0.88, true},
-        {"a twelfth over it: the note's own third partial", 62.0, 43.0, 62.0, 0.99, 62.0, 0.79, 0.88, false},
-        {"the period less sure", 56.0, 43.8, 56.0, 0.85, 56.0, 0.79, 0.88, false},
-        {"the period on another note", 56.0, 43.8, 44.0, 0.99, 56.0, 0.79, 0.88, false},
-        {"the harmonic sum on another note", 56.0, 43.8, 56.0, 0.99, 44.0, 0.79, 0.88, false},
-        {"most of what rose another note's", 56.0, 43.8, 56.0, 0.99, 56.0, 0.3, 0.88, false},
-        {"another note leads the sums", 56.0, 43.8, 56.0, 0.99, 56.0, 0.79, 0.6, false},
-        {"nothing rose", 56.0, 43.8, -1.0, 0.0, -1.0, 0.0, 0.0, false},
-        {"no sure reading", 56.0, -1.0, 56.0, 0.99, 56.0, 0.79, 0.88, false},
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ(
-            StartHarmonic::namedOverReading(c.n, c.reading, c.periodNote, c.periodConfidence, c.risen, c.share, c.lead),
-            c.named)
-            << c.what;
-}
-
 } // namespace
 } // namespace quarnorvel

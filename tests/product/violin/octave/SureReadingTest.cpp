@@ -83,60 +83,6 @@ TEST(SureReadingTest, ARunReadsAFreshNoteOnTheOctavesAndTwelfthOfThePlayedOneOnc
     }
 }
 
-TEST(SureReadingTest, AStartOnAHarmonicOfTheSureReadingIsTakenBackByItsRunAtOnce)
-{
-    struct Case
-    {
-        const char* what;
-        double played;
-        double atStart;      ///< the detector's reading as the pick started the played note
-        double reading;      ///< the run after it
-        bool again;          ///< the pick started the note that sounded before it
-        int estimatesAfter;  ///< estimates from the start to the run
-        bool quickly = true; ///< no later string of a strum rose since the pick
-        double expected = -1.0;
-    };
-
-    const Case cases[] = {
-        {"on its octave", 57.0, 45.0, 45.0, false, 0, true, 45.0},
-        {"on its twelfth", 64.0, 45.0, 45.0, false, 0, true, 45.0},
-        {"on its double octave", 69.0, 45.0, 45.0, false, 0, true, 45.0},
-        {"an octave under it", 45.0, 57.0, 57.0, false, 0, true, 57.0},
-        {"on it: no guess", 57.0, 57.0, 45.0, false, 0},
-        {"on another reading than the run's", 57.0, 50.0, 45.0, false, 0},
-        {"picked again as the note that sounded", 57.0, 45.0, 45.0, true, 0},
-        {"two octaves and a fifth over it (a pick's thump read under it)", 76.0, 45.0, 45.0, false, 0},
-        {"a run begun long after the start", 57.0, 45.0, 45.0, false, 60},
-        {"a strum's later string rose since the pick", 57.0, 45.0, 45.0, false, 0, false},
-    };
-
-    for (const auto& c : cases)
-    {
-        Reading r;
-        r.run(62.0, 0.99, 100);
-        r.r.pickHeard();
-        r.run(-1.0, 0.0, 2);
-        r.r.notePicked(static_cast<int>(c.played), 1.0, true, c.again);
-        r.r.startRead(c.atStart, 0.95);
-        r.run(-1.0, 0.0, c.estimatesAfter);
-        r.run(c.reading, 0.95, 2);
-        EXPECT_EQ(r.r.candidate(c.played, c.quickly), c.expected) << c.what;
-    }
-}
-
-TEST(SureReadingTest, ARunBeganWithTheStartOnlyNearIt)
-{
-    for (const int after : {0, 20, 60, 150})
-    {
-        Reading r;
-        r.run(62.0, 0.99, 100);
-        r.r.notePicked(54, 2.0, false, false);
-        r.run(-1.0, 0.0, after);
-        r.run(42.0, 0.99, 5);
-        EXPECT_EQ(r.r.beganWithStart(), after <= 50) << after << " estimates after the start";
-    }
-}
-
 TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
 {
     // The lower note read surely 200 ms before the run: a string ringing on.
