@@ -262,7 +262,7 @@ public:
 
         for (auto i = home(text);; i = (i + 1) & mask())
         {
-            if (slots[i].isEmpty())
+            if (isVacant(slots[i]))
                 return false;
 
             if (bitsOf(slots[i]) == text)
@@ -285,7 +285,7 @@ public:
             ++bits;
 
         for (auto& s : grown)
-            if (s.isNotEmpty())
+            if (!isVacant(s))
                 slots[freeSlotFor(bitsOf(s))] = std::move(s);
     }
 
@@ -302,7 +302,7 @@ public:
         if (slots.empty())
             return;
 
-        for (auto i = home(text); slots[i].isNotEmpty(); i = (i + 1) & mask())
+        for (auto i = home(text); !isVacant(slots[i]); i = (i + 1) & mask())
         {
             if (bitsOf(slots[i]) == text)
             {
@@ -317,7 +317,7 @@ public:
     {
         for (std::size_t i = 0; i < slots.size();)
         {
-            if (slots[i].isNotEmpty() && slots[i].getReferenceCount() == 1)
+            if (!isVacant(slots[i]) && slots[i].getReferenceCount() == 1)
                 erase(i); // what moves into the slot is looked at next
             else
                 ++i;
@@ -327,6 +327,10 @@ public:
     std::int64_t size() const noexcept { return static_cast<std::int64_t>(count); }
 
 private:
+    /** True for a slot of no text, told by its bits alone: the texts held
+        here are never empty, and reading them is a cache miss each. */
+    static bool isVacant(const juce::String& slot) noexcept { return bitsOf(slot) == emptyBits(); }
+
     std::size_t mask() const noexcept { return slots.size() - 1; }
 
     std::size_t home(const void* text) const noexcept
@@ -339,7 +343,7 @@ private:
     {
         auto i = home(text);
 
-        while (slots[i].isNotEmpty())
+        while (!isVacant(slots[i]))
             i = (i + 1) & mask();
 
         return i;
@@ -349,7 +353,7 @@ private:
         before it. */
     void erase(std::size_t hole) noexcept
     {
-        for (auto j = (hole + 1) & mask(); slots[j].isNotEmpty(); j = (j + 1) & mask())
+        for (auto j = (hole + 1) & mask(); !isVacant(slots[j]); j = (j + 1) & mask())
         {
             const auto h = home(bitsOf(slots[j]));
             const bool staysAfterHole = hole <= j ? (hole < h && h <= j) : (hole < h || h <= j);
