@@ -955,7 +955,7 @@ juce::var ScriptingApi::Content::parseStoredJSON(const juce::String& json)
     juce::var result;
 
     if (JsonReader::nestsDeeperThan(json, ScriptingObjects::ScriptFile::MaximumJsonDepth) ||
-        JsonReader::parse(json, result).failed())
+        JsonReader::parse(json, result, JsonReader::Nesting::boundedByStack, JsonReader::Names::unbounded).failed())
         return {};
 
     return result;

@@ -95,7 +95,8 @@ juce::Result parseJsonValue(const juce::String& text, juce::var& result)
         return juce::Result::fail("JSON nests too deep");
 
     juce::var wrapped;
-    const auto r = JsonReader::parse("[" + text + "\n]", wrapped);
+    const auto r = JsonReader::parse("[" + text + "\n]", wrapped, JsonReader::Nesting::boundedByStack,
+                                     JsonReader::Names::unbounded);
 
     if (r.failed())
         return r;

@@ -493,7 +493,7 @@ juce::var ScriptingObjects::ScriptFile::loadAsObject() const
 
     juce::var result;
 
-    if (JsonReader::parse(text, result).failed())
+    if (JsonReader::parse(text, result, JsonReader::Nesting::boundedByStack, JsonReader::Names::unbounded).failed())
         return {};
 
     return result;
@@ -655,7 +655,7 @@ juce::var ScriptingObjects::ScriptFile::loadEncryptedObject(const juce::String& 
 
     juce::var result;
 
-    if (JsonReader::parse(json, result).failed())
+    if (JsonReader::parse(json, result, JsonReader::Nesting::boundedByStack, JsonReader::Names::unbounded).failed())
         return {};
 
     return result;

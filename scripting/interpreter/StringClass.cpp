@@ -312,8 +312,10 @@ static juce::var parseAsJSON(const Args& a)
     const auto text = thisText(a);
     juce::var result;
 
-    // Values read here are walked without recursion, however deep.
-    if (const auto r = JsonReader::parse(text, result, JsonReader::Nesting::unbounded); r.failed())
+    // Values read here are walked without recursion, however deep, and
+    // their objects find a name through a hash, however many.
+    if (const auto r = JsonReader::parse(text, result, JsonReader::Nesting::unbounded, JsonReader::Names::unbounded);
+        r.failed())
     {
         // a text the memory cannot hold the values of ends the script
         if (r.getErrorMessage().endsWith(MemoryGuard::errorMessage))
