@@ -3,6 +3,7 @@
 #include "core/threads/PooledUIUpdater.h"
 #include "frontend/MainController.h"
 #include "scripting/api/ScriptFile.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/data/FFTTools.h"
 
@@ -27,7 +28,7 @@ struct Wrapper
 
     static juce::var setWindowType(ApiClass* o, juce::var type)
     {
-        self(o).setWindowType(static_cast<int>(type));
+        self(o).setWindowType(VarKind::toInt(type));
         return {};
     }
 
@@ -39,7 +40,7 @@ struct Wrapper
 
     static juce::var prepare(ApiClass* o, juce::var size, juce::var numChannels)
     {
-        self(o).prepare(static_cast<int>(size), static_cast<int>(numChannels));
+        self(o).prepare(VarKind::toInt(size), VarKind::toInt(numChannels));
         return {};
     }
 

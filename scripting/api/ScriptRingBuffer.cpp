@@ -3,6 +3,7 @@
 #include "modules/dsp/VariantBuffer.h"
 #include "scripting/graphics/PathObject.h"
 #include "scripting/graphics/ScriptConversions.h"
+#include "scripting/interpreter/VarKind.h"
 #include "ui/data/SimpleRingBuffer.h"
 
 namespace runa
@@ -32,7 +33,7 @@ struct Wrapper
 
     static juce::var getResizedBuffer(ApiClass* o, juce::var length, juce::var mode)
     {
-        return self(o).getResizedBuffer(static_cast<int>(length), static_cast<int>(mode));
+        return self(o).getResizedBuffer(VarKind::toInt(length), VarKind::toInt(mode));
     }
 
     static juce::var setRingBufferProperties(ApiClass* o, juce::var properties)

@@ -65,6 +65,14 @@ int RootObject::IntegerClass::truncateToInt(double v) noexcept
     return static_cast<int>(v);
 }
 
+int RootObject::IntegerClass::roundToNearestInt(double v) noexcept
+{
+    if (std::isnan(v))
+        return 0;
+
+    return juce::roundToInt(juce::jlimit(-2147483648.0, 2147483647.0, v));
+}
+
 RootObject::IntegerClass::IntegerClass()
 {
     setMethod("parseInt", static_cast<juce::var (*)(const juce::var::NativeFunctionArgs&)>(parseInt));
