@@ -8,7 +8,8 @@
 // used as a map how a property lookup grows with the object's size,
 // programs of many new names what a declaration costs, one of new computed
 // property names what such a name costs, and one of names let go of at once
-// what they cost whatever the pool holds. Parse-only cases measure the
+// what they cost whatever the pool holds, one of many distinct names read
+// once each what a name new to the text costs. Parse-only cases measure the
 // parser on a large generated script, on those programs, on many namespaces
 // and on many distinct names, another what making the identifiers of names
 // costs.
@@ -295,6 +296,55 @@ void BM_ParseManyDistinctNames(benchmark::State& state)
 }
 
 BENCHMARK(BM_ParseManyDistinctNames)->Arg(250000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+/** The same number of distinct names in rising order, each read once as a
+    property of an empty object, run whole in each engine (JUCE's engine has
+    no parse alone, and an object of that many properties is quadratic in
+    it). */
+void BM_RunManyDistinctNames(benchmark::State& state)
+{
+    static int round = 0;
+    const int count = static_cast<int>(state.range(0));
+    const bool inJuce = state.range(1) != 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        runa::NamePool::collectGarbage();
+        juce::StringPool::getGlobalPool().garbageCollect();
+        juce::MemoryOutputStream text;
+        text << "var o = {};\nvar r = 0;\n";
+        const auto prefix = "d" + juce::String(++round) + "_";
+
+        for (int i = 0; i < count; ++i)
+            text << "r = o." << prefix << (1000000 + i) << ";\n";
+
+        const auto code = text.toString();
+        state.ResumeTiming();
+
+        if (inJuce)
+        {
+            juce::JavascriptEngine engine;
+            engine.maximumExecutionTime = juce::RelativeTime::seconds(1000.0);
+
+            if (const auto r = engine.execute(code); r.failed())
+                state.SkipWithError(r.getErrorMessage().toRawUTF8());
+        }
+        else
+        {
+            runa::RunaJavascriptEngine engine;
+
+            if (const auto r = engine.runCode(code); r.failed())
+                state.SkipWithError(r.getErrorMessage().toRawUTF8());
+        }
+    }
+}
+
+BENCHMARK(BM_RunManyDistinctNames)
+    ->ArgsProduct({{250000, 500000}, {0, 1}})
+    ->ArgNames({"names", "juce"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 /** Programs that declare many names no program made before, each run in a
     new engine: each declaration should cost the same however many came
