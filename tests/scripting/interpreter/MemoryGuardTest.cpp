@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 namespace runa
@@ -40,6 +41,9 @@ TEST(MemoryGuard, AnArrayWithRoomLeftAsksNothingAndOneThatMustGrowAsksFirst)
     }
 
     EXPECT_THROW(MemoryGuard::makeRoomIn(a, INT_MAX), std::bad_alloc) << "more than an int counts";
+    EXPECT_THROW(MemoryGuard::makeRoomIn(a, std::numeric_limits<std::int64_t>::max()), std::bad_alloc)
+        << "the sum with the size does not wrap";
+    EXPECT_FALSE(MemoryGuard::canHoldArray(std::numeric_limits<std::int64_t>::max(), sizeof(juce::var)));
     EXPECT_THROW(MemoryGuard::makeRoomFor(std::int64_t(1) << 40, sizeof(juce::var)), std::bad_alloc);
     EXPECT_NO_THROW(MemoryGuard::makeRoomIn(a, 0));
 }
