@@ -1,6 +1,7 @@
 #include "dialogs/Dialog.h"
 
 #include "core/gui/SafeAsyncCall.h"
+#include "core/util/StoredNumber.h"
 #include "css/ComponentSelectors.h"
 #include "css/FlexboxViewport.h"
 #include "css/Renderer.h"
@@ -172,8 +173,9 @@ void Dialog::LayoutSettings::fromVar(const juce::var& v)
     closeMessage = v.getProperty("CloseMessage", closeMessage).toString();
 
     // a window larger than any screen is a broken document
-    dialogWidth = juce::jlimit(0, 8192, static_cast<int>(v.getProperty("DialogWidth", dialogWidth)));
-    dialogHeight = juce::jlimit(0, 8192, static_cast<int>(v.getProperty("DialogHeight", dialogHeight)));
+    dialogWidth = juce::jlimit(0, 8192, StoredNumber::toInt(v.getProperty("DialogWidth", dialogWidth), dialogWidth));
+    dialogHeight =
+        juce::jlimit(0, 8192, StoredNumber::toInt(v.getProperty("DialogHeight", dialogHeight), dialogHeight));
 }
 
 juce::Rectangle<int> Dialog::LayoutSettings::getCentredBounds(juce::Rectangle<int> area) const

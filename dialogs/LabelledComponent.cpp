@@ -2,6 +2,7 @@
 
 #include "core/gui/SafeAsyncCall.h"
 #include "core/gui/TopLevelWindowWithOptionalOpenGL.h"
+#include "core/util/StoredNumber.h"
 #include "css/ComponentSelectors.h"
 #include "dialogs/Action.h"
 #include "dialogs/PropertyIds.h"
@@ -899,10 +900,10 @@ void Choice::loadValue()
                 combobox.setSelectedItemIndex(i, juce::dontSendNotification);
         break;
     case 1:
-        combobox.setSelectedItemIndex(static_cast<int>(v), juce::dontSendNotification);
+        combobox.setSelectedItemIndex(StoredNumber::toInt(v, -1), juce::dontSendNotification);
         break;
     case 2:
-        combobox.setSelectedId(static_cast<int>(v), juce::dontSendNotification);
+        combobox.setSelectedId(StoredNumber::toInt(v), juce::dontSendNotification);
         break;
     default:
         break;
@@ -973,16 +974,18 @@ ColourChooser::~ColourChooser()
 void ColourChooser::postInit()
 {
     LabelledComponent::postInit();
-    const auto v = getValueFromGlobalState();
-    selector.setCurrentColour(juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(v))),
-                              juce::sendNotificationSync);
+    selector.setCurrentColour(storedColour(), juce::sendNotificationSync);
 }
 
 void ColourChooser::loadValue()
 {
-    const auto v = getValueFromGlobalState();
-    selector.setCurrentColour(juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(v))),
-                              juce::dontSendNotification);
+    selector.setCurrentColour(storedColour(), juce::dontSendNotification);
+}
+
+juce::Colour ColourChooser::storedColour()
+{
+    // an ARGB value, which a state may hold as a negative int
+    return juce::Colour(static_cast<juce::uint32>(StoredNumber::toInt64(getValueFromGlobalState())));
 }
 
 void ColourChooser::changeListenerCallback(juce::ChangeBroadcaster*)
