@@ -62,7 +62,7 @@ juce::DynamicObject::Ptr styleVariables(const MarkdownStyle& s)
         {
             if (isColourKey(nv.name))
             {
-                const auto c = juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(nv.value)));
+                const auto c = juce::Colour(static_cast<juce::uint32>(StoredNumber::toInt64(nv.value)));
                 // the sheets read eight digits as AARRGGBB
                 vars->setProperty(nv.name, "#" + c.toDisplayString(true));
             }

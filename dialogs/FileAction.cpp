@@ -177,17 +177,24 @@ juce::StringArray FileAction::getActionTypeNames()
 
 bool FileAction::isProtectedFolder(const juce::File& f)
 {
-    if (f == juce::File() || f.getParentDirectory() == f)
+    // the root and the folders right under it (/tmp, /usr, /home, ...)
+    if (f == juce::File() || f.getParentDirectory() == f ||
+        f.getParentDirectory().getParentDirectory() == f.getParentDirectory())
         return true;
 
     using L = juce::File::SpecialLocationType;
 
+    // a special folder, or one that holds it
     for (auto l : {L::userHomeDirectory, L::userDocumentsDirectory, L::userDesktopDirectory, L::userMusicDirectory,
                    L::userMoviesDirectory, L::userPicturesDirectory, L::userApplicationDataDirectory,
                    L::commonApplicationDataDirectory, L::commonDocumentsDirectory, L::tempDirectory,
                    L::globalApplicationsDirectory})
-        if (f == juce::File::getSpecialLocation(l))
+    {
+        const auto special = juce::File::getSpecialLocation(l);
+
+        if (f == special || special.isAChildOf(f))
             return true;
+    }
 
     return false;
 }

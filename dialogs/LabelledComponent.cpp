@@ -378,7 +378,7 @@ TextInput::TextInput(Dialog& d, int width, const juce::var& obj)
 
     if (editor.isMultiLine())
         simple_css::appendInlineStyle(
-            editor, "height:" + juce::String(static_cast<int>(obj.getProperty("Height", 80))) + "px;");
+            editor, "height:" + juce::String(StoredNumber::toInt(obj.getProperty("Height", 80))) + "px;");
     else
         resized();
 }
@@ -428,7 +428,7 @@ void TextInput::postInit()
 
     if (editor.isMultiLine())
     {
-        const int h = juce::jmax(static_cast<int>(infoObject.getProperty("Height", 80)), 80);
+        const int h = juce::jmax(StoredNumber::toInt(infoObject.getProperty("Height", 80)), 80);
         getProperties().set("inline-style", "height:" + juce::String(h) + "px;");
 
         const auto noLabel = static_cast<bool>(infoObject.getProperty("NoLabel", false));
@@ -725,7 +725,7 @@ void Button::showGroupChoice()
     if (radioGroup == nullptr)
         return;
 
-    const int v = static_cast<int>(getValueFromGlobalState(-1));
+    const int v = StoredNumber::toInt(getValueFromGlobalState(-1));
 
     // the others show the choice already when the group was set to it last
     if (radioGroup->shownChoice == v)
@@ -807,7 +807,7 @@ void Button::buttonClicked(juce::Button* b)
     }
 
     if (radioGroup != nullptr)
-        radioGroup->shownChoice = static_cast<int>(value);
+        radioGroup->shownChoice = StoredNumber::toInt(value);
 
     callOnValueChange("click");
 }

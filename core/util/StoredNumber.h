@@ -29,6 +29,11 @@ struct StoredNumber
     static int toInt(const juce::var& value, int nanValue = 0);
     static int toInt(const juce::String& text) noexcept;
 
+    /** The number a text ends with, as the toolkit's getTrailingIntValue
+        reads it (its digits, negated by a minus before them, 0 without
+        digits), whose sum of a long one overflows. */
+    static int toTrailingInt(const juce::String& text) noexcept;
+
     /** The same in the 64-bit range (a text as getLargeIntValue reads it). */
     static std::int64_t toInt64(double value, std::int64_t nanValue = 0) noexcept;
     static std::int64_t toInt64(const juce::var& value, std::int64_t nanValue = 0);
@@ -109,6 +114,19 @@ inline int StoredNumber::toInt(const juce::var& value, int nanValue)
 inline int StoredNumber::toInt(const juce::String& text) noexcept
 {
     return stored_number_detail::fromText<int>(text);
+}
+
+inline int StoredNumber::toTrailingInt(const juce::String& text) noexcept
+{
+    auto start = text.length();
+
+    while (start > 0 && juce::CharacterFunctions::isDigit(text[start - 1]))
+        --start;
+
+    if (start == text.length())
+        return 0;
+
+    return toInt(text.substring(start > 0 && text[start - 1] == '-' ? start - 1 : start));
 }
 
 inline std::int64_t StoredNumber::toInt64(double value, std::int64_t nanValue) noexcept

@@ -1,6 +1,7 @@
 #include "resources/settings/GlobalSettingManager.h"
 
 #include "core/logging/DebugLogger.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "modules/synth/ModulatorSynthChain.h"
@@ -56,7 +57,7 @@ int readIntegerSetting(const juce::XmlElement& xml, const juce::Identifier& id, 
 
     if (isIntegerSettingText(text))
     {
-        const auto value = text.getIntValue();
+        const auto value = StoredNumber::toInt(text);
 
         if (valid(value))
             return value;

@@ -204,11 +204,15 @@ TEST_F(FileActionTest, DeletingNeverTakesARootOrASystemFolder)
 {
     folder.getChildFile("sub/inner.txt").create();
 
-    for (const auto* target : {"$dir/", "$HOME", "~", "/", "/tmp"})
+    // the temporary folder as this process has it: a literal "/tmp" would go
+    // when TMPDIR names another one
+    const auto temporary = juce::File::getSpecialLocation(juce::File::tempDirectory).getFullPathName();
+
+    for (const auto& target : juce::StringArray{"$dir/", "$HOME", "~", "/", temporary})
     {
         const auto json = R"({"Type": "FileAction", "ID": "a", "EventTrigger": "OnCall", "ActionType": "DeleteFile",
                               "Target": ")" +
-                          juce::String(target) + "\"}";
+                          target + "\"}";
         EXPECT_TRUE(
             runAction(json, R"({"dir": "", "HOME": ")" +
                                 juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName() + "\"}")
@@ -218,9 +222,15 @@ TEST_F(FileActionTest, DeletingNeverTakesARootOrASystemFolder)
     EXPECT_TRUE(juce::File::getSpecialLocation(juce::File::userHomeDirectory).isDirectory());
     EXPECT_TRUE(juce::File::getSpecialLocation(juce::File::tempDirectory).isDirectory());
 
-    for (const auto& f : {juce::File("/"), juce::File::getSpecialLocation(juce::File::userHomeDirectory),
-                          juce::File::getSpecialLocation(juce::File::tempDirectory)})
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory);
+
+    // asked only, never deleted: system folders and folders that hold a special one
+    for (const auto& f : {juce::File("/"), home, temp, juce::File("/tmp"), juce::File("/usr"), juce::File("/home"),
+                          juce::File("/etc"), home.getParentDirectory(), temp.getParentDirectory()})
         EXPECT_TRUE(factory::FileAction::isProtectedFolder(f)) << f.getFullPathName();
+
+    EXPECT_FALSE(factory::FileAction::isProtectedFolder(folder.getChildFile("sub")));
 
     EXPECT_TRUE(runAction(R"({"Type": "FileAction", "ID": "a", "EventTrigger": "OnCall", "ActionType": "DeleteFile",
                               "Target": ")" +
