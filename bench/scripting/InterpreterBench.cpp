@@ -210,6 +210,26 @@ BENCHMARK_CAPTURE(BM_JuceJavascript, frontRemoves, frontRemovesBySplice)->Unit(b
 RUNA_SCRIPT_PEERS_BENCH(indexOfGrowing)
 RUNA_SCRIPT_PEERS_BENCH(manyVariables)
 
+/** Runs the code in a new engine of either kind; a failure ends the case. */
+void runInNewEngine(benchmark::State& state, const juce::String& code, bool inJuce)
+{
+    if (inJuce)
+    {
+        juce::JavascriptEngine engine;
+        engine.maximumExecutionTime = juce::RelativeTime::seconds(1000.0);
+
+        if (const auto r = engine.execute(code); r.failed())
+            state.SkipWithError(r.getErrorMessage().toRawUTF8());
+    }
+    else
+    {
+        runa::RunaJavascriptEngine engine;
+
+        if (const auto r = engine.runCode(code); r.failed())
+            state.SkipWithError(r.getErrorMessage().toRawUTF8());
+    }
+}
+
 /** 800,000 keys made at run time and let go of at once (reads of a
     property no object has), alone and after 65,536 and 262,144 names that
     stay held, all sorting before them, as the identifier cache keeps names
@@ -322,21 +342,7 @@ void BM_RunManyDistinctNames(benchmark::State& state)
         const auto code = text.toString();
         state.ResumeTiming();
 
-        if (inJuce)
-        {
-            juce::JavascriptEngine engine;
-            engine.maximumExecutionTime = juce::RelativeTime::seconds(1000.0);
-
-            if (const auto r = engine.execute(code); r.failed())
-                state.SkipWithError(r.getErrorMessage().toRawUTF8());
-        }
-        else
-        {
-            runa::RunaJavascriptEngine engine;
-
-            if (const auto r = engine.runCode(code); r.failed())
-                state.SkipWithError(r.getErrorMessage().toRawUTF8());
-        }
+        runInNewEngine(state, code, inJuce);
     }
 }
 
@@ -376,21 +382,7 @@ void BM_DeclareNewNames(benchmark::State& state)
         const auto code = juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
         state.ResumeTiming();
 
-        if (inJuce)
-        {
-            juce::JavascriptEngine engine;
-            engine.maximumExecutionTime = juce::RelativeTime::seconds(1000.0);
-
-            if (const auto r = engine.execute(code); r.failed())
-                state.SkipWithError(r.getErrorMessage().toRawUTF8());
-        }
-        else
-        {
-            runa::RunaJavascriptEngine engine;
-
-            if (const auto r = engine.runCode(code); r.failed())
-                state.SkipWithError(r.getErrorMessage().toRawUTF8());
-        }
+        runInNewEngine(state, code, inJuce);
     }
 }
 

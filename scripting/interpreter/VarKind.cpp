@@ -1,36 +1,29 @@
 #include "scripting/interpreter/VarKind.h"
 
-#include <cmath>
+#include "core/util/StoredNumber.h"
 
 namespace runa
 {
 
 juce::int64 VarKind::otherToInt64(const juce::var& v) noexcept
 {
-    constexpr auto lowest = std::numeric_limits<juce::int64>::min();
-    constexpr auto highest = std::numeric_limits<juce::int64>::max();
-
     if (isDouble(v))
-    {
-        const auto d = doubleOf(v);
-
-        if (std::isnan(d))
-            return 0;
-
-        // 2^63, the first double past the range
-        if (d >= 9223372036854775808.0)
-            return highest;
-
-        if (d <= -9223372036854775808.0)
-            return lowest;
-
-        return static_cast<juce::int64>(d);
-    }
+        return StoredNumber::toInt64(doubleOf(v));
 
     if (v.isString())
-        return leadingInt64(v.toString());
+        return StoredNumber::toInt64(v.toString());
 
     return static_cast<juce::int64>(v);
+}
+
+juce::int64 VarKind::leadingInt64(const juce::String& text) noexcept
+{
+    return StoredNumber::toInt64(text);
+}
+
+int VarKind::leadingInt(const juce::String& text) noexcept
+{
+    return StoredNumber::toInt(text);
 }
 
 VarKind::Layout VarKind::probe() noexcept
@@ -96,30 +89,6 @@ VarKind::Layout VarKind::probe() noexcept
     }
 
     return l;
-}
-
-juce::int64 VarKind::leadingInt64(const juce::String& text) noexcept
-{
-    constexpr auto lowest = std::numeric_limits<juce::int64>::min();
-    constexpr auto highest = std::numeric_limits<juce::int64>::max();
-
-    // as the toolkit reads a text's number, without its overflow
-    auto t = text.getCharPointer().findEndOfWhitespace();
-    const bool negative = *t == '-';
-
-    if (negative)
-        ++t;
-
-    juce::uint64 magnitude = 0;
-    const juce::uint64 limit = negative ? 0u - static_cast<juce::uint64>(lowest) : static_cast<juce::uint64>(highest);
-
-    for (auto c = *t; c >= '0' && c <= '9'; c = *++t)
-    {
-        const auto digit = static_cast<juce::uint64>(c - '0');
-        magnitude = magnitude > (limit - digit) / 10u ? limit : magnitude * 10u + digit;
-    }
-
-    return negative ? static_cast<juce::int64>(0u - magnitude) : static_cast<juce::int64>(magnitude);
 }
 
 const VarKind::Layout VarKind::layout = VarKind::probe();

@@ -308,11 +308,7 @@ public:
     static juce::int64 leadingInt64(const juce::String& text) noexcept;
 
     /** As leadingInt64(), the nearest int. */
-    static int leadingInt(const juce::String& text) noexcept
-    {
-        return static_cast<int>(juce::jlimit<juce::int64>(std::numeric_limits<int>::min(),
-                                                          std::numeric_limits<int>::max(), leadingInt64(text)));
-    }
+    static int leadingInt(const juce::String& text) noexcept;
 
 private:
     struct Layout
