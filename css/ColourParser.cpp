@@ -1,6 +1,7 @@
 #include "css/ColourParser.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/StoredNumber.h"
 
 #include <cmath>
 #include <string>
@@ -253,9 +254,9 @@ juce::Colour ColourParser::getColour(const juce::String& text)
 
         auto piece = [&pieces](int i) { return i < pieces.size() ? pieces[i] : juce::String(); };
 
-        const auto a = clampByte(piece(0).getIntValue());
-        const auto b = clampByte(piece(1).getIntValue());
-        const auto c = clampByte(piece(2).getIntValue());
+        const auto a = clampByte(StoredNumber::toInt(piece(0)));
+        const auto b = clampByte(StoredNumber::toInt(piece(1)));
+        const auto c = clampByte(StoredNumber::toInt(piece(2)));
         auto alpha = static_cast<juce::uint8>(255);
 
         if (pieces.size() >= 4)

@@ -1,5 +1,6 @@
 #include "css/ComponentSelectors.h"
 
+#include "core/util/StoredNumber.h"
 #include "css/CSSRootComponent.h"
 #include "css/FlexboxComponent.h"
 #include "css/FlexboxViewport.h"
@@ -195,7 +196,7 @@ void setManualPseudoState(juce::Component& c, int flags)
 int getPseudoState(juce::Component& c)
 {
     const auto& props = c.getProperties();
-    int state = static_cast<int>(props["manualPseudoState"]);
+    int state = StoredNumber::toInt(props["manualPseudoState"]);
 
     if (auto* b = dynamic_cast<juce::Button*>(&c); b != nullptr && b->getToggleState())
         state |= PseudoClassType::Checked;

@@ -1,5 +1,6 @@
 #include "css/FlexboxComponent.h"
 
+#include "core/util/StoredNumber.h"
 #include "css/CSSRootComponent.h"
 #include "css/ComponentSelectors.h"
 #include "css/ExpressionParser.h"
@@ -342,7 +343,7 @@ std::pair<juce::Component*, juce::Component*> FlexboxComponent::getFirstAndLastC
 
         if (sheet != nullptr)
             if (const auto t = sheet->getPropertyValueString({"order", 0}); t.isNotEmpty())
-                order = t.getIntValue();
+                order = StoredNumber::toInt(t);
 
         records.push_back({c, i, order});
     }

@@ -1,5 +1,6 @@
 #include "css/Parser.h"
 
+#include "core/util/StoredNumber.h"
 #include "css/ColourParser.h"
 #include "css/ShadowParser.h"
 #include "css/StyleSheetCollection.h"
@@ -44,7 +45,7 @@ bool isUnsetKeyword(const juce::String& text)
 juce::String timeText(const juce::String& token)
 {
     if (token.endsWith("ms"))
-        return juce::String(token.getIntValue() * 0.001);
+        return juce::String(StoredNumber::toInt(token) * 0.001);
 
     return juce::String(token.getDoubleValue());
 }

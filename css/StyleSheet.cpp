@@ -1,5 +1,6 @@
 #include "css/StyleSheet.h"
 
+#include "core/util/StoredNumber.h"
 #include "css/Animator.h"
 #include "css/CSSRootComponent.h"
 #include "css/ColourParser.h"
@@ -1333,7 +1334,7 @@ juce::FlexItem StyleSheet::getFlexItem(juce::Component* c, juce::Rectangle<float
     }
 
     if (const auto order = getPropertyValueString({"order", 0}); isValueSet(order))
-        item.order = order.getIntValue();
+        item.order = StoredNumber::toInt(order);
 
     item.alignSelf = static_cast<juce::FlexItem::AlignSelf>(juce::jlimit(0, 4, getAsEnum({"align-self", 0}, 0)));
 

@@ -1,6 +1,7 @@
 #include "css/TimingFunction.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/StoredNumber.h"
 
 #include <cmath>
 
@@ -91,7 +92,7 @@ std::function<double(double)> getTimingFunction(const juce::String& text)
     if (text.startsWith("steps"))
     {
         const auto pieces = argumentsOf(text);
-        const auto n = pieces[0].getIntValue();
+        const auto n = StoredNumber::toInt(pieces[0]);
 
         if (n > 0)
         {

@@ -1,5 +1,6 @@
 #include "css/TransformParser.h"
 
+#include "core/util/StoredNumber.h"
 #include "css/ColourParser.h"
 #include "css/ExpressionParser.h"
 #include "css/KeywordDataBase.h"
@@ -188,7 +189,7 @@ juce::ColourGradient GradientParser::parse(juce::Rectangle<float> area, const ju
     }
     else if (pieces[0].endsWith("deg"))
     {
-        const auto angle = static_cast<float>(pieces[0].getIntValue());
+        const auto angle = static_cast<float>(StoredNumber::toInt(pieces[0]));
         const auto m = juce::jmax(area.getWidth(), area.getHeight());
         const auto c = area.getCentre();
         const auto rotation = juce::AffineTransform::rotation(
@@ -223,7 +224,7 @@ juce::ColourGradient GradientParser::parse(juce::Rectangle<float> area, const ju
             g.addColour(0.0, last);
 
         for (int j = 1; j < parts.size() && g.getNumColours() < maxStops; j++)
-            g.addColour(juce::jlimit(0.0, 1.0, parts[j].getIntValue() / 100.0), last);
+            g.addColour(juce::jlimit(0.0, 1.0, StoredNumber::toInt(parts[j]) / 100.0), last);
     }
 
     // the first stop sits at 0 even without any colour ("linear-gradient(to right)"):

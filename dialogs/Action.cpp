@@ -1,6 +1,7 @@
 #include "dialogs/Action.h"
 
 #include "core/gui/SafeAsyncCall.h"
+#include "core/util/StoredNumber.h"
 #include "css/CSSRootComponent.h"
 
 namespace runa::multipage::factory
@@ -212,7 +213,7 @@ ImmediateAction::ImmediateAction(Dialog& d, int width, const juce::var& obj) : A
 
 juce::Result Skip::performAction()
 {
-    const int target = static_cast<int>(infoObject.getProperty("Target", 0));
+    const int target = StoredNumber::toInt(infoObject.getProperty("Target", 0));
     auto& d = rootDialog;
 
     if (triggerType == TriggerType::OnCall &&

@@ -3,6 +3,7 @@
 #include "core/compression/ZCompressor.h"
 #include "core/gui/CheckedImageReader.h"
 #include "core/platform/Platform.h"
+#include "core/util/StoredNumber.h"
 #include "css/Parser.h"
 
 #include <ft2build.h>
@@ -109,7 +110,7 @@ Asset::Ptr Asset::fromFile(const juce::File& f)
 
 Asset::Ptr Asset::fromJSON(const juce::var& obj, const juce::File& rootFolder)
 {
-    const int jsonType = obj.getProperty("Type", 0);
+    const int jsonType = StoredNumber::toInt(obj.getProperty("Type", 0));
     const auto jsonId = obj.getProperty("ID", "").toString();
     const auto name = obj.getProperty("Filename", "").toString();
     const bool relative = obj.getProperty("RelativePath", false);
@@ -124,7 +125,7 @@ Asset::Ptr Asset::fromJSON(const juce::var& obj, const juce::File& rootFolder)
             auto a = fromFile(f);
             a->id = jsonId;
             a->useRelativePath = relative;
-            a->os = obj.getProperty("OperatingSystem", 0);
+            a->os = StoredNumber::toInt(obj.getProperty("OperatingSystem", 0));
             return a;
         }
     }
@@ -134,7 +135,7 @@ Asset::Ptr Asset::fromJSON(const juce::var& obj, const juce::File& rootFolder)
     a->id = jsonId;
     a->filename = name;
     a->useRelativePath = relative;
-    a->os = obj.getProperty("OperatingSystem", 0);
+    a->os = StoredNumber::toInt(obj.getProperty("OperatingSystem", 0));
     a->data = readData(obj.getProperty("Data", {}));
 
     juce::MemoryBlock expanded;

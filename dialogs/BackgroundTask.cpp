@@ -3,6 +3,7 @@
 #include "core/gui/SafeAsyncCall.h"
 #include "core/platform/PipedProcess.h"
 #include "core/platform/Platform.h"
+#include "core/util/StoredNumber.h"
 #include "css/ComponentSelectors.h"
 #include "dialogs/Factory.h"
 #include "dialogs/FileAction.h"
@@ -674,9 +675,9 @@ DummyWait::DummyWait(Dialog& d, int width, const juce::var& obj) : BackgroundTas
     job->taskFunction = [](WaitJob& j) -> juce::Result
     {
         const auto& info = j.getTaskInfo();
-        int count = static_cast<int>(info.getProperty("NumTodo", 0));
-        const int waitTime = static_cast<int>(info.getProperty("WaitTime", 0));
-        const int failIndex = static_cast<int>(info.getProperty("FailIndex", 0));
+        int count = StoredNumber::toInt(info.getProperty("NumTodo", 0));
+        const int waitTime = StoredNumber::toInt(info.getProperty("WaitTime", 0));
+        const int failIndex = StoredNumber::toInt(info.getProperty("FailIndex", 0));
 
         if (count == 0)
             count = 100;

@@ -1,5 +1,6 @@
 #include "dialogs/Container.h"
 
+#include "core/util/StoredNumber.h"
 #include "css/ComponentSelectors.h"
 #include "dialogs/PropertyIds.h"
 
@@ -284,7 +285,7 @@ void Branch::postInit()
     const RadioGroups::ScopedBuild build(rootDialog.radioGroups);
     PageBase::postInit();
 
-    currentIndex = static_cast<int>(getValueFromGlobalState(0));
+    currentIndex = StoredNumber::toInt(getValueFromGlobalState(0));
     rebuildChildren();
     addStaticChildItems();
 

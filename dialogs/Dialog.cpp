@@ -1,6 +1,7 @@
 #include "dialogs/Dialog.h"
 
 #include "core/gui/SafeAsyncCall.h"
+#include "core/util/StoredNumber.h"
 #include "css/ComponentSelectors.h"
 #include "css/FlexboxViewport.h"
 #include "css/Renderer.h"
@@ -61,7 +62,7 @@ juce::DynamicObject::Ptr styleVariables(const MarkdownStyle& s)
         {
             if (isColourKey(nv.name))
             {
-                const auto c = juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(nv.value)));
+                const auto c = juce::Colour(static_cast<juce::uint32>(StoredNumber::toInt64(nv.value)));
                 // the sheets read eight digits as AARRGGBB
                 vars->setProperty(nv.name, "#" + c.toDisplayString(true));
             }
@@ -172,8 +173,9 @@ void Dialog::LayoutSettings::fromVar(const juce::var& v)
     closeMessage = v.getProperty("CloseMessage", closeMessage).toString();
 
     // a window larger than any screen is a broken document
-    dialogWidth = juce::jlimit(0, 8192, static_cast<int>(v.getProperty("DialogWidth", dialogWidth)));
-    dialogHeight = juce::jlimit(0, 8192, static_cast<int>(v.getProperty("DialogHeight", dialogHeight)));
+    dialogWidth = juce::jlimit(0, 8192, StoredNumber::toInt(v.getProperty("DialogWidth", dialogWidth), dialogWidth));
+    dialogHeight =
+        juce::jlimit(0, 8192, StoredNumber::toInt(v.getProperty("DialogHeight", dialogHeight), dialogHeight));
 }
 
 juce::Rectangle<int> Dialog::LayoutSettings::getCentredBounds(juce::Rectangle<int> area) const

@@ -2,6 +2,7 @@
 
 #include "core/gui/SafeAsyncCall.h"
 #include "core/platform/Platform.h"
+#include "core/util/StoredNumber.h"
 #include "dialogs/Action.h"
 #include "dialogs/Element.h"
 #include "dialogs/MarkdownText.h"
@@ -294,7 +295,7 @@ bool Dom::navigate(const juce::var& index, bool submit)
     int pageIndex = 0;
 
     if (index.isInt() || index.isInt64())
-        pageIndex = static_cast<int>(index);
+        pageIndex = StoredNumber::toInt(index);
     else if (index.isDouble())
     {
         const auto v = static_cast<double>(index);

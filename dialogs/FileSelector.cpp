@@ -1,6 +1,7 @@
 #include "dialogs/FileSelector.h"
 
 #include "core/platform/Platform.h"
+#include "core/util/StoredNumber.h"
 #include "css/ComponentSelectors.h"
 #include "dialogs/MarkdownText.h"
 #include "dialogs/PropertyIds.h"
@@ -166,7 +167,7 @@ juce::File FileSelector::getInitialFile(const juce::var& value) const
         return Platform::getAbsoluteFile(MarkdownText::replaceVariables(value.toString(), rootDialog.getState()));
 
     if (value.isInt() || value.isInt64())
-        return getSpecialLocation(static_cast<int>(value));
+        return getSpecialLocation(StoredNumber::toInt(value));
 
     return {};
 }

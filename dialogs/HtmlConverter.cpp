@@ -1,5 +1,6 @@
 #include "dialogs/HtmlConverter.h"
 
+#include "core/util/StoredNumber.h"
 #include "core/util/XmlNestingCheck.h"
 #include "css/Parser.h"
 #include "dialogs/State.h"
@@ -99,8 +100,8 @@ juce::var HtmlConverter::convert(DataProvider& provider, HeadData& head, const j
         const auto text = element->getAttributeValue(i);
 
         if (property == juce::Identifier("Enabled"))
-            obj->setProperty(
-                property, !(text.getIntValue() != 0 || text.equalsIgnoreCase("true") || text.equalsIgnoreCase("yes")));
+            obj->setProperty(property, !(StoredNumber::toInt(text) != 0 || text.equalsIgnoreCase("true") ||
+                                         text.equalsIgnoreCase("yes")));
         else
             obj->setProperty(property, text);
     }

@@ -2,6 +2,7 @@
 
 #include "core/gui/SafeAsyncCall.h"
 #include "core/gui/TopLevelWindowWithOptionalOpenGL.h"
+#include "core/util/StoredNumber.h"
 #include "css/ComponentSelectors.h"
 #include "dialogs/Action.h"
 #include "dialogs/PropertyIds.h"
@@ -377,7 +378,7 @@ TextInput::TextInput(Dialog& d, int width, const juce::var& obj)
 
     if (editor.isMultiLine())
         simple_css::appendInlineStyle(
-            editor, "height:" + juce::String(static_cast<int>(obj.getProperty("Height", 80))) + "px;");
+            editor, "height:" + juce::String(StoredNumber::toInt(obj.getProperty("Height", 80))) + "px;");
     else
         resized();
 }
@@ -427,7 +428,7 @@ void TextInput::postInit()
 
     if (editor.isMultiLine())
     {
-        const int h = juce::jmax(static_cast<int>(infoObject.getProperty("Height", 80)), 80);
+        const int h = juce::jmax(StoredNumber::toInt(infoObject.getProperty("Height", 80)), 80);
         getProperties().set("inline-style", "height:" + juce::String(h) + "px;");
 
         const auto noLabel = static_cast<bool>(infoObject.getProperty("NoLabel", false));
@@ -724,7 +725,7 @@ void Button::showGroupChoice()
     if (radioGroup == nullptr)
         return;
 
-    const int v = static_cast<int>(getValueFromGlobalState(-1));
+    const int v = StoredNumber::toInt(getValueFromGlobalState(-1));
 
     // the others show the choice already when the group was set to it last
     if (radioGroup->shownChoice == v)
@@ -806,7 +807,7 @@ void Button::buttonClicked(juce::Button* b)
     }
 
     if (radioGroup != nullptr)
-        radioGroup->shownChoice = static_cast<int>(value);
+        radioGroup->shownChoice = StoredNumber::toInt(value);
 
     callOnValueChange("click");
 }
@@ -899,10 +900,10 @@ void Choice::loadValue()
                 combobox.setSelectedItemIndex(i, juce::dontSendNotification);
         break;
     case 1:
-        combobox.setSelectedItemIndex(static_cast<int>(v), juce::dontSendNotification);
+        combobox.setSelectedItemIndex(StoredNumber::toInt(v, -1), juce::dontSendNotification);
         break;
     case 2:
-        combobox.setSelectedId(static_cast<int>(v), juce::dontSendNotification);
+        combobox.setSelectedId(StoredNumber::toInt(v), juce::dontSendNotification);
         break;
     default:
         break;
@@ -973,16 +974,18 @@ ColourChooser::~ColourChooser()
 void ColourChooser::postInit()
 {
     LabelledComponent::postInit();
-    const auto v = getValueFromGlobalState();
-    selector.setCurrentColour(juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(v))),
-                              juce::sendNotificationSync);
+    selector.setCurrentColour(storedColour(), juce::sendNotificationSync);
 }
 
 void ColourChooser::loadValue()
 {
-    const auto v = getValueFromGlobalState();
-    selector.setCurrentColour(juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(v))),
-                              juce::dontSendNotification);
+    selector.setCurrentColour(storedColour(), juce::dontSendNotification);
+}
+
+juce::Colour ColourChooser::storedColour()
+{
+    // an ARGB value, which a state may hold as a negative int
+    return juce::Colour(static_cast<juce::uint32>(StoredNumber::toInt64(getValueFromGlobalState())));
 }
 
 void ColourChooser::changeListenerCallback(juce::ChangeBroadcaster*)

@@ -257,6 +257,8 @@ public:
     juce::ColourSelector& selector;
 
 private:
+    juce::Colour storedColour();
+
     juce::LookAndFeel_V4 laf;
 };
 

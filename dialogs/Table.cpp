@@ -1,5 +1,6 @@
 #include "dialogs/Table.h"
 
+#include "core/util/StoredNumber.h"
 #include "css/CSSRootComponent.h"
 #include "css/ComponentSelectors.h"
 #include "css/Renderer.h"
@@ -23,7 +24,7 @@ int parseColumnValue(const juce::String& value, int listWidth)
     if (value.containsChar('%'))
         return static_cast<int>(std::nearbyint(value.getDoubleValue() * 0.01 * listWidth));
 
-    return value.getIntValue();
+    return StoredNumber::toInt(value);
 }
 
 } // namespace
@@ -273,7 +274,7 @@ juce::String Table::getBoundName(const juce::Identifier& property) const
 bool Table::isCheckedRow(int row) const
 {
     const auto v = getValueFromGlobalState();
-    return v.isInt() && static_cast<int>(v) == row;
+    return v.isInt() && StoredNumber::toInt(v) == row;
 }
 
 void Table::rebuildFilteredRows()

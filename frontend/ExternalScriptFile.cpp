@@ -2,6 +2,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "core/util/StoredNumber.h"
 #include "resources/dialogs/DialogUtilities.h"
 
 namespace runa
@@ -24,7 +25,7 @@ juce::String getTextWithUnixLineEnds(const juce::CodeDocument& d)
 ExternalScriptFile::RuntimeError::RuntimeError(const juce::String& logLine)
 {
     fileName = logLine.upToFirstOccurrenceOf("(", false, false);
-    lineNumber = logLine.contains("(") ? logLine.fromFirstOccurrenceOf("(", false, false).getIntValue() : 0;
+    lineNumber = logLine.contains("(") ? StoredNumber::toInt(logLine.fromFirstOccurrenceOf("(", false, false)) : 0;
 
     auto parts = juce::StringArray::fromTokens(logLine.fromFirstOccurrenceOf(")", false, false), ":", "");
     parts.removeEmptyStrings(false);

@@ -3,6 +3,7 @@
 #include "core/events/RunaEvent.h"
 #include "core/util/CamelCase.h"
 #include "core/util/FloatSanitizers.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/AutomationRange.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/KillStateHandler.h"
@@ -144,7 +145,7 @@ void MidiControllerAutomationHandler::AutomationData::loadFromValueTree(const ju
     if (midiautomation_detail::isPlainInteger(t))
     {
         // an index that fits no attribute slot is none
-        const auto index = t.getLargeIntValue();
+        const auto index = StoredNumber::toInt64(t);
         attribute = index >= 0 && index <= std::numeric_limits<int>::max() ? static_cast<int>(index) : -1;
     }
     else if (auto* p = processor.get())

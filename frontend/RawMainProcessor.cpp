@@ -1,5 +1,6 @@
 #include "frontend/RawMainProcessor.h"
 
+#include "core/util/StoredNumber.h"
 #include "core/util/WeakListenerList.h"
 #include "frontend/MainController.h"
 #include "modules/core/ProcessorIterator.h"
@@ -268,7 +269,7 @@ int parseNoteNumber(const juce::String& text)
         return -1;
     }
 
-    return text.getIntValue();
+    return StoredNumber::toInt(text);
 }
 
 } // namespace raw

@@ -3,6 +3,7 @@
 #include "core/compression/ZCompressor.h"
 #include "core/gui/CheckedImageReader.h"
 #include "core/platform/Platform.h"
+#include "core/util/StoredNumber.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "markdown/MarkdownElement.h"
 #include "markdown/MarkdownRenderer.h"
@@ -128,7 +129,7 @@ MarkdownLink DatabaseCrawler::Resolver::resolveLinkType(const MarkdownLink& link
 
     if (const auto node = findNode(tree->content, link.getUrl()); node.isValid())
     {
-        const int t = node.getProperty("LinkType", (int)MarkdownLink::UnresolvedFileOrFolder);
+        const int t = StoredNumber::toInt(node.getProperty("LinkType", (int)MarkdownLink::UnresolvedFileOrFolder));
 
         if (juce::isPositiveAndBelow(t, (int)MarkdownLink::numTypes))
             copy.setLinkType((MarkdownLink::Type)t);
@@ -339,7 +340,7 @@ void DatabaseCrawler::addContentToValueTree(juce::ValueTree node)
 
     const auto root = databaseRoot;
     const MarkdownLink link(root, node["URL"].toString());
-    const int type = node.getProperty("LinkType", 0);
+    const int type = StoredNumber::toInt(node.getProperty("LinkType", 0));
 
     if (link.getAnchor().isNotEmpty())
         return;
@@ -670,8 +671,8 @@ bool DatabaseCrawler::createHtmlFile(const juce::ValueTree& node)
         return true;
 
     MarkdownLink link(htmlRoot, url);
-    link.setLinkType(
-        (MarkdownLink::Type)juce::jlimit(0, (int)MarkdownLink::numTypes - 1, (int)node.getProperty("LinkType", 0)));
+    link.setLinkType((MarkdownLink::Type)juce::jlimit(0, (int)MarkdownLink::numTypes - 1,
+                                                      StoredNumber::toInt(node.getProperty("LinkType", 0))));
 
     bool ok = true;
     const auto htmlPath = link.toString(MarkdownLink::Format::HtmlPath).upToFirstOccurrenceOf("#", false, false);

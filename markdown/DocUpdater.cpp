@@ -1,6 +1,7 @@
 #include "markdown/DocUpdater.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/util/StoredNumber.h"
 #include "core/util/Utf8.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "resources/dialogs/DialogUtilities.h"
@@ -53,7 +54,7 @@ juce::String baseUrlHelp()
 juce::int64 hashOf(const juce::var& json, const char* key)
 {
     const auto v = json.getProperty(key, 0);
-    return v.isString() ? v.toString().getLargeIntValue() : (juce::int64)v;
+    return StoredNumber::toInt64(v);
 }
 
 /** The hash list of the text: void for text that is not JSON or nests too deep. */

@@ -1,6 +1,7 @@
 #include "markdown/MarkdownDataBase.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/util/StoredNumber.h"
 #include "core/util/Utf8.h"
 #include "markdown/MarkdownElement.h"
 #include "markdown/MarkdownParser.h"
@@ -216,11 +217,15 @@ void MarkdownDataBase::Item::applyWeightText(const juce::String& text)
         return;
 
     if (text.contains("!"))
-        absoluteWeight = text.upToFirstOccurrenceOf("!", false, false).getIntValue();
+        absoluteWeight = StoredNumber::toInt(text.upToFirstOccurrenceOf("!", false, false));
     else if (text.contains("+"))
-        deltaWeight = text.fromFirstOccurrenceOf("+", false, false).getIntValue();
+        deltaWeight = StoredNumber::toInt(text.fromFirstOccurrenceOf("+", false, false));
     else if (text.contains("-"))
-        deltaWeight = -text.fromFirstOccurrenceOf("-", false, false).getIntValue();
+    {
+        // the negation of the 64-bit range's lowest has no value
+        const auto n = StoredNumber::toInt64(text.fromFirstOccurrenceOf("-", false, false));
+        deltaWeight = heldInRange(-juce::jmax(n, -std::numeric_limits<std::int64_t>::max()));
+    }
 }
 
 void MarkdownDataBase::Item::applyWeight(const MarkdownPageHeader& header)
@@ -231,7 +236,7 @@ void MarkdownDataBase::Item::applyWeight(const MarkdownPageHeader& header)
 void MarkdownDataBase::Item::applyIndex(const MarkdownPageHeader& header)
 {
     if (const auto v = header.getFirstValue("index"); v.isNotEmpty())
-        index = v.getIntValue();
+        index = StoredNumber::toInt(v);
 }
 
 void MarkdownDataBase::Item::addChild(const Item& child)
@@ -241,7 +246,7 @@ void MarkdownDataBase::Item::addChild(const Item& child)
 
 void MarkdownDataBase::Item::addChild(Item&& child)
 {
-    child.setWeight(getWeight() - 10);
+    child.setWeight(getChildWeight());
 
     if (child.url.getType() == MarkdownLink::UnresolvedFileOrFolder)
         child.url.setLinkType(url.getType());
@@ -255,7 +260,7 @@ void MarkdownDataBase::Item::setWeight(int newWeight)
     weight = newWeight;
 
     for (auto& c : children)
-        c.setWeight(getWeight() - 10);
+        c.setWeight(getChildWeight());
 }
 
 void MarkdownDataBase::Item::setColourRecursive(juce::Colour c)
@@ -438,7 +443,7 @@ void MarkdownDataBase::Item::loadFromValueTree(const juce::ValueTree& v)
     description = v["Description"].toString();
     url = MarkdownLink({}, v["URL"].toString());
 
-    const int type = v.getProperty("LinkType", (int)MarkdownLink::UnresolvedFileOrFolder);
+    const int type = StoredNumber::toInt(v.getProperty("LinkType", (int)MarkdownLink::UnresolvedFileOrFolder), -1);
 
     if (juce::isPositiveAndBelow(type, (int)MarkdownLink::numTypes))
         url.setLinkType((MarkdownLink::Type)type);
@@ -448,9 +453,9 @@ void MarkdownDataBase::Item::loadFromValueTree(const juce::ValueTree& v)
     colour = c.isEmpty() ? juce::Colour() : juce::Colour::fromString(c);
     icon = v["Icon"].toString();
     alwaysOpen = (bool)v.getProperty("AlwaysOpen", false);
-    deltaWeight = (int)v.getProperty("DeltaWeight", 0);
-    absoluteWeight = (int)v.getProperty("AbsoluteWeight", -1);
-    index = (int)v.getProperty("Index", -1);
+    deltaWeight = StoredNumber::toInt(v.getProperty("DeltaWeight", 0));
+    absoluteWeight = StoredNumber::toInt(v.getProperty("AbsoluteWeight", -1), -1);
+    index = StoredNumber::toInt(v.getProperty("Index", -1), -1);
 
     children.clear();
     children.reserve((size_t)v.getNumChildren());
@@ -461,7 +466,7 @@ void MarkdownDataBase::Item::loadFromValueTree(const juce::ValueTree& v)
     {
         auto& child = children.emplace_back();
         child.parent = this;
-        child.weight = getWeight() - 10;
+        child.weight = getChildWeight();
         child.loadFromValueTree(childTree);
 
         if (child.url.getType() == MarkdownLink::UnresolvedFileOrFolder)

@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -63,8 +64,8 @@ public:
 
         void setWeight(int newWeight);
 
-        /** The pinned or inherited weight plus the delta. */
-        int getWeight() const noexcept { return getBaseWeight() + deltaWeight; }
+        /** The pinned or inherited weight plus the delta, held in the int range. */
+        int getWeight() const noexcept { return heldInRange(static_cast<long long>(getBaseWeight()) + deltaWeight); }
 
         /** Gives the colour to this item when it has none, then its own colour
             to every descendant without one. */
@@ -128,6 +129,15 @@ public:
 
     private:
         int getBaseWeight() const noexcept { return absoluteWeight != -1 ? absoluteWeight : weight; }
+
+        /** What a child's weight is based on: ten below this item's. */
+        int getChildWeight() const noexcept { return heldInRange(static_cast<long long>(getWeight()) - 10); }
+
+        static int heldInRange(long long w) noexcept
+        {
+            using Limits = std::numeric_limits<int>;
+            return static_cast<int>(juce::jlimit<long long>(Limits::min(), Limits::max(), w));
+        }
         void adoptChildren() noexcept;
 
         Item* parent = nullptr;

@@ -4,10 +4,13 @@
 // alone walks the properties so far for each), trees of the most properties
 // each filling 1, 2 and 4 MB, and documents of n distinct type names in
 // descending order, each a new name of the pool (at the front of the
-// toolkit's sorted array), up to the most a document may hold.
+// toolkit's sorted array), up to the most a document may hold; arrays of
+// 1, 2 and 4 million void elements, whole or inside 254 arrays that claim
+// the bytes left but hold one (nothing is reserved for a claimed count).
 
 #include "bench/BenchMain.h"
 #include "core/valuetree/BinaryTreeReader.h"
+#include "tests/core/valuetree/ClaimingTree.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -158,12 +161,39 @@ void BM_DescendingTypeNames(benchmark::State& state)
     }
 }
 
+void readArrays(benchmark::State& state, const juce::MemoryBlock& bytes, bool valid)
+{
+    for (auto _ : state)
+    {
+        auto tree = runa::valuetree::BinaryTreeReader::read(bytes.getData(), bytes.getSize());
+
+        if (tree.isValid() != valid)
+            state.SkipWithError("read as it should not be");
+    }
+
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.getSize()));
+}
+
+void BM_OneLongArray(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0)) << 20;
+    readArrays(state, runa::test::treeWithValue(runa::test::arrayValue(count, juce::MemoryBlock(size_t(count), true))),
+               true);
+}
+
+void BM_ArraysClaimingTheBytesLeft(benchmark::State& state)
+{
+    readArrays(state, runa::test::nestedArraysClaimingTheBytesLeft(static_cast<int>(state.range(0)) << 20), false);
+}
+
 } // namespace
 
 BENCHMARK(BM_ChainsOfTheGreatestDepth)->Arg(1)->Arg(2)->Arg(4)->ArgName("MB")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneTreeOfManyProperties)->Arg(80000)->Arg(160000)->Arg(320000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneTreeOfManyPropertiesToolkitAlone)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreesOfTheMostProperties)->Arg(1)->Arg(2)->Arg(4)->ArgName("MB")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneLongArray)->Arg(1)->Arg(2)->Arg(4)->ArgName("M")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArraysClaimingTheBytesLeft)->Arg(1)->Arg(2)->Arg(4)->ArgName("M")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DescendingTypeNames)->Arg(16384)->Arg(32768)->Arg(65536)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

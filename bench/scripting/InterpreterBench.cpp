@@ -1,13 +1,18 @@
 // The RunaScript interpreter against JUCE's JavaScript engine and duktape on
 // the same source texts: each iteration compiles and runs the whole program.
 // The programs use only what all three languages share (no built-in methods:
-// the array is sorted with indexing and loops); two programs of many function
+// the array is sorted with indexing and loops), but for the array programs,
+// where each engine has its own method (insert and removeElement in
+// RunaScript, splice in the others); two programs of many function
 // definitions show how the cost grows with their number, two of an object
 // used as a map how a property lookup grows with the object's size,
-// programs of many new names what a declaration costs, and one of new
-// computed property names what such a name costs. Parse-only cases
-// measure the parser on a large generated script, on those programs and on
-// many namespaces, another what making the identifiers of names costs.
+// programs of many new names what a declaration costs, one of new computed
+// property names what such a name costs, and one of names let go of at once
+// what they cost whatever the pool holds, one of many distinct names read
+// once each what a name new to the text costs. Parse-only cases measure the
+// parser on a large generated script, on those programs, on many namespaces
+// and on many distinct names, another what making the identifiers of names
+// costs.
 
 #include "bench/scripting/ScriptPeers.h"
 #include "core/util/IdentifierCache.h"
@@ -130,6 +135,223 @@ RUNA_SCRIPT_PEERS_BENCH(functionDefinitions20k)
 RUNA_SCRIPT_PEERS_BENCH(objectAsMap10k)
 RUNA_SCRIPT_PEERS_BENCH(objectAsMap40k)
 
+/** Array shapes whose cost lies in the array methods: 100,000 inserts at the
+    front and removes from the front (insert and removeElement in RunaScript,
+    splice in JUCE's engine; duktape's splice takes minutes), indexOf on a
+    growing array. */
+const Program frontInserts{R"(
+var a = [];
+for (var i = 0; i < 100000; i++)
+    a.insert(0, i);
+var result = a[0] + a[99999];
+)",
+                           "result"};
+
+const Program frontInsertsBySplice{R"(
+var a = [];
+for (var i = 0; i < 100000; i++)
+    a.splice(0, 0, i);
+var result = a[0] + a[99999];
+)",
+                                   "result"};
+
+const Program frontRemoves{R"(
+var a = [];
+for (var i = 0; i < 100000; i++)
+    a.push(i);
+var result = 0;
+for (var i = 0; i < 99999; i++)
+    a.removeElement(0);
+result = a[0];
+)",
+                           "result"};
+
+const Program frontRemovesBySplice{R"(
+var a = [];
+for (var i = 0; i < 100000; i++)
+    a.push(i);
+var result = 0;
+for (var i = 0; i < 99999; i++)
+    a.splice(0, 1);
+result = a[0];
+)",
+                                   "result"};
+
+const Program indexOfGrowing{R"(
+var a = [];
+var result = 0;
+for (var i = 0; i < 20000; i++)
+{
+    a.push(i);
+    result = result + a.indexOf(i);
+}
+)",
+                             "result"};
+
+/** A function that declares 100,000 variables: each should cost the same
+    however many the call holds. */
+std::string makeManyVariables(int count)
+{
+    std::string code = "function many()\n{\n";
+
+    for (int i = 0; i < count; ++i)
+        code += "    var v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+
+    return code + "    return v0 + v" + std::to_string(count - 1) + ";\n}\nvar result = many();\n";
+}
+
+const std::string manyVariablesText = makeManyVariables(100000);
+const Program manyVariables{manyVariablesText.c_str(), "result"};
+
+BENCHMARK_CAPTURE(BM_RunaScript, frontInserts, frontInserts)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JuceJavascript, frontInserts, frontInsertsBySplice)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunaScript, frontRemoves, frontRemoves)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JuceJavascript, frontRemoves, frontRemovesBySplice)->Unit(benchmark::kMillisecond);
+RUNA_SCRIPT_PEERS_BENCH(indexOfGrowing)
+RUNA_SCRIPT_PEERS_BENCH(manyVariables)
+
+/** Runs the code in a new engine of either kind; a failure ends the case. */
+void runInNewEngine(benchmark::State& state, const juce::String& code, bool inJuce)
+{
+    if (inJuce)
+    {
+        juce::JavascriptEngine engine;
+        engine.maximumExecutionTime = juce::RelativeTime::seconds(1000.0);
+
+        if (const auto r = engine.execute(code); r.failed())
+            state.SkipWithError(r.getErrorMessage().toRawUTF8());
+    }
+    else
+    {
+        runa::RunaJavascriptEngine engine;
+
+        if (const auto r = engine.runCode(code); r.failed())
+            state.SkipWithError(r.getErrorMessage().toRawUTF8());
+    }
+}
+
+/** 800,000 keys made at run time and let go of at once (reads of a
+    property no object has), alone and after 65,536 and 262,144 names that
+    stay held, all sorting before them, as the identifier cache keeps names
+    for the process: each new name should cost the same whatever the pool
+    holds. */
+void BM_ShortLivedNames(benchmark::State& state)
+{
+    const int numHeld = static_cast<int>(state.range(0));
+    const bool inJuce = state.range(1) != 0;
+    const auto held =
+        "var held = {}; for (var i = 0; i < " + juce::String(numHeld) + "; i++) held['a' + (1000000 + i)] = i;";
+    const juce::String code("var p = {}; for (var i = 0; i < 800000; i++) { var v = p['k' + (1000000 + i)]; }");
+
+    auto run = [&](auto& engine, auto&& execute)
+    {
+        execute(engine, held);
+
+        for (auto _ : state)
+        {
+            // the names of the last iteration let go of first (a pass also
+            // holds the toolkit's own collection back for half a minute)
+            state.PauseTiming();
+            runa::NamePool::collectGarbage();
+            state.ResumeTiming();
+
+            if (const auto r = execute(engine, code); r.failed())
+            {
+                state.SkipWithError(r.getErrorMessage().toRawUTF8());
+                return;
+            }
+        }
+    };
+
+    if (inJuce)
+    {
+        juce::JavascriptEngine engine;
+        engine.maximumExecutionTime = juce::RelativeTime::seconds(1000.0);
+        run(engine, [](juce::JavascriptEngine& e, const juce::String& c) { return e.execute(c); });
+    }
+    else
+    {
+        runa::RunaJavascriptEngine engine;
+        run(engine, [](runa::RunaJavascriptEngine& e, const juce::String& c) { return e.runCode(c); });
+    }
+
+    state.SetItemsProcessed(state.iterations() * 800000);
+}
+
+BENCHMARK(BM_ShortLivedNames)
+    ->ArgsProduct({{0, 65536, 262144}, {0, 1}})
+    ->ArgNames({"held", "juce"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+/** Parsing alone of a script of many distinct names in rising order (an
+    object literal's keys), at 1x and 2x: the time should grow with the
+    count, past the identifier cache's 262,144 names too. */
+void BM_ParseManyDistinctNames(benchmark::State& state)
+{
+    static int round = 0;
+    const int count = static_cast<int>(state.range(0));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        runa::NamePool::collectGarbage();
+        juce::MemoryOutputStream text;
+        text << "var o = {";
+
+        // names no iteration used before
+        const auto prefix = "m" + juce::String(++round) + "_";
+
+        for (int i = 0; i < count; ++i)
+            text << (i > 0 ? ", " : "") << prefix << (1000000 + i) << ": " << i;
+
+        text << "};\n";
+        const auto code = text.toString();
+        state.ResumeTiming();
+
+        runa::RunaJavascriptEngine::RootObject::Ptr root(new runa::RunaJavascriptEngine::RootObject());
+        auto block = runa::RunaJavascriptEngine::RootObject::Parser::parseProgram(*root, code, {}, true);
+        benchmark::DoNotOptimize(block.get());
+    }
+}
+
+BENCHMARK(BM_ParseManyDistinctNames)->Arg(250000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+/** The same number of distinct names in rising order, each read once as a
+    property of an empty object, run whole in each engine (JUCE's engine has
+    no parse alone, and an object of that many properties is quadratic in
+    it). */
+void BM_RunManyDistinctNames(benchmark::State& state)
+{
+    static int round = 0;
+    const int count = static_cast<int>(state.range(0));
+    const bool inJuce = state.range(1) != 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        runa::NamePool::collectGarbage();
+        juce::StringPool::getGlobalPool().garbageCollect();
+        juce::MemoryOutputStream text;
+        text << "var o = {};\nvar r = 0;\n";
+        const auto prefix = "d" + juce::String(++round) + "_";
+
+        for (int i = 0; i < count; ++i)
+            text << "r = o." << prefix << (1000000 + i) << ";\n";
+
+        const auto code = text.toString();
+        state.ResumeTiming();
+
+        runInNewEngine(state, code, inJuce);
+    }
+}
+
+BENCHMARK(BM_RunManyDistinctNames)
+    ->ArgsProduct({{250000, 500000}, {0, 1}})
+    ->ArgNames({"names", "juce"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 /** Programs that declare many names no program made before, each run in a
     new engine: each declaration should cost the same however many came
     before it. Forms: var, function (both engines), const var and inline
@@ -160,21 +382,7 @@ void BM_DeclareNewNames(benchmark::State& state)
         const auto code = juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
         state.ResumeTiming();
 
-        if (inJuce)
-        {
-            juce::JavascriptEngine engine;
-            engine.maximumExecutionTime = juce::RelativeTime::seconds(1000.0);
-
-            if (const auto r = engine.execute(code); r.failed())
-                state.SkipWithError(r.getErrorMessage().toRawUTF8());
-        }
-        else
-        {
-            runa::RunaJavascriptEngine engine;
-
-            if (const auto r = engine.runCode(code); r.failed())
-                state.SkipWithError(r.getErrorMessage().toRawUTF8());
-        }
+        runInNewEngine(state, code, inJuce);
     }
 }
 

@@ -232,9 +232,9 @@ void BM_JsonReaderLargeInput(benchmark::State& state)
 
 BENCHMARK(BM_JsonReaderLargeInput)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-/** One object of distinct keys no document used before, at 1x, 2x and 4x:
-    the time should grow no faster than the count (a document of more names
-    than the reader takes is refused as soon as it has read that many). */
+/** One object of distinct keys no document used before, read as scripts
+    read it, at 1x, 2x and 4x: the time should grow no faster than the
+    count. */
 void BM_JsonReaderDistinctKeys(benchmark::State& state)
 {
     static int round = 0;
@@ -260,7 +260,8 @@ void BM_JsonReaderDistinctKeys(benchmark::State& state)
         state.ResumeTiming();
 
         juce::var result;
-        const auto r = runa::JsonReader::parse(text, result, runa::JsonReader::Nesting::unbounded);
+        const auto r = runa::JsonReader::parse(text, result, runa::JsonReader::Nesting::unbounded,
+                                               runa::JsonReader::Names::unbounded);
         state.SetLabel(r.wasOk() ? "read" : r.getErrorMessage().toStdString());
         runa::VarGraph::release(result);
     }

@@ -1,6 +1,7 @@
 #include "core/neural/DynamicModel.h"
 
 #include "core/neural/NeuralJsonReader.h"
+#include "core/util/StoredNumber.h"
 
 namespace runa
 {
@@ -20,8 +21,8 @@ juce::Result DynamicModel::create(const juce::var& layerDescription, std::unique
         LayerInfo l;
         l.type = record.getProperty("type", "").toString();
         l.name = record.getProperty("name", "").toString();
-        l.inputs = (int)record.getProperty("inputs", 0);
-        l.outputs = (int)record.getProperty("outputs", 0);
+        l.inputs = StoredNumber::toInt(record.getProperty("inputs", 0));
+        l.outputs = StoredNumber::toInt(record.getProperty("outputs", 0));
         l.isActivation = (bool)record.getProperty("isActivation", false);
 
         using Kind = NeuralLayerStack::Kind;
@@ -78,9 +79,9 @@ juce::var DynamicModel::parsePytorchListing(const juce::String& text)
                 auto pair = juce::StringArray::fromTokens(a.trim(), "=", "");
 
                 if (pair[0].trim() == "in_features")
-                    l.inputs = pair[1].trim().getIntValue();
+                    l.inputs = StoredNumber::toInt(pair[1].trim());
                 else if (pair[0].trim() == "out_features")
-                    l.outputs = pair[1].trim().getIntValue();
+                    l.outputs = StoredNumber::toInt(pair[1].trim());
             }
         }
 

@@ -1,5 +1,6 @@
 #include "core/objects/AutoSaver.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 
 namespace runa
@@ -19,7 +20,7 @@ juce::var AutoSaver::readSetting(const juce::Identifier& id) const
 
 int AutoSaver::getIntervalMinutes(const juce::var& intervalSetting)
 {
-    const auto minutes = static_cast<int>(intervalSetting);
+    const auto minutes = StoredNumber::toInt(intervalSetting);
     return minutes >= 1 && minutes <= 30 ? minutes : 5;
 }
 

@@ -168,6 +168,25 @@ juce::Identifier adopt(const juce::String& pooled)
     return id;
 }
 
+/** The order of two texts as the toolkit's comparison gives it (by their
+    characters' codes), read from their bytes: after the same bytes, two
+    differing ASCII bytes (or the end) order them as their characters do;
+    any other difference is left to the toolkit. */
+int compareTexts(const juce::String& a, const juce::String& b) noexcept
+{
+    const auto* x = reinterpret_cast<const unsigned char*>(a.getCharPointer().getAddress());
+    const auto* y = reinterpret_cast<const unsigned char*>(b.getCharPointer().getAddress());
+    std::size_t i = 0;
+
+    while (x[i] == y[i] && x[i] != 0)
+        ++i;
+
+    if (x[i] < 0x80 && y[i] < 0x80)
+        return x[i] == y[i] ? 0 : (x[i] < y[i] ? -1 : 1);
+
+    return a.compare(b);
+}
+
 /** The first slot whose text sorts after the text, or -1 - i when slot i
     holds it, by the toolkit's own comparison. */
 int search(const juce::String* slots, int numSlots, const juce::String& text) noexcept
@@ -178,7 +197,7 @@ int search(const juce::String* slots, int numSlots, const juce::String& text) no
     while (low < high)
     {
         const int middle = low + (high - low) / 2;
-        const int c = text.compare(slots[middle]);
+        const int c = compareTexts(text, slots[middle]);
 
         if (c == 0)
             return -1 - middle;
@@ -243,7 +262,7 @@ public:
 
         for (auto i = home(text);; i = (i + 1) & mask())
         {
-            if (slots[i].isEmpty())
+            if (isVacant(slots[i]))
                 return false;
 
             if (bitsOf(slots[i]) == text)
@@ -266,7 +285,7 @@ public:
             ++bits;
 
         for (auto& s : grown)
-            if (s.isNotEmpty())
+            if (!isVacant(s))
                 slots[freeSlotFor(bitsOf(s))] = std::move(s);
     }
 
@@ -277,12 +296,28 @@ public:
         ++count;
     }
 
+    /** Lets go of the text when it is held here. */
+    void remove(const void* text) noexcept
+    {
+        if (slots.empty())
+            return;
+
+        for (auto i = home(text); !isVacant(slots[i]); i = (i + 1) & mask())
+        {
+            if (bitsOf(slots[i]) == text)
+            {
+                erase(i);
+                return;
+            }
+        }
+    }
+
     /** Lets go of the texts nothing else holds. */
     void dropUnheld() noexcept
     {
         for (std::size_t i = 0; i < slots.size();)
         {
-            if (slots[i].isNotEmpty() && slots[i].getReferenceCount() == 1)
+            if (!isVacant(slots[i]) && slots[i].getReferenceCount() == 1)
                 erase(i); // what moves into the slot is looked at next
             else
                 ++i;
@@ -292,6 +327,10 @@ public:
     std::int64_t size() const noexcept { return static_cast<std::int64_t>(count); }
 
 private:
+    /** True for a slot of no text, told by its bits alone: the texts held
+        here are never empty, and reading them is a cache miss each. */
+    static bool isVacant(const juce::String& slot) noexcept { return bitsOf(slot) == emptyBits(); }
+
     std::size_t mask() const noexcept { return slots.size() - 1; }
 
     std::size_t home(const void* text) const noexcept
@@ -304,7 +343,7 @@ private:
     {
         auto i = home(text);
 
-        while (slots[i].isNotEmpty())
+        while (!isVacant(slots[i]))
             i = (i + 1) & mask();
 
         return i;
@@ -314,7 +353,7 @@ private:
         before it. */
     void erase(std::size_t hole) noexcept
     {
-        for (auto j = (hole + 1) & mask(); slots[j].isNotEmpty(); j = (j + 1) & mask())
+        for (auto j = (hole + 1) & mask(); !isVacant(slots[j]); j = (j + 1) & mask())
         {
             const auto h = home(bitsOf(slots[j]));
             const bool staysAfterHole = hole <= j ? (hole < h && h <= j) : (hole < h || h <= j);
@@ -430,10 +469,106 @@ private:
     {
         const auto now = juce::Time::getApproximateMillisecondCounter();
 
-        if (now - lastCollection < collectionInterval && (placeInLeaf(text, at) || placeInStretch(text, at)))
-            return;
+        ++numPuts;
 
-        rebuild(&text, at);
+        if (!(now - lastCollection < collectionInterval &&
+              (placeInLeaf(text, at) || (collectInLeaf(text, at) && placeInLeaf(text, at)) ||
+               placeInStretch(text, at))))
+            rebuild(&text, at);
+
+        lastPlaced = bitsOf(text);
+    }
+
+    /** Lets go of the texts of the leaf around the place that nothing
+        outside the pool holds, where their runs lie whole in it: their slots
+        join the run next to them on the side of the place, so that the room
+        gathers where the text goes (names made in rising order and let go at
+        once are put where the last ones were), and those at the array's end
+        leave it. Sets at anew. False when nothing was let go, or when the
+        scans so far have cost more than a few slots a put. */
+    bool collectInLeaf(const juce::String& text, int& at)
+    {
+        auto& strings = layout.strings;
+        auto* slots = strings.data();
+        const int numSlots = strings.size();
+        const int begin = std::max(0, at - 1) / leafSize * leafSize;
+        const int end = std::min(begin + leafSize, numSlots);
+
+        if (numSlots == 0 || slotsScanned > scannedPerPut * numPuts)
+            return false;
+
+        slotsScanned += static_cast<std::uint64_t>(end - begin);
+
+        // the blocks of runs whose texts are let go, each [first, last)
+        auto& blocks = deadBlocks;
+        blocks.clear();
+        int i = begin > 0 && bitsOf(slots[begin]) == bitsOf(slots[begin - 1]) ? runEnd(begin, numSlots) : begin;
+
+        while (i < end)
+        {
+            const int j = runEnd(i, std::min(numSlots, end + 1));
+
+            if (j > end)
+                break;
+
+            if (!isHeld(slots[i], j - i))
+            {
+                if (!blocks.empty() && blocks.back().second == i)
+                    blocks.back().second = j;
+                else
+                    blocks.emplace_back(i, j);
+            }
+
+            i = j;
+        }
+
+        if (blocks.empty())
+            return false;
+
+        int numUsed = numSlots;
+
+        for (const auto& [first, last] : blocks)
+        {
+            // before the place a block joins the text after it, after the
+            // place the text before it; one the place splits goes to the side
+            // it lies more on
+            const bool toNext = last <= at || (first < at && at - first >= last - at);
+            const bool hasNext = last < numSlots;
+            const bool hasPrevious = first > 0;
+
+            for (int k = first; k < last;)
+            {
+                const int runTo = runEnd(k, last);
+                const auto dead = bitsOf(slots[k]);
+                placedTexts.remove(dead);
+                countLess(dead, runTo - k);
+                k = runTo;
+            }
+
+            if (!hasNext)
+            {
+                for (int k = first; k < last; ++k)
+                    setBits(slots[k], emptyBits());
+
+                numUsed = first;
+                continue;
+            }
+
+            const auto into = toNext || !hasPrevious ? bitsOf(slots[last]) : bitsOf(slots[first - 1]);
+
+            for (int k = first; k < last; ++k)
+                setBits(slots[k], into);
+
+            countMore(into, last - first);
+            slotsMoved += static_cast<std::uint64_t>(last - first);
+        }
+
+        layoutOf(strings).numUsed = numUsed;
+
+        const int found = search(strings.data(), numUsed, text);
+        jassert(found >= 0);
+        at = found;
+        return true;
     }
 
     /** Takes a free slot in the leaf around the place, shifting what lies
@@ -456,7 +591,66 @@ private:
             return true;
         };
 
-        // slot at is never free: the text before it sorts before the text
+        // at the array's end, into its block's room
+        if (at == numSlots && numSlots < layoutOf(layout.strings).numAllocated)
+        {
+            setBits(slots[numSlots], bitsOf(text));
+            countMore(bitsOf(text), 1);
+            layoutOf(layout.strings).numUsed = numSlots + 1;
+            slotsMoved += 1;
+            return true;
+        }
+
+        // The nearest free slots after and before the place within a short
+        // shift (slot at is never free: the text before it sorts before the
+        // text).
+        int after = -1;
+        int before = -1;
+
+        for (int free = at + 1; free < std::min(numSlots, at + 1 + gatheredFrom) && after < 0; ++free)
+            after = isFree(slots, free) ? free : -1;
+
+        for (int free = at - 1; free >= std::max(1, at - 1 - gatheredFrom) && before < 0; --free)
+            before = isFree(slots, free) ? free : -1;
+
+        // Names that come in rising order go after the last one put, falling
+        // ones before it: they take the room on that side, and where it lies
+        // farther the leaf's room is gathered there, so that the next ones
+        // take a slot each without a shift.
+        const bool rising = at > 0 && bitsOf(slots[at - 1]) == lastPlaced;
+        const bool falling = !rising && at < numSlots && bitsOf(slots[at]) == lastPlaced;
+        flow = rising ? Flow::rising : (falling ? Flow::falling : Flow::none);
+
+        auto hasRoom = [&]
+        {
+            for (int free = std::max(begin, 1); free < end; ++free)
+                if (isFree(slots, free))
+                    return true;
+
+            return false;
+        };
+
+        if (rising || falling)
+        {
+            if (rising && after >= 0)
+                return take(after, at, at + 1, at);
+
+            if (falling && before >= 0)
+                return take(before, before + 1, before, at - 1);
+
+            if (!hasRoom())
+                return false;
+
+            gather(text, begin, at, end, rising);
+            return true;
+        }
+
+        if (after >= 0 && (before < 0 || after - at <= at - 1 - before))
+            return take(after, at, at + 1, at);
+
+        if (before >= 0)
+            return take(before, before + 1, before, at - 1);
+
         for (int free = at + 1; free < end; ++free)
             if (isFree(slots, free))
                 return take(free, at, at + 1, at);
@@ -466,6 +660,72 @@ private:
                 return take(free, free + 1, free, at - 1);
 
         return false;
+    }
+
+    /** Puts the text in the leaf [begin, end), which has room, by moving
+        the texts before the place to its start and those after it to its
+        end, a slot each: the text goes next to the one after it and the
+        slots between go to that one (toNext) or to the text before it. */
+    void gather(const juce::String& text, int begin, int at, int end, bool toNext)
+    {
+        auto* slots = layout.strings.data();
+        int left = begin;
+        int runFrom = begin;
+
+        // a run that starts before the leaf gives its slots here up
+        if (begin > 0 && bitsOf(slots[begin]) == bitsOf(slots[begin - 1]))
+        {
+            const auto bits = bitsOf(slots[begin]);
+
+            while (runFrom < at && bitsOf(slots[runFrom]) == bits)
+                ++runFrom;
+
+            countLess(bits, runFrom - begin);
+        }
+
+        while (runFrom < at)
+        {
+            const auto bits = bitsOf(slots[runFrom]);
+            int runTo = runFrom + 1;
+
+            while (runTo < at && bitsOf(slots[runTo]) == bits)
+                ++runTo;
+
+            setBits(slots[left++], bits);
+            countLess(bits, runTo - runFrom - 1);
+            runFrom = runTo;
+        }
+
+        int right = end;
+
+        for (int runTo = end; runTo > at;)
+        {
+            const auto bits = bitsOf(slots[runTo - 1]);
+            int from = runTo - 1;
+
+            while (from > at && bitsOf(slots[from - 1]) == bits)
+                --from;
+
+            setBits(slots[--right], bits);
+            countLess(bits, runTo - from - 1);
+            runTo = from;
+        }
+
+        jassert(left < right);
+        const int numSlots = layout.strings.size();
+        const bool hasNext = right < numSlots;
+        const bool hasPrevious = left > 0;
+        toNext = hasNext && (toNext || !hasPrevious);
+        const int into = toNext ? left : right - 1;
+        const auto room = toNext ? bitsOf(slots[right]) : bitsOf(slots[left - 1]);
+
+        for (int k = left; k < right; ++k)
+            setBits(slots[k], room);
+
+        setBits(slots[into], bitsOf(text));
+        countMore(bitsOf(text), 1);
+        countMore(room, right - left - 1);
+        slotsMoved += static_cast<std::uint64_t>(end - begin);
     }
 
     /** Spreads the smallest stretch around the place that has room enough
@@ -531,6 +791,7 @@ private:
         auto& runs = spreadRuns;
         runs.resize(static_cast<size_t>(used) + 1);
         size_t numRuns = 0;
+        size_t newRun = 0;
         bool newPut = false;
 
         // slots at the start that copy the text before the stretch
@@ -540,6 +801,7 @@ private:
         {
             if (!newPut && i >= at)
             {
+                newRun = numRuns;
                 runs[numRuns++] = {bitsOf(text), 0};
                 newPut = true;
             }
@@ -553,22 +815,37 @@ private:
         }
 
         if (!newPut)
+        {
+            newRun = numRuns;
             runs[numRuns++] = {bitsOf(text), 0};
+        }
 
         jassert(numRuns == runs.size());
 
-        // run j ends at slot begin + (j + 1) * size / count, stepped without
-        // a division
+        // Names in rising order get half the room after the new one, falling
+        // ones before it, where the next ones go.
         const int size = end - begin;
         const int count = static_cast<int>(numRuns);
-        const int step = size / count;
-        const int carry = size % count;
+        size_t roomRun = numRuns;
+
+        if (flow == Flow::rising)
+            roomRun = std::min(newRun + 1, numRuns - 1);
+        else if (flow == Flow::falling)
+            roomRun = newRun > 0 ? newRun - 1 : 0;
+
+        const int extra = roomRun < numRuns ? (size - count) / 2 : 0;
+
+        // run j ends at slot begin + (j + 1) * (size - extra) / count, and
+        // after the room run extra more, stepped without a division
+        const int step = (size - extra) / count;
+        const int carry = (size - extra) % count;
         int remainder = 0;
         int start = begin;
 
-        for (auto& run : runs)
+        for (size_t j = 0; j < numRuns; ++j)
         {
-            int next = start + step;
+            auto& run = runs[j];
+            int next = start + step + (j == roomRun ? extra : 0);
             remainder += carry;
 
             if (remainder >= count)
@@ -731,10 +1008,29 @@ private:
     };
 
     static constexpr size_t keptRuns = 1u << 16;
+    // slots a leaf's collection may look at, over all, for each put
+    static constexpr std::uint64_t scannedPerPut = 8;
+    // a shift of more slots gathers the leaf's room at the place instead
+    static constexpr int gatheredFrom = 8;
 
     PoolLayout& layout;
     PlacedTexts placedTexts;
     std::vector<Run> spreadRuns;
+    std::vector<std::pair<int, int>> deadBlocks;
+    std::uint64_t numPuts = 0;
+    // the text put last, by its bits alone (never read through), and where
+    // the one being put goes from it
+    Bits lastPlaced = nullptr;
+
+    enum class Flow
+    {
+        none,
+        rising,
+        falling
+    };
+
+    Flow flow = Flow::none;
+    std::uint64_t slotsScanned = 0;
     std::uint64_t slotsMoved = 0;
     std::uint64_t slotsRebuilt = 0;
     juce::uint32 lastCollection;

@@ -22,13 +22,21 @@ namespace runa
     free slot near its place; where there is none, the smallest stretch
     around it with room enough is spread out again, and the whole array when
     no stretch has (a packed-memory array): a new name costs O(log² n) moves.
+    Names that come in rising or falling order (keys counted up) are told by
+    the name put before them: the room of a leaf, and half the room of a
+    spread stretch, goes to the side they go to, so that each takes a slot
+    without a shift. Texts are compared by their bytes where that gives the
+    toolkit's order.
 
     Texts placed here are held once more by the class, so that the toolkit's
     garbage collection, which takes out an unused text with a move of the
     rest of the array, passes them by. Texts nothing else holds are taken out
     in one pass instead: when the array grows, at a put at least 30 s after
     the last such pass, and by collectGarbage(). A pass also sets the
-    toolkit's collection back by its interval.
+    toolkit's collection back by its interval. Before a full leaf is spread,
+    the texts of that leaf nothing else holds give their slots up (a few
+    slots looked at a put at most, over all), so that names let go of at
+    once cost the same whatever the pool holds.
 
     The class grows the array's block itself and keeps it when a pass leaves
     fewer slots (the toolkit's own resizing goes on with a null block when

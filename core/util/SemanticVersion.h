@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/StoredNumber.h"
+
 #include <juce_core/juce_core.h>
 
 namespace runa
@@ -17,7 +19,7 @@ struct SemanticVersion
         if (parts.size() != 3)
             return {};
 
-        return {true, parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue()};
+        return {true, StoredNumber::toInt(parts[0]), StoredNumber::toInt(parts[1]), StoredNumber::toInt(parts[2])};
     }
 
     /** Compares major first, then minor, then patch. */

@@ -1,10 +1,12 @@
 #include "core/valuetree/BinaryTreeReader.h"
 
+#include "core/util/ArrayRoom.h"
 #include "core/util/NamePool.h"
 #include "core/valuetree/DeepTree.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -68,11 +70,17 @@ public:
         }
 
         pos = start;
+        arrayBytes = largestArrayBytes = 0;
         checkTree(1);
         check(pos == end);
 
         if (toolkitReadsTheSame)
         {
+            // The toolkit grows its arrays unchecked: the blocks they end in
+            // and the largest one's growth are asked for first.
+            if (!ArrayRoom::canReserve(arrayBytes + largestArrayBytes))
+                throw std::bad_alloc();
+
             juce::MemoryInputStream in(start, static_cast<std::size_t>(end - start), false);
             return juce::ValueTree::readFromStream(in);
         }
@@ -93,6 +101,8 @@ private:
     std::unordered_set<const void*> namesOfTree;
     bool toolkitReadsTheSame = true;
     bool buildDeep = false;
+    std::uint64_t arrayBytes = 0;        // the blocks of the checked document's arrays
+    std::uint64_t largestArrayBytes = 0; // and the largest of them
 
     static void check(bool condition)
     {
@@ -230,8 +240,23 @@ private:
             readVar(1);
         }
 
-        for (auto numChildren = readCount(); numChildren > 0; --numChildren)
+        const auto numChildren = readCount();
+        countArray(numChildren, sizeof(void*));
+
+        for (auto n = numChildren; n > 0; --n)
             checkTree(depth + 1);
+    }
+
+    // the block the toolkit's array of that many elements ends in
+    void countArray(std::size_t numElements, std::size_t elementSize)
+    {
+        if (numElements == 0)
+            return;
+
+        const auto bytes =
+            static_cast<std::uint64_t>(ArrayRoom::grownCapacity(static_cast<std::int64_t>(numElements))) * elementSize;
+        arrayBytes += bytes;
+        largestArrayBytes = std::max(largestArrayBytes, bytes);
     }
 
     juce::ValueTree readTree(int depth)
@@ -256,8 +281,15 @@ private:
             tree.setProperty(id, value, nullptr);
         }
 
+        // each child is read before it is added: a count is never reserved
+        ArrayRoom room(sizeof(void*));
+
         for (auto numChildren = readCount(); numChildren > 0; --numChildren)
-            tree.appendChild(readTree(depth + 1), nullptr);
+        {
+            auto child = readTree(depth + 1);
+            room.beforeAdd(tree.getNumChildren());
+            tree.appendChild(child, nullptr);
+        }
 
         return tree;
     }
@@ -319,14 +351,21 @@ private:
             auto* outerEnd = end;
             end = payloadEnd;
 
+            // Nothing is reserved for the count: nested arrays would each ask
+            // for the bytes left, the same bytes counted at every level.
             juce::Array<juce::var> elements;
+            ArrayRoom room(sizeof(juce::var));
             auto numElements = readCount();
-            elements.ensureStorageAllocated(static_cast<int>(numElements));
 
             for (; numElements > 0; --numElements)
-                elements.add(readVar(depth + 1));
+            {
+                auto element = readVar(depth + 1);
+                room.beforeAdd(elements.size());
+                elements.add(std::move(element));
+            }
 
             check(pos == end);
+            countArray(static_cast<std::size_t>(elements.size()), sizeof(juce::var));
             end = outerEnd;
             return elements;
         }
@@ -353,7 +392,7 @@ juce::ValueTree BinaryTreeReader::read(const void* data, std::size_t numBytes)
     }
     catch (const std::bad_alloc&)
     {
-        // no room for a name in the pool
+        // no room for a name in the pool or for the tree
         return {};
     }
 }

@@ -1,5 +1,6 @@
 #include "editors/code/CodeSnippetProvider.h"
 
+#include "core/util/StoredNumber.h"
 #include "core/util/Utf8.h"
 #include "scripting/interpreter/JsonReader.h"
 
@@ -10,7 +11,7 @@ namespace mcl
 
 CodeSnippetProvider::CodeSnippetToken::CodeSnippetToken(const juce::var& obj) : Token(obj["name"].toString())
 {
-    priority = (int)obj["priority"];
+    priority = runa::StoredNumber::toInt(obj["priority"]);
     helpText = obj["description"].toString();
     colour = juce::Colour(0xffffff00);
     code = obj["code"].toString();

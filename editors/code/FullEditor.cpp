@@ -1,6 +1,7 @@
 #include "editors/code/FullEditor.h"
 
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
+#include "core/util/StoredNumber.h"
 #include "scripting/interpreter/JsonReader.h"
 
 namespace mcl
@@ -147,7 +148,7 @@ void FullEditor::loadSettings(const juce::File& file)
     { return settings.getDynamicObject() != nullptr && settings.hasProperty(id) ? settings[id] : defaultValue; };
 
     setLineBreaks((bool)get(lineBreaksId, true));
-    mapWidth = (int)get(mapWidthId, 150);
+    mapWidth = runa::StoredNumber::toInt(get(mapWidthId, 150));
 
     const bool showMap = (bool)get(enableMapId, false);
 
@@ -182,7 +183,7 @@ void FullEditor::applySetting(const juce::Identifier& key, const juce::var& valu
 {
     if (key == mapWidthId)
     {
-        mapWidth = (int)value;
+        mapWidth = runa::StoredNumber::toInt(value);
         resized();
     }
     else if (key == enableHoverId)

@@ -1,6 +1,7 @@
 #include "editors/code/MarkdownEditorPopupComponents.h"
 
 #include "core/gui/TextInsertTarget.h"
+#include "core/util/StoredNumber.h"
 #include "editors/code/MarkdownEditorPanel.h"
 #include "markdown/MarkdownLink.h"
 #include "markdown/MarkdownParser.h"
@@ -366,7 +367,7 @@ juce::String TableCreator::getTextToInsert()
     if (names.isEmpty())
         return {};
 
-    const auto rows = juce::jlimit(0, 99, numRows.toString().getIntValue());
+    const auto rows = juce::jlimit(0, 99, StoredNumber::toInt(numRows.toString()));
     const auto line = [&](const std::function<juce::String(const juce::String&)>& cell)
     {
         juce::String l = "|";

@@ -2,6 +2,7 @@
 
 #include "core/gui/SafeAsyncCall.h"
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
+#include "core/util/StoredNumber.h"
 #include "editors/code/FullEditor.h"
 #include "editors/code/TextEditorHelpers.h"
 #include "frontend/GlobalTypefaces.h"
@@ -55,14 +56,14 @@ TextEditor::Error::Error(TextDocument& d, const juce::String& text, int markerKi
     : document(d), start(d.getCodeDocument(), 0, 0), end(d.getCodeDocument(), 0, 0), kind(markerKind)
 {
     const auto afterLine = text.fromFirstOccurrenceOf("Line ", false, false);
-    const int lineNumber = afterLine.getIntValue();
+    const int lineNumber = runa::StoredNumber::toInt(afterLine);
     int column = 0;
 
     if (text.contains(", column "))
-        column = text.fromFirstOccurrenceOf("column ", false, false).getIntValue();
+        column = runa::StoredNumber::toInt(text.fromFirstOccurrenceOf("column ", false, false));
     else if (afterLine.contains("("))
-        column =
-            afterLine.fromFirstOccurrenceOf("(", false, false).upToFirstOccurrenceOf(")", false, false).getIntValue();
+        column = runa::StoredNumber::toInt(
+            afterLine.fromFirstOccurrenceOf("(", false, false).upToFirstOccurrenceOf(")", false, false));
 
     message = text.fromFirstOccurrenceOf(": ", false, false);
 

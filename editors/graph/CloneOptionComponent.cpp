@@ -1,5 +1,6 @@
 #include "editors/graph/CloneOptionComponent.h"
 
+#include "core/util/StoredNumber.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/NodeContainer.h"
@@ -51,7 +52,7 @@ juce::Path CloneOptionComponent::createPath(const juce::String& name)
 
 int CloneOptionComponent::parseCloneCount(const juce::String& answer)
 {
-    return juce::jlimit(1, maxClones, answer.trim().getIntValue());
+    return juce::jlimit(1, maxClones, runa::StoredNumber::toInt(answer.trim()));
 }
 
 void CloneOptionComponent::resized()

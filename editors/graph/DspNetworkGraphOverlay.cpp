@@ -1,3 +1,4 @@
+#include "core/util/StoredNumber.h"
 #include "editors/graph/DspNetworkGraph.h"
 
 #include "editors/graph/LockedContainerExtraComponent.h"
@@ -671,7 +672,7 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
         if (source.contains("["))
         {
             const auto sourceId = source.upToFirstOccurrenceOf("[", false, false);
-            const auto index = source.fromFirstOccurrenceOf("[", false, false).getIntValue();
+            const auto index = runa::StoredNumber::toInt(source.fromFirstOccurrenceOf("[", false, false));
 
             for (auto* o : outputs)
                 if (auto* on = o->getNode();
@@ -855,7 +856,7 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
                     while (nodeTree.isValid() && !nodeTree.hasType(PropertyIds::Node))
                         nodeTree = nodeTree.getParent();
 
-                    colour = juce::Colour((juce::uint32)(juce::int64)nodeTree[PropertyIds::NodeColour]);
+                    colour = juce::Colour((juce::uint32)runa::StoredNumber::toInt64(nodeTree[PropertyIds::NodeColour]));
                 }
 
                 drawCable(g, start, getCircle(t, true), colour, nonHoverAlpha, juce::Colour(0xffaaaaaa));

@@ -1,6 +1,7 @@
 #include "editors/script/AutoCompletePopup.h"
 
 #include "core/gui/SafeAsyncCall.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/GlobalTypefaces.h"
 
 #include <algorithm>
@@ -388,7 +389,7 @@ void JavascriptCodeEditor::AutoCompletePopup::addMemberRows(DebugableObjectBase*
         row->description = createApiHelpText(method, juce::Colours::black, false);
         row->insertText = createInsertionCode(method, objectName);
         row->name = row->insertText;
-        row->type = method.hasProperty("typenumber") ? static_cast<int>(method.getProperty("typenumber")) : 41;
+        row->type = method.hasProperty("typenumber") ? StoredNumber::toInt(method.getProperty("typenumber")) : 41;
         row->categoryText = category;
         allRows.push_back(std::move(row));
         methods.removeAllInstancesOf(name);

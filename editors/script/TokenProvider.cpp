@@ -1,5 +1,6 @@
 #include "editors/script/TokenProvider.h"
 
+#include "core/util/StoredNumber.h"
 #include "editors/code/ArgumentRanges.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
@@ -666,7 +667,8 @@ void TP::addChildTokens(mcl::TokenCollection::List& tokens, const DebugInformati
         if (underColours)
         {
             const auto v = child->valueText();
-            c = juce::Colour(static_cast<juce::uint32>(v.startsWith("0x") ? v.getHexValue64() : v.getLargeIntValue()));
+            c = juce::Colour(
+                static_cast<juce::uint32>(v.startsWith("0x") ? v.getHexValue64() : StoredNumber::toInt64(v)));
         }
 
         // rows without a text to insert give no completion

@@ -2,6 +2,7 @@
 
 #include "core/logging/DebugLogger.h"
 #include "core/platform/Platform.h"
+#include "core/util/StoredNumber.h"
 #include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/GlobalTypefaces.h"
 #include "frontend/KillStateHandler.h"
@@ -52,7 +53,7 @@ constexpr int SuspendRetryMs = 50;
 int readInt(const juce::ValueTree& v, const char* name, int defaultValue)
 {
     const auto value = v.getProperty(name, defaultValue);
-    return value.isInt() || value.isInt64() || value.isDouble() || value.isBool() ? static_cast<int>(value)
+    return value.isInt() || value.isInt64() || value.isDouble() || value.isBool() ? StoredNumber::toInt(value)
                                                                                   : defaultValue;
 }
 

@@ -1,6 +1,7 @@
 #include "modules/data/AudioSampleProcessor.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/StoredNumber.h"
 
 #include <limits>
 
@@ -30,7 +31,7 @@ const MultiChannelAudioBuffer& AudioSampleProcessor::getBuffer() const
 
 int AudioSampleProcessor::clampToRange(const juce::String& text) const
 {
-    return getBuffer().getCurrentRange().clipValue(text.getIntValue());
+    return getBuffer().getCurrentRange().clipValue(StoredNumber::toInt(text));
 }
 
 void AudioSampleProcessor::saveAudioSampleState(juce::ValueTree& v) const

@@ -1,4 +1,5 @@
 #include "modules/data/ProcessorWithDynamicExternalData.h"
+#include "core/util/StoredNumber.h"
 
 namespace runa
 {
@@ -82,8 +83,9 @@ void ProcessorWithDynamicExternalData::restoreDataObjectCounts(const juce::Value
     kolt::ExternalData::forEachType(
         [&](DataType t)
         {
-            const auto count = juce::jmin(static_cast<int>(v.getProperty(kolt::ExternalData::getNumIdentifier(t), 0)),
-                                          MaxRestoredObjectsPerType);
+            const auto count =
+                juce::jmin(StoredNumber::toInt(v.getProperty(kolt::ExternalData::getNumIdentifier(t), 0)),
+                           MaxRestoredObjectsPerType);
 
             for (int i = 0; i < count; ++i)
                 getComplexBaseType(t, i);

@@ -3,6 +3,7 @@
 #include "core/util/FloatSanitizers.h"
 #include "core/util/MemoryBlockText.h"
 #include "core/util/RelaxedFloatAccess.h"
+#include "core/util/StoredNumber.h"
 #include "modules/dsp/PitchDetection.h"
 
 #include <cmath>
@@ -461,9 +462,9 @@ bool has(const juce::var::NativeFunctionArgs& a, int index)
 juce::Range<int> rangeOf(const juce::var::NativeFunctionArgs& a, int firstArgument, int n)
 {
     const auto count =
-        has(a, firstArgument + 1) ? juce::jlimit(0, n, static_cast<int>(a.arguments[firstArgument + 1])) : n;
+        has(a, firstArgument + 1) ? juce::jlimit(0, n, runa::StoredNumber::toInt(a.arguments[firstArgument + 1])) : n;
     const auto start =
-        has(a, firstArgument) ? juce::jlimit(0, n - count, static_cast<int>(a.arguments[firstArgument])) : 0;
+        has(a, firstArgument) ? juce::jlimit(0, n - count, runa::StoredNumber::toInt(a.arguments[firstArgument])) : 0;
     return {start, start + count};
 }
 
@@ -490,7 +491,7 @@ juce::var toCharString(const juce::var::NativeFunctionArgs& a)
     if (b == nullptr)
         return juce::var::undefined();
 
-    const auto numChars = has(a, 0) ? static_cast<int>(a.arguments[0]) : b->getNumSamples();
+    const auto numChars = has(a, 0) ? runa::StoredNumber::toInt(a.arguments[0]) : b->getNumSamples();
     auto low = 0.0f, high = 1.0f;
 
     if (has(a, 1))
@@ -608,7 +609,9 @@ juce::var trim(const juce::var::NativeFunctionArgs& a)
     if (b == nullptr)
         return juce::var::undefined();
 
-    return b->trim(has(a, 0) ? static_cast<int>(a.arguments[0]) : 0, has(a, 1) ? static_cast<int>(a.arguments[1]) : 0)
+    return b
+        ->trim(has(a, 0) ? runa::StoredNumber::toInt(a.arguments[0]) : 0,
+               has(a, 1) ? runa::StoredNumber::toInt(a.arguments[1]) : 0)
         .get();
 }
 
@@ -679,7 +682,7 @@ juce::var VariantBuffer::Factory::create(const juce::var::NativeFunctionArgs& a)
     if (dynamic_cast<Factory*>(a.thisObject.getObject()) == nullptr)
         throw juce::String("Factory Object is wrong");
 
-    return new VariantBuffer(a.numArguments == 1 ? static_cast<int>(a.arguments[0]) : 0);
+    return new VariantBuffer(a.numArguments == 1 ? runa::StoredNumber::toInt(a.arguments[0]) : 0);
 }
 
 juce::var VariantBuffer::Factory::referTo(const juce::var::NativeFunctionArgs& a)
@@ -702,9 +705,9 @@ juce::var VariantBuffer::Factory::referTo(const juce::var::NativeFunctionArgs& a
     if (a.numArguments == 1)
         b->referToBuffer(other, 0);
     else if (a.numArguments == 2)
-        b->referToBuffer(other, static_cast<int>(a.arguments[1]));
+        b->referToBuffer(other, runa::StoredNumber::toInt(a.arguments[1]));
     else if (a.numArguments == 3)
-        b->referToBuffer(other, static_cast<int>(a.arguments[1]), static_cast<int>(a.arguments[2]));
+        b->referToBuffer(other, runa::StoredNumber::toInt(a.arguments[1]), runa::StoredNumber::toInt(a.arguments[2]));
 
     return b;
 }

@@ -1,5 +1,6 @@
 #include "modules/effects/CurveEq.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 
 #include <cmath>
@@ -341,7 +342,7 @@ void CurveEq::loadFromValueTree(const juce::ValueTree& v)
 
         // a count no editor could make is refused rather than allocated
         static constexpr int MaxBands = 1024;
-        const int numBands = juce::jlimit(0, MaxBands, static_cast<int>(v.getProperty("NumFilters", 0)));
+        const int numBands = juce::jlimit(0, MaxBands, StoredNumber::toInt(v.getProperty("NumFilters", 0)));
 
         BandList newBands;
         newBands.reserve(static_cast<size_t>(numBands));

@@ -1,5 +1,6 @@
 #include "modules/routing/RoutableProcessor.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "modules/synth/ModulatorSynthChain.h"
@@ -34,7 +35,7 @@ bool readInt(const juce::var& v, int& result)
 {
     if (v.isInt() || v.isInt64() || v.isBool())
     {
-        const auto i = static_cast<juce::int64>(v);
+        const auto i = StoredNumber::toInt64(v);
         result = static_cast<int>(
             juce::jlimit<juce::int64>(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), i));
         return true;
@@ -60,7 +61,7 @@ bool readInt(const juce::var& v, int& result)
         if (digits.isEmpty() || digits.length() > 9 || !digits.containsOnly("0123456789"))
             return false;
 
-        result = s.getIntValue();
+        result = StoredNumber::toInt(s);
         return true;
     }
 

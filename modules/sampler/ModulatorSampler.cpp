@@ -1,5 +1,6 @@
 #include "modules/sampler/ModulatorSampler.h"
 
+#include "core/util/StoredNumber.h"
 #include "modules/sampler/ModulatorSamplerVoice.h"
 
 #include "modules/sampler/EnvelopeTable.h"
@@ -351,7 +352,7 @@ void ModulatorSampler::rebuildSounds(const juce::ValueTree& map)
         {
             auto* s = new ModulatorSamplerSound(sampleMap.get(), c, monolith);
             newSounds.add(s);
-            maxGroup = juce::jmax(maxGroup, static_cast<int>(s->getSampleProperty("RRGroup")));
+            maxGroup = juce::jmax(maxGroup, StoredNumber::toInt(s->getSampleProperty("RRGroup")));
         }
         catch (const StreamingSamplerSound::LoadingError& e)
         {
@@ -849,7 +850,7 @@ void ModulatorSampler::loadFromValueTree(const juce::ValueTree& v)
     set(PitchTracking, false);
     set(OneShot, false);
 
-    const int channels = v.getProperty("NumChannels", 1);
+    const int channels = StoredNumber::toInt(v.getProperty("NumChannels", 1));
 
     if (channels != numChannels)
         setNumChannels(channels);
@@ -859,7 +860,7 @@ void ModulatorSampler::loadFromValueTree(const juce::ValueTree& v)
     for (int i = 0; i < numChannels && i < channelTree.getNumChildren(); ++i)
         channelData[static_cast<size_t>(i)].restoreFromValueTree(channelTree.getChild(i));
 
-    setVoiceAmount(v.getProperty("VoiceAmount", voiceAmount));
+    setVoiceAmount(StoredNumber::toInt(v.getProperty("VoiceAmount", voiceAmount)));
     set(Reversed, false);
     set(SamplerRepeatMode, 0);
     set(Purged, false);

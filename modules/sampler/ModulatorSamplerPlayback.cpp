@@ -1,3 +1,4 @@
+#include "core/util/StoredNumber.h"
 #include "modules/sampler/ModulatorSampler.h"
 
 #include "modules/sampler/ModulatorSamplerVoice.h"
@@ -100,7 +101,7 @@ private:
 
         for (auto* sound : sounds)
         {
-            const int g = static_cast<int>(sound->getSampleProperty("RRGroup"));
+            const int g = StoredNumber::toInt(sound->getSampleProperty("RRGroup"));
 
             if (g >= 1 && g <= n)
                 newGroups[static_cast<size_t>(g - 1)].push_back(sound);

@@ -1,6 +1,7 @@
 #include "modules/sampler/RlacArchiver.h"
 
 #include "core/platform/Platform.h"
+#include "core/util/StoredNumber.h"
 #include "core/util/Utf8.h"
 #include "modules/sampler/RunaLosslessAudioFormat.h"
 
@@ -992,7 +993,7 @@ bool RlacArchiver::Compression::run()
         return fail("Can't write " + data.targetFile.getFullPathName());
 
     const auto metadata = juce::JSON::parse(data.metadataJSON);
-    bitDepth = static_cast<int>(metadata.getProperty("BitDepth", 16)) == 24 ? 24 : 16;
+    bitDepth = StoredNumber::toInt(metadata.getProperty("BitDepth", 16)) == 24 ? 24 : 16;
 
     if (!openNextPart() || !flag(BeginMetadata) || !text(data.metadataJSON) || !flag(EndMetadata))
         return false;
@@ -1027,7 +1028,7 @@ bool RlacArchiver::Compression::run()
     {
         const auto number = f.getFileName().fromFirstOccurrenceOf(stem, false, false);
 
-        if (number.containsOnly("0123456789") && number.getIntValue() > static_cast<int>(parts.size()))
+        if (number.containsOnly("0123456789") && StoredNumber::toInt(number) > static_cast<int>(parts.size()))
             f.deleteFile();
     }
 

@@ -1,4 +1,5 @@
 #include "modules/sampler/SampleFileMetadata.h"
+#include "core/util/StoredNumber.h"
 
 #include <unordered_map>
 
@@ -54,15 +55,15 @@ juce::ValueTree createSamplePropertiesFromMetadata(const juce::StringPairArray& 
         root = metadata.get("MidiUnityNote");
         loopMode = metadata.get("Loop0Type");
 
-        const int startMarker = metadata.get("Loop0StartIdentifier", "-1").getIntValue();
-        const int endMarker = metadata.get("Loop0EndIdentifier", "-1").getIntValue();
-        const int numCues = metadata.get("NumCuePoints", "0").getIntValue();
+        const int startMarker = StoredNumber::toInt(metadata.get("Loop0StartIdentifier", "-1"));
+        const int endMarker = StoredNumber::toInt(metadata.get("Loop0EndIdentifier", "-1"));
+        const int numCues = StoredNumber::toInt(metadata.get("NumCuePoints", "0"));
 
         // a file may claim any count: only the cues it holds are looked at
         for (int i = 0; i < juce::jmin(numCues, metadata.size()); ++i)
         {
             const auto index = juce::String(i);
-            const int label = metadata.get("CueLabel" + index + "Identifier", "-2").getIntValue();
+            const int label = StoredNumber::toInt(metadata.get("CueLabel" + index + "Identifier", "-2"));
 
             if (label == startMarker)
                 loopStart = metadata.get("Cue" + index + "Offset");

@@ -1,6 +1,7 @@
 #include "modules/sampler/SamplePreviewer.h"
 
 #include "core/util/Balance.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "modules/sampler/EnvelopeTable.h"
@@ -31,11 +32,14 @@ void extendLoop(juce::AudioSampleBuffer& b, ModulatorSamplerSound& sound, int of
     if (!static_cast<bool>(sound.getSampleProperty("LoopEnabled")) || b.getNumSamples() >= target)
         return;
 
-    const int loopStart = static_cast<int>(sound.getSampleProperty("LoopStart")) - offset;
-    const int loopEnd = static_cast<int>(sound.getSampleProperty("LoopEnd")) - offset;
+    // relative to the read audio; a stored position near the int range's ends stays a number
+    const auto start = static_cast<juce::int64>(StoredNumber::toInt(sound.getSampleProperty("LoopStart"))) - offset;
+    const auto end = static_cast<juce::int64>(StoredNumber::toInt(sound.getSampleProperty("LoopEnd"))) - offset;
 
-    if (loopStart < 0 || loopEnd <= loopStart || loopEnd > b.getNumSamples())
+    if (start < 0 || end <= start || end > b.getNumSamples())
         return;
+
+    const auto loopStart = static_cast<int>(start), loopEnd = static_cast<int>(end);
 
     juce::AudioSampleBuffer extended(2, target);
     extended.clear();
@@ -108,9 +112,9 @@ void SamplePreviewer::previewNote(ModulatorSamplerSound* sound)
     }
 
     currentSound = sound;
-    const int root = juce::jlimit(0, 127, static_cast<int>(sound->getSampleProperty("Root")));
-    const int velocity = juce::jlimit(0, 127, static_cast<int>(sound->getSampleProperty("HiVel")) - 1);
-    const int group = static_cast<int>(sound->getSampleProperty("RRGroup"));
+    const int root = juce::jlimit(0, 127, StoredNumber::toInt(sound->getSampleProperty("Root")));
+    const int velocity = juce::jlimit(1, 128, StoredNumber::toInt(sound->getSampleProperty("HiVel"))) - 1;
+    const int group = StoredNumber::toInt(sound->getSampleProperty("RRGroup"));
 
     RunaEvent on(RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(root), static_cast<std::uint8_t>(velocity), 1);
     on.setArtificial();
@@ -215,13 +219,13 @@ juce::AudioSampleBuffer SamplePreviewer::renderPreview(ModulatorSamplerSound& so
 
     applyEnvelope(b, sound, Envelope::PitchTable, offset);
 
-    const int pan = static_cast<int>(sound.getSampleProperty("Pan"));
+    const int pan = StoredNumber::toInt(sound.getSampleProperty("Pan"));
     b.applyGain(0, 0, b.getNumSamples(), balanceGain(static_cast<float>(pan), true));
     b.applyGain(1, 0, b.getNumSamples(), balanceGain(static_cast<float>(pan), false));
 
     b.applyGain(sound.getNormalizedPeak());
 
-    const int volume = static_cast<int>(sound.getSampleProperty("Volume"));
+    const int volume = StoredNumber::toInt(sound.getSampleProperty("Volume"));
     b.applyGain(volume <= -100 ? 0.0f : std::pow(10.0f, static_cast<float>(volume) * 0.05f));
 
     applyEnvelope(b, sound, Envelope::GainTable, offset);

@@ -1,6 +1,7 @@
 #include "modules/sampler/SfzImporter.h"
 
 #include "core/platform/Platform.h"
+#include "core/util/StoredNumber.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -576,8 +577,8 @@ void SfzImporter::buildSampleMap(juce::ValueTree& sampleMap)
 
                 if (ops.contains("group_volume"))
                 {
-                    const auto sum = static_cast<juce::int64>(static_cast<int>(ops["volume"])) +
-                                     static_cast<int>(ops["group_volume"]);
+                    const auto sum = static_cast<juce::int64>(StoredNumber::toInt(ops["volume"])) +
+                                     StoredNumber::toInt(ops["group_volume"]);
                     sample.setProperty("Volume", static_cast<int>(juce::jlimit<juce::int64>(INT_MIN, INT_MAX, sum)),
                                        nullptr);
                 }
@@ -588,8 +589,8 @@ void SfzImporter::buildSampleMap(juce::ValueTree& sampleMap)
 
                 if (lo != juce::jmax(hi, lo))
                     rrGroup = roundToEven(lo / (hi - lo)) + 1;
-                else if (static_cast<int>(ops["seq_length"]) != 0)
-                    rrGroup = ops["seq_position"];
+                else if (StoredNumber::toInt(ops["seq_length"]) != 0)
+                    rrGroup = StoredNumber::toInt(ops["seq_position"]);
 
                 if (rrGroup != 0)
                 {

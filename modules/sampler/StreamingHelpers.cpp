@@ -1,4 +1,5 @@
 #include "modules/sampler/StreamingHelpers.h"
+#include "core/util/StoredNumber.h"
 
 namespace runa
 {
@@ -26,7 +27,7 @@ StreamingHelpers::ReleaseStartOptions::Ptr StreamingHelpers::ReleaseStartOptions
     const auto read = [d](const char* key, const juce::var& defaultValue)
     { return d != nullptr && d->hasProperty(key) ? d->getProperty(key) : defaultValue; };
 
-    o->releaseFadeTime = juce::jlimit(0, 44100, static_cast<int>(read("ReleaseFadeTime", 4096)));
+    o->releaseFadeTime = juce::jlimit(0, 44100, StoredNumber::toInt(read("ReleaseFadeTime", 4096)));
     o->fadeGamma = juce::jlimit(0.0f, 2.0f, static_cast<float>(read("FadeGamma", 1.0f)));
     o->useAscendingZeroCrossing = static_cast<bool>(read("UseAscendingZeroCrossing", true));
     o->peakSmoothing = static_cast<float>(read("PeakSmoothing", 0.96f));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/StoredNumber.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -72,7 +73,7 @@ struct StreamingHelpers
 
         // 64-bit integers as they are: a double would round them
         if (v.isInt() || v.isInt64() || v.isBool())
-            return static_cast<Integer>(juce::jlimit<juce::int64>(lowest, highest, static_cast<juce::int64>(v)));
+            return static_cast<Integer>(juce::jlimit<juce::int64>(lowest, highest, StoredNumber::toInt64(v)));
 
         if (v.isDouble())
             return FloatSanitizers::toClampedInteger<Integer>(static_cast<double>(v), lowest, highest, fallback);

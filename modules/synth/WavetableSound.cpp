@@ -1,6 +1,7 @@
 #include "modules/synth/WavetableSound.h"
 
 #include "core/util/CheckedAudioReader.h"
+#include "core/util/StoredNumber.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -56,7 +57,7 @@ WavetableSound::WavetableSound(const juce::ValueTree& data, double playbackSampl
     : playbackRate(playbackSampleRate)
 {
     stereo = data.hasProperty("data1");
-    reversed = static_cast<float>(static_cast<int>(data.getProperty("reversed", 0)));
+    reversed = static_cast<float>(StoredNumber::toInt(data.getProperty("reversed", 0)));
 
     const bool compressed = static_cast<bool>(data.getProperty("useCompression", false));
     const auto left = decodeBlock(data.getProperty("data"), compressed);
@@ -80,20 +81,20 @@ WavetableSound::WavetableSound(const juce::ValueTree& data, double playbackSampl
             juce::FloatVectorOperations::copy(tableData.getWritePointer(1), right.data(), n);
     }
 
-    tableAmount = static_cast<int>(data.getProperty("amount", 64));
+    tableAmount = StoredNumber::toInt(data.getProperty("amount", 64));
     sourceSampleRate = static_cast<double>(data.getProperty("sampleRate", 48000.0));
 
     midiNotes.clear();
     rootNote = juce::jlimit(
         0, 127,
-        static_cast<int>(data.hasProperty("Root") ? data.getProperty("Root") : data.getProperty("noteNumber", 0)));
+        StoredNumber::toInt(data.hasProperty("Root") ? data.getProperty("Root") : data.getProperty("noteNumber", 0)));
     midiNotes.setBit(rootNote);
     dynamicPhase = static_cast<bool>(data.getProperty("dynamic_phase", false));
 
     if (data.hasProperty("LoKey"))
     {
-        const int lo = juce::jlimit(0, 127, static_cast<int>(data.getProperty("LoKey")));
-        const int hi = juce::jlimit(0, 127, static_cast<int>(data.getProperty("HiKey", lo)));
+        const int lo = juce::jlimit(0, 127, StoredNumber::toInt(data.getProperty("LoKey")));
+        const int hi = juce::jlimit(0, 127, StoredNumber::toInt(data.getProperty("HiKey", lo)));
 
         for (int n = lo; n <= hi; ++n)
             midiNotes.setBit(n);

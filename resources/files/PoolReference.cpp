@@ -1,6 +1,7 @@
 #include "resources/files/PoolReference.h"
 
 #include "core/platform/Platform.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "frontend/ProjectIdentity.h"
 #include "frontend/SampleManager.h"
@@ -85,14 +86,14 @@ PoolReference::PoolReference(const juce::var& value)
     if (!value.isObject())
         return;
 
-    hashCode = static_cast<std::int64_t>(static_cast<juce::int64>(value["HashCode"]));
+    hashCode = StoredNumber::toInt64(value["HashCode"]);
 
-    const int storedMode = static_cast<int>(value["Mode"]);
+    const int storedMode = StoredNumber::toInt(value["Mode"]);
     mode = (storedMode >= Invalid && storedMode < numModes) ? static_cast<Mode>(storedMode) : Invalid;
 
     reference = value["Reference"].toString();
 
-    const int storedType = static_cast<int>(value["Type"]);
+    const int storedType = StoredNumber::toInt(value["Type"]);
     type = (storedType >= 0 && storedType < FileHandlerBase::numSubDirectories)
                ? static_cast<FileHandlerBase::SubDirectory>(storedType)
                : FileHandlerBase::numSubDirectories;

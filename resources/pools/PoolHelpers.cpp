@@ -1,6 +1,7 @@
 #include "resources/pools/PoolHelpers.h"
 
 #include "core/util/CheckedAudioReader.h"
+#include "core/util/StoredNumber.h"
 #include "core/valuetree/BinaryTreeReader.h"
 #include "modules/midi/MidiFileReader.h"
 #include "resources/pools/PoolBase.h"
@@ -30,7 +31,7 @@ juce::DynamicObject* metadataObjectOf(juce::var& metadata)
 
 int limitedPosition(const juce::String& text, int length)
 {
-    return juce::jlimit(0, length, text.getIntValue());
+    return juce::jlimit(0, length, StoredNumber::toInt(text));
 }
 
 /** The loop of a file as the AIFF instrument chunk and its markers give it. */
@@ -50,7 +51,7 @@ void readAiffLoop(const juce::StringPairArray& values, int length, juce::Dynamic
 
     const auto startId = valueOf("Loop0StartIdentifier", "-1");
     const auto endId = valueOf("Loop0EndIdentifier", "-1");
-    const auto numCues = valueOf("NumCuePoints", "0").getIntValue();
+    const auto numCues = StoredNumber::toInt(valueOf("NumCuePoints", "0"));
 
     for (int i = 0; i < numCues; ++i)
     {
@@ -208,7 +209,7 @@ void PoolHelpers::fillMetadata(const SampleMapData& data, juce::var& metadata)
     object->setProperty("ID", data.getProperty("ID"));
     object->setProperty("Round Robin Groups", data.getProperty("RRGroupAmount"));
     object->setProperty("Sample Mode",
-                        static_cast<int>(data.getProperty("SaveMode")) == 2 ? "Monolith" : "Single files");
+                        StoredNumber::toInt(data.getProperty("SaveMode")) == 2 ? "Monolith" : "Single files");
     object->setProperty("Mic Positions", data.getProperty("MicPositions"));
     object->setProperty("Samples", data.getNumChildren());
 }

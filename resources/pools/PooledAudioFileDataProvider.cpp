@@ -1,5 +1,6 @@
 #include "resources/pools/PooledAudioFileDataProvider.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "modules/data/ProcessorWithExternalData.h"
@@ -108,8 +109,8 @@ MultiChannelAudioBuffer::SampleReference::Ptr PooledAudioFileDataProvider::loadF
 
             if (static_cast<bool>(metadata.getProperty("LoopEnabled", false)))
             {
-                const int start = metadata.getProperty("LoopStart", 0);
-                const int end = metadata.getProperty("LoopEnd", 0);
+                const int start = StoredNumber::toInt(metadata.getProperty("LoopStart", 0));
+                const int end = StoredNumber::toInt(metadata.getProperty("LoopEnd", 0));
                 sample->loopRange = {start, juce::jmax(start, end + 1)};
             }
 

@@ -1,5 +1,6 @@
 #include "resources/pools/XYZSampleMapProvider.h"
 
+#include "core/util/StoredNumber.h"
 #include "ui/data/XYZSampleMapEditor.h"
 
 #include "core/util/Balance.h"
@@ -13,6 +14,7 @@
 #include "resources/pools/PoolCollection.h"
 
 #include <cmath>
+#include <limits>
 
 namespace runa
 {
@@ -39,7 +41,7 @@ void makeOwnCopy(MultiChannelAudioBuffer::XYZItem& item, bool& isOwnCopy)
 
 int signedByte(const juce::var& v)
 {
-    return static_cast<int>(static_cast<juce::int8>(static_cast<int>(v)));
+    return static_cast<int>(static_cast<juce::int8>(StoredNumber::toInt(v)));
 }
 
 FileHandlerBase* handlerForReference(MainController* mc, const juce::String& reference)
@@ -66,18 +68,25 @@ constexpr const char* monolithKeyPrefix = "{MONOLITH::";
 juce::ValueTree relativeToCut(const juce::ValueTree& sample)
 {
     auto copy = sample.createCopy();
-    const int start = static_cast<int>(sample.getProperty("SampleStart", 0));
-    const int end = static_cast<int>(sample.getProperty("SampleEnd", 0));
+    const int start = StoredNumber::toInt(sample.getProperty("SampleStart", 0));
+    const int end = StoredNumber::toInt(sample.getProperty("SampleEnd", 0));
 
     if (end <= start)
         return copy;
 
+    // differences of stored positions are held in the int range
+    const auto relative = [start](int position)
+    {
+        return static_cast<int>(
+            juce::jlimit<juce::int64>(0, std::numeric_limits<int>::max(), juce::int64(position) - start));
+    };
+
     copy.setProperty("SampleStart", 0, nullptr);
-    copy.setProperty("SampleEnd", end - start, nullptr);
+    copy.setProperty("SampleEnd", relative(end), nullptr);
 
     for (const auto* id : {"LoopStart", "LoopEnd"})
         if (sample.hasProperty(id))
-            copy.setProperty(id, juce::jmax(0, static_cast<int>(sample.getProperty(id)) - start), nullptr);
+            copy.setProperty(id, relative(StoredNumber::toInt(sample.getProperty(id))), nullptr);
 
     return copy;
 }
@@ -164,8 +173,8 @@ XYZSampleMapProvider::MonolithDataProvider::loadFile(const juce::String& referen
 
     const auto sample = sampleMap.getChild(index);
     const auto length = reader->lengthInSamples;
-    auto start = static_cast<juce::int64>(static_cast<int>(sample.getProperty("SampleStart", 0)));
-    auto end = static_cast<juce::int64>(static_cast<int>(sample.getProperty("SampleEnd", 0)));
+    auto start = static_cast<juce::int64>(StoredNumber::toInt(sample.getProperty("SampleStart", 0)));
+    auto end = static_cast<juce::int64>(StoredNumber::toInt(sample.getProperty("SampleEnd", 0)));
 
     if (end <= start)
     {
@@ -245,7 +254,7 @@ void XYZSampleMapProvider::createItemsFromSampleMap(const juce::ValueTree& sampl
 {
     using namespace xyz_sample_map_cpp;
 
-    const bool isMonolith = static_cast<int>(sampleMap.getProperty("SaveMode", 0)) == 2;
+    const bool isMonolith = StoredNumber::toInt(sampleMap.getProperty("SaveMode", 0)) == 2;
 
     if (isMonolith)
         dataProvider = new MonolithDataProvider(this, sampleMap);
@@ -264,7 +273,7 @@ void XYZSampleMapProvider::createItemsFromSampleMap(const juce::ValueTree& sampl
         item.keyRange = {loKey, juce::jmax(loKey, hiKey + 1)};
         item.veloRange = {loVel, juce::jmax(loVel, hiVel + 1)};
         item.root = signedByte(sample["Root"]);
-        item.rrGroup = sample["RRGroup"];
+        item.rrGroup = StoredNumber::toInt(sample["RRGroup"]);
 
         auto reference = sample["FileName"].toString();
 

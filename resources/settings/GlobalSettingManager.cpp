@@ -1,6 +1,7 @@
 #include "resources/settings/GlobalSettingManager.h"
 
 #include "core/logging/DebugLogger.h"
+#include "core/util/StoredNumber.h"
 #include "core/util/UnreadableFile.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
@@ -57,7 +58,7 @@ int readIntegerSetting(const juce::XmlElement& xml, const juce::Identifier& id, 
 
     if (isIntegerSettingText(text))
     {
-        const auto value = text.getIntValue();
+        const auto value = StoredNumber::toInt(text);
 
         if (valid(value))
             return value;

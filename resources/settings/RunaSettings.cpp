@@ -4,6 +4,7 @@
 #include "core/objects/AutoSaver.h"
 #include "core/platform/Platform.h"
 #include "core/util/CamelCase.h"
+#include "core/util/StoredNumber.h"
 #include "core/valuetree/DeepTree.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
@@ -782,7 +783,7 @@ void RunaSettings::Data::applySetting(const juce::Identifier& key, const juce::v
 
     if (name == "GlobalRunaScaleFactor")
     {
-        const auto f = static_cast<double>(newValue.toString().getIntValue()) / 100.0;
+        const auto f = static_cast<double>(StoredNumber::toInt(newValue.toString())) / 100.0;
 
         if (f >= 0.75 && f <= 1.5)
             juce::Desktop::getInstance().setGlobalScaleFactor(static_cast<float>(f));
@@ -804,7 +805,7 @@ void RunaSettings::Data::applySetting(const juce::Identifier& key, const juce::v
     if (name == "BufferSize")
     {
         if (dm != nullptr)
-            driver->setCurrentBlockSize(static_cast<int>(newValue));
+            driver->setCurrentBlockSize(StoredNumber::toInt(newValue));
 
         return;
     }
@@ -847,7 +848,7 @@ void RunaSettings::Data::applySetting(const juce::Identifier& key, const juce::v
         if (driver == nullptr)
             return;
 
-        const auto mask = static_cast<juce::int64>(newValue);
+        const auto mask = StoredNumber::toInt64(newValue);
         const auto devices = juce::MidiInput::getAvailableDevices();
 
         for (int i = 0; i < devices.size(); ++i)

@@ -1,5 +1,6 @@
 #include "resources/settings/ToggleButtonListPropertyComponent.h"
 
+#include "core/util/StoredNumber.h"
 #include "ui/frontend/ToggleButtonList.h"
 
 namespace runa
@@ -68,7 +69,7 @@ juce::int64 ToggleButtonListPropertyComponent::toMask(const juce::BigInteger& b)
 
 void ToggleButtonListPropertyComponent::refresh()
 {
-    bits = toBits(static_cast<juce::int64>(value.getValue()));
+    bits = toBits(StoredNumber::toInt64(value.getValue()));
 
     for (int i = 0; i < holder->list.getNumButtons(); ++i)
         holder->list.setToggleAt(i, bits[i], juce::dontSendNotification);

@@ -1,6 +1,7 @@
 #include "scripting/api/Colours.h"
 
 #include "scripting/graphics/ScriptConversions.h"
+#include "scripting/interpreter/IntegerClass.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -202,7 +203,9 @@ struct Wrapper
 
         for (int i = 0; i < 4; ++i)
             bytes[i] = static_cast<juce::uint8>(
-                juce::roundToInt(static_cast<float>(static_cast<double>(a->getReference(i))) * 255.0f) & 0xFF);
+                juce::jlimit(0, 255,
+                             RunaJavascriptEngine::RootObject::IntegerClass::roundToNearestInt(static_cast<double>(
+                                 static_cast<float>(static_cast<double>(a->getReference(i))) * 255.0f))));
 
         return out(juce::Colour(bytes[0], bytes[1], bytes[2], bytes[3]));
     }

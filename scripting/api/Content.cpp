@@ -36,6 +36,7 @@
 #include "scripting/components/ScriptedViewport.h"
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -69,7 +70,7 @@ juce::var add(ApiClass* o, const char* type, const juce::var& n, const juce::var
     if (name.isEmpty())
         return {};
 
-    if (auto* c = content(o).addComponent(type, juce::Identifier(name), static_cast<int>(x), static_cast<int>(y)))
+    if (auto* c = content(o).addComponent(type, juce::Identifier(name), VarKind::toInt(x), VarKind::toInt(y)))
         return juce::var(c);
 
     return {};
@@ -259,12 +260,12 @@ struct Wrapper
     }
     static juce::var setHeight(ApiClass* o, const Args& a)
     {
-        content(o).setHeight(static_cast<int>(a[0]));
+        content(o).setHeight(VarKind::toInt(a[0]));
         return {};
     }
     static juce::var setWidth(ApiClass* o, const Args& a)
     {
-        content(o).setWidth(static_cast<int>(a[0]));
+        content(o).setWidth(VarKind::toInt(a[0]));
         return {};
     }
     static juce::var createScreenshot(ApiClass* o, const Args& a)
@@ -279,7 +280,7 @@ struct Wrapper
     }
     static juce::var makeFrontInterface(ApiClass* o, const Args& a)
     {
-        content(o).makeFrontInterface(static_cast<int>(a[0]), static_cast<int>(a[1]));
+        content(o).makeFrontInterface(VarKind::toInt(a[0]), VarKind::toInt(a[1]));
         return {};
     }
     static juce::var makeFullScreenInterface(ApiClass* o, const Args&)
@@ -422,7 +423,7 @@ struct Wrapper
     static juce::var callAfterDelay(ApiClass* o, const Args& a)
     {
         // the this object is read only from a call of three arguments
-        content(o).callAfterDelay(static_cast<int>(a[0]), a[1], a.size == 3 ? a[2] : juce::var());
+        content(o).callAfterDelay(VarKind::toInt(a[0]), a[1], a.size == 3 ? a[2] : juce::var());
         return {};
     }
     static juce::var getComponentUnderDrag(ApiClass* o, const Args&)
@@ -672,10 +673,10 @@ ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::createComponentFr
 
     const auto type = IdentifierCache::get(typeText);
     const auto n = IdentifierCache::get(idText);
-    const int x = static_cast<int>(node.getProperty(ids.x, 0));
-    const int y = static_cast<int>(node.getProperty(ids.y, 0));
-    const int w = static_cast<int>(node.getProperty(ids.width, 0));
-    const int h = static_cast<int>(node.getProperty(ids.height, 0));
+    const int x = VarKind::toInt(node.getProperty(ids.x, 0));
+    const int y = VarKind::toInt(node.getProperty(ids.y, 0));
+    const int w = VarKind::toInt(node.getProperty(ids.width, 0));
+    const int h = VarKind::toInt(node.getProperty(ids.height, 0));
     auto* p = getScriptProcessor();
 
     // the type names, made once
@@ -955,7 +956,7 @@ juce::var ScriptingApi::Content::parseStoredJSON(const juce::String& json)
     juce::var result;
 
     if (JsonReader::nestsDeeperThan(json, ScriptingObjects::ScriptFile::MaximumJsonDepth) ||
-        JsonReader::parse(json, result).failed())
+        JsonReader::parse(json, result, JsonReader::Nesting::boundedByStack, JsonReader::Names::unbounded).failed())
         return {};
 
     return result;
@@ -1573,7 +1574,7 @@ juce::Point<int> contenttree::getLocalPosition(const juce::ValueTree& node)
     if (node.hasType("ContentProperties"))
         return {};
 
-    return {static_cast<int>(node.getProperty("x")), static_cast<int>(node.getProperty("y"))};
+    return {VarKind::toInt(node.getProperty("x")), VarKind::toInt(node.getProperty("y"))};
 }
 
 bool contenttree::addParentOffsets(const juce::ValueTree& node, juce::Point<int>& point)
@@ -1581,7 +1582,7 @@ bool contenttree::addParentOffsets(const juce::ValueTree& node, juce::Point<int>
     const auto parent = node.getParent();
 
     for (auto p = parent; p.isValid() && !p.hasType("ContentProperties"); p = p.getParent())
-        point += {static_cast<int>(p.getProperty("x")), static_cast<int>(p.getProperty("y"))};
+        point += {VarKind::toInt(p.getProperty("x")), VarKind::toInt(p.getProperty("y"))};
 
     return parent.isValid() && !parent.hasType("ContentProperties");
 }

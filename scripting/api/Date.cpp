@@ -1,5 +1,7 @@
 #include "scripting/api/Date.h"
 
+#include "scripting/interpreter/VarKind.h"
+
 namespace runa
 {
 
@@ -16,7 +18,7 @@ struct Wrapper
 
     static juce::var millisecondsToISO8601(ApiClass*, juce::var ms, juce::var dividers)
     {
-        return juce::Time(static_cast<juce::int64>(ms)).toISO8601(static_cast<bool>(dividers));
+        return juce::Time(VarKind::toInt64(ms)).toISO8601(static_cast<bool>(dividers));
     }
 
     static juce::var ISO8601ToMilliseconds(ApiClass*, juce::var text)

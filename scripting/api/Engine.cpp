@@ -53,6 +53,7 @@
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/interpreter/ArrayClass.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
@@ -83,16 +84,16 @@ struct Wrapper
 
     static juce::var getMasterPeakLevel(ApiClass* o, juce::var channel)
     {
-        return self(o).getMasterPeakLevel(static_cast<int>(channel));
+        return self(o).getMasterPeakLevel(VarKind::toInt(channel));
     }
 
     static juce::var createDspNetwork(ApiClass* o, juce::var id) { return self(o).createDspNetwork(id.toString()); }
 
-    static juce::var getTempoName(ApiClass* o, juce::var i) { return self(o).getTempoName(static_cast<int>(i)); }
+    static juce::var getTempoName(ApiClass* o, juce::var i) { return self(o).getTempoName(VarKind::toInt(i)); }
 
     static juce::var getMilliSecondsForTempo(ApiClass* o, juce::var i)
     {
-        return self(o).getMilliSecondsForTempo(static_cast<int>(i));
+        return self(o).getMilliSecondsForTempo(VarKind::toInt(i));
     }
 
     static juce::var getSamplesForQuarterBeatsWithTempo(ApiClass* o, juce::var q, juce::var bpm)
@@ -127,7 +128,7 @@ struct Wrapper
 
     static juce::var getComplexDataReference(ApiClass* o, juce::var type, juce::var id, juce::var index)
     {
-        return self(o).getComplexDataReference(type.toString(), id.toString(), static_cast<int>(index));
+        return self(o).getComplexDataReference(type.toString(), id.toString(), VarKind::toInt(index));
     }
 
     static juce::var createTimerObject(ApiClass* o) { return self(o).createTimerObject(); }
@@ -163,17 +164,17 @@ struct Wrapper
 
     static juce::var createAndRegisterSliderPackData(ApiClass* o, juce::var index)
     {
-        return self(o).createAndRegisterSliderPackData(static_cast<int>(index));
+        return self(o).createAndRegisterSliderPackData(VarKind::toInt(index));
     }
 
     static juce::var createAndRegisterAudioFile(ApiClass* o, juce::var index)
     {
-        return self(o).createAndRegisterAudioFile(static_cast<int>(index));
+        return self(o).createAndRegisterAudioFile(VarKind::toInt(index));
     }
 
     static juce::var createAndRegisterRingBuffer(ApiClass* o, juce::var index)
     {
-        return self(o).createAndRegisterRingBuffer(static_cast<int>(index));
+        return self(o).createAndRegisterRingBuffer(VarKind::toInt(index));
     }
 
     static juce::var createMessageHolder(ApiClass* o) { return self(o).createMessageHolder(); }
@@ -190,12 +191,12 @@ struct Wrapper
 
     static juce::var getFrequencyForMidiNoteNumber(ApiClass*, juce::var n)
     {
-        return E::getFrequencyForMidiNoteNumber(static_cast<int>(n));
+        return E::getFrequencyForMidiNoteNumber(VarKind::toInt(n));
     }
 
     static juce::var getPitchRatioFromSemitones(ApiClass*, juce::var s) { return E::getPitchRatioFromSemitones(s); }
     static juce::var getSemitonesFromPitchRatio(ApiClass*, juce::var r) { return E::getSemitonesFromPitchRatio(r); }
-    static juce::var getMidiNoteName(ApiClass*, juce::var n) { return E::getMidiNoteName(static_cast<int>(n)); }
+    static juce::var getMidiNoteName(ApiClass*, juce::var n) { return E::getMidiNoteName(VarKind::toInt(n)); }
     static juce::var getMidiNoteFromName(ApiClass*, juce::var n) { return E::getMidiNoteFromName(n.toString()); }
 
     static juce::var getSamplesForQuarterBeats(ApiClass* o, juce::var q)
@@ -236,7 +237,7 @@ struct Wrapper
     static juce::var setMaximumBlockSize(ApiClass* o, juce::var size)
     {
         if (auto* mc = controller(o))
-            mc->setMaximumBlockSize(static_cast<int>(size));
+            mc->setMaximumBlockSize(VarKind::toInt(size));
 
         return juce::var::undefined();
     }
@@ -248,10 +249,10 @@ struct Wrapper
 
     static juce::var doubleToString(ApiClass*, juce::var v, juce::var digits)
     {
-        return juce::String(static_cast<double>(v), juce::jlimit(0, 32, static_cast<int>(digits)), false);
+        return juce::String(static_cast<double>(v), juce::jlimit(0, 32, VarKind::toInt(digits)), false);
     }
 
-    static juce::var intToHexString(ApiClass*, juce::var v) { return juce::String::toHexString(static_cast<int>(v)); }
+    static juce::var intToHexString(ApiClass*, juce::var v) { return juce::String::toHexString(VarKind::toInt(v)); }
 
     static juce::var decodeBase64ValueTree(ApiClass*, juce::var text)
     {
@@ -335,7 +336,7 @@ struct Wrapper
     static juce::var setLatencySamples(ApiClass* o, juce::var samples)
     {
         if (auto* ap = dynamic_cast<juce::AudioProcessor*>(controller(o)))
-            ap->setLatencySamples(static_cast<int>(samples));
+            ap->setLatencySamples(VarKind::toInt(samples));
 
         return juce::var::undefined();
     }
@@ -396,7 +397,7 @@ struct Wrapper
     {
         if (auto* jp = dynamic_cast<JavascriptProcessor*>(self(o).getScriptProcessor()))
             if (auto* e = jp->getScriptEngine())
-                e->extendDeadline(static_cast<int>(ms));
+                e->extendDeadline(VarKind::toInt(ms));
 
         return juce::var::undefined();
     }
@@ -464,7 +465,7 @@ struct Wrapper
     {
         const auto t = title.toString();
         const auto m = message.toString();
-        const auto i = static_cast<int>(icon);
+        const auto i = VarKind::toInt(icon);
         juce::MessageManager::callAsync([t, m, i] { showMessageWithIcon(t, m, i); });
         return juce::var::undefined();
     }
@@ -545,7 +546,7 @@ struct Wrapper
 
     static juce::var createAndRegisterTableData(ApiClass* o, juce::var index)
     {
-        return self(o).createAndRegisterTableData(static_cast<int>(index));
+        return self(o).createAndRegisterTableData(VarKind::toInt(index));
     }
 
     static juce::var getDspNetworkReference(ApiClass* o, juce::var processorId, juce::var id)
@@ -1071,7 +1072,7 @@ bool ScriptingApi::Engine::sortWithFunction(const juce::var& array, const juce::
         const auto order = engine->callFunctionObjectUnchecked(function, juce::var::NativeFunctionArgs(array, args, 2));
         args[0] = juce::var();
         args[1] = juce::var();
-        return static_cast<int>(order) < 0;
+        return VarKind::toInt(order) < 0;
     };
 
     RunaJavascriptEngine::RootObject::ArrayClass::sortBounded(*items, less);

@@ -37,6 +37,7 @@
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
@@ -95,7 +96,8 @@ juce::Result parseJsonValue(const juce::String& text, juce::var& result)
         return juce::Result::fail("JSON nests too deep");
 
     juce::var wrapped;
-    const auto r = JsonReader::parse("[" + text + "\n]", wrapped);
+    const auto r = JsonReader::parse("[" + text + "\n]", wrapped, JsonReader::Nesting::boundedByStack,
+                                     JsonReader::Names::unbounded);
 
     if (r.failed())
         return r;
@@ -425,7 +427,7 @@ struct Wrapper
 
     static juce::var getMacroName(ApiClass* o, juce::var indexValue)
     {
-        const int index = static_cast<int>(indexValue);
+        const int index = VarKind::toInt(indexValue);
         auto* m = macros(o);
 
         if (index < 1 || index > 8)
@@ -470,7 +472,7 @@ struct Wrapper
         if (handler == nullptr)
             return -1;
 
-        const int wanted = static_cast<int>(number);
+        const int wanted = VarKind::toInt(number);
 
         for (int i = 0; i < handler->getNumAssignments(); ++i)
             if (handler->getDataFromIndex(i).ccNumber == wanted)
@@ -497,7 +499,8 @@ struct Wrapper
     static juce::var setKeyColour(ApiClass* o, juce::var key, juce::var colour)
     {
         if (auto* mc = controller(o))
-            mc->setKeyboardColour(static_cast<int>(key), juce::Colour(static_cast<juce::uint32>(juce::int64(colour))));
+            mc->setKeyboardColour(VarKind::toInt(key),
+                                  juce::Colour(static_cast<juce::uint32>(VarKind::toInt64(colour))));
 
         return juce::var::undefined();
     }
@@ -505,7 +508,7 @@ struct Wrapper
     static juce::var setLowestKeyToDisplay(ApiClass* o, juce::var key)
     {
         if (auto* mc = controller(o))
-            mc->setLowestKeyToDisplay(static_cast<int>(key));
+            mc->setLowestKeyToDisplay(VarKind::toInt(key));
 
         return juce::var::undefined();
     }
@@ -657,7 +660,7 @@ struct Wrapper
         inertReport(E::logSettingWarning("setDiskMode"));
 
         if (auto* mc = controller(o))
-            mc->getSampleManager().setDiskMode(static_cast<int>(mode));
+            mc->getSampleManager().setDiskMode(VarKind::toInt(mode));
 
         return juce::var::undefined();
     }

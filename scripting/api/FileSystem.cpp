@@ -9,6 +9,7 @@
 #include "resources/files/PoolReference.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
@@ -24,16 +25,13 @@ struct Wrapper
 {
     static ScriptingApi::FileSystem& self(ApiClass* o) { return *static_cast<ScriptingApi::FileSystem*>(o); }
 
-    static juce::var getFolder(ApiClass* o, juce::var location)
-    {
-        return self(o).getFolder(static_cast<int>(location));
-    }
+    static juce::var getFolder(ApiClass* o, juce::var location) { return self(o).getFolder(VarKind::toInt(location)); }
 
     static juce::var fromAbsolutePath(ApiClass* o, juce::var path) { return self(o).fromAbsolutePath(path.toString()); }
 
     static juce::var descriptionOfSizeInBytes(ApiClass*, juce::var bytes)
     {
-        return juce::File::descriptionOfSizeInBytes(static_cast<juce::int64>(bytes));
+        return juce::File::descriptionOfSizeInBytes(VarKind::toInt64(bytes));
     }
 
     static juce::var findFiles(ApiClass* o, juce::var dir, juce::var wildcard, juce::var recursive)
@@ -169,7 +167,7 @@ juce::var ScriptingApi::FileSystem::fromAbsolutePath(const juce::String& path) c
 juce::File ScriptingApi::FileSystem::getFileFromVar(const juce::var& folder) const
 {
     if (folder.isInt() || folder.isInt64())
-        return getFile(static_cast<int>(folder));
+        return getFile(VarKind::toInt(folder));
 
     if (auto* sf = dynamic_cast<ScriptingObjects::ScriptFile*>(folder.getObject()))
         return sf->getFile();
@@ -220,7 +218,7 @@ juce::var ScriptingApi::FileSystem::fromReferenceString(const juce::String& refe
 
     if (location.isInt() || location.isInt64())
     {
-        const auto l = static_cast<int>(location);
+        const auto l = VarKind::toInt(location);
 
         if (l == AudioFiles)
             type = FileHandlerBase::AudioFiles;

@@ -7,6 +7,7 @@
 #include "modules/modulators/Modulator.h"
 #include "modules/synth/GlobalModulatorContainer.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/DebugableObjectBase.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/laf/ChainBarPathFactory.h"
@@ -195,7 +196,7 @@ ScriptingObjects::GlobalCableReference::GlobalCableReference(ProcessorWithScript
                 [](ApiClass* h, juce::var index, juce::var isTarget, juce::var filter) -> juce::var
                 {
                     static_cast<GlobalCableReference*>(h)->connectToMacroControl(
-                        static_cast<int>(index), static_cast<bool>(isTarget), static_cast<bool>(filter));
+                        VarKind::toInt(index), static_cast<bool>(isTarget), static_cast<bool>(filter));
                     return juce::var::undefined();
                 });
 }
@@ -395,7 +396,7 @@ void ScriptingObjects::GlobalCableReference::connectToModuleParameter(const juce
                                                                       const juce::var& parameter,
                                                                       const juce::var& targetData)
 {
-    if (moduleId.isEmpty() && !parameter.isString() && static_cast<int>(parameter) == -1)
+    if (moduleId.isEmpty() && !parameter.isString() && VarKind::toInt(parameter) == -1)
     {
         removeParameterTargets([](ProcessorParameterTarget&) { return true; });
         return;
@@ -411,7 +412,7 @@ void ScriptingObjects::GlobalCableReference::connectToModuleParameter(const juce
         return;
 
     const int index = parameter.isString() ? module->getParameterIndex(juce::Identifier(parameter.toString()))
-                                           : static_cast<int>(parameter);
+                                           : VarKind::toInt(parameter);
 
     removeParameterTargets([&](ProcessorParameterTarget& t)
                            { return t.getModule() == module && (index == -1 || t.getParameterIndex() == index); });

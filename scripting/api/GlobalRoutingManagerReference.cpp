@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "scripting/api/GlobalCableReference.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/routing/OSCConnectionData.h"
 
@@ -63,13 +64,13 @@ struct Wrapper
 
     static juce::var setEventData(ApiClass* o, juce::var id, juce::var slot, juce::var value)
     {
-        self(o).setEventData(static_cast<int>(id), static_cast<int>(slot), static_cast<double>(value));
+        self(o).setEventData(VarKind::toInt(id), VarKind::toInt(slot), static_cast<double>(value));
         return juce::var::undefined();
     }
 
     static juce::var getEventData(ApiClass* o, juce::var id, juce::var slot)
     {
-        return self(o).getEventData(static_cast<int>(id), static_cast<int>(slot));
+        return self(o).getEventData(VarKind::toInt(id), VarKind::toInt(slot));
     }
 };
 } // namespace routing_manager_reference_cpp

@@ -3,6 +3,7 @@
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "scripting/api/ScriptingMessageHolder.h"
+#include "scripting/interpreter/VarKind.h"
 
 namespace runa
 {
@@ -35,13 +36,13 @@ struct Wrapper
     template <void (ScriptingApi::Message::*setter)(int)>
     static juce::var set(ApiClass* o, juce::var v)
     {
-        (self(o).*setter)(static_cast<int>(v));
+        (self(o).*setter)(VarKind::toInt(v));
         return juce::var::undefined();
     }
 
     static juce::var setPolyAfterTouch(ApiClass* o, juce::var n, juce::var v)
     {
-        self(o).setPolyAfterTouchNoteNumberAndPressureValue(static_cast<int>(n), static_cast<int>(v));
+        self(o).setPolyAfterTouchNoteNumberAndPressureValue(VarKind::toInt(n), VarKind::toInt(v));
         return juce::var::undefined();
     }
 

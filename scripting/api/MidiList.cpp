@@ -1,5 +1,7 @@
 #include "scripting/api/MidiList.h"
 
+#include "scripting/interpreter/VarKind.h"
+
 namespace runa
 {
 
@@ -32,7 +34,7 @@ struct Wrapper
 
     static juce::var fill(ApiClass* o, juce::var v)
     {
-        self(o).fill(static_cast<int>(v));
+        self(o).fill(VarKind::toInt(v));
         return juce::var::undefined();
     }
 
@@ -42,14 +44,14 @@ struct Wrapper
         return juce::var::undefined();
     }
 
-    static juce::var getValue(ApiClass* o, juce::var i) { return self(o).getValue(static_cast<int>(i)); }
-    static juce::var getValueAmount(ApiClass* o, juce::var v) { return self(o).getValueAmount(static_cast<int>(v)); }
-    static juce::var getIndex(ApiClass* o, juce::var v) { return self(o).getIndex(static_cast<int>(v)); }
+    static juce::var getValue(ApiClass* o, juce::var i) { return self(o).getValue(VarKind::toInt(i)); }
+    static juce::var getValueAmount(ApiClass* o, juce::var v) { return self(o).getValueAmount(VarKind::toInt(v)); }
+    static juce::var getIndex(ApiClass* o, juce::var v) { return self(o).getIndex(VarKind::toInt(v)); }
     static juce::var isEmpty(ApiClass* o) { return self(o).isEmpty(); }
 
     static juce::var setRange(ApiClass* o, juce::var start, juce::var num, juce::var v)
     {
-        self(o).setRange(static_cast<int>(start), static_cast<int>(num), static_cast<int>(v));
+        self(o).setRange(VarKind::toInt(start), VarKind::toInt(num), VarKind::toInt(v));
         return juce::var::undefined();
     }
 
@@ -57,7 +59,7 @@ struct Wrapper
 
     static juce::var setValue(ApiClass* o, juce::var i, juce::var v)
     {
-        self(o).setValue(static_cast<int>(i), static_cast<int>(v));
+        self(o).setValue(VarKind::toInt(i), VarKind::toInt(v));
         return juce::var::undefined();
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scripting/api/ScriptingObjects.h"
+#include "scripting/interpreter/VarKind.h"
 
 namespace runa
 {
@@ -21,7 +22,7 @@ public:
 
     juce::Identifier objectTypeId() const override { return "MidiList"; }
 
-    void assignByIndex(int index, const juce::var& newValue) override { setValue(index, static_cast<int>(newValue)); }
+    void assignByIndex(int index, const juce::var& newValue) override { setValue(index, VarKind::toInt(newValue)); }
     juce::var readByIndex(int index) const override { return getValue(index); }
 
     int debugChildCount() const override { return NumEntries; }

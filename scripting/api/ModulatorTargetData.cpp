@@ -11,6 +11,7 @@
 #include "modules/synth/ModulatorSynth.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/interpreter/VarKind.h"
 #include "ui/frontend/MacroControlledObject.h"
 
 namespace runa
@@ -114,7 +115,7 @@ void ModMatrixModulatorTarget::initFromJSON(const juce::var& d)
     if (!d.hasProperty("Chain"))
         reportObjectError(m, "JSON must have property \"Chain\"");
 
-    index = static_cast<int>(d.getProperty("Chain", -1));
+    index = VarKind::toInt(d.getProperty("Chain", -1));
     auto* chain = getTargetChain();
 
     if (chain == nullptr)
@@ -138,7 +139,7 @@ void ModMatrixModulatorTarget::initFromJSON(const juce::var& d)
     // a shorter array counts its missing families as 0
     if (auto* a = d.getProperty("Slots", juce::var()).getArray())
         for (int f = 0; f < NumFamilies; ++f)
-            counts[f] = f < a->size() ? juce::jmax(0, static_cast<int>((*a)[f])) : 0;
+            counts[f] = f < a->size() ? juce::jmax(0, VarKind::toInt((*a)[f])) : 0;
 
     if (static_cast<bool>(d.getProperty("AddConstUIMod", false)))
         uiConstantModulator = getOrCreateModulator(VoiceStartFamily, id + " UIMod", true);
@@ -661,7 +662,7 @@ bool ModMatrixModulatorTarget::restoreConnection(const juce::var& entry)
                                        });
 
                            holder->setAttribute(GlobalModulator::Inverted,
-                                                static_cast<float>(static_cast<int>(entry.getProperty("Inverted", 0))),
+                                                static_cast<float>(VarKind::toInt(entry.getProperty("Inverted", 0))),
                                                 dispatch::DispatchType::sendNotification);
                            return true;
                        });

@@ -15,7 +15,9 @@
 #include "scripting/api/MidiList.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/api/ScriptingSamplerSound.h"
+#include "scripting/interpreter/IntegerClass.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
@@ -104,25 +106,25 @@ struct ScriptingApi::Sampler::Wrapper
 
     static juce::var setActiveGroup(ApiClass* o, juce::var a)
     {
-        self(o).setActiveGroup(static_cast<int>(a));
+        self(o).setActiveGroup(VarKind::toInt(a));
         return juce::var::undefined();
     }
 
     static juce::var setActiveGroupForEventId(ApiClass* o, juce::var e, juce::var g)
     {
-        self(o).setActiveGroupForEventId(static_cast<int>(e), static_cast<int>(g));
+        self(o).setActiveGroupForEventId(VarKind::toInt(e), VarKind::toInt(g));
         return juce::var::undefined();
     }
 
     static juce::var setMultiGroupIndexForEventId(ApiClass* o, juce::var e, juce::var g, juce::var on)
     {
-        self(o).setMultiGroupIndexForEventId(static_cast<int>(e), g, static_cast<bool>(on));
+        self(o).setMultiGroupIndexForEventId(VarKind::toInt(e), g, static_cast<bool>(on));
         return juce::var::undefined();
     }
 
     static juce::var setRRGroupVolume(ApiClass* o, juce::var g, juce::var db)
     {
-        self(o).setRRGroupVolume(static_cast<int>(g), static_cast<double>(db));
+        self(o).setRRGroupVolume(VarKind::toInt(g), static_cast<double>(db));
         return juce::var::undefined();
     }
 
@@ -146,19 +148,19 @@ struct ScriptingApi::Sampler::Wrapper
 
     static juce::var setSoundPropertyForSelection(ApiClass* o, juce::var p, juce::var v)
     {
-        self(o).setSoundPropertyForSelection(static_cast<int>(p), v);
+        self(o).setSoundPropertyForSelection(VarKind::toInt(p), v);
         return juce::var::undefined();
     }
 
     static juce::var setSoundPropertyForAllSamples(ApiClass* o, juce::var p, juce::var v)
     {
-        self(o).setSoundPropertyForAllSamples(static_cast<int>(p), v);
+        self(o).setSoundPropertyForAllSamples(VarKind::toInt(p), v);
         return juce::var::undefined();
     }
 
     static juce::var setSoundProperty(ApiClass* o, juce::var i, juce::var p, juce::var v)
     {
-        self(o).setSoundProperty(static_cast<int>(i), static_cast<int>(p), v);
+        self(o).setSoundProperty(VarKind::toInt(i), VarKind::toInt(p), v);
         return juce::var::undefined();
     }
 
@@ -188,7 +190,7 @@ struct ScriptingApi::Sampler::Wrapper
 
     static juce::var setAttribute(ApiClass* o, juce::var i, juce::var v)
     {
-        self(o).setAttribute(static_cast<int>(i), static_cast<float>(v));
+        self(o).setAttribute(VarKind::toInt(i), static_cast<float>(v));
         return juce::var::undefined();
     }
 
@@ -238,31 +240,31 @@ struct ScriptingApi::Sampler::Wrapper
 
     static juce::var getActiveRRGroupForEventId(ApiClass* o, juce::var e)
     {
-        return self(o).getActiveRRGroupForEventId(static_cast<int>(e));
+        return self(o).getActiveRRGroupForEventId(VarKind::toInt(e));
     }
 
     static juce::var getRRGroupsForMessage(ApiClass* o, juce::var n, juce::var v)
     {
-        return self(o).getRRGroupsForMessage(static_cast<int>(n), static_cast<int>(v));
+        return self(o).getRRGroupsForMessage(VarKind::toInt(n), VarKind::toInt(v));
     }
 
     static juce::var getNumSelectedSounds(ApiClass* o) { return self(o).getNumSelectedSounds(); }
 
     static juce::var getSoundProperty(ApiClass* o, juce::var p, juce::var i)
     {
-        return self(o).getSoundProperty(static_cast<int>(p), static_cast<int>(i));
+        return self(o).getSoundProperty(VarKind::toInt(p), VarKind::toInt(i));
     }
 
     static juce::var getMicPositionName(ApiClass* o, juce::var i)
     {
-        return self(o).getMicPositionName(static_cast<int>(i));
+        return self(o).getMicPositionName(VarKind::toInt(i));
     }
 
     static juce::var getNumMicPositions(ApiClass* o) { return self(o).getNumMicPositions(); }
 
     static juce::var isMicPositionPurged(ApiClass* o, juce::var i)
     {
-        return self(o).isMicPositionPurged(static_cast<int>(i));
+        return self(o).isMicPositionPurged(VarKind::toInt(i));
     }
 
     static juce::var getCurrentSampleMapId(ApiClass* o) { return self(o).getCurrentSampleMapId(); }
@@ -271,20 +273,20 @@ struct ScriptingApi::Sampler::Wrapper
 
     static juce::var getNumAttributes(ApiClass* o) { return self(o).getNumAttributes(); }
 
-    static juce::var getAttribute(ApiClass* o, juce::var i) { return self(o).getAttribute(static_cast<int>(i)); }
+    static juce::var getAttribute(ApiClass* o, juce::var i) { return self(o).getAttribute(VarKind::toInt(i)); }
 
-    static juce::var getAttributeId(ApiClass* o, juce::var i) { return self(o).getAttributeId(static_cast<int>(i)); }
+    static juce::var getAttributeId(ApiClass* o, juce::var i) { return self(o).getAttributeId(VarKind::toInt(i)); }
 
     static juce::var getAttributeIndex(ApiClass* o, juce::var id) { return self(o).getAttributeIndex(id.toString()); }
 
     static juce::var isNoteNumberMapped(ApiClass* o, juce::var n)
     {
-        return self(o).isNoteNumberMapped(static_cast<int>(n));
+        return self(o).isNoteNumberMapped(VarKind::toInt(n));
     }
 
     static juce::var loadSampleForAnalysis(ApiClass* o, juce::var i)
     {
-        return self(o).loadSampleForAnalysis(static_cast<int>(i));
+        return self(o).loadSampleForAnalysis(VarKind::toInt(i));
     }
 
     static juce::var loadSfzFile(ApiClass* o, juce::var f) { return self(o).loadSfzFile(f); }
@@ -520,7 +522,7 @@ void ScriptingApi::Sampler::setMultiGroup(ModulatorSampler* s, int eventId, cons
     {
         for (const auto& g : *a)
         {
-            const int index = static_cast<int>(g);
+            const int index = VarKind::toInt(g);
 
             if (index != -1 && !s->isValidGroupIndex(index))
                 report(sampler_api_cpp::invalidGroup(index));
@@ -530,7 +532,7 @@ void ScriptingApi::Sampler::setMultiGroup(ModulatorSampler* s, int eventId, cons
     }
     else
     {
-        const int index = static_cast<int>(groupIndex);
+        const int index = VarKind::toInt(groupIndex);
 
         if (index != -1 && !s->isValidGroupIndex(index))
         {
@@ -562,7 +564,10 @@ void ScriptingApi::Sampler::setRRGroupVolume(int groupIndex, double gainInDecibe
     if (auto* s = samplerFor("setRRGroupVolume"))
         // the decibels are taken as a whole number
         s->setRRGroupVolume(
-            groupIndex, juce::Decibels::decibelsToGain(static_cast<float>(static_cast<int>(gainInDecibels)), -100.0f));
+            groupIndex,
+            juce::Decibels::decibelsToGain(
+                static_cast<float>(RunaJavascriptEngine::RootObject::IntegerClass::truncateToInt(gainInDecibels)),
+                -100.0f));
 }
 
 int ScriptingApi::Sampler::getRRGroupsForMessage(int noteNumber, int velocity) const
@@ -702,11 +707,11 @@ juce::var ScriptingApi::Sampler::createSelectionFromIndexes(const juce::var& ind
     if (auto* a = indexData.getArray())
     {
         for (const auto& i : *a)
-            addIndex(static_cast<int>(i));
+            addIndex(VarKind::toInt(i));
     }
     else if (indexData.isInt() || indexData.isInt64() || indexData.isDouble())
     {
-        const int i = static_cast<int>(indexData);
+        const int i = VarKind::toInt(indexData);
 
         if (i == -1)
             return makeHandles(all);
@@ -1114,8 +1119,8 @@ juce::String ScriptingApi::Sampler::getAudioWaveformContentAsBase64(const juce::
         return {};
 
     const auto data = presetObj.getProperty("data", "").toString();
-    const auto rangeStart = static_cast<juce::int64>(presetObj.getProperty("rangeStart", 0));
-    const auto rangeEnd = static_cast<juce::int64>(presetObj.getProperty("rangeEnd", 0));
+    const auto rangeStart = VarKind::toInt64(presetObj.getProperty("rangeStart", 0));
+    const auto rangeEnd = VarKind::toInt64(presetObj.getProperty("rangeEnd", 0));
 
     juce::Array<juce::var> list;
 

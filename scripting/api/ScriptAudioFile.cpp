@@ -3,6 +3,7 @@
 #include "modules/core/Processor.h"
 #include "modules/dsp/VariantBuffer.h"
 #include "resources/pools/PooledAudioFileDataProvider.h"
+#include "scripting/interpreter/VarKind.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 
 namespace runa
@@ -19,7 +20,7 @@ struct Wrapper
 
     static juce::var setRange(ApiClass* o, juce::var start, juce::var end)
     {
-        self(o).setRange(static_cast<int>(start), static_cast<int>(end));
+        self(o).setRange(VarKind::toInt(start), VarKind::toInt(end));
         return juce::var::undefined();
     }
 

@@ -11,6 +11,7 @@
 #include "modules/core/Processor.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/laf/BlackTextButtonLookAndFeel.h"
@@ -236,7 +237,7 @@ struct Wrapper
 
     static juce::var setTimeOut(ApiClass* o, juce::var ms)
     {
-        self(o).setTimeOut(static_cast<int>(ms));
+        self(o).setTimeOut(VarKind::toInt(ms));
         return {};
     }
 

@@ -7,6 +7,7 @@
 #include "scripting/api/ScriptBroadcasterHelpers.h"
 #include "scripting/components/ScriptComponent.h"
 #include "scripting/interpreter/DebugInformation.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -63,7 +64,7 @@ struct Wrapper
 
     static juce::var addDelayedListener(ApiClass* o, juce::var delay, juce::var obj, juce::var m, juce::var f)
     {
-        return self(o).addDelayedListener(static_cast<int>(delay), obj, m, f);
+        return self(o).addDelayedListener(VarKind::toInt(delay), obj, m, f);
     }
 
     static juce::var addComponentPropertyListener(ApiClass* o, juce::var object, juce::var properties, juce::var m,
@@ -128,7 +129,7 @@ struct Wrapper
 
     static juce::var sendMessageWithDelay(ApiClass* o, juce::var args, juce::var delay)
     {
-        self(o).sendMessageWithDelay(args, static_cast<int>(delay));
+        self(o).sendMessageWithDelay(args, VarKind::toInt(delay));
         return juce::var::undefined();
     }
 
@@ -138,7 +139,7 @@ struct Wrapper
     {
         if (n.isInt() || n.isInt64() || n.isDouble())
         {
-            const int v = static_cast<int>(n);
+            const int v = VarKind::toInt(n);
 
             if (v == 911)
                 return true;
@@ -196,7 +197,7 @@ struct Wrapper
 
     static juce::var callWithDelay(ApiClass* o, juce::var delay, juce::var args, juce::var f)
     {
-        self(o).callWithDelay(static_cast<int>(delay), args, f);
+        self(o).callWithDelay(VarKind::toInt(delay), args, f);
         return juce::var::undefined();
     }
 
@@ -276,7 +277,7 @@ struct Wrapper
 
     static juce::var attachToRadioGroup(ApiClass* o, juce::var index, juce::var m)
     {
-        self(o).attachToRadioGroup(static_cast<int>(index), m);
+        self(o).attachToRadioGroup(VarKind::toInt(index), m);
         return juce::var::undefined();
     }
 
@@ -342,7 +343,7 @@ Broadcaster::Metadata::Metadata(const juce::var& v, bool strict) : r(juce::Resul
             r = juce::Result::fail("metadata must have at least a id property");
     }
 
-    priority = static_cast<int>(v["priority"]);
+    priority = VarKind::toInt(v["priority"]);
     comment = v["comment"].toString();
 
     if (auto* a = v["tags"].getArray())
@@ -364,7 +365,7 @@ Broadcaster::Metadata::Metadata(const juce::var& v, bool strict) : r(juce::Resul
 
     if (o == nullptr || !o->hasProperty("colour"))
         colour = 0xFFD3D3D3;
-    else if (static_cast<int>(v["colour"]) == -1)
+    else if (VarKind::toInt(v["colour"]) == -1)
         colour = juce::Colour(static_cast<juce::uint32>(hash)).withBrightness(0.7f).withSaturation(0.6f).getARGB();
     else
         colour = static_cast<juce::uint32>(weavenet::parseIntFromVar(v["colour"]));

@@ -5,6 +5,7 @@
 #include "scripting/api/Content.h"
 #include "scripting/api/ScriptBroadcasterHelpers.h"
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/widgets/MapItemWithScriptComponentConnection.h"
 #include "ui/widgets/SimpleVarBody.h"
@@ -280,7 +281,7 @@ struct Broadcaster::RadioGroupListener : public ListenerBase, public SafeChangeL
         {
             auto* c = content->getComponent(i);
 
-            if (c == nullptr || static_cast<int>(c->getPropertyValueTree().getProperty("radioGroup", 0)) != group)
+            if (c == nullptr || VarKind::toInt(c->getPropertyValueTree().getProperty("radioGroup", 0)) != group)
                 continue;
 
             if (selectedIndex == -1 && static_cast<bool>(c->getValue()))
@@ -293,7 +294,7 @@ struct Broadcaster::RadioGroupListener : public ListenerBase, public SafeChangeL
         const auto first = b->getNumArguments() > 0 ? b->defaultValues[0] : juce::var();
 
         if (selectedIndex == -1 && !isUndefinedOrVoid(first))
-            selectedIndex = static_cast<int>(first);
+            selectedIndex = VarKind::toInt(first);
     }
 
     ~RadioGroupListener() override { removeChangeListenerFromAll(buttons, this); }
@@ -593,7 +594,7 @@ void Broadcaster::adoptDeliveredValues()
 {
     for (auto* l : attachedListeners)
         if (auto* radio = dynamic_cast<RadioGroupListener*>(l))
-            radio->adopt(static_cast<int>(getLastValue(0)));
+            radio->adopt(VarKind::toInt(getLastValue(0)));
 
     refreshContextMenuState();
 }

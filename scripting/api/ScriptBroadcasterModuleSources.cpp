@@ -12,6 +12,7 @@
 #include "scripting/api/ScriptBroadcasterHelpers.h"
 #include "scripting/api/ScriptRoutingMatrix.h"
 #include "scripting/api/ScriptingSamplerSound.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/widgets/MapItemWithScriptComponentConnection.h"
 #include "ui/widgets/ModuleConnectionViewer.h"
@@ -54,7 +55,7 @@ ComponentWithPreferredSize* createComplexDataBody(MainController* mc, const juce
     if (!kolt::ExternalData::isRealDataType(type))
         return nullptr;
 
-    const int index = static_cast<int>(v.getProperty("index", -1));
+    const int index = VarKind::toInt(v.getProperty("index", -1));
 
     if (!juce::isPositiveAndBelow(index, holder->getNumDataObjects(type)))
         return nullptr;
@@ -477,7 +478,7 @@ void Broadcaster::attachToModuleParameter(const juce::var& moduleIds, const juce
         if (p.isInt() || p.isInt64() || p.isDouble())
         {
             sendIndex = true;
-            indexes.add(static_cast<int>(p));
+            indexes.add(VarKind::toInt(p));
             continue;
         }
 
@@ -577,17 +578,17 @@ Broadcaster::SamplemapListener::getEventTypes(const juce::var& eventTypes)
             e.type = MapChanged;
         else if (v.isString() && v.toString() == "SamplesAddedOrRemoved")
             e.type = SamplesAddedOrRemoved;
-        else if ((v.isInt() || v.isInt64()) && juce::isPositiveAndBelow(static_cast<int>(v), numSampleMapProperties))
+        else if ((v.isInt() || v.isInt64()) && juce::isPositiveAndBelow(VarKind::toInt(v), numSampleMapProperties))
         {
             e.type = SampleChanged;
-            e.propertyIndex = static_cast<int>(v);
+            e.propertyIndex = VarKind::toInt(v);
             e.property = getSampleMapProperty(e.propertyIndex);
         }
-        else if (v.isDouble() && static_cast<double>(static_cast<int>(v)) == static_cast<double>(v) &&
-                 juce::isPositiveAndBelow(static_cast<int>(v), numSampleMapProperties))
+        else if (v.isDouble() && static_cast<double>(VarKind::toInt(v)) == static_cast<double>(v) &&
+                 juce::isPositiveAndBelow(VarKind::toInt(v), numSampleMapProperties))
         {
             e.type = SampleChanged;
-            e.propertyIndex = static_cast<int>(v);
+            e.propertyIndex = VarKind::toInt(v);
             e.property = getSampleMapProperty(e.propertyIndex);
         }
         else
@@ -720,7 +721,7 @@ void Broadcaster::attachToComplexData(const juce::var& dataTypeAndEvent, const j
     juce::Array<int> indexes;
 
     for (const auto& i : toArray(dataIndexes))
-        indexes.add(static_cast<int>(i));
+        indexes.add(VarKind::toInt(i));
 
     for (auto* module : modules)
     {

@@ -6,6 +6,7 @@
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/ScriptBroadcasterHelpers.h"
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/widgets/DebuggableObjectMapItem.h"
 #include "ui/widgets/MapItemWithScriptComponentConnection.h"
@@ -483,7 +484,7 @@ bool Broadcaster::addModuleParameterSyncer(const juce::String& moduleId, const j
         return false;
 
     const int index = parameterIndex.isString() ? module->getParameterIndex(juce::Identifier(parameterIndex.toString()))
-                                                : static_cast<int>(parameterIndex);
+                                                : VarKind::toInt(parameterIndex);
 
     if (static_cast<unsigned>(index) >= static_cast<unsigned>(module->getNumAttributes()))
         return false;

@@ -34,6 +34,7 @@
 #include "scripting/api/ScriptingSynth.h"
 #include "scripting/api/ScriptingTableProcessor.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
@@ -84,31 +85,31 @@ struct ScriptingObjects::ScriptBuilder::Wrapper
 
     static juce::var create(ApiClass* o, juce::var type, juce::var id, juce::var parent, juce::var chain)
     {
-        return self(o).create(type.toString(), id.toString(), static_cast<int>(parent), static_cast<int>(chain));
+        return self(o).create(type.toString(), id.toString(), VarKind::toInt(parent), VarKind::toInt(chain));
     }
 
     static juce::var get(ApiClass* o, juce::var index, juce::var type)
     {
-        return self(o).get(static_cast<int>(index), type.toString());
+        return self(o).get(VarKind::toInt(index), type.toString());
     }
 
     static juce::var getExisting(ApiClass* o, juce::var id) { return self(o).getExisting(id.toString()); }
 
     static juce::var setAttributes(ApiClass* o, juce::var index, juce::var attributes)
     {
-        self(o).setAttributes(static_cast<int>(index), attributes);
+        self(o).setAttributes(VarKind::toInt(index), attributes);
         return juce::var::undefined();
     }
 
     static juce::var connectToScript(ApiClass* o, juce::var index, juce::var reference)
     {
-        self(o).connectToScript(static_cast<int>(index), reference.toString());
+        self(o).connectToScript(VarKind::toInt(index), reference.toString());
         return juce::var::undefined();
     }
 
     static juce::var clearChildren(ApiClass* o, juce::var index, juce::var chain)
     {
-        self(o).clearChildren(static_cast<int>(index), static_cast<int>(chain));
+        self(o).clearChildren(VarKind::toInt(index), VarKind::toInt(chain));
         return juce::var::undefined();
     }
 

@@ -1,6 +1,7 @@
 #include "scripting/api/ScriptDisplayBufferSource.h"
 
 #include "scripting/api/ScriptRingBuffer.h"
+#include "scripting/interpreter/VarKind.h"
 
 #include "modules/data/ProcessorWithExternalData.h"
 
@@ -11,7 +12,7 @@ namespace script_display_buffer_source_cpp
 {
 juce::var getDisplayBuffer(ApiClass* o, juce::var index)
 {
-    return static_cast<ScriptingObjects::ScriptDisplayBufferSource*>(o)->getDisplayBuffer(static_cast<int>(index));
+    return static_cast<ScriptingObjects::ScriptDisplayBufferSource*>(o)->getDisplayBuffer(VarKind::toInt(index));
 }
 } // namespace script_display_buffer_source_cpp
 

@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "scripting/api/ScriptFile.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -113,12 +114,12 @@ bool ScriptingObjects::ScriptDownloadObject::abort()
 double ScriptingObjects::ScriptDownloadObject::getProgress() const
 {
     auto* o = data.getDynamicObject();
-    const auto total = static_cast<juce::int64>(o->getProperty("numTotal"));
+    const auto total = VarKind::toInt64(o->getProperty("numTotal"));
 
     if (total <= 0)
         return 0.0;
 
-    return static_cast<double>(static_cast<juce::int64>(o->getProperty("numDownloaded"))) / static_cast<double>(total);
+    return static_cast<double>(VarKind::toInt64(o->getProperty("numDownloaded"))) / static_cast<double>(total);
 }
 
 juce::String ScriptingObjects::ScriptDownloadObject::getFullURL() const

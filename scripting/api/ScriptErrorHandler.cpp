@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 namespace runa
@@ -24,13 +25,13 @@ struct Wrapper
 
     static juce::var setCustomMessageToShow(ApiClass* o, juce::var state, juce::var message)
     {
-        self(o).setCustomMessageToShow(static_cast<int>(state), message.toString());
+        self(o).setCustomMessageToShow(VarKind::toInt(state), message.toString());
         return {};
     }
 
     static juce::var clearErrorLevel(ApiClass* o, juce::var state)
     {
-        self(o).clearErrorLevel(static_cast<int>(state));
+        self(o).clearErrorLevel(VarKind::toInt(state));
         return {};
     }
 
@@ -46,7 +47,7 @@ struct Wrapper
 
     static juce::var simulateErrorEvent(ApiClass* o, juce::var state)
     {
-        self(o).simulateErrorEvent(static_cast<int>(state));
+        self(o).simulateErrorEvent(VarKind::toInt(state));
         return {};
     }
 };

@@ -5,6 +5,7 @@
 #include "resources/files/FrontendHandler.h"
 #include "scripting/api/ScriptExpansionReference.h"
 #include "scripting/api/ScriptFile.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 namespace runa
@@ -307,7 +308,7 @@ bool ScriptExpansionHandler::installExpansionFromPackage(const juce::var& packag
 
     if (sampleDirectory.isInt() || sampleDirectory.isInt64())
     {
-        const int which = static_cast<int>(sampleDirectory);
+        const int which = VarKind::toInt(sampleDirectory);
 
         if (which == 1)
             sampleFolder = h->getExpansionFolder();
@@ -343,7 +344,7 @@ void ScriptExpansionHandler::setAllowedExpansionTypes(const juce::var& typeList)
     juce::Array<int> types;
 
     for (const auto& t : *list)
-        types.add(static_cast<int>(t));
+        types.add(VarKind::toInt(t));
 
     if (auto* h = getHandler())
         h->setAllowedExpansionTypes(types);

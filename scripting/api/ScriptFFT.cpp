@@ -3,10 +3,13 @@
 #include "core/threads/PooledUIUpdater.h"
 #include "frontend/MainController.h"
 #include "scripting/api/ScriptFile.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/data/FFTTools.h"
 
 #include <cmath>
+#include <limits>
+#include <new>
 
 namespace runa
 {
@@ -27,7 +30,7 @@ struct Wrapper
 
     static juce::var setWindowType(ApiClass* o, juce::var type)
     {
-        self(o).setWindowType(static_cast<int>(type));
+        self(o).setWindowType(VarKind::toInt(type));
         return {};
     }
 
@@ -39,7 +42,7 @@ struct Wrapper
 
     static juce::var prepare(ApiClass* o, juce::var size, juce::var numChannels)
     {
-        self(o).prepare(static_cast<int>(size), static_cast<int>(numChannels));
+        self(o).prepare(VarKind::toInt(size), VarKind::toInt(numChannels));
         return {};
     }
 
@@ -150,39 +153,52 @@ void FFTObject::prepare(int newSize, int numChannels)
     size = newSize;
     numChannelsToPrepare = numChannels;
 
-    if (newSize <= 0 || !juce::isPowerOfTwo(newSize))
+    // the work buffers hold twice the size, counted in an int
+    if (newSize <= 0 || !juce::isPowerOfTwo(newSize) || newSize > std::numeric_limits<int>::max() / 2)
         return;
 
     const auto count = juce::jlimit(1, MaxChannels, numChannels);
+    const bool withMagnitudes = inverseEnabled || static_cast<bool>(magnitudeFunction);
+    const bool withPhases = inverseEnabled || static_cast<bool>(phaseFunction);
 
-    window = makeWindow(windowType, newSize);
-    window.resize(static_cast<size_t>(2 * newSize), 0.0f);
+    // Everything is made before anything changes: a buffer the memory
+    // cannot give is made empty, and the transform would write past it.
+    auto nextWindow = makeWindow(windowType, newSize);
+    nextWindow.resize(static_cast<size_t>(2 * newSize), 0.0f);
+    std::vector<Channel> next(static_cast<size_t>(count));
+
+    auto make = [](int numSamples)
+    {
+        juce::VariantBuffer::Ptr b(new juce::VariantBuffer(numSamples));
+
+        if (b->getNumSamples() != numSamples)
+            throw std::bad_alloc();
+
+        return b;
+    };
+
+    for (auto& c : next)
+    {
+        c.work = make(2 * newSize);
+
+        if (inverseEnabled)
+            c.inverse = make(2 * newSize);
+
+        if (withMagnitudes)
+            c.magnitudes = make(newSize);
+
+        if (withPhases)
+            c.phases = make(newSize);
+    }
+
+    auto nextFFT = std::make_unique<juce::dsp::FFT>(juce::roundToInt(std::log2(newSize)));
+
+    window = std::move(nextWindow);
     effectiveSize = newSize;
 
     spectrumParameters->set("FFTSize", juce::roundToInt(std::log2(newSize)), juce::dontSendNotification);
     spectrumParameters->fftSize = newSize;
     spectrumParameters->order = juce::roundToInt(std::log2(newSize));
-
-    const bool withMagnitudes = inverseEnabled || static_cast<bool>(magnitudeFunction);
-    const bool withPhases = inverseEnabled || static_cast<bool>(phaseFunction);
-
-    std::vector<Channel> next(static_cast<size_t>(count));
-
-    for (auto& c : next)
-    {
-        c.work = new juce::VariantBuffer(2 * newSize);
-
-        if (inverseEnabled)
-            c.inverse = new juce::VariantBuffer(2 * newSize);
-
-        if (withMagnitudes)
-            c.magnitudes = new juce::VariantBuffer(newSize);
-
-        if (withPhases)
-            c.phases = new juce::VariantBuffer(newSize);
-    }
-
-    auto nextFFT = std::make_unique<juce::dsp::FFT>(juce::roundToInt(std::log2(newSize)));
 
     const ReadWriteSpinLock::ScopedWriteLock sl(lock);
     channels = std::move(next);

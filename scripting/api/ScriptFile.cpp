@@ -8,6 +8,7 @@
 #include "resources/support/XmlFileReader.h"
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -192,7 +193,7 @@ struct Wrapper
 
     static juce::var getSize(ApiClass* o) { return static_cast<juce::int64>(fileOf(o).getSize()); }
     static juce::var getHash(ApiClass* o) { return self(o).getHash(); }
-    static juce::var toString(ApiClass* o, juce::var format) { return self(o).toString(static_cast<int>(format)); }
+    static juce::var toString(ApiClass* o, juce::var format) { return self(o).toString(VarKind::toInt(format)); }
     static juce::var isFile(ApiClass* o) { return fileOf(o).existsAsFile(); }
     static juce::var isDirectory(ApiClass* o) { return fileOf(o).isDirectory(); }
 
@@ -493,7 +494,7 @@ juce::var ScriptingObjects::ScriptFile::loadAsObject() const
 
     juce::var result;
 
-    if (JsonReader::parse(text, result).failed())
+    if (JsonReader::parse(text, result, JsonReader::Nesting::boundedByStack, JsonReader::Names::unbounded).failed())
         return {};
 
     return result;
@@ -623,7 +624,7 @@ juce::var ScriptingObjects::ScriptFile::loadEncryptedObject(const juce::String& 
         return {};
 
     // a byte count the characters cannot fill is refused before allocating
-    const auto numBytes = text.substring(0, dot).getLargeIntValue();
+    const auto numBytes = VarKind::leadingInt64(text.substring(0, dot));
 
     if (numBytes <= 0 || numBytes > (static_cast<juce::int64>(text.length() - dot - 1) * 6 + 7) / 8)
         return {};
@@ -655,7 +656,7 @@ juce::var ScriptingObjects::ScriptFile::loadEncryptedObject(const juce::String& 
 
     juce::var result;
 
-    if (JsonReader::parse(json, result).failed())
+    if (JsonReader::parse(json, result, JsonReader::Nesting::boundedByStack, JsonReader::Names::unbounded).failed())
         return {};
 
     return result;

@@ -17,6 +17,7 @@
 #include "modules/sampler/RlacArchiver.h"
 #include "scripting/api/ScriptingMessageHolder.h"
 #include "scripting/interpreter/IndexedObject.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
@@ -682,7 +683,7 @@ void ScriptingObjects::ScriptFile::addMediaMethods()
     {
         static juce::var writeAudioFile(ApiClass* o, juce::var data, juce::var rate, juce::var depth)
         {
-            return self(o).writeAudioFile(data, static_cast<double>(rate), static_cast<int>(depth));
+            return self(o).writeAudioFile(data, static_cast<double>(rate), VarKind::toInt(depth));
         }
 
         static juce::var loadAsAudioFile(ApiClass* o) { return self(o).loadAsAudioFile(); }
@@ -691,7 +692,7 @@ void ScriptingObjects::ScriptFile::addMediaMethods()
 
         static juce::var loadAsMidiFile(ApiClass* o, juce::var track)
         {
-            return self(o).loadAsMidiFile(static_cast<int>(track));
+            return self(o).loadAsMidiFile(VarKind::toInt(track));
         }
 
         static juce::var writeMidiFile(ApiClass* o, juce::var list, juce::var signature)

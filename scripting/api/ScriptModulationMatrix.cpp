@@ -14,6 +14,7 @@
 #include "scripting/api/ParameterTargetData.h"
 #include "scripting/components/ScriptComboBox.h"
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/frontend/MacroControlledObject.h"
 
@@ -392,7 +393,7 @@ void ModMatrix::setNumModulationSlots(const juce::var& counts)
     if (auto* a = counts.getArray(); a != nullptr && a->size() == 3)
     {
         for (int i = 0; i < 3; ++i)
-            defaultSlotCounts[i] = static_cast<int>((*a)[i]);
+            defaultSlotCounts[i] = VarKind::toInt((*a)[i]);
     }
     else
         reportObjectError(this, "You must pass in an array with three numbers into setNumModulationSlots");

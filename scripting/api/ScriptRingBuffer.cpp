@@ -3,6 +3,8 @@
 #include "modules/dsp/VariantBuffer.h"
 #include "scripting/graphics/PathObject.h"
 #include "scripting/graphics/ScriptConversions.h"
+#include "scripting/interpreter/IntegerClass.h"
+#include "scripting/interpreter/VarKind.h"
 #include "ui/data/SimpleRingBuffer.h"
 
 namespace runa
@@ -32,7 +34,7 @@ struct Wrapper
 
     static juce::var getResizedBuffer(ApiClass* o, juce::var length, juce::var mode)
     {
-        return self(o).getResizedBuffer(static_cast<int>(length), static_cast<int>(mode));
+        return self(o).getResizedBuffer(VarKind::toInt(length), VarKind::toInt(mode));
     }
 
     static juce::var setRingBufferProperties(ApiClass* o, juce::var properties)
@@ -155,7 +157,8 @@ juce::var ScriptingObjects::ScriptRingBuffer::createPath(const juce::var& target
     {
         const ReadWriteSpinLock::ScopedReadLock sl(rb->getDataLock());
 
-        const auto start = juce::jmax(0, static_cast<int>(source.getWidth()));
+        const auto start =
+            juce::jmax(0, RunaJavascriptEngine::RootObject::IntegerClass::truncateToInt(source.getWidth()));
         const auto end = juce::jmax(start, rb->getReadBuffer().getNumSamples());
         const auto minValue = juce::jmax(source.getX(), -1.0f);
         const auto maxValue = juce::jmax(juce::jmin(source.getY(), 1.0f), minValue);

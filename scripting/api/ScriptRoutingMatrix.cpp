@@ -4,6 +4,7 @@
 #include "modules/core/Processor.h"
 #include "modules/routing/RoutableProcessor.h"
 #include "scripting/interpreter/StackGuard.h"
+#include "scripting/interpreter/VarKind.h"
 
 namespace runa
 {
@@ -14,22 +15,22 @@ struct ScriptingObjects::ScriptRoutingMatrix::Wrapper
 
     static juce::var addConnection(ApiClass* o, juce::var s, juce::var d)
     {
-        return self(o).addConnection(static_cast<int>(s), static_cast<int>(d));
+        return self(o).addConnection(VarKind::toInt(s), VarKind::toInt(d));
     }
 
     static juce::var removeConnection(ApiClass* o, juce::var s, juce::var d)
     {
-        return self(o).removeConnection(static_cast<int>(s), static_cast<int>(d));
+        return self(o).removeConnection(VarKind::toInt(s), VarKind::toInt(d));
     }
 
     static juce::var addSendConnection(ApiClass* o, juce::var s, juce::var d)
     {
-        return self(o).addSendConnection(static_cast<int>(s), static_cast<int>(d));
+        return self(o).addSendConnection(VarKind::toInt(s), VarKind::toInt(d));
     }
 
     static juce::var removeSendConnection(ApiClass* o, juce::var s, juce::var d)
     {
-        return self(o).removeSendConnection(static_cast<int>(s), static_cast<int>(d));
+        return self(o).removeSendConnection(VarKind::toInt(s), VarKind::toInt(d));
     }
 
     static juce::var clear(ApiClass* o)
@@ -40,12 +41,12 @@ struct ScriptingObjects::ScriptRoutingMatrix::Wrapper
 
     static juce::var getSourceGainValue(ApiClass* o, juce::var c)
     {
-        return self(o).getSourceGainValue(static_cast<int>(c));
+        return self(o).getSourceGainValue(VarKind::toInt(c));
     }
 
     static juce::var setNumChannels(ApiClass* o, juce::var n)
     {
-        self(o).setNumChannels(static_cast<int>(n));
+        self(o).setNumChannels(VarKind::toInt(n));
         return juce::var::undefined();
     }
 
@@ -76,7 +77,7 @@ juce::var mapElements(const juce::var& v, F&& f)
     auto* a = v.getArray();
 
     if (a == nullptr)
-        return f(static_cast<int>(v));
+        return f(VarKind::toInt(v));
 
     // an array that holds itself ends here instead of in a crash
     if (!StackGuard::hasRoom())

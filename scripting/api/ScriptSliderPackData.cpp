@@ -1,6 +1,7 @@
 #include "scripting/api/ScriptSliderPackData.h"
 
 #include "modules/dsp/VariantBuffer.h"
+#include "scripting/interpreter/VarKind.h"
 #include "ui/data/SliderPackData.h"
 
 namespace runa
@@ -19,23 +20,23 @@ struct Wrapper
 
     static juce::var setValue(ApiClass* o, juce::var i, juce::var v)
     {
-        self(o).setValue(static_cast<int>(i), toFloat(v), false);
+        self(o).setValue(VarKind::toInt(i), toFloat(v), false);
         return juce::var::undefined();
     }
 
     static juce::var setValueWithUndo(ApiClass* o, juce::var i, juce::var v)
     {
-        self(o).setValue(static_cast<int>(i), toFloat(v), true);
+        self(o).setValue(VarKind::toInt(i), toFloat(v), true);
         return juce::var::undefined();
     }
 
     static juce::var setNumSliders(ApiClass* o, juce::var n)
     {
-        self(o).setNumSliders(static_cast<int>(n));
+        self(o).setNumSliders(VarKind::toInt(n));
         return juce::var::undefined();
     }
 
-    static juce::var getValue(ApiClass* o, juce::var i) { return self(o).getValue(static_cast<int>(i)); }
+    static juce::var getValue(ApiClass* o, juce::var i) { return self(o).getValue(VarKind::toInt(i)); }
     static juce::var getNumSliders(ApiClass* o) { return self(o).getNumSliders(); }
 
     static juce::var setRange(ApiClass* o, juce::var mn, juce::var mx, juce::var step)
@@ -46,7 +47,7 @@ struct Wrapper
 
     static juce::var setUsePreallocatedLength(ApiClass* o, juce::var n)
     {
-        self(o).setUsePreallocatedLength(static_cast<int>(n));
+        self(o).setUsePreallocatedLength(VarKind::toInt(n));
         return juce::var::undefined();
     }
 

@@ -3,6 +3,7 @@
 #include "modules/core/Processor.h"
 #include "modules/data/ProcessorWithExternalData.h"
 #include "scripting/api/ScriptSliderPackData.h"
+#include "scripting/interpreter/VarKind.h"
 
 namespace runa
 {
@@ -11,7 +12,7 @@ namespace script_slider_pack_processor_cpp
 {
 juce::var getSliderPack(ApiClass* o, juce::var index)
 {
-    return static_cast<ScriptingObjects::ScriptSliderPackProcessor*>(o)->getSliderPack(static_cast<int>(index));
+    return static_cast<ScriptingObjects::ScriptSliderPackProcessor*>(o)->getSliderPack(VarKind::toInt(index));
 }
 } // namespace script_slider_pack_processor_cpp
 

@@ -1,5 +1,6 @@
 #include "scripting/api/ScriptTableData.h"
 
+#include "scripting/interpreter/VarKind.h"
 #include "ui/data/Table.h"
 
 namespace runa
@@ -38,7 +39,7 @@ struct Wrapper
     static juce::var setTablePoint(ApiClass* o, juce::var index, juce::var x, juce::var y, juce::var curve)
     {
         if (auto* t = self(o).getTable())
-            t->setTablePoint(static_cast<int>(index), toFloat(x), toFloat(y), toFloat(curve));
+            t->setTablePoint(VarKind::toInt(index), toFloat(x), toFloat(y), toFloat(curve));
 
         return juce::var::undefined();
     }

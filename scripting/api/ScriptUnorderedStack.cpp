@@ -2,6 +2,7 @@
 
 #include "modules/dsp/VariantBuffer.h"
 #include "scripting/api/ScriptingMessageHolder.h"
+#include "scripting/interpreter/VarKind.h"
 
 #include <cstring>
 
@@ -53,7 +54,7 @@ struct Wrapper
     static juce::var asBuffer(ApiClass* o, juce::var all) { return self(o).asBuffer(static_cast<bool>(all)); }
     static juce::var insert(ApiClass* o, juce::var v) { return self(o).insert(v); }
     static juce::var remove(ApiClass* o, juce::var v) { return self(o).remove(v); }
-    static juce::var removeElement(ApiClass* o, juce::var i) { return self(o).removeElement(static_cast<int>(i)); }
+    static juce::var removeElement(ApiClass* o, juce::var i) { return self(o).removeElement(VarKind::toInt(i)); }
     static juce::var contains(ApiClass* o, juce::var v) { return self(o).contains(v); }
     static juce::var clear(ApiClass* o) { return self(o).clear(); }
 
@@ -65,7 +66,7 @@ struct Wrapper
 
     static juce::var storeEvent(ApiClass* o, juce::var i, juce::var h)
     {
-        return self(o).storeEvent(static_cast<int>(i), h);
+        return self(o).storeEvent(VarKind::toInt(i), h);
     }
 
     static juce::var removeIfEqual(ApiClass* o, juce::var h) { return self(o).removeIfEqual(h); }
@@ -230,7 +231,7 @@ void ScriptingObjects::ScriptUnorderedStack::setIsEventStack(bool shouldBeEventS
                                            unordered_stack_cpp::sameNoteOn, unordered_stack_cpp::numberAndChannel,
                                            unordered_stack_cpp::never};
 
-    compareMode = static_cast<int>(f);
+    compareMode = VarKind::toInt(f);
 
     if (compareMode >= BitwiseEqual && compareMode <= EqualData)
         compare = builtIn[compareMode];

@@ -9,6 +9,7 @@
 #include "scripting/api/ScriptFile.h"
 #include "scripting/components/ScriptComponent.h"
 #include "scripting/interpreter/DebugInformation.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ struct Wrapper
 
     static juce::var setAutomationValue(ApiClass* o, juce::var index, juce::var value)
     {
-        return self(o).setAutomationValue(static_cast<int>(index), static_cast<float>(value));
+        return self(o).setAutomationValue(VarKind::toInt(index), static_cast<float>(value));
     }
 
     static juce::var updateAutomationValues(ApiClass* o, juce::var data, juce::var send, juce::var undo)
@@ -221,7 +222,7 @@ Triple readVersion(const juce::String& text)
     if (parts.size() != 3)
         return {0, 0, 0};
 
-    return {parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue()};
+    return {VarKind::leadingInt(parts[0]), VarKind::leadingInt(parts[1]), VarKind::leadingInt(parts[2])};
 }
 
 const std::array<juce::Identifier, 3> moduleChildren{MainController::UserPresetHandler::idModules,
@@ -548,7 +549,7 @@ dispatch::DispatchType ScriptUserPresetHandler::readNotificationKind(const juce:
 {
     if (v.isInt() || v.isInt64() || v.isDouble())
     {
-        switch (static_cast<int>(v))
+        switch (VarKind::toInt(v))
         {
         case 911:
             return dispatch::DispatchType::sendNotificationSync;
@@ -684,7 +685,7 @@ void ScriptUserPresetHandler::updateAutomationValues(const juce::var& data, cons
     {
         for (int i = 0; i < service.getNumCustomAutomationData(); ++i)
             if (auto slot = service.getCustomAutomationData(i))
-                slot->updateFromConnection(static_cast<int>(data));
+                slot->updateFromConnection(VarKind::toInt(data));
 
         return;
     }

@@ -5,6 +5,7 @@
 #include "frontend/MainController.h"
 #include "modules/doc/ProcessorHelpers.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/hosting/ParameterRange.h"
 
@@ -129,7 +130,7 @@ juce::var MacroHandler::getMacroDataObject() const
 void MacroHandler::applyConnection(const juce::var& element)
 {
     auto* b = getBroadcaster();
-    const int macroIndex = static_cast<int>(element["MacroIndex"]);
+    const int macroIndex = VarKind::toInt(element["MacroIndex"]);
     auto* macro = b != nullptr ? b->getMacroControlData(macroIndex) : nullptr;
 
     if (macro == nullptr || !juce::isPositiveAndBelow(macroIndex, MacroControlBroadcaster::NumMacros))
@@ -154,7 +155,7 @@ void MacroHandler::applyConnection(const juce::var& element)
     }
     else
     {
-        index = static_cast<int>(attribute);
+        index = VarKind::toInt(attribute);
 
         if (custom)
         {

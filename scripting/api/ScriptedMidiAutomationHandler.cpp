@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "frontend/MidiControllerAutomationHandler.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 namespace runa
@@ -136,7 +137,7 @@ void Handler::setControllerNumbersInPopup(const juce::var& numbers)
 
     if (auto* a = numbers.getArray())
         for (const auto& n : *a)
-            if (const int cc = static_cast<int>(n); juce::isPositiveAndBelow(cc, 128))
+            if (const int cc = VarKind::toInt(n); juce::isPositiveAndBelow(cc, 128))
                 bits.setBit(cc);
 
     handler->setPopupControllerNumbers(bits);

@@ -9,6 +9,7 @@
 #include "scripting/api/ScriptingMidiProcessor.h"
 #include "scripting/components/ScriptPanel.h"
 #include "scripting/graphics/ScriptConversions.h"
+#include "scripting/interpreter/VarKind.h"
 
 namespace runa
 {
@@ -128,19 +129,19 @@ struct ScriptingObjects::ScriptedMidiPlayer::Wrapper
 {
     static ScriptedMidiPlayer& self(ApiClass* o) { return *static_cast<ScriptedMidiPlayer*>(o); }
 
-    static juce::var play(ApiClass* o, juce::var t) { return self(o).play(static_cast<int>(t)); }
-    static juce::var stop(ApiClass* o, juce::var t) { return self(o).stop(static_cast<int>(t)); }
-    static juce::var record(ApiClass* o, juce::var t) { return self(o).record(static_cast<int>(t)); }
+    static juce::var play(ApiClass* o, juce::var t) { return self(o).play(VarKind::toInt(t)); }
+    static juce::var stop(ApiClass* o, juce::var t) { return self(o).stop(VarKind::toInt(t)); }
+    static juce::var record(ApiClass* o, juce::var t) { return self(o).record(VarKind::toInt(t)); }
 
     static juce::var setSequence(ApiClass* o, juce::var i)
     {
-        self(o).setSequence(static_cast<int>(i));
+        self(o).setSequence(VarKind::toInt(i));
         return juce::var::undefined();
     }
 
     static juce::var setTrack(ApiClass* o, juce::var i)
     {
-        self(o).setTrack(static_cast<int>(i));
+        self(o).setTrack(VarKind::toInt(i));
         return juce::var::undefined();
     }
 
@@ -157,11 +158,11 @@ struct ScriptingObjects::ScriptedMidiPlayer::Wrapper
 
     static juce::var getLastPlayedNotePosition(ApiClass* o) { return self(o).getLastPlayedNotePosition(); }
     static juce::var isEmpty(ApiClass* o) { return !self(o).hasCurrentSequence(); }
-    static juce::var isSequenceEmpty(ApiClass* o, juce::var i) { return self(o).isSequenceEmpty(static_cast<int>(i)); }
+    static juce::var isSequenceEmpty(ApiClass* o, juce::var i) { return self(o).isSequenceEmpty(VarKind::toInt(i)); }
 
     static juce::var create(ApiClass* o, juce::var n, juce::var d, juce::var bars)
     {
-        self(o).create(static_cast<int>(n), static_cast<int>(d), static_cast<int>(bars));
+        self(o).create(VarKind::toInt(n), VarKind::toInt(d), VarKind::toInt(bars));
         return juce::var::undefined();
     }
 
@@ -175,7 +176,7 @@ struct ScriptingObjects::ScriptedMidiPlayer::Wrapper
 
     static juce::var getEventListFromSequence(ApiClass* o, juce::var i)
     {
-        return self(o).getEventListFromSequence(static_cast<int>(i));
+        return self(o).getEventListFromSequence(VarKind::toInt(i));
     }
 
     static juce::var flushMessageList(ApiClass* o, juce::var list)
@@ -188,7 +189,7 @@ struct ScriptingObjects::ScriptedMidiPlayer::Wrapper
 
     static juce::var flushMessageListToSequence(ApiClass* o, juce::var list, juce::var i)
     {
-        self(o).flushMessageListToSequence(list, static_cast<int>(i));
+        self(o).flushMessageListToSequence(list, VarKind::toInt(i));
         return juce::var::undefined();
     }
 
@@ -196,14 +197,14 @@ struct ScriptingObjects::ScriptedMidiPlayer::Wrapper
 
     static juce::var getTimeSignatureFromSequence(ApiClass* o, juce::var i)
     {
-        return self(o).getTimeSignatureFromSequence(static_cast<int>(i));
+        return self(o).getTimeSignatureFromSequence(VarKind::toInt(i));
     }
 
     static juce::var setTimeSignature(ApiClass* o, juce::var s) { return self(o).setTimeSignatureToSequence(-1, s); }
 
     static juce::var setTimeSignatureToSequence(ApiClass* o, juce::var i, juce::var s)
     {
-        return self(o).setTimeSignatureToSequence(static_cast<int>(i), s);
+        return self(o).setTimeSignatureToSequence(VarKind::toInt(i), s);
     }
 
     static juce::var getNoteRectangleList(ApiClass* o, juce::var area) { return self(o).getNoteRectangleList(area); }
@@ -298,7 +299,7 @@ struct ScriptingObjects::ScriptedMidiPlayer::Wrapper
 
     static juce::var saveAsMidiFile(ApiClass* o, juce::var f, juce::var track)
     {
-        return self(o).saveAsMidiFile(f, static_cast<int>(track));
+        return self(o).saveAsMidiFile(f, VarKind::toInt(track));
     }
 
     static juce::var connectToPanel(ApiClass* o, juce::var panel)

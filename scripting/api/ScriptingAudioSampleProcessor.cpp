@@ -4,6 +4,7 @@
 
 #include "modules/core/Processor.h"
 #include "modules/data/ProcessorWithExternalData.h"
+#include "scripting/interpreter/VarKind.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 
 namespace runa
@@ -15,18 +16,15 @@ struct ScriptingObjects::ScriptingAudioSampleProcessor::Wrapper
 
     static juce::var setAttribute(ApiClass* o, juce::var index, juce::var value)
     {
-        self(o).setAttribute(static_cast<int>(index), static_cast<float>(static_cast<double>(value)));
+        self(o).setAttribute(VarKind::toInt(index), static_cast<float>(static_cast<double>(value)));
         return juce::var::undefined();
     }
 
-    static juce::var getAttribute(ApiClass* o, juce::var index)
-    {
-        return self(o).getAttribute(static_cast<int>(index));
-    }
+    static juce::var getAttribute(ApiClass* o, juce::var index) { return self(o).getAttribute(VarKind::toInt(index)); }
 
     static juce::var getAttributeId(ApiClass* o, juce::var index)
     {
-        return self(o).getAttributeId(static_cast<int>(index));
+        return self(o).getAttributeId(VarKind::toInt(index));
     }
 
     static juce::var getAttributeIndex(ApiClass* o, juce::var id) { return self(o).getAttributeIndex(id.toString()); }
@@ -43,7 +41,7 @@ struct ScriptingObjects::ScriptingAudioSampleProcessor::Wrapper
 
     static juce::var setSampleRange(ApiClass* o, juce::var start, juce::var end)
     {
-        self(o).setSampleRange(static_cast<int>(start), static_cast<int>(end));
+        self(o).setSampleRange(VarKind::toInt(start), VarKind::toInt(end));
         return juce::var::undefined();
     }
 

@@ -2,6 +2,7 @@
 
 #include "modules/midi/MidiPlayer.h"
 #include "scripting/api/ScriptedMidiPlayer.h"
+#include "scripting/interpreter/VarKind.h"
 
 namespace runa
 {
@@ -49,7 +50,7 @@ juce::var ScriptingObjects::ScriptingMidiProcessor::readByIndex(int) const
 
 int ScriptingObjects::ScriptingMidiProcessor::resolveIndex(const juce::var& key) const
 {
-    return key.isString() ? getAttributeIndex(key.toString()) : static_cast<int>(key);
+    return key.isString() ? getAttributeIndex(key.toString()) : VarKind::toInt(key);
 }
 
 juce::var ScriptingObjects::ScriptingMidiProcessor::callAsMidiPlayer(ApiClass* handle)

@@ -5,6 +5,7 @@
 #include "modules/modulators/Modulation.h"
 #include "modules/modulators/Modulator.h"
 #include "scripting/api/ScriptingTableProcessor.h"
+#include "scripting/interpreter/VarKind.h"
 
 namespace runa
 {
@@ -171,7 +172,7 @@ juce::var ScriptingObjects::ScriptingModulator::readByIndex(int) const
 int ScriptingObjects::ScriptingModulator::resolveIndex(const juce::var& key) const
 {
     if (!key.isString())
-        return static_cast<int>(key);
+        return VarKind::toInt(key);
 
     if (!checkValidObject())
         throw juce::String("Modulator does not exist");

@@ -6,6 +6,7 @@
 #include "scripting/api/Content.h"
 #include "scripting/api/ScriptModuleHandler.h"
 #include "scripting/api/ScriptingModulator.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
@@ -263,7 +264,7 @@ ScriptingObjects::ModuleHandleFrame& frame(ApiClass* handle)
 
 juce::var ScriptingObjects::ModuleHandleFrame::callSetAttribute(ApiClass* handle, juce::var index, juce::var value)
 {
-    module_handle_frame_cpp::frame(handle).setAttribute(static_cast<int>(index),
+    module_handle_frame_cpp::frame(handle).setAttribute(VarKind::toInt(index),
                                                         static_cast<float>(static_cast<double>(value)));
     return juce::var::undefined();
 }
@@ -281,12 +282,12 @@ juce::var ScriptingObjects::ModuleHandleFrame::callGetId(ApiClass* handle)
 
 juce::var ScriptingObjects::ModuleHandleFrame::callGetAttribute(ApiClass* handle, juce::var index)
 {
-    return module_handle_frame_cpp::frame(handle).getAttribute(static_cast<int>(index));
+    return module_handle_frame_cpp::frame(handle).getAttribute(VarKind::toInt(index));
 }
 
 juce::var ScriptingObjects::ModuleHandleFrame::callGetAttributeId(ApiClass* handle, juce::var index)
 {
-    return module_handle_frame_cpp::frame(handle).getAttributeId(static_cast<int>(index));
+    return module_handle_frame_cpp::frame(handle).getAttributeId(VarKind::toInt(index));
 }
 
 juce::var ScriptingObjects::ModuleHandleFrame::callGetAttributeIndex(ApiClass* handle, juce::var id)
@@ -333,7 +334,7 @@ juce::var ScriptingObjects::ModuleHandleFrame::callGetModulatorChain(ApiClass* h
     if (!f.checkValidObject())
         return {};
 
-    auto* chain = dynamic_cast<Modulator*>(f.childAt(static_cast<int>(chainIndex)));
+    auto* chain = dynamic_cast<Modulator*>(f.childAt(VarKind::toInt(chainIndex)));
 
     if (chain == nullptr)
         reportObjectError(&f, "Modulator Chain with index " + chainIndex.toString() + " does not exist");
@@ -344,22 +345,22 @@ juce::var ScriptingObjects::ModuleHandleFrame::callGetModulatorChain(ApiClass* h
 juce::var ScriptingObjects::ModuleHandleFrame::callAddModulator(ApiClass* handle, juce::var chainIndex, juce::var type,
                                                                 juce::var id)
 {
-    return module_handle_frame_cpp::frame(handle).addModulator(static_cast<int>(chainIndex), type.toString(),
+    return module_handle_frame_cpp::frame(handle).addModulator(VarKind::toInt(chainIndex), type.toString(),
                                                                id.toString());
 }
 
 juce::var ScriptingObjects::ModuleHandleFrame::callAddGlobalModulator(ApiClass* handle, juce::var chainIndex,
                                                                       juce::var source, juce::var id)
 {
-    return module_handle_frame_cpp::frame(handle).addGlobalModulator(static_cast<int>(chainIndex), source,
-                                                                     id.toString(), false);
+    return module_handle_frame_cpp::frame(handle).addGlobalModulator(VarKind::toInt(chainIndex), source, id.toString(),
+                                                                     false);
 }
 
 juce::var ScriptingObjects::ModuleHandleFrame::callAddStaticGlobalModulator(ApiClass* handle, juce::var chainIndex,
                                                                             juce::var source, juce::var id)
 {
-    return module_handle_frame_cpp::frame(handle).addGlobalModulator(static_cast<int>(chainIndex), source,
-                                                                     id.toString(), true);
+    return module_handle_frame_cpp::frame(handle).addGlobalModulator(VarKind::toInt(chainIndex), source, id.toString(),
+                                                                     true);
 }
 
 } // namespace runa

@@ -9,6 +9,7 @@
 #include "modules/sampler/SampleMap.h"
 #include "modules/sampler/StreamingSamplerSound.h"
 #include "scripting/interpreter/DebugInformation.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -73,15 +74,15 @@ struct ScriptingObjects::ScriptingSamplerSound::Wrapper
         return juce::var::undefined();
     }
 
-    static juce::var get(ApiClass* o, juce::var index) { return self(o).get(static_cast<int>(index)); }
+    static juce::var get(ApiClass* o, juce::var index) { return self(o).get(VarKind::toInt(index)); }
 
     static juce::var set(ApiClass* o, juce::var index, juce::var value)
     {
-        self(o).set(static_cast<int>(index), value);
+        self(o).set(VarKind::toInt(index), value);
         return juce::var::undefined();
     }
 
-    static juce::var getRange(ApiClass* o, juce::var index) { return self(o).getRange(static_cast<int>(index)); }
+    static juce::var getRange(ApiClass* o, juce::var index) { return self(o).getRange(VarKind::toInt(index)); }
     static juce::var deleteSample(ApiClass*) { return juce::var::undefined(); }
     static juce::var duplicateSample(ApiClass* o) { return self(o).duplicateSample(); }
     static juce::var loadIntoBufferArray(ApiClass* o) { return self(o).loadIntoBufferArray(); }
@@ -124,7 +125,7 @@ juce::var ScriptingObjects::ScriptingSamplerSound::get(int propertyIndex) const
     if (id == juce::Identifier("FileName") || v.isUndefined())
         return v;
 
-    return static_cast<int>(v);
+    return VarKind::toInt(v);
 }
 
 void ScriptingObjects::ScriptingSamplerSound::set(int propertyIndex, const juce::var& newValue)
@@ -345,7 +346,7 @@ juce::var ScriptingObjects::ScriptingSamplerSound::getCustomProperties()
 int ScriptingObjects::ScriptingSamplerSound::resolveIndex(const juce::var& key) const
 {
     if (!key.isString())
-        return static_cast<int>(key);
+        return VarKind::toInt(key);
 
     const auto name = key.toString();
 

@@ -3,6 +3,7 @@
 #include "modules/core/Processor.h"
 #include "modules/data/ProcessorWithExternalData.h"
 #include "scripting/api/ScriptTableData.h"
+#include "scripting/interpreter/VarKind.h"
 #include "ui/data/Table.h"
 
 namespace runa
@@ -16,35 +17,35 @@ struct ScriptingObjects::ScriptingTableProcessor::Wrapper
 
     static juce::var addTablePoint(ApiClass* o, juce::var table, juce::var x, juce::var y)
     {
-        self(o).addTablePoint(static_cast<int>(table), toFloat(x), toFloat(y));
+        self(o).addTablePoint(VarKind::toInt(table), toFloat(x), toFloat(y));
         return juce::var::undefined();
     }
 
     static juce::var reset(ApiClass* o, juce::var table)
     {
-        self(o).reset(static_cast<int>(table));
+        self(o).reset(VarKind::toInt(table));
         return juce::var::undefined();
     }
 
     static juce::var setTablePoint(ApiClass* o, juce::var table, juce::var point, juce::var x, juce::var y,
                                    juce::var curve)
     {
-        self(o).setTablePoint(static_cast<int>(table), static_cast<int>(point), toFloat(x), toFloat(y), toFloat(curve));
+        self(o).setTablePoint(VarKind::toInt(table), VarKind::toInt(point), toFloat(x), toFloat(y), toFloat(curve));
         return juce::var::undefined();
     }
 
     static juce::var exportAsBase64(ApiClass* o, juce::var table)
     {
-        return self(o).exportAsBase64(static_cast<int>(table));
+        return self(o).exportAsBase64(VarKind::toInt(table));
     }
 
     static juce::var restoreFromBase64(ApiClass* o, juce::var table, juce::var state)
     {
-        self(o).restoreFromBase64(static_cast<int>(table), state.toString());
+        self(o).restoreFromBase64(VarKind::toInt(table), state.toString());
         return juce::var::undefined();
     }
 
-    static juce::var getTable(ApiClass* o, juce::var table) { return self(o).getTable(static_cast<int>(table)); }
+    static juce::var getTable(ApiClass* o, juce::var table) { return self(o).getTable(VarKind::toInt(table)); }
 };
 
 ScriptingObjects::ScriptingTableProcessor::ScriptingTableProcessor(ProcessorWithScriptingContent* p,

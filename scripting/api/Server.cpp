@@ -4,6 +4,7 @@
 #include "scripting/api/ScriptDownloadObject.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -61,7 +62,7 @@ struct Wrapper
 
     static juce::var setNumAllowedDownloads(ApiClass* o, juce::var n)
     {
-        self(o).setNumAllowedDownloads(static_cast<int>(n));
+        self(o).setNumAllowedDownloads(VarKind::toInt(n));
         return juce::var::undefined();
     }
 

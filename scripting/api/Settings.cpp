@@ -9,6 +9,7 @@
 #include "resources/settings/GlobalSettingManager.h"
 #include "resources/settings/RunaSettings.h"
 #include "scripting/api/ScriptFile.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -39,13 +40,13 @@ struct Wrapper
 
     static juce::var toggleMidiChannel(ApiClass* o, juce::var index, juce::var value)
     {
-        self(o).toggleMidiChannel(static_cast<int>(index), static_cast<bool>(value));
+        self(o).toggleMidiChannel(VarKind::toInt(index), static_cast<bool>(value));
         return juce::var::undefined();
     }
 
     static juce::var isMidiChannelEnabled(ApiClass* o, juce::var index)
     {
-        return self(o).isMidiChannelEnabled(static_cast<int>(index));
+        return self(o).isMidiChannelEnabled(VarKind::toInt(index));
     }
 
     static juce::var getDiskMode(ApiClass* o)
@@ -63,7 +64,7 @@ struct Wrapper
     static juce::var setVoiceMultiplier(ApiClass* o, juce::var m)
     {
         if (auto* gm = self(o).getSettingManager())
-            gm->voiceAmountMultiplier = static_cast<int>(m);
+            gm->voiceAmountMultiplier = VarKind::toInt(m);
 
         return juce::var::undefined();
     }
@@ -178,7 +179,7 @@ struct Wrapper
     static juce::var setDiskMode(ApiClass* o, juce::var mode)
     {
         if (auto* gm = self(o).getSettingManager())
-            gm->setDiskMode(static_cast<int>(mode));
+            gm->setDiskMode(VarKind::toInt(mode));
 
         return juce::var::undefined();
     }
@@ -262,7 +263,7 @@ struct Wrapper
 
     static juce::var setOutputChannel(ApiClass* o, juce::var index)
     {
-        const auto i = static_cast<int>(index);
+        const auto i = VarKind::toInt(index);
 
         if (i < 0)
             return juce::var::undefined();
@@ -280,7 +281,7 @@ struct Wrapper
 
     static juce::var setBufferSize(ApiClass* o, juce::var size)
     {
-        changeSetup(o, [&](juce::AudioDeviceManager::AudioDeviceSetup& s) { s.bufferSize = static_cast<int>(size); });
+        changeSetup(o, [&](juce::AudioDeviceManager::AudioDeviceSetup& s) { s.bufferSize = VarKind::toInt(size); });
         return juce::var::undefined();
     }
 

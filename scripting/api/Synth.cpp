@@ -37,6 +37,8 @@
 #include "scripting/api/ScriptingSlotFX.h"
 #include "scripting/api/ScriptingSynth.h"
 #include "scripting/api/ScriptingTableProcessor.h"
+#include "scripting/interpreter/IntegerClass.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
@@ -58,33 +60,33 @@ struct Wrapper
     static juce::var addController(ApiClass* o, juce::var channel, juce::var number, juce::var value,
                                    juce::var timeStamp)
     {
-        self(o).addController(static_cast<int>(channel), static_cast<int>(number), static_cast<int>(value),
-                              static_cast<int>(timeStamp));
+        self(o).addController(VarKind::toInt(channel), VarKind::toInt(number), VarKind::toInt(value),
+                              VarKind::toInt(timeStamp));
         return juce::var::undefined();
     }
 
     static juce::var addPitchFade(ApiClass* o, juce::var eventId, juce::var fadeTime, juce::var coarse, juce::var fine)
     {
-        self(o).addPitchFade(static_cast<int>(eventId), static_cast<int>(fadeTime), static_cast<int>(coarse),
-                             static_cast<int>(fine));
+        self(o).addPitchFade(VarKind::toInt(eventId), VarKind::toInt(fadeTime), VarKind::toInt(coarse),
+                             VarKind::toInt(fine));
         return juce::var::undefined();
     }
 
     static juce::var noteOff(ApiClass* o, juce::var noteNumber)
     {
-        self(o).noteOff(static_cast<int>(noteNumber));
+        self(o).noteOff(VarKind::toInt(noteNumber));
         return juce::var::undefined();
     }
 
     static juce::var setAttribute(ApiClass* o, juce::var index, juce::var value)
     {
-        self(o).setAttribute(static_cast<int>(index), static_cast<float>(static_cast<double>(value)));
+        self(o).setAttribute(VarKind::toInt(index), static_cast<float>(static_cast<double>(value)));
         return juce::var::undefined();
     }
 
     static juce::var getModulatorIndex(ApiClass* o, juce::var chainType, juce::var id)
     {
-        return self(o).getModulatorIndex(static_cast<int>(chainType), id.toString());
+        return self(o).getModulatorIndex(VarKind::toInt(chainType), id.toString());
     }
 
     static juce::var getTimerInterval(ApiClass* o) { return self(o).getTimerInterval(); }
@@ -103,7 +105,7 @@ struct Wrapper
         return {};
     }
 
-    static juce::var isKeyDown(ApiClass* o, juce::var n) { return self(o).isKeyDown(static_cast<int>(n)); }
+    static juce::var isKeyDown(ApiClass* o, juce::var n) { return self(o).isKeyDown(VarKind::toInt(n)); }
     static juce::var getNumPressedKeys(ApiClass* o) { return self(o).getNumPressedKeys(); }
     static juce::var isSustainPedalDown(ApiClass* o) { return self(o).isSustainPedalDown(); }
 
@@ -147,7 +149,7 @@ struct Wrapper
 
     static juce::var getChildSynthByIndex(ApiClass* o, juce::var i)
     {
-        return self(o).getChildSynthByIndex(static_cast<int>(i));
+        return self(o).getChildSynthByIndex(VarKind::toInt(i));
     }
 
     static juce::var getAllEffects(ApiClass* o, juce::var re) { return self(o).getAllEffects(re.toString()); }
@@ -157,49 +159,49 @@ struct Wrapper
 
     static juce::var addNoteOn(ApiClass* o, juce::var channel, juce::var note, juce::var velocity, juce::var ts)
     {
-        return self(o).addNoteOn(static_cast<int>(channel), static_cast<int>(note), static_cast<int>(velocity),
-                                 static_cast<int>(ts));
+        return self(o).addNoteOn(VarKind::toInt(channel), VarKind::toInt(note), VarKind::toInt(velocity),
+                                 VarKind::toInt(ts));
     }
 
     static juce::var playNote(ApiClass* o, juce::var note, juce::var velocity)
     {
-        if (static_cast<int>(velocity) == 0)
+        if (VarKind::toInt(velocity) == 0)
             return -1;
 
-        return self(o).addNoteOn(1, static_cast<int>(note), static_cast<int>(velocity), 0);
+        return self(o).addNoteOn(1, VarKind::toInt(note), VarKind::toInt(velocity), 0);
     }
 
     static juce::var playNoteWithStartOffset(ApiClass* o, juce::var channel, juce::var note, juce::var velocity,
                                              juce::var offset)
     {
-        if (static_cast<int>(velocity) == 0)
+        if (VarKind::toInt(velocity) == 0)
             return -1;
 
-        return self(o).addNoteOn(static_cast<int>(channel), static_cast<int>(note), static_cast<int>(velocity), 0,
-                                 static_cast<int>(offset));
+        return self(o).addNoteOn(VarKind::toInt(channel), VarKind::toInt(note), VarKind::toInt(velocity), 0,
+                                 VarKind::toInt(offset));
     }
 
     static juce::var addNoteOff(ApiClass* o, juce::var channel, juce::var note, juce::var ts)
     {
-        self(o).addNoteOff(static_cast<int>(channel), static_cast<int>(note), static_cast<int>(ts));
+        self(o).addNoteOff(VarKind::toInt(channel), VarKind::toInt(note), VarKind::toInt(ts));
         return juce::var::undefined();
     }
 
     static juce::var noteOffByEventId(ApiClass* o, juce::var id)
     {
-        self(o).noteOffDelayedByEventId(static_cast<int>(id), 0);
+        self(o).noteOffDelayedByEventId(VarKind::toInt(id), 0);
         return juce::var::undefined();
     }
 
     static juce::var noteOffDelayedByEventId(ApiClass* o, juce::var id, juce::var ts)
     {
-        self(o).noteOffDelayedByEventId(static_cast<int>(id), static_cast<int>(ts));
+        self(o).noteOffDelayedByEventId(VarKind::toInt(id), VarKind::toInt(ts));
         return juce::var::undefined();
     }
 
     static juce::var addVolumeFade(ApiClass* o, juce::var id, juce::var ms, juce::var db)
     {
-        self(o).addVolumeFade(static_cast<int>(id), static_cast<int>(ms), static_cast<int>(db));
+        self(o).addVolumeFade(VarKind::toInt(id), VarKind::toInt(ms), VarKind::toInt(db));
         return juce::var::undefined();
     }
 
@@ -210,7 +212,7 @@ struct Wrapper
 
     static juce::var attachNote(ApiClass* o, juce::var source, juce::var artificial)
     {
-        return self(o).attachNote(static_cast<int>(source), static_cast<int>(artificial));
+        return self(o).attachNote(VarKind::toInt(source), VarKind::toInt(artificial));
     }
 
     static juce::var setFixNoteOnAfterNoteOff(ApiClass* o, juce::var shouldBeFixed)
@@ -222,7 +224,7 @@ struct Wrapper
     static juce::var setModulatorAttribute(ApiClass* o, juce::var chain, juce::var index, juce::var attribute,
                                            juce::var value)
     {
-        self(o).setModulatorAttribute(static_cast<int>(chain), static_cast<int>(index), static_cast<int>(attribute),
+        self(o).setModulatorAttribute(VarKind::toInt(chain), VarKind::toInt(index), VarKind::toInt(attribute),
                                       static_cast<float>(value));
         return juce::var::undefined();
     }
@@ -235,25 +237,25 @@ struct Wrapper
 
     static juce::var setVoiceGainValue(ApiClass* o, juce::var voice, juce::var gain)
     {
-        self(o).setVoiceGainValue(static_cast<int>(voice), static_cast<float>(gain));
+        self(o).setVoiceGainValue(VarKind::toInt(voice), static_cast<float>(gain));
         return juce::var::undefined();
     }
 
     static juce::var setVoicePitchValue(ApiClass* o, juce::var voice, juce::var pitch)
     {
-        self(o).setVoicePitchValue(static_cast<int>(voice), static_cast<double>(pitch));
+        self(o).setVoicePitchValue(VarKind::toInt(voice), static_cast<double>(pitch));
         return juce::var::undefined();
     }
 
     static juce::var playNoteFromUI(ApiClass* o, juce::var channel, juce::var note, juce::var velocity)
     {
-        self(o).playNoteFromUI(static_cast<int>(channel), static_cast<int>(note), static_cast<int>(velocity));
+        self(o).playNoteFromUI(VarKind::toInt(channel), VarKind::toInt(note), VarKind::toInt(velocity));
         return juce::var::undefined();
     }
 
     static juce::var noteOffFromUI(ApiClass* o, juce::var channel, juce::var note)
     {
-        self(o).noteOffFromUI(static_cast<int>(channel), static_cast<int>(note));
+        self(o).noteOffFromUI(VarKind::toInt(channel), VarKind::toInt(note));
         return juce::var::undefined();
     }
 
@@ -262,7 +264,7 @@ struct Wrapper
 
     static juce::var setMacroControl(ApiClass* o, juce::var macroIndex, juce::var newValue)
     {
-        self(o).setMacroControl(static_cast<int>(macroIndex), static_cast<float>(newValue));
+        self(o).setMacroControl(VarKind::toInt(macroIndex), static_cast<float>(newValue));
         return juce::var::undefined();
     }
 
@@ -274,37 +276,37 @@ struct Wrapper
 
     static juce::var setClockSpeed(ApiClass* o, juce::var clockSpeed)
     {
-        self(o).setClockSpeed(static_cast<int>(clockSpeed));
+        self(o).setClockSpeed(VarKind::toInt(clockSpeed));
         return juce::var::undefined();
     }
 
     static juce::var isArtificialEventActive(ApiClass* o, juce::var eventId)
     {
-        return self(o).isArtificialEventActive(static_cast<int>(eventId));
+        return self(o).isArtificialEventActive(VarKind::toInt(eventId));
     }
 
     static juce::var sendController(ApiClass* o, juce::var number, juce::var value)
     {
-        self(o).sendController(static_cast<int>(number), static_cast<int>(value));
+        self(o).sendController(VarKind::toInt(number), VarKind::toInt(value));
         return juce::var::undefined();
     }
 
     static juce::var getAttribute(ApiClass* o, juce::var index)
     {
         auto* s = self(o).getOwnerSynth();
-        return s != nullptr ? static_cast<double>(s->getAttribute(static_cast<int>(index))) : -1.0;
+        return s != nullptr ? static_cast<double>(s->getAttribute(VarKind::toInt(index))) : -1.0;
     }
 
     static juce::var isLegatoInterval(ApiClass* o) { return self(o).getNumPressedKeys() != 1; }
 
     static juce::var addModulator(ApiClass* o, juce::var chain, juce::var type, juce::var id)
     {
-        return self(o).addModulator(static_cast<int>(chain), type.toString(), id.toString());
+        return self(o).addModulator(VarKind::toInt(chain), type.toString(), id.toString());
     }
 
     static juce::var addEffect(ApiClass* o, juce::var type, juce::var id, juce::var index)
     {
-        return self(o).addEffect(type.toString(), id.toString(), static_cast<int>(index));
+        return self(o).addEffect(type.toString(), id.toString(), VarKind::toInt(index));
     }
 
     static juce::var removeEffect(ApiClass* o, juce::var handle) { return self(o).removeEffect(handle); }
@@ -458,7 +460,8 @@ void ScriptingApi::Synth::startTimer(double seconds)
     if (auto* jmp = dynamic_cast<JavascriptMidiProcessor*>(mp); jmp != nullptr && jmp->isDeferred())
     {
         jmp->setTimerIndex(-1);
-        jmp->startTimer(juce::jmax(1, juce::roundToInt(seconds * 1000.0)));
+        jmp->startTimer(
+            juce::jmax(1, RunaJavascriptEngine::RootObject::IntegerClass::roundToNearestInt(seconds * 1000.0)));
         return;
     }
 
@@ -1173,7 +1176,8 @@ void ScriptingApi::Synth::addVolumeFade(int eventId, int fadeTimeMilliseconds, i
     off.setEventId(id);
     off.setArtificial();
     off.setTimeStamp(
-        synth_api_cpp::relativeTimeStamp(*mp, static_cast<int>(sampleRate * fadeTimeMilliseconds / 1000.0) + 1));
+        synth_api_cpp::relativeTimeStamp(*mp, RunaJavascriptEngine::RootObject::IntegerClass::truncateToInt(
+                                                  sampleRate * fadeTimeMilliseconds / 1000.0 + 1.0)));
     addToOutput(*mp, off);
 }
 

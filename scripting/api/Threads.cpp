@@ -2,6 +2,7 @@
 
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
@@ -23,13 +24,13 @@ struct Wrapper
 
     static juce::var isLockedByCurrentThread(ApiClass* o, juce::var kind)
     {
-        return self(o).isLockedByCurrentThread(static_cast<int>(kind));
+        return self(o).isLockedByCurrentThread(VarKind::toInt(kind));
     }
 
-    static juce::var getLockerThread(ApiClass*, juce::var kind) { return T::getLockerThread(static_cast<int>(kind)); }
-    static juce::var isLocked(ApiClass*, juce::var kind) { return T::isLocked(static_cast<int>(kind)); }
+    static juce::var getLockerThread(ApiClass*, juce::var kind) { return T::getLockerThread(VarKind::toInt(kind)); }
+    static juce::var isLocked(ApiClass*, juce::var kind) { return T::isLocked(VarKind::toInt(kind)); }
     static juce::var killVoicesAndCall(ApiClass* o, juce::var f) { return self(o).killVoicesAndCall(f); }
-    static juce::var toString(ApiClass*, juce::var kind) { return T::toString(static_cast<int>(kind)); }
+    static juce::var toString(ApiClass*, juce::var kind) { return T::toString(VarKind::toInt(kind)); }
 };
 } // namespace threads_api_cpp
 

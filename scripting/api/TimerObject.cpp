@@ -1,5 +1,6 @@
 #include "scripting/api/TimerObject.h"
 
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
@@ -16,7 +17,7 @@ struct Wrapper
 
     static juce::var startTimer(ApiClass* o, juce::var ms)
     {
-        self(o).startTimer(static_cast<int>(ms));
+        self(o).startTimer(VarKind::toInt(ms));
         return juce::var::undefined();
     }
 

@@ -6,6 +6,7 @@
 #include "frontend/PluginBypassHandler.h"
 #include "scripting/graphics/ScriptConversions.h"
 #include "scripting/interpreter/FunctionCall.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 namespace runa
@@ -58,19 +59,19 @@ struct Wrapper
 
     static juce::var setSyncMode(ApiClass* o, juce::var mode)
     {
-        self(o).setSyncMode(static_cast<int>(mode));
+        self(o).setSyncMode(VarKind::toInt(mode));
         return juce::var::undefined();
     }
 
     static juce::var startInternalClock(ApiClass* o, juce::var timestamp)
     {
-        self(o).startInternalClock(static_cast<int>(timestamp));
+        self(o).startInternalClock(VarKind::toInt(timestamp));
         return juce::var::undefined();
     }
 
     static juce::var stopInternalClock(ApiClass* o, juce::var timestamp)
     {
-        self(o).stopInternalClock(static_cast<int>(timestamp));
+        self(o).stopInternalClock(VarKind::toInt(timestamp));
         return juce::var::undefined();
     }
 
@@ -88,7 +89,7 @@ struct Wrapper
 
     static juce::var setEnableGrid(ApiClass* o, juce::var enabled, juce::var tempoFactor)
     {
-        self(o).setEnableGrid(static_cast<bool>(enabled), static_cast<int>(tempoFactor));
+        self(o).setEnableGrid(static_cast<bool>(enabled), VarKind::toInt(tempoFactor));
         return juce::var::undefined();
     }
 

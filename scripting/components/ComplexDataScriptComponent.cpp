@@ -1,5 +1,6 @@
 #include "scripting/components/ComplexDataScriptComponent.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "modules/data/ProcessorWithDynamicExternalData.h"
 #include "modules/doc/ProcessorHelpers.h"
@@ -21,7 +22,7 @@ namespace complex_data_component_cpp
 juce::var registerAtParent(ApiClass* o, juce::var index)
 {
     return static_cast<ScriptingApi::Content::ComplexDataScriptComponent*>(o)->registerAtParent(
-        static_cast<int>(index));
+        StoredNumber::toInt(index));
 }
 
 } // namespace complex_data_component_cpp
@@ -83,7 +84,7 @@ ComplexDataUIBase* ScriptingApi::Content::ComplexDataScriptComponent::resolve(Da
     if (holder == nullptr)
         return ownedObject.get();
 
-    const int index = static_cast<int>(getPropertyValue(getIndexPropertyId()));
+    const int index = StoredNumber::toInt(getPropertyValue(getIndexPropertyId()));
     return holder->getComplexBaseType(dataType, index);
 }
 
@@ -141,7 +142,7 @@ void ScriptingApi::Content::ComplexDataScriptComponent::referToData(const juce::
         return;
     }
 
-    if ((data.isInt() || data.isInt64()) && static_cast<int>(data) == -1)
+    if ((data.isInt() || data.isInt64()) && StoredNumber::toInt(data) == -1)
     {
         linkedComponent = nullptr;
         linkedHolder = nullptr;

@@ -1,4 +1,5 @@
 #include "scripting/components/ScriptAudioWaveform.h"
+#include "core/util/StoredNumber.h"
 #include "modules/core/ProcessorIterator.h"
 #include "modules/sampler/ModulatorSampler.h"
 
@@ -189,8 +190,8 @@ void ScriptingApi::Content::ScriptAudioWaveform::restoreFromValueTree(const juce
     if (v.hasProperty("fileName") && !v.hasProperty("data"))
         b->fromBase64String(v.getProperty("fileName").toString());
 
-    const int start = static_cast<int>(v.getProperty("rangeStart", 0));
-    const int end = static_cast<int>(v.getProperty("rangeEnd", 0));
+    const int start = StoredNumber::toInt(v.getProperty("rangeStart", 0));
+    const int end = StoredNumber::toInt(v.getProperty("rangeEnd", 0));
     b->setRange({start, juce::jmax(start, end)});
 }
 

@@ -1,5 +1,6 @@
 #include "scripting/components/ScriptButton.h"
 
+#include "core/util/StoredNumber.h"
 #include "scripting/graphics/ScriptConversions.h"
 
 #include "scripting/wrappers/ButtonWrapper.h"
@@ -93,7 +94,7 @@ ValueToTextConverter ScriptingApi::Content::ScriptButton::getValueToTextConverte
 
 void ScriptingApi::Content::ScriptButton::resetValueToDefault()
 {
-    setValue(static_cast<int>(getPropertyValueAt(ScriptComponent::defaultValue)));
+    setValue(StoredNumber::toInt(getPropertyValueAt(ScriptComponent::defaultValue)));
 }
 
 void ScriptingApi::Content::ScriptButton::setPopupData(const juce::var& data, const juce::var& position)
@@ -104,8 +105,8 @@ void ScriptingApi::Content::ScriptButton::setPopupData(const juce::var& data, co
 
     if (a != nullptr && a->size() == 4)
     {
-        popupPosition = {static_cast<int>((*a)[0]), static_cast<int>((*a)[1]), static_cast<int>((*a)[2]),
-                         static_cast<int>((*a)[3])};
+        popupPosition = {StoredNumber::toInt((*a)[0]), StoredNumber::toInt((*a)[1]), StoredNumber::toInt((*a)[2]),
+                         StoredNumber::toInt((*a)[3])};
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "scripting/components/ScriptComboBox.h"
 
+#include "core/util/StoredNumber.h"
 #include "scripting/wrappers/ComboBoxWrapper.h"
 
 namespace runa
@@ -125,7 +126,7 @@ ValueToTextConverter ScriptingApi::Content::ScriptComboBox::getValueToTextConver
 
 void ScriptingApi::Content::ScriptComboBox::resetValueToDefault()
 {
-    setValue(static_cast<int>(getPropertyValueAt(ScriptComponent::defaultValue)));
+    setValue(StoredNumber::toInt(getPropertyValueAt(ScriptComponent::defaultValue)));
 }
 
 void ScriptingApi::Content::ScriptComboBox::addItem(const juce::String& itemName)
@@ -134,7 +135,7 @@ void ScriptingApi::Content::ScriptComboBox::addItem(const juce::String& itemName
     t << "\n" << itemName.substring(0, 128);
     setPropertyValueAt(items, t, true);
 
-    const int count = static_cast<int>(getPropertyValueAt(ScriptComponent::max));
+    const int count = StoredNumber::toInt(getPropertyValueAt(ScriptComponent::max));
     setPropertyValueAt(ScriptComponent::min, 1, false);
     setPropertyValueAt(ScriptComponent::max, count + 1, false);
 }
@@ -149,7 +150,7 @@ juce::String ScriptingApi::Content::ScriptComboBox::getItemText() const
             if (list[i].contains("**") || list[i].contains("___"))
                 list.remove(i);
 
-    const int v = static_cast<int>(getValue());
+    const int v = StoredNumber::toInt(getValue());
 
     if (v < 0 || v > list.size())
         return "No options";

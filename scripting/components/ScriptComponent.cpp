@@ -2,6 +2,7 @@
 
 #include "core/util/FloatSanitizers.h"
 #include "core/util/IdentifierCache.h"
+#include "core/util/StoredNumber.h"
 #include "css/CSSRootComponent.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/KillStateHandler.h"
@@ -113,12 +114,13 @@ struct Wrapper
     static juce::var getValueNormalized(ApiClass* o) { return self(o).getValueNormalized(); }
     static juce::var setColour(ApiClass* o, juce::var id, juce::var c)
     {
-        self(o).setColour(static_cast<int>(id), static_cast<int>(static_cast<juce::int64>(c)));
+        self(o).setColour(StoredNumber::toInt(id), static_cast<int>(StoredNumber::toInt64(c)));
         return {};
     }
     static juce::var setPosition(ApiClass* o, juce::var x, juce::var y, juce::var w, juce::var h)
     {
-        self(o).setPosition(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
+        self(o).setPosition(StoredNumber::toInt(x), StoredNumber::toInt(y), StoredNumber::toInt(w),
+                            StoredNumber::toInt(h));
         return {};
     }
     static juce::var setTooltip(ApiClass* o, juce::var t)
@@ -133,11 +135,14 @@ struct Wrapper
     }
     static juce::var addToMacroControl(ApiClass* o, juce::var i)
     {
-        self(o).addToMacroControl(static_cast<int>(i));
+        self(o).addToMacroControl(StoredNumber::toInt(i));
         return {};
     }
-    static juce::var getWidth(ApiClass* o) { return static_cast<int>(self(o).getPropertyValueAt(Component::width)); }
-    static juce::var getHeight(ApiClass* o) { return static_cast<int>(self(o).getPropertyValueAt(Component::height)); }
+    static juce::var getWidth(ApiClass* o) { return StoredNumber::toInt(self(o).getPropertyValueAt(Component::width)); }
+    static juce::var getHeight(ApiClass* o)
+    {
+        return StoredNumber::toInt(self(o).getPropertyValueAt(Component::height));
+    }
     static juce::var getLocalBounds(ApiClass* o, juce::var r)
     {
         return self(o).getLocalBounds(static_cast<float>(static_cast<double>(r)));
@@ -201,7 +206,7 @@ struct Wrapper
     }
     static juce::var fadeComponent(ApiClass* o, juce::var v, juce::var ms)
     {
-        self(o).fadeComponent(static_cast<bool>(v), static_cast<int>(ms));
+        self(o).fadeComponent(static_cast<bool>(v), StoredNumber::toInt(ms));
         return {};
     }
     static juce::var updateValueFromProcessorConnection(ApiClass* o)
@@ -926,8 +931,8 @@ void ScriptingApi::Content::ScriptComponent::removeFromLinkTarget()
 
 juce::Rectangle<int> ScriptingApi::Content::ScriptComponent::getPosition() const
 {
-    return {static_cast<int>(getPropertyValueAt(x)), static_cast<int>(getPropertyValueAt(y)),
-            static_cast<int>(getPropertyValueAt(width)), static_cast<int>(getPropertyValueAt(height))};
+    return {StoredNumber::toInt(getPropertyValueAt(x)), StoredNumber::toInt(getPropertyValueAt(y)),
+            StoredNumber::toInt(getPropertyValueAt(width)), StoredNumber::toInt(getPropertyValueAt(height))};
 }
 
 bool ScriptingApi::Content::ScriptComponent::hasParentComponent() const
@@ -977,14 +982,14 @@ juce::Array<ScriptingApi::Content::ScriptComponent*> ScriptingApi::Content::Scri
 
 int ScriptingApi::Content::ScriptComponent::getGlobalPositionX() const
 {
-    const int own = static_cast<int>(getPropertyValueAt(x));
+    const int own = StoredNumber::toInt(getPropertyValueAt(x));
     auto* p = getParentScriptComponent();
     return p != nullptr ? own + p->getGlobalPositionX() : own;
 }
 
 int ScriptingApi::Content::ScriptComponent::getGlobalPositionY() const
 {
-    const int own = static_cast<int>(getPropertyValueAt(y));
+    const int own = StoredNumber::toInt(getPropertyValueAt(y));
     auto* p = getParentScriptComponent();
     return p != nullptr ? own + p->getGlobalPositionY() : own;
 }
@@ -1519,7 +1524,7 @@ void ScriptingApi::Content::ScriptComponent::setStyleSheetProperty(const juce::S
     auto converted = v;
 
     if (type == "color")
-        converted = "#" + juce::String::toHexString(static_cast<juce::int64>(v)).toUpperCase();
+        converted = "#" + juce::String::toHexString(StoredNumber::toInt64(v)).toUpperCase();
 
     styleSheetProperties.setProperty(juce::Identifier(variableName), converted, nullptr);
 }

@@ -1,5 +1,6 @@
 #include "scripting/components/ScriptImage.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "resources/dialogs/MessageWithIcon.h"
 #include "resources/expansions/ExpansionHandler.h"
@@ -146,8 +147,8 @@ juce::Image ScriptingApi::Content::ScriptImage::getCurrentImage() const
     if (hasImage())
         return blendModeIndex != 0 ? blendedImage : *image.getData();
 
-    return createMissingImagePlaceholder(juce::jmax(1, static_cast<int>(getPropertyValueAt(width))),
-                                         juce::jmax(1, static_cast<int>(getPropertyValueAt(height))));
+    return createMissingImagePlaceholder(juce::jmax(1, StoredNumber::toInt(getPropertyValueAt(width))),
+                                         juce::jmax(1, StoredNumber::toInt(getPropertyValueAt(height))));
 }
 
 juce::StringArray ScriptingApi::Content::ScriptImage::getPopupItems() const

@@ -1,6 +1,7 @@
 #include "scripting/components/ScriptMultipageDialog.h"
 
 #include "core/gui/SafeAsyncCall.h"
+#include "core/util/StoredNumber.h"
 #include "dialogs/Dialog.h"
 #include "dialogs/Factory.h"
 #include "dialogs/MonolithData.h"
@@ -48,7 +49,7 @@ juce::var addModalPage(ApiClass* o)
 
 juce::var add(ApiClass* o, juce::var parent, juce::var type, juce::var properties)
 {
-    return self(o).add(static_cast<int>(parent), type.toString(), properties);
+    return self(o).add(StoredNumber::toInt(parent), type.toString(), properties);
 }
 
 juce::var bindCallback(ApiClass* o, juce::var id, juce::var f, juce::var notification)
@@ -69,13 +70,13 @@ juce::var show(ApiClass* o, juce::var clearState)
 
 juce::var showModalPage(ApiClass* o, juce::var index, juce::var stateObject, juce::var f)
 {
-    self(o).showModalPage(static_cast<int>(index), stateObject, f);
+    self(o).showModalPage(StoredNumber::toInt(index), stateObject, f);
     return {};
 }
 
 juce::var navigate(ApiClass* o, juce::var index, juce::var submit)
 {
-    return self(o).navigate(static_cast<int>(index), static_cast<bool>(submit));
+    return self(o).navigate(StoredNumber::toInt(index), static_cast<bool>(submit));
 }
 
 juce::var cancel(ApiClass* o)
@@ -86,13 +87,13 @@ juce::var cancel(ApiClass* o)
 
 juce::var setElementProperty(ApiClass* o, juce::var index, juce::var id, juce::var value)
 {
-    self(o).setElementProperty(static_cast<int>(index), id.toString(), value);
+    self(o).setElementProperty(StoredNumber::toInt(index), id.toString(), value);
     return {};
 }
 
 juce::var setElementValue(ApiClass* o, juce::var index, juce::var value)
 {
-    self(o).setElementValue(static_cast<int>(index), value);
+    self(o).setElementValue(StoredNumber::toInt(index), value);
     return {};
 }
 
@@ -428,7 +429,7 @@ juce::String MultipageDialog::bindCallback(const juce::String& id, const juce::v
 
     if (notification.isInt() || notification.isInt64() || notification.isDouble())
     {
-        switch (static_cast<int>(notification))
+        switch (StoredNumber::toInt(notification))
         {
         case 911:
             mode = 2;

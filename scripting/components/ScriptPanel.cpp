@@ -1,6 +1,7 @@
 #include "scripting/components/ScriptPanel.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
@@ -97,7 +98,7 @@ struct Wrapper
     }
     static juce::var startTimer(ApiClass* o, juce::var ms)
     {
-        self(o).startTimer(static_cast<int>(ms));
+        self(o).startTimer(StoredNumber::toInt(ms));
         return {};
     }
     static juce::var stopTimer(ApiClass* o)
@@ -117,7 +118,7 @@ struct Wrapper
     }
     static juce::var setImage(ApiClass* o, juce::var name, juce::var x, juce::var y)
     {
-        self(o).setImage(name.toString(), static_cast<int>(x), static_cast<int>(y));
+        self(o).setImage(name.toString(), StoredNumber::toInt(x), StoredNumber::toInt(y));
         return {};
     }
     static juce::var loadImage(ApiClass* o, juce::var name, juce::var prettyName)
@@ -167,7 +168,7 @@ struct Wrapper
     }
     static juce::var setAnimationFrame(ApiClass* o, juce::var frame)
     {
-        self(o).setAnimationFrame(static_cast<int>(frame));
+        self(o).setAnimationFrame(StoredNumber::toInt(frame));
         return {};
     }
     static juce::var getAnimationData(ApiClass* o) { return self(o).getAnimationData(); }
@@ -374,8 +375,8 @@ void ScriptingApi::Content::ScriptPanel::setPropertyChecked(const juce::Identifi
     ScriptComponent::setPropertyChecked(id, newValue, notify);
 
     if (animation != nullptr && (id == getIdFor(ScriptComponent::width) || id == getIdFor(ScriptComponent::height)))
-        animation->setSize(static_cast<int>(getPropertyValueAt(ScriptComponent::width)),
-                           static_cast<int>(getPropertyValueAt(ScriptComponent::height)));
+        animation->setSize(StoredNumber::toInt(getPropertyValueAt(ScriptComponent::width)),
+                           StoredNumber::toInt(getPropertyValueAt(ScriptComponent::height)));
 }
 
 ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptPanel::makeWrapper(ScriptContentComponent* content,
@@ -672,8 +673,8 @@ juce::StringArray ScriptingApi::Content::ScriptPanel::getPopupItems() const
 juce::Rectangle<int> ScriptingApi::Content::ScriptPanel::getDragBounds() const
 {
     if (const auto* a = draggingBounds.getArray(); a != nullptr && a->size() == 4)
-        return {static_cast<int>((*a)[0]), static_cast<int>((*a)[1]), static_cast<int>((*a)[2]),
-                static_cast<int>((*a)[3])};
+        return {StoredNumber::toInt((*a)[0]), StoredNumber::toInt((*a)[1]), StoredNumber::toInt((*a)[2]),
+                StoredNumber::toInt((*a)[3])};
 
     return {};
 }
@@ -851,8 +852,8 @@ void ScriptingApi::Content::ScriptPanel::setImage(const juce::String& prettyName
     fixedImage = true;
 
     const auto img = getLoadedImage(prettyName);
-    const int w = static_cast<int>(getPropertyValueAt(ScriptComponent::width));
-    const int h = static_cast<int>(getPropertyValueAt(ScriptComponent::height));
+    const int w = StoredNumber::toInt(getPropertyValueAt(ScriptComponent::width));
+    const int h = StoredNumber::toInt(getPropertyValueAt(ScriptComponent::height));
     const int iw = img.getWidth();
     const int ih = img.getHeight();
     juce::Rectangle<int> section;
@@ -980,8 +981,8 @@ void ScriptingApi::Content::ScriptPanel::setAnimation(const juce::String& data)
     {
         animation = std::make_unique<RLottieAnimation>(mc->getRLottieManager(), data);
         animation->setScaleFactor(2.0f);
-        animation->setSize(static_cast<int>(getPropertyValueAt(ScriptComponent::width)),
-                           static_cast<int>(getPropertyValueAt(ScriptComponent::height)));
+        animation->setSize(StoredNumber::toInt(getPropertyValueAt(ScriptComponent::width)),
+                           StoredNumber::toInt(getPropertyValueAt(ScriptComponent::height)));
     }
     else
         animation.reset();

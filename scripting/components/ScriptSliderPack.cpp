@@ -1,5 +1,6 @@
 #include "scripting/components/ScriptSliderPack.h"
 
+#include "core/util/StoredNumber.h"
 #include "scripting/wrappers/SliderPackWrapper.h"
 
 #include "core/util/FloatSanitizers.h"
@@ -41,12 +42,12 @@ struct Elements
 
 juce::var setSliderAtIndex(ApiClass* o, juce::var index, juce::var value)
 {
-    pack(o).setSliderAtIndex(static_cast<int>(index), static_cast<double>(value));
+    pack(o).setSliderAtIndex(StoredNumber::toInt(index), static_cast<double>(value));
     return {};
 }
 juce::var getSliderValueAt(ApiClass* o, juce::var index)
 {
-    return pack(o).getSliderValueAt(static_cast<int>(index));
+    return pack(o).getSliderValueAt(StoredNumber::toInt(index));
 }
 juce::var setAllValues(ApiClass* o, juce::var v)
 {
@@ -83,7 +84,7 @@ juce::var setAllValueChangeCausesCallback(ApiClass* o, juce::var shouldCause)
 }
 juce::var setUsePreallocatedLength(ApiClass* o, juce::var length)
 {
-    pack(o).setUsePreallocatedLength(static_cast<int>(length));
+    pack(o).setUsePreallocatedLength(StoredNumber::toInt(length));
     return {};
 }
 
@@ -197,7 +198,7 @@ void ScriptingApi::Content::ScriptSliderPack::setPropertyChecked(const juce::Ide
         switch (index)
         {
         case sliderAmount:
-            d->setNumSliders(static_cast<int>(v));
+            d->setNumSliders(StoredNumber::toInt(v));
             break;
         case ScriptComponent::defaultValue:
             d->setDefaultValue(static_cast<float>(static_cast<double>(v)));
@@ -254,7 +255,7 @@ void ScriptingApi::Content::ScriptSliderPack::onComplexDataEvent(ComplexDataUIUp
     if (t != ComplexDataUIUpdaterBase::EventType::IndexChange)
         return;
 
-    setValueUnchecked(static_cast<int>(newValue));
+    setValueUnchecked(StoredNumber::toInt(newValue));
     changed();
 }
 

@@ -1,5 +1,6 @@
 #include "scripting/components/ScriptTable.h"
 
+#include "core/util/StoredNumber.h"
 #include "scripting/wrappers/TableWrapper.h"
 
 #include "ui/data/Table.h"
@@ -24,7 +25,7 @@ juce::var getTableValue(ApiClass* o, juce::var position)
 
 juce::var connectToOtherTable(ApiClass* o, juce::var id, juce::var index)
 {
-    table(o).connectToOtherTable(id.toString(), static_cast<int>(index));
+    table(o).connectToOtherTable(id.toString(), StoredNumber::toInt(index));
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "scripting/components/ScriptedViewport.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/wrappers/ViewportWrapper.h"
@@ -43,7 +44,7 @@ juce::var setTableCallback(ApiClass* o, juce::var v)
 
 juce::var getOriginalRowIndex(ApiClass* o, juce::var v)
 {
-    return viewport(o).getOriginalRowIndex(static_cast<int>(v));
+    return viewport(o).getOriginalRowIndex(StoredNumber::toInt(v));
 }
 
 juce::var setTableSortFunction(ApiClass* o, juce::var v)
@@ -205,8 +206,8 @@ void ScriptingApi::Content::ScriptedViewport::setValue(const juce::var& newValue
         const auto old = getValue();
         const bool hadPair = old.isArray() && old.size() >= 2;
         auto action = std::make_unique<UndoableTableSelection>(
-            this, hadPair ? static_cast<int>(old[0]) : -1, hadPair ? static_cast<int>(old[1]) : -1,
-            static_cast<int>(newValue[0]), static_cast<int>(newValue[1]));
+            this, hadPair ? StoredNumber::toInt(old[0]) : -1, hadPair ? StoredNumber::toInt(old[1]) : -1,
+            StoredNumber::toInt(newValue[0]), StoredNumber::toInt(newValue[1]));
 
         auto* sp = getScriptProcessor();
         auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
@@ -296,7 +297,7 @@ ValueToTextConverter ScriptingApi::Content::ScriptedViewport::getValueToTextConv
 
 void ScriptingApi::Content::ScriptedViewport::resetValueToDefault()
 {
-    setValue(static_cast<int>(getPropertyValueAt(ScriptComponent::defaultValue)));
+    setValue(StoredNumber::toInt(getPropertyValueAt(ScriptComponent::defaultValue)));
 }
 
 ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptedViewport::makeWrapper(ScriptContentComponent* content,

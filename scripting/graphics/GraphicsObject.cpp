@@ -1,5 +1,6 @@
 #include "scripting/graphics/GraphicsObject.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "scripting/api/ScriptFFT.h"
 #include "scripting/components/ScriptComponent.h"
@@ -335,13 +336,13 @@ void ScriptingObjects::GraphicsObject::drawLine(const juce::var& x1, const juce:
 
 void ScriptingObjects::GraphicsObject::drawHorizontalLine(const juce::var& y, const juce::var& x1, const juce::var& x2)
 {
-    add(new ScriptedDrawActions::drawHorizontalLine(static_cast<int>(y), ScriptConversions::cleanFloat(x1),
+    add(new ScriptedDrawActions::drawHorizontalLine(StoredNumber::toInt(y), ScriptConversions::cleanFloat(x1),
                                                     ScriptConversions::cleanFloat(x2)));
 }
 
 void ScriptingObjects::GraphicsObject::drawVerticalLine(const juce::var& x, const juce::var& y1, const juce::var& y2)
 {
-    add(new ScriptedDrawActions::drawVerticalLine(static_cast<int>(x), ScriptConversions::cleanFloat(y1),
+    add(new ScriptedDrawActions::drawVerticalLine(StoredNumber::toInt(x), ScriptConversions::cleanFloat(y1),
                                                   ScriptConversions::cleanFloat(y2)));
 }
 
@@ -382,7 +383,7 @@ void ScriptingObjects::GraphicsObject::drawFittedText(const juce::var& text, con
                                                       const juce::var& scale)
 {
     add(new ScriptedDrawActions::drawFittedText(text.toString(), a, justification(alignment),
-                                                static_cast<int>(maxLines), graphics_object_cpp::num(scale)));
+                                                StoredNumber::toInt(maxLines), graphics_object_cpp::num(scale)));
 }
 
 void ScriptingObjects::GraphicsObject::drawText(const juce::var& text, const juce::var& a)
@@ -404,8 +405,8 @@ void ScriptingObjects::GraphicsObject::drawAlignedTextShadow(const juce::var& te
         const auto offset = ScriptConversions::pointFromVar(o->getProperty("Offset"));
         p.offset = {static_cast<int>(offset.x), static_cast<int>(offset.y)};
         p.inner = static_cast<bool>(o->getProperty("Inner"));
-        p.radius = static_cast<int>(o->getProperty("Radius"));
-        p.spread = static_cast<int>(o->getProperty("Spread"));
+        p.radius = StoredNumber::toInt(o->getProperty("Radius"));
+        p.spread = StoredNumber::toInt(o->getProperty("Spread"));
     }
     else
     {
@@ -423,13 +424,14 @@ void ScriptingObjects::GraphicsObject::drawMultiLineText(const juce::var& text, 
     {
         if (auto* a = xy.getArray())
             if (i < a->size())
-                return static_cast<int>(a->getReference(i));
+                return StoredNumber::toInt(a->getReference(i));
 
         return 0;
     };
 
-    add(new ScriptedDrawActions::drawMultiLineText(text.toString(), element(0), element(1), static_cast<int>(maxWidth),
-                                                   justification(alignment), graphics_object_cpp::num(leading)));
+    add(new ScriptedDrawActions::drawMultiLineText(text.toString(), element(0), element(1),
+                                                   StoredNumber::toInt(maxWidth), justification(alignment),
+                                                   graphics_object_cpp::num(leading)));
 }
 
 void ScriptingObjects::GraphicsObject::drawImage(const juce::var& imageName, const juce::var& a, const juce::var&,
@@ -451,7 +453,7 @@ void ScriptingObjects::GraphicsObject::drawImage(const juce::var& imageName, con
             return;
 
         const auto scale = static_cast<float>(static_cast<double>(img.getWidth()) / static_cast<double>(r.getWidth()));
-        add(new ScriptedDrawActions::drawImage(img, r, scale, static_cast<int>(yOffset)));
+        add(new ScriptedDrawActions::drawImage(img, r, scale, StoredNumber::toInt(yOffset)));
         return;
     }
 
@@ -522,7 +524,7 @@ void ScriptingObjects::GraphicsObject::drawDropShadow(const juce::var& a, const 
 {
     const auto r = ScriptConversions::intRectangleFromVar(a, &conversionResult);
     add(new ScriptedDrawActions::drawDropShadow(
-        r, juce::DropShadow(graphics_object_cpp::colour(c), static_cast<int>(radius), {})));
+        r, juce::DropShadow(graphics_object_cpp::colour(c), StoredNumber::toInt(radius), {})));
 }
 
 void ScriptingObjects::GraphicsObject::drawDropShadowFromPath(const juce::var& path, const juce::var& a,
@@ -533,14 +535,14 @@ void ScriptingObjects::GraphicsObject::drawDropShadowFromPath(const juce::var& p
     const auto o = ScriptConversions::pointFromVar(offset, &conversionResult);
 
     if (auto* po = dynamic_cast<PathObject*>(path.getObject()))
-        add(new ScriptedDrawActions::drawDropShadowFromPath(r.translated(o.x, o.y), po->getPath(),
-                                                            graphics_object_cpp::colour(c), static_cast<int>(radius)));
+        add(new ScriptedDrawActions::drawDropShadowFromPath(
+            r.translated(o.x, o.y), po->getPath(), graphics_object_cpp::colour(c), StoredNumber::toInt(radius)));
 }
 
 void ScriptingObjects::GraphicsObject::addDropShadowFromAlpha(const juce::var& c, const juce::var& radius)
 {
     add(new ScriptedDrawActions::addDropShadowFromAlpha(
-        juce::DropShadow(graphics_object_cpp::colour(c), static_cast<int>(radius), {})));
+        juce::DropShadow(graphics_object_cpp::colour(c), StoredNumber::toInt(radius), {})));
 }
 
 void ScriptingObjects::GraphicsObject::rotate(const juce::var& angle, const juce::var& centre)

@@ -1,5 +1,6 @@
 #include "scripting/graphics/PathObject.h"
 
+#include "core/util/StoredNumber.h"
 #include "scripting/graphics/ScriptConversions.h"
 
 #include <cmath>
@@ -328,7 +329,7 @@ void ScriptingObjects::PathObject::addPolygon(const juce::var& centre, const juc
                                               const juce::var& radius, const juce::var& angle)
 {
     using namespace path_object_cpp;
-    p.addPolygon(ScriptConversions::pointFromVar(centre), static_cast<int>(numSides), num(radius), num(angle));
+    p.addPolygon(ScriptConversions::pointFromVar(centre), StoredNumber::toInt(numSides), num(radius), num(angle));
 }
 
 void ScriptingObjects::PathObject::addArrow(const juce::var& start, const juce::var& end, const juce::var& thickness,
@@ -344,8 +345,8 @@ void ScriptingObjects::PathObject::addStar(const juce::var& centre, const juce::
                                            const juce::var& angle)
 {
     using namespace path_object_cpp;
-    p.addStar(ScriptConversions::pointFromVar(centre), static_cast<int>(numPoints), num(innerRadius), num(outerRadius),
-              num(angle));
+    p.addStar(ScriptConversions::pointFromVar(centre), StoredNumber::toInt(numPoints), num(innerRadius),
+              num(outerRadius), num(angle));
 }
 
 void ScriptingObjects::PathObject::scaleToFit(const juce::var& x, const juce::var& y, const juce::var& w,

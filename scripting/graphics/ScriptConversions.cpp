@@ -2,6 +2,7 @@
 
 #include "core/util/FloatSanitizers.h"
 #include "core/util/MemoryBlockText.h"
+#include "core/util/StoredNumber.h"
 #include "scripting/graphics/PathObject.h"
 
 namespace runa
@@ -21,7 +22,7 @@ float ScriptConversions::cleanFloat(const juce::var& v)
 juce::uint32 ScriptConversions::colourFromVar(const juce::var& v)
 {
     if (v.isInt() || v.isInt64())
-        return static_cast<juce::uint32>(static_cast<juce::int64>(v));
+        return static_cast<juce::uint32>(StoredNumber::toInt64(v));
 
     if (v.isString())
     {
@@ -30,7 +31,7 @@ juce::uint32 ScriptConversions::colourFromVar(const juce::var& v)
         if (s.startsWith("0x"))
             return static_cast<juce::uint32>(s.substring(2).getHexValue64());
 
-        return static_cast<juce::uint32>(s.getLargeIntValue());
+        return static_cast<juce::uint32>(StoredNumber::toInt64(s));
     }
 
     return 0;
@@ -70,7 +71,7 @@ juce::Rectangle<float> ScriptConversions::rectangleFromVar(const juce::var& v, j
 
 juce::Rectangle<int> ScriptConversions::intRectangleFromVar(const juce::var& v, juce::Result* r)
 {
-    return script_conversions_cpp::rectangleFrom<int>(v, r, [](const juce::var& e) { return static_cast<int>(e); });
+    return script_conversions_cpp::rectangleFrom<int>(v, r, [](const juce::var& e) { return StoredNumber::toInt(e); });
 }
 
 juce::Point<float> ScriptConversions::pointFromVar(const juce::var& v, juce::Result* r)
@@ -176,7 +177,7 @@ bool ScriptConversions::pathFromVar(juce::Path& p, const juce::var& v)
         auto* bytes = static_cast<juce::uint8*>(mb.getData());
 
         for (int i = 0; i < a->size(); ++i)
-            bytes[i] = static_cast<juce::uint8>(static_cast<int>(a->getReference(i)));
+            bytes[i] = static_cast<juce::uint8>(StoredNumber::toInt(a->getReference(i)));
 
         p.clear();
         p.loadPathFromData(mb.getData(), mb.getSize());
@@ -208,7 +209,7 @@ bool ScriptConversions::isSynchronousNotification(const juce::var& v)
 
     if (v.isInt() || v.isInt64() || v.isDouble())
     {
-        const auto n = static_cast<juce::int64>(v);
+        const auto n = StoredNumber::toInt64(v);
 
         if (n == syncNotification)
             return true;
@@ -226,7 +227,7 @@ dispatch::DispatchType ScriptConversions::notificationTypeFromVar(const juce::va
 
     if (v.isInt() || v.isInt64() || v.isDouble())
     {
-        switch (static_cast<juce::int64>(v))
+        switch (StoredNumber::toInt64(v))
         {
         case 911:
             return D::sendNotificationSync;
@@ -301,7 +302,7 @@ juce::KeyPress ScriptConversions::keyPressFromVar(const juce::var& v, juce::Resu
     if (static_cast<bool>(o->getProperty("alt")))
         mods |= juce::ModifierKeys::altModifier;
 
-    const auto keyCode = static_cast<int>(o->getProperty("keyCode"));
+    const auto keyCode = StoredNumber::toInt(o->getProperty("keyCode"));
 
     if (keyCode == 0)
         fail("not a valid key code");

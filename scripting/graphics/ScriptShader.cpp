@@ -2,6 +2,7 @@
 
 #include "core/compression/ZCompressor.h"
 #include "core/util/MemoryBlockText.h"
+#include "core/util/StoredNumber.h"
 #include "core/util/Utf8.h"
 #include "frontend/MainController.h"
 #include "modules/dsp/VariantBuffer.h"
@@ -27,7 +28,7 @@ SS& self(ApiClass* o)
 // clang-format off
 juce::var setFragmentShader(ApiClass* o, juce::var f) { self(o).setFragmentShader(f.toString()); return {}; }
 juce::var setUniformData(ApiClass* o, juce::var id, juce::var d) { self(o).setUniformData(id.toString(), d); return {}; }
-juce::var setBlendFunc(ApiClass* o, juce::var e, juce::var s, juce::var d) { self(o).setBlendFunc(static_cast<bool>(e), static_cast<int>(s), static_cast<int>(d)); return {}; }
+juce::var setBlendFunc(ApiClass* o, juce::var e, juce::var s, juce::var d) { self(o).setBlendFunc(static_cast<bool>(e), StoredNumber::toInt(s), StoredNumber::toInt(d)); return {}; }
 juce::var fromBase64(ApiClass* o, juce::var b) { self(o).fromBase64(b.toString()); return {}; }
 juce::var toBase64(ApiClass* o) { return self(o).toBase64(); }
 juce::var getOpenGLStatistics(ApiClass* o) { return self(o).getOpenGLStatistics(); }
@@ -390,8 +391,8 @@ void ScriptingObjects::ScriptShader::collectDriverStatistics()
         if (majorFailed || minorFailed)
         {
             const auto number = version.upToFirstOccurrenceOf(" ", false, false);
-            major = number.upToFirstOccurrenceOf(".", false, false).getIntValue();
-            minor = number.fromFirstOccurrenceOf(".", false, false).getIntValue();
+            major = StoredNumber::toInt(number.upToFirstOccurrenceOf(".", false, false));
+            minor = StoredNumber::toInt(number.fromFirstOccurrenceOf(".", false, false));
         }
 
         stats = W::makeStatistics(version, major, minor, W::glString(GL_VENDOR), W::glString(GL_RENDERER),
@@ -502,7 +503,7 @@ void ScriptingObjects::ScriptShader::applyUniforms(juce::OpenGLShaderProgram& pr
         }
         else if (v.isInt() || v.isInt64())
         {
-            program.setUniform(name.toRawUTF8(), static_cast<GLint>(static_cast<juce::int64>(v)));
+            program.setUniform(name.toRawUTF8(), static_cast<GLint>(StoredNumber::toInt64(v)));
         }
         else if (auto* b = dynamic_cast<juce::VariantBuffer*>(v.getObject()))
         {

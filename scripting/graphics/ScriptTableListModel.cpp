@@ -1,5 +1,6 @@
 #include "scripting/graphics/ScriptTableListModel.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "scripting/interpreter/ArrayClass.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
@@ -31,7 +32,7 @@ juce::var metadataValue(const juce::var& metadata, const char* key, const juce::
 
 int rowIndexOf(const juce::Component& c)
 {
-    return static_cast<int>(c.getProperties()["RowIndex"]);
+    return StoredNumber::toInt(c.getProperties()["RowIndex"]);
 }
 
 juce::Rectangle<float> cellTextArea(int width, int height)
@@ -82,7 +83,7 @@ void setComboBoxValue(juce::ComboBox& cb, const juce::String& mode, const juce::
 
     if (mode == "Index")
     {
-        const int index = static_cast<int>(v);
+        const int index = StoredNumber::toInt(v);
 
         if (index != -1 && index < cb.getNumItems())
             cb.setSelectedItemIndex(index, juce::dontSendNotification);
@@ -93,7 +94,7 @@ void setComboBoxValue(juce::ComboBox& cb, const juce::String& mode, const juce::
     }
     else
     {
-        const int id = static_cast<int>(v);
+        const int id = StoredNumber::toInt(v);
 
         if (id >= 1 && id <= cb.getNumItems())
             cb.setSelectedId(id, juce::dontSendNotification);
@@ -454,7 +455,7 @@ void ScriptTableListModel::setSortFunction(const juce::var& f)
             juce::var args[2] = {a, b};
             juce::var result;
             sortCallback.callSync(args, 2, &result);
-            return static_cast<int>(result);
+            return StoredNumber::toInt(result);
         };
     }
     else
@@ -545,9 +546,9 @@ void ScriptTableListModel::setup(juce::TableListBox* t)
         {
             const auto id = metadataValue(c, "ID", "").toString();
             const auto label = metadataValue(c, "Label", id).toString();
-            const int width = static_cast<int>(metadataValue(c, "Width", 100));
-            const int minWidth = juce::jmax(1, static_cast<int>(metadataValue(c, "MinWidth", 30)));
-            const int maxWidth = static_cast<int>(metadataValue(c, "MaxWidth", -1));
+            const int width = StoredNumber::toInt(metadataValue(c, "Width", 100));
+            const int minWidth = juce::jmax(1, StoredNumber::toInt(metadataValue(c, "MinWidth", 30)));
+            const int maxWidth = StoredNumber::toInt(metadataValue(c, "MaxWidth", -1));
 
             int headerWidth = width;
 
@@ -566,8 +567,8 @@ void ScriptTableListModel::setup(juce::TableListBox* t)
     }
 
     t->getHeader().setPopupMenuActive(false);
-    t->setHeaderHeight(static_cast<int>(metadataValue(tableMetadata, "HeaderHeight", 24)));
-    t->setRowHeight(static_cast<int>(metadataValue(tableMetadata, "RowHeight", 20)));
+    t->setHeaderHeight(StoredNumber::toInt(metadataValue(tableMetadata, "HeaderHeight", 24)));
+    t->setRowHeight(StoredNumber::toInt(metadataValue(tableMetadata, "RowHeight", 20)));
     t->setMultipleSelectionEnabled(static_cast<bool>(metadataValue(tableMetadata, "MultiSelection", false)));
     t->getViewport()->setScrollOnDragMode(static_cast<bool>(metadataValue(tableMetadata, "ScrollOnDrag", false))
                                               ? juce::Viewport::ScrollOnDragMode::all
@@ -911,7 +912,7 @@ void ScriptTableListModel::sortOrderChanged(int newSortColumnId, bool isForwards
 
 int ScriptTableListModel::getColumnAutoSizeWidth(int columnId)
 {
-    return static_cast<int>(table_model_cpp::metadataValue(getColumn(columnId - 1), "MaxWidth", 10000));
+    return StoredNumber::toInt(table_model_cpp::metadataValue(getColumn(columnId - 1), "MaxWidth", 10000));
 }
 
 void ScriptTableListModel::selectedRowsChanged(int lastRowSelected)

@@ -1,4 +1,5 @@
 #include "scripting/graphics/ScriptedDrawActions.h"
+#include "core/util/StoredNumber.h"
 #include "scripting/graphics/SVGObject.h"
 #include "scripting/graphics/ScriptShader.h"
 #include "ui/data/Spectrum2D.h"
@@ -118,7 +119,7 @@ int drawFittedText::element(const juce::var& v, int i)
 {
     if (auto* a = v.getArray())
         if (juce::isPositiveAndBelow(i, a->size()))
-            return static_cast<int>(a->getReference(i));
+            return StoredNumber::toInt(a->getReference(i));
 
     return 0;
 }

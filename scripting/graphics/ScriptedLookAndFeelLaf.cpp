@@ -1,5 +1,6 @@
 #include "scripting/graphics/ScriptedLookAndFeelLaf.h"
 #include "core/util/FloatSanitizers.h"
+#include "core/util/StoredNumber.h"
 #include "css/Parser.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
@@ -1080,14 +1081,14 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::getIdealPopupMenuItemSize(const
 
         if (auto* a = result.getArray(); a != nullptr && a->size() >= 2)
         {
-            idealWidth = static_cast<int>(a->getReference(0));
-            idealHeight = static_cast<int>(a->getReference(1));
+            idealWidth = StoredNumber::toInt(a->getReference(0));
+            idealHeight = StoredNumber::toInt(a->getReference(1));
             return;
         }
 
         if (result.isInt() || result.isInt64() || result.isDouble())
         {
-            idealHeight = static_cast<int>(result);
+            idealHeight = StoredNumber::toInt(result);
             return;
         }
     }
@@ -1177,7 +1178,7 @@ juce::Image ScriptingObjects::ScriptedLookAndFeel::Laf::createIcon(int iconType)
     if (!drawn)
         return base;
 
-    return static_cast<int>(obj->getProperty("type")) == -1 ? juce::Image() : img;
+    return StoredNumber::toInt(obj->getProperty("type")) == -1 ? juce::Image() : img;
 }
 
 //==============================================================================
@@ -1466,7 +1467,7 @@ ScriptingObjects::ScriptedLookAndFeel::Laf::getThumbnailRenderOptions(RunaAudioT
         if constexpr (std::is_same_v<T, bool>)
             return static_cast<bool>(v);
         else if constexpr (std::is_same_v<T, int>)
-            return static_cast<int>(v);
+            return StoredNumber::toInt(v);
         else
             return static_cast<float>(static_cast<double>(v));
     };

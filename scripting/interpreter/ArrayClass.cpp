@@ -55,18 +55,49 @@ static juce::var indexOf(const Args& a)
         return -1;
 
     const auto value = argument(a, 0);
-    const int start = juce::jmax(0, static_cast<int>(argument(a, 1)));
-    const bool strict = static_cast<int>(argument(a, 2)) != 0;
+    const int start = juce::jmax(0, VarKind::toInt(argument(a, 1)));
+    const bool strict = VarKind::toInt(argument(a, 2)) != 0;
+    const auto* elements = array->begin();
 
     for (int i = start; i < array->size(); ++i)
     {
-        const auto& element = array->getReference(i);
+        const auto& element = elements[i];
+        const int quick = VarKind::plainEquals(element, value, strict);
 
-        if (strict ? VarGraph::equalsWithSameType(element, value) : VarGraph::equals(element, value))
+        if (quick > 0 ||
+            (quick < 0 && (strict ? VarGraph::equalsWithSameType(element, value) : VarGraph::equals(element, value))))
             return i;
     }
 
     return -1;
+}
+
+/** Moves the last numMoved elements to the place, the others from there on
+    after them, as bytes: every kind of var can be moved so, where the
+    toolkit moves an element at a time through var's own operations. */
+static void moveLastTo(juce::Array<juce::var>& array, int place, int numMoved) noexcept
+{
+    const int size = array.size();
+
+    if (place < 0 || place >= size - numMoved || numMoved <= 0)
+        return;
+
+    auto* elements = array.getRawDataPointer();
+    constexpr int chunk = 64;
+    alignas(juce::var) unsigned char moved[chunk * sizeof(juce::var)];
+
+    // the values moved go in chunks that the buffer holds
+    for (int done = 0; done < numMoved;)
+    {
+        const int n = juce::jmin(chunk, numMoved - done);
+        const int from = size - numMoved + done;
+        const int to = place + done;
+        std::memcpy(moved, static_cast<const void*>(elements + from), static_cast<size_t>(n) * sizeof(juce::var));
+        std::memmove(static_cast<void*>(elements + to + n), static_cast<const void*>(elements + to),
+                     static_cast<size_t>(from - to) * sizeof(juce::var));
+        std::memcpy(static_cast<void*>(elements + to), moved, static_cast<size_t>(n) * sizeof(juce::var));
+        done += n;
+    }
 }
 
 static juce::var push(const Args& a)
@@ -110,27 +141,34 @@ static juce::var pop(const Args& a)
     if (array == nullptr || array->isEmpty())
         return {};
 
-    return array->removeAndReturn(array->size() - 1);
+    // taken off without the toolkit's move into a smaller block
+    const int last = array->size() - 1;
+    juce::var value;
+    VarKind::swap(value, array->getReference(last));
+    MemoryGuard::truncate(*array, last);
+    return value;
 }
 
 static juce::var insert(const Args& a)
 {
     auto* array = a.thisObject.getArray();
 
-    if (array == nullptr)
+    if (array == nullptr || a.numArguments < 2)
         return {};
 
-    const int index = static_cast<int>(argument(a, 0));
+    // The values go to the place in their order; a place outside the array
+    // appends them.
+    const int place = VarKind::toInt(argument(a, 0));
+    const int size = array->size();
+    const int numValues = a.numArguments - 1;
+
+    MemoryGuard::makeRoomIn(*array, numValues);
 
     for (int i = 1; i < a.numArguments; ++i)
-    {
-        // Counted from the first value's place; a place outside the array
-        // appends every value.
-        const auto position = static_cast<juce::int64>(index) + (i - 1);
-        const bool inside = index >= 0 && position < array->size();
-        MemoryGuard::makeRoomIn(*array);
-        array->insert(inside ? static_cast<int>(position) : -1, a.arguments[i]);
-    }
+        array->add(a.arguments[i]);
+
+    if (place >= 0 && place < size)
+        moveLastTo(*array, place, numValues);
 
     return {};
 }
@@ -139,14 +177,23 @@ static juce::var remove(const Args& a)
 {
     if (auto* array = a.thisObject.getArray())
     {
+        // the others keep their order, moved down in one pass
         const auto value = argument(a, 0);
+        auto* elements = array->getRawDataPointer();
+        const int size = array->size();
+        int kept = 0;
 
-        for (int i = array->size(); --i >= 0;)
-            if (VarGraph::equals(value, array->getReference(i)))
-            {
-                auto removed = array->removeAndReturn(i);
-                VarGraph::release(removed);
-            }
+        for (int i = 0; i < size; ++i)
+        {
+            const int quick = VarKind::plainEquals(value, elements[i], false);
+
+            if (quick > 0 || (quick < 0 && VarGraph::equals(value, elements[i])))
+                VarGraph::release(elements[i]);
+            else
+                VarKind::swap(elements[kept++], elements[i]);
+        }
+
+        MemoryGuard::truncate(*array, kept);
     }
 
     return {};
@@ -156,12 +203,20 @@ static juce::var removeElement(const Args& a)
 {
     if (auto* array = a.thisObject.getArray())
     {
-        const int index = static_cast<int>(argument(a, 0));
+        const int index = VarKind::toInt(argument(a, 0));
+        const int last = array->size() - 1;
 
         if (juce::isPositiveAndBelow(index, array->size()))
         {
-            auto removed = array->removeAndReturn(index);
-            VarGraph::release(removed);
+            // the rest moved down as bytes, the element taken off the end
+            auto* elements = array->getRawDataPointer();
+            alignas(juce::var) unsigned char removed[sizeof(juce::var)];
+            std::memcpy(removed, static_cast<const void*>(elements + index), sizeof(juce::var));
+            std::memmove(static_cast<void*>(elements + index), static_cast<const void*>(elements + index + 1),
+                         static_cast<size_t>(last - index) * sizeof(juce::var));
+            std::memcpy(static_cast<void*>(elements + last), removed, sizeof(juce::var));
+            VarGraph::release(elements[last]);
+            MemoryGuard::truncate(*array, last);
         }
     }
 
@@ -186,7 +241,7 @@ static juce::var reserve(const Args& a)
     if (auto* array = a.thisObject.getArray())
     {
         // only a hint: room the memory cannot give is not made
-        const auto count = juce::jmax(static_cast<juce::int64>(0), static_cast<juce::int64>(argument(a, 0)));
+        const auto count = juce::jmax(static_cast<juce::int64>(0), VarKind::toInt64(argument(a, 0)));
 
         try
         {
@@ -226,7 +281,10 @@ static juce::var concat(const Args& a)
     if (total > std::numeric_limits<int>::max())
         throw juce::String(MemoryGuard::errorMessage);
 
+    // The block of the whole result is made first; a copy of the array
+    // itself is asked for while that block is held, as it is when made.
     MemoryGuard::makeRoomIn(*array, total - array->size());
+    array->ensureStorageAllocated(static_cast<int>(total));
 
     for (int i = 0; i < a.numArguments; ++i)
     {
@@ -676,9 +734,9 @@ int RootObject::ArrayClass::compareElements(const juce::var& a, const juce::var&
 
         // 64-bit values keep their full range.
         if (a.isInt64() || b.isInt64())
-            return order(static_cast<juce::int64>(a), static_cast<juce::int64>(b));
+            return order(VarKind::toInt64(a), VarKind::toInt64(b));
 
-        return order(static_cast<int>(a), static_cast<int>(b));
+        return order(VarKind::toInt(a), VarKind::toInt(b));
     }
 
     auto isEmpty = [](const juce::var& v) { return v.isVoid() || v.isUndefined(); };

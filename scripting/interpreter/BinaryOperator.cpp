@@ -170,7 +170,7 @@ ReleasingVar RootObject::BinaryOperator::combine(const juce::var& a, const juce:
         if (a.isDouble() || b.isDouble())
             return combineDoubles(static_cast<double>(a), static_cast<double>(b));
 
-        return combineIntegers(static_cast<juce::int64>(a), static_cast<juce::int64>(b));
+        return combineIntegers(VarKind::toInt64(a), VarKind::toInt64(b));
     }
 
     if (a.isArray() || a.isObject())

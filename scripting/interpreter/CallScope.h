@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scripting/interpreter/IndexedObject.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -18,8 +20,11 @@ namespace runa
 
     Once the object is handed out as a value (read as "this", given to a
     native function) anything may write to it: it is marked escaped, and
-    lookups look into it again. */
-class CallScope : public juce::DynamicObject
+    lookups look into it again.
+
+    Its names are found as an indexed object's, so that a call of many
+    variables declares each at the same cost. */
+class CallScope : public IndexedObject
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<CallScope>;

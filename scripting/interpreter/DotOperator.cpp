@@ -12,6 +12,7 @@
 #include "scripting/objects/ScriptingObject.h"
 #include "scripting/objects/fixobj/ObjectReference.h"
 
+#include <cmath>
 #include <new>
 #include <typeinfo>
 
@@ -22,6 +23,12 @@ using RootObject = RunaJavascriptEngine::RootObject;
 
 namespace dot_operator_helpers
 {
+/** The element an index names: the nearest int, and none (-1) for NaN. */
+static int elementIndex(const juce::var& index) noexcept
+{
+    return VarKind::isDouble(index) && std::isnan(VarKind::doubleOf(index)) ? -1 : VarKind::toInt(index);
+}
+
 static const juce::Identifier& lengthId()
 {
     static const juce::Identifier id("length");
@@ -314,7 +321,7 @@ juce::Array<juce::var>* RootObject::ArraySubscript::storedArray(const Evaluation
         {
             if (auto* indexValue = index->storageOf(scope))
             {
-                i = VarKind::toInt(*indexValue);
+                i = dot_operator_helpers::elementIndex(*indexValue);
                 return a;
             }
         }
@@ -390,7 +397,7 @@ ReleasingVar RootObject::ArraySubscript::readFrom(const juce::var& v, const Eval
 {
     if (auto* a = v.getArray())
     {
-        const int i = VarKind::toInt(index->evaluate(scope));
+        const int i = dot_operator_helpers::elementIndex(index->evaluate(scope));
 
         if (juce::isPositiveAndBelow(i, a->size()))
             return a->getReference(i);
@@ -400,7 +407,7 @@ ReleasingVar RootObject::ArraySubscript::readFrom(const juce::var& v, const Eval
 
     if (auto* b = VarGraph::asBuffer(v))
     {
-        const int i = VarKind::toInt(index->evaluate(scope));
+        const int i = dot_operator_helpers::elementIndex(index->evaluate(scope));
         return static_cast<double>(b->loadSample(i));
     }
 
@@ -436,7 +443,7 @@ RootObject::ArraySubscript::Place RootObject::ArraySubscript::placeIn(const juce
     if (auto* a = v.getArray())
     {
         place.array = a;
-        place.element = VarKind::toInt(index->evaluate(scope));
+        place.element = dot_operator_helpers::elementIndex(index->evaluate(scope));
     }
     else if (auto* o = VarGraph::asDynamicObject(v); o != nullptr && VarGraph::isPlainObject(*o))
     {
@@ -507,11 +514,11 @@ void RootObject::ArraySubscript::storeInto(const juce::var& v, const EvaluationS
                                            const juce::var& newValue) const
 {
     if (auto* a = v.getArray())
-        return storeElement(*a, VarKind::toInt(index->evaluate(scope)), newValue);
+        return storeElement(*a, dot_operator_helpers::elementIndex(index->evaluate(scope)), newValue);
 
     if (auto* b = VarGraph::asBuffer(v))
     {
-        const int i = VarKind::toInt(index->evaluate(scope));
+        const int i = dot_operator_helpers::elementIndex(index->evaluate(scope));
         b->storeSample(i, juce::VariantBuffer::sanitise(static_cast<float>(static_cast<double>(newValue))));
         return;
     }

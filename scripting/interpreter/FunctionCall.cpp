@@ -664,11 +664,7 @@ void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) co
         callScope->keptLayout = layoutNumber;
 
         // The next call sets these names again, in the same places.
-        for (int i = function_call_helpers::sizeOf(values); --i >= callStart.size();)
-        {
-            VarGraph::release(*values.getVarPointerAt(i));
-            values.remove(values.getName(i));
-        }
+        VarGraph::truncate(values, callStart.size());
 
         auto* items = const_cast<juce::NamedValueSet::NamedValue*>(values.begin());
 

@@ -1,5 +1,6 @@
 #include "scripting/interpreter/IndexedObject.h"
 
+#include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/NameIndex.h"
 #include "scripting/interpreter/VarGraph.h"
 
@@ -15,7 +16,11 @@ IndexedObject::~IndexedObject()
 
 IndexedObject* IndexedObject::cast(juce::ReferenceCountedObject* o) noexcept
 {
-    return o != nullptr && &typeid(*o) == &typeid(IndexedObject) ? static_cast<IndexedObject*>(o) : nullptr;
+    if (o == nullptr)
+        return nullptr;
+
+    const auto* type = &typeid(*o);
+    return type == &typeid(IndexedObject) || type == &typeid(CallScope) ? static_cast<IndexedObject*>(o) : nullptr;
 }
 
 juce::var* IndexedObject::find(juce::DynamicObject& object, const juce::Identifier& name)

@@ -25,7 +25,8 @@ public:
     IndexedObject() = default;
     ~IndexedObject() override;
 
-    /** The indexed object an object is, or null: a type comparison. */
+    /** The indexed object an object is (a call's variables are one too), or
+        null: a type comparison. */
     static IndexedObject* cast(juce::ReferenceCountedObject* o) noexcept;
 
     /** The value of the name among the object's properties, or null: through

@@ -1,9 +1,9 @@
 #include "scripting/interpreter/IntegerClass.h"
 
 #include "core/util/DecimalText.h"
+#include "core/util/StoredNumber.h"
 
 #include <cmath>
-#include <limits>
 
 namespace runa
 {
@@ -53,16 +53,15 @@ static juce::int64 readOctal(juce::String::CharPointerType t) noexcept
 
 int RootObject::IntegerClass::truncateToInt(double v) noexcept
 {
+    return StoredNumber::toInt(v);
+}
+
+int RootObject::IntegerClass::roundToNearestInt(double v) noexcept
+{
     if (std::isnan(v))
         return 0;
 
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int>::max();
-
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int>::min();
-
-    return static_cast<int>(v);
+    return juce::roundToInt(juce::jlimit(-2147483648.0, 2147483647.0, v));
 }
 
 RootObject::IntegerClass::IntegerClass()

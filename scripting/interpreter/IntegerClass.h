@@ -29,6 +29,11 @@ struct RunaJavascriptEngine::RootObject::IntegerClass : public juce::DynamicObje
         range the nearest int, where a plain conversion is undefined. */
     static int truncateToInt(double v) noexcept;
 
+    /** A double rounded as juce::roundToInt() rounds it (halves to the even
+        neighbour); NaN gives 0 and values beyond the int range the nearest
+        int, where roundToInt() wraps. */
+    static int roundToNearestInt(double v) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE(IntegerClass)
 };
 

@@ -49,10 +49,12 @@ static const ByteClasses& byteClasses()
 }
 
 /** Names met before in this text, by their bytes, and how many distinct
-    names the text has given (each joins the toolkit's pool of names). */
+    names the text has given where they are bounded. */
 class NameCache
 {
 public:
+    explicit NameCache(bool bounded) : isBounded(bounded) {}
+
     /** The identifier of the name's bytes; fails at the name when it is
         one more than a text may hold. */
     juce::Identifier get(const char* start, const char* end)
@@ -79,6 +81,9 @@ public:
     /** Counts a name made apart from the cache. */
     void count(const juce::Identifier& id, const char* location)
     {
+        if (!isBounded)
+            return;
+
         // identifiers of one text share the pooled text
         distinct.insert(id.getCharPointer().getAddress());
 
@@ -99,6 +104,7 @@ private:
 
     static constexpr std::uint32_t NumEntries = 64;
     Entry entries[NumEntries];
+    const bool isBounded;
     std::unordered_set<const void*> distinct;
 };
 
@@ -106,8 +112,8 @@ class Reader
 {
 public:
     /** A reader that lets containers nest at most maximumDepth deep. */
-    Reader(const char* text, size_t size, size_t maximumDepth)
-        : start(text), end(text + size), p(text), depthLimit(maximumDepth)
+    Reader(const char* text, size_t size, size_t maximumDepth, bool namesBounded)
+        : start(text), end(text + size), p(text), names(namesBounded), depthLimit(maximumDepth)
     {
     }
 
@@ -651,7 +657,7 @@ static juce::String describe(const char* text, const ReadError& e)
 }
 } // namespace json_reader_helpers
 
-juce::Result JsonReader::parse(const juce::String& text, juce::var& result, Nesting nesting)
+juce::Result JsonReader::parse(const juce::String& text, juce::var& result, Nesting nesting, Names names)
 {
     using namespace json_reader_helpers;
 
@@ -667,7 +673,7 @@ juce::Result JsonReader::parse(const juce::String& text, juce::var& result, Nest
             remaining > StackGuard::safetyMargin ? (remaining - StackGuard::safetyMargin) / stackBytesPerLevel : 0;
     }
 
-    Reader reader(bytes, std::strlen(bytes), maximumDepth);
+    Reader reader(bytes, std::strlen(bytes), maximumDepth, names == Names::bounded);
 
     try
     {

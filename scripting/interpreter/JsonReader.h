@@ -32,10 +32,17 @@ struct JsonReader
         unbounded       ///< as deep as the memory holds
     };
 
-    /** Texts of more distinct property names are refused ("More than
-        65536 distinct property names") as soon as they name one more: each
-        name joins the toolkit's pool of names, a sorted array that costs a
-        search and a move of its tail per new name. */
+    /** How many distinct property names parse() lets a text hold. */
+    enum class Names
+    {
+        bounded,  ///< at most maximumDistinctNames
+        unbounded ///< as many as the memory holds
+    };
+
+    /** Texts read with Names::bounded of more distinct property names are
+        refused ("More than 65536 distinct property names") as soon as they
+        name one more: for callers whose values go where a name is looked up
+        along a list (the toolkit's value trees and property sets). */
     static constexpr int maximumDistinctNames = 65536;
 
     /** Stack a level of nesting is counted with for the stack's bound. */
@@ -44,7 +51,8 @@ struct JsonReader
     /** Reads the object or array the text starts with into result (void for
         a text of white space only). Values the memory cannot hold fail with
         "Out of memory" (MemoryGuard::errorMessage). */
-    static juce::Result parse(const juce::String& text, juce::var& result, Nesting nesting = Nesting::boundedByStack);
+    static juce::Result parse(const juce::String& text, juce::var& result, Nesting nesting = Nesting::boundedByStack,
+                              Names names = Names::bounded);
 
     /** True when brackets and braces outside quoted texts nest deeper than
         the limit: the bound callers check before they read. */

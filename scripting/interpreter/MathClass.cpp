@@ -1,5 +1,6 @@
 #include "scripting/interpreter/MathClass.h"
 
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/fixobj/ObjectReference.h"
 #include "weavenet/hosting/ParameterRange.h"
 
@@ -23,7 +24,7 @@ static double d(const var& v)
 
 static int i(const var& v)
 {
-    return static_cast<int>(v);
+    return VarKind::toInt(v);
 }
 
 /** Integer literals and integer arithmetic give 64-bit values: those in the
@@ -37,7 +38,7 @@ static bool isInt(const var& v)
     if (!v.isInt64())
         return false;
 
-    const auto n = static_cast<juce::int64>(v);
+    const auto n = VarKind::toInt64(v);
     return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
 }
 

@@ -45,6 +45,9 @@ bool MemoryGuard::canHoldArray(std::int64_t numElements, std::size_t elementSize
     if (numElements <= 0)
         return true;
 
+    if (numElements > std::numeric_limits<int>::max())
+        return false;
+
     // The toolkit grows an array to n + n / 2 + 8 elements, counted in an int.
     const auto grown = numElements + numElements / 2 + 8;
 
@@ -104,6 +107,10 @@ bool MemoryGuard::hasRoom(int capacity, int size, std::int64_t numMore, std::siz
 {
     if (numMore <= 0)
         return true;
+
+    // an int counts the elements (and the sums below stay in range)
+    if (numMore > std::numeric_limits<int>::max() - static_cast<std::int64_t>(size))
+        return false;
 
     const auto needed = static_cast<std::int64_t>(size) + numMore;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace runa
 {
@@ -53,6 +54,42 @@ public:
 
         if (!hasRoom(capacity, size, numMore, sizeof(*array.begin())))
             throw std::bad_alloc();
+    }
+
+    /** Takes the elements past the first newSize out of the toolkit array,
+        the last first, and then moves what is left into a smaller block when
+        more than twice that is allocated, as the toolkit's removals do, but
+        only when that block can be had: the toolkit goes on with a null
+        block when the allocator refuses. */
+    template <typename ArrayType>
+    static void truncate(ArrayType& array, int newSize) noexcept
+    {
+        const int size = array.size();
+
+        if (newSize < 0 || newSize >= size)
+            return;
+
+        const int capacity = capacityOf(&array, sizeof(ArrayType));
+
+        if (capacity < 0)
+        {
+            array.removeRange(newSize, size - newSize);
+            return;
+        }
+
+        using Element = std::remove_reference_t<decltype(*array.begin())>;
+        auto* elements = array.begin();
+
+        for (int i = size; --i >= newSize;)
+            elements[i].~Element();
+
+        ArrayLayout layout;
+        std::memcpy(&layout, static_cast<const void*>(&array), sizeof(layout));
+        layout.numUsed = newSize;
+        std::memcpy(static_cast<void*>(&array), &layout, sizeof(layout));
+
+        if (capacity > 2 * newSize && canReserve(static_cast<std::uint64_t>(newSize) * sizeof(Element)))
+            array.minimiseStorageOverheads();
     }
 
     /** Throws std::bad_alloc unless a new toolkit array of that many

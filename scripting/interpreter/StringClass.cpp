@@ -4,6 +4,7 @@
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/TextIndex.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/parser/Tokenizer.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -42,11 +43,8 @@ static juce::String textArgument(const Args& a, int index)
 
 static int numberArgument(const Args& a, int index)
 {
-    const auto v = argument(a, index);
-
     // a double beyond the int range, or NaN, has no plain conversion
-    return v.isDouble() ? RunaJavascriptEngine::RootObject::IntegerClass::truncateToInt(static_cast<double>(v))
-                        : static_cast<int>(v);
+    return VarKind::toInt(argument(a, index));
 }
 
 static std::string_view bytesOf(const juce::String& s)
@@ -312,8 +310,10 @@ static juce::var parseAsJSON(const Args& a)
     const auto text = thisText(a);
     juce::var result;
 
-    // Values read here are walked without recursion, however deep.
-    if (const auto r = JsonReader::parse(text, result, JsonReader::Nesting::unbounded); r.failed())
+    // Values read here are walked without recursion, however deep, and
+    // their objects find a name through a hash, however many.
+    if (const auto r = JsonReader::parse(text, result, JsonReader::Nesting::unbounded, JsonReader::Names::unbounded);
+        r.failed())
     {
         // a text the memory cannot hold the values of ends the script
         if (r.getErrorMessage().endsWith(MemoryGuard::errorMessage))
@@ -455,7 +455,7 @@ static bool readBase64(const juce::String& text, juce::MemoryBlock& block)
     if (dot < 0)
         return false;
 
-    const auto numBytes = static_cast<juce::int64>(text.substring(0, dot).getIntValue());
+    const auto numBytes = VarKind::leadingInt64(text.substring(0, dot));
     const auto numCharacters = static_cast<juce::int64>(text.length() - dot - 1);
 
     if (numBytes < 0 || numBytes > (numCharacters * 6 + 7) / 8)

@@ -454,8 +454,13 @@ bool VarGraph::equalsWithSameType(const juce::var& a, const juce::var& b)
 int VarGraph::indexOf(const juce::Array<juce::var>& array, const juce::var& value, int start)
 {
     for (int i = juce::jmax(0, start); i < array.size(); ++i)
-        if (equals(value, array.getReference(i)))
+    {
+        const auto& element = array.getReference(i);
+        const int quick = VarKind::plainEquals(value, element, false);
+
+        if (quick > 0 || (quick < 0 && equals(value, element)))
             return i;
+    }
 
     return -1;
 }
@@ -758,8 +763,7 @@ void VarGraph::assign(juce::NamedValueSet& set, const juce::Identifier& name, co
     }
     else
     {
-        var_graph_helpers::makeRoomForName(set);
-        set.set(name, value);
+        append(set, name, value);
     }
 }
 
@@ -827,13 +831,19 @@ void VarGraph::clear(juce::NamedValueSet& set) noexcept
     set.clear();
 }
 
-void VarGraph::empty(juce::NamedValueSet& set) noexcept
+void VarGraph::truncate(juce::NamedValueSet& set, int numKept) noexcept
 {
-    for (int i = set.size(); --i >= 0;)
-    {
+    for (int i = set.size(); --i >= numKept;)
         release(*set.getVarPointerAt(i));
-        set.remove(set.getName(i));
+
+    if (var_graph_helpers::isSetAnArray())
+    {
+        MemoryGuard::truncate(reinterpret_cast<var_graph_helpers::NamedValues&>(set), numKept);
+        return;
     }
+
+    for (int i = set.size(); --i >= numKept;)
+        set.remove(set.getName(i));
 }
 
 bool VarGraph::isPlainObject(const juce::DynamicObject& object) noexcept

@@ -98,9 +98,13 @@ public:
     /** Releases every value of the set and empties it. */
     static void clear(juce::NamedValueSet& set) noexcept;
 
-    /** Releases every value and removes the names from the last, which
-        keeps (most of) the set's storage for values added later. */
-    static void empty(juce::NamedValueSet& set) noexcept;
+    /** Releases every value and removes the names from the last. */
+    static void empty(juce::NamedValueSet& set) noexcept { truncate(set, 0); }
+
+    /** Releases the values past the first numKept and removes their names,
+        from the last (the storage shrinks as MemoryGuard::truncate() has
+        it). */
+    static void truncate(juce::NamedValueSet& set, int numKept) noexcept;
 
     /** Releases the values of a scope object when the pointer holds its last
         reference, as clear() does. */

@@ -1,7 +1,30 @@
 #include "scripting/interpreter/VarKind.h"
 
+#include "core/util/StoredNumber.h"
+
 namespace runa
 {
+
+juce::int64 VarKind::otherToInt64(const juce::var& v) noexcept
+{
+    if (isDouble(v))
+        return StoredNumber::toInt64(doubleOf(v));
+
+    if (v.isString())
+        return StoredNumber::toInt64(v.toString());
+
+    return static_cast<juce::int64>(v);
+}
+
+juce::int64 VarKind::leadingInt64(const juce::String& text) noexcept
+{
+    return StoredNumber::toInt64(text);
+}
+
+int VarKind::leadingInt(const juce::String& text) noexcept
+{
+    return StoredNumber::toInt(text);
+}
 
 VarKind::Layout VarKind::probe() noexcept
 {

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -224,26 +225,90 @@ public:
         return static_cast<bool>(v);
     }
 
-    /** The value as an int, as var converts it; a number no int holds (an
-        infinity, NaN, 1e20) gives the lowest int, as the processor's own
-        conversion does, without the undefined cast. */
+    /** a.equals(b) for two values of one plain kind (numbers, booleans,
+        texts, void, undefined), told without calls into var: 1 or 0; -1
+        where var must tell (other kinds, two kinds, texts whose bytes differ
+        beyond ASCII). With sameType, values of two kinds are unequal, as
+        var::equalsWithSameType() has them. */
+    static int plainEquals(const juce::var& a, const juce::var& b, bool sameType) noexcept
+    {
+        if (!layout.known)
+            return -1;
+
+        const auto type = typeOf(a);
+
+        if (type != typeOf(b))
+            return sameType ? 0 : -1;
+
+        if (type == layout.int32)
+            return valueOf<int>(a) == valueOf<int>(b) ? 1 : 0;
+
+        if (type == layout.real)
+            return std::abs(valueOf<double>(b) - valueOf<double>(a)) < std::numeric_limits<double>::epsilon() ? 1 : 0;
+
+        if (type == layout.int64)
+            return valueOf<juce::int64>(a) == valueOf<juce::int64>(b) ? 1 : 0;
+
+        if (type == layout.boolean)
+            return valueOf<bool>(a) == valueOf<bool>(b) ? 1 : 0;
+
+        if (type == layout.empty || type == layout.undefined)
+            return 1;
+
+        if (type == layout.string && layout.textInPlace)
+        {
+            const auto* x = valueOf<const unsigned char*>(a);
+            const auto* y = valueOf<const unsigned char*>(b);
+
+            while (*x == *y && *x != 0)
+            {
+                ++x;
+                ++y;
+            }
+
+            // the same bytes, or a first difference of two characters
+            if (*x == *y)
+                return 1;
+
+            return *x < 0x80 && *y < 0x80 ? 0 : -1;
+        }
+
+        return -1;
+    }
+
+    /** A script number as an int: the nearest one. A double gives its
+        integer part, the nearest int beyond the range (an infinity too) and
+        0 for NaN; a 64-bit integer beyond the range the nearest int; a text
+        the number of its leading digits (after white space and a minus
+        sign), likewise; any other value as var converts it (true 1, void and
+        objects 0). var's own conversion of such a number is undefined, or
+        cuts it to its low 32 bits. */
     static int toInt(const juce::var& v) noexcept
     {
         juce::int64 i = 0;
 
-        if (getInteger(v, i))
-            return static_cast<int>(i);
+        if (!getInteger(v, i))
+            i = toInt64(v);
 
-        if (v.isDouble())
-        {
-            const auto d = static_cast<double>(v);
-            const bool fits = d > static_cast<double>(std::numeric_limits<int>::min()) - 1.0 &&
-                              d < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
-            return fits ? static_cast<int>(d) : std::numeric_limits<int>::min();
-        }
-
-        return static_cast<int>(v);
+        return static_cast<int>(
+            juce::jlimit<juce::int64>(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), i));
     }
+
+    /** A script number as a 64-bit integer: the nearest one, as toInt()
+        gives an int. */
+    static juce::int64 toInt64(const juce::var& v) noexcept
+    {
+        juce::int64 i = 0;
+        return getInteger(v, i) ? i : otherToInt64(v);
+    }
+
+    /** The number of a text's leading digits (after white space and a
+        minus sign) as a 64-bit integer, the nearest one when it has more;
+        0 without digits. The toolkit's own reading overflows. */
+    static juce::int64 leadingInt64(const juce::String& text) noexcept;
+
+    /** As leadingInt64(), the nearest int. */
+    static int leadingInt(const juce::String& text) noexcept;
 
 private:
     struct Layout
@@ -273,6 +338,8 @@ private:
         std::memcpy(&value, reinterpret_cast<const char*>(&v) + sizeof(std::uintptr_t), sizeof(value));
         return value;
     }
+
+    static juce::int64 otherToInt64(const juce::var& v) noexcept;
 
     static Layout probe() noexcept;
     static const Layout layout;

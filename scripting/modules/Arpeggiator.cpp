@@ -1,5 +1,6 @@
 #include "scripting/modules/Arpeggiator.h"
 
+#include "core/util/StoredNumber.h"
 #include "core/util/TempoSyncer.h"
 #include "frontend/MainController.h"
 #include "scripting/api/Content.h"
@@ -182,9 +183,9 @@ void Arpeggiator::onInit()
         if (target == nullptr)
             continue;
 
-        const int x = static_cast<int>(target->getScriptObjectProperty("x"));
-        const int y = static_cast<int>(target->getScriptObjectProperty("y"));
-        const int w = static_cast<int>(target->getScriptObjectProperty("width"));
+        const int x = StoredNumber::toInt(target->getScriptObjectProperty("x"));
+        const int y = StoredNumber::toInt(target->getScriptObjectProperty("y"));
+        const int w = StoredNumber::toInt(target->getScriptObjectProperty("width"));
 
         setProperties(addComponent("ScriptLabel", l.name, x, y - 20), {{"text", l.caption},
                                                                        {"alignment", "left"},

@@ -1,5 +1,6 @@
 #include "scripting/modules/CCSwapper.h"
 
+#include "core/util/StoredNumber.h"
 #include "scripting/api/Content.h"
 #include "scripting/api/Message.h"
 
@@ -28,9 +29,9 @@ void CCSwapper::onController()
     const auto second = getControlValue(secondCC);
 
     if (number == first)
-        e->setNumber(static_cast<std::uint8_t>(static_cast<int>(second)));
+        e->setNumber(static_cast<std::uint8_t>(StoredNumber::toInt(second)));
     else if (number == second)
-        e->setNumber(static_cast<std::uint8_t>(static_cast<int>(first)));
+        e->setNumber(static_cast<std::uint8_t>(StoredNumber::toInt(first)));
 }
 
 } // namespace runa

@@ -1,5 +1,6 @@
 #include "scripting/modules/CCToNoteProcessor.h"
 
+#include "core/util/StoredNumber.h"
 #include "modules/synth/ModulatorSynth.h"
 #include "scripting/api/Content.h"
 #include "scripting/api/Message.h"
@@ -41,7 +42,7 @@ void CCToNoteProcessor::onControl(ScriptComponent* component, const juce::var& v
     groupCount = owner != nullptr && owner->getNumAttributes() > 7 ? static_cast<int>(owner->getAttribute(7)) : -1;
 
     if (component->getName() == ccSelector)
-        selectedController = static_cast<int>(value);
+        selectedController = StoredNumber::toInt(value);
 }
 
 void CCToNoteProcessor::onNoteOn()

@@ -1,5 +1,6 @@
 #include "scripting/modules/ChannelFilterScriptProcessor.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "scripting/api/Content.h"
 
@@ -54,15 +55,15 @@ void ChannelFilterScriptProcessor::onControl(ScriptComponent* component, const j
 
     if (name == channelNumber)
     {
-        channel = static_cast<int>(value);
+        channel = StoredNumber::toInt(value);
         return;
     }
 
     if (name != mpeStart && name != mpeEnd)
         return;
 
-    const int start = static_cast<int>(getControlValue(mpeStart));
-    const int end = static_cast<int>(getControlValue(mpeEnd));
+    const int start = StoredNumber::toInt(getControlValue(mpeStart));
+    const int end = StoredNumber::toInt(getControlValue(mpeEnd));
 
     mpeChannels.reset();
 

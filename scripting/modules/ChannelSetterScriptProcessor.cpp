@@ -1,5 +1,6 @@
 #include "scripting/modules/ChannelSetterScriptProcessor.h"
 
+#include "core/util/StoredNumber.h"
 #include "scripting/api/Content.h"
 
 namespace runa
@@ -27,7 +28,7 @@ void ChannelSetterScriptProcessor::onInit()
 
 void ChannelSetterScriptProcessor::onControl(ScriptComponent*, const juce::var& value)
 {
-    channel = static_cast<int>(value);
+    channel = StoredNumber::toInt(value);
 }
 
 void ChannelSetterScriptProcessor::setChannel()

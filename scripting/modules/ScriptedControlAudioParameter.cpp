@@ -1,5 +1,6 @@
 #include "scripting/modules/ScriptedControlAudioParameter.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
@@ -211,7 +212,7 @@ ScriptedControlAudioParameter::Description::fromComponent(const ScriptingApi::Co
         d.mode = c->getScriptObjectProperty("mode").toString();
         break;
     case ControlKind::Button:
-        if (static_cast<int>(c->getScriptObjectProperty("radioGroup")) != 0)
+        if (StoredNumber::toInt(c->getScriptObjectProperty("radioGroup")) != 0)
             d.meta = true;
         break;
     case ControlKind::ComboBox:
@@ -689,7 +690,7 @@ double ScriptedControlAudioParameter::getControlValueForText(const juce::String&
     case ControlKind::ComboBox:
         return items.indexOf(text);
     case ControlKind::Panel:
-        return text.getIntValue();
+        return StoredNumber::toInt(text);
     case ControlKind::Other:
     default:
         return 0.0;

@@ -1,5 +1,6 @@
 #include "scripting/objects/ContentEdit.h"
 
+#include "core/util/StoredNumber.h"
 #include "core/valuetree/Helpers.h"
 #include "core/valuetree/VarTreeConversion.h"
 #include "frontend/MainController.h"
@@ -115,14 +116,14 @@ juce::Point<int> absolutePosition(const juce::ValueTree& tree)
     juce::Point<int> p;
 
     for (auto t = tree; t.isValid() && t.hasType(componentType); t = t.getParent())
-        p += {static_cast<int>(t.getProperty(xId)), static_cast<int>(t.getProperty(yId))};
+        p += {StoredNumber::toInt(t.getProperty(xId)), StoredNumber::toInt(t.getProperty(yId))};
 
     return p;
 }
 
 juce::Identifier makeUniqueId(ScriptingApi::Content* c, const juce::String& name)
 {
-    const int n = name.getTrailingIntValue();
+    const int n = StoredNumber::toTrailingInt(name);
     const auto number = juce::String(n);
     const int at = name.lastIndexOf(number);
     const auto base = (n != 0 && at >= 0) ? name.substring(0, at) : name;

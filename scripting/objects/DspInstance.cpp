@@ -2,6 +2,7 @@
 
 #include "core/logging/DebugLogger.h"
 #include "core/util/FloatSanitizers.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "modules/dsp/DspBaseObject.h"
@@ -78,7 +79,7 @@ void DspInstance::createModuleAndApi()
     using namespace dsp_instance_cpp_helpers;
     const ScopedLock sl(instanceLock);
 
-    if (dynamic_cast<DynamicDspFactory*>(library.get()) != nullptr && static_cast<int>(library->getErrorCode()) != 0)
+    if (dynamic_cast<DynamicDspFactory*>(library.get()) != nullptr && StoredNumber::toInt(library->getErrorCode()) != 0)
         throw juce::String("Library is not correctly loaded. Error code: " + library->getErrorCode().toString());
 
     module = library != nullptr ? library->createDspObject(moduleName) : nullptr;
@@ -95,25 +96,25 @@ void DspInstance::createModuleAndApi()
     addFunction(RUNA_API_NAME("prepareToPlay"),
                 [](ApiClass* o, juce::var rate, juce::var block) -> juce::var
                 {
-                    self(o).prepareToPlay(static_cast<double>(rate), static_cast<int>(block));
+                    self(o).prepareToPlay(static_cast<double>(rate), StoredNumber::toInt(block));
                     return {};
                 });
     addFunction(RUNA_API_NAME("setParameter"),
                 [](ApiClass* o, juce::var index, juce::var value) -> juce::var
                 {
-                    self(o).setParameter(static_cast<int>(index), static_cast<float>(value));
+                    self(o).setParameter(StoredNumber::toInt(index), static_cast<float>(value));
                     return {};
                 });
     addFunction(RUNA_API_NAME("getParameter"),
-                [](ApiClass* o, juce::var index) { return self(o).getParameter(static_cast<int>(index)); });
+                [](ApiClass* o, juce::var index) { return self(o).getParameter(StoredNumber::toInt(index)); });
     addFunction(RUNA_API_NAME("setStringParameter"),
                 [](ApiClass* o, juce::var index, juce::var text) -> juce::var
                 {
-                    self(o).setStringParameter(static_cast<int>(index), text.toString());
+                    self(o).setStringParameter(StoredNumber::toInt(index), text.toString());
                     return {};
                 });
     addFunction(RUNA_API_NAME("getStringParameter"), [](ApiClass* o, juce::var index)
-                { return juce::var(self(o).getStringParameter(static_cast<int>(index))); });
+                { return juce::var(self(o).getStringParameter(StoredNumber::toInt(index))); });
     addFunction(RUNA_API_NAME("isBypassed"), [](ApiClass* o) { return juce::var(self(o).isBypassed()); });
     addFunction(RUNA_API_NAME("setBypassed"),
                 [](ApiClass* o, juce::var b) -> juce::var
@@ -126,9 +127,9 @@ void DspInstance::createModuleAndApi()
     addFunction(RUNA_API_NAME("getNumConstants"),
                 [](ApiClass* o) { return juce::var(self(o).getNumModuleConstants()); });
     addFunction(RUNA_API_NAME("getConstant"),
-                [](ApiClass* o, juce::var index) { return self(o).getConstantValue(static_cast<int>(index)); });
-    addFunction(RUNA_API_NAME("getConstantId"),
-                [](ApiClass* o, juce::var index) { return juce::var(self(o).getConstantId(static_cast<int>(index))); });
+                [](ApiClass* o, juce::var index) { return self(o).getConstantValue(StoredNumber::toInt(index)); });
+    addFunction(RUNA_API_NAME("getConstantId"), [](ApiClass* o, juce::var index)
+                { return juce::var(self(o).getConstantId(StoredNumber::toInt(index))); });
 
     for (int i = 0; i < module->getNumConstants(); ++i)
     {
@@ -429,7 +430,7 @@ juce::var DspInstance::readByIndex(int index) const
 
 int DspInstance::resolveIndex(const juce::var& indexValue) const
 {
-    return static_cast<int>(getConstantValue(static_cast<int>(indexValue)));
+    return static_cast<int>(getConstantValue(StoredNumber::toInt(indexValue)));
 }
 
 } // namespace runa

@@ -496,7 +496,8 @@ juce::var GlobalServer::parseResponse(const juce::String& text)
 
     juce::var result;
 
-    if (JsonReader::parse(text, result).failed() || result.isVoid())
+    if (JsonReader::parse(text, result, JsonReader::Nesting::boundedByStack, JsonReader::Names::unbounded).failed() ||
+        result.isVoid())
         return text;
 
     return result;

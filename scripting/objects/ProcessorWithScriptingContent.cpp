@@ -2,6 +2,7 @@
 
 #include "core/logging/DebugLogger.h"
 #include "core/util/FloatSanitizers.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
@@ -320,7 +321,7 @@ void ProcessorWithScriptingContent::setComponentValue(int index, float newValue)
 
     if (dynamic_cast<ScriptingApi::Content::ScriptButton*>(c) != nullptr && newValue > 0.5f)
     {
-        const int group = static_cast<int>(c->getScriptObjectProperty("radioGroup"));
+        const int group = StoredNumber::toInt(c->getScriptObjectProperty("radioGroup"));
 
         if (group != 0)
         {
@@ -329,7 +330,7 @@ void ProcessorWithScriptingContent::setComponentValue(int index, float newValue)
                 auto* other = content->getComponent(i);
 
                 if (i != index && dynamic_cast<ScriptingApi::Content::ScriptButton*>(other) != nullptr &&
-                    static_cast<int>(other->getScriptObjectProperty("radioGroup")) == group)
+                    StoredNumber::toInt(other->getScriptObjectProperty("radioGroup")) == group)
                     other->setValue(0);
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/StoredNumber.h"
 #include "scripting/objects/ApiClass.h"
 
 namespace runa
@@ -123,7 +124,7 @@ public:
     virtual juce::var readByIndex(int index) const = 0;
 
     /** The index expression's value as an integer. */
-    virtual int resolveIndex(const juce::var& indexValue) const { return static_cast<int>(indexValue); }
+    virtual int resolveIndex(const juce::var& indexValue) const { return StoredNumber::toInt(indexValue); }
 
     /** A debugger row "%PARENT%[index]" that reads the element each time it
         is shown; undefined once the object is gone. */

@@ -1,6 +1,7 @@
 #include "scripting/wrappers/AudioWaveformWrapper.h"
 
 #include "core/gui/SafeAsyncCall.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthVoice.h"
@@ -139,8 +140,8 @@ void WaveformWrapper::SamplerListener::writeRange(ModulatorSamplerSound& s, juce
 
     if (static_cast<bool>(s.getSampleProperty("LoopEnabled")))
     {
-        const int loopStart = static_cast<int>(s.getSampleProperty("LoopStart"));
-        const int loopEnd = static_cast<int>(s.getSampleProperty("LoopEnd"));
+        const int loopStart = StoredNumber::toInt(s.getSampleProperty("LoopStart"));
+        const int loopEnd = StoredNumber::toInt(s.getSampleProperty("LoopEnd"));
         const int newStart = juce::jmax(loopStart, start);
         const int newEnd = juce::jmax(newStart, juce::jmin(juce::jmax(loopStart, loopEnd), end));
 
@@ -218,7 +219,7 @@ void ScriptCreatedComponentWrappers::AudioWaveformWrapper::updateComplexDataConn
         return;
     }
 
-    const int index = static_cast<int>(wf->getPropertyValue(wf->getIdFor(ScriptAudioWaveformType::sampleIndex)));
+    const int index = StoredNumber::toInt(wf->getPropertyValue(wf->getIdFor(ScriptAudioWaveformType::sampleIndex)));
     samplerListener->selectedIndex = index;
     samplerListener->followLastVoice = index == -1;
 

@@ -1,5 +1,6 @@
 #include "scripting/wrappers/ButtonWrapper.h"
 
+#include "core/util/StoredNumber.h"
 #include "scripting/components/ScriptButton.h"
 #include "scripting/graphics/ScriptConversions.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -81,7 +82,7 @@ void ScriptCreatedComponentWrappers::ButtonWrapper::refreshWidget(int i, const j
         updateFilmstrip();
         break;
     case ScriptButtonType::radioGroup:
-        b->setRadioGroupId(static_cast<int>(v), juce::sendNotification);
+        b->setRadioGroupId(StoredNumber::toInt(v), juce::sendNotification);
         break;
     case ScriptButtonType::isMomentary:
         b->setMomentary(static_cast<bool>(v));
@@ -120,7 +121,7 @@ void ScriptCreatedComponentWrappers::ButtonWrapper::refreshWidget()
     updateColours();
     b->setButtonText(property(SC::text).toString());
     b->setToggleState(static_cast<bool>(sc->getValue()), juce::dontSendNotification);
-    b->setRadioGroupId(static_cast<int>(property(ScriptButtonType::radioGroup)), juce::sendNotification);
+    b->setRadioGroupId(StoredNumber::toInt(property(ScriptButtonType::radioGroup)), juce::sendNotification);
 }
 
 void ScriptCreatedComponentWrappers::ButtonWrapper::refreshWidgetValue(const juce::var&)
@@ -140,7 +141,7 @@ void ScriptCreatedComponentWrappers::ButtonWrapper::updateFilmstrip()
     b->setLookAndFeel(nullptr);
 
     auto* laf = new FilmstripLookAndFeel();
-    laf->setFilmstripImage(image, property(ScriptButtonType::numStrips).toString().getIntValue(),
+    laf->setFilmstripImage(image, StoredNumber::toInt(property(ScriptButtonType::numStrips).toString()),
                            static_cast<bool>(property(ScriptButtonType::isVertical)));
     laf->setScaleFactor(static_cast<float>(static_cast<double>(property(ScriptButtonType::scaleFactor))));
     b->setOwnedLookAndFeel(laf);

@@ -1,5 +1,6 @@
 #include "scripting/wrappers/ComboBoxWrapper.h"
 
+#include "core/util/StoredNumber.h"
 #include "scripting/components/ScriptComboBox.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/wrappers/SliderWrapper.h"
@@ -98,7 +99,7 @@ void ScriptCreatedComponentWrappers::ComboBoxWrapper::rebuildItems()
     cb->clear(juce::dontSendNotification);
     cb->addItemList(box->getItemList(), 1);
     cb->rebuildPopupMenu();
-    cb->setSelectedId(static_cast<int>(box->getValue()), juce::dontSendNotification);
+    cb->setSelectedId(StoredNumber::toInt(box->getValue()), juce::dontSendNotification);
 }
 
 void ScriptCreatedComponentWrappers::ComboBoxWrapper::refreshWidgetValue(const juce::var&)

@@ -1,5 +1,6 @@
 #include "scripting/wrappers/ImageWrapper.h"
 
+#include "core/util/StoredNumber.h"
 #include "css/StyleSheetLookAndFeel.h"
 #include "scripting/components/ScriptImage.h"
 #include "scripting/components/ScriptPanel.h"
@@ -50,7 +51,7 @@ void ScriptCreatedComponentWrappers::ImageWrapper::updateImage()
         return;
 
     ic->setImage(si->getCurrentImage());
-    ic->setOffset(static_cast<int>(si->getPropertyValueAt(ScriptImageType::offset)));
+    ic->setOffset(StoredNumber::toInt(si->getPropertyValueAt(ScriptImageType::offset)));
     ic->setScale(static_cast<double>(si->getPropertyValueAt(ScriptImageType::scale)));
     ic->setAlpha(static_cast<float>(si->getPropertyValueAt(ScriptImageType::alpha)));
 }

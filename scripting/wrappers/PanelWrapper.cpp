@@ -1,5 +1,6 @@
 #include "scripting/wrappers/PanelWrapper.h"
 
+#include "core/util/StoredNumber.h"
 #include "modules/core/Processor.h"
 #include "scripting/graphics/ScriptConversions.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -219,7 +220,7 @@ void PanelWrapper::refreshWidget(int propertyIndex, const juce::var& newValue)
         bp->setAlignPopupToComponent(static_cast<bool>(newValue));
         break;
     case ScriptPanel::selectedPopupIndex:
-        bp->setActivePopupItem(static_cast<int>(newValue));
+        bp->setActivePopupItem(StoredNumber::toInt(newValue));
         break;
     case ScriptPanel::enableMidiLearn:
         bp->setCanBeMidiLearned(static_cast<bool>(newValue));
@@ -243,7 +244,7 @@ void PanelWrapper::refreshWidget()
     updateColours();
     bp->setPopupMenuItems(panel->getPopupItems());
     bp->setOpaque(static_cast<bool>(panel->getPropertyValueAt(ScriptPanel::opaque)));
-    bp->setActivePopupItem(static_cast<int>(panel->getPropertyValueAt(ScriptPanel::selectedPopupIndex)));
+    bp->setActivePopupItem(StoredNumber::toInt(panel->getPropertyValueAt(ScriptPanel::selectedPopupIndex)));
     bp->setPopupOnRightClick(static_cast<bool>(panel->getPropertyValueAt(ScriptPanel::popupOnRightClick)));
     bp->setAlignPopupToComponent(static_cast<bool>(panel->getPropertyValueAt(ScriptPanel::popupMenuAlign)));
     bp->setTooltip(panel->getPropertyValueAt(ScriptComponent::tooltip).toString());

@@ -1,5 +1,6 @@
 #include "scripting/wrappers/ScriptCreatedComponentWrapper.h"
 
+#include "core/util/StoredNumber.h"
 #include "css/ComponentSelectors.h"
 #include "css/StyleSheetLookAndFeel.h"
 #include "frontend/LockHelpers.h"
@@ -523,7 +524,7 @@ std::array<float, 3> ScriptCreatedComponentWrapper::ValuePopup::Properties::getB
 juce::Colour ScriptCreatedComponentWrapper::ValuePopup::Properties::getColour(Id id) const
 {
     const auto v = values[id].getValue();
-    return juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(v) & 0xffffffff));
+    return juce::Colour(static_cast<juce::uint32>(StoredNumber::toInt64(v) & 0xffffffff));
 }
 
 ScriptCreatedComponentWrapper::ValuePopup::ValuePopup(ScriptCreatedComponentWrapper& p) : parent(p)

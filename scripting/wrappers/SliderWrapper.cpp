@@ -1,5 +1,6 @@
 #include "scripting/wrappers/SliderWrapper.h"
 
+#include "core/util/StoredNumber.h"
 #include "css/ComponentSelectors.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
@@ -38,7 +39,7 @@ void writeClassSelector(juce::Component& c, const juce::String& name, bool add)
 
 std::uint64_t asMask(const juce::var& v)
 {
-    return static_cast<std::uint64_t>(static_cast<juce::int64>(v));
+    return static_cast<std::uint64_t>(StoredNumber::toInt64(v));
 }
 
 } // namespace slider_wrapper_cpp
@@ -389,7 +390,7 @@ void ScriptCreatedComponentWrappers::SliderWrapper::updateFilmstrip()
     if (image.isNull())
         return;
 
-    const int strips = property(SS::numStrips);
+    const int strips = StoredNumber::toInt(property(SS::numStrips));
     const double scale = property(SS::scaleFactor);
 
     if (name == lastFilmstripName && strips == lastNumStrips && scale == lastScaleFactor)

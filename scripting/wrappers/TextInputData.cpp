@@ -1,5 +1,6 @@
 #include "scripting/wrappers/TextInputData.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -54,10 +55,10 @@ void TextInputData::show(juce::Component* parent)
         return juce::Colour(static_cast<juce::uint32>(v));
     };
 
-    const int x = static_cast<int>(get("x", 0));
-    const int y = static_cast<int>(get("y", 0));
-    const int w = static_cast<int>(get("width", 0));
-    const int h = static_cast<int>(get("height", 0));
+    const int x = StoredNumber::toInt(get("x", 0));
+    const int y = StoredNumber::toInt(get("y", 0));
+    const int w = StoredNumber::toInt(get("width", 0));
+    const int h = StoredNumber::toInt(get("height", 0));
 
     if (w > 0 && h > 0)
         editor->setBounds(x, y, w, h);

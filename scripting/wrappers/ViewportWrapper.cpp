@@ -1,5 +1,6 @@
 #include "scripting/wrappers/ViewportWrapper.h"
 
+#include "core/util/StoredNumber.h"
 #include "css/StyleSheetLookAndFeel.h"
 #include "scripting/components/ScriptedViewport.h"
 #include "scripting/graphics/ScriptConversions.h"
@@ -369,7 +370,7 @@ void ViewportWrapper::updateItems()
 void ViewportWrapper::selectValue(const juce::var& v)
 {
     if (auto* box = getListBox(); box != nullptr && !v.isArray())
-        box->selectRow(static_cast<int>(v), false, true);
+        box->selectRow(StoredNumber::toInt(v), false, true);
 }
 
 void ViewportWrapper::refreshWidget()
@@ -387,7 +388,7 @@ void ViewportWrapper::refreshWidget()
     }
     else if (auto* vp = observed.getComponent())
     {
-        vp->setScrollBarThickness(static_cast<int>(sc->getPropertyValueAt(ScriptViewportType::scrollBarThickness)));
+        vp->setScrollBarThickness(StoredNumber::toInt(sc->getPropertyValueAt(ScriptViewportType::scrollBarThickness)));
         vp->getVerticalScrollBar().setColour(
             juce::ScrollBar::thumbColourId,
             juce::Colour(ScriptConversions::colourFromVar(sc->getPropertyValueAt(ScriptComponent::itemColour))));
@@ -413,7 +414,7 @@ void ViewportWrapper::refreshWidget(int i, const juce::var& v)
             vp->getHorizontalScrollBar().setColour(juce::ScrollBar::thumbColourId, c);
         }
         else if (i == ScriptViewportType::scrollBarThickness)
-            vp->setScrollBarThickness(static_cast<int>(v));
+            vp->setScrollBarThickness(StoredNumber::toInt(v));
 
         return;
     }
@@ -430,7 +431,7 @@ void ViewportWrapper::refreshWidget(int i, const juce::var& v)
         updateColours();
         break;
     case ScriptViewportType::scrollBarThickness:
-        vp->setScrollBarThickness(static_cast<int>(v));
+        vp->setScrollBarThickness(StoredNumber::toInt(v));
         break;
     case ScriptViewportType::items:
         updateItems();

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 namespace runa::multipage
@@ -271,6 +272,35 @@ TEST_F(DialogTest, PartialObjectsKeepTheirOwnDefaults)
 
     const Dialog::LayoutSettings l;
     EXPECT_EQ(l.getCentredBounds({10, 10, 1000, 800}), juce::Rectangle<int>(110, 110, 800, 600));
+}
+
+// A stored size beyond the int range is the nearest in the sizes a window may
+// have; NaN (or what is no number) keeps the default.
+TEST(DialogLayoutSettings, StoredSizesBeyondTheIntRangeAreTheNearestWindowSize)
+{
+    struct Case
+    {
+        juce::var width;
+        int expected;
+    };
+
+    const Case cases[] = {{1.0e308, 8192},
+                          {-1.0e308, 0},
+                          {std::numeric_limits<double>::infinity(), 8192},
+                          {std::numeric_limits<double>::quiet_NaN(), 800},
+                          {"99999999999", 8192},
+                          {700.9, 700}};
+
+    for (const auto& c : cases)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty("DialogWidth", c.width);
+        o->setProperty("DialogHeight", c.width);
+        Dialog::LayoutSettings l;
+        l.fromVar(juce::var(o));
+        EXPECT_EQ(l.dialogWidth, c.expected) << c.width.toString();
+        EXPECT_EQ(l.dialogHeight, c.expected == 800 ? 600 : c.expected) << c.width.toString();
+    }
 }
 
 TEST_F(DialogTest, NavigationWithProgressValidationAndFinish)

@@ -524,5 +524,31 @@ TEST_F(LabelledComponentTest, ColourChooserAndCodeEditor)
     EXPECT_EQ(value("code").toString(), "p {}");
 }
 
+// States of numbers beyond the int range read as the nearest value: an index
+// or id past the items selects nothing, a colour past ARGB is opaque white.
+TEST_F(LabelledComponentTest, ChoiceAndColourStatesBeyondTheIntRange)
+{
+    makePage(R"([{"Type": "Choice", "ID": "big", "ValueMode": "Index", "Items": "A\nB"},
+                 {"Type": "Choice", "ID": "small", "ValueMode": "Index", "Items": "A\nB"},
+                 {"Type": "Choice", "ID": "part", "ValueMode": "Index", "Items": "A\nB"},
+                 {"Type": "Choice", "ID": "bigId", "ValueMode": "ID", "Items": "A\nB"},
+                 {"Type": "ColourChooser", "ID": "white"},
+                 {"Type": "ColourChooser", "ID": "clear"},
+                 {"Type": "ColourChooser", "ID": "text"}])",
+             R"({"big": 1e308, "small": -1e308, "part": 1.9, "bigId": 1e308,
+                 "white": 1e308, "clear": -1e308, "text": "4278190335"})");
+
+    const std::pair<const char*, int> choices[] = {{"big", -1}, {"small", -1}, {"part", 1}, {"bigId", -1}};
+
+    for (const auto& [id, index] : choices)
+        EXPECT_EQ(find<factory::Choice>(id)->combobox.getSelectedItemIndex(), index) << id;
+
+    const std::pair<const char*, juce::uint32> colours[] = {
+        {"white", 0xffffffff}, {"clear", 0x00000000}, {"text", 0xff0000ff}};
+
+    for (const auto& [id, argb] : colours)
+        EXPECT_EQ(find<factory::ColourChooser>(id)->selector.getCurrentColour(), juce::Colour(argb)) << id;
+}
+
 } // namespace
 } // namespace runa::multipage

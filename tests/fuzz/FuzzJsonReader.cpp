@@ -46,14 +46,18 @@ void checkTexts(const juce::var& value)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Read at any depth, as scripts read it, and bounded by the stack, as
-    // the other callers read it; the values are let go of without recursion.
+    // Read at any depth and of any number of names, as scripts read it, and
+    // bounded by the stack and in its names, as the other callers read it;
+    // the values are let go of without recursion.
     const auto text = fuzztext::toText(data, size);
 
-    for (const auto nesting : {runa::JsonReader::Nesting::unbounded, runa::JsonReader::Nesting::boundedByStack})
+    for (const bool asScripts : {true, false})
     {
+        using runa::JsonReader;
         juce::var result;
-        const auto r = runa::JsonReader::parse(text, result, nesting);
+        const auto r =
+            asScripts ? JsonReader::parse(text, result, JsonReader::Nesting::unbounded, JsonReader::Names::unbounded)
+                      : JsonReader::parse(text, result);
 
         if (r.failed())
             FUZZ_CHECK(r.getErrorMessage().containsIgnoreCase(": error: ") && result.isVoid());

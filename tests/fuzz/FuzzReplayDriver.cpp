@@ -1,10 +1,12 @@
 // Runs a fuzz target without libFuzzer: every file of the corpus folder given
-// on the command line, then a fixed number of deterministic mutations of each.
+// on the command line, then a fixed number of deterministic mutations of each
+// (RUNA_REPLAY_MUTATIONS sets how many; 0 runs each file once, to time it).
 // A crash or sanitizer report fails the test; returning normally passes.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,7 +56,8 @@ void mutate(std::vector<std::uint8_t>& bytes, std::mt19937& rng)
 
 int main(int argc, char** argv)
 {
-    constexpr int mutationsPerInput = 200;
+    const char* const mutationsAsked = std::getenv("RUNA_REPLAY_MUTATIONS");
+    const int mutationsPerInput = mutationsAsked != nullptr ? std::atoi(mutationsAsked) : 200;
     std::vector<std::vector<std::uint8_t>> inputs;
 
     for (int i = 1; i < argc; ++i)

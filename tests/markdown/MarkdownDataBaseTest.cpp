@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 namespace runa
@@ -272,6 +273,67 @@ TEST(DocumentationItem, WeightsFollowTheTree)
     EXPECT_EQ(copy.children[0].getParent(), &copy);
     EXPECT_EQ(copy.children[0].children[0].getParent(), &copy.children[0]);
     EXPECT_EQ(copy.getParent(), nullptr);
+}
+
+// Stored numbers beyond the int range (or NaN) read as the nearest int, and
+// weights near the range's ends stay in it when children are weighed.
+TEST(DocumentationItem, StoredNumbersAreTheNearestIntAndWeightsStayInTheRange)
+{
+    using dl = std::numeric_limits<double>;
+    constexpr int intMax = std::numeric_limits<int>::max(), intMin = std::numeric_limits<int>::min();
+
+    struct Case
+    {
+        juce::var index, delta, absolute;
+        int expectedIndex, expectedWeight, expectedChildWeight;
+    };
+
+    const Case cases[] = {
+        {1.0e308, 1.0e308, 1.0e308, intMax, intMax, intMax - 10},
+        {-1.0e308, -1.0e308, -1.0e308, intMin, intMin, intMin},
+        {dl::quiet_NaN(), dl::quiet_NaN(), dl::quiet_NaN(), -1, 100, 90},
+        {"99999999999", intMax - 5, intMax - 5, intMax, intMax, intMax - 10},
+        {3, 5, -1, 3, 105, 95},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.index.toString() + " " + c.delta.toString());
+        juce::ValueTree tree("Item"), childTree("Item");
+        tree.setProperty("Index", c.index, nullptr)
+            .setProperty("DeltaWeight", c.delta, nullptr)
+            .setProperty("AbsoluteWeight", c.absolute, nullptr)
+            .setProperty("LinkType", c.index, nullptr);
+        tree.appendChild(childTree, nullptr);
+
+        Item item;
+        item.loadFromValueTree(tree);
+        EXPECT_EQ(item.index, c.expectedIndex);
+        EXPECT_EQ(item.getWeight(), c.expectedWeight);
+        ASSERT_EQ(item.children.size(), 1u);
+        EXPECT_EQ(item.children[0].getWeight(), c.expectedChildWeight);
+
+        Item added;
+        added.absoluteWeight = item.absoluteWeight;
+        added.deltaWeight = item.deltaWeight;
+        added.addChild(Item());
+        EXPECT_EQ(added.children[0].getWeight(), c.expectedChildWeight);
+    }
+
+    // the page header's texts
+    const std::pair<const char*, int> weightTexts[] = {
+        {"-2147483648", intMin}, {"-99999999999", intMin}, {"+99999999999", intMax}};
+
+    for (const auto& [text, delta] : weightTexts)
+    {
+        Item i;
+        i.applyWeightText(text);
+        EXPECT_EQ(i.deltaWeight, delta) << text;
+    }
+
+    Item pinned;
+    pinned.applyWeightText("99999999999!");
+    EXPECT_EQ(pinned.absoluteWeight, intMax);
 }
 
 TEST(DocumentationItem, ItemsMovedOntoAPageTakeItsLinkWithTheirAnchor)

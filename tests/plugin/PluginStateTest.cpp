@@ -1,3 +1,5 @@
+#include "tests/AddressSpaceLimit.h"
+#include "tests/core/valuetree/ClaimingTree.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tools/RestoreCheck.h"
 
@@ -396,6 +398,51 @@ INSTANTIATE_TEST_SUITE_P(Damages, PluginDamagedState,
                                            DamageCase{Damage::Garbage, "Garbage"},
                                            DamageCase{Damage::FlippedBytes, "FlippedBytes"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A project state of 512 KB whose arrays claim the bytes left at every level,
+// restored as a DAW restores it into a prepared instance whose process may
+// map at most 3 GB: the state is refused and the instance goes on as it was.
+// Read as claimed, it asked for 3.2 GB and the host crashed.
+TEST(PluginStateUnderALimit, AStateThatClaimsMoreThanTheMemoryLeftIsRefused)
+{
+    if (test::sanitizersReserveAddressSpace)
+        GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+
+    // a new program for the child, which loads the plug-in itself
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+
+    const auto restoreUnderTheLimit = []
+    {
+        writeTestBank();
+        PluginHost host;
+        juce::String error;
+
+        if (!host.load(PluginHost::getBuiltBundle(), error) || !host.prepare(48000.0, 256, error))
+            std::_Exit(4);
+
+        const auto defaults = host.saveState();
+        const auto hostile =
+            withComponentState(defaults, test::nestedArraysClaimingTheBytesLeft(512 << 10, "ControlData"));
+        const std::uint64_t limit = 3ull << 30;
+        const auto inUse = test::addressSpaceInUse();
+        std::fprintf(stderr, "in use %llu MB\n", static_cast<unsigned long long>(inUse >> 20));
+
+        if (inUse + test::spareAddressSpace > limit)
+            std::_Exit(5);
+
+        test::limitAddressSpace(limit);
+        host.restoreState(hostile);
+
+        auto audio = phraseOpening(48000.0, 0.25);
+
+        if (!host.render(audio, {{256}, {}, {}}, error))
+            std::_Exit(6);
+
+        std::_Exit(controlData(host.saveState()).isEquivalentTo(controlData(defaults)) ? 0 : 1);
+    };
+
+    EXPECT_EXIT(restoreUnderTheLimit(), ::testing::ExitedWithCode(0), "");
+}
 
 } // namespace
 } // namespace runa::plugintest

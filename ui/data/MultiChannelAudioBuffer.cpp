@@ -1,5 +1,6 @@
 #include "ui/data/MultiChannelAudioBuffer.h"
 
+#include "core/util/StoredNumber.h"
 #include "ui/data/MultiChannelAudioBufferDisplay.h"
 
 #include "core/util/CheckedAudioReader.h"
@@ -252,7 +253,7 @@ void MultiChannelAudioBuffer::Listener::onComplexDataEvent(ComplexDataUIUpdaterB
     else if (t == ComplexDataUIUpdaterBase::EventType::IndexChange)
         bufferWasModified();
     else if (t == ComplexDataUIUpdaterBase::EventType::DisplayValue)
-        playbackIndexChanged(static_cast<int>(v));
+        playbackIndexChanged(StoredNumber::toInt(v));
 }
 
 //==============================================================================

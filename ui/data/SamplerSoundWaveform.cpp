@@ -1,5 +1,6 @@
 #include "ui/data/SamplerSoundWaveform.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "modules/dsp/VariantBuffer.h"
 #include "modules/sampler/ModulatorSampler.h"
@@ -20,7 +21,7 @@ namespace
 int getIntProperty(const ModulatorSamplerSound& s, const char* id)
 {
     const auto v = s.getSampleProperty(id);
-    return v.isVoid() ? 0 : static_cast<int>(v);
+    return v.isVoid() ? 0 : StoredNumber::toInt(v);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/data/SimpleRingBuffer.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/StoredNumber.h"
 #include "modules/dsp/VariantBuffer.h"
 #include "ui/data/ModPlotter.h"
 
@@ -97,7 +98,7 @@ void SimpleRingBuffer::PropertyObject::setProperty(const juce::Identifier& id, c
 
     if (auto* b = buffer.get())
     {
-        const auto v = static_cast<int>(newValue);
+        const auto v = StoredNumber::toInt(newValue);
 
         if (v <= 0)
             return;
@@ -579,13 +580,13 @@ void SimpleRingBuffer::setPropertyObject(PropertyObject* newObject)
     if (length == 0 && ids.contains(ring_buffer_helpers::bufferLengthId))
     {
         // the stored value: with the buffer attached the getter reports the live size
-        length = static_cast<int>(properties->properties[ring_buffer_helpers::bufferLengthId]);
+        length = StoredNumber::toInt(properties->properties[ring_buffer_helpers::bufferLengthId]);
         sizeWasTaken = true;
     }
 
     if (numChannels == 0 && ids.contains(ring_buffer_helpers::numChannelsId))
     {
-        numChannels = static_cast<int>(properties->properties[ring_buffer_helpers::numChannelsId]);
+        numChannels = StoredNumber::toInt(properties->properties[ring_buffer_helpers::numChannelsId]);
         sizeWasTaken = true;
     }
 

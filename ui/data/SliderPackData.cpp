@@ -3,6 +3,7 @@
 #include "core/util/FloatSanitizers.h"
 #include "core/util/MemoryBlockText.h"
 #include "core/util/RelaxedFloatAccess.h"
+#include "core/util/StoredNumber.h"
 
 #include <cstring>
 
@@ -97,11 +98,11 @@ void SliderPackData::Listener::onComplexDataEvent(ComplexDataUIUpdaterBase::Even
     auto* pack = connectedPack.get();
 
     if (t == ComplexDataUIUpdaterBase::EventType::IndexChange)
-        valueChanged(pack, static_cast<int>(v));
+        valueChanged(pack, StoredNumber::toInt(v));
     else if (t == ComplexDataUIUpdaterBase::EventType::ContentChange)
         numSlidersChanged(pack);
     else if (t == ComplexDataUIUpdaterBase::EventType::DisplayValue)
-        displayedIndexChanged(pack, static_cast<int>(v));
+        displayedIndexChanged(pack, StoredNumber::toInt(v));
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "ui/data/Spectrum2D.h"
 
+#include "core/util/StoredNumber.h"
 #include "ui/data/FFTTools.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -78,17 +79,17 @@ void Spectrum2D::Parameters::set(const juce::Identifier& id, const juce::var& va
 {
     if (id == juce::Identifier("FFTSize"))
     {
-        order = juce::jlimit(7, 13, static_cast<int>(value));
+        order = juce::jlimit(7, 13, StoredNumber::toInt(value));
         fftSize = 1 << order;
     }
     else if (id == juce::Identifier("DynamicRange"))
-        dynamicRange = static_cast<int>(value);
+        dynamicRange = StoredNumber::toInt(value);
     else if (id == juce::Identifier("Oversampling"))
-        oversampling = static_cast<int>(value);
+        oversampling = StoredNumber::toInt(value);
     else if (id == juce::Identifier("ColourScheme"))
-        lut->setColourScheme(static_cast<int>(value));
+        lut->setColourScheme(StoredNumber::toInt(value));
     else if (id == juce::Identifier("GainFactor"))
-        gainFactor = static_cast<int>(value);
+        gainFactor = StoredNumber::toInt(value);
     else if (id == juce::Identifier("ResamplingQuality"))
     {
         const auto index = juce::StringArray{"Low", "Mid", "High"}.indexOf(value.toString(), false);
@@ -97,14 +98,14 @@ void Spectrum2D::Parameters::set(const juce::Identifier& id, const juce::var& va
             resamplingQuality = index;
     }
     else if (id == juce::Identifier("Gamma"))
-        gamma = juce::jlimit(0, 150, static_cast<int>(value));
+        gamma = juce::jlimit(0, 150, StoredNumber::toInt(value));
     else if (id == juce::Identifier("WindowType"))
-        windowType = static_cast<int>(value);
+        windowType = StoredNumber::toInt(value);
 
     if (n != juce::dontSendNotification)
         notifier.sendMessage(n == juce::sendNotificationAsync ? juce::sendNotificationAsync
                                                               : juce::sendNotificationSync,
-                             id, value.isString() ? 0 : static_cast<int>(value));
+                             id, value.isString() ? 0 : StoredNumber::toInt(value));
 }
 
 juce::var Spectrum2D::Parameters::get(const juce::Identifier& id) const

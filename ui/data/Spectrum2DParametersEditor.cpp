@@ -1,9 +1,12 @@
 #include "ui/data/Spectrum2DParametersEditor.h"
 
+#include "core/util/StoredNumber.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "ui/data/FFTTools.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
 #include "ui/laf/PopupLookAndFeel.h"
+
+#include <limits>
 
 namespace runa
 {
@@ -133,7 +136,8 @@ void Spectrum2D::Parameters::Editor::showCurrentValue(juce::ComboBox& box) const
     }
 
     // A value without an entry leaves the box unselected.
-    box.setSelectedId(static_cast<int>(value) + 1, juce::dontSendNotification);
+    box.setSelectedId(juce::jmin(StoredNumber::toInt(value), std::numeric_limits<int>::max() - 1) + 1,
+                      juce::dontSendNotification);
 }
 
 void Spectrum2D::Parameters::Editor::comboBoxChanged(juce::ComboBox* box)
@@ -173,7 +177,7 @@ void Spectrum2D::Parameters::Editor::paint(juce::Graphics& g)
     g.setColour(juce::Colours::white.withAlpha(0.8f));
     g.setFont(getCurrentRegularFont(12.0f));
 
-    const auto range = static_cast<int>(parameters->get("DynamicRange"));
+    const auto range = StoredNumber::toInt(parameters->get("DynamicRange"));
 
     // Below 10 dB the labels would need a width of width / 0: none are drawn.
     if (range >= 10 && width > 0)

@@ -1,6 +1,7 @@
 #include "ui/data/Table.h"
 
 #include "core/util/MemoryBlockText.h"
+#include "core/util/StoredNumber.h"
 #include "ui/data/FilterDataObject.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/SimpleRingBuffer.h"
@@ -58,7 +59,7 @@ void Table::Listener::onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t, 
     if (t == ComplexDataUIUpdaterBase::EventType::DisplayValue)
         displayValueChanged(static_cast<float>(v));
     else if (t == ComplexDataUIUpdaterBase::EventType::IndexChange)
-        pointsChanged(static_cast<int>(v));
+        pointsChanged(StoredNumber::toInt(v));
 }
 
 Table::ScopedUpdateSuspender::ScopedUpdateSuspender(Table& t) : table(t), wasSuppressed(t.updatesSuppressed)

@@ -1,6 +1,7 @@
 #include "ui/display_panels/ActivityLedPanel.h"
 
 #include "core/gui/GraphicsUtilities.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 
 namespace runa
@@ -31,7 +32,7 @@ juce::Path ActivityLedPanel::decodeShape(const juce::String& text)
         return p;
 
     // the count is checked against the text before anything is allocated for it
-    const auto count = text.substring(0, dot).getLargeIntValue();
+    const auto count = StoredNumber::toInt64(text.substring(0, dot));
     const auto maxFromText = ((juce::int64)(text.length() - dot - 1) * 3) / 4 + 3;
 
     if (count <= 0 || count > maxShapeBytes || count > maxFromText)

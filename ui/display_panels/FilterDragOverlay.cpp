@@ -968,7 +968,7 @@ void FilterDragOverlay::Panel::fromDynamicObject(const juce::var& data)
 
     o->setResetOnDoubleClick((bool)getPropertyWithDefault(data, ResetOnDoubleClickKey));
     o->setAllowFilterResizing((bool)getPropertyWithDefault(data, AllowFilterResizingKey));
-    o->setSpectrumAnalyserMode((int)getPropertyWithDefault(data, AllowDynamicSpectrumAnalyserKey));
+    o->setSpectrumAnalyserMode(getIntPropertyWithDefault(data, AllowDynamicSpectrumAnalyserKey));
 }
 
 juce::var FilterDragOverlay::Panel::getDefaultProperty(int index) const

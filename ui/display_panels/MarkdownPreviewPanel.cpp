@@ -65,7 +65,7 @@ void MarkdownPreviewPanel::fromDynamicObject(const juce::var& data)
     style.headlineColour = getStyleColour(itemColour1);
     style.linkColour = getStyleColour(itemColour2);
 
-    tocWidth = (int)getPropertyWithDefault(data, FixTocWidth);
+    tocWidth = getIntPropertyWithDefault(data, FixTocWidth);
     createPreview();
 }
 

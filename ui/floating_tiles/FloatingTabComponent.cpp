@@ -241,7 +241,7 @@ void FloatingTabComponent::fromDynamicObject(const juce::var& data)
     for (int i = 0; i < getNumComponents(); ++i)
         getComponent(i)->getLayoutData().setFoldState(0);
 
-    const int current = (int)getPropertyWithDefault(data, CurrentTabKey);
+    const int current = getIntPropertyWithDefault(data, CurrentTabKey);
     setCurrentTabIndex(juce::isPositiveAndBelow(current, getNumTabs()) ? current : -1);
 }
 

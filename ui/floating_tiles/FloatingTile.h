@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/StoredNumber.h"
 #include "ui/floating_tiles/FloatingTileContent.h"
 #include "ui/frontend/ObjectWithDefaultProperties.h"
 #include "ui/laf/PopupLookAndFeel.h"
@@ -90,12 +91,12 @@ public:
         juce::Identifier getID() const;
         double getCurrentSize() const { return (double)get(Size); }
         bool isAbsolute() const { return getCurrentSize() > 0.0; }
-        bool isFolded() const { return (int)get(Folded) > 0; }
-        bool canBeFolded() const { return (int)get(Folded) >= 0; }
+        bool isFolded() const { return StoredNumber::toInt(get(Folded)) > 0; }
+        bool canBeFolded() const { return StoredNumber::toInt(get(Folded)) >= 0; }
         bool isVisible() const { return (bool)get(Visible); }
         bool mustShowFoldButton() const { return (bool)get(ForceFoldButton); }
-        int getForceTitleState() const { return (int)get(ForceShowTitle); }
-        int getMinSize() const { return (int)get(MinSize); }
+        int getForceTitleState() const { return StoredNumber::toInt(get(ForceShowTitle)); }
+        int getMinSize() const { return StoredNumber::toInt(get(MinSize), -1); }
         const juce::var& getLayoutDataObject() const noexcept { return layoutObject; }
 
         juce::KeyPress getFocusKeyPress(juce::Component* c) const;

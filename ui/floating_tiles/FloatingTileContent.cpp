@@ -1,6 +1,7 @@
 #include "ui/floating_tiles/FloatingTileContent.h"
 
 #include "core/gui/PathFactory.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "ui/display_panels/ActivityLedPanel.h"
@@ -91,13 +92,13 @@ bool readColour(const juce::var& v, juce::Colour& result)
             return true;
         }
 
-        result = juce::Colour((juce::uint32)(juce::uint64)text.getLargeIntValue());
+        result = juce::Colour((juce::uint32)(juce::uint64)StoredNumber::toInt64(text));
         return true;
     }
 
     if (v.isInt() || v.isInt64())
     {
-        result = juce::Colour((juce::uint32)(juce::uint64)(juce::int64)v);
+        result = juce::Colour((juce::uint32)(juce::uint64)StoredNumber::toInt64(v));
         return true;
     }
 

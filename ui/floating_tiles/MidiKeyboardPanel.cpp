@@ -85,19 +85,19 @@ void MidiKeyboardPanel::apply(const juce::var& data)
         makeKeyboard(wantMpe);
 
     defaultAppearance = (bool)readKey(data, DefaultAppearance);
-    mpeStart = (int)readKey(data, MPEStartChannel);
-    mpeEnd = juce::jmax(mpeStart, (int)readKey(data, MPEEndChannel));
+    mpeStart = getIntPropertyWithDefault(data, MPEStartChannel);
+    mpeEnd = juce::jmax(mpeStart, getIntPropertyWithDefault(data, MPEEndChannel));
 
     if (keyboard == nullptr)
         return;
 
     keyboard->setDrawKeyImages((bool)readKey(data, CustomGraphics));
-    keyboard->setKeyRange((int)readKey(data, LowKey), (int)readKey(data, HiKey));
+    keyboard->setKeyRange(getIntPropertyWithDefault(data, LowKey), getIntPropertyWithDefault(data, HiKey));
     keyboard->setKeyWidthInPixels((double)readKey(data, KeyWidth));
     keyboard->setShowOctaveLabels((bool)readKey(data, DisplayOctaveNumber));
     keyboard->setBlackKeyRatio((double)readKey(data, BlackKeyRatio));
     keyboard->setLatching((bool)readKey(data, ToggleMode));
-    keyboard->setChannel((int)readKey(data, MidiChannel));
+    keyboard->setChannel(getIntPropertyWithDefault(data, MidiChannel));
     keyboard->setKeyStyle((bool)readKey(data, UseVectorGraphics), (bool)readKey(data, UseFlatStyle));
 
     const auto bg = getStyleColour(bgColour);

@@ -122,7 +122,7 @@ void PanelWithProcessorConnection::fromDynamicObject(const juce::var& data)
     FloatingTileContent::fromDynamicObject(data);
 
     const auto id = getPropertyWithDefault(data, ProcessorIdKey).toString();
-    const int index = (int)getPropertyWithDefault(data, IndexKey);
+    const int index = getIntPropertyWithDefault(data, IndexKey);
 
     if (id.isNotEmpty())
         if (auto* module = findModule(id))

@@ -73,7 +73,7 @@ void PresetBrowserPanel::fromDynamicObject(const juce::var& data)
 
     auto& o = options;
     const auto flag = [&](int index) { return (bool)getPropertyWithDefault(data, index); };
-    const auto number = [&](int index) { return (int)getPropertyWithDefault(data, index); };
+    const auto number = [&](int index) { return getIntPropertyWithDefault(data, index); };
 
     o.showSaveButton = flag(ShowSaveButton);
     o.showFolderButton = flag(ShowFolderButton);

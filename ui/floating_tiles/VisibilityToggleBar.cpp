@@ -117,7 +117,7 @@ juce::var VisibilityToggleBar::toDynamicObject() const
 void VisibilityToggleBar::fromDynamicObject(const juce::var& data)
 {
     FloatingTileContent::fromDynamicObject(data);
-    alignment = (int)getPropertyWithDefault(data, AlignmentKey);
+    alignment = getIntPropertyWithDefault(data, AlignmentKey);
 
     // the list must outlive the loop: the default is a fresh array
     const auto iconIds = getPropertyWithDefault(data, IconIdsKey);

@@ -1,5 +1,7 @@
 #include "ui/frontend/ObjectWithDefaultProperties.h"
 
+#include "core/util/StoredNumber.h"
+
 #include <cmath>
 #include <limits>
 
@@ -91,6 +93,11 @@ float ObjectWithDefaultProperties::getFloatPropertyWithDefault(const juce::var& 
         return static_cast<float>(v);
 
     return fits(fallback) ? static_cast<float>(fallback) : 0.0f;
+}
+
+int ObjectWithDefaultProperties::getIntPropertyWithDefault(const juce::var& object, int index) const
+{
+    return StoredNumber::toInt(getPropertyWithDefault(object, index), StoredNumber::toInt(getDefaultProperty(index)));
 }
 
 void ObjectWithDefaultProperties::writeDefaultsTo(juce::DynamicObject& object) const

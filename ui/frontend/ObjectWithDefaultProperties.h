@@ -49,6 +49,10 @@ public:
         is written back the same. */
     float getFloatPropertyWithDefault(const juce::var& object, int index) const;
 
+    /** The property as an int: the nearest int of a stored number beyond the
+        int range (StoredNumber), the default's for NaN. */
+    int getIntPropertyWithDefault(const juce::var& object, int index) const;
+
     /** As toDynamicObject(), into an existing object. */
     void writeValuesInto(juce::var object) const;
 

@@ -1,6 +1,7 @@
 #include "ui/frontend/PresetBrowserColumn.h"
 
 #include "core/platform/Platform.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "frontend/UserPresetHandler.h"
 #include "resources/presets/UserPresetHelpers.h"
@@ -460,7 +461,7 @@ void PresetBrowserColumn::resized()
     }
 
     // the offset and the button row's raise apply with or without the buttons
-    auto element = [this](int i) { return i < listAreaOffset.size() ? int(listAreaOffset[i]) : 0; };
+    auto element = [this](int i) { return i < listAreaOffset.size() ? StoredNumber::toInt(listAreaOffset[i]) : 0; };
     const auto height = juce::jmax(0, listArea.getHeight() - editButtonOffset + element(3));
     listArea = {listArea.getX() + element(0), listArea.getY() + element(1),
                 juce::jmax(0, listArea.getWidth() + element(2)), height};

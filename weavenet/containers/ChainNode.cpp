@@ -1,6 +1,7 @@
 #include "weavenet/containers/ChainNode.h"
 
 #include "core/events/RunaEvent.h"
+#include "core/util/StoredNumber.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/wrappers/EventSplitter.h"
@@ -172,7 +173,7 @@ SoftBypassNode::SoftBypassNode(DspNetwork* n, juce::ValueTree d)
 {
     smoothingProperty.initialise(this);
     smoothingProperty.setAdditionalCallback([this](const juce::Identifier&, const juce::var& v)
-                                            { setSmoothingTime(static_cast<int>(v)); });
+                                            { setSmoothingTime(runa::StoredNumber::toInt(v)); });
 }
 
 void SoftBypassNode::setSmoothingTime(int milliseconds)

@@ -2,6 +2,7 @@
 
 #include "core/events/RunaEvent.h"
 #include "core/util/FloatSanitizers.h"
+#include "core/util/StoredNumber.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/PropertyIds.h"
 
@@ -480,8 +481,8 @@ void CloneNode::updateDisplayedClones()
     {
         if (t.contains("-") && !t.startsWith("-"))
         {
-            const auto a = t.upToFirstOccurrenceOf("-", false, false).getIntValue();
-            const auto b = t.fromFirstOccurrenceOf("-", false, false).getIntValue();
+            const auto a = runa::StoredNumber::toInt(t.upToFirstOccurrenceOf("-", false, false));
+            const auto b = runa::StoredNumber::toInt(t.fromFirstOccurrenceOf("-", false, false));
 
             if (a < 1 || b < 1)
                 continue;
@@ -494,7 +495,7 @@ void CloneNode::updateDisplayedClones()
         }
         else
         {
-            const auto a = t.getIntValue();
+            const auto a = runa::StoredNumber::toInt(t);
 
             if (a >= 1 && a <= numClones)
                 displayedClones.setBit(a - 1);

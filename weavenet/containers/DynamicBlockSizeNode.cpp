@@ -1,6 +1,7 @@
 #include "weavenet/containers/DynamicBlockSizeNode.h"
 
 #include "core/events/RunaEvent.h"
+#include "core/util/StoredNumber.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/wrappers/BlockSplitter.h"
@@ -132,7 +133,7 @@ FixedBlockXNode::FixedBlockXNode(DspNetwork* n, juce::ValueTree d)
 
 void FixedBlockXNode::blockSizeChanged(const juce::var& v)
 {
-    const auto s = v.toString().getIntValue();
+    const auto s = runa::StoredNumber::toInt(v.toString());
     DspNetwork::ScopedNetworkWriteLock sl(getRootNetwork(), true);
     blockSize = (s < 8 || !juce::isPowerOfTwo(s)) ? 64 : s;
     BlockRules::prepareAgain(*this, storedSpecs);

@@ -1,6 +1,7 @@
 #include "weavenet/hardcoded/HardcodedSwappableEffect.h"
 
 #include "core/events/RunaEventBuffer.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "modules/core/ModuleCreatorRegistry.h"
@@ -71,7 +72,7 @@ juce::ValueTree withoutNonFiniteNumbers(const juce::ValueTree& v)
 int storedInt(const juce::var& value, int fallback)
 {
     if (value.isInt())
-        return static_cast<int>(value);
+        return StoredNumber::toInt(value);
 
     const auto d = static_cast<double>(value);
 

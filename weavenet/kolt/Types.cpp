@@ -1,5 +1,6 @@
 #include "weavenet/kolt/Types.h"
 
+#include "core/util/StoredNumber.h"
 #include "modules/dsp/VariantBuffer.h"
 
 #include <cmath>
@@ -367,7 +368,7 @@ juce::String getFloatingPointText(double value)
 juce::String getCppValueString(const juce::var& value, ID id)
 {
     if (id != ID::Float && id != ID::Double)
-        return juce::String(static_cast<int>(value));
+        return juce::String(runa::StoredNumber::toInt(value));
 
     const auto d = static_cast<double>(value);
     const auto integerPart = std::trunc(d);

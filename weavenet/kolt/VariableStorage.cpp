@@ -1,4 +1,5 @@
 #include "weavenet/kolt/VariableStorage.h"
+#include "core/util/StoredNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,7 @@ VariableStorage::VariableStorage(Types::ID type, const juce::var& value) : Varia
     case Types::ID::Integer:
     case Types::ID::Pointer:
         data.type = static_cast<std::int32_t>(type);
-        data.i = static_cast<juce::int64>(value);
+        data.i = runa::StoredNumber::toInt64(value);
         break;
     default:
         data.type = static_cast<std::int32_t>(type);

@@ -2,6 +2,7 @@
 
 #include "core/events/RunaEventBuffer.h"
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "modules/dsp/VariantBuffer.h"
@@ -1045,8 +1046,10 @@ juce::String DspNetwork::getNonExistentId(juce::String id, juce::StringArray& us
     if (!taken(id))
         return id;
 
-    const auto numberText = id.getTrailingIntValue() != 0 ? juce::String(id.getTrailingIntValue()) : juce::String();
-    int number = id.getTrailingIntValue();
+    const auto numberText = runa::StoredNumber::toTrailingInt(id) != 0
+                                ? juce::String(runa::StoredNumber::toTrailingInt(id))
+                                : juce::String();
+    int number = runa::StoredNumber::toTrailingInt(id);
     const auto base = number == 0 ? id : id.upToLastOccurrenceOf(numberText, false, false);
 
     juce::String candidate;
@@ -1688,7 +1691,7 @@ int DspNetwork::resolveIndex(const juce::var& key) const
         return -1;
     }
 
-    return static_cast<int>(key);
+    return runa::StoredNumber::toInt(key);
 }
 
 void DspNetwork::createAllNodesOnce(DspNetwork& n)

@@ -1,5 +1,6 @@
 #include "weavenet/node/ConnectionSourceManager.h"
 
+#include "core/util/StoredNumber.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/network/DynamicChainBuilder.h"
@@ -377,7 +378,7 @@ void NodeBase::connectToBypass(const juce::var& source)
             if (switchTarget)
                 sourceTree = sourceNode->getValueTree()
                                  .getChildWithName(PropertyIds::SwitchTargets)
-                                 .getChild(parameterId.getIntValue());
+                                 .getChild(runa::StoredNumber::toInt(parameterId));
             else if (dynamic_cast<NodeContainer*>(sourceNode) != nullptr)
                 sourceTree = sourceNode->getParameterTree().getChildWithProperty(PropertyIds::ID, parameterId);
         }
@@ -427,7 +428,7 @@ void NodeBase::connectToBypass(const juce::var& source)
     {
         if (auto* n = network->getNodeWithId(current.upToFirstOccurrenceOf("[", false, false)))
         {
-            const int index = current.fromFirstOccurrenceOf("[", false, false).getIntValue();
+            const int index = runa::StoredNumber::toInt(current.fromFirstOccurrenceOf("[", false, false));
             removeFrom(n->getValueTree()
                            .getChildWithName(PropertyIds::SwitchTargets)
                            .getChild(index)

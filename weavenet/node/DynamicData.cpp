@@ -1,5 +1,6 @@
 #include "weavenet/node/DynamicData.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "resources/pools/PooledAudioFileDataProvider.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -133,7 +134,7 @@ void dynamic_base::initialise(NodeBase* parent)
     if (auto* mc = dynamic_data_cpp::getMainController(parent))
         getInternalData()->attachUpdater(mc->getGlobalUIUpdater());
 
-    setIndex(static_cast<int>(dataTree[Index]), true);
+    setIndex(runa::StoredNumber::toInt(dataTree[Index]), true);
 }
 
 void dynamic_base::EntryListener::valueTreePropertyChanged(juce::ValueTree& t, const juce::Identifier& id)
@@ -145,8 +146,8 @@ void dynamic_base::EntryListener::valueTreePropertyChanged(juce::ValueTree& t, c
 void dynamic_base::entryChanged(const juce::Identifier& id, const juce::var& v)
 {
     if (id == Index)
-        setIndex(static_cast<int>(v), false);
-    else if (static_cast<int>(dataTree[Index]) == -1)
+        setIndex(runa::StoredNumber::toInt(v), false);
+    else if (runa::StoredNumber::toInt(dataTree[Index]) == -1)
     {
         const auto newState = dynamic_data_cpp::readState(v);
         auto* internal = getInternalData();
@@ -161,7 +162,7 @@ void dynamic_base::entryChanged(const juce::Identifier& id, const juce::var& v)
 void dynamic_base::sendForcedUpdate()
 {
     if (auto* f = forcedUpdateSource.get())
-        f->sendForceUpdateMessage(this, type, static_cast<int>(dataTree[Index]));
+        f->sendForceUpdateMessage(this, type, runa::StoredNumber::toInt(dataTree[Index]));
 }
 
 void dynamic_base::setIndex(int newIndex, bool force)
@@ -224,7 +225,7 @@ void dynamic_base::forceRebuild(DataType t, int indexToRefresh)
     if (!dataTree.isValid())
         return;
 
-    const int own = static_cast<int>(dataTree[Index]);
+    const int own = runa::StoredNumber::toInt(dataTree[Index]);
 
     if (own != -1 && t == type && own == indexToRefresh)
         setIndex(own, true);
@@ -291,7 +292,7 @@ void sliderpack::initialise(NodeBase* parent)
                                     return;
 
                                 if (auto* sp = getSliderPack(0))
-                                    sp->setNumSliders(juce::jmin(static_cast<int>(v), MaxSliders));
+                                    sp->setNumSliders(juce::jmin(runa::StoredNumber::toInt(v), MaxSliders));
                             });
 }
 

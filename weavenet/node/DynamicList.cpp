@@ -1,5 +1,6 @@
 #include "weavenet/node/DynamicList.h"
 
+#include "core/util/StoredNumber.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/network/DynamicChainBuilder.h"
 #include "weavenet/node/NodeBase.h"
@@ -93,7 +94,7 @@ void dynamic_list::updateNumParameters(const juce::Identifier&, const juce::var&
         return;
 
     // a stored count from outside is kept within the outputs a node can have
-    const int n = juce::jlimit(0, MaxOutputs, static_cast<int>(newValue));
+    const int n = juce::jlimit(0, MaxOutputs, runa::StoredNumber::toInt(newValue));
     // outputs that go forget their value; new ones start at 0
     for (int i = n; i < numValues.load(); ++i)
         lastValues[static_cast<size_t>(i)].store(0.0, std::memory_order_relaxed);

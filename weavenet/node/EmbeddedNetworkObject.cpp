@@ -1,6 +1,7 @@
 #include "weavenet/node/EmbeddedNetworkObject.h"
 
 #include "core/data/ComplexDataUIBase.h"
+#include "core/util/StoredNumber.h"
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/hosting/OpaqueNode.h"
 #include "weavenet/kolt/DllBoundaryTempoSyncer.h"
@@ -210,7 +211,7 @@ int EmbeddedNetworkObject::countDataSlots(const juce::ValueTree& networkTree, ko
     {
         for (auto entry : v.getChildWithName(PropertyIds::ComplexData).getChildWithName(listId))
         {
-            const int index = static_cast<int>(entry[PropertyIds::Index]);
+            const int index = runa::StoredNumber::toInt(entry[PropertyIds::Index]);
 
             if (juce::isPositiveAndBelow(index, MaxDataSlotsPerType))
                 count = juce::jmax(count, index + 1);

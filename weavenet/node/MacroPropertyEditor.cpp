@@ -1,5 +1,6 @@
 #include "weavenet/node/MacroPropertyEditor.h"
 
+#include "core/util/StoredNumber.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "ui/laf/PopupLookAndFeel.h"
 #include "ui/laf/PresetBrowserLookAndFeelMethods.h"
@@ -63,10 +64,10 @@ juce::uint32 MacroPropertyEditor::ConnectionEditor::findRowColour(juce::ValueTre
         juce::int64 c = 0;
 
         if (v.isInt() || v.isInt64())
-            c = (juce::int64)v;
+            c = runa::StoredNumber::toInt64(v);
         else if (v.isString())
             c = v.toString().startsWith("0x") ? v.toString().substring(2).getHexValue64()
-                                              : v.toString().getLargeIntValue();
+                                              : runa::StoredNumber::toInt64(v.toString());
 
         const auto colour = (juce::uint32)c;
 

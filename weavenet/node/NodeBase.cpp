@@ -1,5 +1,6 @@
 #include "weavenet/node/NodeBase.h"
 
+#include "core/util/StoredNumber.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/NodeContainer.h"
@@ -64,7 +65,7 @@ struct Wrapper
 
     static juce::var setParent(runa::ApiClass* o, juce::var parent, juce::var index)
     {
-        self(o).setParent(parent, static_cast<int>(index));
+        self(o).setParent(parent, runa::StoredNumber::toInt(index));
         return {};
     }
 
@@ -75,7 +76,8 @@ struct Wrapper
 
     static juce::var setComplexDataIndex(runa::ApiClass* o, juce::var type, juce::var slot, juce::var index)
     {
-        return self(o).setComplexDataIndex(type.toString(), static_cast<int>(slot), static_cast<int>(index));
+        return self(o).setComplexDataIndex(type.toString(), runa::StoredNumber::toInt(slot),
+                                           runa::StoredNumber::toInt(index));
     }
 
     static juce::var getNumParameters(runa::ApiClass* o) { return self(o).getNumParameters(); }
@@ -129,7 +131,7 @@ juce::int64 parseIntFromVar(const juce::var& v)
     const auto toColour = [](juce::int64 x) { return static_cast<juce::int64>(static_cast<juce::uint32>(x)); };
 
     if (v.isInt() || v.isInt64())
-        return toColour(static_cast<juce::int64>(v));
+        return toColour(runa::StoredNumber::toInt64(v));
 
     if (v.isString())
     {
@@ -138,7 +140,7 @@ juce::int64 parseIntFromVar(const juce::var& v)
         if (s.startsWith("0x"))
             return toColour(s.substring(2).getHexValue64());
 
-        return toColour(s.getLargeIntValue());
+        return toColour(runa::StoredNumber::toInt64(s));
     }
 
     return 0;
@@ -408,7 +410,7 @@ juce::var NodeBase::getParameter(const juce::var& nameOrIndex)
         if (nameOrIndex.isString())
             return getParameterFromName(nameOrIndex.toString());
 
-        return getParameterFromIndex(static_cast<int>(nameOrIndex));
+        return getParameterFromIndex(runa::StoredNumber::toInt(nameOrIndex));
     };
 
     if (auto* p = find())

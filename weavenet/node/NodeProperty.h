@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/StoredNumber.h"
 #include "core/valuetree/PropertyListener.h"
 
 #include <functional>
@@ -66,7 +67,7 @@ inline juce::String NodePropertyT<juce::String>::getValue() const
 template <>
 inline int NodePropertyT<int>::getValue() const
 {
-    return static_cast<int>(NodeProperty::getValue());
+    return runa::StoredNumber::toInt(NodeProperty::getValue());
 }
 
 template <>

@@ -1,5 +1,6 @@
 #include "weavenet/node/OpaqueNodeDataHolder.h"
 
+#include "core/util/StoredNumber.h"
 #include "weavenet/node/ModulationSourceBaseComponent.h"
 
 #include "resources/dialogs/DialogUtilities.h"
@@ -11,6 +12,8 @@
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/PropertyIds.h"
+
+#include <limits>
 
 namespace weavenet
 {
@@ -320,7 +323,7 @@ void editor_base::setInitialSize()
 bool editor_base::isExternal() const
 {
     auto* s = getSlot();
-    return s != nullptr && static_cast<int>(s->getDataTree().getProperty(PropertyIds::Index, -1)) != -1;
+    return s != nullptr && runa::StoredNumber::toInt(s->getDataTree().getProperty(PropertyIds::Index, -1)) != -1;
 }
 
 void editor_base::resized()
@@ -371,7 +374,9 @@ void editor_base::paintOverChildren(juce::Graphics& g)
     g.fillPath(outline);
     g.setFont(ExtraComponentHelpers::getBoldFont(14.0f));
 
-    const int slotNumber = static_cast<int>(s->getDataTree().getProperty(PropertyIds::Index, -1)) + 1;
+    const int slotNumber = juce::jmin(runa::StoredNumber::toInt(s->getDataTree().getProperty(PropertyIds::Index, -1)),
+                                      std::numeric_limits<int>::max() - 1) +
+                           1;
     g.drawText("#" + juce::String(slotNumber), editor->getBounds().reduced(5), juce::Justification::topLeft, true);
 }
 
@@ -448,7 +453,11 @@ juce::PopupMenu editor_base::createMenu() const
         items.add("Add new external " + typeName);
     }
 
-    const int ticked = (s != nullptr ? static_cast<int>(s->getDataTree().getProperty(PropertyIds::Index, -1)) : -1) + 2;
+    const int ticked =
+        (s != nullptr ? juce::jmin(runa::StoredNumber::toInt(s->getDataTree().getProperty(PropertyIds::Index, -1)),
+                                   std::numeric_limits<int>::max() - 2)
+                      : -1) +
+        2;
 
     for (int i = 0; i < items.size(); ++i)
         m.addItem(i + 1, items[i], true, i + 1 == ticked);

@@ -1,5 +1,6 @@
 #include "weavenet/node/WrapperNode.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/network/DspNetwork.h"
@@ -139,7 +140,7 @@ juce::var WrapperNode::addModulationConnection(const juce::var& source, Paramete
     if (network == nullptr || target == nullptr || target->getParentNode() == nullptr)
         return juce::var::undefined();
 
-    const auto index = static_cast<int>(source);
+    const auto index = runa::StoredNumber::toInt(source);
     auto connections =
         v_data.getChildWithName(PropertyIds::SwitchTargets).getChild(index).getChildWithName(PropertyIds::Connections);
 

@@ -1,6 +1,7 @@
 #include "weavenet/routing/GlobalRoutingManager.h"
 
 #include "core/util/ScopedReentrancyGuard.h"
+#include "core/util/StoredNumber.h"
 #include "core/util/Utf8.h"
 #include "frontend/MainController.h"
 #include "frontend/ProcessorChangeHandler.h"
@@ -964,7 +965,7 @@ bool GlobalRoutingManager::sendOSCMessage(const juce::String& subAddress, const 
             if (v.isDouble())
                 m.addFloat32((float)(double)v);
             else if (v.isInt() || v.isInt64() || v.isBool())
-                m.addInt32((int)v);
+                m.addInt32(runa::StoredNumber::toInt(v));
             else if (v.isString())
                 m.addString(v.toString());
             else

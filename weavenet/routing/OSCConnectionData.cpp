@@ -1,4 +1,5 @@
 #include "weavenet/routing/OSCConnectionData.h"
+#include "core/util/StoredNumber.h"
 
 namespace weavenet
 {
@@ -25,9 +26,9 @@ OSCConnectionData::OSCConnectionData(const juce::var& settings)
         domain = domain.dropLastCharacters(1);
 
     sourceURL = get("SourceURL", sourceURL).toString();
-    sourcePort = (int)get("SourcePort", sourcePort);
+    sourcePort = runa::StoredNumber::toInt(get("SourcePort", sourcePort));
     targetURL = get("TargetURL", targetURL).toString();
-    targetPort = (int)get("TargetPort", targetPort);
+    targetPort = runa::StoredNumber::toInt(get("TargetPort", targetPort));
     isReadOnly = targetPort == -1;
 
     if (auto* parameters = get("Parameters", {}).getDynamicObject())

@@ -1,6 +1,7 @@
 #include "weavenet/templates/AnalyserHelpers.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/StoredNumber.h"
 #include "ui/data/FFTTools.h"
 #include "ui/data/RingBufferComponentBase.h"
 #include "weavenet/templates/AnalyserDisplays.h"
@@ -125,7 +126,7 @@ void FFT::initialiseRingBuffer(runa::SimpleRingBuffer* b)
     PropertyObject::initialiseRingBuffer(b);
 
     const auto stored = getStoredProperty(ids::BufferLength());
-    fftSize = stored.isVoid() ? ids::DefaultBufferLength : static_cast<int>(stored);
+    fftSize = stored.isVoid() ? ids::DefaultBufferLength : runa::StoredNumber::toInt(stored);
     resizeRing();
 }
 
@@ -185,7 +186,7 @@ void FFT::setProperty(const juce::Identifier& id, const juce::var& newValue)
     if (id == ids::BufferLength())
     {
         storeProperty(id, newValue);
-        fftSize = static_cast<int>(newValue);
+        fftSize = runa::StoredNumber::toInt(newValue);
         resizeRing();
         return;
     }
@@ -498,8 +499,8 @@ void Oscilloscope::initialiseRingBuffer(runa::SimpleRingBuffer* b)
     if (b == nullptr)
         return;
 
-    const auto numChannels = static_cast<int>(getProperty(ids::NumChannels()));
-    const auto length = static_cast<int>(getProperty(ids::BufferLength()));
+    const auto numChannels = runa::StoredNumber::toInt(getProperty(ids::NumChannels()));
+    const auto length = runa::StoredNumber::toInt(getProperty(ids::BufferLength()));
     b->setRingBufferSize(numChannels != 0 ? numChannels : 1, length != 0 ? length : ids::DefaultBufferLength, true);
 }
 

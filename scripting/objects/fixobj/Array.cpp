@@ -1,6 +1,7 @@
 #include "scripting/objects/fixobj/Array.h"
 
 #include "core/util/MemoryBlockText.h"
+#include "core/util/StoredNumber.h"
 #include "modules/dsp/VariantBuffer.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ struct Wrapper
 
     static juce::var insert(ApiClass* o, juce::var v) { return s(o).insert(v); }
     static juce::var remove(ApiClass* o, juce::var v) { return s(o).remove(v); }
-    static juce::var removeElement(ApiClass* o, juce::var i) { return s(o).removeElement(static_cast<int>(i)); }
+    static juce::var removeElement(ApiClass* o, juce::var i) { return s(o).removeElement(StoredNumber::toInt(i)); }
     static juce::var isEmpty(ApiClass* o) { return s(o).isEmpty(); }
 
     static juce::var set(ApiClass* o, juce::var v)

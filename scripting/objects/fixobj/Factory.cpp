@@ -1,5 +1,6 @@
 #include "scripting/objects/fixobj/Factory.h"
 
+#include "core/util/StoredNumber.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 
 namespace runa::fixobj
@@ -13,8 +14,8 @@ struct Wrapper
     static Factory& f(ApiClass* o) { return *static_cast<Factory*>(o); }
 
     static juce::var create(ApiClass* o) { return f(o).create(); }
-    static juce::var createArray(ApiClass* o, juce::var n) { return f(o).createArray(static_cast<int>(n)); }
-    static juce::var createStack(ApiClass* o, juce::var n) { return f(o).createStack(static_cast<int>(n)); }
+    static juce::var createArray(ApiClass* o, juce::var n) { return f(o).createArray(StoredNumber::toInt(n)); }
+    static juce::var createStack(ApiClass* o, juce::var n) { return f(o).createStack(StoredNumber::toInt(n)); }
 
     static juce::var setCompareFunction(ApiClass* o, juce::var c)
     {
@@ -71,7 +72,7 @@ int Factory::compare(const ObjectReference& a, const ObjectReference& b)
         if (compareHolder.callSync(args, 2, &result).failed())
             return 0;
 
-        return static_cast<int>(result);
+        return StoredNumber::toInt(result);
     }
 
     if (a.equals(b))

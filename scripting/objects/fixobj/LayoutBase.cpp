@@ -1,4 +1,5 @@
 #include "scripting/objects/fixobj/LayoutBase.h"
+#include "core/util/StoredNumber.h"
 
 #include <cstring>
 
@@ -17,7 +18,7 @@ void LayoutBase::MemoryLayoutItem::writeElement(std::uint8_t* address, int eleme
     {
     case IntegerType:
     {
-        const auto v = static_cast<std::int32_t>(static_cast<int>(value));
+        const auto v = static_cast<std::int32_t>(StoredNumber::toInt(value));
         std::memcpy(address, &v, 4);
         break;
     }

@@ -1,5 +1,6 @@
 #include "scripting/objects/fixobj/ObjectReference.h"
 
+#include "core/util/StoredNumber.h"
 #include "scripting/interpreter/DebugInformation.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ juce::String valueText(const LayoutBase::MemoryLayoutItem& item, const std::uint
     if (item.type == FloatType)
         return numberText(static_cast<double>(v));
 
-    return juce::String(static_cast<int>(v));
+    return juce::String(StoredNumber::toInt(v));
 }
 
 std::int32_t readWord(const std::uint8_t* p)

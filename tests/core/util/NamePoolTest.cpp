@@ -1,5 +1,7 @@
 #include "core/util/NamePool.h"
 
+#include "tests/CostGrowth.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -142,6 +144,54 @@ TEST(NamePool, NewNamesCostMovesInProportionToTheirNumber)
         // spread array's log-squared cost a name lies between
         EXPECT_LT(sixteenTimes / once, 64.0) << once << " then " << sixteenTimes << " slots moved";
         EXPECT_LT(sixteenTimes / (16 * n), 1000.0) << "slots moved a name";
+    }
+}
+
+TEST(NamePool, ANewNameCostsTheSameWhateverThePoolHolds)
+{
+    // names in rising order after every name held, each let go of at once
+    // or kept, made alone and after 65,536 and 262,144 held names (as many
+    // as the identifier cache keeps)
+    constexpr int numNew = 100000;
+
+    for (const bool letGo : {true, false})
+    {
+        SCOPED_TRACE(letGo ? "let go of at once" : "kept");
+        std::vector<double> seconds;
+
+        for (const int numHeld : {0, 65536, 262144})
+        {
+            const auto prefix = freshPrefix();
+            std::vector<juce::Identifier> held;
+
+            for (int i = 0; i < numHeld; ++i)
+                held.push_back(NamePool::get(prefix + "a" + juce::String(i).paddedLeft('0', 7)));
+
+            juce::StringArray texts;
+
+            for (int i = 0; i < numNew; ++i)
+                texts.add(prefix + "k" + juce::String(i).paddedLeft('0', 7));
+
+            int round = 0;
+            seconds.push_back(test::threadSecondsIn(
+                [&]
+                {
+                    // each round's names are new
+                    const auto suffix = juce::String(round++);
+                    std::vector<juce::Identifier> kept;
+
+                    for (const auto& t : texts)
+                    {
+                        auto id = NamePool::get(t + suffix);
+
+                        if (!letGo)
+                            kept.push_back(std::move(id));
+                    }
+                }));
+        }
+
+        EXPECT_LT(seconds[1] / seconds[0], 3.0) << seconds[0] << " s alone, " << seconds[1] << " s after 65,536";
+        EXPECT_LT(seconds[2] / seconds[0], 3.0) << seconds[0] << " s alone, " << seconds[2] << " s after 262,144";
     }
 }
 

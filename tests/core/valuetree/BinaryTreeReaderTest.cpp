@@ -1,6 +1,8 @@
 #include "core/valuetree/BinaryTreeReader.h"
 
+#include "tests/AddressSpaceLimit.h"
 #include "tests/CostGrowth.h"
+#include "tests/core/valuetree/ClaimingTree.h"
 #include "tests/core/valuetree/RandomTree.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +320,58 @@ TEST(BinaryTreeReader, CorruptFormsGiveInvalidTrees)
 
     EXPECT_FALSE(BinaryTreeReader::read(nullptr, 10).isValid());
     EXPECT_TRUE(readBlock(Form().str("A").count(0).count(1).tree(child).block()).isValid());
+}
+
+// Trees that claim or hold more than the memory left end in an invalid tree,
+// in a child whose address space leaves 256 MB.
+TEST(BinaryTreeReader, TreesThatClaimOrHoldMoreThanTheMemoryLeftAreRefused)
+{
+    if (test::sanitizersReserveAddressSpace)
+        GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    };
+
+    constexpr int manyElements = 16 << 20; // 256 MB of vars, and the toolkit's growth by half
+    const Case cases[] = {
+        {"a 512 KB tree of nested arrays that claim the bytes left", test::nestedArraysClaimingTheBytesLeft(512 << 10)},
+        {"a whole array of more elements than the memory left holds",
+         test::treeWithValue(test::arrayValue(manyElements, juce::MemoryBlock(manyElements, true)))},
+        {"such an array in a deep document",
+         [&]
+         {
+             Form f;
+
+             for (int level = 1; level < 20; ++level)
+                 f.str("L").count(0).count(1);
+
+             f.out << test::treeWithValue(test::arrayValue(manyElements, juce::MemoryBlock(manyElements, true)));
+             return f.block();
+         }()},
+    };
+
+    GTEST_FLAG_SET(death_test_style, "fast");
+
+    for (const auto& c : cases)
+    {
+        const auto readUnderTheLimit = [&]
+        {
+            test::limitAddressSpace(test::addressSpaceInUse() + test::spareAddressSpace);
+            std::_Exit(readBlock(c.bytes).isValid() ? 1 : 0);
+        };
+
+        EXPECT_EXIT(readUnderTheLimit(), ::testing::ExitedWithCode(0), "") << c.what;
+    }
+
+    // without the limit the malformed tree is refused as well, and a whole
+    // array that fits is read
+    EXPECT_FALSE(readBlock(cases[0].bytes).isValid());
+    EXPECT_EQ(
+        readBlock(test::treeWithValue(test::arrayValue(1000, juce::MemoryBlock(1000, true)))).getProperty("p").size(),
+        1000);
 }
 
 } // namespace

@@ -37,6 +37,12 @@ TEST_F(MidiListTest, EntriesCountsAndRanges)
         {"l.fill(3); l.clear();", "l.getValue(0) + ':' + l.isEmpty()", "-1:1"},
         {"l[64] = 1;", "l[64] + ':' + l.getNumSetValues()", "1:1"},
         {"l[200] = 1;", "l[200] + ':' + l.getNumSetValues()", "-1:0"},
+        // numbers beyond the int range are the nearest int
+        {"l.setValue(4294967356, 5);", "l.getNumSetValues() + ':' + l.getValue(60)", "0:-1"},
+        {"l.setValue(60, 1);", "l.getValue(4294967356) + ':' + l.getValue(-1e300)", "-1:-1"},
+        {"l.setValue(60, 1e300); l.setValue(61, 4294967301); l.setValue(62, -1e300);",
+         "l.getValue(60) + ':' + l.getValue(61) + ':' + l.getValue(62)", "2147483647:2147483647:-2147483648"},
+        {"l.setRange(4294967296, 3, 1); l.setRange(0, 4294967298, -1);", "l.getNumSetValues()", "0"},
     };
 
     runCases([this] { run("l.clear();"); }, cases);

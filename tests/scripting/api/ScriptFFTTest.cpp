@@ -42,8 +42,13 @@ TEST_F(ScriptFFTTest, PrepareTakesPowersOfTwoAndUpToSixteenChannels)
     };
 
     const Case cases[] = {
-        {"f.prepare(1000, 1);", false, 0},  {"f.prepare(-4, 1);", false, 0}, {"f.prepare(1024, 0);", true, 1},
-        {"f.prepare(1024, 20);", true, 16}, {"f.prepare(512, 3);", true, 3},
+        {"f.prepare(1000, 1);", false, 0},
+        {"f.prepare(-4, 1);", false, 0},
+        {"f.prepare(1024, 0);", true, 1},
+        {"f.prepare(1024, 20);", true, 16},
+        {"f.prepare(512, 3);", true, 3},
+        // a size whose work buffers an int cannot count
+        {"f.prepare(1073741824, 1);", false, 0},
     };
 
     for (const auto& c : cases)

@@ -97,6 +97,14 @@ TEST_F(ScriptFileTest, ReadingGivesVoidOrEmptyForBadFiles)
     };
 
     const char broken[] = {'[', '"', static_cast<char>(0xC3), '"', ']'};
+    juce::MemoryOutputStream manyNames;
+    manyNames << "{\"n0\": 0";
+
+    for (int i = 1; i < 70000; ++i)
+        manyNames << ", \"n" << i << "\": " << i;
+
+    manyNames << "}";
+
     const Case cases[] = {
         {"missing.json", {}, "void", ""},
         {"empty.json", juce::MemoryBlock("  \n", 3), "void", "  \n"},
@@ -105,6 +113,7 @@ TEST_F(ScriptFileTest, ReadingGivesVoidOrEmptyForBadFiles)
         {"broken.json", juce::MemoryBlock(broken, sizeof(broken)), "void", ""},
         {"deep.json", juce::MemoryBlock(juce::String::repeatedString("[", 100000).toRawUTF8(), 100000), "void", "?"},
         {"ok.json", juce::MemoryBlock("{\"a\": 1}", 8), "object", "{\"a\": 1}"},
+        {"names.json", manyNames.getMemoryBlock(), "object", "?"},
     };
 
     for (const auto& c : cases)

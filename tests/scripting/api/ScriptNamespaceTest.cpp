@@ -152,6 +152,9 @@ TEST_F(ScriptNamespaceTest, ColoursAndDates)
         {"Colours.mix(Colours.red, Colours.blue, 1.5)", "-16776961"},
         {"Colours.fromVec4([1, 0, 0, 1])", "-65536"},
         {"Colours.fromVec4([1, 0, 0])", "0"},
+        // components beyond 0 .. 1 are the nearest byte
+        {"Colours.fromVec4([2, -1, 0.5, 1])", "-65408"},
+        {"Colours.fromVec4([1e300, 0, 0, 1])", "-65536"},
         {"Colours.toVec4(Colours.red)[0]", "1.0"},
         {"Colours.transparentBlack", "0"},
         {"Colours.yellowgreen == 0xff9acd32", "1"},

@@ -176,6 +176,14 @@ TEST_F(RingBufferReferenceTest, PropertiesAreClampedAndPathsUseTheReadBuffer)
               flat.toString());
     EXPECT_TRUE(dynamic_cast<ScriptingObjects::PathObject*>(rootValue("none").getObject())->getPath().isEmpty());
 
+    // a start beyond the int range is the nearest int
+    run("var far = rb.createPath([0, 0, 100, 50], [-1, 1, 1e30, 0], 0);"
+        "var last = rb.createPath([0, 0, 100, 50], [-1, 1, 2147483647, 0], 0);");
+    auto pathOf = [this](const char* name)
+    { return dynamic_cast<ScriptingObjects::PathObject*>(rootValue(name).getObject())->getPath().toString(); };
+    EXPECT_EQ(pathOf("far"), pathOf("last"));
+    EXPECT_NE(pathOf("far"), p->getPath().toString());
+
     run("rb.setActive(false);");
     EXPECT_FALSE(ring()->isActive());
     run("rb.setActive(true);");

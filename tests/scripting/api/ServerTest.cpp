@@ -193,6 +193,15 @@ TEST(GlobalServerAnswers, ParseResponseKeepsTextsThatAreNotJson)
         deep << "[";
 
     EXPECT_TRUE(GlobalServer::parseResponse(deep).isString());
+
+    // an answer of more names than the toolkit's readers take
+    juce::MemoryOutputStream manyNames;
+    manyNames << "{\"n0\": 0";
+
+    for (int i = 1; i < 70000; ++i)
+        manyNames << ", \"n" << i << "\": " << i;
+
+    EXPECT_EQ(static_cast<int>(GlobalServer::parseResponse(manyNames.toString() + "}")["n69999"]), 69999);
 }
 
 } // namespace

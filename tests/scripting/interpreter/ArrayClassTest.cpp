@@ -224,6 +224,57 @@ TEST_F(ArrayClassTest, CallbackSeesTheCallingScope)
     EXPECT_EQ(juce::JSON::toString(result, true), "[101, 102]");
 }
 
+TEST_F(ArrayClassTest, PlacesAndCountsBeyondTheIntRangeAreTheNearestInt)
+{
+    struct Case
+    {
+        const char* statement;
+        const char* result; // JSON of a after the statement, or of the value of r
+    };
+
+    // a = ["1", 1, 2] before each
+    const Case cases[] = {
+        {"a.insert(1e300, 'x');", "[\"1\", 1, 2, \"x\"]"},
+        {"a.insert(-1e300, 'x');", "[\"1\", 1, 2, \"x\"]"},
+        {"a.insert(4294967297, 'x');", "[\"1\", 1, 2, \"x\"]"},
+        {"a.insert(Math.sqrt(-1), 'x');", "[\"x\", \"1\", 1, 2]"},
+        {"a.removeElement(-1e300);", "[\"1\", 1, 2]"},
+        {"a.removeElement(1e300);", "[\"1\", 1, 2]"},
+        {"a.removeElement(4294967296);", "[\"1\", 1, 2]"},
+        {"a.reserve(1e300); a.reserve(-1e300); a.reserve(4294967296);", "[\"1\", 1, 2]"},
+        {"var r = a.indexOf(1, 1e300);", "-1"},
+        {"var r = a.indexOf(1, 4294967296);", "-1"},
+        {"var r = a.indexOf(1, -1e300);", "0"},
+        {"var r = a.indexOf(1, 0, 1e300);", "1"},
+        {"var r = a.indexOf(1, 0, 4294967296);", "1"},
+        {"var r = a.indexOf(1, 0, Math.sqrt(-1));", "0"},
+    };
+
+    for (const auto& c : cases)
+    {
+        run("var a = ['1', 1, 2]; var r = undefined;");
+        run(c.statement);
+        EXPECT_EQ(json(juce::String(c.statement).startsWith("var r") ? "r" : "a"), c.result) << c.statement;
+    }
+}
+
+TEST_F(ArrayClassTest, InsertsAndRemovesAtAnyPlaceKeepTheOrderAndTheValues)
+{
+    // many values at once, objects among them, at the front, inside and past the end
+    run("var a = [];"
+        "for (var i = 0; i < 200; i++) a.insert(i % 3 == 0 ? 0 : 2 * Math.floor(a.length / 4), i, {k: i});"
+        "var b = []; for (var i = 0; i < a.length; i++) b.push(typeof a[i] == 'object' ? a[i].k : a[i]);"
+        "var pairs = true; for (var i = 0; i < a.length; i += 2) pairs = pairs && b[i] == b[i + 1];");
+    EXPECT_TRUE(static_cast<bool>(eval("pairs && a.length == 400")));
+
+    run("var c = [0, 1, 2, 3, 4, 5]; c.insert(2, 'a', 'b', 'c'); c.removeElement(0); c.removeElement(7);"
+        "c.removeElement(3); var d = [1, 'x', 1, 2, 1]; d.remove(1); var e = [5]; var p = e.pop();"
+        "var f = []; var q = f.pop();");
+    EXPECT_EQ(json("c"), "[1, \"a\", \"b\", 2, 3, 4]");
+    EXPECT_EQ(json("d"), "[\"x\", 2]");
+    EXPECT_EQ(json("[p, e.length, q]"), "[5, 0, null]");
+}
+
 //==============================================================================
 struct ComparisonCase
 {

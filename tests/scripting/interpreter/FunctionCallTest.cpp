@@ -1,6 +1,7 @@
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/UnqualifiedName.h"
 
+#include "tests/CostGrowth.h"
 #include "tests/scripting/interpreter/ScriptEngineFixture.h"
 
 namespace runa
@@ -113,6 +114,29 @@ TEST_F(CallTest, ReusedCallVariablesHoldOnlyTheCalleesNames)
     run("var o = {v: 4}; o.get = function() { return this.v; };"
         "function both() { return o.get() + o.get(); }");
     EXPECT_EQ(static_cast<int>(eval("both()")), 8);
+}
+
+TEST_F(CallTest, ACallOfManyVariablesCostsTheirNumber)
+{
+    // declared, read back and let go of, and the call's variables used
+    // again by a call of few
+    const auto growth = test::costGrowthAtFourTimes(
+        [this](int count)
+        {
+            juce::MemoryOutputStream code;
+            code << "function many() {\n";
+
+            for (int i = 0; i < count; ++i)
+                code << "var v" << i << " = " << i << ";\n";
+
+            code << "return v0 + v" << (count - 1) << "; }\nfunction few(a) { var b = a; return b; }\n"
+                 << "var r = many() + few(1);";
+            run(code.toString());
+            EXPECT_EQ(static_cast<int>(eval("r")), count);
+        },
+        10000);
+
+    EXPECT_LT(growth, test::linearGrowthBound);
 }
 
 TEST_F(CallTest, TheLastCallsVariablesForTheDebugger)

@@ -138,7 +138,7 @@ TEST(JsonReader, RefusesWhatWouldMakeBrokenText)
     }
 }
 
-TEST(JsonReader, RefusesMoreDistinctNamesThanTheBound)
+TEST(JsonReader, RefusesMoreDistinctNamesThanTheBoundWhereAskedTo)
 {
     // names of their own, in records that use them again and again
     auto document = [](int numNames, const char* lastName)
@@ -174,6 +174,12 @@ TEST(JsonReader, RefusesMoreDistinctNamesThanTheBound)
     {
         const auto text = document(c.numNames, c.lastName);
         juce::var v;
+
+        // read whole where the names are not bounded
+        ASSERT_TRUE(JsonReader::parse(text, v, JsonReader::Nesting::boundedByStack, JsonReader::Names::unbounded));
+        EXPECT_EQ(v[0].getDynamicObject()->getProperties().size(), c.numProperties == 0 ? c.numNames : c.numProperties);
+        VarGraph::release(v);
+
         const auto r = JsonReader::parse(text, v);
 
         if (c.numProperties == 0)

@@ -107,6 +107,33 @@ TEST(MathClass, RandomValuesStayInTheirRange)
     EXPECT_EQ(M::nextRandomInt(5, 2), 5);
 }
 
+TEST_F(MathTest, IntArgumentsBeyondTheIntRangeAreTheNearestInt)
+{
+    // a random int between the nearest ints, not the same one every time
+    run("var changes = 0; var last = 0; var inRange = true;"
+        "for (var i = 0; i < 200; i++) { var r = Math.randInt(-1e300, 1e300); changes += r != last ? 1 : 0;"
+        "last = r; inRange = inRange && r >= -2147483648 && r < 2147483647; }");
+    EXPECT_TRUE(static_cast<bool>(eval("inRange")));
+    EXPECT_GT(static_cast<int>(eval("changes")), 100);
+
+    struct Case
+    {
+        const char* expression;
+        const char* value;
+    };
+
+    const Case cases[] = {
+        {"Math.randInt(4294967296, 4294967306)", "2147483647"},
+        {"Math.randInt(Math.sqrt(-1), 1)", "0"},
+        {"Math.range(5, -1e300, 1e300)", "5"},
+        {"Math.range(5, 4294967296, 4294967306)", "2147483647"},
+        {"Math.range(5, -4294967296, 3)", "3"},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(eval(c.expression).toString(), c.value) << c.expression;
+}
+
 TEST_F(MathTest, IsTheFirstApiClassAndFoldsItsPureFunctions)
 {
     auto& data = engine.getRoot()->getSpecialData();

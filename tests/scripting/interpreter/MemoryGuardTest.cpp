@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
+#include <vector>
 
 namespace runa
 {
@@ -39,6 +41,9 @@ TEST(MemoryGuard, AnArrayWithRoomLeftAsksNothingAndOneThatMustGrowAsksFirst)
     }
 
     EXPECT_THROW(MemoryGuard::makeRoomIn(a, INT_MAX), std::bad_alloc) << "more than an int counts";
+    EXPECT_THROW(MemoryGuard::makeRoomIn(a, std::numeric_limits<std::int64_t>::max()), std::bad_alloc)
+        << "the sum with the size does not wrap";
+    EXPECT_FALSE(MemoryGuard::canHoldArray(std::numeric_limits<std::int64_t>::max(), sizeof(juce::var)));
     EXPECT_THROW(MemoryGuard::makeRoomFor(std::int64_t(1) << 40, sizeof(juce::var)), std::bad_alloc);
     EXPECT_NO_THROW(MemoryGuard::makeRoomIn(a, 0));
 }
@@ -62,9 +67,11 @@ std::uint64_t addressSpaceInUse()
     return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-[[noreturn]] void runUntilMemoryRunsOut(const char* script, bool onSmallStack)
+/** Runs the script with the process's address space limited to that many
+    bytes, or to what it has plus the spare room when that is 0. */
+[[noreturn]] void runUntilMemoryRunsOut(const char* script, bool onSmallStack, std::uint64_t limitBytes = 0)
 {
-    const auto limit = addressSpaceInUse() + spareAddressSpace;
+    const auto limit = std::max(limitBytes, addressSpaceInUse() + spareAddressSpace);
     const rlimit r{limit, limit};
 
     if (::setrlimit(RLIMIT_AS, &r) != 0)
@@ -104,12 +111,9 @@ std::uint64_t addressSpaceInUse()
     std::_Exit(error.isEmpty() ? 0 : 1);
 }
 
-TEST(MemoryGuard, ScriptsThatFillTheMemoryEndWithAnError)
+const std::vector<const char*>& scriptsThatFillTheMemory()
 {
-    if (testing_helpers::sanitizerStackFactor != 1)
-        GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
-
-    const char* const scripts[] = {
+    static const std::vector<const char*> scripts{
         // growing an array, one element at a time, of numbers, texts, objects and arrays
         "var a = []; for (var i = 0; i < 1e9; i++) a.push(i);",
         "var a = []; for (var i = 0; i < 1e9; i++) a.insert(i, i);",
@@ -126,30 +130,72 @@ TEST(MemoryGuard, ScriptsThatFillTheMemoryEndWithAnError)
         "var o = {}; for (var i = 0; i < 1e9; i++) { var c = {}; c['c' + i] = i; for (k in c) o[k] = c[k]; }",
         "var all = []; for (var j = 0; j < 1e9; j++) { var t = '{'; for (var i = 0; i < 1000; i++) "
         "t += '\"k' + j + '_' + i + '\": 0, '; all.push((t + '\"end\": 0}').parseAsJSON()); }",
-        // arrays made at once
-        "var s = ','; for (var i = 0; i < 24; i++) s += s; var parts = s.split(',');",
-        "var s = 'ab'; for (var i = 0; i < 22; i++) s += s; var parts = s.split('');",
-        "var a = []; a[4000000] = 0; var copies = []; for (var i = 0; i < 100; i++) copies.push(a.clone());",
-        "var s = '1,'; for (var i = 0; i < 24; i++) s += s; var v = ('[' + s + '1]').parseAsJSON();",
+        // arrays made at once, as many as the memory holds
+        "var s = ','; for (var i = 0; i < 22; i++) s += s; var all = []; for (var i = 0; i < 1e9; i++) "
+        "all.push(s.split(','));",
+        "var s = 'ab'; for (var i = 0; i < 20; i++) s += s; var all = []; for (var i = 0; i < 1e9; i++) "
+        "all.push(s.split(''));",
+        "var a = []; a[4000000] = 0; var copies = []; for (var i = 0; i < 1e9; i++) copies.push(a.clone());",
+        "var s = '1,'; for (var i = 0; i < 22; i++) s += s; var all = []; for (var i = 0; i < 1e9; i++) "
+        "all.push(('[' + s + '1]').parseAsJSON());",
         "var a = []; for (var i = 0; i < 1000000; i++) a.push(i);"
-        "var all = []; for (var i = 0; i < 100; i++) all.push(a.map(function(x) { return x; }));",
+        "var all = []; for (var i = 0; i < 1e9; i++) all.push(a.map(function(x) { return x; }));",
         "var a = []; for (var i = 0; i < 1000000; i++) a.push(i);"
-        "var all = []; for (var i = 0; i < 100; i++) all.push(a.filter(function(x) { return true; }));",
-        // a text
+        "var all = []; for (var i = 0; i < 1e9; i++) all.push(a.filter(function(x) { return true; }));",
+        // an array appended to itself and to another, in place
+        "var a = [1]; for (var i = 0; i < 1e9; i++) a.concat(a);",
+        "var a = [1]; for (var i = 0; i < 1e9; i++) { var b = [i]; b.concat(a); a.concat(b); }",
+        // arrays made from literals, sorted copies, taken from at the end
+        "var a = []; for (var i = 0; i < 1e9; i++) a.push([i, i, i, i, i, i, i, i]);",
+        "var a = []; for (var i = 0; i < 1e9; i++) { a.push(i); if ((i & (i - 1)) == 0) a.sort(); }",
+        "var a = []; for (var i = 0; i < 1e9; i++) { a.push(i, i, i, i); a.pop(); a.removeElement(a.length - 1); }",
+        // texts
         "var s = ''; for (var i = 0; i < 1e9; i++) s += 'piece of text';",
+        "var t = 'ab'; for (var i = 0; i < 24; i++) t += t; var all = []; for (var i = 0; i < 1e9; i++) "
+        "all.push(t.encrypt('k' + i));",
+        "var a = []; for (var i = 0; i < 1000000; i++) a.push('text ' + i); var all = [];"
+        "for (var i = 0; i < 1e9; i++) all.push(JSON.stringify(a));",
     };
 
+    return scripts;
+}
+
+void expectEveryScriptToRunOutOfMemory(std::uint64_t limitBytes)
+{
     // Forked without a new program: the child runs no more than the engine,
     // and each starts in a fraction of the time.
     GTEST_FLAG_SET(death_test_style, "fast");
 
-    for (const auto* script : scripts)
+    for (const auto* script : scriptsThatFillTheMemory())
     {
         for (const bool onSmallStack : {false, true})
         {
-            EXPECT_EXIT(runUntilMemoryRunsOut(script, onSmallStack), ::testing::ExitedWithCode(1), "Out of memory")
+            EXPECT_EXIT(runUntilMemoryRunsOut(script, onSmallStack, limitBytes), ::testing::ExitedWithCode(1),
+                        "Out of memory")
                 << script << (onSmallStack ? " (512 KB stack)" : " (main thread)");
         }
+    }
+}
+
+TEST(MemoryGuard, ScriptsThatFillTheMemoryEndWithAnError)
+{
+    if (testing_helpers::sanitizerStackFactor != 1)
+        GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+
+    expectEveryScriptToRunOutOfMemory(0);
+}
+
+// The same scripts filling 1, 1.5, 2.5 and 3 GB of address space: minutes
+// of work, run with --gtest_also_run_disabled_tests.
+TEST(MemoryGuard, DISABLED_ScriptsThatFillOneToThreeGigabytesEndWithAnError)
+{
+    if (testing_helpers::sanitizerStackFactor != 1)
+        GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+
+    for (const std::uint64_t megabytes : {1024, 1536, 2560, 3072})
+    {
+        SCOPED_TRACE(juce::String(megabytes) + " MB");
+        expectEveryScriptToRunOutOfMemory(megabytes << 20);
     }
 }
 

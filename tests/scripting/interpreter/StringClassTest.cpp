@@ -1,5 +1,6 @@
 #include "scripting/interpreter/StringClass.h"
 
+#include "tests/CostGrowth.h"
 #include "tests/scripting/interpreter/ScriptEngineFixture.h"
 
 namespace runa
@@ -175,6 +176,28 @@ TEST_F(StringMethodsTest, JsonIsReadAtAnyDepth)
     // Brackets inside quoted texts are no nesting.
     run("var quoted = '[\"" + juce::String::repeatedString("[", 2000) + "\"]';");
     EXPECT_EQ(static_cast<int>(eval("quoted.parseAsJSON().length")), 1);
+}
+
+TEST_F(StringMethodsTest, JsonOfManyDistinctNamesReadsAsItsValueInTimeThatGrowsWithIt)
+{
+    // an object of more names than the toolkit's readers take, as
+    // stringify writes it
+    run("var o = {}; for (var i = 0; i < 100000; i++) o['name' + i] = i;"
+        "var text = JSON.stringify(o); var back = text.parseAsJSON();");
+    EXPECT_TRUE(static_cast<bool>(eval("back.name99999 == 99999 && JSON.stringify(back) == text")));
+    run("back = 0; o = 0;");
+
+    // names in rising order, each read once
+    for (const int n : {40000, 160000})
+        run("var t" + juce::String(n) + " = '{'; for (var i = 0; i < " + juce::String(n) + "; i++) t" +
+            juce::String(n) + " += '\"k' + (1000000 + i) + '\": [' + i + '], '; t" + juce::String(n) +
+            " += '\"end\": 0}';");
+
+    const auto growth = test::costGrowthAtFourTimes(
+        [this](int n) { EXPECT_EQ(static_cast<int>(eval("t" + juce::String(n) + ".parseAsJSON().k1000001[0]")), 1); },
+        40000);
+
+    EXPECT_LT(growth, test::linearGrowthBound);
 }
 
 TEST_F(StringMethodsTest, NumbersReadFromTextsWrapInsteadOfOverflowing)

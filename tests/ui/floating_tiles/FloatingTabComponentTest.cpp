@@ -76,7 +76,9 @@ TEST(FloatingTabComponent, ReadsTheCurrentTabAndNeverFoldsChildren)
         int current;
     };
 
-    for (const auto& c : {Case{R"("CurrentTab": 1, )", 1}, Case{"", -1}, Case{R"("CurrentTab": 7, )", -1}})
+    // a number beyond the int range is the nearest int, past the tabs
+    for (const auto& c : {Case{R"("CurrentTab": 1, )", 1}, Case{"", -1}, Case{R"("CurrentTab": 7, )", -1},
+                          Case{R"("CurrentTab": 1e308, )", -1}, Case{R"("CurrentTab": 1.9, )", 1}})
     {
         SCOPED_TRACE(c.extra);
         FloatingTile root;

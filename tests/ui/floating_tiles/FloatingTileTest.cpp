@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace runa
 {
 namespace
@@ -110,8 +112,11 @@ TEST(FloatingTileLayoutData, GettersReadTheObjectOrTheirDefaults)
         const char* json;
         const char* id;
         bool absolute, folded, foldable;
+        int minSize = -1, forceTitle = 0;
     };
 
+    // numbers beyond the int range are the nearest int
+    constexpr int intMax = std::numeric_limits<int>::max(), intMin = std::numeric_limits<int>::min();
     const Case cases[] = {
         {R"({})", "anonymous", false, false, true},
         {R"({"ID": ""})", "anonymous", false, false, true},
@@ -120,6 +125,12 @@ TEST(FloatingTileLayoutData, GettersReadTheObjectOrTheirDefaults)
         {R"({"Folded": -1})", "anonymous", false, false, false},
         {R"({"Folded": 2})", "anonymous", false, true, true},
         {R"({"Folded": true})", "anonymous", false, true, true},
+        {R"({"Folded": 1e308, "MinSize": 1e308, "ForceShowTitle": 1e308})", "anonymous", false, true, true, intMax,
+         intMax},
+        {R"({"Folded": -1e308, "MinSize": -1e308, "ForceShowTitle": -1e308})", "anonymous", false, false, false, intMin,
+         intMin},
+        {R"({"Folded": 4294967296.5, "MinSize": 20.7, "ForceShowTitle": "99999999999"})", "anonymous", false, true,
+         true, 20, intMax},
     };
 
     for (const auto& c : cases)
@@ -130,6 +141,8 @@ TEST(FloatingTileLayoutData, GettersReadTheObjectOrTheirDefaults)
         EXPECT_EQ(ld.isAbsolute(), c.absolute) << c.json;
         EXPECT_EQ(ld.isFolded(), c.folded) << c.json;
         EXPECT_EQ(ld.canBeFolded(), c.foldable) << c.json;
+        EXPECT_EQ(ld.getMinSize(), c.minSize) << c.json;
+        EXPECT_EQ(ld.getForceTitleState(), c.forceTitle) << c.json;
     }
 
     FloatingTile::LayoutData ld;

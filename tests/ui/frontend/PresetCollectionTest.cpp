@@ -1,7 +1,9 @@
 #include "ui/frontend/PresetCollection.h"
 
+#include "tests/AddressSpaceLimit.h"
 #include "tests/ClipboardBytes.h"
 #include "tests/TemporaryFolder.h"
+#include "tests/core/valuetree/ClaimingTree.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 
 #include <gtest/gtest.h>
@@ -356,6 +358,35 @@ TEST_F(CollectionFolder, UnparsablePresetStopsTheExport)
     juce::String error;
     EXPECT_FALSE(PresetCollection::packPresets(root, {}, error).isValid());
     EXPECT_EQ(error, "The preset " + bad.getFullPathName() + " could not be found");
+}
+
+// A collection of 60 KB whose tree inflates to 60 MB of nested arrays that
+// claim the bytes left is refused in a child whose address space leaves
+// 256 MB: read as claimed, it asked for a quarter of a terabyte.
+TEST(PresetCollectionBytes, ACollectionThatClaimsMoreThanTheMemoryLeftIsRefused)
+{
+    if (test::sanitizersReserveAddressSpace)
+        GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+
+    juce::MemoryOutputStream out;
+
+    {
+        juce::GZIPCompressorOutputStream zipper(out, 9);
+        zipper << test::nestedArraysClaimingTheBytesLeft(60 << 20, "PresetCollection");
+    }
+
+    const auto bytes = out.getMemoryBlock();
+    ASSERT_LT(bytes.getSize(), 100u << 10);
+
+    GTEST_FLAG_SET(death_test_style, "fast");
+
+    const auto readUnderTheLimit = [&]
+    {
+        test::limitAddressSpace(test::addressSpaceInUse() + test::spareAddressSpace);
+        std::_Exit(PresetCollection::fromBytes(bytes.getData(), bytes.getSize()).isValid() ? 1 : 0);
+    };
+
+    EXPECT_EXIT(readUnderTheLimit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CollectionFolder, ClipboardImportAsksTwiceAndReports)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/util/RelaxedAtomic.h"
+#include "core/util/StoredNumber.h"
 #include "weavenet/callbacks/StaticCallbacks.h"
 #include "weavenet/node/DynamicBase.h"
 #include "weavenet/node/DynamicData.h"
@@ -191,7 +192,7 @@ struct sliderbank : public data_lookup_base,
         if (t != runa::ComplexDataUIUpdaterBase::EventType::IndexChange)
             return;
 
-        const int s = static_cast<int>(index);
+        const int s = runa::StoredNumber::toInt(index);
 
         if (juce::isPositiveAndBelow(s, MaxOutputs))
             send(s, s + 1);

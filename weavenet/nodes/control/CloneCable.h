@@ -2,6 +2,7 @@
 
 #include "core/events/RunaEvent.h"
 #include "core/util/RelaxedAtomic.h"
+#include "core/util/StoredNumber.h"
 #include "weavenet/callbacks/StaticCallbacks.h"
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/core/RandomSource.h"
@@ -341,7 +342,7 @@ struct clone_pack : public data::base,
         if (t != runa::ComplexDataUIUpdaterBase::EventType::IndexChange)
             return;
 
-        const int s = static_cast<int>(index);
+        const int s = runa::StoredNumber::toInt(index);
 
         if (s >= 0 && s < numClones.get())
             send(s, s + 1);

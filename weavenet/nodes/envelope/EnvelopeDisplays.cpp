@@ -1,5 +1,6 @@
 #include "weavenet/nodes/envelope/EnvelopeDisplays.h"
 
+#include "core/util/StoredNumber.h"
 #include "weavenet/hosting/ExternalDataHolder.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
@@ -126,7 +127,7 @@ void ahdsr_display::rebuildSourceList()
         sources.addItem("#" + juce::String(i + 1), i + 2);
 
     auto* s = slot.get();
-    const int index = s != nullptr ? static_cast<int>(s->getDataTree()[PropertyIds::Index]) : -1;
+    const int index = s != nullptr ? runa::StoredNumber::toInt(s->getDataTree()[PropertyIds::Index]) : -1;
     sources.setSelectedId(juce::isPositiveAndBelow(index, n) ? index + 2 : 1, juce::dontSendNotification);
 }
 
@@ -195,7 +196,8 @@ void ahdsr_display::paint(juce::Graphics&) {}
 void ahdsr_display::paintOverChildren(juce::Graphics& g)
 {
     auto* s = slot.get();
-    const int index = s != nullptr ? static_cast<int>(s->getDataTree().getProperty(PropertyIds::Index, -1)) : -1;
+    const int index =
+        s != nullptr ? runa::StoredNumber::toInt(s->getDataTree().getProperty(PropertyIds::Index, -1)) : -1;
 
     if (index == -1)
     {

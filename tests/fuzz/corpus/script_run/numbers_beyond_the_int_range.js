@@ -1,0 +1,11 @@
+var a = ['1', 1, 2];
+a.insert(1e300, 'x'); a.insert(-1e300, 'y'); a.insert(4294967297, 'z'); a.insert(Math.sqrt(-1), 'w');
+a.removeElement(-1e300); a.removeElement(1e300); a.removeElement(4294967296);
+a.reserve(1e300); a.reserve(-1e300); a.reserve(4294967296);
+var r = [a.indexOf(1, 1e300), a.indexOf(1, -1e300), a.indexOf(1, 0, 1e300), a.indexOf(1, 0, Math.sqrt(-1))];
+r.push(Math.randInt(-1e300, 1e300), Math.randInt(4294967296, 4294967306), Math.range(5, -1e300, 1e300));
+r.push(a[4294967297], a[1e20], a[-1e300 * 1e300], a[Math.sqrt(-1)]);
+a[-1e20] = 1; a[Math.sqrt(-1)] = 2;
+r.push('99999999999999999999'.getIntValue(), parseInt(1e300), ''.fromCharCode(-1e300));
+print(a, r);
+a[1e20] = 3;
