@@ -975,15 +975,17 @@ bool Broadcaster::noteCallLocation(const juce::Identifier& methodName, const Deb
 
 juce::Result Broadcaster::call(RunaJavascriptEngine*, const juce::var::NativeFunctionArgs& args, juce::var*)
 {
-    if (args.numArguments != defaultValues.size())
-        return juce::Result::fail(
-            metadata.id.toString() + " - " +
-            "argument amount mismatch for connected callback. Expected: " + juce::String(defaultValues.size()));
-
-    juce::Array<juce::var> values(args.arguments, args.numArguments);
-
     try
     {
+        if (takeRadioGroupCall(args))
+            return lastResult;
+
+        if (args.numArguments != defaultValues.size())
+            return juce::Result::fail(
+                metadata.id.toString() + " - " +
+                "argument amount mismatch for connected callback. Expected: " + juce::String(defaultValues.size()));
+
+        juce::Array<juce::var> values(args.arguments, args.numArguments);
         sendMessageInternal(juce::var(values), attachedListeners.isEmpty());
     }
     catch (const juce::String& message)

@@ -294,6 +294,10 @@ private:
         menus refresh their states. */
     void adoptDeliveredValues();
 
+    /** The first radio-group source takes a call of the broadcaster as a
+        callback; false when there is none. */
+    bool takeRadioGroupCall(const juce::var::NativeFunctionArgs& args);
+
     juce::Array<juce::var> resolveComponents(const juce::var& list) const;
 
     /** The modules named by the ids, in order; false when one is missing,

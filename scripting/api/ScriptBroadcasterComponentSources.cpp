@@ -48,33 +48,35 @@ juce::Array<juce::var> liveComponents(const juce::OwnedArray<Inner>& listeners)
     return liveComponents(refs);
 }
 
-void removeChangeListenerFromAll(const ComponentRefs& list, SafeChangeListener* l)
+/** Takes the listener off the components whose value it still follows. */
+void releaseValueListener(const ComponentRefs& list, WeakCallbackHolder::CallableObject* l)
 {
     for (auto& c : list)
         if (auto* sc = c.get())
-            sc->removeChangeListener(l);
+            if (sc->getValueListener() == l)
+                sc->setValueListener(nullptr);
 }
 
 } // namespace script_broadcaster_cpp
 
-/** Sends (component, value) after a component's value changed; the
-    component tells its change listeners on the message thread. */
-struct Broadcaster::ComponentValueListener : public ListenerBase, public SafeChangeListener
+/** Becomes the value listener of each component: the component calls the
+    broadcaster with (component, value) on every change. */
+struct Broadcaster::ComponentValueListener : public ListenerBase
 {
     ComponentValueListener(Broadcaster* b, const juce::Array<juce::var>& list, const juce::var& m)
-        : ListenerBase(m), parent(b)
+        : ListenerBase(m), listener(b)
     {
         for (const auto& cv : list)
         {
             if (auto* c = dynamic_cast<ScriptComponent*>(cv.getObject()))
             {
                 components.add(c);
-                c->addChangeListener(this);
+                c->setValueListener(b);
             }
         }
     }
 
-    ~ComponentValueListener() override { removeChangeListenerFromAll(components, this); }
+    ~ComponentValueListener() override { releaseValueListener(components, listener); }
 
     juce::Identifier getItemId() const override { return "ComponentValue"; }
     void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override
@@ -95,30 +97,7 @@ struct Broadcaster::ComponentValueListener : public ListenerBase, public SafeCha
         return sets;
     }
 
-    void changeListenerCallback(SafeChangeBroadcaster* b) override
-    {
-        auto* c = dynamic_cast<ScriptComponent*>(b);
-
-        if (c == nullptr)
-            return;
-
-        // Sent after the component's listener lock is free: the send may
-        // take the script lock, under which scripts add listeners.
-        juce::WeakReference<Broadcaster> weakParent(parent);
-        juce::WeakReference<ScriptComponent> weakComponent(c);
-
-        juce::MessageManager::callAsync(
-            [weakParent, weakComponent]()
-            {
-                auto* p = weakParent.get();
-                auto* comp = weakComponent.get();
-
-                if (p != nullptr && comp != nullptr)
-                    p->sendMessageInternal(juce::Array<juce::var>{juce::var(comp), comp->getValue()}, false);
-            });
-    }
-
-    juce::WeakReference<Broadcaster> parent;
+    WeakCallbackHolder::CallableObject* listener;
     ComponentRefs components;
 };
 
@@ -272,10 +251,10 @@ struct Broadcaster::ComponentVisibilityListener : public ListenerBase
 
 /** Sends the index of the button of a radio group that was switched on;
     after a delivery the buttons follow the first value. */
-struct Broadcaster::RadioGroupListener : public ListenerBase, public SafeChangeListener
+struct Broadcaster::RadioGroupListener : public ListenerBase
 {
     RadioGroupListener(Broadcaster* b, ScriptingApi::Content* content, int group, const juce::var& m)
-        : ListenerBase(m), parent(b), radioGroup(group)
+        : ListenerBase(m), listener(b), radioGroup(group)
     {
         for (int i = 0; i < content->getNumComponents(); ++i)
         {
@@ -288,7 +267,7 @@ struct Broadcaster::RadioGroupListener : public ListenerBase, public SafeChangeL
                 selectedIndex = buttons.size();
 
             buttons.add(c);
-            c->addChangeListener(this);
+            c->setValueListener(b);
         }
 
         const auto first = b->getNumArguments() > 0 ? b->defaultValues[0] : juce::var();
@@ -297,7 +276,7 @@ struct Broadcaster::RadioGroupListener : public ListenerBase, public SafeChangeL
             selectedIndex = VarKind::toInt(first);
     }
 
-    ~RadioGroupListener() override { removeChangeListenerFromAll(buttons, this); }
+    ~RadioGroupListener() override { releaseValueListener(buttons, listener); }
 
     juce::Identifier getItemId() const override { return "RadioGroup"; }
     void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override
@@ -309,22 +288,15 @@ struct Broadcaster::RadioGroupListener : public ListenerBase, public SafeChangeL
 
     juce::Array<juce::var> getInitialArgs() const override { return {juce::var(selectedIndex)}; }
 
-    void changeListenerCallback(SafeChangeBroadcaster* cb) override
+    int indexOf(const juce::var& component) const
     {
-        auto* c = dynamic_cast<ScriptComponent*>(cb);
-        const int index = c != nullptr ? buttons.indexOf(c) : -1;
+        auto* c = dynamic_cast<ScriptComponent*>(component.getObject());
 
-        if (index == -1 || !static_cast<bool>(c->getValue()))
-            return;
+        for (int i = 0; c != nullptr && i < buttons.size(); ++i)
+            if (buttons.getReference(i).get() == c)
+                return i;
 
-        // outside the component's listener lock, as the value source does
-        juce::WeakReference<Broadcaster> weakParent(parent);
-        juce::MessageManager::callAsync(
-            [weakParent, index]()
-            {
-                if (auto* p = weakParent.get())
-                    p->sendMessageInternal(index, false);
-            });
+        return -1;
     }
 
     void adopt(int index)
@@ -339,7 +311,7 @@ struct Broadcaster::RadioGroupListener : public ListenerBase, public SafeChangeL
                 c->setValue(i == index);
     }
 
-    juce::WeakReference<Broadcaster> parent;
+    WeakCallbackHolder::CallableObject* listener;
     int radioGroup = 0;
     int selectedIndex = -1;
     ComponentRefs buttons;
@@ -597,6 +569,28 @@ void Broadcaster::adoptDeliveredValues()
             radio->adopt(VarKind::toInt(getLastValue(0)));
 
     refreshContextMenuState();
+}
+
+bool Broadcaster::takeRadioGroupCall(const juce::var::NativeFunctionArgs& args)
+{
+    for (auto* l : attachedListeners)
+    {
+        if (auto* radio = dynamic_cast<RadioGroupListener*>(l))
+        {
+            // a button turned on sends its index in the group
+            if (args.numArguments >= 2 && static_cast<bool>(args.arguments[1]))
+            {
+                const int index = radio->indexOf(args.arguments[0]);
+
+                if (index != -1)
+                    sendMessageInternal(index, false);
+            }
+
+            return true;
+        }
+    }
+
+    return false;
 }
 
 void Broadcaster::refreshContextMenuState()

@@ -421,6 +421,7 @@ ScriptingApi::Content::ScriptComponent::~ScriptComponent()
 {
     automationConnection.reset();
     callbackSender.cancel();
+    valueUpdater.cancelPendingUpdate();
     cancelPendingUpdate();
     removeFromLinkTarget();
     masterReference.clear();
@@ -1082,6 +1083,58 @@ void ScriptingApi::Content::ScriptComponent::setValue(const juce::var& newValue)
 
     --stack.size;
     triggerAsyncUpdate();
+    notifyValueListener();
+}
+
+void ScriptingApi::Content::ScriptComponent::setValueListener(WeakCallbackHolder::CallableObject* l)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl(valueListenerLock);
+        valueListener = l;
+    }
+
+    notifyValueListener();
+}
+
+WeakCallbackHolder::CallableObject* ScriptingApi::Content::ScriptComponent::getValueListener() const
+{
+    const juce::SpinLock::ScopedLockType sl(valueListenerLock);
+    return valueListener.get();
+}
+
+void ScriptingApi::Content::ScriptComponent::notifyValueListener()
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    if (mc != nullptr && mc->getKillStateHandler().getCurrentThread() == ThreadRole::AudioThread)
+    {
+        // no reference is taken here: dropping the last one would free memory
+        bool hasListener = false;
+
+        {
+            const juce::SpinLock::ScopedLockType sl(valueListenerLock);
+            hasListener = valueListener.get() != nullptr;
+        }
+
+        if (hasListener)
+            valueUpdater.triggerAsyncUpdate();
+
+        return;
+    }
+
+    juce::WeakReference<WeakCallbackHolder::CallableObject> listener;
+
+    {
+        const juce::SpinLock::ScopedLockType sl(valueListenerLock);
+        listener = valueListener;
+    }
+
+    if (auto* l = listener.get())
+    {
+        const juce::var args[2] = {juce::var(this), getValue()};
+        l->call(nullptr, juce::var::NativeFunctionArgs(juce::var(), args, 2), nullptr);
+    }
 }
 
 void ScriptingApi::Content::ScriptComponent::handleAsyncUpdate()
@@ -1105,6 +1158,8 @@ void ScriptingApi::Content::ScriptComponent::changed()
         else
             callbackSender.triggerAsyncUpdate();
     }
+
+    notifyValueListener();
 
     if (mc != nullptr)
         mc->deferHostUpdates.store(wasDeferred);

@@ -229,6 +229,15 @@ public:
 
     void setValueWithUndo(const juce::var& newValue);
 
+    /** The object that follows the value (a broadcaster), held weakly; it is
+        told the current value at once. Null removes it. */
+    void setValueListener(WeakCallbackHolder::CallableObject* l);
+    WeakCallbackHolder::CallableObject* getValueListener() const;
+
+    /** Calls the value listener with (component, value) on the calling
+        thread; from the audio thread the call is made on the message thread. */
+    void notifyValueListener();
+
     /** Counts the restores of the value from a preset or a plug-in state: a
         control callback queued before a restore is superseded by it. */
     void noteValueRestored() noexcept { valueRestores.fetch_add(1); }
@@ -394,6 +403,18 @@ private:
         ScriptComponent& component;
     };
 
+    /** Moves a value-listener call off the audio thread. */
+    class AsyncValueUpdater : public juce::AsyncUpdater
+    {
+    public:
+        explicit AsyncValueUpdater(ScriptComponent& c) : component(c) {}
+        ~AsyncValueUpdater() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { component.notifyValueListener(); }
+
+    private:
+        ScriptComponent& component;
+    };
+
     class GlobalCableConnection;
     class AutomationConnection;
 
@@ -420,6 +441,9 @@ private:
     mutable ReadWriteSpinLock valueLock;
 
     AsyncControlCallbackSender callbackSender;
+    AsyncValueUpdater valueUpdater{*this};
+    juce::WeakReference<WeakCallbackHolder::CallableObject> valueListener;
+    mutable juce::SpinLock valueListenerLock;
     juce::var customControlCallback;
 
     std::atomic<int> repaintRequests{0};

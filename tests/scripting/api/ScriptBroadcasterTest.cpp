@@ -751,6 +751,45 @@ TEST_F(BroadcasterComponentTest, PropertyAndVisibilitySources)
     expectNoMessages("k1.set('visible', true); p.set('visible', false);");
 }
 
+TEST_F(BroadcasterComponentTest, EachValueChangeReachesTheValueSource)
+{
+    compileOk("Content.makeFrontInterface(600, 400); var got = []; var b;"
+              "const k1 = Content.addKnob('k1', 0, 0);");
+    run("b = Engine.createBroadcaster({c: 0, v: 0}); b.attachToComponentValue('k1', 'src');"
+        "b.addListener('', 't', function(c, v) { got.push(v); });");
+    runMessageLoop(50);
+
+    auto& ksh = mc.getKillStateHandler();
+
+    // on the script thread every value arrives before setValue returns
+    ksh.setScriptingThread(juce::Thread::getCurrentThreadId());
+    run("got = []; k1.setValue(1); got.push('|'); k1.setValue(2);");
+    const auto onScriptThread = eval("got.join(',')");
+    ksh.setScriptingThread(mc.getJavascriptThreadPool().getThreadId());
+    EXPECT_EQ(onScriptThread, "1,|,2");
+
+    // a change made on the audio thread is told on the message thread
+    run("got = [];");
+    auto* k1 = processor->getScriptingContent()->getComponentWithName("k1");
+    std::thread audio(
+        [&]()
+        {
+            ksh.registerAudioThread();
+            k1->setValue(0.5);
+            ksh.unregisterAudioThread();
+        });
+    audio.join();
+    EXPECT_EQ(eval("got.length"), "0");
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.join(',')") == "0.5"; })) << eval("got.join(',')");
+
+    // a later broadcaster takes the component over; removing the first
+    // source leaves the new listener in place
+    run("var b2 = Engine.createBroadcaster({c: 0, v: 0}); b2.attachToComponentValue('k1', 'src2');"
+        "b2.addListener('', 't2', function(c, v) { got.push('b2:' + v); });");
+    run("b.removeSource('src'); got = []; k1.setValue(3);");
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.join(',')") == "b2:3"; })) << eval("got.join(',')");
+}
+
 TEST_F(BroadcasterComponentTest, RadioGroupSource)
 {
     compileOk("Content.makeFrontInterface(600, 400); var got = []; var b;"
