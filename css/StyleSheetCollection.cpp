@@ -225,7 +225,7 @@ juce::String ruleText(const Selector& element, const juce::String& declarations,
     return s + close;
 }
 
-bool isMarkdownHeadline(int index)
+[[maybe_unused]] bool isMarkdownHeadline(int index)
 {
     return index >= static_cast<int>(ElementType::Headline1) && index <= static_cast<int>(ElementType::Headline4);
 }

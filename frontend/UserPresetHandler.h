@@ -125,6 +125,10 @@ public:
             components once it is done. */
         virtual void bindPluginParameters(PluginParameterAudioProcessor& owner) { juce::ignoreUnused(owner); }
 
+        /** Tells the interface's unscaled size (width, height) as the script
+            sets it, on the message thread; null when it has no content. */
+        virtual LambdaBroadcaster<int, int>* getInterfaceSizeBroadcaster() { return nullptr; }
+
         /** The first module of the tree below root that is a front
             interface, or null. */
         static Processor* findFrontInterfaceProcessor(Processor* root);

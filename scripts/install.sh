@@ -214,6 +214,8 @@ make_folder() {
   while [ ! -d "$d" ]; do missing=("$d" "${missing[@]}"); d="$(dirname "$d")"; done
   for d in "${missing[@]}"; do
     if ! message="$(mkdir -- "$d" 2>&1)"; then
+      # another run (a second install at once) may have made it meanwhile
+      [ -d "$d" ] && continue
       fail "cannot create the folder \"$d\" (${message##*: })"
     fi
     folders_made+=("$d")

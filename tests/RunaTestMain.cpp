@@ -41,14 +41,32 @@ void tolerateXErrors()
 }
 
 /** Settings and log files go below the user's home folder; each test process
-    gets its own, so parallel runs never share (or touch the real) files. */
+    gets its own in the temporary folder, so parallel runs never share (or
+    touch the real) files. A death test's child runs in its parent's, which
+    removes it. Returns the folder this process made, to remove at its end. */
 std::string isolateHomeFolder()
 {
-    std::string path = "/tmp/runa-test-home-" + std::to_string(::getpid());
-    const std::string command = "mkdir -p '" + path + "'";
-    if (std::system(command.c_str()) != 0)
+    const char* const inherited = std::getenv("RUNA_TEST_HOME");
+
+    if (inherited != nullptr && *inherited != 0 && juce::File(inherited).isDirectory())
+    {
+        ::setenv("HOME", inherited, 1);
         return {};
+    }
+
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("runa-test-home-" + juce::String(static_cast<int>(::getpid())));
+
+    if (!folder.createDirectory())
+        return {};
+
+    const auto path = folder.getFullPathName().toStdString();
     ::setenv("HOME", path.c_str(), 1);
+    ::setenv("RUNA_TEST_HOME", path.c_str(), 1);
+
+    // the toolkit's gsettings children would leave a settings cache in the
+    // home, sometimes after it is removed
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
     return path;
 }
 

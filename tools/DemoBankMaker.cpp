@@ -66,7 +66,8 @@ static_assert(sizeof(instruments) / sizeof(instruments[0]) == quarnorvel::Instru
               "one entry per instrument of the table");
 
 constexpr int sampleRate = 48000;
-constexpr int velocities[3] = {40, 80, 120}; // soft, medium, strong
+constexpr int velocities[3] = {40, 80, 120};
+const char* const layerNames[3] = {"soft", "medium", "strong"};
 constexpr double holdSeconds = 1.6;
 constexpr double slotSeconds = 2.4; // hold plus the release tail
 constexpr double recordingSeconds = 1.3;
@@ -107,7 +108,8 @@ std::vector<Slot> planSlots(const Instrument& instrument, int step)
     return slots;
 }
 
-bool writeMidi(const Instrument& instrument, const std::vector<Slot>& slots, const juce::File& file)
+bool writeMidi(const Instrument& instrument, const std::vector<Slot>& slots, const juce::File& file,
+               juce::String& error)
 {
     constexpr int ticksPerQuarter = 960;
     constexpr double ticksPerSecond = ticksPerQuarter * 2.0; // 120 bpm
@@ -126,7 +128,7 @@ bool writeMidi(const Instrument& instrument, const std::vector<Slot>& slots, con
     const double end = slots.empty() ? 1.0 : slots.back().start + slotSeconds;
     track.addEvent(juce::MidiMessage::endOfTrack(), end * ticksPerSecond);
     track.updateMatchedPairs();
-    return runa::FluidSynthRender::writeMidi(track, ticksPerQuarter, file);
+    return runa::FluidSynthRender::writeMidi(track, ticksPerQuarter, file, error);
 }
 
 /** Runs fluidsynth over the MIDI file, reverb and chorus off. */
@@ -178,14 +180,15 @@ double mismatch(const juce::AudioBuffer<float>& audio, int a, int b, int length)
 }
 
 /** Cuts a recording out of the render, puts its loop at matching zero
-    crossings and crossfades the loop's end into what precedes its start. */
-bool cutRecording(const juce::AudioBuffer<float>& render, int startFrame, int note, int layer, float scale,
-                  ModelBankWriter::Recording& out)
+    crossings and crossfades the loop's end into what precedes its start.
+    Returns why the render gives no recording there; empty when it does. */
+juce::String cutRecording(const juce::AudioBuffer<float>& render, int startFrame, int note, int layer, float scale,
+                          ModelBankWriter::Recording& out)
 {
     const int length = static_cast<int>(recordingSeconds * sampleRate);
 
     if (startFrame + length + 512 > render.getNumSamples())
-        return false;
+        return "the render ends before it";
 
     juce::AudioBuffer<float> audio(2, length + 512);
 
@@ -193,7 +196,7 @@ bool cutRecording(const juce::AudioBuffer<float>& render, int startFrame, int no
         audio.copyFrom(c, 0, render, std::min(c, render.getNumChannels() - 1), startFrame, length + 512);
 
     if (audio.getMagnitude(0, length) < 1.0e-4f)
-        return false;
+        return "the sound font plays it silent (below -80 dB)";
 
     const int loopStart =
         zeroCrossingNear(audio, crossfadeFrames, length / 2, static_cast<int>(loopStartSeconds * sampleRate));
@@ -249,21 +252,26 @@ bool cutRecording(const juce::AudioBuffer<float>& render, int startFrame, int no
         }
     }
 
-    return out.loopEnd - out.loopStart >= quarnorvel::Bank::minLoopLength;
+    if (out.loopEnd - out.loopStart < quarnorvel::Bank::minLoopLength)
+        return "its sustain gives no loop of " + juce::String(quarnorvel::Bank::minLoopLength) + " frames or more";
+
+    return {};
 }
 
 /** Renders the instrument's bank into the folder; says on stderr why
     when it cannot, and on success gives what it holds. */
-bool makeBank(const Options& options, const Instrument& instrument, const juce::File& work, const juce::File& folder,
-              juce::String& summary)
+bool makeBank(const Options& options, const Instrument& instrument, const juce::File& work,
+              const runa::StagedFolder& output, juce::String& summary)
 {
     const auto slots = planSlots(instrument, options.step);
     const auto midi = work.getChildFile(juce::String(instrument.stem) + ".mid");
     const auto wav = work.getChildFile(juce::String(instrument.stem) + ".wav");
 
-    if (!writeMidi(instrument, slots, midi))
+    juce::String error;
+
+    if (!writeMidi(instrument, slots, midi, error))
     {
-        std::cerr << "error: cannot write " << midi.getFullPathName() << "\n";
+        std::cerr << "error: " << error << "\n";
         return false;
     }
 
@@ -306,16 +314,24 @@ bool makeBank(const Options& options, const Instrument& instrument, const juce::
     writer.sampleRate = sampleRate;
     writer.gainDb = 0.0f;
     const float scale = 0.89f / peak;
+    std::vector<std::pair<Slot, juce::String>> skipped;
 
     for (const auto& s : slots)
     {
         ModelBankWriter::Recording r;
 
-        if (cutRecording(audio, static_cast<int>(s.start * sampleRate), s.note, s.layer, scale, r))
+        if (const auto why = cutRecording(audio, static_cast<int>(s.start * sampleRate), s.note, s.layer, scale, r);
+            why.isEmpty())
             writer.recordings.push_back(std::move(r));
         else
-            std::cerr << instrument.stem << ": no usable recording of note " << s.note << " layer " << s.layer << "\n";
+            skipped.push_back({s, why});
     }
+
+    // the bank is made without them: the engine plays the nearest recording in their place
+    for (const auto& [slot, why] : skipped)
+        std::cerr << instrument.stem << ": no recording of note " << slot.note << ", " << layerNames[slot.layer]
+                  << " layer: " << why << "; the bank is made without it, and the engine plays the nearest "
+                  << "recording there\n";
 
     if (writer.recordings.empty())
     {
@@ -324,20 +340,11 @@ bool makeBank(const Options& options, const Instrument& instrument, const juce::
     }
 
     const auto name = juce::String(instrument.stem) + ".qob";
-    runa::OutputFile bank(folder.getChildFile(name));
-    juce::String error;
+    const auto bytes = writer.toBytes();
 
-    if (bank.create(error))
+    if (!runa::OutputFile::writeWhole(output.getStaging().getChildFile(name), bytes.data(), bytes.size(), error))
     {
-        const auto bytes = writer.toBytes();
-
-        if (auto stream = bank.createStream())
-            stream->write(bytes.data(), bytes.size());
-    }
-
-    if (error.isNotEmpty() || !bank.commit(error))
-    {
-        std::cerr << "error: " << error << "\n";
+        std::cerr << "error: " << output.asInTarget(error) << "\n";
         return false;
     }
 
@@ -485,6 +492,7 @@ juce::String checkSoundFont(const juce::File& file)
 
 int main(int argc, char** argv)
 {
+    runa::SignalCleanup::install();
     Options options;
 
     for (int i = 0; i < quarnorvel::InstrumentTable::numInstruments; ++i)
@@ -513,8 +521,6 @@ int main(int argc, char** argv)
         std::cerr << "error: " << problem << "\n";
         return 1;
     }
-
-    runa::SignalCleanup::install();
 
     // the banks show in the folder only once every one is made
     runa::StagedFolder output(options.output);
@@ -549,7 +555,7 @@ int main(int argc, char** argv)
 
         juce::String summary;
 
-        if (!makeBank(options, instrument, work, output.getStaging(), summary))
+        if (!makeBank(options, instrument, work, output, summary))
         {
             failed = true;
             break;
@@ -565,6 +571,8 @@ int main(int argc, char** argv)
         std::cerr << "error: no bank is written into " << options.output.getFullPathName() << "\n";
         return 1;
     }
+
+    runa::SignalCleanup::holdUntilExit();
 
     if (!output.commit(error))
     {

@@ -14,6 +14,7 @@
 #include <zdict.h>
 #include <zstd.h>
 
+#include "tools/OutputFile.h"
 #include "tools/SignalCleanup.h"
 #include "tools/StagedFolder.h"
 
@@ -1905,6 +1906,7 @@ void check(const DictionaryJob& job)
 
 int main(int argc, char* argv[])
 {
+    runa::SignalCleanup::install();
     juce::String folderName;
     bool doCheck = false;
     bool wrong = false;
@@ -1939,7 +1941,6 @@ int main(int argc, char* argv[])
         return 2;
     }
     // the dictionaries show in the folder only once all four are written
-    runa::SignalCleanup::install();
     runa::StagedFolder output(juce::File::getCurrentWorkingDirectory().getChildFile(folderName));
     juce::String error;
     if (!output.create(error))
@@ -1970,12 +1971,13 @@ int main(int argc, char* argv[])
             ++failures;
             continue;
         }
-        auto file = folder.getChildFile(job.fileName);
-        if (!file.replaceWithData(job.result.getData(), job.result.getSize()))
+        // every write checked: a full disk fails the run
+        if (!runa::OutputFile::writeWhole(folder.getChildFile(job.fileName), job.result.getData(), job.result.getSize(),
+                                          error))
         {
-            std::fprintf(stderr, "error: cannot write %s\n", file.getFullPathName().toRawUTF8());
+            std::fprintf(stderr, "error: %s\n", output.asInTarget(error).toRawUTF8());
             ++failures;
-            continue;
+            break;
         }
         std::printf("%s: %zu bytes (capacity %zu), id 0x%08X, k=%u, corpus %zu bytes\n", job.fileName,
                     job.result.getSize(), job.capacity, id, job.k, job.corpusBytes);
@@ -1983,10 +1985,11 @@ int main(int argc, char* argv[])
 
     if (failures > 0)
     {
-        std::fprintf(stderr, "error: no dictionary is written into %s\n",
+        std::fprintf(stderr, "error: no dictionary is written into %s, which is as it was\n",
                      output.getTarget().getFullPathName().toRawUTF8());
         return 1;
     }
+    runa::SignalCleanup::holdUntilExit();
     if (!output.commit(error))
     {
         std::fprintf(stderr, "error: %s\n", error.toRawUTF8());

@@ -128,17 +128,17 @@ bool parseArguments(int argc, char** argv, Options& options)
 
                                if (arg == "--block")
                                {
-                                   double block = 0.0;
-
-                                   if (!arguments.takeNumber(1, 65536, block))
+                                   if (!arguments.takeWholeNumber(1, 65536, options.blockSize))
                                        return false;
-
-                                   options.blockSize = static_cast<int>(block);
                                }
                                else if (arg == "--rate")
                                {
-                                   if (!arguments.takeNumber(8000, 384000, options.phraseRate))
+                                   int rate = 0;
+
+                                   if (!arguments.takeWholeNumber(8000, 384000, rate))
                                        return false;
+
+                                   options.phraseRate = rate;
                                }
                                else if (arg == "--tail")
                                {
@@ -211,6 +211,7 @@ bool chooseBanks(const Options& options, int requested, juce::File& folder)
 
 int main(int argc, char** argv)
 {
+    runa::SignalCleanup::install();
     Options options;
 
     if (!parseArguments(argc, argv, options))
@@ -219,7 +220,6 @@ int main(int argc, char** argv)
     juce::AudioBuffer<float> audio;
     double rate = options.phraseRate;
     const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
-    runa::SignalCleanup::install();
 
     // a name of no format written, or a folder that takes no file, fails before the render
     runa::OutputFile output(outputFile);
@@ -274,14 +274,25 @@ int main(int argc, char** argv)
 
     float* left = audio.getWritePointer(0);
     float* right = audio.getWritePointer(1);
+    runa::RenderFiles::Progress progress(audio.getNumSamples(), rate);
 
     for (int start = 0; start < audio.getNumSamples(); start += options.blockSize)
     {
         const int n = std::min(options.blockSize, audio.getNumSamples() - start);
         engine.processBlock(left + start, right + start, n);
+        progress.reached(start + n);
     }
 
-    if (!runa::RenderFiles::write(output, audio, rate, writeError))
+    if (!runa::RenderFiles::writeInto(output, audio, rate, writeError))
+    {
+        std::fprintf(stderr, "error: %s\n", writeError.toRawUTF8());
+        return 1;
+    }
+
+    // what is left is quick: an interrupt from here on ends nothing
+    runa::SignalCleanup::holdUntilExit();
+
+    if (!output.commit(writeError))
     {
         std::fprintf(stderr, "error: %s\n", writeError.toRawUTF8());
         return 1;

@@ -1,5 +1,6 @@
 #include "tools/FluidSynthRender.h"
 
+#include "tools/OutputFile.h"
 #include "tools/SignalCleanup.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -173,15 +174,24 @@ juce::String whyCutShort(const juce::String& messages, const juce::File& midi, c
 
 } // namespace
 
-bool FluidSynthRender::writeMidi(const juce::MidiMessageSequence& track, int ticksPerQuarter, const juce::File& file)
+bool FluidSynthRender::writeMidi(const juce::MidiMessageSequence& track, int ticksPerQuarter, const juce::File& file,
+                                 juce::String& error)
 {
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote(ticksPerQuarter);
     midi.addTrack(track);
 
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    return out.openedOk() && midi.writeTo(out, 0);
+    // a MIDI file cut short would reach fluidsynth, which takes it for a sound font it cannot load
+    juce::MemoryOutputStream bytes;
+
+    if (!midi.writeTo(bytes, 0) || !OutputFile::writeWhole(file, bytes.getData(), bytes.getDataSize(), error))
+    {
+        error = "the MIDI file for fluidsynth cannot be written: " +
+                (error.isNotEmpty() ? error : "\"" + file.getFullPathName() + "\"");
+        return false;
+    }
+
+    return true;
 }
 
 bool FluidSynthRender::render(const juce::String& program, const juce::StringArray& options,

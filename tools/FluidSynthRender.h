@@ -16,8 +16,11 @@ namespace runa
 class FluidSynthRender
 {
 public:
-    /** Writes one track as a MIDI file, replacing the file. */
-    static bool writeMidi(const juce::MidiMessageSequence& track, int ticksPerQuarter, const juce::File& file);
+    /** Writes one track as a MIDI file, replacing the file once it is
+        whole; false, with an error that names the file and the cause (the
+        disk full), when it cannot be written. */
+    static bool writeMidi(const juce::MidiMessageSequence& track, int ticksPerQuarter, const juce::File& file,
+                          juce::String& error);
 
     /** Runs the program over the MIDI file with the sound font into a WAV file
         ("-ni -q", then the options, then the files); the arguments go to the

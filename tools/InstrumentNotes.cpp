@@ -49,9 +49,15 @@ juce::AudioBuffer<float> render()
     track.updateMatchedPairs();
 
     juce::TemporaryFile midi(".mid"), wav(".wav");
+    juce::String error;
 
-    if (!FluidSynthRender::writeMidi(track, ticks, midi.getFile()) ||
-        !FluidSynthRender::render("fluidsynth",
+    if (!FluidSynthRender::writeMidi(track, ticks, midi.getFile(), error))
+    {
+        std::cerr << "error: " << error << "\n";
+        return {};
+    }
+
+    if (!FluidSynthRender::render("fluidsynth",
                                   {"-g", "0.6", "-R", "0", "-C", "0", "-r", juce::String(InstrumentNotes::sampleRate),
                                    "-O", "float", "-T", "wav"},
                                   soundFont, midi.getFile(), wav.getFile()))

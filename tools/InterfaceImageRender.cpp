@@ -4,6 +4,7 @@
 //   runa_interface_image_render <output folder>
 
 #include "tools/InterfaceImageRenderer.h"
+#include "tools/OutputFile.h"
 
 #include <cstdio>
 
@@ -43,10 +44,12 @@ int main(int argc, char* argv[])
     {
         const auto png = runa::InterfaceImageRenderer::encodePng(entry.image);
         const auto target = folder.getChildFile(entry.fileName);
+        juce::String error = png.isEmpty() ? "cannot encode " + target.getFullPathName() : juce::String();
 
-        if (png.isEmpty() || !target.replaceWithData(png.getData(), png.getSize()))
+        // every write checked: a full disk fails the build here, not with a cut image in the plug-in
+        if (error.isNotEmpty() || !runa::OutputFile::writeWhole(target, png.getData(), png.getSize(), error))
         {
-            std::fprintf(stderr, "runa_interface_image_render: can't write %s\n", target.getFullPathName().toRawUTF8());
+            std::fprintf(stderr, "runa_interface_image_render: %s\n", error.toRawUTF8());
             return 1;
         }
     }

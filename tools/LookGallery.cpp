@@ -178,6 +178,7 @@ void paintPresetRows(juce::Graphics& g, int x, int y)
 
 int main(int argc, char** argv)
 {
+    runa::SignalCleanup::install();
     const char* usage = "usage: runa_look_gallery <file.png>\n";
     juce::String name;
 
@@ -197,7 +198,6 @@ int main(int argc, char** argv)
     }
 
     // a folder that takes no file fails before the painting
-    runa::SignalCleanup::install();
     runa::OutputFile file(juce::File::getCurrentWorkingDirectory().getChildFile(name));
     juce::String error;
 
@@ -312,6 +312,8 @@ int main(int argc, char** argv)
 
     if (auto out = file.createStream())
         juce::PNGImageFormat().writeImageToStream(img, *out);
+
+    runa::SignalCleanup::holdUntilExit();
 
     if (!file.commit(error))
     {

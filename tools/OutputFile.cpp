@@ -32,6 +32,11 @@ juce::String describe(int error)
     return juce::String::fromUTF8(std::strerror(error));
 }
 
+juce::String quoted(const juce::File& f)
+{
+    return "\"" + f.getFullPathName() + "\"";
+}
+
 /** Writes a file straight through its descriptor, so that every failure
     shows: a buffered stream drops the one of its last flush. */
 class DescriptorStream : public juce::OutputStream
@@ -47,7 +52,14 @@ public:
 
     ~DescriptorStream() override
     {
-        if (descriptor >= 0 && ::close(descriptor) != 0)
+        if (descriptor < 0)
+            return;
+
+        // a file system that allocates late says it is full only here
+        if (::fsync(descriptor) != 0 && errno != EINVAL && errno != EROFS)
+            fail(errno);
+
+        if (::close(descriptor) != 0 && errno != EINTR)
             fail(errno);
     }
 
@@ -104,6 +116,34 @@ private:
 
 OutputFile::OutputFile(const juce::File& file) : target(file) {}
 
+juce::String OutputFile::checkTarget(const juce::File& file)
+{
+    if (file.isDirectory())
+        return "cannot write " + quoted(file) + ": it is a folder";
+
+    if (!file.getParentDirectory().isDirectory())
+        return "cannot write " + quoted(file) + ": there is no folder " + quoted(file.getParentDirectory());
+
+    return {};
+}
+
+juce::String OutputFile::describeWriteError(int error)
+{
+    const auto text = describe(error);
+
+    switch (error)
+    {
+    case ENOSPC:
+        return "the disk is full (" + text + ")";
+    case EDQUOT:
+        return "the disk quota is used up (" + text + ")";
+    case EFBIG:
+        return "the file would be larger than the limit on file size (" + text + ")";
+    default:
+        return text;
+    }
+}
+
 OutputFile::~OutputFile()
 {
     removeTemporary();
@@ -114,15 +154,9 @@ bool OutputFile::create(juce::String& error)
     removeTemporary();
     const auto folder = target.getParentDirectory();
 
-    if (target.isDirectory())
+    if (const auto problem = checkTarget(target); problem.isNotEmpty())
     {
-        error = "\"" + target.getFullPathName() + "\" is a folder";
-        return false;
-    }
-
-    if (!folder.isDirectory())
-    {
-        error = "the folder \"" + folder.getFullPathName() + "\" does not exist";
+        error = problem;
         return false;
     }
 
@@ -139,7 +173,7 @@ bool OutputFile::create(juce::String& error)
     {
         const int cause = errno;
         removeOnSignal.reset();
-        error = "cannot write into the folder \"" + folder.getFullPathName() + "\": " + describe(cause);
+        error = "cannot write into the folder \"" + folder.getFullPathName() + "\": " + describeWriteError(cause);
         return false;
     }
 
@@ -178,7 +212,7 @@ bool OutputFile::commit(juce::String& error)
     {
         const int cause = errno;
         removeTemporary();
-        error = "cannot put \"" + target.getFullPathName() + "\" in place: " + describe(cause);
+        error = "cannot put " + quoted(target) + " in place: " + describeWriteError(cause);
         return false;
     }
 
@@ -191,7 +225,21 @@ bool OutputFile::commit(juce::String& error)
 juce::String OutputFile::getWriteError() const
 {
     const int failure = state != nullptr ? state->failure.load() : 0;
-    return failure != 0 ? "writing \"" + target.getFullPathName() + "\" failed: " + describe(failure) : juce::String();
+    return failure != 0 ? "writing " + quoted(target) + " failed: " + describeWriteError(failure) : juce::String();
+}
+
+bool OutputFile::writeWhole(const juce::File& file, const void* data, size_t numBytes, juce::String& error)
+{
+    OutputFile output(file);
+
+    if (!output.create(error))
+        return false;
+
+    if (auto stream = output.createStream())
+        stream->write(data, numBytes);
+
+    // a failed write shows at the commit
+    return output.commit(error);
 }
 
 void OutputFile::removeTemporary()

@@ -25,13 +25,24 @@ public:
 
     const juce::File& getTarget() const noexcept { return target; }
 
+    /** Why no file can be written under the name: its folder is missing
+        ("cannot write \"/a/out.wav\": there is no folder \"/a\"") or it
+        names a folder; empty when the folder is there. */
+    static juce::String checkTarget(const juce::File& target);
+
+    /** The words for the errno of a failed write, seek or closing, the
+        cause first where a user meets it ("the disk is full (No space left
+        on device)"). */
+    static juce::String describeWriteError(int error);
+
     /** Creates the temporary file. False, with an error that names the
         target's folder and the cause, when no file can be made there. */
     bool create(juce::String& error);
 
-    /** A stream that writes the temporary file from its start, unbuffered.
-        Its failed writes, seeks and closing are kept for commit(). Call
-        create() first. */
+    /** A stream that writes the temporary file from its start, unbuffered;
+        its end makes the file's bytes reach the disk (fsync) and closes it.
+        Its failed writes, seeks, syncs and closing are kept for commit().
+        Call create() first. */
     std::unique_ptr<juce::OutputStream> createStream();
 
     /** What the first failed write, seek or closing of its streams met
@@ -44,6 +55,10 @@ public:
         when a write failed or the file cannot take the target's place; the
         temporary file is removed then. */
     bool commit(juce::String& error);
+
+    /** The bytes as the whole file: created, written and committed; false
+        with the error of the step that failed, the target as it was. */
+    static bool writeWhole(const juce::File& target, const void* data, size_t numBytes, juce::String& error);
 
 private:
     struct State;

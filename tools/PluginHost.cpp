@@ -163,6 +163,10 @@ bool PluginHost::useHomeWithBanks(const juce::File& home, const juce::File& bank
         return false;
     }
 
+    // The toolkit asks gsettings for the desktop's scale and theme, and does
+    // not wait for it long: in a home of its own the child's settings cache
+    // (.cache/dconf) could be written after the home is removed.
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
     return true;
 }
 

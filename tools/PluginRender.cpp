@@ -18,8 +18,9 @@
 //
 // The input is read, rendered and written a chunk at a time, so a long file
 // is never held whole (--state-roundtrip holds it, to render it again). The
-// output files show only once they are whole: an interrupted or failed run
-// leaves what was there before, and its temporary home goes too.
+// output files show only once they are whole, and go in place together at
+// the end of the run: an interrupted or failed run leaves what was there
+// before, and its temporary home goes too.
 
 #include "tools/BankFolder.h"
 #include "tools/OutputFile.h"
@@ -127,24 +128,24 @@ bool parseArguments(int argc, char** argv, Options& options)
                                {
                                    options.infoOnly = true;
                                }
-                               else if (arg == "--block" || arg == "--settle")
+                               else if (arg == "--block")
                                {
-                                   const bool block = arg == "--block";
-                                   double v = 0.0;
-
-                                   if (!arguments.takeNumber(block ? 1 : 0, block ? 65536 : 60000, v))
+                                   if (!arguments.takeWholeNumber(1, 65536, options.blockSize))
                                        return false;
-
-                                   if (block)
-                                       options.blockSize = static_cast<int>(v);
-                                   else
-                                       options.settleMs = static_cast<int>(v);
+                               }
+                               else if (arg == "--settle")
+                               {
+                                   if (!arguments.takeWholeNumber(0, 60000, options.settleMs))
+                                       return false;
                                }
                                else if (arg == "--rate")
                                {
-                                   if (!arguments.takeNumber(8000, 384000, options.rate))
+                                   int rate = 0;
+
+                                   if (!arguments.takeWholeNumber(8000, 384000, rate))
                                        return false;
 
+                                   options.rate = rate;
                                    options.rateGiven = true;
                                }
                                else if (arg == "--tail")
@@ -196,9 +197,13 @@ void printPlugin(runa::PluginHost& host, const juce::File& bundle)
         std::printf("  and %d parameters that are not automatable (MIDI controllers)\n", hidden);
 }
 
+/** Writes the editor's picture into the picture's temporary file (the run
+    puts it in place with the output, at its end). Returns 0 or the exit
+    code. */
 int writeEditorPng(runa::PluginHost& host, runa::OutputFile& file)
 {
     juce::String error;
+    std::printf("editor: opening it for its picture\n");
 
     if (!host.openEditor(error))
     {
@@ -224,14 +229,13 @@ int writeEditorPng(runa::PluginHost& host, runa::OutputFile& file)
     if (auto stream = file.createStream())
         juce::PNGImageFormat().writeImageToStream(image, *stream);
 
-    // a failed write shows at the commit
-    if (!file.commit(error))
+    if (const auto writeError = file.getWriteError(); writeError.isNotEmpty())
     {
-        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        std::fprintf(stderr, "error: %s\n", writeError.toRawUTF8());
         return 1;
     }
 
-    std::printf("editor: %d x %d, written to %s\n", width, height, file.getTarget().getFullPathName().toRawUTF8());
+    std::printf("editor: %d x %d\n", width, height);
     return 0;
 }
 
@@ -274,23 +278,14 @@ int createOutputs(runa::OutputFile& outputFile, std::optional<runa::OutputFile>&
     const auto output = outputFile.getTarget();
     const auto picture = pictureFile ? pictureFile->getTarget() : juce::File();
 
-    const std::pair<juce::File, const char*> files[] = {{output, "output"}, {picture, "editor picture"}};
-
-    for (const auto& [file, what] : files)
+    for (const auto& file : {output, picture})
     {
         if (file == juce::File())
             continue;
 
-        if (file.isDirectory())
+        if (const auto problem = runa::OutputFile::checkTarget(file); problem.isNotEmpty())
         {
-            std::fprintf(stderr, "error: the %s \"%s\" is a folder\n", what, file.getFullPathName().toRawUTF8());
-            return 2;
-        }
-
-        if (!file.getParentDirectory().isDirectory())
-        {
-            std::fprintf(stderr, "error: the folder of the %s \"%s\" does not exist\n", what,
-                         file.getFullPathName().toRawUTF8());
+            std::fprintf(stderr, "error: %s\n", problem.toRawUTF8());
             return 2;
         }
     }
@@ -440,37 +435,83 @@ int checkRestoredAudio(const juce::File& bundle, const Options& options, const j
     return 1;
 }
 
-/** After the output file is written: says so, writes the editor's picture
-    and checks the level. Returns 0 or the exit code. */
-int finishRender(runa::PluginHost& host, const juce::File& outputFile, std::optional<runa::OutputFile>& pictureFile,
-                 const Peak& level)
+/** What a run writes: the render and the editor's picture, each whole in
+    its temporary file until putInPlace() puts them in place together. */
+struct Outputs
 {
-    std::printf("output: %s\n", runa::RenderFiles::describeOutput(outputFile, level.peak).toRawUTF8());
+    explicit Outputs(const juce::File& output) : render(output) {}
+
+    runa::OutputFile render;
+    std::optional<runa::OutputFile> picture;
+    bool renderWritten = false;
+    bool pictureWritten = false;
+    Peak level;
+};
+
+/** After the render's file is written: writes the editor's picture and
+    checks the level. Returns 0 or the exit code. */
+int finishRender(runa::PluginHost& host, Outputs& outputs)
+{
+    outputs.renderWritten = true;
+    int result = 0;
 
     // the editor as a user sees it after playing: the banks loaded, the meters at the tail
-    if (pictureFile)
-        if (const int result = writeEditorPng(host, *pictureFile); result != 0)
-            return result;
+    if (outputs.picture)
+    {
+        result = writeEditorPng(host, *outputs.picture);
+        outputs.pictureWritten = result == 0;
+    }
 
     host.unload();
 
-    if (!level.finite)
+    if (!outputs.level.finite)
     {
         std::fprintf(stderr, "error: the output holds samples that are not finite\n");
         return 1;
     }
 
-    return 0;
+    return result;
 }
 
-/** Renders of this length or longer show their progress. */
-constexpr double progressFromSeconds = 60.0;
+/** At the end of a run: puts what it wrote in place together and says so
+    (the render even when a later step failed), and from then on an
+    interrupt ends nothing, as the run has done its job. Returns the exit
+    code: the run's, or 1 when a file cannot be put in place. */
+int putInPlace(Outputs& outputs, int result)
+{
+    if (!outputs.renderWritten)
+        return result;
+
+    runa::SignalCleanup::holdUntilExit();
+    juce::String error;
+
+    if (!outputs.render.commit(error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    std::printf("output: %s\n",
+                runa::RenderFiles::describeOutput(outputs.render.getTarget(), outputs.level.peak).toRawUTF8());
+
+    if (!outputs.pictureWritten)
+        return result;
+
+    if (!outputs.picture->commit(error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    std::printf("editor picture: %s\n", outputs.picture->getTarget().getFullPathName().toRawUTF8());
+    return result;
+}
 
 /** The input through the host into the output file, a chunk at a time; then
     the editor's picture. */
-int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderInput& source,
-                   runa::OutputFile& outputFile, std::optional<runa::OutputFile>& pictureFile)
+int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderInput& source, Outputs& outputs)
 {
+    auto& outputFile = outputs.render;
     const double rate = source.getSampleRate();
     const auto total = source.getLength();
 
@@ -483,10 +524,8 @@ int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderI
         return 1;
     }
 
-    Peak level;
     juce::int64 done = 0;
-    int shownTenths = 0;
-    const bool showProgress = static_cast<double>(total) >= progressFromSeconds * rate;
+    runa::RenderFiles::Progress progress(total, rate);
 
     runa::PluginHost::Stream stream;
     stream.length = total;
@@ -500,7 +539,7 @@ int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderI
     };
     stream.write = [&](const juce::AudioBuffer<float>& chunk, int numSamples)
     {
-        measure(level, chunk, numSamples);
+        measure(outputs.level, chunk, numSamples);
 
         // the output file says why when it is committed
         if (!writer->writeFromAudioSampleBuffer(chunk, 0, numSamples))
@@ -510,16 +549,7 @@ int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderI
         }
 
         done += numSamples;
-        const int tenths = static_cast<int>(done * 10 / juce::jmax<juce::int64>(1, total));
-
-        if (showProgress && tenths > shownTenths)
-        {
-            shownTenths = tenths;
-            std::printf("rendering: %d %% (%.1f of %.1f s)\n", tenths * 10, static_cast<double>(done) / rate,
-                        static_cast<double>(total) / rate);
-            std::fflush(stdout);
-        }
-
+        progress.reached(done);
         return true;
     };
 
@@ -547,16 +577,16 @@ int renderStreamed(runa::PluginHost& host, const Options& options, runa::RenderI
 
     writer = nullptr;
 
-    if (const int result = runa::RenderFiles::checkFinite(source); result != 0)
-        return result;
-
-    if (!outputFile.commit(error))
+    if (const auto writeError = outputFile.getWriteError(); writeError.isNotEmpty())
     {
-        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        std::fprintf(stderr, "error: %s\n", writeError.toRawUTF8());
         return 1;
     }
 
-    return finishRender(host, outputFile.getTarget(), pictureFile, level);
+    if (const int result = runa::RenderFiles::checkFinite(source); result != 0)
+        return result;
+
+    return finishRender(host, outputs);
 }
 
 /** Whether the render around the restore sounds as plain renders of the
@@ -607,7 +637,10 @@ int checkSoundAroundRestore(const juce::File& bundle, const Options& options, co
     return 0;
 }
 
-int run(const Options& options)
+int renderRoundTrip(runa::PluginHost& host, const juce::File& bundle, const Options& options, runa::RenderInput& source,
+                    Outputs& outputs);
+
+int run(const Options& options, Outputs& outputs)
 {
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const juce::File bundle =
@@ -619,14 +652,11 @@ int run(const Options& options)
         return 2;
     }
 
-    runa::OutputFile outputFile(cwd.getChildFile(options.output));
-    std::optional<runa::OutputFile> pictureFile;
-
     if (options.editorPng.isNotEmpty())
-        pictureFile.emplace(cwd.getChildFile(options.editorPng));
+        outputs.picture.emplace(cwd.getChildFile(options.editorPng));
 
     if (!options.infoOnly)
-        if (const int result = createOutputs(outputFile, pictureFile); result != 0)
+        if (const int result = createOutputs(outputs.render, outputs.picture); result != 0)
             return result;
 
     // a temporary home folder goes when the program ends, whichever way
@@ -674,7 +704,8 @@ int run(const Options& options)
         }
     }
 
-    if (options.banks.isEmpty())
+    // --info loads the plug-in only: its banks do not matter
+    if (options.banks.isEmpty() && !options.infoOnly)
         warnAboutInstalledBanks();
 
     runa::PluginHost host;
@@ -694,7 +725,8 @@ int run(const Options& options)
 
     runa::RenderInput source;
 
-    if (const int result = runa::RenderFiles::openInput(options.input, outputFile.getTarget(), options.rate, source);
+    if (const int result =
+            runa::RenderFiles::openInput(options.input, outputs.render.getTarget(), options.rate, source);
         result != 0)
         return result;
 
@@ -716,9 +748,19 @@ int run(const Options& options)
     runa::PluginHost::runMessageLoop(settleMilliseconds(options));
 
     if (!options.stateRoundtrip)
-        return renderStreamed(host, options, source, outputFile, pictureFile);
+        return renderStreamed(host, options, source, outputs);
 
-    // the round trip renders the input again: it holds the whole of it
+    return renderRoundTrip(host, bundle, options, source, outputs);
+}
+
+/** The state round trip over the input, which it holds whole to render it
+    again, into the output file; then the editor's picture and the checks
+    of the sound. Returns 0 or the exit code. */
+int renderRoundTrip(runa::PluginHost& host, const juce::File& bundle, const Options& options, runa::RenderInput& source,
+                    Outputs& outputs)
+{
+    const double rate = source.getSampleRate();
+    juce::String error;
     juce::AudioBuffer<float> audio;
 
     if (!source.readAll(audio, error))
@@ -742,29 +784,26 @@ int run(const Options& options)
     std::atomic<bool> restored{false};
     juce::int64 restoreStart = 0, restoreEnd = 0;
 
-    if (options.stateRoundtrip)
-    {
-        render.messageActions.push_back({half, [&] { saved = host.saveState(); }});
-        render.messageActions.push_back({restoreAt, [&]
-                                         {
-                                             restoreStart = host.getPlayHead().getSamplePosition();
-                                             host.restoreState(saved);
-                                             afterRestore = host.saveState();
-                                             restoreEnd = host.getPlayHead().getSamplePosition();
-                                             restored.store(true);
-                                         }});
+    render.messageActions.push_back({half, [&] { saved = host.saveState(); }});
+    render.messageActions.push_back({restoreAt, [&]
+                                     {
+                                         restoreStart = host.getPlayHead().getSamplePosition();
+                                         host.restoreState(saved);
+                                         afterRestore = host.saveState();
+                                         restoreEnd = host.getPlayHead().getSamplePosition();
+                                         restored.store(true);
+                                     }});
 
-        // An export meets a restore between two of its blocks; playback
-        // goes on at the clock's pace while the restore takes its time.
-        if (options.offline)
-            render.beforeBlock = [&](juce::int64 position, int)
-            {
-                while (position >= restoreAt && !restored.load())
-                    std::this_thread::sleep_for(std::chrono::microseconds(100));
-            };
-        else
-            render.realTime = true;
-    }
+    // An export meets a restore between two of its blocks; playback
+    // goes on at the clock's pace while the restore takes its time.
+    if (options.offline)
+        render.beforeBlock = [&](juce::int64 position, int)
+        {
+            while (position >= restoreAt && !restored.load())
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        };
+    else
+        render.realTime = true;
 
     const double started = juce::Time::getMillisecondCounterHiRes();
 
@@ -780,56 +819,53 @@ int run(const Options& options)
                 options.offline ? " offline" : "", seconds, elapsed, elapsed > 0 ? seconds / elapsed : 0.0,
                 options.blockSize, rate);
 
-    if (options.stateRoundtrip)
-        std::printf("state: %d bytes saved, restored while audio ran; saved again after the restore: %s\n",
-                    static_cast<int>(saved.getSize()), saved == afterRestore ? "the same" : "different");
+    std::printf("state: %d bytes saved, restored while audio ran; saved again after the restore: %s\n",
+                static_cast<int>(saved.getSize()), saved == afterRestore ? "the same" : "different");
 
-    const auto level = measure(audio);
+    outputs.level = measure(audio);
 
-    if (!runa::RenderFiles::write(outputFile, audio, rate, error))
+    if (!runa::RenderFiles::writeInto(outputs.render, audio, rate, error))
     {
         std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
         return 1;
     }
 
-    if (const int result = finishRender(host, outputFile.getTarget(), pictureFile, level); result != 0)
+    if (const int result = finishRender(host, outputs); result != 0)
         return result;
 
-    if (options.stateRoundtrip)
+    if (saved != afterRestore)
     {
-        if (saved != afterRestore)
-        {
-            std::fprintf(stderr, "error: the state saved after the restore differs from the one restored\n");
-            return 1;
-        }
-
-        runa::RestoreCheck::Timing timing;
-        timing.sampleRate = rate;
-        timing.blockSize = options.blockSize;
-        timing.restoreStart = restoreStart;
-        timing.restoreEnd = restoreEnd;
-
-        if (const int result = checkSoundAroundRestore(bundle, options, input, audio, timing); result != 0)
-            return result;
-
-        return checkRestoredAudio(bundle, options, input, rate);
+        std::fprintf(stderr, "error: the state saved after the restore differs from the one restored\n");
+        return 1;
     }
 
-    return 0;
+    runa::RestoreCheck::Timing timing;
+    timing.sampleRate = rate;
+    timing.blockSize = options.blockSize;
+    timing.restoreStart = restoreStart;
+    timing.restoreEnd = restoreEnd;
+
+    if (const int result = checkSoundAroundRestore(bundle, options, input, audio, timing); result != 0)
+        return result;
+
+    return checkRestoredAudio(bundle, options, input, rate);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    runa::SignalCleanup::install();
     Options options;
 
     if (!parseArguments(argc, argv, options))
         return 2;
 
     runa::PluginHost::tolerateDisplayErrors();
-    runa::SignalCleanup::install();
-
     juce::ScopedJuceInitialiser_GUI juce;
-    return run(options);
+
+    // the outputs go in place together at the end, whatever failed after the render
+    Outputs outputs(juce::File::getCurrentWorkingDirectory().getChildFile(options.output));
+    const int result = run(options, outputs);
+    return putInPlace(outputs, result);
 }

@@ -22,8 +22,9 @@ public:
     /** Walks the whole command line: --help (-h) prints the usage and ends
         the program, the file options go to input, output and banks and every
         other argument to takeOther(argument), which says whether it was
-        right (and prints an error when not). On a wrong argument prints the
-        usage after the error and returns false. */
+        right (and prints an error when not); --input and --phrase together
+        are refused. On a wrong argument prints the usage after the error and
+        returns false. */
     template <typename UsageFunction, typename OtherFunction>
     bool parse(juce::String& input, juce::String& output, juce::String& banks, UsageFunction&& printUsage,
                OtherFunction&& takeOther)
@@ -46,6 +47,13 @@ public:
             }
             else
                 right = takeOther(current);
+        }
+
+        if (right && inputGiven && phraseGiven)
+        {
+            std::fprintf(stderr, "error: --input and --phrase cannot be given together: the input is a file or the "
+                                 "built-in phrase\n");
+            right = false;
         }
 
         if (!right || broken)
@@ -89,6 +97,28 @@ public:
         }
 
         target = number;
+        return true;
+    }
+
+    /** Takes the argument after the current one as a whole number from min
+        to max; prints an error and returns false when there is none, it is
+        no whole number ("1.5") or it is out of the range. */
+    bool takeWholeNumber(int min, int max, int& target)
+    {
+        juce::String value;
+        double number = 0.0;
+
+        if (!takeValue(value))
+            return false;
+
+        if (!toNumber(value, number) || number != std::floor(number) || number < min || number > max)
+        {
+            std::fprintf(stderr, "error: %s takes a whole number from %d to %d, not \"%s\"\n", current.toRawUTF8(), min,
+                         max, value.toRawUTF8());
+            return false;
+        }
+
+        target = static_cast<int>(number);
         return true;
     }
 
@@ -148,13 +178,17 @@ private:
         if (current == "--phrase")
         {
             input = {};
+            phraseGiven = true;
             return Match::taken;
         }
 
         juce::String* target = nullptr;
 
         if (current == "--input" || current == "-i")
+        {
             target = &input;
+            inputGiven = true;
+        }
         else if (current == "--output" || current == "-o")
             target = &output;
         else if (current == "--banks")
@@ -169,6 +203,8 @@ private:
     char** values;
     int index = 0;
     bool broken = false;
+    bool inputGiven = false;
+    bool phraseGiven = false;
     juce::String current;
 };
 

@@ -1,11 +1,13 @@
 #include "tools/RenderFiles.h"
 
+#include "tools/FloatWavWriter.h"
 #include "tools/GuitarPhrase.h"
 #include "tools/OutputFile.h"
 #include "tools/RenderInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -63,20 +65,25 @@ std::unique_ptr<juce::AudioFormatWriter> createWriterFor(Format format, OutputFi
         return nullptr;
     }
 
-    juce::WavAudioFormat wav;
-    juce::FlacAudioFormat flac;
-    juce::AiffAudioFormat aiff;
-    juce::AudioFormat* writerFormat = format == Format::flac   ? static_cast<juce::AudioFormat*>(&flac)
-                                      : format == Format::aiff ? static_cast<juce::AudioFormat*>(&aiff)
-                                                               : &wav;
-    const int bits = format == Format::wav ? 32 : 24;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        writerFormat->createWriterFor(stream.get(), sampleRate, 2, bits, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    if (format == Format::flac || format == Format::aiff)
+    {
+        juce::FlacAudioFormat flac;
+        juce::AiffAudioFormat aiff;
+        juce::AudioFormat& writerFormat = format == Format::flac ? static_cast<juce::AudioFormat&>(flac) : aiff;
+        writer.reset(writerFormat.createWriterFor(stream.get(), sampleRate, 2, 24, {}, 0));
+    }
+    else
+        writer = std::make_unique<FloatWavWriter>(stream.get(), sampleRate, 2);
 
     if (writer == nullptr)
     {
-        error =
-            "cannot write " + RenderFiles::describeFormat(file.getTarget()) + " at " + juce::String(sampleRate) + " Hz";
+        // the header could not be written (the disk full), or the format takes no such rate
+        const auto writeError = file.getWriteError();
+        error = writeError.isNotEmpty() ? writeError
+                                        : "cannot write " + RenderFiles::describeFormat(file.getTarget()) + " at " +
+                                              juce::String(sampleRate) + " Hz";
         return nullptr;
     }
 
@@ -84,16 +91,18 @@ std::unique_ptr<juce::AudioFormatWriter> createWriterFor(Format format, OutputFi
     return writer;
 }
 
+/** Writes the buffer and ends the writer; false with the error of a write that failed. */
 bool writeWith(std::unique_ptr<juce::AudioFormatWriter> writer, OutputFile& file,
                const juce::AudioBuffer<float>& buffer, juce::String& error)
 {
     if (writer == nullptr)
         return false;
 
-    // a failed write is kept by the file and reported by its commit
+    // a failed write is kept by the file
     writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
     writer = nullptr;
-    return file.commit(error);
+    error = file.getWriteError();
+    return error.isEmpty();
 }
 
 } // namespace
@@ -142,6 +151,12 @@ std::unique_ptr<juce::AudioFormatWriter> RenderFiles::createWriter(OutputFile& f
 bool RenderFiles::write(OutputFile& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
                         juce::String& error)
 {
+    return writeInto(file, buffer, sampleRate, error) && file.commit(error);
+}
+
+bool RenderFiles::writeInto(OutputFile& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                            juce::String& error)
+{
     if (buffer.getNumChannels() < 2)
     {
         error = "the buffer has fewer than two channels";
@@ -162,7 +177,8 @@ bool RenderFiles::writeWav(const juce::File& file, const juce::AudioBuffer<float
 
     OutputFile output(file);
     return output.create(error) &&
-           writeWith(createWriterFor(Format::wav, output, sampleRate, error), output, buffer, error);
+           writeWith(createWriterFor(Format::wav, output, sampleRate, error), output, buffer, error) &&
+           output.commit(error);
 }
 
 void RenderFiles::resample(juce::AudioBuffer<float>& buffer, double fromRate, double toRate)
@@ -280,6 +296,24 @@ int RenderFiles::checkFinite(const RenderInput& input)
                      static_cast<long long>(frames));
 
     return 1;
+}
+
+RenderFiles::Progress::Progress(std::int64_t totalFrames, double sampleRate)
+    : total(totalFrames), rate(sampleRate), shown(static_cast<double>(totalFrames) >= fromSeconds * sampleRate)
+{
+}
+
+void RenderFiles::Progress::reached(std::int64_t done)
+{
+    const int tenths = static_cast<int>(done * 10 / std::max<std::int64_t>(1, total));
+
+    if (!shown || tenths <= shownTenths)
+        return;
+
+    shownTenths = tenths;
+    std::printf("rendering: %d %% (%.1f of %.1f s)\n", tenths * 10, static_cast<double>(done) / rate,
+                static_cast<double>(total) / rate);
+    std::fflush(stdout);
 }
 
 juce::String RenderFiles::describePeak(float peak)

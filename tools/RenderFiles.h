@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace juce
@@ -48,6 +49,11 @@ public:
         commits it. */
     static bool write(OutputFile& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error);
 
+    /** write() without the commit: false with the error of a write that
+        failed. */
+    static bool writeInto(OutputFile& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                          juce::String& error);
+
     /** The first two channels as a 32-bit float WAV file, which is replaced
         only once it is whole. */
     static bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
@@ -86,6 +92,26 @@ public:
         input's rate, and checkFinite(). */
     static int loadInput(const juce::String& input, const juce::File& outputFile, juce::AudioBuffer<float>& buffer,
                          double& sampleRate);
+
+    /** How far a render of a minute or more has come, on stdout a line a
+        tenth: "rendering: 40 % (24.0 of 60.0 s)". */
+    class Progress
+    {
+    public:
+        Progress(std::int64_t totalFrames, double sampleRate);
+
+        /** The frames rendered so far. */
+        void reached(std::int64_t framesDone);
+
+        /** Renders of this length or longer show their progress. */
+        static constexpr double fromSeconds = 60.0;
+
+    private:
+        std::int64_t total;
+        double rate;
+        bool shown;
+        int shownTenths = 0;
+    };
 
     RenderFiles() = delete;
 };

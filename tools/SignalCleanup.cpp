@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -85,9 +86,13 @@ bool removeEntry(int parent, const char* name, int depth)
     return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
 
-extern "C" void onSignal(int signalNumber)
+/** While above 0, a signal is only noted (Held); the last Held to end handles it. */
+std::atomic<int> holding{0};
+std::atomic<int> pendingSignal{0};
+
+/** Ends the children, removes the paths and ends the program by the signal. */
+void cleanUpAndEnd(int signalNumber)
 {
-    const int savedErrno = errno;
     cleaning.store(true);
 
     for (auto& child : children)
@@ -117,9 +122,28 @@ extern "C" void onSignal(int signalNumber)
                     removedAny = true;
     }
 
-    // ends the program by the signal once the handler returns
+    // ends the program by the signal (in the handler, once it returns)
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
+}
+
+extern "C" void onSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+
+    if (holding.load() > 0)
+    {
+        pendingSignal.store(signalNumber);
+
+        // unless the last Held ended meanwhile without seeing it
+        if (holding.load() > 0 || pendingSignal.exchange(0) == 0)
+        {
+            errno = savedErrno;
+            return;
+        }
+    }
+
+    cleanUpAndEnd(signalNumber);
     errno = savedErrno;
 }
 
@@ -157,12 +181,34 @@ SignalCleanup::Remove::~Remove()
     slots[slot].taken.store(false);
 }
 
+SignalCleanup::Held::Held()
+{
+    holding.fetch_add(1);
+}
+
+SignalCleanup::Held::~Held()
+{
+    if (holding.fetch_sub(1) == 1)
+        if (const int signalNumber = pendingSignal.exchange(0); signalNumber != 0)
+            cleanUpAndEnd(signalNumber);
+}
+
+void SignalCleanup::holdUntilExit()
+{
+    holding.fetch_add(1);
+}
+
 void SignalCleanup::install()
 {
     static const bool installed = []
     {
+        // the handler ends the program without flushing
+        std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+
         struct sigaction action = {};
         action.sa_handler = onSignal;
+        // a signal held back returns from the handler: calls it broke go on
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
 
         for (const int s : handledSignals)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include <sys/types.h>
 
 namespace juce
 {
@@ -18,7 +18,9 @@ namespace runa
     alive and ends the program by the signal. The handler only ends, unlinks
     and removes, on paths built beforehand: all of it async-signal-safe. A
     write past the file-size limit fails with EFBIG instead of ending the
-    program, so that the tool's own error path cleans up. */
+    program, so that the tool's own error path cleans up. Standard output
+    is line-buffered from install() on, so that the lines a run printed
+    before a signal are not lost when it goes to a file. */
 class SignalCleanup
 {
 public:
@@ -44,8 +46,27 @@ public:
         int slot = -1;
     };
 
+    /** Holds the interrupt signals back while it lives, whichever thread
+        they come to: a signal that came meanwhile is handled once the last
+        Held ends. For steps that must not be cut in two (moves into
+        place). */
+    class Held
+    {
+    public:
+        Held();
+        ~Held();
+
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+    };
+
+    /** From now on a signal ends nothing: for the last steps of a run whose
+        outputs are in place, which has done its job. */
+    static void holdUntilExit();
+
     /** Installs the handlers (a signal ignored from the start stays
-        ignored); later calls do nothing. */
+        ignored) and makes standard output line-buffered; call it before
+        anything is printed. Later calls do nothing. */
     static void install();
 
     /** A child process a signal ends (SIGTERM) first, until removeChild();

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,31 +40,6 @@ juce::Array<juce::File> sortedEntries(const juce::File& folder)
     std::sort(entries.begin(), entries.end());
     return entries;
 }
-
-/** Holds the interrupt signals back while it lives; those that came
-    meanwhile are handled once it ends. */
-class HeldSignals
-{
-public:
-    HeldSignals()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-
-        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
-            sigaddset(&held, s);
-
-        pthread_sigmask(SIG_BLOCK, &held, &previous);
-    }
-
-    ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
-
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-
-private:
-    sigset_t previous;
-};
 
 } // namespace
 
@@ -141,6 +114,11 @@ bool StagedFolder::create(juce::String& error)
     return true;
 }
 
+juce::String StagedFolder::asInTarget(const juce::String& message) const
+{
+    return staging == juce::File() ? message : message.replace(staging.getFullPathName(), target.getFullPathName());
+}
+
 bool StagedFolder::commit(juce::String& error)
 {
     if (staging == juce::File())
@@ -152,7 +130,7 @@ bool StagedFolder::commit(juce::String& error)
     bool moved = true;
 
     {
-        const HeldSignals held;
+        const SignalCleanup::Held held;
 
         if (!target.exists())
         {

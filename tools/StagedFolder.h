@@ -39,6 +39,10 @@ public:
     /** Where the outputs go until commit(); create() first. */
     const juce::File& getStaging() const noexcept { return staging; }
 
+    /** A message about staged files as the user reads it: the staging
+        folder's path in it is the target's. */
+    juce::String asInTarget(const juce::String& message) const;
+
     /** Moves what the staging folder holds into the target. False, with the
         error, when a move fails: the target is as it was then. Either way
         the staging folder is gone afterwards. */

@@ -52,6 +52,7 @@
 // --fonts takes pluck, waveguide and stiff for the string models.
 
 #include "tools/FluidSynthRender.h"
+#include "tools/OutputFile.h"
 #include "tools/RenderFiles.h"
 #include "tools/SignalCleanup.h"
 #include "tools/StagedFolder.h"
@@ -986,7 +987,7 @@ int bendValue(double semitones)
     return std::clamp(8192 + static_cast<int>(std::lround(semitones / bendRange * 8192.0)), 0, 16383);
 }
 
-bool writeMidi(const Guitar& guitar, const std::vector<Note>& notes, const juce::File& file)
+bool writeMidi(const Guitar& guitar, const std::vector<Note>& notes, const juce::File& file, juce::String& error)
 {
     constexpr int ticksPerQuarter = 960;
     constexpr double ticksPerSecond = ticksPerQuarter * 2.0; // 120 bpm
@@ -1042,7 +1043,7 @@ bool writeMidi(const Guitar& guitar, const std::vector<Note>& notes, const juce:
     track.addEvent(juce::MidiMessage::endOfTrack(), end * ticksPerSecond);
     track.sort();
     track.updateMatchedPairs();
-    return runa::FluidSynthRender::writeMidi(track, ticksPerQuarter, file);
+    return runa::FluidSynthRender::writeMidi(track, ticksPerQuarter, file, error);
 }
 
 /** The stretches of the monophonic line, as described at the top. */
@@ -1618,7 +1619,6 @@ const SoundFont soundFonts[] = {
     it on an interrupt); false after an error. */
 bool stageOutput(runa::StagedFolder& staged)
 {
-    runa::SignalCleanup::install();
     juce::String error;
 
     if (staged.create(error))
@@ -1634,8 +1634,14 @@ int commitOutput(runa::StagedFolder& staged, bool failed)
     juce::String error;
 
     if (failed)
+    {
         std::cerr << "error: nothing is written into " << staged.getTarget().getFullPathName() << "\n";
-    else if (!staged.commit(error))
+        return 1;
+    }
+
+    runa::SignalCleanup::holdUntilExit();
+
+    if (!staged.commit(error))
         std::cerr << "error: " << error << "\n";
     else
     {
@@ -1648,19 +1654,63 @@ int commitOutput(runa::StagedFolder& staged, bool failed)
 
 } // namespace
 
-int main(int argc, char** argv)
+/** The folder names --fonts takes, in their order. */
+juce::StringArray allFontNames()
 {
-    juce::File output = juce::File::getCurrentWorkingDirectory().getChildFile(RUNA_TRACKING_SET_DIR);
-    juce::String fluidsynth{"fluidsynth"};
-    juce::StringArray fontNames;
-    bool heldOut = false;
+    juce::StringArray names;
 
     for (const auto& f : soundFonts)
-        fontNames.add(f.name);
+        names.add(f.name);
 
-    fontNames.add(pluckedName);
-    fontNames.add(waveguideName);
-    fontNames.add(stiffName);
+    names.addArray({pluckedName, waveguideName, stiffName});
+    return names;
+}
+
+/** The names of a --fonts list; empty, after an error, for a list that names
+    none, one twice or one that is not there. */
+juce::StringArray parseFontNames(const juce::String& list)
+{
+    const auto known = allFontNames();
+    juce::StringArray names;
+
+    for (const auto& token : juce::StringArray::fromTokens(list, ",", ""))
+    {
+        const auto name = token.trim();
+        juce::String problem;
+
+        if (name.isEmpty())
+            problem = "--fonts \"" + list + "\" holds an empty name";
+        else if (!known.contains(name))
+            problem = "no sound font named \"" + name + "\"";
+        else if (names.contains(name))
+            problem = "--fonts names \"" + name + "\" twice";
+
+        if (problem.isNotEmpty())
+        {
+            std::cerr << "error: " << problem << " (--fonts takes some of " << known.joinIntoString(", ")
+                      << ", separated by commas)\n";
+            return {};
+        }
+
+        names.add(name);
+    }
+
+    if (names.isEmpty())
+        std::cerr << "error: --fonts names no sound font (it takes some of " << known.joinIntoString(", ")
+                  << ", separated by commas)\n";
+
+    return names;
+}
+
+int main(int argc, char** argv)
+{
+    runa::SignalCleanup::install();
+    juce::File output = juce::File::getCurrentWorkingDirectory().getChildFile(RUNA_TRACKING_SET_DIR);
+    juce::String fluidsynth{"fluidsynth"};
+    auto fontNames = allFontNames();
+    bool heldOut = false;
+    const char* const usage = "usage: runa_tracking_set_maker [output-folder] [--held-out] [--seed N] "
+                              "[--fonts a,b,...] [--fluidsynth program]\n";
 
     for (int i = 1; i < argc; ++i)
     {
@@ -1668,7 +1718,12 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
 
         if (a == "--fonts" && hasValue)
-            fontNames = juce::StringArray::fromTokens(juce::String::fromUTF8(argv[++i]), ",", "");
+        {
+            fontNames = parseFontNames(juce::String::fromUTF8(argv[++i]));
+
+            if (fontNames.isEmpty())
+                return 2;
+        }
         else if (a == "--fluidsynth" && hasValue)
             fluidsynth = juce::String::fromUTF8(argv[++i]);
         else if (a == "--held-out")
@@ -1680,11 +1735,18 @@ int main(int argc, char** argv)
             output = juce::File::getCurrentWorkingDirectory().getChildFile(a);
         else
         {
-            std::cerr << "usage: runa_tracking_set_maker [output-folder] [--held-out] [--seed N] [--fonts a,b,...] "
-                         "[--fluidsynth program]\n";
+            std::cerr << usage;
             return 2;
         }
     }
+
+    for (const auto& name : fontNames)
+        for (const auto& f : soundFonts)
+            if (name == f.name && !juce::File(f.file).existsAsFile())
+            {
+                std::cerr << "error: no sound font at " << f.file << " (Debian: " << f.package << ")\n";
+                return 1;
+            }
 
     // the set shows in the folder only once every file of it is made
     runa::StagedFolder staged(output);
@@ -1708,7 +1770,8 @@ int main(int argc, char** argv)
 
         if (!output.getChildFile(model).createDirectory())
         {
-            std::cerr << "cannot create " << output.getChildFile(model).getFullPathName() << "\n";
+            std::cerr << "error: cannot create " << staged.asInTarget(output.getChildFile(model).getFullPathName())
+                      << "\n";
             madeFolders = false;
         }
 
@@ -1724,25 +1787,14 @@ int main(int argc, char** argv)
 
     for (const auto& name : fontNames)
     {
+        // the names were checked before the staging
         const auto* f = std::find_if(std::begin(soundFonts), std::end(soundFonts),
                                      [&](const SoundFont& s) { return name == s.name; });
 
-        if (f == std::end(soundFonts))
-        {
-            std::cerr << "no sound font named " << name
-                      << " (fluidr3, timgm6mb, musescore, pluck, waveguide or stiff)\n";
-            return 2;
-        }
-
-        if (!juce::File(f->file).existsAsFile())
-        {
-            std::cerr << "no sound font at " << f->file << " (Debian: " << f->package << ")\n";
-            return 1;
-        }
-
         if (!output.getChildFile(f->name).createDirectory())
         {
-            std::cerr << "cannot create " << output.getChildFile(f->name).getFullPathName() << "\n";
+            std::cerr << "error: cannot create " << staged.asInTarget(output.getChildFile(f->name).getFullPathName())
+                      << "\n";
             return 1;
         }
 
@@ -1824,15 +1876,19 @@ int main(int argc, char** argv)
                                                        : renderPlucked(*job.plucked, job.phrase->notes, job.seed),
                                                    sampleRate, error);
             };
+            juce::MemoryOutputStream truthText;
+            truthText.writeText(truth(line), false, false, "\r\n");
             const bool ok =
-                writeMidi(job.guitar, job.phrase->notes, midi) &&
+                writeMidi(job.guitar, job.phrase->notes, midi, error) &&
                 (job.font != nullptr ? render(fluidsynth, juce::File(job.font->file), midi, wav) : renderModelled()) &&
-                folder.getChildFile(name + ".truth").replaceWithText(truth(line));
+                runa::OutputFile::writeWhole(folder.getChildFile(name + ".truth"), truthText.getData(),
+                                             truthText.getDataSize(), error);
             const juce::ScopedLock lock(printing);
 
             if (!ok)
             {
-                std::cerr << "failed: " << folder.getFileName() << "/" << name << " " << error << "\n";
+                std::cerr << "error: " << folder.getFileName() << "/" << name << " failed"
+                          << (error.isNotEmpty() ? ": " + staged.asInTarget(error) : juce::String()) << "\n";
                 failed = true;
             }
             else

@@ -1,5 +1,6 @@
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
 
+#include "core/util/UnreadableFile.h"
 #include "core/util/Utf8.h"
 #include "core/util/XmlNestingCheck.h"
 
@@ -37,7 +38,7 @@ juce::Result TopLevelWindowWithKeyMappings::loadKeyPressMap()
     const bool parsable =
         isText && !XmlNestingCheck::isUnsafeToParse(text, 32, values, names) && names.mostAttributes <= maxAttributes &&
         names.numDistinct <= maxNames &&
-        std::none_of(values.begin(), values.end(), [](const auto& v) { return v.numReferences > maxReferences; });
+        std::none_of(values.begin(), values.end(), [limit = maxReferences](const auto& v) { return v.numReferences > limit; });
     auto xml = parsable ? juce::parseXML(text) : nullptr;
 
     // the toolkit looks for each new key press among all it holds
@@ -63,9 +64,7 @@ juce::Result TopLevelWindowWithKeyMappings::saveKeyPressMap()
 
     if (file == unreadableFile && file.existsAsFile())
     {
-        const auto keep = file.getSiblingFile(file.getFileName() + ".unreadable").getNonexistentSibling();
-
-        if (!file.moveFileTo(keep))
+        if (UnreadableFile::keepAside(file) == juce::File())
             return juce::Result::fail("The unreadable shortcut file " + file.getFullPathName() +
                                       " could not be moved aside and was not replaced");
     }

@@ -146,6 +146,9 @@ public:
     {
     }
 
+    /** Why the text was refused, once isUnsafe() has said it is. */
+    XmlNestingCheck::Refusal refusal;
+
     bool isUnsafe()
     {
         if (input.isEmpty())
@@ -166,13 +169,13 @@ public:
 
         // a document type: its entities refer to each other and are expanded by recursion
         if (input.compareUpTo(juce::CharPointer_ASCII("<!DOCTYPE"), 9) == 0)
-            return true;
+            return refuse(XmlNestingCheck::Refusal::documentType, input);
 
         // The parser never ends on a processing instruction followed by text
         // inside an element. No document of ours has one after the root's
         // start, so any "<?" from there on counts, wherever it stands.
-        if (input.indexOf(juce::CharPointer_ASCII("<?")) >= 0)
-            return true;
+        if (const auto instruction = input.indexOf(juce::CharPointer_ASCII("<?")); instruction >= 0)
+            return refuse(XmlNestingCheck::Refusal::processingInstruction, input + instruction);
 
         return walkElements();
     }
@@ -240,7 +243,7 @@ private:
         const auto length = referenceLength(input);
 
         if (length == 0)
-            refused = true;
+            refuse(XmlNestingCheck::Refusal::unknownReference, input);
         else
             input += length;
 
@@ -497,7 +500,7 @@ private:
 
         // nothing read: the parser would take the same turn forever
         if (input == preWhitespaceInput)
-            refused = true;
+            refuse(XmlNestingCheck::Refusal::endlessText, input);
 
         return refused ? Children::stop : Children::nextChild;
     }
@@ -556,11 +559,18 @@ private:
             }
 
             if (++depth > maxDepth)
-                return true;
+                return refuse(XmlNestingCheck::Refusal::tooDeep, input);
         }
     }
 
     int offsetOf(Pointer p) const { return static_cast<int>(p.getAddress() - start.getAddress()); }
+
+    bool refuse(XmlNestingCheck::Refusal::Kind kind, Pointer at)
+    {
+        refused = true;
+        refusal = {kind, offsetOf(at)};
+        return true;
+    }
 
     /** A name of an element or attribute the parser makes. */
     void countName(Pointer nameStart, Pointer nameEnd)
@@ -601,13 +611,21 @@ bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
 bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth,
                                       std::vector<ValueWithReferences>& valuesWithReferences, Names& names)
 {
+    return findRefusal(text, maxDepth, valuesWithReferences, names).kind != Refusal::none;
+}
+
+XmlNestingCheck::Refusal XmlNestingCheck::findRefusal(const juce::String& text, int maxDepth,
+                                                      std::vector<ValueWithReferences>& valuesWithReferences,
+                                                      Names& names)
+{
     valuesWithReferences.clear();
     names = {};
 
     if (!Utf8::isWellFormed(text))
-        return true;
+        return {Refusal::notUtf8, 0};
 
-    return xml_nesting_check_cpp::ParserWalk(text, maxDepth, &valuesWithReferences, &names).isUnsafe();
+    xml_nesting_check_cpp::ParserWalk walk(text, maxDepth, &valuesWithReferences, &names);
+    return walk.isUnsafe() ? walk.refusal : Refusal{};
 }
 
 juce::String XmlNestingCheck::expandReferences(const juce::String& text, int begin, int end)

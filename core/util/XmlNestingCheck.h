@@ -53,6 +53,29 @@ struct XmlNestingCheck
     static bool isUnsafeToParse(const juce::String& text, int maxDepth,
                                 std::vector<ValueWithReferences>& valuesWithReferences, Names& names);
 
+    /** Why a text is unsafe to parse, and where. */
+    struct Refusal
+    {
+        enum Kind
+        {
+            none,
+            notUtf8,
+            documentType,
+            processingInstruction,
+            unknownReference, ///< a '&' of no named entity of XML's own five nor a character's number
+            endlessText,      ///< text the parser would take the same turn on forever
+            tooDeep
+        };
+
+        Kind kind = none;
+        /** The byte offset into the text of the part refused (0 for text that is not UTF-8). */
+        int offset = 0;
+    };
+
+    /** The check of the form above, telling why it refuses the text; a kind of none when it does not. */
+    static Refusal findRefusal(const juce::String& text, int maxDepth,
+                               std::vector<ValueWithReferences>& valuesWithReferences, Names& names);
+
     /** The bytes begin to end of text this check passed, with their references expanded as the parser expands
         them, in one pass. */
     static juce::String expandReferences(const juce::String& text, int begin, int end);

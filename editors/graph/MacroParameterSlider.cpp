@@ -140,6 +140,13 @@ void MacroParameterSlider::setEditEnabled(bool shouldBeEnabled)
     slider.setEnabled(!shouldBeEnabled);
     editEnabled = shouldBeEnabled;
     deleteButton.setVisible(shouldBeEnabled);
+
+    // in edit mode the disabled knob's mouse moves reach this component
+    slider.removeMouseListener(this);
+
+    if (shouldBeEnabled)
+        slider.addMouseListener(this, true);
+
     repaint();
 }
 

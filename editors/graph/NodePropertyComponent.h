@@ -12,7 +12,7 @@ class NodeBase;
 /** The property-panel row of one node property (a child of the node's
     "Properties" tree): its "Value" in a toggle button, a combo box or a
     text editor, chosen by the name after the last "." of its "ID". */
-class NodePropertyComponent : public juce::PropertyComponent, public juce::SettableTooltipClient
+class NodePropertyComponent : public juce::PropertyComponent
 {
 public:
     class Comp : public juce::Component,

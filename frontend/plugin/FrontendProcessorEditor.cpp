@@ -5,6 +5,7 @@
 #include "frontend/MainController.h"
 #include "frontend/OverlayMessageBroadcaster.h"
 #include "frontend/ProjectIdentity.h"
+#include "frontend/SampleManager.h"
 #include "frontend/plugin/FrontendProcessor.h"
 #include "frontend/standalone/FrontendStandaloneApplication.h"
 #include "resources/pools/PoolCollection.h"
@@ -79,9 +80,10 @@ FrontendProcessorEditor::FrontendProcessorEditor(const ProcessorConnection& c)
     if (const auto globalScale = settings.getGlobalScaleFactor(); globalScale > 0.2f)
         scaleFactor = globalScale;
 
-    // Without an interface script the interface keeps its default size; the
-    // content's size callback would report it the same way.
+    // Without an interface script the interface keeps its default size; with
+    // one the editor takes the size the script set and follows its changes.
     setInterfaceSize(DefaultInterfaceWidth, DefaultInterfaceHeight);
+    followFrontInterface();
 
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
 
@@ -103,6 +105,9 @@ FrontendProcessorEditor::~FrontendProcessorEditor()
         editorClosed();
 
     settings.removeScaleFactorListener(this);
+
+    if (auto* sizes = getFollowedSizeBroadcaster())
+        sizes->removeListener(this);
 
     container->removeChildComponent(rootTile.get());
 
@@ -238,9 +243,36 @@ void FrontendProcessorEditor::scaleFactorChanged(float newScale)
 
 void FrontendProcessorEditor::setInterfaceSize(int width, int height)
 {
+    if (width <= 0 || height <= 0)
+        return;
+
     interfaceWidth = width;
     interfaceHeight = height;
     setScaleFactor(scaleFactor, true);
+}
+
+LambdaBroadcaster<int, int>* FrontendProcessorEditor::getFollowedSizeBroadcaster() const
+{
+    using Content = MainController::UserPresetHandler::FrontInterfaceContent;
+
+    if (auto* content = dynamic_cast<Content*>(sizeSource.get()))
+        return content->getInterfaceSizeBroadcaster();
+
+    return nullptr;
+}
+
+void FrontendProcessorEditor::followFrontInterface()
+{
+    using Content = MainController::UserPresetHandler::FrontInterfaceContent;
+
+    if (auto* previous = getFollowedSizeBroadcaster())
+        previous->removeListener(this);
+
+    sizeSource = Content::findFrontInterfaceProcessor(mc.getMainSynthChain());
+
+    // called at once with the size the script set last
+    if (auto* sizes = getFollowedSizeBroadcaster())
+        sizes->addListener(*this, [](FrontendProcessorEditor& e, int w, int h) { e.setInterfaceSize(w, h); });
 }
 
 void FrontendProcessorEditor::newPresetLoaded()
@@ -248,6 +280,8 @@ void FrontendProcessorEditor::newPresetLoaded()
     if (!fullExpansionsEnabled())
         return;
 
+    // a full-instrument expansion may have brought another interface
+    followFrontInterface();
     setScaleFactor(scaleFactor, true);
 }
 

@@ -21,6 +21,7 @@ class FloatingTile;
 class GlobalRunaLookAndFeel;
 class FrontendProcessor;
 class MainController;
+class Processor;
 
 /** The plain component inside the editor that holds every other child and
     carries the scale transform. */
@@ -70,8 +71,15 @@ public:
     void newPresetLoaded() override;
 
     /** The interface-size callback of the script content: the unscaled size,
-        applied with the current scale. */
+        applied with the current scale. A size not above 0 in either
+        direction (a content that has not set one) is ignored. */
     void setInterfaceSize(int width, int height);
+
+    /** Follows the size of the module tree's front interface from now on,
+        starting with its current size; the one followed before is let go.
+        The constructor calls it, and so does a preset load when a
+        full-instrument expansion may have replaced the module tree. */
+    void followFrontInterface();
 
     /** The open check: whether a display of the scale and usable height
         leaves too little room (under 40 pixels) for an editor this high. */
@@ -123,6 +131,9 @@ private:
     /** Expansions of the full-instrument kind may replace the module tree. */
     static bool fullExpansionsEnabled();
 
+    /** The size broadcaster of the front interface followed, while it exists. */
+    LambdaBroadcaster<int, int>* getFollowedSizeBroadcaster() const;
+
     MainController& mc;
     GlobalSettingManager& settings;
     std::function<void()> editorClosed;
@@ -133,6 +144,9 @@ private:
     std::unique_ptr<DeactiveOverlay> deactiveOverlay;
     std::unique_ptr<ThreadWithQuasiModalProgressWindow::Overlay> progressOverlay;
     std::unique_ptr<DebugLoggerComponent> loggerComponent;
+
+    // the front interface whose size the editor follows
+    juce::WeakReference<Processor> sizeSource;
 
     float scaleFactor = 1.0f;
     int interfaceWidth = 0;

@@ -2,11 +2,13 @@
 
 #include "frontend/FallbackTypeface.h"
 #include "frontend/ProjectIdentity.h"
+#include "frontend/plugin/FrontendProcessorEditor.h"
 #include "resources/settings/StandaloneProcessor.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace runa
@@ -77,6 +79,12 @@ FrontendStandaloneApplication::AudioWrapper::AudioWrapper()
 
     editor->addComponentListener(this);
     standaloneProcessor->getDeviceManager()->addChangeListener(this);
+
+    // told after the editor, which has then taken the new scale
+    if (auto* settings = dynamic_cast<GlobalSettingManager*>(standaloneProcessor->getCurrentProcessor()))
+        settings->addScaleFactorListener(this);
+
+    fitToScreen();
 }
 
 FrontendStandaloneApplication::AudioWrapper::~AudioWrapper()
@@ -85,6 +93,9 @@ FrontendStandaloneApplication::AudioWrapper::~AudioWrapper()
     {
         editor->removeComponentListener(this);
         standaloneProcessor->getDeviceManager()->removeChangeListener(this);
+
+        if (auto* settings = dynamic_cast<GlobalSettingManager*>(standaloneProcessor->getCurrentProcessor()))
+            settings->removeScaleFactorListener(this);
     }
 
     editor = nullptr;
@@ -129,6 +140,81 @@ void FrontendStandaloneApplication::AudioWrapper::componentMovedOrResized(juce::
 void FrontendStandaloneApplication::AudioWrapper::changeListenerCallback(juce::ChangeBroadcaster*)
 {
     updateDeviceMessage();
+}
+
+void FrontendStandaloneApplication::AudioWrapper::scaleFactorChanged(float)
+{
+    fitToScreen();
+}
+
+float FrontendStandaloneApplication::AudioWrapper::findFittingScale(float wanted, juce::Rectangle<int> userArea,
+                                                                    juce::Point<int> interfaceSize,
+                                                                    juce::BorderSize<int> frame,
+                                                                    const std::function<int(int)>& barHeightForWidth)
+{
+    constexpr float smallest = 0.25f;
+    const auto width = static_cast<double>(juce::jmax(1, interfaceSize.x));
+    const auto height = static_cast<double>(juce::jmax(1, interfaceSize.y));
+    auto scale = wanted;
+
+    // the bar grows as the window narrows: a few rounds settle it
+    for (int round = 0; round < 4; ++round)
+    {
+        const int bar = barHeightForWidth(static_cast<int>(static_cast<float>(interfaceSize.x) * scale));
+        const auto fits = std::min((userArea.getWidth() - frame.getLeftAndRight()) / width,
+                                   (userArea.getHeight() - frame.getTopAndBottom() - bar) / height);
+
+        // whole percent, as the interface names it
+        const auto next = juce::jlimit(smallest, wanted, static_cast<float>(std::floor(fits * 100.0 + 1.0e-6) / 100.0));
+
+        if (next == scale && round > 0)
+            break;
+
+        scale = juce::jmin(scale, next);
+    }
+
+    return scale;
+}
+
+void FrontendStandaloneApplication::AudioWrapper::fitToScreen()
+{
+    auto* fe = dynamic_cast<FrontendProcessorEditor*>(editor.get());
+    auto* settings = dynamic_cast<GlobalSettingManager*>(standaloneProcessor->getCurrentProcessor());
+    auto* window = getTopLevelComponent();
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display =
+        window->isOnDesktop() ? displays.getDisplayForRect(window->getScreenBounds()) : displays.getPrimaryDisplay();
+
+    if (fe == nullptr || settings == nullptr || display == nullptr)
+        return;
+
+    // the window system's frame once it is known, the title bar's allowance at least
+    juce::BorderSize<int> frame;
+
+    if (auto* peer = window->getPeer())
+        if (const auto known = peer->getFrameSizeIfPresent())
+            frame = *known;
+
+    frame.setTop(juce::jmax(titleBarAllowance - frame.getBottom(), frame.getTop()));
+
+    const auto scale = fe->getScaleFactor();
+    const juce::Point<int> size(juce::roundToInt(static_cast<float>(fe->getWidth()) / scale),
+                                juce::roundToInt(static_cast<float>(fe->getHeight()) / scale));
+    const auto used = findFittingScale(scale, display->userArea, size, frame,
+                                       [this](int width) { return messageBar->getHeightForWidth(width); });
+
+    if (used != scale)
+        fe->setScaleFactor(used, false);
+
+    // what the interface shows as its size (its listeners are told; this one finds it fits),
+    // stored as the decimals it has rather than the float's
+    if (settings->getGlobalScaleFactor() != used)
+        settings->setGlobalScaleFactor(std::round(static_cast<double>(used) * 10000.0) / 10000.0,
+                                       juce::sendNotificationSync);
+
+    // a window grown from where it stood is moved back onto the screen
+    if (window != this && window->isOnDesktop())
+        window->setBounds(window->getBounds().constrainedWithin(frame.subtractedFrom(display->userArea)));
 }
 
 void FrontendStandaloneApplication::AudioWrapper::updateDeviceMessage()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "resources/settings/GlobalSettingManager.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace runa
@@ -21,8 +24,16 @@ public:
         editor at the editor's size. What the user must know of the audio
         devices (none opened, a settings file that cannot be used) shows in
         a bar above the editor, which the content grows by; it follows the
-        device manager, so a device opened later takes its complaint away. */
-    class AudioWrapper : public juce::Component, private juce::ComponentListener, private juce::ChangeListener
+        device manager, so a device opened later takes its complaint away.
+
+        The window fits the user area of its display: a scale at which it
+        would not (the stored one, or one chosen in the session) gives way
+        to the largest that fits, and that scale becomes the global one, so
+        what the interface says of its size is what it is drawn at. */
+    class AudioWrapper : public juce::Component,
+                         private juce::ComponentListener,
+                         private juce::ChangeListener,
+                         private GlobalSettingManager::ScaleFactorListener
     {
     public:
         AudioWrapper();
@@ -42,11 +53,27 @@ public:
         /** The height of the device bar at the content's width; 0 without one. */
         int getDeviceMessageHeight() const;
 
+        /** The height kept free above the window's content for its title
+            bar, where the window system does not tell it. */
+        static constexpr int titleBarAllowance = 40;
+
+        /** The largest scale, at most `wanted` and in whole percent, at
+            which an interface of that size with the device bar (its height
+            given for a content width) and the window's frame fits the user
+            area; 0.25 at the least. */
+        static float findFittingScale(float wanted, juce::Rectangle<int> userArea, juce::Point<int> interfaceSize,
+                                      juce::BorderSize<int> frame, const std::function<int(int)>& barHeightForWidth);
+
     private:
         class MessageBar;
 
         void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
         void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+        void scaleFactorChanged(float newScaleFactor) override;
+
+        /** Lowers the editor's scale to what fits the screen and makes the
+            global scale the one drawn. */
+        void fitToScreen();
 
         /** The device bar's text anew, and the content's size from the editor's. */
         void updateDeviceMessage();

@@ -99,10 +99,9 @@ PluginParameterAudioProcessor::~PluginParameterAudioProcessor() = default;
 
 bool PluginParameterAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
 {
-    // the engine folds a left and right pair; any other set (surround, side
-    // pairs, centre plus LFE, mono, a disabled bus) is refused
-    return layout.getMainInputChannelSet() == juce::AudioChannelSet::stereo() &&
-           layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+    // the engine takes any pair as left and right (a discrete pair, side or
+    // surround pairs too); mono, more channels and a disabled bus are refused
+    return layout.getMainInputChannels() == 2 && layout.getMainOutputChannels() == 2;
 }
 
 const juce::String PluginParameterAudioProcessor::getInputChannelName(int channelIndex) const

@@ -371,6 +371,11 @@ bool ModulatorSampler::loadSampleMap(const PoolReference& r)
 
     sampleMap->load(tree);
     sampleMap->setReference(r);
+
+    // a reload of the reference in the pool (from the pool's file table) loads the map again
+    if (auto* pools = project.getPoolCollection())
+        sampleMap->followPool(&pools->getSampleMapPool());
+
     return true;
 }
 

@@ -364,7 +364,8 @@ std::pair<int, int> ModulatorSamplerSound::getPropertyRange(const juce::Identifi
         return std::pair<int, int>(limit(start), limit(juce::jmax(start, end)));
     };
     const auto getInt = [this](const juce::Identifier& id) { return static_cast<Int>(this->getInt(id)); };
-    const auto length = soundArray.getFirst()->getLengthInSamples();
+    const auto first = soundArray.getFirst();
+    const auto length = first != nullptr ? first->getLengthInSamples() : 0;
 
     if (id == idID)
         return range(0, std::numeric_limits<int>::max());

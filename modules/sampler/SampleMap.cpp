@@ -240,6 +240,46 @@ void SampleMap::Notifier::deliverRangeChanges()
 }
 
 //==============================================================================
+/** Reloads the map when the pool reads the map's reference again. */
+class SampleMap::PoolFollower : public PoolBase::Listener
+{
+public:
+    PoolFollower(SampleMap& m, PoolBase& p) : map(m), pool(p) { pool.addListener(this); }
+    ~PoolFollower() override { pool.removeListener(this); }
+
+    PoolBase& getPool() const noexcept { return pool; }
+
+    void onEntryReloaded(PoolReference r) override
+    {
+        if (r.getHashCode() != map.getReference().getHashCode())
+            return;
+
+        // the pool calls this inside its delivery: the reload, which lets go
+        // of this follower, runs after a hop to the message thread
+        juce::MessageManager::callAsync(
+            [safe = juce::WeakReference<SampleMap>(&map), r]
+            {
+                if (auto* m = safe.get())
+                    m->sampler.killAllVoicesAndCall(
+                        [r](Processor* p)
+                        {
+                            if (auto* s = dynamic_cast<ModulatorSampler*>(p))
+                            {
+                                s->getSampleMap()->clear(false);
+                                s->loadSampleMap(r);
+                            }
+
+                            return SafeFunctionCall::done;
+                        },
+                        true);
+            });
+    }
+
+private:
+    SampleMap& map;
+    PoolBase& pool;
+};
+
 SampleMap::SampleMap(ModulatorSampler& owner)
     : sampler(owner), releaseStart(new ReleaseStartOptions()), changeWatcher(std::make_unique<ChangeWatcher>(data)),
       notifier(*this)
@@ -249,6 +289,7 @@ SampleMap::SampleMap(ModulatorSampler& owner)
 
 SampleMap::~SampleMap()
 {
+    poolFollower = nullptr;
     data.removeListener(this);
     masterReference.clear();
     currentMonolith = nullptr;
@@ -316,8 +357,17 @@ void SampleMap::loadMonolith()
     }
 }
 
+void SampleMap::followPool(PoolBase* pool)
+{
+    if (pool == nullptr)
+        poolFollower = nullptr;
+    else if (poolFollower == nullptr || &poolFollower->getPool() != pool)
+        poolFollower = std::make_unique<PoolFollower>(*this, *pool);
+}
+
 void SampleMap::load(const juce::ValueTree& v)
 {
+    followPool(nullptr);
     data = v.isValid() ? v : juce::ValueTree("samplemap");
     currentMonolith = nullptr;
 

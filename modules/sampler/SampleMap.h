@@ -18,6 +18,7 @@ namespace runa
 
 class MainController;
 class ModulatorSampler;
+class PoolBase;
 class ModulatorSamplerSound;
 class ModulatorSamplerSoundPool;
 
@@ -143,8 +144,16 @@ public:
     explicit SampleMap(ModulatorSampler& owner);
     ~SampleMap();
 
-    /** Takes the tree as the map and gives the sampler one sound per sample child. */
+    /** Takes the tree as the map and gives the sampler one sound per sample
+        child; the map no longer follows a pool (see followPool()). */
     void load(const juce::ValueTree& v);
+
+    /** For a map loaded by reference from the pool: when the pool reads that
+        reference again from its file, the sampler loads the map again, as a
+        job with its voices stopped. Null stops following. The pool outlives
+        the map (the project's pools live as long as the controller). */
+    void followPool(PoolBase* pool);
+    bool isFollowingPool() const noexcept { return poolFollower != nullptr; }
 
     /** Removes every sound and empties the tree. */
     void clear(bool sendNotification);
@@ -251,6 +260,9 @@ private:
 
     juce::CriticalSection listenerLock;
     juce::Array<juce::WeakReference<Listener>> listeners;
+
+    class PoolFollower;
+    std::unique_ptr<PoolFollower> poolFollower;
 
     std::unique_ptr<ChangeWatcher> changeWatcher;
     Notifier notifier;

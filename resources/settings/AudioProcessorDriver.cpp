@@ -1,12 +1,15 @@
 #include "resources/settings/AudioProcessorDriver.h"
 
 #include "core/logging/DebugLogger.h"
+#include "core/util/UnreadableFile.h"
 #include "frontend/MainController.h"
 #include "resources/support/XmlFileReader.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
+
+#include <cmath>
 
 namespace runa
 {
@@ -46,6 +49,35 @@ juce::String describeStoredSetup(const juce::XmlElement& xml)
         text << (output.isNotEmpty() ? "," : "") << " input \"" << input << "\"";
 
     return text;
+}
+
+/** A number as a setup gives it: 44100, 44100.5. */
+juce::String numberText(double value)
+{
+    return juce::String(value, value == std::floor(value) ? 0 : 2);
+}
+
+/** The offered values next to an asked one, below and above it, as
+    " (the nearest it offers: 96 and 128)"; empty when it offers none. */
+template <typename Value>
+juce::String nearestOffered(const juce::Array<Value>& offered, double asked, const char* unit)
+{
+    juce::String below, above;
+
+    for (const auto v : offered)
+    {
+        if (v < asked && (below.isEmpty() || v > below.getDoubleValue()))
+            below = numberText(static_cast<double>(v));
+
+        if (v > asked && (above.isEmpty() || v < above.getDoubleValue()))
+            above = numberText(static_cast<double>(v));
+    }
+
+    if (below.isEmpty() && above.isEmpty())
+        return {};
+
+    return " (the nearest it offers: " +
+           (below.isNotEmpty() && above.isNotEmpty() ? below + " and " + above : below + above) + unit + ")";
 }
 
 } // namespace
@@ -106,7 +138,24 @@ void AudioProcessorDriver::saveDeviceSettingsAsXml()
     if (keepsSettingsFile && !chosenSince)
         return;
 
-    xml->writeTo(getDeviceSettingsFile(), XmlFileReader::getWriteFormat());
+    // a file that could not be read goes aside before the devices chosen take its place
+    const auto file = getDeviceSettingsFile();
+
+    if (refusedSettingsFile && file.existsAsFile())
+    {
+        const auto kept = UnreadableFile::keepAside(file);
+
+        if (kept == juce::File())
+        {
+            logMessage("The unreadable " + file.getFullPathName() + " could not be moved aside and is not replaced");
+            return;
+        }
+
+        logMessage("The unreadable " + file.getFullPathName() + " is kept as " + kept.getFileName());
+        refusedSettingsFile = false;
+    }
+
+    xml->writeTo(file, XmlFileReader::getWriteFormat());
 }
 
 int AudioProcessorDriver::getNumInputChannelsToOpen() const
@@ -122,26 +171,31 @@ int AudioProcessorDriver::getNumInputChannelsToOpen() const
     return numChannels;
 }
 
-void AudioProcessorDriver::openDefaultInputIfNone()
+juce::String AudioProcessorDriver::openDefaultInputIfNone()
 {
     auto setup = deviceManager->getAudioDeviceSetup();
     auto* type = deviceManager->getCurrentDeviceTypeObject();
 
     if (setup.inputDeviceName.isNotEmpty() || type == nullptr)
-        return;
+        return {};
 
     const auto inputs = type->getDeviceNames(true);
     const auto name = inputs[type->getDefaultDeviceIndex(true)];
 
     if (name.isEmpty())
-        return;
+        return {};
 
     setup.inputDeviceName = name;
     setup.useDefaultInputChannels = true;
     const auto error = deviceManager->setAudioDeviceSetup(setup, true);
 
     if (error.isNotEmpty())
+    {
         logMessage("Error opening the default input: " + error);
+        return {};
+    }
+
+    return name;
 }
 
 juce::String AudioProcessorDriver::describeDefaultDevices(int numInputChannels) const
@@ -218,6 +272,44 @@ bool AudioProcessorDriver::opensStoredDevices(const juce::XmlElement& stored) co
            (input.isEmpty() || input == setup.inputDeviceName);
 }
 
+juce::String AudioProcessorDriver::describeUnofferedSettings(const juce::XmlElement& stored,
+                                                             const juce::String& defaultInput) const
+{
+    auto* device = deviceManager->getCurrentAudioDevice();
+    juce::StringArray parts;
+
+    if (device == nullptr)
+        return {};
+
+    // the device manager takes a rate or buffer size the device does not offer as its own choice
+    if (stored.hasAttribute("audioDeviceRate"))
+    {
+        const auto asked = stored.getStringAttribute("audioDeviceRate").trim();
+        const auto rate = device->getCurrentSampleRate();
+
+        if (asked.getDoubleValue() != rate)
+            parts.add("the device offers no rate of " + asked + " Hz" +
+                      nearestOffered(device->getAvailableSampleRates(), asked.getDoubleValue(), " Hz") +
+                      ", so it runs at " + numberText(rate) + " Hz");
+    }
+
+    if (stored.hasAttribute("audioDeviceBufferSize"))
+    {
+        const auto asked = stored.getStringAttribute("audioDeviceBufferSize").trim();
+        const auto size = device->getCurrentBufferSizeSamples();
+
+        if (asked.getDoubleValue() != size)
+            parts.add("the device offers no buffer of " + asked + " samples" +
+                      nearestOffered(device->getAvailableBufferSizes(), asked.getDoubleValue(), "") +
+                      ", so it runs with buffers of " + juce::String(size));
+    }
+
+    if (defaultInput.isNotEmpty())
+        parts.add("it names no input device, so the default input \"" + defaultInput + "\" is played");
+
+    return parts.joinIntoString("; ");
+}
+
 juce::String AudioProcessorDriver::describeOpenDevices() const
 {
     const auto setup = deviceManager->getAudioDeviceSetup();
@@ -260,7 +352,7 @@ void AudioProcessorDriver::initialiseAudioDriver(const juce::XmlElement* deviceS
 
     const bool storedFileThere = getDeviceSettingsFile().exists();
     const int numInputChannels = getNumInputChannelsToOpen();
-    juce::String storedFailure, defaultFailure;
+    juce::String storedFailure, defaultFailure, unoffered;
 
     auto openDefaultDevices = [this, numInputChannels, &defaultFailure]()
     {
@@ -295,10 +387,13 @@ void AudioProcessorDriver::initialiseAudioDriver(const juce::XmlElement* deviceS
             logMessage("Error initialising with stored settings: " + error);
             openDefaultDevices();
         }
-        else if (numInputChannels > 0)
+        else
         {
             // settings stored without an input (as every earlier version wrote them) get the default one
-            openDefaultInputIfNone();
+            const auto defaultInput = numInputChannels > 0 ? openDefaultInputIfNone() : juce::String();
+
+            if (storedFailure.isEmpty())
+                unoffered = describeUnofferedSettings(*deviceSettings, defaultInput);
         }
     }
     else
@@ -314,10 +409,14 @@ void AudioProcessorDriver::initialiseAudioDriver(const juce::XmlElement* deviceS
     }
     else
     {
-        deviceProblem = storedFailure.isNotEmpty()
-                            ? "Could not open " + storedFailure + "; playing through the default devices instead (" +
-                                  describeOpenDevices() + ")."
-                            : juce::String();
+        if (storedFailure.isNotEmpty())
+            deviceProblem = "Could not open " + storedFailure + "; playing through the default devices instead (" +
+                            describeOpenDevices() + ").";
+        else if (unoffered.isNotEmpty())
+            deviceProblem = "Could not use all of the stored setup (" + describeStoredSetup(*deviceSettings) +
+                            "): " + unoffered + ".";
+        else
+            deviceProblem.clear();
 
         // the first run that opens a device stores it, so that the file is there to edit
         if (!getDeviceSettingsFile().exists())
@@ -325,9 +424,10 @@ void AudioProcessorDriver::initialiseAudioDriver(const juce::XmlElement* deviceS
                 xml->writeTo(getDeviceSettingsFile(), XmlFileReader::getWriteFormat());
     }
 
-    // a file there that did not give the devices that play is not overwritten at quit
-    keepsSettingsFile = storedFileThere && (deviceSettings == nullptr || !deviceSettings->hasTagName("DEVICESETUP") ||
-                                            !opensStoredDevices(*deviceSettings));
+    // a file there that did not give the setup that plays is not overwritten at quit
+    refusedSettingsFile = storedFileThere && (deviceSettings == nullptr || !deviceSettings->hasTagName("DEVICESETUP"));
+    keepsSettingsFile =
+        refusedSettingsFile || (storedFileThere && (!opensStoredDevices(*deviceSettings) || unoffered.isNotEmpty()));
     setupAfterOpening = deviceManager->createStateXml();
 
     if (callback != nullptr)

@@ -51,7 +51,10 @@ public:
     /** Writes the device manager's state, when it has one to report. A file
         that initialiseAudioDriver() found but could not open the devices of
         (unreadable, a driver this build lacks, a missing or failing device)
-        is kept as it is, unless devices were chosen since. */
+        or that asks for what the devices do not offer (a rate, a buffer
+        size, no input for an effect) is kept as it is, unless devices were
+        chosen since; an unreadable one is then first kept aside
+        (UnreadableFile). */
     void saveDeviceSettingsAsXml();
 
     /** Opens the devices from a "DEVICESETUP" element (falling back to the
@@ -61,13 +64,15 @@ public:
         take (none for a processor without any; stored settings without an
         input device get the default one) and two outputs. Progress and
         errors go to the controller's debug log, and what the user must know
-        to getDeviceProblem(). Once a device is open and no
+        to getDeviceProblem(), also what of the stored setup the devices did
+        not give and what they use instead. Once a device is open and no
         "DeviceSettings.xml" exists yet, its setup is written there. */
     void initialiseAudioDriver(const juce::XmlElement* deviceSettings);
 
     /** After initialiseAudioDriver: the devices that were tried and why they
-        did not open, when none did or the stored setup did not; empty when
-        the stored or the default devices opened as asked. */
+        did not open, when none did or the stored setup did not, or what of
+        the stored setup the open devices do not give; empty when the stored
+        or the default devices opened as asked. */
     const juce::String& getDeviceProblem() const noexcept { return deviceProblem; }
 
     /** Called by the plug-in factory right before the second global settings
@@ -112,8 +117,8 @@ private:
     int getNumInputChannelsToOpen() const;
 
     /** Adds the current type's default input device to a setup that has
-        none. */
-    void openDefaultInputIfNone();
+        none; its name, empty when none was added. */
+    juce::String openDefaultInputIfNone();
 
     void logMessage(const juce::String& text);
 
@@ -124,6 +129,11 @@ private:
     /** Why a stored setup's driver or devices cannot be had (not in this
         build, not listed); empty when they are there. */
     juce::String findUnavailableDevice(const juce::XmlElement& stored) const;
+
+    /** What the open devices do not give of the rate and buffer size the
+        stored setup asks for, and the default input when it names none;
+        empty when they give all. */
+    juce::String describeUnofferedSettings(const juce::XmlElement& stored, const juce::String& defaultInput) const;
 
     /** Whether the open devices are the ones the stored setup names. */
     bool opensStoredDevices(const juce::XmlElement& stored) const;
@@ -141,6 +151,7 @@ private:
     // whether the file there did not give the devices that play, and the
     // device manager's state once they opened (to tell a later choice)
     bool keepsSettingsFile = false;
+    bool refusedSettingsFile = false;
     std::unique_ptr<juce::XmlElement> setupAfterOpening;
 
     juce::AudioDeviceManager* deviceManager = nullptr;

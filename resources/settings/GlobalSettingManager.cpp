@@ -2,6 +2,7 @@
 
 #include "core/logging/DebugLogger.h"
 #include "core/util/StoredNumber.h"
+#include "core/util/UnreadableFile.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "modules/synth/ModulatorSynthChain.h"
@@ -144,6 +145,9 @@ std::unique_ptr<juce::XmlElement> GlobalSettingManager::createSettingsXml() cons
 
 void GlobalSettingManager::saveSettingsAsXml()
 {
+    if (keepsSettingsFile)
+        return;
+
     const auto xml = createSettingsXml();
     const auto format = XmlFileReader::getWriteFormat();
     const auto file = getGlobalSettingsFile();
@@ -243,8 +247,17 @@ void GlobalSettingManager::restoreGlobalSettings(MainController* mc, bool checkS
 
     if (xml == nullptr)
     {
+        // what the user wrote in it goes aside before the defaults are written in its place
+        const auto kept = file.getSize() > 0 ? UnreadableFile::keepAside(file) : juce::File();
+        gm->keepsSettingsFile = file.getSize() > 0 && kept == juce::File();
+
+        const auto outcome = gm->keepsSettingsFile
+                                 ? juce::String("it could not be moved aside, so it stays as it is unwritten")
+                             : kept != juce::File() ? "it is kept as " + kept.getFileName() + " beside the new one"
+                                                    : juce::String("the file will be rewritten");
+
         gm->reportSettingsProblem(mc, file.getFullPathName() + " could not be read (" + parseError +
-                                          "); the default settings are used and the file will be rewritten.");
+                                          "); the default settings are used and " + outcome + ".");
 
         if (checkSampleReferences)
             storeGlobalSamplesFound(*mc, findMissingGlobalSample(*mc).isEmpty());

@@ -53,7 +53,9 @@ public:
         A missing file changes nothing. A file that exists but cannot be used
         (empty, not XML) or holds unusable values leaves the defaults in their
         place and is reported in the controller's debug log and the JUCE log;
-        the next save writes a sound file. */
+        the next save writes a sound file. A file the reader refuses is first
+        kept aside (UnreadableFile), under the name the report gives; one that
+        cannot be moved is never written over. */
     static void restoreGlobalSettings(MainController* mc, bool checkSampleReferences);
 
     /** Builds the "GLOBAL_SETTINGS" element from the six stored values and
@@ -146,6 +148,9 @@ private:
     double scaleFactor = 1.0;
     juce::Array<juce::WeakReference<ScaleFactorListener>> scaleFactorListeners;
     juce::String settingsFileError;
+
+    // a refused file that could not be kept aside: it is not written over
+    bool keepsSettingsFile = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(GlobalSettingManager)
 };

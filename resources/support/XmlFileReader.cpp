@@ -10,6 +10,59 @@
 namespace runa
 {
 
+namespace xml_file_reader_cpp
+{
+
+/** Why the check refused the text, and on which line. */
+juce::String describe(const juce::String& text, const XmlNestingCheck::Refusal& refusal)
+{
+    using Refusal = XmlNestingCheck::Refusal;
+    const auto* bytes = text.toRawUTF8();
+    const auto* at = bytes + refusal.offset;
+    const auto line = " (line " + juce::String(1 + std::count(bytes, at, '\n')) + ")";
+
+    switch (refusal.kind)
+    {
+    case Refusal::notUtf8:
+        return "the document is not valid UTF-8 text";
+    case Refusal::documentType:
+        return "the document has a document type" + line + ", which is not read";
+    case Refusal::processingInstruction:
+        return "the document has a processing instruction inside its root element" + line;
+    case Refusal::unknownReference:
+    {
+        // the reference as far as a name goes, e.g. "&nbsp;"
+        int length = 1;
+
+        while (length < 32 && at[length] != 0 && at[length] != ';' && at[length] != '<' && at[length] != '&' &&
+               !juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(at[length])))
+            ++length;
+
+        // not within a character
+        while (length > 1 && (static_cast<unsigned char>(at[length]) & 0xc0) == 0x80)
+            --length;
+
+        if (length == 1)
+            return "the document has a \"&\" that starts no entity" + line;
+
+        const auto name = juce::String::fromUTF8(at, length + (at[length] == ';' ? 1 : 0));
+        return "the document refers to the unknown entity \"" + name + "\"" + line +
+               ", which is none of XML's five nor a character's number";
+    }
+    case Refusal::endlessText:
+        return "the document has text the reader would never finish" + line;
+    case Refusal::tooDeep:
+        return "the document is nested more than " + juce::String(XmlFileReader::MaxNestingDepth) + " elements deep" +
+               line;
+    case Refusal::none:
+        break;
+    }
+
+    return {};
+}
+
+} // namespace xml_file_reader_cpp
+
 std::unique_ptr<juce::XmlElement> XmlFileReader::read(const juce::File& file, juce::String& error)
 {
     if (!file.existsAsFile())
@@ -63,9 +116,10 @@ std::unique_ptr<juce::XmlElement> XmlFileReader::parse(const juce::String& text,
     std::vector<XmlNestingCheck::ValueWithReferences> values;
     XmlNestingCheck::Names names;
 
-    if (XmlNestingCheck::isUnsafeToParse(text, MaxNestingDepth, values, names))
+    if (const auto refusal = XmlNestingCheck::findRefusal(text, MaxNestingDepth, values, names);
+        refusal.kind != XmlNestingCheck::Refusal::none)
     {
-        error = "the document is nested too deeply or has a document type";
+        error = xml_file_reader_cpp::describe(text, refusal);
         return {};
     }
 

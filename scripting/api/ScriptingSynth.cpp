@@ -47,9 +47,9 @@ ScriptingObjects::ScriptingSynth::ScriptingSynth(ProcessorWithScriptingContent* 
     addFunction(RUNA_API_NAME("restoreState"), callRestoreState);
     addFunction(RUNA_API_NAME("getNumAttributes"), callGetNumAttributes);
     addFunction(RUNA_API_NAME("addModulator"), callAddModulator);
+    addFunction(RUNA_API_NAME("getModulatorChain"), callGetModulatorChain);
     addFunction(RUNA_API_NAME("addGlobalModulator"), callAddGlobalModulator);
     addFunction(RUNA_API_NAME("addStaticGlobalModulator"), callAddStaticGlobalModulator);
-    addFunction(RUNA_API_NAME("getModulatorChain"), callGetModulatorChain);
     addFunction(RUNA_API_NAME("asSampler"), W::asSampler);
     addFunction(RUNA_API_NAME("getRoutingMatrix"), W::getRoutingMatrix);
     addModuleFunctions(false, true);
@@ -94,8 +94,11 @@ float ScriptingObjects::ScriptingSynth::getCurrentLevel(bool leftChannel) const
 
 juce::var ScriptingObjects::ScriptingSynth::asSampler() const
 {
-    if (auto* s = dynamic_cast<ModulatorSampler*>(getModule()))
-        return juce::var(new ScriptingApi::Sampler(getScriptProcessor(), s));
+    auto* module = getModule();
+
+    // a gone module gives a sampler object bound to nothing, whose calls report it
+    if (module == nullptr || dynamic_cast<ModulatorSampler*>(module) != nullptr)
+        return juce::var(new ScriptingApi::Sampler(getScriptProcessor(), dynamic_cast<ModulatorSampler*>(module)));
 
     return juce::var::undefined();
 }

@@ -35,7 +35,7 @@ public:
     float getCurrentLevel(bool leftChannel) const;
 
     /** A Sampler namespace object bound to the module when it is a sampler,
-        else undefined. */
+        bound to nothing once the module is gone, else undefined. */
     juce::var asSampler() const;
 
     /** A routing-matrix handle, made also once the module is gone. */

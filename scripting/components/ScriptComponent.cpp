@@ -1637,13 +1637,34 @@ void ScriptingApi::Content::ScriptComponent::connectToCustomAutomation(const juc
     auto* sp = getScriptProcessor();
     auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
 
-    if (mc == nullptr || slotId.isEmpty())
+    if (mc == nullptr)
         return;
 
-    if (auto slot = mc->getUserPresetHandler().getCustomAutomationData(slotId))
+    auto& handler = mc->getUserPresetHandler();
+    auto& modelDefined = handler.getAutomationDefinedBroadcaster();
+
+    // another id replaces the one still waiting for the slots
+    if (waitingForAutomationModel.exchange(false))
+        modelDefined.removeListener(this);
+
+    if (slotId.isEmpty())
+        return;
+
+    if (auto slot = handler.getCustomAutomationData(slotId))
     {
         automationConnection = std::make_unique<AutomationConnection>(*mc, *this, slot);
         updateValueFromCustomAutomation(slot->getIndex(), slot->getLastValue());
+        return;
+    }
+
+    // An id set before the slots exist (stored properties are applied before
+    // onInit defines them) connects once they are announced. After that an
+    // unknown id stays unconnected.
+    if (!std::get<0>(modelDefined.getLastValue()))
+    {
+        waitingForAutomationModel = true;
+        modelDefined.addListener(
+            *this, [slotId](ScriptComponent& c, bool) { c.connectToCustomAutomation(slotId); }, false);
     }
 }
 

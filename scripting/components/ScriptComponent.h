@@ -470,6 +470,7 @@ private:
     int connectedParameterIndex = -1;
     std::unique_ptr<GlobalCableConnection> cableConnection;
     std::unique_ptr<AutomationConnection> automationConnection;
+    std::atomic<bool> waitingForAutomationModel{false};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptComponent)
     JUCE_DECLARE_NON_COPYABLE(ScriptComponent)

@@ -4,6 +4,7 @@
 #include "core/util/StoredNumber.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
+#include "frontend/SampleManager.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/components/ScriptButton.h"
@@ -191,6 +192,23 @@ const juce::StringArray& ScriptingApi::Content::ScriptPanel::getCallbackLevelNam
     return levels;
 }
 
+/** Told by the sample manager on the message thread when preloading starts
+    and ends; calls its copy of the loading callback as a high-priority job.
+    Made on any thread, but deleted only on the message thread, so the
+    manager never calls one that is being deleted. */
+struct ScriptingApi::Content::ScriptPanel::LoadingListener : public MainController::SampleManager::PreloadListener
+{
+    LoadingListener(MainController::SampleManager& m, const WeakCallbackHolder& c) : PreloadListener(m), callback(c) {}
+
+    void loadingStateChanged(bool isPreloading) override
+    {
+        if (static_cast<bool>(callback))
+            callback.callWithValue(isPreloading);
+    }
+
+    WeakCallbackHolder callback;
+};
+
 ScriptingApi::Content::ScriptPanel::ScriptPanel(ProcessorWithScriptingContent* p, Content* c, const juce::Identifier& n,
                                                 int xPos, int yPos, int w, int h)
     : ScriptComponent(p, c, n, 1)
@@ -283,6 +301,7 @@ ScriptingApi::Content::ScriptPanel::~ScriptPanel()
     timerFunction.reset();
     mouseCallback.reset();
     loadingCallback.reset();
+    releaseLoadingListener();
     paintRoutine = juce::var();
     graphics = nullptr;
     masterReference.clear();
@@ -315,6 +334,7 @@ void ScriptingApi::Content::ScriptPanel::resetForRecompile()
     ScriptComponent::resetForRecompile();
     timerFunction.reset();
     loadingCallback.reset();
+    releaseLoadingListener();
     mouseCallback.reset();
     stopTimer();
 }
@@ -522,9 +542,29 @@ void ScriptingApi::Content::ScriptPanel::setMouseCallback(const juce::var& f)
     mouseCallback = makeHolder(f, 1, true);
 }
 
+void ScriptingApi::Content::ScriptPanel::releaseLoadingListener()
+{
+    std::shared_ptr<LoadingListener> old(loadingListener.release());
+
+    if (old == nullptr)
+        return;
+
+    if (auto* sp = getScriptProcessor(); sp != nullptr && sp->getMainController() != nullptr)
+        sp->getMainController()->getSampleManager().unregisterPreloadListener(old.get());
+
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        juce::MessageManager::callAsync([old] {});
+}
+
 void ScriptingApi::Content::ScriptPanel::setLoadingCallback(const juce::var& f)
 {
-    loadingCallback = makeHolder(RunaJavascriptEngine::isCallableValue(f) ? f : juce::var(), 1, true);
+    const bool callable = RunaJavascriptEngine::isCallableValue(f);
+    loadingCallback = makeHolder(callable ? f : juce::var(), 1, true);
+    releaseLoadingListener();
+
+    if (auto* sp = getScriptProcessor(); sp != nullptr && sp->getMainController() != nullptr && callable)
+        loadingListener =
+            std::make_unique<LoadingListener>(sp->getMainController()->getSampleManager(), *loadingCallback);
 }
 
 void ScriptingApi::Content::ScriptPanel::setFileDropCallback(const juce::String& level, const juce::String& wildcard,

@@ -240,6 +240,10 @@ private:
     void flushDrawHandler();
     std::unique_ptr<WeakCallbackHolder> makeHolder(const juce::var& f, int numArgs, bool highPriority);
 
+    /** Hands the preload state to the loading callback (see the .cpp). */
+    struct LoadingListener;
+    void releaseLoadingListener();
+
     int cursorType = 2;
     juce::String fileDropLevel;
     juce::String fileDropWildcard;
@@ -247,6 +251,7 @@ private:
     juce::var paintRoutine;
     std::unique_ptr<WeakCallbackHolder> timerFunction;
     std::unique_ptr<WeakCallbackHolder> loadingCallback;
+    std::unique_ptr<LoadingListener> loadingListener;
     std::unique_ptr<WeakCallbackHolder> mouseCallback;
     std::unique_ptr<WeakCallbackHolder> fileDropCallback;
     juce::var draggingBounds;

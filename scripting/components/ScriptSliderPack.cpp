@@ -341,12 +341,9 @@ int ScriptingApi::Content::ScriptSliderPack::getNumSliders() const
 
 void ScriptingApi::Content::ScriptSliderPack::setWidthArray(const juce::var& widths)
 {
+    // an array of another length than one more than the sliders is taken too
     if (widths.getArray() == nullptr)
         return;
-
-    if (widths.size() != getNumSliders() + 1)
-        if (auto* c = getParentContent())
-            c->reportScriptError("Width array length must be numSliders + 1");
 
     widthArray = *widths.getArray();
     sendChangeMessage();

@@ -520,7 +520,7 @@ void Handler::Iterator::render(juce::Graphics& g, juce::Component* c)
     float transformScale = 1.0f;
 
     for (auto* p = c; p != nullptr; p = p->getParentComponent())
-        transformScale *= p->getTransform().getScaleFactor();
+        transformScale *= std::sqrt(std::abs(p->getTransform().getDeterminant()));
 
     handler->shared->transformScale.store(transformScale);
 

@@ -229,6 +229,12 @@ void JavascriptMidiProcessor::addToFront(bool shouldBeFront)
     front = shouldBeFront;
 }
 
+LambdaBroadcaster<int, int>* JavascriptMidiProcessor::getInterfaceSizeBroadcaster()
+{
+    auto* content = getScriptingContent();
+    return content != nullptr ? &content->getInterfaceSizeBroadcaster() : nullptr;
+}
+
 //==============================================================================
 void JavascriptMidiProcessor::processEvent(RunaEvent& e)
 {

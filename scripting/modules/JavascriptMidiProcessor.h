@@ -101,6 +101,7 @@ public:
     juce::String getPluginParameterName(int index) const override;
     juce::ValueTree exportContentAsValueTree() const override;
     void compileForModuleTree() override;
+    LambdaBroadcaster<int, int>* getInterfaceSizeBroadcaster() override;
 
     /** Adds the host parameters: from the module tree's "PluginParameters"
         when it has them (bound at once when compiled), else one per

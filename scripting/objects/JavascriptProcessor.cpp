@@ -9,12 +9,14 @@
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
+#include "frontend/UserPresetHandler.h"
 #include "modules/core/Processor.h"
 #include "modules/core/ProcessorIterator.h"
 #include "modules/dsp/VariantBuffer.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/settings/RunaSettings.h"
+#include "scripting/components/ScriptComponent.h"
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
@@ -916,6 +918,19 @@ JavascriptProcessor::SnippetResult JavascriptProcessor::compileInternal()
     }
 
     scriptEngine->rebuildDebugRows();
+
+    // A front interface with the custom data model sets the automation ids of
+    // its components again now that onInit has made the slots: an id stored
+    // in a component's properties connects here.
+    auto* front = dynamic_cast<MainController::UserPresetHandler::FrontInterfaceContent*>(this);
+
+    if (content != nullptr && mc != nullptr && front != nullptr && front->isFrontInterface() &&
+        mc->getUserPresetHandler().isUsingCustomUserPresetModel())
+    {
+        for (int i = 0; i < content->getNumComponents(); ++i)
+            if (auto* c = content->getComponent(i))
+                c->setPropertyChecked("automationID", c->getScriptObjectProperty("automationID"), true);
+    }
 
     if (content != nullptr && contentSide->restoredValues.isValid())
     {

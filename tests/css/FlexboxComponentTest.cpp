@@ -283,7 +283,7 @@ TEST(FlexboxComponentTest, WrappersClassesAndTexts)
 
 TEST(FlexboxViewportTest, ContentNarrowsWhenItScrolls)
 {
-    for (const auto [needed, expectedWidth] : {std::pair{500, 287}, std::pair{200, 300}})
+    for (const auto& [needed, expectedWidth] : {std::pair{500, 287}, std::pair{200, 300}})
     {
         test::StyledRoot root(
             ".list { display: flex; flex-direction: column; } .item { height: " + juce::String(needed) + "px; }");

@@ -119,7 +119,9 @@ TEST_F(BackgroundTaskTest, WithoutAStepCountTheWaitTakesAHundredSteps)
         EXPECT_EQ(t->getJob().getProgress(), 1.0) << c.failIndex;
 
         if (c.fails)
+        {
             EXPECT_EQ(t->getJob().getLastError(), factory::DummyWait::getLostConnectionText());
+        }
     }
 }
 

@@ -165,7 +165,9 @@ TEST_F(FactoryCatalogueTest, EveryTypeBuildsItsKindOfElement)
 
         // constants and spacers take no room on the page
         if (kind == Constant || juce::String(type) == "Spacer")
+        {
             EXPECT_EQ(p->getHeight(), 0) << type;
+        }
     }
 
     // the names match exactly

@@ -670,7 +670,9 @@ TEST(BlockProcessing, ARestoreFadesOutStaysSilentResetsTheVoicesAndFadesIn)
         }
 
         if (row.blocks == Blocks::KeepComing)
+        {
             EXPECT_EQ(stateWhenRestoring, S::Suspended) << "the state changes once the engine is silent";
+        }
 
         EXPECT_FALSE(ksh.isRestoringState());
         EXPECT_EQ(ksh.getNumTickets(), 0);

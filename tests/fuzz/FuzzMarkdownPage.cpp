@@ -9,6 +9,7 @@
 #include "markdown/MarkdownParserTokeniser.h"
 #include "markdown/MarkdownRenderer.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzFolder.h"
 #include "tests/fuzz/FuzzText.h"
 
 #include <cmath>
@@ -27,7 +28,7 @@ const juce::File& tempRoot()
 {
     static const juce::File root = []
     {
-        auto f = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("fuzz_markdown_root");
+        auto f = fuzzfolder::makeProcessFolder("fuzz_markdown_root_");
         f.getChildFile("sub").createDirectory();
         f.getChildFile("sub/page.md").replaceWithText("# Page");
         return f;

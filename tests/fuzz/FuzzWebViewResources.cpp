@@ -5,6 +5,7 @@
 #include "core/valuetree/DeepTree.h"
 #include "resources/support/XmlFileReader.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzFolder.h"
 #include "tests/fuzz/FuzzText.h"
 #include "ui/data/WebViewData.h"
 
@@ -18,7 +19,7 @@ juce::File projectFolder()
 {
     static const juce::File f = []
     {
-        auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("fuzz_webview_project");
+        auto dir = fuzzfolder::makeProcessFolder("fuzz_webview_project_");
         dir.getChildFile("web").createDirectory();
         dir.getChildFile("web/index.html").replaceWithText("<p/>");
         return dir;

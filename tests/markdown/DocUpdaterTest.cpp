@@ -183,12 +183,16 @@ TEST_F(DocUpdaterTest, DownloadsWhatChangedOrIsMissingAndKeepsTheOldFileOfABroke
         EXPECT_FALSE(holder.cache.getChildFile("temp.dat").exists()) << c.name;
 
         if (c.corruptContent)
+        {
             EXPECT_EQ(holder.cache.getChildFile("content.dat").loadFileAsString(), "old") << "the old file stays";
+        }
 
         if (c.storedHashes != nullptr)
+        {
             EXPECT_EQ(juce::JSON::toString(juce::JSON::parse(holder.cache.getChildFile("hash.json"))),
                       juce::JSON::toString(juce::JSON::parse(juce::String(c.storedHashes))))
                 << c.name << ": a file that was not installed keeps its old hash";
+        }
     }
 
     ASSERT_FALSE(presenter.windows.empty());

@@ -236,7 +236,9 @@ TEST_F(DocumentationFolder, AnItemMadeFromALinkBuildsItsSubtree)
 
     // a folder linked into itself is not walked again
     if (root.getChildFile("guide/loop").createSymbolicLink(root.getChildFile("guide"), true))
+    {
         EXPECT_EQ(Item(MarkdownLink(root, "/guide")).children.size(), 2u);
+    }
 }
 
 TEST(DocumentationItem, WeightsFollowTheTree)

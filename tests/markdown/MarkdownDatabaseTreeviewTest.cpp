@@ -183,7 +183,9 @@ TEST_F(DocumentationBrowser, ArrowKeysChooseSearchRowsAndReturnOpensThem)
 
         for (int i = 0; i < results->getNumRows(); ++i)
             if (s.row >= 0)
+            {
                 EXPECT_EQ(results->getRow(i)->hover, i == s.row);
+            }
     }
 
     // walking down scrolls the chosen row into view

@@ -246,7 +246,9 @@ TEST(MarkdownTextLayoutTest, LargeBlocksGetOneBoxPerRunAndLine)
         l.updateLinkSpanAreas(spans, 10.0f);
 
         if (numLinks > 0)
+        {
             EXPECT_EQ(spans.back().area, l.linkAreas.back().area.translated(0.0f, 10.0f)) << c.name;
+        }
     }
 
     // a code word broken over two lines: a box on each

@@ -109,7 +109,9 @@ TEST_F(ProjectDocDatabaseHolderTest, TheRepositorySettingIsUsedOnlyWhenItNamesAF
         settings.deleteFile();
 
         if (c.fileText.isNotEmpty())
+        {
             ASSERT_TRUE(settings.replaceWithText(c.fileText));
+        }
 
         ProjectDocDatabaseHolder holder(nullptr, appData);
         EXPECT_EQ(holder.getDocSettingsFile(), settings);

@@ -151,7 +151,9 @@ TEST_F(RunaMarkdownPreviewTest, SwitchingOnFirstSetsUpTheRepositoryFolder)
         }
 
         if (c.chosen == NoRepository && c.answer == 1)
+        {
             EXPECT_EQ(dialogs.windows.back().iconType, 3) << c.name;
+        }
     }
 }
 

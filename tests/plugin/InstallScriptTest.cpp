@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -225,6 +227,41 @@ TEST(InstallScript, InstallsFromACheckoutWithLettersBeyondAscii)
     EXPECT_EQ(snapshot(home), before) << removal.output;
 }
 
+// Two runs at once from a checkout whose bank cache is not made yet (two
+// users, or two test runs, on one build) both install: neither takes the
+// other's new cache folder for a failure.
+TEST(InstallScript, TwoRunsAtOnceOnAFreshCacheBothInstall)
+{
+    ScopedHome scoped;
+    const auto checkout = makeCheckout(scoped.folder, "checkout");
+    const auto script = checkout.getChildFile("scripts/install.sh").getFullPathName();
+
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE(round);
+        checkout.getChildFile("build/install-banks").deleteRecursively();
+        std::vector<juce::File> homes;
+        std::vector<std::unique_ptr<test::StartedTool>> runs;
+
+        for (auto* name : {"first", "second"})
+        {
+            homes.push_back(scoped.folder.getChildFile(juce::String(name) + juce::String(round)));
+            ASSERT_TRUE(homes.back().getChildFile(".config").createDirectory());
+            runs.push_back(std::make_unique<test::StartedTool>(
+                juce::StringArray{"/bin/bash", script, "--no-build", "--only", "violin"},
+                juce::StringArray{"HOME=" + homes.back().getFullPathName()}));
+        }
+
+        for (size_t i = 0; i < runs.size(); ++i)
+        {
+            const auto result = runs[i]->finish();
+            EXPECT_EQ(result.exitCode, 0) << result.output;
+            EXPECT_TRUE(PluginHost::getModelFolderForHome(homes[i]).getChildFile("violin.qob").existsAsFile())
+                << result.output;
+        }
+    }
+}
+
 // A run interrupted while it renders the banks, or one that meets a full disk
 // while it copies the bundle over an older one, leaves the home, the bundle
 // and the cache as they were.
@@ -329,30 +366,47 @@ TEST(InstallScript, AFailedRunSaysWhatItsUndoTookOut)
 }
 
 // A temporary folder that fills up while the banks render: fluidsynth's
-// render stops short, the install fails with the cause, and its cache holds
-// no bank and is not marked complete.
+// render stops short, or with no room at all the bank maker's MIDI file for
+// fluidsynth cannot be written (not that fluidsynth cannot load its sound
+// font); the install fails with the cause, and its cache holds no bank and
+// is not marked complete.
 TEST(InstallScript, ARenderCutShortFailsTheInstallAndLeavesTheCacheWithoutBanks)
 {
-    ScopedHome home;
-    const auto checkout = makeCheckout(home.folder, "checkout");
-    const auto cache = checkout.getChildFile("build/install-banks");
-    const auto temporary = home.folder.getChildFile("tmp");
-    const auto user = home.folder.getChildFile("user");
-    ASSERT_TRUE(temporary.createDirectory() && user.getChildFile(".config").createDirectory());
-    const auto before = snapshot(user);
+    struct Case
+    {
+        int freeKilobytes;
+        const char* expected;
+    };
 
-    if (test::runTool({"mount", "-t", "tmpfs", "-o", "size=3m", "tmpfs", temporary.getFullPathName()}).exitCode != 0)
-        GTEST_SKIP() << "no small file system can be mounted here (that needs root)";
+    const Case cases[] = {{3072, "fluidsynth failed: it could not write the whole render"},
+                          {0, "error: the MIDI file for fluidsynth cannot be written: writing \""}};
 
-    const auto run = runWithHome(user, {"/usr/bin/env", "TMPDIR=" + temporary.getFullPathName(), "bash",
-                                        checkout.getChildFile("scripts/install.sh").getFullPathName(), "--no-build"});
-    test::runTool({"umount", temporary.getFullPathName()});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.freeKilobytes);
+        ScopedHome home;
+        const auto checkout = makeCheckout(home.folder, "checkout");
+        const auto cache = checkout.getChildFile("build/install-banks");
+        const auto temporary = home.folder.getChildFile("tmp");
+        const auto user = home.folder.getChildFile("user");
+        ASSERT_TRUE(temporary.createDirectory() && user.getChildFile(".config").createDirectory());
+        const auto before = snapshot(user);
 
-    EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_TRUE(run.output.contains("fluidsynth failed: it could not write the whole render")) << run.output;
-    EXPECT_TRUE(run.output.contains("install: rendering the banks failed")) << run.output;
-    EXPECT_TRUE(cache.findChildFiles(juce::File::findFilesAndDirectories, true, "*").isEmpty()) << run.output;
-    EXPECT_EQ(snapshot(user), before) << run.output;
+        const auto run = test::runOnSmallDisk(
+            temporary, c.freeKilobytes,
+            {"/usr/bin/env", "HOME=" + user.getFullPathName(), "TMPDIR=" + temporary.getFullPathName(), "bash",
+             checkout.getChildFile("scripts/install.sh").getFullPathName(), "--no-build"});
+
+        if (run.exitCode == -1)
+            GTEST_SKIP() << "no small file system can be made here (a user namespace is needed)";
+
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_TRUE(run.output.contains(c.expected) && run.output.contains("No space left on device")) << run.output;
+        EXPECT_FALSE(run.output.contains("cannot load the sound font")) << run.output;
+        EXPECT_TRUE(run.output.contains("install: rendering the banks failed")) << run.output;
+        EXPECT_TRUE(cache.findChildFiles(juce::File::findFilesAndDirectories, true, "*").isEmpty()) << run.output;
+        EXPECT_EQ(snapshot(user), before) << run.output;
+    }
 }
 
 // What runs that ended left (an old render in the cache, staging folders

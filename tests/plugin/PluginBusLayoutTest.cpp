@@ -35,15 +35,14 @@ Steinberg::Vst::IAudioProcessor* audioProcessorOf(juce::AudioPluginInstance& ins
     return processor;
 }
 
-TEST_F(LoadedPlugin, AcceptsOnlyStereoSpeakerArrangements)
+TEST_F(LoadedPlugin, AcceptsEveryPairOfSpeakers)
 {
     auto* processor = audioProcessorOf(host.getInstance());
     ASSERT_NE(processor, nullptr);
 
     // the arrangements a validator walks through; the empty one is a disabled bus
-    const std::pair<SpeakerArrangement, const char*> others[] = {
-        {Arr::kEmpty, "disabled"},
-        {Arr::kMono, "mono"},
+    const std::pair<SpeakerArrangement, const char*> pairs[] = {
+        {Arr::kStereo, "stereo"},
         {Arr::kStereoSurround, "stereo surround"},
         {Arr::kStereoCenter, "stereo centre"},
         {Arr::kStereoSide, "stereo side"},
@@ -52,19 +51,14 @@ TEST_F(LoadedPlugin, AcceptsOnlyStereoSpeakerArrangements)
         {Arr::kStereoTS, "top side"},
         {Arr::kStereoTR, "top rear"},
         {Arr::kStereoBF, "bottom front"},
-        {Arr::k30Cine, "LCR"},
-        {Arr::k30Music, "LRS"},
-        {Arr::k31Cine, "LCR + LFE"},
-        {Arr::k40Cine, "LCRS"},
-        {Arr::k40Music, "quad"},
-        {Arr::k41Music, "quad + LFE"},
-        {Arr::k50, "5.0"},
-        {Arr::k51, "5.1"},
-        {Arr::k61Music, "6.1"},
-        {Arr::k70Cine, "7.0 cine"},
-        {Arr::k71Cine, "7.1 cine"},
-        {Arr::k71Music, "7.1 music"},
-        {Arr::kAmbi1stOrderACN, "first-order ambisonics"},
+    };
+
+    const std::pair<SpeakerArrangement, const char*> others[] = {
+        {Arr::kEmpty, "disabled"},  {Arr::kMono, "mono"},          {Arr::k30Cine, "LCR"},
+        {Arr::k30Music, "LRS"},     {Arr::k31Cine, "LCR + LFE"},   {Arr::k40Cine, "LCRS"},
+        {Arr::k40Music, "quad"},    {Arr::k41Music, "quad + LFE"}, {Arr::k50, "5.0"},
+        {Arr::k51, "5.1"},          {Arr::k61Music, "6.1"},        {Arr::k70Cine, "7.0 cine"},
+        {Arr::k71Cine, "7.1 cine"}, {Arr::k71Music, "7.1 music"},  {Arr::kAmbi1stOrderACN, "first-order ambisonics"},
     };
 
     auto accepts = [processor](SpeakerArrangement in, SpeakerArrangement out)
@@ -77,26 +71,27 @@ TEST_F(LoadedPlugin, AcceptsOnlyStereoSpeakerArrangements)
         EXPECT_FALSE(accepts(arrangement, arrangement)) << name << " in and out";
     }
 
+    for (const auto& [arrangement, name] : pairs)
+    {
+        EXPECT_TRUE(accepts(arrangement, Arr::kStereo)) << name << " in, stereo out";
+        EXPECT_TRUE(accepts(Arr::kStereo, arrangement)) << "stereo in, " << name << " out";
+    }
+
     EXPECT_TRUE(accepts(Arr::kStereo, Arr::kStereo));
     processor->release();
 
-    // after all the refusals the host still gets its stereo pair
+    // after all of them the host gets its stereo pair
     ASSERT_TRUE(host.prepare(48000.0, 512, error)) << error;
     EXPECT_EQ(host.getInstance().getTotalNumInputChannels(), 2);
     EXPECT_EQ(host.getInstance().getTotalNumOutputChannels(), 2);
 }
 
-TEST_F(LoadedPlugin, HostLayoutChecksAcceptOnlyStereo)
+TEST_F(LoadedPlugin, HostLayoutChecksAcceptTwoChannels)
 {
     using Set = juce::AudioChannelSet;
     const std::pair<Set, const char*> others[] = {
-        {Set::mono(), "mono"},
-        {Set::createLCR(), "LCR"},
-        {Set::channelSetWithChannels({Set::centre, Set::LFE}), "centre + LFE"},
-        {Set::channelSetWithChannels({Set::leftSurroundSide, Set::rightSurroundSide}), "side"},
-        {Set::quadraphonic(), "quad"},
-        {Set::create5point1(), "5.1"},
-        {Set::create7point1(), "7.1"},
+        {Set::mono(), "mono"},         {Set::createLCR(), "LCR"},     {Set::quadraphonic(), "quad"},
+        {Set::create5point1(), "5.1"}, {Set::create7point1(), "7.1"},
     };
 
     auto layout = [](const Set& in, const Set& out)
@@ -115,7 +110,14 @@ TEST_F(LoadedPlugin, HostLayoutChecksAcceptOnlyStereo)
         EXPECT_FALSE(instance.checkBusesLayoutSupported(layout(Set::stereo(), set))) << name << " out";
     }
 
-    EXPECT_TRUE(instance.checkBusesLayoutSupported(layout(Set::stereo(), Set::stereo())));
+    // (VST3 has no arrangement for an unnamed pair: the host side refuses a
+    // discrete pair before the plug-in is asked)
+    for (const auto& set : {Set::stereo(), Set::channelSetWithChannels({Set::centre, Set::LFE}),
+                            Set::channelSetWithChannels({Set::leftSurroundSide, Set::rightSurroundSide})})
+    {
+        EXPECT_TRUE(instance.checkBusesLayoutSupported(layout(set, Set::stereo()))) << set.getDescription();
+        EXPECT_TRUE(instance.checkBusesLayoutSupported(layout(Set::stereo(), set))) << set.getDescription();
+    }
 }
 
 } // namespace

@@ -132,19 +132,29 @@ TEST_F(QuarnOrvelHost, AnOutputThatCannotBeWrittenFailsBeforeTheRender)
     {
         const char* name;
         juce::StringArray args;
-        const char* expected;
+        juce::String expected;
     };
 
+    // the words the engine render uses too
+    const auto noFolder = [&](const char* name)
+    {
+        return "cannot write \"" + missing.getChildFile(name).getFullPathName() + "\": there is no folder \"" +
+               missing.getFullPathName() + "\"";
+    };
+    const auto aFolder = "cannot write \"" + folder.getFullPathName() + "\": it is a folder";
+
     const Case cases[] = {
-        {"output into a missing folder", {"--output", missing.getChildFile("out.wav").getFullPathName()}, "output"},
-        {"output onto a folder", {"--output", folder.getFullPathName()}, "is a folder"},
+        {"output into a missing folder",
+         {"--output", missing.getChildFile("out.wav").getFullPathName()},
+         noFolder("out.wav")},
+        {"output onto a folder", {"--output", folder.getFullPathName()}, aFolder},
         {"picture into a missing folder",
          {"--output", folder.getChildFile("a.wav").getFullPathName(), "--editor-png",
           missing.getChildFile("e.png").getFullPathName()},
-         "editor picture"},
+         noFolder("e.png")},
         {"picture onto a folder",
          {"--output", folder.getChildFile("b.wav").getFullPathName(), "--editor-png", folder.getFullPathName()},
-         "is a folder"},
+         aFolder},
         {"output into a folder that takes no file", {"--output", "/sys/out.wav"}, "cannot write into the folder"},
     };
 
@@ -188,7 +198,8 @@ TEST_F(QuarnOrvelHost, APictureThatFailsLeavesTheWav)
         runTool(test::withFileSizeLimit(64, {host(), "--input", input.getFullPathName(), "--tail", "0", "--output",
                                              output.getFullPathName(), "--editor-png", picture.getFullPathName()}));
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_TRUE(run.output.contains("error: writing \"" + picture.getFullPathName() + "\" failed: File too large"))
+    EXPECT_TRUE(run.output.contains("error: writing \"" + picture.getFullPathName() +
+                                    "\" failed: the file would be larger than the limit on file size (File too large)"))
         << run.output;
     EXPECT_FALSE(picture.exists());
 
@@ -215,28 +226,39 @@ TEST_F(QuarnOrvelHost, AnInputCutShortIsSaidToBe)
         << run.output;
 }
 
-// A long render shows how far it has come, and holds no copy of its input or
-// output: it reads, renders and writes a chunk at a time.
+// A long render shows how far it has come, the host's as the engine's; the
+// host holds no copy of its input or output: it reads, renders and writes a
+// chunk at a time.
 TEST_F(QuarnOrvelHost, ALongRenderShowsItsProgressAndIsNotHeldWhole)
 {
     const auto input = writeInput("long.wav", 180);
     const auto output = folder.getChildFile("out.wav");
-    const auto run =
-        runTool({host(), "--input", input.getFullPathName(), "--tail", "0", "--output", output.getFullPathName()});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    for (int percent = 10; percent <= 100; percent += 10)
-        EXPECT_TRUE(run.output.contains("rendering: " + juce::String(percent) + " %")) << run.output;
+    // the host first: the children's peak memory is the largest of any so far
+    for (const auto& program : {host(), tools.getChildFile("runa_engine_render").getFullPathName()})
+    {
+        SCOPED_TRACE(program);
+        const auto run =
+            runTool({program, "--input", input.getFullPathName(), "--tail", "0", "--output", output.getFullPathName()});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    // three minutes of stereo float are 69 MB a copy
-    rusage usage{};
-    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 150 * 1024) << "kB at most";
+        for (int percent = 10; percent <= 100; percent += 10)
+            EXPECT_TRUE(run.output.contains("rendering: " + juce::String(percent) + " % (")) << run.output;
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(output.createInputStream().release(), true));
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->lengthInSamples, 180 * 48000);
+        if (program == host())
+        {
+            // three minutes of stereo float are 69 MB a copy
+            rusage usage{};
+            ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+            EXPECT_LT(usage.ru_maxrss, 150 * 1024) << "kB at most";
+        }
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            wav.createReaderFor(output.createInputStream().release(), true));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->lengthInSamples, 180 * 48000);
+    }
 }
 
 // --help prints the usage; an option is never taken for a folder to write into.

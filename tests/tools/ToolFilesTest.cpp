@@ -16,6 +16,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <thread>
 
 namespace runa
@@ -213,13 +215,14 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
         /** "output": once the run has made a file; "home": once its temporary
             home holds the bank; "written": once its output holds a megabyte;
             "render": once fluidsynth writes; "staged": once a bank or a
-            render is done but not yet in place. */
+            render is done but not yet in place; "picture": once it says it
+            opens the editor for the picture, its render written. */
         const char* point;
     };
 
     const auto set = work.getChildFile("new/set").getFullPathName();
 
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"engine render, output being made",
          {tool("runa_engine_render"), "--input", input.getFullPathName(), "--banks", banks.getFullPathName(),
           "--output", output.getFullPathName()},
@@ -248,6 +251,13 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
         {"tracking set maker, fluidsynth", {tool("runa_tracking_set_maker"), set, "--fonts", "timgm6mb"}, "staged"},
     };
 
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty())
+        cases.push_back({"host, editor picture",
+                         {tool("quarnorvel_host"), "--input", input.getFullPathName(), "--banks",
+                          banks.getFullPathName(), "--output", output.getFullPathName(), "--editor-png",
+                          work.getChildFile("editor.png").getFullPathName(), "--tail", "0"},
+                         "picture"});
+
     for (const auto& c : cases)
     {
         for (const int signalNumber : {SIGINT, SIGTERM})
@@ -263,6 +273,10 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
                 [&]
                 {
                     const juce::String point(c.point);
+
+                    // the line shows in the log while the run goes on
+                    if (point == "picture")
+                        return run.outputSoFar().contains("editor: opening it for its picture");
 
                     if (point == "render")
                         return !temporary.findChildFiles(juce::File::findFiles, true, "*.wav").isEmpty();
@@ -290,6 +304,12 @@ TEST_F(ToolFiles, AnInterruptedRunLeavesWhatWasThere)
             EXPECT_EQ(result.exitCode, 128 + signalNumber) << result.output;
             expectAsBefore(workBefore, result);
 
+            // what it printed before the signal is not lost with it
+            if (juce::String(c.point) == "picture")
+            {
+                EXPECT_TRUE(result.output.contains("rendered: ")) << result.output;
+            }
+
             // the children the makers ran go with them
             for (int i = 0; i < 400 && aProcessNames(folder.getFullPathName()); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -310,24 +330,45 @@ TEST_F(ToolFiles, ARunThatMeetsAFullDiskLeavesWhatWasThere)
     {
         const char* name;
         juce::StringArray args;
+        int kilobytes; ///< the limit: 1024 is less than a second of the output, 0 leaves no byte
         const char* expected;
     };
+
+    const auto limit = "the file would be larger than the limit on file size (File too large)";
+    const auto midi = "the MIDI file for fluidsynth cannot be written";
+    const auto flac = work.getChildFile("out.flac").getFullPathName();
+    const auto aiff = work.getChildFile("out.aiff").getFullPathName();
 
     const Case cases[] = {
         {"engine render",
          {tool("runa_engine_render"), "--input", input.getFullPathName(), "--output", output.getFullPathName()},
-         "File too large"},
+         1024,
+         limit},
         {"host, streamed render",
          {tool("quarnorvel_host"), "--input", input.getFullPathName(), "--banks", banks.getFullPathName(), "--output",
           output.getFullPathName(), "--settle", "0"},
-         "File too large"},
+         1024,
+         limit},
         {"host, state round trip",
          {tool("quarnorvel_host"), "--phrase", "--state-roundtrip", "--offline", "--banks", banks.getFullPathName(),
           "--output", output.getFullPathName(), "--settle", "0"},
-         "File too large"},
+         1024,
+         limit},
+        {"engine render, FLAC", {tool("runa_engine_render"), "--phrase", "--output", flac}, 0, limit},
+        {"engine render, AIFF", {tool("runa_engine_render"), "--phrase", "--output", aiff}, 0, limit},
+        {"host, FLAC", {tool("quarnorvel_host"), "--phrase", "--settle", "0", "--output", flac}, 0, limit},
         {"bank maker",
          {tool("runa_demo_bank_maker"), work.getChildFile("new/banks").getFullPathName(), "--only", "violin"},
+         1024,
          "fluidsynth failed"},
+        {"bank maker, its MIDI file",
+         {tool("runa_demo_bank_maker"), work.getChildFile("new/banks").getFullPathName(), "--only", "violin"},
+         0,
+         midi},
+        {"tracking set maker, its MIDI file",
+         {tool("runa_tracking_set_maker"), work.getChildFile("new/set").getFullPathName(), "--fonts", "timgm6mb"},
+         0,
+         midi},
     };
 
     for (const auto& c : cases)
@@ -335,12 +376,126 @@ TEST_F(ToolFiles, ARunThatMeetsAFullDiskLeavesWhatWasThere)
         SCOPED_TRACE(c.name);
         const auto workBefore = startAfresh();
 
-        // 1 MB: less than a second of the output
-        StartedTool run(test::withFileSizeLimit(1024, c.args), {"TMPDIR=" + temporary.getFullPathName()});
-        const auto result = run.finish();
+        // through pipes: a log file would meet the limit too
+        juce::StringArray args{"/usr/bin/env", "TMPDIR=" + temporary.getFullPathName()};
+        args.addArray(c.args);
+        const auto result = runTool(test::withFileSizeLimit(c.kilobytes, args));
         EXPECT_EQ(result.exitCode, 1) << result.output;
         EXPECT_TRUE(result.output.contains("error: ") && result.output.contains(c.expected)) << result.output;
+        // the true cause, not what the tools once said of it
+        EXPECT_FALSE(result.output.contains("cannot write 24-bit") || result.output.contains("cannot load the sound"))
+            << result.output;
         expectAsBefore(workBefore, result);
+    }
+}
+
+// A disk that is full (a small file system; where none can be made, a
+// file-size limit stands in for one): the run says the disk is full, naming
+// the file it could not write, and leaves what was there.
+TEST_F(ToolFiles, AFullDiskIsNamedAsTheCause)
+{
+    const auto flac = work.getChildFile("out.flac").getFullPathName();
+    const auto aiff = work.getChildFile("out.aiff").getFullPathName();
+    const auto set = work.getChildFile("new/set");
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        juce::File disk;      ///< the folder on the full disk
+        juce::String written; ///< the file the run could not write, as it names it
+    };
+
+    const Case cases[] = {
+        {"engine render, WAV",
+         {tool("runa_engine_render"), "--phrase", "--output", output.getFullPathName()},
+         work,
+         output.getFullPathName()},
+        {"engine render, FLAC", {tool("runa_engine_render"), "--phrase", "--output", flac}, work, flac},
+        {"engine render, AIFF", {tool("runa_engine_render"), "--phrase", "--output", aiff}, work, aiff},
+        {"host, WAV",
+         {tool("quarnorvel_host"), "--phrase", "--settle", "0", "--output", output.getFullPathName()},
+         work,
+         output.getFullPathName()},
+        {"host, FLAC", {tool("quarnorvel_host"), "--phrase", "--settle", "0", "--output", flac}, work, flac},
+        {"bank maker, a full temporary folder",
+         {tool("runa_demo_bank_maker"), work.getChildFile("new/banks").getFullPathName(), "--only", "violin"},
+         temporary,
+         temporary.getChildFile("runa_demo_bank_maker_").getFullPathName()},
+        {"tracking set maker",
+         {tool("runa_tracking_set_maker"), set.getFullPathName(), "--fonts", "timgm6mb"},
+         work,
+         set.getChildFile("timgm6mb/").getFullPathName()},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto workBefore = startAfresh();
+        juce::StringArray args{"/usr/bin/env", "TMPDIR=" + temporary.getFullPathName()};
+        args.addArray(c.args);
+        const auto result = test::runOnSmallDisk(c.disk, 0, args);
+
+        if (result.exitCode == -1)
+            GTEST_SKIP() << "no small file system can be made here (a user namespace is needed)";
+
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_TRUE(result.output.contains("error: ") && result.output.contains("writing \"" + c.written) &&
+                    result.output.contains("the disk is full (No space left on device)"))
+            << result.output;
+        EXPECT_FALSE(result.output.contains("cannot write 24-bit") || result.output.contains("cannot load the sound"))
+            << result.output;
+        expectAsBefore(workBefore, result);
+    }
+}
+
+// The dictionary trainer on a full disk, in a folder of dictionaries or a
+// new one: the run fails naming the disk and the dictionary it could not
+// write, and the folder is as it was.
+TEST_F(ToolFiles, TheDictionaryTrainerOnAFullDiskLeavesTheDictionariesAsTheyWere)
+{
+    startAfresh();
+    const auto dictionaries = work.getChildFile("dictionaries");
+    const auto made = runTool({tool("runa_dictionary_trainer"), dictionaries.getFullPathName()});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const auto before = snapshot(work);
+
+    struct Case
+    {
+        const char* name;
+        juce::File folder;
+        int freeKilobytes; ///< below 0: a file-size limit of 100 KB instead of a small disk
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {"a file-size limit", dictionaries, -1, "File too large"},
+        {"108 KB free", dictionaries, 108, "the disk is full (No space left on device)"},
+        {"a new folder, 200 KB free", work.getChildFile("new/dictionaries"), 200,
+         "the disk is full (No space left on device)"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const juce::StringArray args{tool("runa_dictionary_trainer"), c.folder.getFullPathName()};
+        const auto result = c.freeKilobytes < 0 ? runTool(test::withFileSizeLimit(100, args))
+                                                : test::runOnSmallDisk(work, c.freeKilobytes, args);
+
+        if (result.exitCode == -1)
+        {
+            std::cout << "[ SKIPPED  ] " << c.name << ": no small file system can be made here\n";
+            continue;
+        }
+
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_TRUE(result.output.contains("error: writing \"" + c.folder.getFullPathName() + "/") &&
+                    result.output.contains(c.expected))
+            << result.output;
+        EXPECT_TRUE(result.output.contains("error: no dictionary is written into " + c.folder.getFullPathName() +
+                                           ", which is as it was"))
+            << result.output;
+        EXPECT_EQ(snapshot(work), before) << result.output;
     }
 }
 
@@ -394,6 +549,16 @@ TEST_F(ToolFiles, TheOutputIsWrittenInTheFormatItsNameGives)
 
             juce::AudioBuffer<float> audio;
             EXPECT_EQ(readFormat(work.getChildFile(w.name), audio), w.format) << run.output;
+
+            // a float WAV with the format's extension size and its frame count, as readers expect
+            if (juce::String(w.format).contains("float"))
+            {
+                juce::MemoryBlock head;
+                ASSERT_TRUE(work.getChildFile(w.name).loadFileAsData(head) && head.getSize() > 94);
+                const auto* bytes = static_cast<const char*>(head.getData());
+                EXPECT_EQ(std::memcmp(bytes + 48, "fmt \x12\0\0\0\x03\0", 10), 0);
+                EXPECT_EQ(std::memcmp(bytes + 74, "fact", 4), 0);
+            }
             EXPECT_TRUE(run.output.contains(juce::String("(") +
                                             (juce::String(w.format).contains("FLAC")   ? "24-bit FLAC"
                                              : juce::String(w.format).contains("AIFF") ? "24-bit AIFF"

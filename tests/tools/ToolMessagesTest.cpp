@@ -169,6 +169,11 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
     const auto host = tool("quarnorvel_host");
     const auto maker = tool("runa_demo_bank_maker");
     const auto banks = folder.getChildFile("made/banks").getFullPathName();
+    const auto tracker = tool("runa_tracking_set_maker");
+    const auto set = folder.getChildFile("made/set").getFullPathName();
+    const auto nowhere = folder.getChildFile("nowhere/out.wav");
+    const auto noFolder = "cannot write \"" + nowhere.getFullPathName() + "\": there is no folder \"" +
+                          nowhere.getParentDirectory().getFullPathName() + "\"";
 
     struct Case
     {
@@ -205,6 +210,41 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
          {engine, "--phrase", "--output", out, "--tail", "abc"},
          2,
          "--tail takes a number from 0 to 60, not \"abc\"",
+         nullptr},
+        {"a block that is no whole number (engine)",
+         {engine, "--phrase", "--output", out, "--block", "1.5"},
+         2,
+         "--block takes a whole number from 1 to 65536, not \"1.5\"",
+         nullptr},
+        {"a block that is no whole number (host)",
+         {host, "--phrase", "--output", out, "--block", "1.5"},
+         2,
+         "--block takes a whole number from 1 to 65536, not \"1.5\"",
+         nullptr},
+        {"a rate that is no whole number (engine)",
+         {engine, "--phrase", "--output", out, "--rate", "44100.5"},
+         2,
+         "--rate takes a whole number from 8000 to 384000, not \"44100.5\"",
+         nullptr},
+        {"a rate that is no whole number (host)",
+         {host, "--phrase", "--output", out, "--rate", "44100.5"},
+         2,
+         "--rate takes a whole number from 8000 to 384000, not \"44100.5\"",
+         nullptr},
+        {"settle milliseconds that are no whole number",
+         {host, "--phrase", "--output", out, "--settle", "0.5"},
+         2,
+         "--settle takes a whole number from 0 to 60000, not \"0.5\"",
+         nullptr},
+        {"an input file and the phrase (engine)",
+         {engine, "--input", lowRate.getFullPathName(), "--phrase", "--output", out},
+         2,
+         "--input and --phrase cannot be given together",
+         nullptr},
+        {"the phrase and an input file (host)",
+         {host, "--phrase", "--input", lowRate.getFullPathName(), "--output", out},
+         2,
+         "--input and --phrase cannot be given together",
          nullptr},
 
         // inputs that cannot be rendered
@@ -290,7 +330,17 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
          "--banks: there is no folder \"" + folder.getChildFile("nowhere").getFullPathName() + "\"",
          nullptr},
 
-        // outputs
+        // outputs, in the same words from both tools
+        {"an output folder that is not there (engine)",
+         {engine, "--phrase", "--output", nowhere.getFullPathName()},
+         2,
+         noFolder,
+         nullptr},
+        {"an output folder that is not there (host)",
+         {host, "--phrase", "--output", nowhere.getFullPathName()},
+         2,
+         noFolder,
+         nullptr},
         {"an output folder that takes no file (engine)",
          {engine, "--phrase", "--output", "/sys/out.wav"},
          2,
@@ -329,6 +379,25 @@ TEST_F(ToolMessages, EachMistakeGetsItsOwnWordAndNothingIsLeft)
          2,
          "--step takes 1 to 24 semitones, not \"30\"",
          nullptr},
+
+        // the tracking set maker
+        {"a sound font named twice",
+         {tracker, set, "--fonts", "pluck,pluck"},
+         2,
+         "--fonts names \"pluck\" twice",
+         "no sound font named"},
+        {"a sound font that does not exist",
+         {tracker, set, "--fonts", "pluck,bogus"},
+         2,
+         "no sound font named \"bogus\" (--fonts takes some of fluidr3, timgm6mb, musescore, pluck, waveguide, stiff",
+         nullptr},
+        // an empty argument, which the toolkit's child process would drop
+        {"no sound font",
+         {"/bin/sh", "-c", "exec \"$0\" \"$1\" --fonts ''", tracker, set},
+         2,
+         "--fonts names no sound font",
+         nullptr},
+        {"a list of empty names", {tracker, set, "--fonts", ",,"}, 2, "holds an empty name", nullptr},
     };
 
     for (const auto& c : cases)
@@ -456,7 +525,7 @@ TEST_F(ToolMessages, LegalLayoutsAndPipesRenderAsThePlainFileDoes)
 
 // Without --banks the host and the engine render say, in the same words,
 // when they find no banks where they look for them, and render on without
-// the sampled voice.
+// the sampled voice; the host's --info, which plays nothing, does not.
 TEST_F(ToolMessages, TheToolsSayWhenTheyFindNoBanks)
 {
     if (juce::File("/opt/Quarn Weald/QuarnOrvel/violin.qob").existsAsFile())
@@ -487,6 +556,26 @@ TEST_F(ToolMessages, TheToolsSayWhenTheyFindNoBanks)
                                         player + " plays without its sampled voice"))
             << run.output;
     }
+
+    const auto info = runTool({"/usr/bin/env", "HOME=" + home.getFullPathName(), tool("quarnorvel_host"), "--info"});
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_TRUE(info.output.contains("parameters:")) << info.output;
+    EXPECT_FALSE(info.output.contains("warning")) << info.output;
+}
+
+// A note of the range the sound font gives no recording of is named with
+// the reason, and the bank is still made: the engine plays the nearest
+// recording there.
+TEST_F(ToolMessages, TheBankMakerSaysWhyANoteHasNoRecording)
+{
+    const auto banks = folder.getChildFile("banks");
+    const auto run = runTool({tool("runa_demo_bank_maker"), banks.getFullPathName(), "--only", "violin"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(banks.getChildFile("violin.qob").existsAsFile());
+    EXPECT_TRUE(run.output.contains("violin: no recording of note 94, soft layer: the sound font plays it silent "
+                                    "(below -80 dB); the bank is made without it, and the engine plays the nearest "
+                                    "recording there"))
+        << run.output;
 }
 
 /** The largest magnitude of the last `seconds` of a WAV file, in dB. */

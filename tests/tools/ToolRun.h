@@ -56,6 +56,64 @@ inline juce::StringArray withFileSizeLimit(int kilobytes, const juce::StringArra
     return limited;
 }
 
+/** Whether runOnSmallDisk() can make its file system here: a mount
+    namespace with a user namespace (unshare), which root has and users have
+    where the system lets them make namespaces. */
+inline bool canMakeSmallDisks()
+{
+    static const bool can = runTool({"unshare", "-rm", "/bin/sh", "-c", "mount -t tmpfs -o size=64k tmpfs \"$0\"",
+                                     juce::File::getSpecialLocation(juce::File::tempDirectory).getFullPathName()})
+                                .exitCode == 0;
+    return can;
+}
+
+/** Runs the command line with a small file system on the folder (a tmpfs in
+    a mount namespace of the run alone, see canMakeSmallDisks()), holding a
+    copy of what the folder held and filled up to leave `freeKilobytes`;
+    afterwards the folder holds what the file system held then. exitCode is
+    -1 when no such file system can be made here. */
+inline ToolRun runOnSmallDisk(const juce::File& folder, int freeKilobytes, const juce::StringArray& args)
+{
+    if (!canMakeSmallDisks())
+        return {};
+
+    const auto stash = folder.getSiblingFile("." + folder.getFileName() + ".stash");
+    stash.deleteRecursively();
+    folder.createDirectory();
+
+    if (runTool({"cp", "-a", folder.getFullPathName(), stash.getFullPathName()}).exitCode != 0)
+        return {};
+
+    juce::StringArray command{
+        "unshare",
+        "-rm",
+        "/bin/sh",
+        "-c",
+        "folder=\"$0\"; stash=\"$1\"; free=\"$2\"; shift 2\n"
+        "mount -t tmpfs -o size=64m tmpfs \"$folder\" || exit 125\n"
+        "cp -a \"$stash/.\" \"$folder/\" || exit 125\n"
+        "fill=$(( $(df -k --output=avail \"$folder\" | tail -n 1) - free ))\n"
+        "[ \"$fill\" -le 0 ] || dd if=/dev/zero of=\"$folder/.filler\" bs=1024 "
+        "count=\"$fill\" 2>/dev/null\n"
+        "\"$@\"; rc=$?\n"
+        "rm -f \"$folder/.filler\"; rm -rf \"$stash\" && cp -a \"$folder\" \"$stash\" || exit 125\n"
+        "exit $rc",
+        folder.getFullPathName(),
+        stash.getFullPathName(),
+        juce::String(freeKilobytes)};
+    command.addArray(args);
+    auto run = runTool(command);
+
+    // the folder as the file system left it
+    folder.deleteRecursively();
+
+    if (run.exitCode == 125 || !stash.moveFileTo(folder))
+        run.exitCode = -1;
+
+    stash.deleteRecursively();
+    return run;
+}
+
 /** A program started in the background, which a test can signal at a point
     of its run. Its stdout and stderr go to a file of its own outside the
     folders the program works in. */

@@ -474,10 +474,10 @@ void RunaAudioThumbnail::rebuildPaths(bool synchronous)
 
 void RunaAudioThumbnail::updatePassBounds()
 {
-    float scale = getTransform().getScaleFactor();
+    float scale = std::sqrt(std::abs(getTransform().getDeterminant()));
 
     for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
-        scale *= p->getTransform().getScaleFactor();
+        scale *= std::sqrt(std::abs(p->getTransform().getDeterminant()));
 
     juce::ScopedLock sl(lock);
     passBounds = getLocalBounds();

@@ -672,6 +672,11 @@ void FloatingTile::ensureVisibility()
         }
 
         t->layoutData.setVisible(true);
+
+        if (auto* tabs = dynamic_cast<FloatingTabComponent*>(t->parentContainer))
+            for (int i = 0; i < tabs->getNumTabs(); ++i)
+                if (tabs->getTabContentComponent(i) == t)
+                    tabs->setCurrentTabIndex(i, true);
     }
 
     refreshRootLayout();

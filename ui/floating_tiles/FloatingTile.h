@@ -230,6 +230,8 @@ public:
     /** The close button's action: hides the tile, or empties it, or removes an empty one. */
     void close();
 
+    /** Shows this tile and its parents, selecting the tab of each one a tab
+        container holds (and unfolding them with "AutoShowWorkspace"). */
     void ensureVisibility();
     void resetLayout();
     void refreshRootLayout();

@@ -460,8 +460,9 @@ void PresetBrowserColumn::resized()
         }
     }
 
+    // the offset and the button row's raise apply with or without the buttons
     auto element = [this](int i) { return i < listAreaOffset.size() ? StoredNumber::toInt(listAreaOffset[i]) : 0; };
-    const auto height = juce::jmax(0, listArea.getHeight() - (showEditButtons ? editButtonOffset : 0) + element(3));
+    const auto height = juce::jmax(0, listArea.getHeight() - editButtonOffset + element(3));
     listArea = {listArea.getX() + element(0), listArea.getY() + element(1),
                 juce::jmax(0, listArea.getWidth() + element(2)), height};
     listArea.removeFromBottom(juce::jmin(10, listArea.getHeight()));

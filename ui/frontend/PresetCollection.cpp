@@ -8,11 +8,17 @@
 #include "resources/support/XmlFileReader.h"
 #include "ui/frontend/PresetMetadata.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace runa
 {
@@ -77,6 +83,165 @@ juce::String prefixText(const juce::File& root, const juce::File& category, cons
 }
 
 } // namespace
+
+namespace preset_collection_cpp
+{
+
+/** The name a preset is linked under for the moment before it replaces its
+    target: hidden, and holding the number of the file's own inode, which no
+    other file has, so that one left by an interrupted import is told from
+    any file of the user's. */
+juce::File linkedWorkFile(const juce::File& target, ino_t inode)
+{
+    return target.getSiblingFile("." + target.getFileName() + "." + juce::String(static_cast<juce::uint64>(inode)) +
+                                 ".import");
+}
+
+/** True for a file left by an interrupted import: named as linkedWorkFile()
+    names it after its own inode, a plain file of one link. */
+bool isLeftWorkFile(const juce::File& f)
+{
+    const auto name = f.getFileName();
+
+    if (!name.startsWithChar('.') || !name.endsWith(".import"))
+        return false;
+
+    const auto stem = name.dropLastCharacters(7);
+    const auto number = stem.fromLastOccurrenceOf(".", false, false);
+
+    if (number.isEmpty() || number.length() > 20 || !number.containsOnly("0123456789"))
+        return false;
+
+    struct stat info;
+
+    return ::lstat(f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+           juce::String(static_cast<juce::uint64>(info.st_ino)) == number;
+}
+
+/** A preset written beside its target without a name, so that an import
+    interrupted however (even killed) leaves nothing of it; it gets a name
+    only as it takes the target's place. Where the file system has no
+    unnamed files it has a hidden name of its own, made afresh (never an
+    existing file's, which is never deleted), and one an interrupt leaves
+    stays. */
+class WorkFile
+{
+public:
+    explicit WorkFile(const juce::File& targetFile) : target(targetFile)
+    {
+        const auto folder = target.getParentDirectory().getFullPathName();
+        fd = ::open(folder.toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+
+        for (int n = 0; fd < 0 && n < 1000; ++n)
+        {
+            named = target.getSiblingFile("." + target.getFileName() + "." + juce::String(n) + ".work");
+            fd = ::open(named.getFullPathName().toRawUTF8(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+
+        if (fd < 0)
+            named = juce::File();
+    }
+
+    ~WorkFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+
+        if (named != juce::File())
+            ::unlink(named.getFullPathName().toRawUTF8());
+    }
+
+    bool isOpen() const noexcept { return fd >= 0; }
+
+    bool write(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const char*>(data);
+
+        while (size > 0)
+        {
+            const auto n = ::write(fd, bytes, size);
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n <= 0)
+                return false;
+
+            bytes += n;
+            size -= static_cast<size_t>(n);
+        }
+
+        return true;
+    }
+
+    /** Takes the target's place, replacing a file there only when asked;
+        false when it could not (the work file then goes). */
+    bool place(bool replace)
+    {
+        if (fd < 0)
+            return false;
+
+        const auto targetPath = target.getFullPathName().toStdString();
+
+        if (named != juce::File())
+        {
+            const auto namedPath = named.getFullPathName().toStdString();
+            // without replacing, linked: a file that came meanwhile stays
+            if (!replace)
+                return ::link(namedPath.c_str(), targetPath.c_str()) == 0;
+
+            const bool moved = std::rename(namedPath.c_str(), targetPath.c_str()) == 0;
+
+            if (moved)
+                named = juce::File();
+
+            return moved;
+        }
+
+        // a new preset takes its name at once; one replacing another is
+        // linked under its inode's name and moved over it
+        if (linkTo(targetPath))
+            return true;
+
+        struct stat info;
+
+        if (errno != EEXIST || !replace || ::fstat(fd, &info) != 0)
+            return false;
+
+        const auto linked = linkedWorkFile(target, info.st_ino).getFullPathName().toStdString();
+
+        if (!linkTo(linked))
+            return false;
+
+        if (std::rename(linked.c_str(), targetPath.c_str()) == 0)
+            return true;
+
+        ::unlink(linked.c_str());
+        return false;
+    }
+
+private:
+    /** Gives the unnamed file a name: through its descriptor's entry in
+        /proc, or, without /proc, the descriptor itself. */
+    bool linkTo(const std::string& path) const
+    {
+        const auto self = "/proc/self/fd/" + std::to_string(fd);
+
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+
+        return errno == ENOENT && ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+    }
+
+    const juce::File target;
+    juce::File named;
+    int fd = -1;
+};
+
+} // namespace preset_collection_cpp
 
 juce::ValueTree PresetCollection::packPresets(const juce::File& root, const juce::File& category, juce::String& error)
 {
@@ -248,13 +413,18 @@ PresetCollection::ImportResult PresetCollection::writeCollection(const juce::Fil
 {
     ImportResult result;
 
-    // Each preset is written beside its target first; the written files are
-    // made durable together, then each takes its target's place. A crash
-    // leaves every target whole, old or new, without a wait on the disk per
-    // preset.
+    // Each preset is written beside its target first, without a name; the
+    // written files are made durable together, then each takes its target's
+    // place. A crash leaves every target whole, old or new, without a wait
+    // on the disk per preset, and an interrupt no work file. The files wait
+    // in batches, each holding a descriptor.
+    using preset_collection_cpp::WorkFile;
+    constexpr size_t batchSize = 64;
+
     struct Written
     {
-        juce::File temporary, target;
+        std::unique_ptr<WorkFile> file;
+        juce::File target;
         juce::String path;
     };
 
@@ -262,6 +432,28 @@ PresetCollection::ImportResult PresetCollection::writeCollection(const juce::Fil
     const ResolvedFolder inBase(category.isDirectory() ? category : root);
     std::vector<Written> written;
     std::unordered_set<std::string> targets; // of this collection: an earlier one is there when the next is checked
+
+    // what an interrupted import left, each file named after its own inode
+    if (root.isDirectory())
+        for (const auto& entry : juce::RangedDirectoryIterator(root, true, ".*.import", juce::File::findFiles,
+                                                               juce::File::FollowSymlinks::no))
+            if (preset_collection_cpp::isLeftWorkFile(entry.getFile()))
+                entry.getFile().deleteFile();
+
+    const auto placeWritten = [&]()
+    {
+        const bool durable = written.empty() || Platform::syncFileSystemOf(root);
+
+        for (auto& w : written)
+        {
+            if (durable && inRoot.holds(w.target) && !w.target.isDirectory() && w.file->place(replace))
+                ++result.imported;
+            else
+                result.refused.add(w.path + ": could not be written");
+        }
+
+        written.clear();
+    };
 
     for (auto child : collection)
     {
@@ -300,45 +492,24 @@ PresetCollection::ImportResult PresetCollection::writeCollection(const juce::Fil
             continue;
         }
 
-        const auto temporary =
-            target.getSiblingFile("." + target.getFileName() + "." + juce::String(written.size()) + ".import");
         juce::MemoryOutputStream text;
         xml->writeTo(text, XmlFileReader::getWriteFormat());
-        bool ok = false;
+        auto file = std::make_unique<WorkFile>(target);
 
-        if (temporary.deleteFile())
+        if (!file->isOpen() || !file->write(text.getData(), text.getDataSize()))
         {
-            // unbuffered: a failed write shows in the status before the stream goes
-            juce::FileOutputStream out(temporary, 0);
-            ok = out.openedOk() && out.write(text.getData(), text.getDataSize()) && out.getStatus().wasOk();
-        }
-
-        if (!ok)
-        {
-            temporary.deleteFile();
             result.refused.add(path + ": could not be written");
             continue;
         }
 
         targets.insert(key);
-        written.push_back({temporary, target, path});
+        written.push_back({std::move(file), target, path});
+
+        if (written.size() == batchSize)
+            placeWritten();
     }
 
-    const bool durable = written.empty() || Platform::syncFileSystemOf(root);
-
-    for (const auto& w : written)
-    {
-        if (durable && inRoot.holds(w.target) && !w.target.isDirectory() &&
-            std::rename(w.temporary.getFullPathName().toRawUTF8(), w.target.getFullPathName().toRawUTF8()) == 0)
-        {
-            ++result.imported;
-            continue;
-        }
-
-        w.temporary.deleteFile();
-        result.refused.add(w.path + ": could not be written");
-    }
-
+    placeWritten();
     return result;
 }
 

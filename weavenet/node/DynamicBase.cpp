@@ -135,13 +135,18 @@ void dynamic_chain<Scaled>::call(double value)
 
 //==============================================================================
 
-clone_holder::clone_holder() = default;
+clone_holder::clone_holder() : cloneFollower(std::make_unique<CloneFollower>(*this)) {}
 
 clone_holder::~clone_holder() = default;
 
 void clone_holder::setParameter(NodeBase* node, dynamic_base::Ptr newTarget)
 {
     connectedNode = node;
+
+    if (auto* previous = dynamic_cast<CloneNode*>(followedClones.get()))
+        previous->cloneBroadcaster.removeListener(cloneFollower.get());
+
+    followedClones = nullptr;
 
     if (node != nullptr && node->findParentCloneNode() == nullptr)
     {
@@ -156,8 +161,18 @@ void clone_holder::setParameter(NodeBase* node, dynamic_base::Ptr newTarget)
     rebuildPerCloneTargets();
 
     if (auto* clones = node != nullptr ? node->findParentCloneNode() : nullptr)
+    {
+        // clones added or changed later get their targets from the container's report
+        if (newTarget != nullptr)
+        {
+            followedClones = clones;
+            clones->cloneBroadcaster.addListener(
+                *cloneFollower, [](CloneFollower& f, CloneNode*) { f.holder.rebuildPerCloneTargets(); }, false);
+        }
+
         if (onCloneContainer)
             onCloneContainer(*clones);
+    }
 }
 
 void clone_holder::rebuildPerCloneTargets()

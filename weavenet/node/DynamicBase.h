@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace weavenet
 {
@@ -151,6 +152,18 @@ public:
     std::function<void(wrap::clone_manager&)> onCloneContainer;
 
 private:
+    /** What the holder registers with its clone container's broadcaster:
+        every structure check there rebuilds the per-clone targets. */
+    struct CloneFollower
+    {
+        explicit CloneFollower(clone_holder& h) : holder(h) {}
+
+        clone_holder& holder;
+        JUCE_DECLARE_WEAK_REFERENCEABLE(CloneFollower)
+    };
+
+    std::unique_ptr<CloneFollower> cloneFollower;
+    juce::WeakReference<NodeBase> followedClones; // a CloneNode
     juce::WeakReference<NodeBase> connectedNode;
     juce::Array<dynamic_base::Ptr> perCloneTargets;
     std::array<std::atomic<double>, MaxClones> perCloneValues{};

@@ -1028,7 +1028,8 @@ void GlobalRoutingManager::handleOSCMessage(const juce::OSCMessage& message)
             value = arg.getFloat32();
         else if (!arg.isBlob())
         {
-            sendErrorMessage("Illegal OSC type: " + juce::String::charToString((juce::juce_wchar)arg.getType()));
+            // the type tag's character code in decimal: 115 for a string
+            sendErrorMessage("Illegal OSC type: " + juce::String((int)(unsigned char)arg.getType()));
             continue;
         }
 

@@ -13,7 +13,6 @@ RunaOSCSender::OSCCableTarget::OSCCableTarget(RunaOSCSender& s, GlobalRoutingMan
 
 void RunaOSCSender::OSCCableTarget::sendValue(double normalisedValue)
 {
-    // a full queue drops the value rather than block the sending thread
     sender.push(this, (float)range.convertFrom0to1(normalisedValue, true));
 }
 
@@ -34,6 +33,8 @@ RunaOSCSender::~RunaOSCSender()
     for (auto* t : targets)
         t->cable->removeTarget(t);
 
+    signalThreadShouldExit();
+    wakeUp.signal();
     stopThread(2000);
 
     if (connected)
@@ -69,11 +70,35 @@ RunaOSCSender::OSCCableTarget* RunaOSCSender::getOrCreateTarget(GlobalRoutingMan
 bool RunaOSCSender::sendNow(const juce::OSCMessage& m)
 {
     const juce::ScopedLock sl(sendLock);
+    sendPending();
     return send(m);
 }
 
+void RunaOSCSender::push(OSCCableTarget* t, float v) noexcept
+{
+    if (tryPush(t, v))
+    {
+        // a queue a quarter full wakes the sender before it polls again
+        if (writePosition.load(std::memory_order_relaxed) - readPosition.load(std::memory_order_relaxed) >=
+            QueueSize / 4)
+            wakeUp.signal();
+
+        return;
+    }
+
+    // the sender thread moves the queue out at memory speed; it spins here
+    // only until that thread runs
+    for (int attempt = 0; !tryPush(t, v); ++attempt)
+    {
+        wakeUp.signal();
+
+        if (attempt >= 64)
+            juce::Thread::yield();
+    }
+}
+
 // bounded multi-producer queue: each cell's sequence tells whose turn it is
-bool RunaOSCSender::push(OSCCableTarget* t, float v) noexcept
+bool RunaOSCSender::tryPush(OSCCableTarget* t, float v) noexcept
 {
     auto pos = writePosition.load(std::memory_order_relaxed);
 
@@ -115,28 +140,42 @@ bool RunaOSCSender::pop(OSCCableTarget*& t, float& v) noexcept
     return true;
 }
 
+void RunaOSCSender::sendPending()
+{
+    OSCCableTarget* t = nullptr;
+    float v = 0.0f;
+
+    for (;;)
+    {
+        while (pop(t, v))
+            pending.emplace_back(t, v);
+
+        if (pending.empty())
+            return;
+
+        const auto next = pending.front();
+        pending.pop_front();
+
+        if (connected)
+            send(juce::OSCMessage(next.first->pattern, next.second));
+    }
+}
+
 void RunaOSCSender::run()
 {
     while (!threadShouldExit())
     {
-        OSCCableTarget* t = nullptr;
-        float v = 0.0f;
-        bool any = false;
-
-        while (pop(t, v))
         {
-            any = true;
-
-            if (connected)
-            {
-                const juce::ScopedLock sl(sendLock);
-                send(juce::OSCMessage(t->pattern, v));
-            }
+            const juce::ScopedLock sl(sendLock);
+            sendPending();
         }
 
-        if (!any)
-            wait(1);
+        wakeUp.wait(1);
     }
+
+    // the targets are out of their cables by now: nothing more is queued
+    const juce::ScopedLock sl(sendLock);
+    sendPending();
 }
 
 } // namespace routing

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/platform/WakeUpSignal.h"
 #include "weavenet/routing/GlobalRoutingManager.h"
 
 #include <juce_osc/juce_osc.h>
 
 #include <array>
 #include <atomic>
+#include <deque>
+#include <utility>
 
 namespace weavenet
 {
@@ -14,9 +17,12 @@ namespace routing
 
 /** Sends cable values and script messages to the target host and port.
     Cable values are queued (any thread, no allocation, no lock) and sent in
-    order, one message per change, by the sender's own thread. The sender
-    owns the OSC output targets it made and takes them out of their cables
-    when it goes. */
+    order, one message per change, by the sender's own thread, which moves
+    them out of the queue into a list of its own between any two sends. A
+    push that finds the queue full wakes that thread and spins until it has
+    made room: no value change is ever dropped. The sender owns the OSC
+    output targets it made and takes them out of their cables when it goes;
+    values still waiting then are sent before its thread ends. */
 class RunaOSCSender : public juce::OSCSender, public GlobalRoutingManager::OSCBase, private juce::Thread
 {
 public:
@@ -46,7 +52,7 @@ public:
         is no valid OSC address. */
     OSCCableTarget* getOrCreateTarget(GlobalRoutingManager::Cable* c, const runa::ParameterRange& r);
 
-    /** Sends at once, in order with the queued values. */
+    /** Sends the values queued so far, then the message. */
     bool sendNow(const juce::OSCMessage& m);
 
     const juce::String domain;
@@ -61,8 +67,14 @@ private:
         float value = 0.0f;
     };
 
-    bool push(OSCCableTarget* t, float v) noexcept;
+    /** Waits, spinning, while the queue is full. */
+    void push(OSCCableTarget* t, float v) noexcept;
+    bool tryPush(OSCCableTarget* t, float v) noexcept;
     bool pop(OSCCableTarget*& t, float& v) noexcept;
+
+    /** Under the send lock: moves the queue into the pending list and sends
+        the list, emptying the queue again after every message. */
+    void sendPending();
     void run() override;
 
     const juce::String targetHost;
@@ -70,6 +82,10 @@ private:
 
     std::array<QueuedValue, QueueSize> queue;
     std::atomic<size_t> writePosition{0}, readPosition{0};
+    runa::WakeUpSignal wakeUp;
+
+    // the values taken out of the queue and not sent yet, under the send lock
+    std::deque<std::pair<OSCCableTarget*, float>> pending;
 
     juce::CriticalSection sendLock, targetLock;
     juce::OwnedArray<OSCCableTarget> targets;

@@ -43,7 +43,7 @@ struct channel_adapter
         const int own = juce::jmin(static_cast<int>(d.numChannels), C);
         const int missing = C - own;
 
-        if (own <= 0 || missing > scratch.getNumChannels() || d.numSamples > scratch.getNumSamples() && missing > 0)
+        if (own <= 0 || missing > scratch.getNumChannels() || (d.numSamples > scratch.getNumSamples() && missing > 0))
             return;
 
         float* ptrs[C] = {};

@@ -241,6 +241,61 @@ inline function qoLoadPreset(wanted)
     qoLastLoadTime = Date.getSystemTimeMs();
 }
 
+// The file is read again before each change and the change made to what it
+// holds, so that what another instance stored since is kept; a preset is
+// found by its name, as another instance may have moved it in the list.
+
+// the name shown, which the list may no longer hold
+inline function qoShownName()
+{
+    if (qoRestoredName != "")
+        return qoRestoredName;
+
+    return qoNumPresets() > 0 ? qoPresetAt(qoCurrentPreset).name : "";
+}
+
+// reads the list again, keeping the preset shown; one gone from the file
+// keeps its name, marked, as a restored one does. False when it is gone.
+inline function qoRefreshUserPresets()
+{
+    local name = qoShownName();
+    qoReadUserPresets();
+    local found = qoFindPreset(name);
+
+    if (found >= 0)
+    {
+        qoCurrentPreset = found;
+
+        // a restored name that another instance has saved since
+        if (qoRestoredName != "")
+        {
+            qoRestoredName = "";
+            qoPresetEdited = !qoHoldsPreset(found);
+        }
+
+        return true;
+    }
+
+    qoCurrentPreset = Math.max(0, Math.min(qoCurrentPreset, qoNumPresets() - 1));
+
+    if (name != "")
+    {
+        qoRestoredName = name;
+        qoPresetEdited = true;
+    }
+
+    return false;
+}
+
+// the preset before or after the one shown, in the list as the file holds it now
+inline function qoStepPreset(delta)
+{
+    local wasThere = qoRefreshUserPresets();
+
+    // from a preset gone since, the one now at its place is the next
+    qoLoadPreset(qoCurrentPreset + (wasThere || delta < 0 ? delta : 0));
+}
+
 // stores the current values under a name: a user preset of that name is replaced
 inline function qoSavePreset(typed)
 {
@@ -249,6 +304,7 @@ inline function qoSavePreset(typed)
     if (name == "")
         return "Type a name for the preset first.";
 
+    qoRefreshUserPresets();
     local found = qoFindPreset(name);
 
     if (found >= 0 && !qoIsUserPreset(found))
@@ -278,6 +334,11 @@ inline function qoSavePreset(typed)
 inline function qoRenamePreset(typed)
 {
     local name = typed.trim();
+    local old = qoShownName();
+    qoRefreshUserPresets();
+
+    if (qoRestoredName != "")
+        return "\"" + old + "\" is not in my_presets.json: nothing is renamed.";
 
     if (!qoIsUserPreset(qoCurrentPreset))
         return "Only your own presets can be renamed.";
@@ -303,10 +364,15 @@ inline function qoRenamePreset(typed)
 
 inline function qoDeletePreset()
 {
+    local name = qoShownName();
+    qoRefreshUserPresets();
+
+    if (qoRestoredName != "")
+        return "\"" + name + "\" is not in my_presets.json: nothing is deleted.";
+
     if (!qoIsUserPreset(qoCurrentPreset))
         return "Only your own presets can be deleted.";
 
-    local name = qoPresetAt(qoCurrentPreset).name;
     qoUserPresets.removeElement(qoCurrentPreset - QO_FACTORY_PRESETS.length);
     local problem = qoWriteUserPresets();
 

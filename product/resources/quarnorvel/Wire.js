@@ -2,10 +2,11 @@
 
 const var QO_INST_INDEX = QO_INDEX["vn_inst"];
 
-// the last shown display values, to repaint only what changed
+// the last shown display values, to repaint only what changed (and, last,
+// the window size the size menu shows)
 const var QO_SHOWN = [];
 
-for (i = 0; i < 14; i++)
+for (i = 0; i < 15; i++)
     QO_SHOWN.push(-1000);
 
 inline function qoChanged(slot, value, tolerance)
@@ -131,9 +132,9 @@ inline function qoOnPresetButton(component, value)
     local message = "";
 
     if (component == PresetPrev)
-        qoLoadPreset(qoCurrentPreset - 1);
+        qoStepPreset(-1);
     else if (component == PresetNext)
-        qoLoadPreset(qoCurrentPreset + 1);
+        qoStepPreset(1);
     else if (component == PresetSave)
         message = qoSavePreset(PresetName.getValue());
     else if (component == PresetRename)
@@ -154,15 +155,18 @@ inline function qoOnPresetButton(component, value)
 for (b in [PresetPrev, PresetNext, PresetSave, PresetRename, PresetDelete])
     b.setControlCallback(qoOnPresetButton);
 
-// a restored state: its preset by name, unmodified where every value matches
-// it; one no longer in the list keeps its name, marked, as its values cannot
-// be compared (a state without a name keeps the preset shown)
+// a restored state: its preset by name (in the list as the file holds it
+// now), unmodified where every value matches it; one no longer in the list
+// keeps its name, marked, as its values cannot be compared (a state without a
+// name keeps the preset shown)
 inline function qoOnPresetState(component, value)
 {
     local name = typeof(value) == "object" && typeof(value.name) == "string" ? value.name : "";
+    qoRefreshUserPresets();
     local found = name == "" ? -1 : qoFindPreset(name);
 
-    qoRestoredName = found < 0 && name != "" ? name : "";
+    if (name != "")
+        qoRestoredName = found < 0 ? name : "";
 
     if (found >= 0)
         qoCurrentPreset = found;
@@ -216,6 +220,10 @@ inline function qoTick()
         Swell.set("text", "SWELL " + QO_SHOWN[5] + " %");
 
     qoShowBank();
+
+    // the size drawn, which the standalone window may have fitted to the screen
+    if (qoChanged(14, Math.round(Settings.getZoomLevel() * 100.0), 0.0))
+        ZoomMenu.repaint();
 
     // the help line follows the mouse; a preset message stays a while
     local name = Content.getComponentUnderMouse();

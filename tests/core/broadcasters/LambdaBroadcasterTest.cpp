@@ -430,6 +430,7 @@ TEST(LambdaBroadcaster, ListenersMayChangeTheListOfTheirBroadcaster)
 
     struct Named
     {
+        explicit Named(std::string n) : name(std::move(n)) {}
         std::string name;
         JUCE_DECLARE_WEAK_REFERENCEABLE(Named)
     };

@@ -254,7 +254,9 @@ TEST(BinaryTreeReader, TreesOfTooManyPropertiesAndDocumentsOfTooManyNamesAreRefu
         EXPECT_EQ(read.isValid(), reads);
 
         if (reads)
+        {
             EXPECT_TRUE(read.isEquivalentTo(tree));
+        }
     }
 }
 

@@ -68,7 +68,9 @@ TEST(FoldMapTest, ClassifiesByPlainPrefix)
         EXPECT_EQ(FoldMap::classify(title), c.kind) << c.title;
 
         if (c.shortened != nullptr)
+        {
             EXPECT_EQ(title, juce::String(c.shortened)) << c.title;
+        }
     }
 }
 

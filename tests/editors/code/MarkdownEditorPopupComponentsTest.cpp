@@ -353,7 +353,9 @@ TEST(ImageCreatorPopup, InsertsAnIconOrACopiedPicture)
         EXPECT_EQ(text.replace(juce::File::getSeparatorString(), "/"), juce::String(c.expected)) << c.customName;
 
         if (c.copied != nullptr)
+        {
             EXPECT_TRUE(root.getChildFile(c.copied).existsAsFile()) << c.copied;
+        }
     }
 
     EXPECT_FALSE(root.getChildFile("escape.png").existsAsFile());

@@ -42,7 +42,9 @@ TEST_F(RandomEditTest, TenThousandSeededStepsKeepTheDocumentConsistent)
         }
 
         if (!run.loneCarriageReturns)
+        {
             EXPECT_EQ(steps.undoAll(), "");
+        }
     }
 }
 

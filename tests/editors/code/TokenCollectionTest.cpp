@@ -404,7 +404,9 @@ TEST(TokenCollectionThreadTest, RequestsFromThreeThreadsWhileTheDocumentChanges)
         c->hasEntries("wor", {}, 0);
 
         if (i % 20 == 0)
+        {
             EXPECT_GE(c->getTokens().size(), 0);
+        }
 
         runa::editor_test::runMessageLoop(1);
     }

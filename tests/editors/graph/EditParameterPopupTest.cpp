@@ -5,6 +5,7 @@
 #include "editors/graph/MacroParameterSlider.h"
 #include "editors/graph/ParameterSlider.h"
 #include "editors/graph/PropertyEditor.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "ui/widgets/ZoomableViewport.h"
@@ -132,8 +133,7 @@ protected:
     void writePicture(const juce::String& name)
     {
         const auto image = viewport->createComponentSnapshot(viewport->getLocalBounds(), true, 1.0f);
-        const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name + ".png");
-        png.deleteFile();
+        const auto png = runa::test::pictureFile(name + ".png");
         juce::FileOutputStream out(png);
         juce::PNGImageFormat().writeImageToStream(image, out);
     }

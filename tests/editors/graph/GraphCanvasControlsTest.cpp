@@ -267,8 +267,10 @@ TEST_F(CloneOptionsTest, CloneTargetsStartAtTheFirstCloneOrReportTheMismatch)
         EXPECT_EQ(errors.hasError(n->getNodeWithId(c.parameter), Error::CloneMismatch), c.mismatch) << c.parameter;
 
         if (c.mismatch)
+        {
             EXPECT_EQ(errors.getErrorMessageForNode(n->getNodeWithId(c.parameter)),
                       juce::String(c.parameter) + " - You need to connect the first clone");
+        }
     }
 
     // a later connection from the first clone clears the first clone's report
@@ -602,7 +604,9 @@ TEST_F(GraphToolbarTest, LockedContainersAreCompactWithTheirDragSource)
         locked.resized();
 
         if (c.dragSource)
+        {
             EXPECT_EQ(locked.getDragSource()->getBounds(), juce::Rectangle<int>(0, 32, 256, 28));
+        }
 
         // the point for cables sits 7 pixels right of the goto square, 9 below the top
         const auto rest = c.height - (c.dragSource ? 38 : 0);
@@ -785,7 +789,9 @@ TEST(GraphSignalArrows, OneArrowPerTwelvePixelsHalvesToEven)
         EXPECT_EQ(triangles, c.arrows) << c.length << " pixels";
 
         if (c.arrows > 0 && c.length > 0.0f)
+        {
             EXPECT_LE(p.getBounds().getBottom(), 10.0f + c.length + 0.01f) << "tips stay on the line";
+        }
     }
 
     // the phase moves the arrows along, wrapping at the end

@@ -12,6 +12,7 @@
 #include "editors/graph/WrapperWithMenuBar.h"
 #include "tests/ClipboardBytes.h"
 #include "tests/ClipboardLock.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "ui/frontend/JSONEditor.h"
@@ -258,8 +259,7 @@ TEST_F(GraphEditorTest, CanvasPaintsItsColours)
     n->addToSelection(n->getNodeWithId("g1"), 0);
     runMessages();
     auto image = graph.createComponentSnapshot(graph.getLocalBounds(), true, 1.0f);
-    const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("graph-canvas.png");
-    png.deleteFile();
+    const auto png = runa::test::pictureFile("graph-canvas.png");
     juce::FileOutputStream out(png);
     juce::PNGImageFormat().writeImageToStream(image, out);
 

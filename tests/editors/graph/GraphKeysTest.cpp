@@ -278,7 +278,9 @@ TEST_F(GraphKeysTest, BookmarksOverwriteAnExistingNameAndAppendANewOne)
         EXPECT_EQ(bookmarks().getNumChildren(), c.count) << c.name;
 
         if (c.index >= 0)
+        {
             EXPECT_EQ(bookmarks().getChild(c.index)[Value].toString(), c.selection.joinIntoString(";")) << c.name;
+        }
     }
 }
 
@@ -354,7 +356,9 @@ TEST_F(GraphArrowKeysTest, ArrowsWalkIntoOutOfAndPastNestedContainers)
         EXPECT_EQ(selectedIds(n), juce::StringArray(c.to != nullptr ? c.to : c.from));
 
         if (c.to != nullptr)
+        {
             EXPECT_FALSE((bool)n->getNodeWithId(c.to)->getValueTree()[Folded]) << "the new selection is unfolded";
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "editors/graph/DspNetworkGraph.h"
 #include "editors/graph/ParameterSlider.h"
+#include "tests/TemporaryFolder.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/Parameter.h"
 
@@ -21,8 +22,7 @@ struct GraphOverlayPixels
     static juce::Image render(DspNetworkGraph& graph, const juce::String& name)
     {
         auto image = graph.createComponentSnapshot(graph.getLocalBounds(), true, 1.0f);
-        const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name + ".png");
-        png.deleteFile();
+        const auto png = runa::test::pictureFile(name + ".png");
         juce::FileOutputStream out(png);
         juce::PNGImageFormat().writeImageToStream(image, out);
         return image;

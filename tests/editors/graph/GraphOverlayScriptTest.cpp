@@ -223,7 +223,9 @@ TEST_F(GraphOverlayScriptTest, CablesOfEveryKindMeetTheirPoints)
 
         // the locked container's end ring looks the same either way
         if (!e.keepsItsRing)
+        {
             EXPECT_LT(Pixels::brightness(off, e.point), Pixels::brightness(on, e.point)) << e.what;
+        }
     }
 
     EXPECT_GT(redness(on, pin(graph, "g1").expanded(1)), 120) << "the source's red";

@@ -3,6 +3,7 @@
 #include "editors/graph/PropertyEditor.h"
 #include "editors/graph/WrapperWithMenuBar.h"
 #include "scripting/modules/JavascriptMasterEffect.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/FloatingTilePopup.h"
@@ -272,8 +273,7 @@ TEST_F(GraphPanelTest, ACommentedNodeShowsItsCommentBoxOrItsButton)
             graph.paintEntireComponent(g, false);
         }
 
-        const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
-        png.deleteFile();
+        const auto png = runa::test::pictureFile(name);
         juce::FileOutputStream out(png);
         juce::PNGImageFormat().writeImageToStream(s.image, out);
         return s;

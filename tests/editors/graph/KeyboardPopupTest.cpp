@@ -2,6 +2,7 @@
 #include "editors/graph/DspNetworkGraph.h"
 #include "markdown/DocUpdater.h"
 #include "tests/ClipboardLock.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "ui/widgets/ZoomableViewport.h"
 
@@ -77,8 +78,7 @@ protected:
             c.paintEntireComponent(g, false);
         }
 
-        const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(pngName);
-        png.deleteFile();
+        const auto png = runa::test::pictureFile(pngName);
         juce::FileOutputStream out(png);
         juce::PNGImageFormat().writeImageToStream(image, out);
         return image;
@@ -665,8 +665,7 @@ TEST_F(KeyboardPopupTest, ThePopupTheGraphOpensRendersItsPreviewForTheViewport)
     EXPECT_EQ(n->getNodeWithId("oscillator"), nullptr) << "the preview node is not the network's";
 
     const auto image = vp.createComponentSnapshot(vp.getLocalBounds(), true, 1.0f);
-    const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("keyboard-popup-graph.png");
-    png.deleteFile();
+    const auto png = runa::test::pictureFile("keyboard-popup-graph.png");
     juce::FileOutputStream out(png);
     juce::PNGImageFormat().writeImageToStream(image, out);
 

@@ -439,7 +439,9 @@ TEST_F(NodeDataEditorTest, TheEffectsTableIsChosenAndRegisteredWhileTheNetworkPr
             eval(*owner, "Engine.createAndRegisterTableData(" + juce::String(1 + i / 20) + ")");
 
         if (i % 25 == 0)
+        {
             EXPECT_TRUE(owner->saveToValueTree().hasProperty("NumTables"));
+        }
 
         if (i % 50 == 0)
             while (blocks.load() < i / 50)
@@ -663,8 +665,10 @@ TEST_F(NodeDataEditorTest, CompiledNodesShowOneEditorPerDeclaredObject)
         }
 
         if (c.dragger)
+        {
             EXPECT_EQ(e->getDragHandle()->getBounds(),
                       juce::Rectangle<int>(0, c.size.getHeight() - 28, c.size.getWidth(), 28));
+        }
     }
 
     snapshot("node_data_holder_editors.png", y);

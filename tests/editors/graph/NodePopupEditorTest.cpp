@@ -3,6 +3,7 @@
 #include "editors/graph/NodePopupEditor.h"
 #include "editors/graph/NodeComponent.h"
 #include "editors/graph/NodeComponentFactory.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "ui/widgets/ZoomableViewport.h"
@@ -121,8 +122,7 @@ TEST_F(NodePopupEditorTest, LaysOutButtonsNodeRowsCaptionAndNetworkRows)
         popup.paintEntireComponent(g, true);
     }
 
-    const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("node-popup.png");
-    png.deleteFile();
+    const auto png = runa::test::pictureFile("node-popup.png");
     juce::FileOutputStream out(png);
     juce::PNGImageFormat().writeImageToStream(img, out);
 

@@ -165,8 +165,10 @@ TEST_F(NodePropertyRowsTest, TwoColumnRowsGetTheLightBackground)
                     << row->getName();
 
                 if (auto* first = row->getChildComponent(0))
+                {
                     EXPECT_EQ(first->findColour(juce::ComboBox::backgroundColourId) == light, twoColumns)
                         << row->getName();
+                }
             }
 
         EXPECT_GT(rows, 0);

@@ -276,7 +276,9 @@ TEST_F(TokenProviderTest, CompletionsForTypedTextOnACompiledScript)
 
         // what stands before the dot decides
         if (juce::String(c.previous).isNotEmpty())
+        {
             EXPECT_FALSE(found->matches(c.input, "Engine.", 0)) << c.text;
+        }
     }
 }
 

@@ -173,7 +173,9 @@ TEST_F(WatchTableTest, TheRowsOfACompiledScript)
         EXPECT_EQ(table.getCellText(Table::DataTypeColumn, *n, false), e.dataType) << e.name;
 
         if (*e.value != 0)
+        {
             EXPECT_EQ(table.getCellText(Table::ValueColumn, *n, false), e.value) << e.name;
+        }
     }
 
     // rows hidden from the watch table make no node

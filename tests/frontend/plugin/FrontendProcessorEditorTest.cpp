@@ -8,6 +8,11 @@
 #include "frontend/OverlayMessageBroadcaster.h"
 #include "frontend/plugin/FrontendFactory.h"
 #include "frontend/plugin/FrontendProcessor.h"
+#include "modules/midi/MidiProcessorChain.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/api/Content.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
+#include "tests/RenderedImage.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "ui/floating_tiles/FloatingTile.h"
@@ -16,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <typeinfo>
@@ -75,6 +81,21 @@ protected:
 
     GlobalSettingManager& settings() { return *processor; }
     OverlayMessageBroadcaster& overlay() { return *processor; }
+
+    /** The product's interface script, compiled. */
+    JavascriptMidiProcessor* frontInterface()
+    {
+        processor->compileDeferredScripts();
+        return dynamic_cast<JavascriptMidiProcessor*>(
+            JavascriptMidiProcessor::findFrontInterfaceProcessor(processor.get()));
+    }
+
+    /** The editor's size at its current scale for an unscaled interface size. */
+    static juce::Point<int> scaled(const FrontendProcessorEditor& editor, int w, int h)
+    {
+        const auto s = editor.getScaleFactor();
+        return {static_cast<int>(static_cast<float>(w) * s), static_cast<int>(static_cast<float>(h) * s)};
+    }
 
     juce::File folder;
     std::unique_ptr<FrontendProcessor> processor;
@@ -195,6 +216,79 @@ TEST_F(FrontendProcessorEditorTest, FollowsTheGlobalScaleFactor)
     settings().setGlobalScaleFactor(1.0, juce::sendNotificationAsync);
     EXPECT_TRUE(test::runMessageLoopUntil([&] { return editor->getWidth() == 1280; }, 2000));
     EXPECT_EQ(editor->getHeight(), 760);
+}
+
+TEST_F(FrontendProcessorEditorTest, FollowsTheInterfaceSizeTheScriptSets)
+{
+    auto* ui = frontInterface();
+    ASSERT_NE(ui, nullptr);
+    auto& content = *ui->getScriptingContent();
+
+    // an interface of another size opens an editor of that size
+    content.makeFrontInterface(600, 400);
+    auto editor = openEditor();
+    EXPECT_EQ(editor->getBounds().getBottomRight(), scaled(*editor, 600, 400));
+    EXPECT_EQ(editor->getContainer()->getBounds(), juce::Rectangle<int>(0, 0, 600, 400));
+    editor->getRootTile();
+    test::renderOnBlack(*editor, "EditorOfA600x400Interface.png");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        int width, height;
+        float scale;
+    };
+
+    const Case cases[] = {
+        {"wider", [&] { content.setWidth(700); }, 700, 400, 1.0f},
+        {"at another scale", [&] { settings().setGlobalScaleFactor(0.5, juce::sendNotificationSync); }, 700, 400, 0.5f},
+        {"lower", [&] { content.setHeight(300); }, 700, 300, 0.5f},
+        {"a width of 0 keeps the size", [&] { content.setWidth(0); }, 700, 300, 0.5f},
+    };
+
+    editor->setScaleFactor(1.0f, true);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.change();
+        test::runMessageLoopFor(50);
+        EXPECT_EQ(editor->getScaleFactor(), c.scale);
+        EXPECT_EQ(editor->getBounds().getBottomRight(), scaled(*editor, c.width, c.height));
+        EXPECT_EQ(editor->getRootTile()->getBounds(), juce::Rectangle<int>(0, 0, c.width, c.height));
+        EXPECT_EQ(editor->getLoggerComponent()->getBounds(),
+                  juce::Rectangle<int>(0, c.height - FrontendProcessorEditor::LoggerHeight, c.width,
+                                       FrontendProcessorEditor::LoggerHeight));
+    }
+}
+
+TEST_F(FrontendProcessorEditorTest, AnotherFrontInterfaceIsFollowedOnceAsked)
+{
+    auto* ui = frontInterface();
+    ASSERT_NE(ui, nullptr);
+    auto editor = openEditor();
+    editor->setScaleFactor(1.0f, true);
+    EXPECT_EQ(editor->getBounds().getBottomRight(), juce::Point<int>(1280, 760));
+
+    // what the preset of a full-instrument expansion brings: another interface
+    auto* other = new JavascriptMidiProcessor(processor.get(), "Other");
+    processor->getMainSynthChain()->getMidiProcessorChain()->getHandler()->add(other, nullptr);
+    ui->addToFront(false);
+    other->getScriptingContent()->makeFrontInterface(600, 400);
+
+    editor->followFrontInterface();
+    EXPECT_EQ(editor->getBounds().getBottomRight(), juce::Point<int>(600, 400));
+
+    // the interface let go no longer sizes the editor; the new one does
+    ui->getScriptingContent()->setWidth(900);
+    other->getScriptingContent()->setHeight(500);
+    test::runMessageLoopFor(50);
+    EXPECT_EQ(editor->getBounds().getBottomRight(), juce::Point<int>(600, 500));
+    EXPECT_EQ(ui->getScriptingContent()->getInterfaceSizeBroadcaster().getNumListeners(), 0);
+
+    editor = nullptr;
+    EXPECT_EQ(other->getScriptingContent()->getInterfaceSizeBroadcaster().getNumListeners(), 0);
 }
 
 TEST_F(FrontendProcessorEditorTest, LayersOfTheEditor)
@@ -379,6 +473,8 @@ TEST_F(FrontendProcessorEditorTest, OpeningAndClosingManyEditorsLeavesNothingBeh
     const int componentsBefore = desktop.getNumComponents();
     const int scaleListenersBefore = settings().getNumScaleFactorListeners();
     const int overlayListenersBefore = overlay().getNumOverlayListeners();
+    auto& sizes = frontInterface()->getScriptingContent()->getInterfaceSizeBroadcaster();
+    const int sizeListenersBefore = sizes.getNumListeners();
 
     juce::Array<juce::Component::SafePointer<juce::Component>> created;
 
@@ -400,6 +496,7 @@ TEST_F(FrontendProcessorEditorTest, OpeningAndClosingManyEditorsLeavesNothingBeh
             EXPECT_EQ(processor->getNumActiveEditors(), sideBySide);
             EXPECT_EQ(settings().getNumScaleFactorListeners(), scaleListenersBefore + sideBySide);
             EXPECT_EQ(overlay().getNumOverlayListeners(), overlayListenersBefore + sideBySide);
+            EXPECT_EQ(sizes.getNumListeners(), sizeListenersBefore + sideBySide);
             EXPECT_EQ(desktop.getNumComponents(), componentsBefore + sideBySide);
         }
 
@@ -419,6 +516,7 @@ TEST_F(FrontendProcessorEditorTest, OpeningAndClosingManyEditorsLeavesNothingBeh
     EXPECT_EQ(desktop.getNumComponents(), componentsBefore);
     EXPECT_EQ(settings().getNumScaleFactorListeners(), scaleListenersBefore);
     EXPECT_EQ(overlay().getNumOverlayListeners(), overlayListenersBefore);
+    EXPECT_EQ(sizes.getNumListeners(), sizeListenersBefore);
     EXPECT_EQ(processor->getOverlay(), nullptr);
 
     // the desktop does not keep the look and feel of a closed editor

@@ -1028,7 +1028,9 @@ TEST_F(FrontendProcessorState, ARestoreFadesOutIsSilentAndFadesInNeverPassingThe
         EXPECT_EQ(seen, (std::vector<S>{S::FadingOut, S::Suspended, S::FadingIn, S::Running}));
 
         if (row.silentBlocks >= 0)
+        {
             EXPECT_EQ(silent, row.silentBlocks);
+        }
     }
 }
 

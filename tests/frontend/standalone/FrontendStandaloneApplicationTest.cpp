@@ -11,6 +11,7 @@
 #include "modules/midi/MidiProcessorChain.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/settings/GlobalSettingManager.h"
 #include "resources/settings/StandaloneProcessor.h"
 #include "resources/support/XmlFileReader.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -203,6 +205,8 @@ public:
     }
 };
 
+juce::var evalInInterface(FrontendStandaloneApplication::AudioWrapper& wrapper, const juce::String& expression);
+
 /** The standalone build: the project's entry is the plug-in factory with the
     wrapper's device manager and player. */
 class StandaloneWrapperTest : public ::testing::Test
@@ -231,15 +235,23 @@ protected:
         return dynamic_cast<ManualAudioDevice*>(dm->getCurrentAudioDevice());
     }
 
-    /** The size the editor opens with on the main display at scale 1.0. */
+    /** The size the editor opens with on the main display at scale 1.0: 85 %
+        on a display too short for it, and no wider than the display (the
+        device bar is taken to leave the height). */
     static juce::Rectangle<int> expectedEditorSize()
     {
         const auto* d = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
 
-        if (d != nullptr && FrontendProcessorEditor::needsSmallerScale(d->scale, d->userArea.getHeight(), 760))
-            return {1088, 646};
+        if (d == nullptr)
+            return {1280, 760};
 
-        return {1280, 760};
+        using Wrapper = FrontendStandaloneApplication::AudioWrapper;
+        const auto opening =
+            FrontendProcessorEditor::needsSmallerScale(d->scale, d->userArea.getHeight(), 760) ? 0.85f : 1.0f;
+        const auto scale = Wrapper::findFittingScale(opening, d->userArea, {1280, 760},
+                                                     juce::BorderSize<int>(Wrapper::titleBarAllowance, 0, 0, 0),
+                                                     [](int) { return 0; });
+        return {static_cast<int>(1280.0f * scale), static_cast<int>(760.0f * scale)};
     }
 };
 
@@ -333,6 +345,128 @@ TEST_F(StandaloneWrapperTest, AScaleChangeOfTheEditorResizesTheWindow)
                   expected.withHeight(expected.getHeight() + bar));
         EXPECT_EQ(editor->getBounds(), expected.withY(bar));
     }
+}
+
+// The largest whole percent at which the window, its device bar and frame
+// fit the screen's user area, never above the scale asked for.
+TEST(StandaloneWindowSize, TheLargestScaleThatFitsTheUserAreaIsTaken)
+{
+    using Wrapper = FrontendStandaloneApplication::AudioWrapper;
+
+    struct Case
+    {
+        const char* setting;
+        float wanted;
+        juce::Rectangle<int> userArea;
+        std::function<int(int)> bar;
+        float expected;
+    };
+
+    const auto none = [](int) { return 0; };
+    const juce::Rectangle<int> screen(0, 0, 1600, 1000);
+
+    const Case cases[] = {
+        {"150 % on 1600 x 1000: the width limits", 1.5f, screen, none, 1.25f},
+        {"115 % fits", 1.15f, screen, none, 1.15f},
+        {"100 % fits", 1.0f, screen, none, 1.0f},
+        {"a device bar of 100 pixels", 1.5f, screen, [](int) { return 100; }, 1.13f},
+        {"a bar that grows as the window narrows", 1.5f, screen, [](int w) { return w <= 1600 ? 300 : 0; }, 0.86f},
+        {"a screen below the task bar", 1.0f, {0, 30, 1600, 740}, none, 0.92f},
+        {"a small screen", 2.0f, {0, 0, 800, 600}, none, 0.62f},
+        {"a screen smaller than any scale", 1.0f, {0, 0, 200, 100}, none, 0.25f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.setting);
+        const auto scale = Wrapper::findFittingScale(c.wanted, c.userArea, {1280, 760},
+                                                     juce::BorderSize<int>(Wrapper::titleBarAllowance, 0, 0, 0), c.bar);
+        EXPECT_FLOAT_EQ(scale, c.expected);
+
+        if (c.expected > 0.25f)
+        {
+            const int width = static_cast<int>(1280.0f * scale);
+            EXPECT_LE(width, c.userArea.getWidth());
+            EXPECT_LE(static_cast<int>(760.0f * scale) + c.bar(width) + Wrapper::titleBarAllowance,
+                      c.userArea.getHeight());
+        }
+    }
+}
+
+// A stored scale at which the window would leave the screen (which the editor
+// opens at 85 %) or one chosen in the session gives way to one that fits; the
+// interface's size menu names the scale drawn, and that is the one stored.
+TEST_F(StandaloneWrapperTest, AScaleTooLargeForTheScreenIsFittedAndTheMenuNamesTheScaleDrawn)
+{
+    const auto settingsFile = GlobalSettingManager::getGlobalSettingsFile();
+    ASSERT_TRUE(settingsFile.replaceWithText("<GLOBAL_SETTINGS SCALE_FACTOR=\"2.0\"/>"));
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    const auto userArea = display->userArea;
+    float fitted = 0.0f;
+
+    {
+        FrontendStandaloneApplication::MainWindow window("QuarnOrvel");
+        auto* wrapper = window.getWrapper();
+        auto* editor = dynamic_cast<FrontendProcessorEditor*>(wrapper->getEditor());
+        auto* settings = dynamic_cast<GlobalSettingManager*>(wrapper->getStandaloneProcessor()->getCurrentProcessor());
+        ASSERT_TRUE(editor != nullptr && settings != nullptr);
+
+        const auto expectFitted = [&](const char* when)
+        {
+            SCOPED_TRACE(when);
+            EXPECT_FLOAT_EQ(settings->getGlobalScaleFactor(), editor->getScaleFactor());
+            EXPECT_LT(editor->getScaleFactor(), 2.0f);
+            EXPECT_LE(wrapper->getWidth(), userArea.getWidth());
+            EXPECT_LE(wrapper->getHeight() + FrontendStandaloneApplication::AudioWrapper::titleBarAllowance,
+                      userArea.getHeight());
+            EXPECT_EQ(wrapper->getWidth(), static_cast<int>(1280.0f * editor->getScaleFactor()));
+
+            // the size menu is painted anew with the scale drawn
+            test::runMessageLoopUntil(
+                [&]
+                {
+                    return static_cast<int>(evalInInterface(*wrapper, "QO_SHOWN[14]")) ==
+                           juce::roundToInt(editor->getScaleFactor() * 100.0f);
+                });
+            EXPECT_EQ(static_cast<int>(evalInInterface(*wrapper, "QO_SHOWN[14]")),
+                      juce::roundToInt(editor->getScaleFactor() * 100.0f));
+        };
+
+        test::runMessageLoopFor(100);
+        expectFitted("at the start");
+        fitted = editor->getScaleFactor();
+        test::renderOnBlack(*wrapper, "standalone_scale_fitted_to_the_screen.png");
+
+        // a size of the menu that fits is taken as it is; one that does not is
+        // fitted (the setting changes at once, the editor on the message thread)
+        const auto choose = [&](const juce::String& call)
+        {
+            evalInInterface(*wrapper, call);
+            test::runMessageLoopUntil([&] { return settings->getGlobalScaleFactor() == editor->getScaleFactor(); });
+        };
+
+        choose("qoSetZoom(0)");
+
+        if (userArea.getWidth() >= 1000 && userArea.getHeight() >= 800)
+        {
+            EXPECT_FLOAT_EQ(editor->getScaleFactor(), 0.75f);
+            EXPECT_FLOAT_EQ(settings->getGlobalScaleFactor(), 0.75f);
+        }
+
+        choose("Settings.setZoomLevel(2.0)");
+        expectFitted("chosen in the session");
+        fitted = editor->getScaleFactor();
+        test::renderOnBlack(*wrapper, "standalone_scale_chosen_too_large.png");
+    }
+
+    juce::String error;
+    const auto stored = XmlFileReader::read(settingsFile, error);
+    ASSERT_NE(stored, nullptr) << error;
+    EXPECT_FLOAT_EQ(static_cast<float>(stored->getDoubleAttribute("SCALE_FACTOR")), fitted);
+    EXPECT_LE(stored->getStringAttribute("SCALE_FACTOR").fromFirstOccurrenceOf(".", false, false).length(), 2)
+        << "stored in whole percent: " << stored->getStringAttribute("SCALE_FACTOR");
+    settingsFile.deleteFile();
 }
 
 TEST_F(StandaloneWrapperTest, TheProcessorPlaysThroughTheDeviceAndItsSetupIsStored)
@@ -589,10 +723,11 @@ TEST(StandaloneProgram, PrintsItsUsageAndTellsWhatBecameOfTheDevices)
     if (!test::hasWindowDisplay())
         GTEST_SKIP() << test::noDisplayMessage();
 
-    const auto run = [](const juce::StringArray& arguments, int seconds)
+    const auto run = [](const juce::StringArray& arguments, int seconds, const char* signal = "KILL")
     {
         juce::ChildProcess process;
-        juce::StringArray command{"timeout", "-s", "KILL", juce::String(seconds), RUNA_STANDALONE_PROGRAM};
+        juce::StringArray command{"timeout", "--preserve-status", "-s", signal, juce::String(seconds),
+                                  RUNA_STANDALONE_PROGRAM};
         command.addArray(arguments);
         EXPECT_TRUE(process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
         const auto output = process.readAllProcessOutput();
@@ -615,8 +750,14 @@ TEST(StandaloneProgram, PrintsItsUsageAndTellsWhatBecameOfTheDevices)
     }
 
     const ScopedMachineWithBanks machine(true);
-    const auto started = run({}, 6);
+    const auto settings = GlobalSettingManager::getSettingDirectory().getChildFile("GeneralSettings.xml");
+    settings.deleteFile();
+
+    // ended as a logout ends it: it quits as its close button does and writes its settings
+    const auto started = run({}, 6, "TERM");
     EXPECT_FALSE(started.second.contains("No audio device")) << started.second;
+    EXPECT_EQ(started.first, 0) << "the program's own code, not the signal's";
+    EXPECT_TRUE(settings.existsAsFile());
 
     juce::String error;
     const auto stored = XmlFileReader::read(AudioProcessorDriver::getDeviceSettingsFile(), error);

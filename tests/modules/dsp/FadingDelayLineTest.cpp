@@ -64,7 +64,9 @@ TEST(FadingDelayLine, TimesInSecondsTruncateAtTheLinesRate)
         EXPECT_EQ(line->getDelayTimeSamples(), c.expected) << c.name;
 
         if (c.expected > 0 && c.expected < 16383)
+        {
             EXPECT_EQ(impulseDelay(*line), c.expected) << c.name;
+        }
     }
 
     auto line = std::make_unique<Line>();

@@ -75,7 +75,9 @@ TEST_F(ChorusPhaseTest, ChorusHeldStillDelaysByBaseAndSweep)
 
     for (size_t i = 1; i < r.size(); ++i)
         if (i != static_cast<size_t>(delay))
+        {
             ASSERT_NEAR(r[i], 0.0f, 1.0e-6) << i;
+        }
 
     EXPECT_EQ(fx->getAttribute(9), 1.0f);
     EXPECT_EQ(fx->getDefaultAttribute(0), 1.0f);

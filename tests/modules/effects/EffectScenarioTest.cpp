@@ -160,7 +160,9 @@ TEST(EffectScenario, FilterTurnsPolyphonicWithAnEnvelopeOnTheFrequency)
         ASSERT_NE(filter, nullptr);
 
         if (c.modulator != nullptr)
+        {
             ASSERT_NE(builder.create(filter, c.modulator, PolyFilterEffect::FrequencyChain), nullptr);
+        }
 
         EXPECT_EQ(filter->isPolyphonic(), c.polyphonic);
         filter->setAttribute(PolyFilterEffect::Frequency, 800.0f, None);

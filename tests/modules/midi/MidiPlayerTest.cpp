@@ -312,8 +312,10 @@ TEST_F(MidiPlayerTest, ATinyLoopOfManyEventsSendsEachOncePerBlock)
 
         for (const auto& e : events)
             if (e.isNoteOn())
+            {
                 EXPECT_TRUE(seen.insert({e.getNoteNumber(), (int)e.getTimeStamp()}).second)
                     << "note " << (int)e.getNoteNumber() << " twice at " << e.getTimeStamp();
+            }
 
         EXPECT_LE(events.getNumUsed(), RunaEventBuffer::BufferSize);
     }
@@ -517,7 +519,9 @@ TEST_F(MidiPlayerTest, EditsAndSignaturesUndoOnTheUndoManagerInUse)
         EXPECT_EQ(seq->getLengthInQuarters(), 6.0);
 
         if (c.undo == 0)
+        {
             EXPECT_EQ(listener.numLoaded, 1) << "told at once";
+        }
 
         if (um != nullptr)
             um->beginNewTransaction();

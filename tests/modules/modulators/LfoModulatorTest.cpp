@@ -310,7 +310,9 @@ TEST_F(LfoModulatorTest, AttributesAndState)
         EXPECT_EQ(fresh.getDefaultAttribute(d.index), d.value) << d.index;
 
         if (d.index < LfoModulator::numParameters)
+        {
             EXPECT_EQ(fresh.getAttribute(d.index), d.value) << d.index;
+        }
     }
 
     EXPECT_EQ(fresh.getAttribute(11), 0.0f);

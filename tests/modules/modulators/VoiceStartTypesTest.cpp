@@ -133,7 +133,9 @@ TEST_F(VoiceStartTypes, ConstantValueByChainMode)
         EXPECT_FLOAT_EQ(m->getVoiceStartValue(3), c.expected) << c.name;
 
         if (c.mode == Modulation::GainMode)
+        {
             EXPECT_FLOAT_EQ(chain->getConstantVoiceValue(3), 0.0f) << c.name;
+        }
     }
 }
 

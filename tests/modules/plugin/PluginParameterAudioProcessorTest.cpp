@@ -103,7 +103,7 @@ TEST(PluginParameterAudioProcessor, AnswersTheFixedToolkitQueries)
     EXPECT_EQ(p.getProgramName(0), "Default");
 }
 
-TEST(PluginParameterAudioProcessor, AcceptsOnlyStereoInAndOut)
+TEST(PluginParameterAudioProcessor, AcceptsTwoChannelsInAndOut)
 {
     struct Case
     {
@@ -118,15 +118,17 @@ TEST(PluginParameterAudioProcessor, AcceptsOnlyStereoInAndOut)
         {juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), false},
         {juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::stereo(), false},
         {juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), false},
-        // two channels that are not left and right
-        {juce::AudioChannelSet::discreteChannels(2), juce::AudioChannelSet::stereo(), false},
-        {juce::AudioChannelSet::stereo(), juce::AudioChannelSet::discreteChannels(2), false},
+        {juce::AudioChannelSet::discreteChannels(3), juce::AudioChannelSet::stereo(), false},
+        // two channels that are not called left and right are a pair as well
+        {juce::AudioChannelSet::discreteChannels(2), juce::AudioChannelSet::stereo(), true},
+        {juce::AudioChannelSet::stereo(), juce::AudioChannelSet::discreteChannels(2), true},
+        {juce::AudioChannelSet::discreteChannels(2), juce::AudioChannelSet::discreteChannels(2), true},
         {juce::AudioChannelSet::channelSetWithChannels({juce::AudioChannelSet::centre, juce::AudioChannelSet::LFE}),
-         juce::AudioChannelSet::stereo(), false},
+         juce::AudioChannelSet::stereo(), true},
         {juce::AudioChannelSet::stereo(),
          juce::AudioChannelSet::channelSetWithChannels(
              {juce::AudioChannelSet::leftSurroundSide, juce::AudioChannelSet::rightSurroundSide}),
-         false},
+         true},
     };
 
     for (const auto& c : cases)
@@ -138,7 +140,7 @@ TEST(PluginParameterAudioProcessor, AcceptsOnlyStereoInAndOut)
         EXPECT_EQ(p.checkBusesLayoutSupported(layout), c.accepted) << description;
         EXPECT_EQ(p.setBusesLayout(layout), c.accepted) << description;
 
-        // a refused layout leaves the stereo buses in place
+        // every layout taken or refused leaves two channels each way
         EXPECT_EQ(p.getMainBusNumInputChannels(), 2) << description;
         EXPECT_EQ(p.getMainBusNumOutputChannels(), 2) << description;
     }

@@ -375,8 +375,10 @@ TEST_F(EnvelopeTableTest, PitchAndLowPassEnvelopesChangePreviews)
         EXPECT_NEAR(b.getNumSamples(), c.length, 1);
 
         if (c.level == 0.5f)
+        {
             for (int i = 0; i < 8192; i += 101)
                 EXPECT_NEAR(b.getSample(0, i), dry.getSample(0, i), 1.0e-3f);
+        }
     }
 
     // low pass: a low cutoff lowers a 5 kHz tone, the top cutoff keeps it

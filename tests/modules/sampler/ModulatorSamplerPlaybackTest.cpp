@@ -254,7 +254,8 @@ TEST_F(ModulatorSamplerPlaybackTest, AnSfzInstrumentOfRenderedNotesPlays)
         track.addEvent(juce::MidiMessage::noteOff(1, key), 960);
         track.updateMatchedPairs();
         const auto midi = files.dir.getChildFile("n" + juce::String(key) + ".mid");
-        ASSERT_TRUE(FluidSynthRender::writeMidi(track, 480, midi));
+        juce::String error;
+        ASSERT_TRUE(FluidSynthRender::writeMidi(track, 480, midi, error)) << error;
         ASSERT_TRUE(FluidSynthRender::render("fluidsynth", {"-g", "0.6", "-R", "0", "-C", "0", "-r", "44100"},
                                              soundFont, midi,
                                              files.dir.getChildFile("flute " + juce::String(key) + ".wav")));

@@ -510,7 +510,9 @@ TEST_F(ModulatorSamplerSoundTest, NormalisationGain)
         EXPECT_FLOAT_EQ(s->getNormalizedPeak(), c.expected);
 
         if (c.storedPeak.isVoid())
+        {
             EXPECT_FLOAT_EQ(static_cast<float>(s->getSampleProperty("NormalizedPeak")), c.expected);
+        }
     }
 
     // removing the information is one undoable step

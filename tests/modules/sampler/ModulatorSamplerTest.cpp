@@ -5,6 +5,8 @@
 
 #include "frontend/SampleManager.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/pools/PoolCollection.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/sampler/TestSampleFiles.h"
 #include "tests/modules/synth/TestMasterChain.h"
 
@@ -157,6 +159,43 @@ TEST_F(ModulatorSamplerTest, StatesLoadMapsOfTheProjectOnly)
 
     EXPECT_EQ(sampler->getSampleMap()->getId(), "Stored");
     EXPECT_TRUE(sampler->saveToValueTree().getProperty("SampleMapID").toString().contains("Stored"));
+}
+
+TEST_F(ModulatorSamplerTest, AReloadOfItsPoolEntryLoadsTheMapAgain)
+{
+    const auto folder = mc.getSampleManager().getProjectHandler().getRootFolder().getChildFile("SampleMaps");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto mapFile = folder.getChildFile("Pooled.xml");
+
+    auto writeMap = [&](int numSamples)
+    {
+        juce::String text = "<samplemap ID=\"Pooled\">";
+
+        for (int i = 0; i < numSamples; ++i)
+            text << "<sample FileName=\"" << files.write("p" + juce::String(i) + ".wav", 100).getFullPathName()
+                 << "\" LoKey=\"" << i << "\" HiKey=\"" << i << "\"/>";
+
+        ASSERT_TRUE(mapFile.replaceWithText(text + "</samplemap>"));
+    };
+
+    writeMap(1);
+    const PoolReference ref(&mc, mapFile.getFullPathName(), FileHandlerBase::SampleMaps);
+    ASSERT_TRUE(sampler->loadSampleMap(ref));
+    ASSERT_EQ(sampler->getSounds().size(), 1);
+    EXPECT_TRUE(sampler->getSampleMap()->isFollowingPool());
+
+    // the pool's file table reloads the entry after the file changed
+    auto& pool = mc.getSampleManager().getProjectHandler().getPoolCollection()->getSampleMapPool();
+    const auto held = pool.loadFromReference(ref, PoolLoadMode::CacheStrong);
+    writeMap(3);
+    ASSERT_TRUE(held);
+    pool.loadFromReference(ref, PoolLoadMode::ReloadWeak);
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return sampler->getSounds().size() == 3; }, 5000));
+    EXPECT_EQ(sampler->getSampleMap()->getReference(), ref);
+
+    // a map taken from a tree follows no pool
+    sampler->getSampleMap()->load(juce::ValueTree("samplemap"));
+    EXPECT_FALSE(sampler->getSampleMap()->isFollowingPool());
 }
 
 // Loose map files once went straight to the toolkit's parser, which hangs on

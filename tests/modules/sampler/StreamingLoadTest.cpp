@@ -55,7 +55,9 @@ struct Renders
             const auto midi = folder.dir.getChildFile("r" + juce::String(f) + ".mid");
             const auto wav = folder.dir.getChildFile("r" + juce::String(f) + ".wav");
 
-            if (!FluidSynthRender::writeMidi(track, 480, midi) ||
+            juce::String error;
+
+            if (!FluidSynthRender::writeMidi(track, 480, midi, error) ||
                 !FluidSynthRender::render("fluidsynth", {"-g", "0.8", "-R", "0", "-C", "0", "-r", "44100", "-O", "s16"},
                                           soundFont, midi, wav))
                 break;
@@ -231,7 +233,9 @@ TEST(StreamingLoad, ManyVoicesStreamRealRendersInTime)
     EXPECT_EQ(r.allocations, 0);
 
     if (test::ScopedLockCounter::isActive())
+    {
         EXPECT_EQ(r.blockingCalls, 0);
+    }
 
     for (const auto& s : sounds)
         EXPECT_EQ(s->getNumVoices(), 0);

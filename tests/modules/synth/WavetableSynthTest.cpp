@@ -10,6 +10,7 @@
 #include "tests/AllocationCounting.h"
 #include "tests/CraftedAudioFiles.h"
 #include "tests/ScopedConfigHome.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/frontend/FrontendTestHelpers.h"
 #include "tests/modules/synth/TestSynths.h"
 
@@ -684,9 +685,8 @@ TEST_F(WavetableBankTest, BankFilesAreListedByPathAndLoadedByIndex)
 TEST_F(WavetableBankTest, MapFilesWinAndMustNameTheProduct)
 {
     auto* s = makeWavetableSynth();
-    const auto samples =
-        juce::File::getSpecialLocation(juce::File::tempDirectory)
-            .getChildFile("wavetable-samples-" + juce::String(juce::Random::getSystemRandom().nextInt()));
+    const ScopedTempFolder scoped("wavetable-samples");
+    const auto samples = scoped.folder;
     FrontendHandler::setGlobalSampleFolder(samples);
     const auto map = samples.getChildFile("wavetables.rwm");
 
@@ -760,9 +760,8 @@ public:
 TEST_F(WavetableBankTest, BanksLoadOnTheLoadingThreadWhileAudioRuns)
 {
     auto* s = makeWavetableSynth<LoadThreadRecorder>();
-    const auto samples =
-        juce::File::getSpecialLocation(juce::File::tempDirectory)
-            .getChildFile("wavetable-samples-" + juce::String(juce::Random::getSystemRandom().nextInt()));
+    const ScopedTempFolder scoped("wavetable-samples");
+    const auto samples = scoped.folder;
     FrontendHandler::setGlobalSampleFolder(samples);
 
     const auto shape = [](int t, int i) { return 0.25f * static_cast<float>(t + 1) * std::sin(0.1f * i); };

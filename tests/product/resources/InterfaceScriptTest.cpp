@@ -396,6 +396,68 @@ TEST_F(InterfaceScript, PresetsSurviveABrokenFileAndAReopen)
     EXPECT_EQ(juce::JSON::parse(presetsFile()).size(), 0);
 }
 
+// Two instances on one home, as two plug-ins of a session or two standalones
+// share it: each change is made to what the file holds at that moment, so
+// neither writes back a list without what the other saved, and stepping
+// through the presets reaches what the other saved.
+TEST_F(InterfaceScript, TwoInstancesThatChangeTheirPresetsInTurnKeepWhatTheOtherSaved)
+{
+    presetsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE(presetsFile().replaceWithText("[{\"name\": \"Older\", \"values\": {\"room_mix\": 0.2}}]"));
+    start();
+    ASSERT_TRUE(compiled()) << error();
+
+    std::unique_ptr<FrontendProcessor> other(
+        dynamic_cast<FrontendProcessor*>(createFrontendProcessor(nullptr, nullptr)));
+    ASSERT_NE(other, nullptr);
+    other->compileDeferredScripts();
+    auto* otherUi = dynamic_cast<JavascriptMidiProcessor*>(
+        other->getMainSynthChain()->getMidiProcessorChain()->getHandler()->getProcessor(0));
+    ASSERT_TRUE(otherUi != nullptr && otherUi->isCompiledOk());
+
+    const auto inOther = [&](const juce::String& expression)
+    {
+        const LockHelpers::SafeLock sl(other.get(), LockHelpers::Type::ScriptLock);
+        return otherUi->getScriptEngine()->evaluateExpression(expression).toString();
+    };
+
+    const auto stored = [this]
+    {
+        juce::StringArray names;
+        const auto list = juce::JSON::parse(presetsFile());
+
+        for (int i = 0; i < list.size(); ++i)
+            names.add(list[i]["name"].toString());
+
+        return names.joinIntoString("|");
+    };
+
+    EXPECT_EQ(eval("qoSavePreset(\"From A\")").toString(), "Saved \"From A\".");
+    EXPECT_EQ(inOther("qoSavePreset(\"From B\")"), "Saved \"From B\".");
+    EXPECT_EQ(stored(), "Older|From A|From B");
+
+    // the other steps back from its own onto what this one saved
+    inOther("qoStepPreset(-1)");
+    EXPECT_EQ(inOther("qoShownName()"), "From A");
+
+    EXPECT_EQ(eval("qoRenamePreset(\"Renamed\")").toString(), "Renamed to \"Renamed\".");
+    EXPECT_EQ(stored(), "Older|Renamed|From B");
+
+    // what the other shows is gone from the file: it is told so and keeps the rest
+    EXPECT_EQ(inOther("qoDeletePreset()"), "\"From A\" is not in my_presets.json: nothing is deleted.");
+    EXPECT_EQ(inOther("qoPresetEdited"), "1");
+    EXPECT_EQ(stored(), "Older|Renamed|From B");
+    inOther("qoStepPreset(1)");
+    EXPECT_EQ(inOther("qoShownName()"), "Renamed");
+
+    EXPECT_EQ(eval("qoDeletePreset()").toString(), "Deleted \"Renamed\".");
+    EXPECT_EQ(inOther("qoSavePreset(\"Older\")"), "Saved \"Older\".");
+    EXPECT_EQ(stored(), "Older|From B");
+
+    other = nullptr;
+    presetsFile().deleteFile();
+}
+
 // A session reload (the state restored into a new instance) shows the preset
 // it had by name, unmodified where every value came back as the preset has
 // it; a preset gone from the list since keeps its name, marked.
@@ -1401,7 +1463,9 @@ TEST_F(InterfaceWithBank, TheHeaderNamesOneInstrumentBetweenTheLoadersSteps)
         {
             for (const auto& b : banks)
                 if (b.instrument == chosen)
+                {
                     EXPECT_TRUE(lowest == b.lowest && highest == b.highest) << moment << ": " << shown;
+                }
         }
         else
         {

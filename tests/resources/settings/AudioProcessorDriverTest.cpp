@@ -109,7 +109,9 @@ TEST_F(PluginDriverTest, AnUnusableDeviceSettingsFileIsNamedWithItsReason)
         file.deleteFile();
 
         if (c.content != nullptr)
+        {
             ASSERT_TRUE(file.replaceWithData(c.content, std::strlen(c.content)));
+        }
 
         juce::String problem = "not cleared";
         AudioProcessorDriver::getSettings(problem);
@@ -368,7 +370,9 @@ TEST(StandaloneDriverFile, AStoredSetupTheRunCouldNotUseIsKept)
         EXPECT_EQ(file.loadFileAsString(), c.content);
     }
 
-    // the user's choice in the run is the setup to keep
+    // the user's choice in the run is the setup to keep; an unreadable file is kept aside first
+    const char unreadable[] = "<DEVICESETUP deviceType=\"Fake Audio\"";
+    ASSERT_TRUE(file.replaceWithText(unreadable));
     test::FakeStandaloneSetup<DriverProcessor> setup;
     setup.startProcessor(test::makeDeviceTypes(makeFakeAudioType()));
     setup.processor->initialiseAudioDriver(AudioProcessorDriver::getSettings().get());
@@ -379,6 +383,81 @@ TEST(StandaloneDriverFile, AStoredSetupTheRunCouldNotUseIsKept)
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->getStringAttribute("deviceType"), "Fake Audio");
     EXPECT_EQ(stored->getStringAttribute("audioOutputDeviceName"), "Fake Out B");
+
+    const auto kept = file.getSiblingFile("DeviceSettings.xml.unreadable");
+    EXPECT_EQ(kept.loadFileAsString(), unreadable);
+    kept.deleteFile();
+    test::removeDriverSettingsFiles();
+}
+
+// A stored setup asking for a rate or buffer size the device does not offer,
+// or an effect's setup naming no input, is kept as the user wrote it, and the
+// run says what it uses instead.
+TEST(StandaloneDriverFile, ASetupTheDeviceDoesNotGiveIsKeptAndWhatPlaysInsteadIsTold)
+{
+    struct Case
+    {
+        const char* setting;
+        const char* attributes;
+        const char* problem; // after the setup's description; empty: none
+    };
+
+    const Case cases[] = {
+        {"a buffer size between two offered", "audioInputDeviceName=\"Fake Duplex\" audioDeviceBufferSize=\"100\"",
+         ", input \"Fake Duplex\"): the device offers no buffer of 100 samples (the nearest it offers: 64 and 128), "
+         "so it runs with buffers of 512."},
+        {"a buffer size below all", "audioInputDeviceName=\"Fake Duplex\" audioDeviceBufferSize=\"7\"",
+         ", input \"Fake Duplex\"): the device offers no buffer of 7 samples (the nearest it offers: 64), so it "
+         "runs with buffers of 512."},
+        {"a rate", "audioInputDeviceName=\"Fake Duplex\" audioDeviceRate=\"12345\"",
+         ", input \"Fake Duplex\"): the device offers no rate of 12345 Hz (the nearest it offers: 44100 Hz), so it "
+         "runs at 44100 Hz."},
+        {"no input named", "audioInputDeviceName=\"\" audioDeviceRate=\"48000\" audioDeviceBufferSize=\"256\"",
+         "): it names no input device, so the default input \"Fake Duplex\" is played."},
+        {"all three", "audioDeviceRate=\"12345.5\" audioDeviceBufferSize=\"100\"",
+         "): the device offers no rate of 12345.5 Hz (the nearest it offers: 44100 Hz), so it runs at 44100 Hz; the "
+         "device offers no buffer of 100 samples (the nearest it offers: 64 and 128), so it runs with buffers of "
+         "512; it names no input device, so the default input \"Fake Duplex\" is played."},
+        {"what the device offers",
+         "audioInputDeviceName=\"Fake Duplex\" audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"256\"", ""},
+    };
+
+    const auto file = AudioProcessorDriver::getDeviceSettingsFile();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.setting);
+        test::removeDriverSettingsFiles();
+        const auto content = juce::String("<DEVICESETUP deviceType=\"Fake Audio\" audioOutputDeviceName=\"Fake "
+                                          "Duplex\" ") +
+                             c.attributes + "/>";
+        ASSERT_TRUE(file.replaceWithText(content));
+
+        test::FakeStandaloneSetup<DriverProcessor> setup;
+        setup.startProcessor(
+            test::makeDeviceTypes(std::make_unique<test::FakeAudioDeviceType>(
+                "Fake Audio",
+                std::vector<test::FakeAudioDeviceType::Device>{
+                    {"Fake Duplex", juce::StringArray{"Left", "Right"}, juce::StringArray{"In 1", "In 2"}}})),
+            true);
+        setup.processor->initialiseAudioDriver(AudioProcessorDriver::getSettings().get());
+        ASSERT_EQ(setup.currentDeviceName(), "Fake Duplex");
+
+        if (*c.problem == 0)
+            EXPECT_EQ(setup.processor->getDeviceProblem(), "");
+        else
+            EXPECT_EQ(setup.processor->getDeviceProblem(),
+                      "Could not use all of the stored setup (Fake Audio output \"Fake Duplex\"" +
+                          juce::String(c.problem));
+
+        setup.stopProcessor();
+
+        if (*c.problem != 0)
+        {
+            EXPECT_EQ(file.loadFileAsString(), content);
+        }
+    }
+
     test::removeDriverSettingsFiles();
 }
 

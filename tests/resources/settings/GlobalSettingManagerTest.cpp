@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace runa
@@ -25,6 +26,14 @@ namespace
 class SettingsController : public GlobalSettingManager, public test::MasterChainController
 {
 };
+
+/** A settings document nested depth elements deep below its root. */
+juce::String nestedSettings(int depth)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GLOBAL_SETTINGS>" +
+           juce::String::repeatedString("<a>", depth) + juce::String::repeatedString("</a>", depth) +
+           "</GLOBAL_SETTINGS>";
+}
 
 class GlobalSettingManagerTest : public ::testing::Test
 {
@@ -221,32 +230,44 @@ TEST_F(GlobalSettingManagerTest, ChannelMaskGoesToTheMasterChainFilter)
     EXPECT_FALSE(filter.isChannelEnabled(2));
 }
 
-TEST_F(GlobalSettingManagerTest, UnreadableFileGivesDefaultsIsReportedOnceAndIsRewritten)
+// A file the reader refuses gives the defaults, is reported with its cause
+// and kept beside the new one under the name the report gives.
+TEST_F(GlobalSettingManagerTest, AnUnreadableFileGivesDefaultsIsReportedOnceAndKeptAside)
 {
     struct Case
     {
         const char* name;
         juce::MemoryBlock content;
+        const char* cause;
     };
 
     const char garbage[] = {'\x00', '\xff', '\x13', '<', '\xfe', '>'};
     // a quote that opens no value, then nesting deep enough to overflow the parser's stack
     const auto deep = "<GLOBAL_SETTINGS><a'" + juce::String::repeatedString("<a>", 100000);
+    const auto block = [](const char* text) { return juce::MemoryBlock(text, std::strlen(text)); };
 
     const Case cases[] = {
-        {"empty", {}},
-        {"plain text", juce::MemoryBlock("not xml at all", 14)},
-        {"truncated", juce::MemoryBlock("<GLOBAL_SETTINGS DISK_MODE=\"1\"", 30)},
-        {"unclosed", juce::MemoryBlock("<GLOBAL_SETTINGS DISK_MODE=\"1\">", 31)},
-        {"binary", juce::MemoryBlock(garbage, sizeof(garbage))},
+        {"empty", {}, "the file is empty"},
+        {"plain text", block("not xml at all"), "the document is incomplete"},
+        {"cut off mid-element", block("<GLOBAL_SETTINGS DISK_MODE=\"1\""), "the document is incomplete"},
+        {"unclosed", block("<GLOBAL_SETTINGS DISK_MODE=\"1\">"), "unmatched tags"},
+        {"binary", juce::MemoryBlock(garbage, sizeof(garbage)), "the document is not valid UTF-8 text"},
         // a broken multi-byte character right before the end of the text
-        {"broken UTF-8", juce::MemoryBlock("<GLOBAL_SETTINGS OPEN_GL=\"true\xff/>", 33)},
-        {"a stray quote before deep nesting", juce::MemoryBlock(deep.toRawUTF8(), deep.getNumBytesAsUTF8())},
+        {"broken UTF-8", block("<GLOBAL_SETTINGS OPEN_GL=\"true\xff/>"), "the document is not valid UTF-8 text"},
+        {"a stray quote before deep nesting", juce::MemoryBlock(deep.toRawUTF8(), deep.getNumBytesAsUTF8()),
+         "the document is nested more than 256 elements deep (line 1)"},
+        {"nested too deep", block(nestedSettings(300).toRawUTF8()),
+         "the document is nested more than 256 elements deep (line 2)"},
+        {"an unknown entity", block("<GLOBAL_SETTINGS\n  DISK_MODE=\"&nbsp;1\"/>"),
+         "the document refers to the unknown entity \"&nbsp;\" (line 2)"},
     };
+
+    const auto kept = settingsFile().getSiblingFile("GeneralSettings.xml.unreadable");
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        kept.deleteFile();
         // (replaceWithData deletes the file for no data)
         ASSERT_TRUE(c.content.isEmpty() ? settingsFile().create().wasOk()
                                         : settingsFile().replaceWithData(c.content.getData(), c.content.getSize()));
@@ -254,14 +275,38 @@ TEST_F(GlobalSettingManagerTest, UnreadableFileGivesDefaultsIsReportedOnceAndIsR
 
         auto& s = startController();
         expectDefaults(s);
-        EXPECT_TRUE(s.getSettingsFileError().contains("GeneralSettings.xml")) << s.getSettingsFileError();
+        const auto told = s.getSettingsFileError();
+        EXPECT_TRUE(told.startsWith(settingsFile().getFullPathName() + " could not be read (" + c.cause)) << told;
 
         shutDown();
 
         auto xml = juce::parseXML(settingsFile());
         ASSERT_NE(xml, nullptr) << "the file is rewritten with the defaults";
         EXPECT_EQ(xml->getIntAttribute("VOICE_AMOUNT_MULTIPLIER"), 2);
+
+        // what was in it is kept (an empty file held nothing)
+        if (c.content.isEmpty())
+        {
+            EXPECT_FALSE(kept.exists());
+            continue;
+        }
+
+        EXPECT_TRUE(told.endsWith("the default settings are used and it is kept as "
+                                  "GeneralSettings.xml.unreadable beside the new one."))
+            << told;
+        juce::MemoryBlock keptBytes;
+        ASSERT_TRUE(kept.loadFileAsData(keptBytes));
+        EXPECT_TRUE(keptBytes == c.content);
     }
+
+    // a second refused file does not take the place of the first
+    ASSERT_TRUE(settingsFile().replaceWithText("<GLOBAL_SETTINGS"));
+    startController();
+    shutDown();
+    EXPECT_TRUE(kept.existsAsFile());
+    EXPECT_EQ(kept.getSiblingFile("GeneralSettings.xml(2).unreadable").loadFileAsString(), "<GLOBAL_SETTINGS");
+    kept.getSiblingFile("GeneralSettings.xml(2).unreadable").deleteFile();
+    kept.deleteFile();
 }
 
 TEST_F(GlobalSettingManagerTest, AttributesAreReadWhateverTheRootAndUnusableValuesFallBack)

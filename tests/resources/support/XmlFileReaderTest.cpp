@@ -30,11 +30,46 @@ TEST(XmlFileReader, DeeplyNestedDocumentsAreRefusedUnparsed)
     // deep enough to overflow the parser's stack if it were parsed
     auto deep = runa::XmlFileReader::parse(nested(200000), error);
     EXPECT_EQ(deep, nullptr);
-    EXPECT_EQ(error, "the document is nested too deeply or has a document type");
+    EXPECT_EQ(error, "the document is nested more than 256 elements deep (line 2)");
+}
 
-    auto withEntities = runa::XmlFileReader::parse("<!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><a>&e;</a>", error);
-    EXPECT_EQ(withEntities, nullptr);
-    EXPECT_FALSE(error.isEmpty());
+// What the check refuses is named with its line, as the reader saw it.
+TEST(XmlFileReader, ARefusedDocumentIsToldWhyAndWhere)
+{
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"<!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><a>&e;</a>",
+         "the document has a document type (line 1), which is not read"},
+        {"<a>\n<b x=\"&nbsp;\"/></a>",
+         "the document refers to the unknown entity \"&nbsp;\" (line 2), which is none of XML's five nor a "
+         "character's number"},
+        {"<a>\n\n&xa;</a>",
+         "the document refers to the unknown entity \"&xa;\" (line 3), which is none of XML's five nor a "
+         "character's number"},
+        {"<a>\xc3\xa4 &#0; </a>",
+         "the document refers to the unknown entity \"&#0;\" (line 1), which is none of XML's five nor a "
+         "character's number"},
+        {"<a>one & two</a>", "the document has a \"&\" that starts no entity (line 1)"},
+        {"<a>&"
+         "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3"
+         "\xa4\xc3\xa4\xc3\xa4x</a>",
+         "the document refers to the unknown entity "
+         "\"&"
+         "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3"
+         "\xa4\xc3\xa4\" (line 1), which is "
+         "none of XML's five nor a character's number"},
+        {"<a>\n <?x?>b</a>", "the document has a processing instruction inside its root element (line 2)"},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        EXPECT_EQ(runa::XmlFileReader::parse(juce::String::fromUTF8(c.text), error), nullptr) << c.text;
+        EXPECT_EQ(error, juce::String::fromUTF8(c.error)) << c.text;
+    }
 }
 
 TEST(XmlFileReader, FileBytesAreCheckedAsUtf8BeforeTheyBecomeText)

@@ -102,7 +102,7 @@ TEST_F(GlobalRoutingManagerReferenceTest, CallbacksAndCablesGetIncomingMessages)
     // cable is no value either: both reach the error function
     sendToHandle(juce::OSCMessage("/runa_osc_receiver/gain", juce::String("loud")));
     EXPECT_TRUE(loopUntil([&]() { return eval("errors.length") == "2"; }));
-    EXPECT_EQ(eval("errors.join('|')"), juce::String("OSC value outside the 0...1 range|Illegal OSC type: s"));
+    EXPECT_EQ(eval("errors.join('|')"), juce::String("OSC value outside the 0...1 range|Illegal OSC type: 115"));
 
     // the same data again keeps the connection
     EXPECT_EQ(eval(connect()), "1");

@@ -311,13 +311,15 @@ TEST_F(BroadcasterDisplayTest, ModuleParameterAndScriptCallViews)
     ComponentWithPreferredSize::BodyFactory callFactory;
     calls->registerSpecialBodyItems(callFactory);
 
-    auto body = callFactory.createBody(juce::var(calls->calls[0].get()));
+    auto* item = calls->calls.getFirst().get();
+    ASSERT_NE(item, nullptr);
+    auto body = callFactory.createBody(juce::var(item));
     auto* row = dynamic_cast<ScriptCallMapItem*>(body.get());
     ASSERT_NE(row, nullptr);
     row->stop();
     EXPECT_EQ(row->getPreferredHeight(), 24);
 
-    calls->calls[0]->callCount += 2;
+    item->callCount += 2;
     row->timerCallback();
     EXPECT_FLOAT_EQ(row->getFlashLevel(), 1.0f);
 

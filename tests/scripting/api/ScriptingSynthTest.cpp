@@ -89,7 +89,8 @@ TEST_F(ScriptingSynthTest, RemovedModulesAnswerNeutrally)
     runCases({
         {"", "child.getId()", ""},
         {"", "child.getCurrentLevel(false)", "0.0"},
-        {"", "typeof child.asSampler()", "undefined"},
+        {"", "typeof child.asSampler()", "object"},
+        {"", "child.asSampler().getNumMicPositions()", "0"},
         {"", "child.getRoutingMatrix().NumInputs", "-1"},
         {"", "child.getRoutingMatrix().NumOutputs", "-1"},
         {"tr[0] = 12", "tr.getAttribute(0)", "0.0"},

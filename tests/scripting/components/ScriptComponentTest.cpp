@@ -2,6 +2,7 @@
 
 #include "frontend/CustomAutomationData.h"
 #include "frontend/MacroControlBroadcaster.h"
+#include "frontend/SampleManager.h"
 #include "modules/midi/Transposer.h"
 #include "modules/modulators/ArrayModulator.h"
 #include "modules/modulators/VelocityModulator.h"
@@ -613,6 +614,59 @@ TEST_F(ContentTest, ACustomAutomationSlotAndItsComponentFollowEachOther)
     EXPECT_EQ(eval("K.getValue()"), "2.0");
 }
 
+TEST_F(ContentTest, AnAutomationIdGivenBeforeTheSlotsExistConnectsOnceTheyAreMade)
+{
+    struct Case
+    {
+        const char* name;
+        bool stored;           // in the designer's properties, else set in onInit
+        const char* interface; // the front interface takes its stored ids after onInit
+    };
+
+    const Case cases[] = {
+        {"set in onInit before the slots", false, ""},
+        {"stored in the component's properties", true, "Content.makeFrontInterface(600, 400);"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        useNewProcessor();
+
+        juce::ValueTree props("ContentProperties");
+        juce::ValueTree knob("Component");
+        knob.setProperty("type", "ScriptSlider", nullptr);
+        knob.setProperty("id", "K", nullptr);
+        knob.setProperty("max", 10, nullptr);
+
+        if (c.stored)
+            knob.setProperty("automationID", "Volume", nullptr);
+
+        props.addChild(knob, -1, nullptr);
+        content().installPropertyTree(props, false);
+
+        compileOk(juce::String(c.interface) +
+                  "const var uph = Engine.createUserPresetHandler();"
+                  "uph.setUseCustomUserPresetModel(function(o) {}, function(n) { return {}; }, false);"
+                  "const var K = Content.addKnob('K', 0, 0);" +
+                  (c.stored ? "" : "K.set('automationID', 'Volume');") +
+                  "uph.setCustomAutomation([{'ID': 'Volume', 'min': 0, 'max': 10, 'connections': []}]);");
+        ASSERT_TRUE(component("K")->isConnectedToCustomAutomation());
+
+        auto slot = mc.getUserPresetHandler().getCustomAutomationData("Volume");
+        ASSERT_NE(slot, nullptr);
+        slot->call(7.0f, juce::sendNotificationSync);
+        EXPECT_EQ(eval("K.getValue()"), "7.0");
+
+        // once the slots exist an unknown id stays unconnected, and waits for nothing
+        const auto before = mc.getUserPresetHandler().getAutomationDefinedBroadcaster().getNumListeners();
+        eval("K.set('automationID', 'Missing')");
+        EXPECT_FALSE(component("K")->isConnectedToCustomAutomation());
+        EXPECT_EQ(mc.getUserPresetHandler().getAutomationDefinedBroadcaster().getNumListeners(), before);
+        mc.getUserPresetHandler().setUseCustomUserPresetModel(false, false);
+    }
+}
+
 TEST_F(ContentTest, EveryAddMethodCreatesItsType)
 {
     const std::pair<const char*, const char*> methods[] = {{"addButton", "ScriptButton"},
@@ -1072,11 +1126,13 @@ TEST_F(PanelTest, PaintRoutinesRunOnlyWhenTheyMay)
 {
     compilePanel();
     EXPECT_EQ(eval("paintedDuringInit"), "0") << "none during onInit";
-    int base = panel()->getNumPaintCalls();
+    auto* p = panel();
+    ASSERT_NE(p, nullptr);
+    int base = p->getNumPaintCalls();
 
     eval("P.repaint()");
-    EXPECT_EQ(panel()->getNumPaintCalls(), base + 1);
-    EXPECT_EQ(panel()->getDrawHandler()->getCurrentActions().size(), 1);
+    EXPECT_EQ(p->getNumPaintCalls(), base + 1);
+    EXPECT_EQ(p->getDrawHandler()->getCurrentActions().size(), 1);
 
     const char* const hidden[] = {"P.set('visible', false)", "P.set('width', 0)"};
 
@@ -1084,12 +1140,12 @@ TEST_F(PanelTest, PaintRoutinesRunOnlyWhenTheyMay)
     {
         eval(h);
         eval("P.repaint()");
-        EXPECT_EQ(panel()->getNumPaintCalls(), base + 1) << h;
+        EXPECT_EQ(p->getNumPaintCalls(), base + 1) << h;
         eval("P.set('visible', true)");
         eval("P.set('width', 100)");
         eval("P.repaint()");
-        EXPECT_GE(panel()->getNumPaintCalls(), base + 2) << "showing again";
-        base = panel()->getNumPaintCalls() - 1;
+        EXPECT_GE(p->getNumPaintCalls(), base + 2) << "showing again";
+        base = p->getNumPaintCalls() - 1;
     }
 
     compileOk("const var P = Content.addPanel('P', 0, 0);"
@@ -1194,6 +1250,35 @@ TEST_F(PanelTest, TimersAndCallbacksAfterARecompile)
     EXPECT_TRUE(p->hasFileDropCallback()) << "only the file drop is left";
     EXPECT_EQ(p->getFileDropWildcard(), "*.wav");
     EXPECT_EQ(eval("P.data.x"), "");
+}
+
+// The sample manager tells the loading callback when preloading starts and
+// ends, and nothing once the callback is taken away or the script recompiles.
+TEST_F(PanelTest, TheLoadingCallbackHearsWhenPreloadingStartsAndEnds)
+{
+    compilePanel("var states = []; P.setLoadingCallback(function(isPreloading) { states.push(isPreloading ? 'start' : "
+                 "'end'); });");
+    auto& sm = mc.getSampleManager();
+    const auto pulse = [&sm, this](const char* expected)
+    {
+        sm.markLoadingPending();
+        runMessageLoop(100);
+        sm.clearLoadingPending();
+        loopUntil([this, expected] { return eval("states.join(',')") == expected; });
+        runMessageLoop(100);
+        EXPECT_EQ(eval("states.join(',')"), juce::String(expected));
+    };
+
+    pulse("start,end");
+
+    eval("P.setLoadingCallback(0)");
+    pulse("start,end");
+
+    eval("P.setLoadingCallback(function(isPreloading) { states.push(isPreloading ? 'start' : 'end'); })");
+    pulse("start,end,start,end");
+
+    compileOk("var states = []; const var P = Content.addPanel('P', 0, 0);");
+    pulse("");
 }
 
 TEST_F(PanelTest, ChildPanelsPopupsAndPopupDataFromScripts)

@@ -284,7 +284,9 @@ TEST(TextIndex, AppendsInTheRoomOfALongTextAskNothingOfTheAllocator)
     }
 
     if (RUNA_TEST_COUNTS_MALLOC != 0)
+    {
         EXPECT_EQ(allocations, 0);
+    }
 
     EXPECT_TRUE(text.endsWith("textpiece of text"));
     TextIndex::clear();

@@ -66,7 +66,9 @@ TEST(VarGraph, AgreesWithVarOnValuesWithoutCycles)
             EXPECT_EQ(limited, text);
 
             if (size > 0)
+            {
                 EXPECT_FALSE(VarGraph::toJSON(a, oneLine, size - 1, limited)) << text;
+            }
         }
 
         EXPECT_EQ(juce::JSON::toString(VarGraph::clone(a), true), juce::JSON::toString(a.clone(), true));

@@ -408,6 +408,11 @@ TEST_F(DataWrapperTest, TheSliderPackEditorShowsItsData)
     EXPECT_NEAR(editor->getSlider(3)->getWidth(), 100, 2);
     EXPECT_NEAR(editor->getSlider(0)->getWidth(), 20, 2);
 
+    // one of another length is taken as well, without a word
+    run("S.setWidthArray([0.0, 0.5, 1.0])");
+    EXPECT_EQ(typed<ScriptSliderPackType>("S")->getWidthArray().size(), 3);
+    EXPECT_TRUE(typed<ScriptSliderPackType>("S")->getParentContent()->getLastReportedError().isEmpty());
+
     // a range on its own data reaches the editor; min above max still gives a range
     run("S.set('min', 2); S.set('max', 1)");
     const auto range = typed<ScriptSliderPackType>("S")->getSliderPackData()->getRange();

@@ -414,7 +414,9 @@ TEST_F(WrapperTest, MouseMessagesFollowTheLevelAndTheDelay)
         runMessageLoop(50);
 
         if (juce::Time::getMillisecondCounterHiRes() - sentAt < delay / 2)
+        {
             EXPECT_EQ(listener.numCalls.load(), 0) << "not before the delay";
+        }
 
         waitFor([&]() { return listener.numCalls.load() > 0; }, 1000);
         EXPECT_EQ(listener.numCalls.load(), 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/TemporaryFolder.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace runa
@@ -34,13 +36,11 @@ inline juce::Image paintOf(juce::Component& c)
     return img;
 }
 
-/** Writes the component's snapshot as name into the temporary folder's "runa_pictures", to look at. */
+/** Writes the component's snapshot as name into the pictures folder (test::pictureFile), to look at. */
 inline juce::Image savePicture(juce::Component& c, const juce::String& name)
 {
     const auto img = c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
-    const auto out = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("runa_pictures");
-    out.createDirectory();
-    juce::FileOutputStream s(out.getChildFile(name));
+    juce::FileOutputStream s(runa::test::pictureFile(name));
 
     if (s.openedOk() && s.setPosition(0) && s.truncate().wasOk())
         juce::PNGImageFormat().writeImageToStream(img, s);

@@ -241,7 +241,7 @@ TEST_F(DisplayFixture, ProviderChoiceSwapsTheInnerEditor)
     editor_test::savePicture(e, "xyz_strip.png");
 }
 
-/** Pictures to look at, written to the temporary folder's "runa_pictures". */
+/** Pictures to look at, written to the pictures folder (test::pictureFile). */
 TEST_F(DisplayFixture, PicturesOfTheDisplay)
 {
     writeWav(first, 100000, 2);

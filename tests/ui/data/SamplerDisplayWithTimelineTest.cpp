@@ -230,8 +230,10 @@ TEST_F(SamplerDisplayTest, NormalisationScalesTheDisplayGain)
         EXPECT_NEAR(waveform.getDisplayGain(), c.display, 1e-3f);
 
         if (c.sound != nullptr)
+        {
             EXPECT_NEAR(waveform.getThumbnail().getRenderOptions().displayGain, c.display, 1e-3f)
                 << "the thumbnail draws it";
+        }
     }
 }
 

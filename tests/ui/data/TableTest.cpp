@@ -221,7 +221,9 @@ TEST(Table, PointsOfOneXKeepTheOrderTheStateGivesThem)
         ASSERT_LE(restored[i - 3], restored[i]) << "x in order";
 
         if (restored[i - 3] == restored[i])
+        {
             EXPECT_LT(restored[i - 2], restored[i + 1]) << "points of one x in the state's order, at " << i / 3;
+        }
     }
 
     SampleLookupTable copy;

@@ -419,13 +419,17 @@ TEST_F(WebKitWebViewTest, DestroyingTheViewLeavesNothingRunning)
             EXPECT_TRUE(test::runMessageLoopUntil([this] { return wrapper == nullptr; }, 20000));
 
         if (when == When::answeringARequest || when == When::insideABoundCall)
+        {
             EXPECT_GE(children.size(), 2u) << "the web processes were there";
+        }
 
         // the view's thread ends the program and itself soon after
         EXPECT_TRUE(test::runMessageLoopUntil([] { return countThreadsNamed("Web View I/O") == 0; }, 5000));
 
         if (pid != 0)
+        {
             EXPECT_FALSE(isAlive(pid));
+        }
 
         // the web processes end with their connection to the program
         EXPECT_TRUE(test::runMessageLoopUntil(
@@ -956,9 +960,7 @@ TEST_F(WebKitEditorTest, TheEditorShowsTheServedPage)
     EXPECT_TRUE(test::runMessageLoopUntil(pagePainted, 20000));
     test::runMessageLoopFor(200);
     shot = grabScreen(editor->getScreenBounds());
-    const auto out = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("runa_pictures");
-    out.createDirectory();
-    juce::FileOutputStream s(out.getChildFile("webkit_editor.png"));
+    juce::FileOutputStream s(runa::test::pictureFile("webkit_editor.png"));
 
     if (s.openedOk() && s.setPosition(0) && s.truncate().wasOk())
         juce::PNGImageFormat().writeImageToStream(shot, s);

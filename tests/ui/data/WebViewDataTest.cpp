@@ -365,12 +365,16 @@ TEST_F(WebFolder, AStoredFormReadBackIsSavedTheSame)
         EXPECT_EQ(root != juce::File(), c.hasRoot) << root.getFullPathName();
 
         if (c.hasRoot)
+        {
             EXPECT_TRUE(root == project || root.isAChildOf(project)) << root.getFullPathName();
+        }
 
         const auto saved = restored->exportAsValueTree();
 
         if (!c.hasRoot)
+        {
             EXPECT_EQ(saved["RelativePath"].toString(), c.relativePath);
+        }
 
         WebViewData::Ptr again = new WebViewData(project);
         again->restoreFromValueTree(saved);

@@ -119,7 +119,9 @@ TEST(AudioAnalyserPanel, ListsAnalysersAndTheirThreeViews)
         EXPECT_EQ(dynamic_cast<AnalyserSpectrum*>(content) != nullptr, c.spectrum) << c.index;
 
         if (auto* view = dynamic_cast<RingBufferComponentBase*>(content))
+        {
             EXPECT_EQ(view->getRingBuffer(), f.analyser->getAnalyserBuffer());
+        }
     }
 
     // a view outside a panel takes its own background and grey lines

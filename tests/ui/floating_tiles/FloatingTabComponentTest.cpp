@@ -6,6 +6,7 @@
 #include "tests/core/dispatch/DispatchTestHelpers.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/ui/floating_tiles/ProbeBoundPanel.h"
+#include "tests/ui/frontend/SnapshotOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,32 @@ TEST(FloatingTabComponent, ReadsTheCurrentTabAndNeverFoldsChildren)
         EXPECT_EQ((int)written["CurrentTab"], c.current);
         EXPECT_EQ(written["CycleKeyPress"].toString(), "");
     }
+}
+
+TEST(FloatingTabComponent, EnsuringVisibilitySelectsTheTabsOnTheWayUp)
+{
+    FloatingTile root;
+    auto* tabs = makeTabs(root, R"({"Type": "Spacer", "Title": "A"},
+                                  {"Type": "Tabs", "Content": [{"Type": "Spacer"}, {"Type": "Spacer"}]},
+                                  {"Type": "VerticalTile", "Content": [{"Type": "Spacer"}, {"Type": "Spacer"}]})",
+                          R"("CurrentTab": 0, )");
+    ASSERT_EQ(tabs->getNumTabs(), 3);
+
+    // a tile of a container in the last tab, then a tab of a tab container in the second
+    auto* nested = tabs->getComponent(2)->getCurrentPanel();
+    auto* inner = tabsOf(*tabs->getComponent(1));
+    ASSERT_NE(inner, nullptr);
+    inner->setCurrentTabIndex(0);
+    ASSERT_EQ(tabs->getCurrentTabIndex(), 0);
+
+    dynamic_cast<FloatingTileContainer*>(nested)->getComponent(1)->ensureVisibility();
+    EXPECT_EQ(tabs->getCurrentTabIndex(), 2);
+    EXPECT_EQ((int)tabs->toDynamicObject()["CurrentTab"], 2);
+
+    inner->getComponent(1)->ensureVisibility();
+    EXPECT_EQ(inner->getCurrentTabIndex(), 1);
+    EXPECT_EQ(tabs->getCurrentTabIndex(), 1);
+    test::writeSnapshotIfAsked(root.createComponentSnapshot(root.getLocalBounds()), "tabs-after-ensure-visibility.png");
 }
 
 TEST(FloatingTabComponent, AFixedContainerHasNoCloseOrAddButtons)

@@ -516,6 +516,47 @@ TEST_F(PresetBrowserTest, LayoutTable)
     EXPECT_EQ(b.getColumn(0)->getY(), 2);
 }
 
+TEST_F(PresetBrowserTest, TheListAreaTakesItsOffsetWithOrWithoutEditButtons)
+{
+    auto& b = make();
+
+    const struct
+    {
+        bool buttons;
+        int buttonOffset;
+        juce::Array<juce::var> offset;
+        juce::Rectangle<int> list;
+    } cases[] = {
+        // the list area of a 200 x 300 column is (1, 1, 198, 298), less the 28 pixel button strip
+        {true, 10, {0, 0, 0, 0}, {4, 4, 192, 244}},
+        {false, 10, {0, 0, 0, 0}, {4, 4, 192, 272}},
+        {false, 0, {5, 6, -10, 4}, {9, 10, 182, 286}},
+        {true, 10, {0, 10, 0, -20}, {4, 14, 192, 224}},
+        {false, 0, {}, {4, 4, 192, 282}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.buttons ? "buttons " : "no buttons ") + juce::String(c.buttonOffset));
+        PresetBrowser::Options o;
+        o.showEditButtons = c.buttons;
+        o.editButtonOffset = c.buttonOffset;
+        o.listAreaOffset = c.offset;
+        b.applyOptions(o);
+
+        auto* column = b.getColumn(2);
+        column->setSize(200, 300);
+        EXPECT_EQ(column->getListBox().getBounds(), c.list);
+    }
+
+    // the whole browser without edit buttons, to be looked at
+    PresetBrowser::Options o;
+    o.showEditButtons = false;
+    b.applyOptions(o);
+    load(b, glass);
+    test::writeSnapshotIfAsked(b.createComponentSnapshot(b.getLocalBounds()), "preset-browser-no-edit-buttons.png");
+}
+
 TEST_F(PresetBrowserTest, PartsDrawWithTheBrowsersLookOrItsEmbeddedDefault)
 {
     auto& b = make();

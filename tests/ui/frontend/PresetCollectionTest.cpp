@@ -8,6 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace runa
 {
 namespace
@@ -198,6 +206,150 @@ TEST_F(CollectionFolder, APathNamedTwiceKeepsTheFirstOrTakesTheLastAndLeavesNoWo
     EXPECT_EQ(r.imported, 2);
     EXPECT_TRUE(target.loadFileAsString().contains("second"));
     EXPECT_EQ(countFiles(root), before + 1);
+}
+
+/** The hidden files below a folder, by their paths below it. */
+juce::StringArray hiddenFiles(const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, ".*", juce::File::findFiles))
+        names.add(entry.getFile().getRelativePathFrom(folder));
+
+    names.sort(false);
+    return names;
+}
+
+/** A file named as an import names its preset for the moment it replaces
+    another: after its own inode. */
+juce::File nameAfterItsInode(const juce::File& f, const juce::String& targetName)
+{
+    struct stat info;
+    const auto named = ::stat(f.getFullPathName().toRawUTF8(), &info) == 0
+                           ? f.getSiblingFile("." + targetName + "." +
+                                              juce::String(static_cast<juce::uint64>(info.st_ino)) + ".import")
+                           : juce::File();
+    return named != juce::File() && f.moveFileTo(named) ? named : juce::File();
+}
+
+// Files of the user's named like an import's work files are never taken for
+// them; what an interrupted import left, named after its own inode, goes at
+// the next import.
+TEST_F(CollectionFolder, AnImportTakesNoFileOfTheUsersForItsWorkFilesAndClearsWhatAnInterruptedOneLeft)
+{
+    const auto folder = root.getChildFile("Strings/Solo");
+    const char* users[] = {".Cello.preset.0.import",  ".Cello.preset.1.import", ".Cello.preset.0.work",
+                           ".Cello.preset.12.import", ".Cello.preset.import",   "Cello.preset.0.import"};
+
+    for (const auto* name : users)
+        ASSERT_TRUE(folder.getChildFile(name).replaceWithText(juce::String("mine: ") + name));
+
+    // one the user keeps a second link to is the user's too
+    const auto left = nameAfterItsInode(write("Strings/Solo/a", "<Preset Version=\"left\"/>"), "Cello.preset");
+    const auto linked = nameAfterItsInode(write("Strings/Solo/b", "<Preset Version=\"linked\"/>"), "Viola.preset");
+    ASSERT_TRUE(left.existsAsFile() && linked.existsAsFile());
+    ASSERT_EQ(::link(linked.getFullPathName().toRawUTF8(), folder.getChildFile("kept").getFullPathName().toRawUTF8()),
+              0);
+
+    juce::ValueTree tree("PresetCollection");
+    tree.appendChild(child("Strings/Solo/Cello.preset"), nullptr);
+    tree.appendChild(child("Strings/Solo/Viola.preset"), nullptr);
+
+    for (const bool replace : {true, false})
+    {
+        SCOPED_TRACE(replace ? "replacing" : "keeping");
+        const auto r = PresetCollection::writeCollection(root, {}, tree, replace);
+        EXPECT_EQ(r.imported, replace ? 2 : 0);
+        EXPECT_TRUE(r.refused.isEmpty()) << r.refused.joinIntoString("\n");
+
+        for (const auto* name : users)
+            EXPECT_EQ(folder.getChildFile(name).loadFileAsString(), juce::String("mine: ") + name);
+
+        EXPECT_FALSE(left.exists()) << "left by an interrupted import";
+        EXPECT_TRUE(linked.existsAsFile());
+
+        juce::StringArray expected(users, static_cast<int>(std::size(users)));
+        expected.add(linked.getFileName());
+        expected.removeString("Cello.preset.0.import");
+        expected.sort(false);
+        juce::StringArray found;
+
+        for (const auto& f : hiddenFiles(folder))
+            found.add(juce::File::createFileWithoutCheckingPath("/" + f).getFileName());
+
+        EXPECT_EQ(found.joinIntoString("|"), expected.joinIntoString("|"));
+    }
+
+    EXPECT_TRUE(folder.getChildFile("Cello.preset").loadFileAsString().contains("Version=\"1\""));
+}
+
+// An import killed at any moment leaves each preset whole, old or new, and no
+// work file that the next import does not clear.
+void importAndBeKilled(const juce::File& root, const juce::ValueTree& tree, int delayUs)
+{
+    std::thread(
+        [delayUs]
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+            ::kill(::getpid(), SIGKILL);
+        })
+        .detach();
+
+    PresetCollection::writeCollection(root, {}, tree, true);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    ::_exit(0);
+}
+
+TEST_F(CollectionFolder, AnImportKilledAtAnyMomentLeavesWholePresetsAndNoWorkFiles)
+{
+    {
+        const int fd = ::open(root.getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+
+        if (fd < 0)
+            GTEST_SKIP() << "the temporary folder's file system has no unnamed files";
+
+        ::close(fd);
+    }
+
+    // forked, not started anew: the killed import writes into this test's folder
+    const auto style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const auto folder = root.getChildFile("Many");
+    juce::ValueTree tree("PresetCollection");
+
+    for (int i = 0; i < 600; ++i)
+    {
+        auto c = child("Many/P" + juce::String(i) + ".preset");
+        c.setProperty("Version", "new", nullptr);
+        tree.appendChild(c, nullptr);
+    }
+
+    for (const int delayUs : {0, 2000, 5000, 10000, 20000, 40000, 80000})
+    {
+        SCOPED_TRACE(delayUs);
+        folder.deleteRecursively();
+
+        // every other preset there already, to be replaced
+        for (int i = 0; i < 600; i += 2)
+            write("Many/P" + juce::String(i) + ".preset", "<Preset Version=\"old\"/>");
+
+        EXPECT_EXIT(importAndBeKilled(root, tree, delayUs), ::testing::KilledBySignal(SIGKILL), "");
+
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*.preset"))
+        {
+            const auto xml = juce::parseXML(f);
+            ASSERT_NE(xml, nullptr) << f.getFileName();
+            EXPECT_TRUE(xml->getStringAttribute("Version") == "old" || xml->getStringAttribute("Version") == "new");
+        }
+
+        // at most the one linked under its inode's name when the kill came, which the next import clears
+        const auto left = hiddenFiles(folder);
+        EXPECT_LE(left.size(), 1) << left.joinIntoString(" ");
+        PresetCollection::writeCollection(root, {}, juce::ValueTree("PresetCollection"), true);
+        EXPECT_TRUE(hiddenFiles(folder).isEmpty()) << hiddenFiles(folder).joinIntoString(" ");
+    }
+
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(CollectionFolder, UnparsablePresetStopsTheExport)

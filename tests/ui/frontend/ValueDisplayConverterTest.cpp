@@ -290,11 +290,11 @@ TEST(ValueDisplayConverter, LargeItemListsReadBackAsTheyWereWritten)
         manyItems.add("Item " + juce::String(i));
 
     const Case cases[] = {
-        {"2 MB of short items", manyItems},
-        {"one item of 600 KB that does not compress", {noise}},
+        {"2 MB of short items", manyItems, {}},
+        {"one item of 600 KB that does not compress", {noise}, {}},
         {"an item and a suffix of 600 KB each", {noise}, noise},
         {"4 MB of items that do not compress",
-         juce::StringArray::fromTokens(juce::String::repeatedString(noise, 7), "\"\\", "")},
+         juce::StringArray::fromTokens(juce::String::repeatedString(noise, 7), "\"\\", ""), {}},
     };
 
     for (const auto& tc : cases)

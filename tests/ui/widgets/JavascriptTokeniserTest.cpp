@@ -52,7 +52,9 @@ TEST(JavascriptTokeniser, KeywordsByLengthAndCase)
         const auto expected = juce::String(c.first) + ":" + juce::String(c.second ? 2 : 4);
 
         if (juce::String(c.first).isNotEmpty())
+        {
             EXPECT_EQ(tokens(c.first, false), expected);
+        }
     }
 }
 

@@ -371,7 +371,9 @@ TEST_F(NodeCatalogueTest, LookupTakesThePolyListFirstAndNeedsADot)
         ASSERT_EQ(n != nullptr, c.created);
 
         if (n != nullptr)
+        {
             EXPECT_EQ(n->isPolyphonic(), c.polyphonic);
+        }
     }
 }
 

@@ -125,8 +125,10 @@ TEST_F(FilterNetworkTest, RefusingNodesAndFrameCallsReportTheirErrors)
         EXPECT_TRUE(n->getErrorHandler().hasError(x, c.code)) << n->getErrorHandler().getErrorMessageForNode(x);
 
         if (c.code == Error::IllegalPolyphony)
+        {
             EXPECT_TRUE(
                 n->getErrorHandler().getErrorMessageForNode(x).contains("Can't use this node in a polyphonic network"));
+        }
     }
 }
 

@@ -357,7 +357,9 @@ TEST(JdspNodes, DelayTimesAreMillisecondsAtEveryRate)
         test::setParameter(n, 1, 10.5);
 
         if (c.setBeforePrepare)
+        {
             EXPECT_EQ(node.getSampleRate(), 0.0);
+        }
 
         prepare(48000.0);
         EXPECT_EQ(node.getLimitInSamples(), 48000);

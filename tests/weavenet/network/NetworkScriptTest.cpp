@@ -298,12 +298,14 @@ TEST_F(NetworkScriptTest, ConnectToBypassReadsTextAndObjectDescriptions)
             juce::String(c.setup));
 
         if (juce::String(c.name) == "object")
+        {
             ASSERT_EQ(net()
                           ->getNodeWithId("lfo1")
                           ->getValueTree()
                           .getChildWithName(PropertyIds::SwitchTargets)
                           .getNumChildren(),
                       3);
+        }
 
         run("sb.connectToBypass(" + juce::String(c.description) + ");");
         auto* sb = net()->getNodeWithId("sb");

@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "markdown/ProjectDocDatabaseHolder.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "ui/laf/RunaShapeButton.h"
 #include "weavenet/node/PropertyIds.h"
@@ -196,9 +197,7 @@ TEST(HelpManager, BackgroundIsTintedWithTheNodeColour)
             f.manager->render(g, area);
         }
 
-        auto png = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                       .getChildFile("node_comment_" + juce::String::toHexString((int)c.highlight) + ".png");
-        png.deleteFile();
+        auto png = runa::test::pictureFile("node_comment_" + juce::String::toHexString((int)c.highlight) + ".png");
         juce::FileOutputStream out(png);
         juce::PNGImageFormat().writeImageToStream(img, out);
         std::cout << "comment image: " << png.getFullPathName() << "\n";

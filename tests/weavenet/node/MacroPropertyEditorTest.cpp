@@ -1,6 +1,7 @@
 // The connection rows of the modulation-target editor.
 
 #include "weavenet/node/MacroPropertyEditor.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/PropertyIds.h"
@@ -131,8 +132,7 @@ TEST_F(MacroPropertyEditorTest, RowsFollowTheSearchAndTheConnectionTree)
         editor.paintEntireComponent(gr, true);
     }
 
-    const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("macro-rows.png");
-    png.deleteFile();
+    const auto png = runa::test::pictureFile("macro-rows.png");
     juce::FileOutputStream out(png);
     juce::PNGImageFormat().writeImageToStream(img, out);
     EXPECT_NE(img.getPixelAt(200, 84 + 2), img.getPixelAt(200, 84 + 30)) << "the row is drawn";

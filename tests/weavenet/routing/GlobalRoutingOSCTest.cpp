@@ -8,6 +8,9 @@
 
 #include <juce_osc/juce_osc.h>
 
+#include <sys/socket.h>
+
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -223,7 +226,7 @@ TEST(GlobalRoutingOSC, IncomingMessagesSetExistingCablesOnce)
     EXPECT_TRUE(f.targets["nodash"].get().empty());
     EXPECT_FALSE(f.manager->getIdList(SlotType::Cable).contains("/missing"));
 
-    EXPECT_EQ(f.errors.get(), juce::StringArray({"OSC value outside the 0...1 range", "Illegal OSC type: s",
+    EXPECT_EQ(f.errors.get(), juce::StringArray({"OSC value outside the 0...1 range", "Illegal OSC type: 115",
                                                  "Can't send OSC messages to signal cables"}));
 }
 
@@ -346,6 +349,90 @@ TEST(GlobalRoutingOSC, CableValuesGoOutAsFloatsThroughTheirRange)
     f.cable("/late");
     ASSERT_TRUE(waitFor([&] { return listener.get().size() == 8; }));
     EXPECT_EQ(listener.get()[7].getAddressPattern().toString(), "/runa_osc_receiver/late");
+}
+
+// the float argument of every datagram that reaches a loopback port, read
+// by a thread that does nothing else, into a receive buffer of 4 MB
+struct DatagramCounter : private juce::Thread
+{
+    DatagramCounter() : juce::Thread("Datagram counter")
+    {
+        socket.bindToPort(0, "127.0.0.1");
+        port = socket.getBoundPort();
+        const int size = 4 << 20;
+        setsockopt(socket.getRawSocketHandle(), SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+        startThread();
+    }
+
+    ~DatagramCounter() override
+    {
+        signalThreadShouldExit();
+        socket.shutdown();
+        stopThread(2000);
+    }
+
+    void run() override
+    {
+        char buffer[256];
+
+        while (!threadShouldExit())
+        {
+            if (socket.waitUntilReady(true, 20) != 1)
+                continue;
+
+            const auto n = socket.read(buffer, sizeof(buffer), false);
+
+            if (n < 4)
+                continue;
+
+            const auto bits = juce::ByteOrder::bigEndianInt(buffer + n - 4);
+            float v;
+            std::memcpy(&v, &bits, sizeof(v));
+
+            const std::lock_guard<std::mutex> l(m);
+            values.push_back(v);
+        }
+    }
+
+    std::vector<float> get() const
+    {
+        const std::lock_guard<std::mutex> l(m);
+        return values;
+    }
+
+    juce::DatagramSocket socket{false};
+    int port = 0;
+    mutable std::mutex m;
+    std::vector<float> values;
+};
+
+TEST(GlobalRoutingOSC, ABurstLargerThanTheQueueSendsEveryChange)
+{
+    DatagramCounter counter;
+    GlobalRoutingManager::Ptr manager{new GlobalRoutingManager()};
+    auto* cable = dynamic_cast<GlobalRoutingManager::Cable*>(manager->getSlotBase("/x", SlotType::Cable).get());
+    int port = 0;
+    ASSERT_TRUE(connectOnAFreePort(*manager, port,
+                                   [&](int p) {
+                                       return "{\"SourcePort\": " + juce::String(p) +
+                                              ", \"TargetPort\": " + juce::String(counter.port) + "}";
+                                   }));
+
+    // the binding sends the current value first
+    ASSERT_TRUE(waitFor([&] { return counter.get().size() == 1; }));
+
+    // far more changes at once than the sender's queue holds
+    constexpr int numChanges = 3 * 4096;
+
+    for (int i = 1; i <= numChanges; ++i)
+        cable->sendValue(nullptr, (double)i / numChanges);
+
+    ASSERT_TRUE(waitFor([&] { return counter.get().size() == numChanges + 1; })) << counter.get().size();
+
+    const auto values = counter.get();
+
+    for (int i = 1; i <= numChanges; ++i)
+        ASSERT_EQ(values[(size_t)i], (float)((double)i / numChanges)) << i;
 }
 
 TEST(GlobalRoutingOSC, ScriptMessagesConvertTheirArguments)

@@ -229,6 +229,34 @@ TEST_F(CloneCableTest, NoteOnsSetTheValueInTheFrequencyModesAndToggleIgnoresTheC
     EXPECT_EQ(node.numClones.get(), 4);
 }
 
+TEST_F(CloneCableTest, ClonesAddedLaterGetTheirTargetsFromTheContainersReport)
+{
+    auto* n = makeClones("control.clone_forward", 2);
+    ASSERT_EQ(output->getNumCloneTargets(), 2);
+    auto* clones = dynamic_cast<CloneNode*>(n->getNodeWithId("c"));
+    ASSERT_NE(clones, nullptr);
+    EXPECT_EQ(clones->cloneBroadcaster.getNumListeners(), 1);
+
+    // a copy of the first clone, as the clone options' duplicate button makes it
+    juce::Array<DspNetwork::IdChange> changes;
+    auto copy = n->copyTreeWithUniqueIds(clones->getNodeTree().getChild(0), changes, true);
+    n->createFromValueTree(false, copy, true);
+    clones->getNodeTree().addChild(copy, -1, nullptr);
+    ASSERT_EQ(output->getNumCloneTargets(), 3);
+
+    auto* newGain = n->getNodeWithId(copy.getChildWithName(PropertyIds::Nodes).getChild(0)[PropertyIds::ID].toString());
+    ASSERT_NE(newGain, nullptr);
+    // the new clone's gain hears its value as the first clone's does
+    auto gainOf = [](NodeBase* g) { return g->getParameterFromName("Gain")->getDynamicParameter()->getDisplayValue(); };
+    output->callEachClone(0, 0.1);
+    output->callEachClone(2, 0.1);
+    EXPECT_DOUBLE_EQ(gainOf(newGain), gainOf(n->getNodeWithId("g1")));
+
+    // another connection lets the container go
+    output->setParameter(nullptr, nullptr);
+    EXPECT_EQ(clones->cloneBroadcaster.getNumListeners(), 0);
+}
+
 TEST_F(CloneCableTest, CountsAreClampedAndAnUnchangedCountSendsNothing)
 {
     makeClones("control.clone_forward");

@@ -698,7 +698,9 @@ TEST_F(ControlEditorsTest, MidiValuesByMode)
         EXPECT_EQ(d.getMidiValue(*c.event, v), c.produced) << c.mode;
 
         if (c.produced)
+        {
             EXPECT_NEAR(v, c.value, 1e-9) << c.mode;
+        }
     }
 
     d.mode.setMode("Random");

@@ -184,7 +184,9 @@ TEST_F(MidiPlacementTest, MidiNeedsAPlaceWhereEventsArrive)
         EXPECT_EQ(net->getErrorHandler().hasError(m, Error::NoSuitableParent), c.fails);
 
         if (c.fails)
+        {
             EXPECT_TRUE(net->getErrorHandler().getErrorMessageForNode(m).contains("Can't find suitable parent node"));
+        }
     }
 }
 

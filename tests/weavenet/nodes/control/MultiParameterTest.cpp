@@ -244,7 +244,9 @@ void checkSetterReach(const SetterReach& c)
     EXPECT_EQ(r.count() - flushed, c.sentBySetter);
 
     if (c.sentBySetter > 0)
+    {
         EXPECT_DOUBLE_EQ(r.last(), 0.5);
+    }
 
     n.prepare(&ps);
 
