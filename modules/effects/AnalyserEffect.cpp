@@ -1,5 +1,6 @@
 #include "modules/effects/AnalyserEffect.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 
 #include <cmath>
@@ -51,7 +52,7 @@ void AnalyserEffect::applyAttribute(int index, float value, dispatch::DispatchTy
 
     if (index == PreviewType)
     {
-        const int t = static_cast<int>(value);
+        const int t = StoredNumber::toInt(value);
 
         if (t == previewType)
             return;

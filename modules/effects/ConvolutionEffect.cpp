@@ -1,5 +1,6 @@
 #include "modules/effects/ConvolutionEffect.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "modules/effects/EffectGains.h"
@@ -112,7 +113,7 @@ void ConvolutionEffect::applyAttribute(int index, float value, dispatch::Dispatc
         setWetGain(wetGain);
         break;
     case Latency:
-        latency = static_cast<int>(value);
+        latency = StoredNumber::toInt(value);
         triggerReload(ReloadReason::Latency);
         break;
     case ImpulseLength:
@@ -139,7 +140,7 @@ void ConvolutionEffect::applyAttribute(int index, float value, dispatch::Dispatc
         setDamping(dampingGain);
         break;
     case FFTType:
-        if (const int t = static_cast<int>(value); t != 5)
+        if (const int t = StoredNumber::toInt(value); t != 5)
         {
             fftType = t;
             rebuildNow(ReloadReason::FFTType);

@@ -1,5 +1,6 @@
 #include "modules/effects/DelayEffect.h"
 
+#include "core/util/StoredNumber.h"
 #include "core/util/TempoSyncer.h"
 #include "frontend/MainController.h"
 
@@ -91,7 +92,7 @@ void DelayEffect::applyAttribute(int index, float value, dispatch::DispatchType)
     case DelayTimeLeft:
     case DelayTimeRight:
         if (tempoSync)
-            channels[index].tempoIndex = static_cast<int>(value);
+            channels[index].tempoIndex = StoredNumber::toInt(value);
         else
             channels[index].milliSeconds = value;
 

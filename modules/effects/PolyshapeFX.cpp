@@ -1,5 +1,6 @@
 #include "modules/effects/PolyshapeFX.h"
 
+#include "core/util/StoredNumber.h"
 #include "modules/effects/EffectGains.h"
 
 #include <cmath>
@@ -158,7 +159,7 @@ void PolyshapeFX::applyAttribute(int index, float value, dispatch::DispatchType)
     case Mode:
         // a mode without an entry in the table keeps the previous one
         if (value >= 0.0f && value < static_cast<float>(numModes))
-            mode = static_cast<int>(value);
+            mode = StoredNumber::toInt(value);
         break;
     case Oversampling:
         oversampling = value > 0.5f;

@@ -1,5 +1,6 @@
 #include "modules/effects/SendEffect.h"
 
+#include "core/util/StoredNumber.h"
 #include "frontend/MainController.h"
 #include "modules/core/ProcessorIterator.h"
 #include "modules/effects/EffectGains.h"
@@ -54,10 +55,10 @@ void SendEffect::applyAttribute(int index, float value, dispatch::DispatchType)
         targetGain = EffectGains::decibelsToGain(value);
         break;
     case ChannelOffset:
-        channelOffset = static_cast<int>(value);
+        channelOffset = StoredNumber::toInt(value);
         break;
     case SendIndex:
-        sendIndex = static_cast<int>(value);
+        sendIndex = StoredNumber::toInt(value);
         reconnect.run();
         break;
     case Smoothing:

@@ -1,5 +1,6 @@
 #include "modules/effects/ShapeFX.h"
 
+#include "core/util/StoredNumber.h"
 #include "modules/effects/EffectGains.h"
 
 #include <cmath>
@@ -293,7 +294,7 @@ void ShapeFX::applyAttribute(int index, float value, dispatch::DispatchType)
     case Mode:
         // a mode without an entry in the table keeps the previous one
         if (value >= 0.0f && value < static_cast<float>(numModes))
-            mode = static_cast<int>(value);
+            mode = StoredNumber::toInt(value);
 
         updateAutogain();
         break;

@@ -548,7 +548,7 @@ void ModulatorSampler::applyAttribute(int index, float value, dispatch::Dispatch
     {
     case PreloadSize:
     {
-        const int newSize = static_cast<int>(value);
+        const int newSize = StoredNumber::toInt(value);
         callOnLoadingThread(
             [newSize](Processor* p)
             {
@@ -558,7 +558,7 @@ void ModulatorSampler::applyAttribute(int index, float value, dispatch::Dispatch
         break;
     }
     case BufferSize:
-        bufferSize = juce::jlimit(256, 1 << 20, static_cast<int>(value));
+        bufferSize = juce::jlimit(256, 1 << 20, StoredNumber::toInt(value));
         callOnLoadingThread(
             [](Processor* p)
             {
@@ -568,14 +568,14 @@ void ModulatorSampler::applyAttribute(int index, float value, dispatch::Dispatch
             false);
         break;
     case VoiceAmount:
-        setVoiceAmount(static_cast<int>(value));
+        setVoiceAmount(StoredNumber::toInt(value));
         break;
     case RRGroupAmount:
-        setRRGroupAmount(static_cast<int>(value));
+        setRRGroupAmount(StoredNumber::toInt(value));
         refreshVoiceLimit();
         break;
     case SamplerRepeatMode:
-        repeatMode = static_cast<int>(value);
+        repeatMode = StoredNumber::toInt(value);
         break;
     case PitchTracking:
         pitchTracking = on;

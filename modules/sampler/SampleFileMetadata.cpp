@@ -86,7 +86,7 @@ juce::ValueTree createSamplePropertiesFromMetadata(const juce::StringPairArray& 
 
     for (const auto& [id, text] : slots)
         if (text->isNotEmpty())
-            v.setProperty(id, text->getIntValue(), nullptr);
+            v.setProperty(id, StoredNumber::toInt(*text), nullptr);
 
     return v;
 }

@@ -1,5 +1,6 @@
 #include "modules/synth/WavetableSynth.h"
 
+#include "core/util/StoredNumber.h"
 #include "core/util/Utf8.h"
 #include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/KillStateHandler.h"
@@ -350,7 +351,7 @@ void WavetableSynth::applyAttribute(int index, float value, dispatch::DispatchTy
     }
     case LoadedBankIndex:
     {
-        const int newIndex = static_cast<int>(value);
+        const int newIndex = StoredNumber::toInt(value);
 
         if (newIndex == loadedBankIndex.load())
             break;

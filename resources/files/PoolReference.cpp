@@ -10,6 +10,8 @@
 #include "resources/pools/PoolBase.h"
 #include "resources/support/XmlFileReader.h"
 
+#include <string>
+
 namespace runa
 {
 
@@ -64,6 +66,26 @@ juce::String nameFromInfoFile(const juce::File& expansionRoot)
     return xml != nullptr ? xml->getStringAttribute("Name") : juce::String();
 }
 
+// Every occurrence replaced in one pass: the toolkit's replace copies the
+// whole text once per occurrence.
+juce::String replaceEvery(const juce::String& text, const juce::String& what, const juce::String& with)
+{
+    if (what.isEmpty())
+        return text;
+
+    const auto source = text.toStdString();
+    const auto target = what.toStdString();
+    const auto insert = with.toStdString();
+    std::string out;
+    out.reserve(source.size());
+    size_t from = 0;
+
+    for (size_t at; (at = source.find(target, from)) != std::string::npos; from = at + target.size())
+        out.append(source, from, at - from).append(insert);
+
+    out.append(source, from, std::string::npos);
+    return juce::String::fromUTF8(out.data(), static_cast<int>(out.size()));
+}
 } // namespace poolreference_detail
 
 PoolReference::PoolReference() = default;
@@ -147,15 +169,15 @@ void PoolReference::parse(const MainController* mc, juce::String s)
         if (current != nullptr)
         {
             if (s.startsWith(projectWildcard))
-                s = s.replace(projectWildcard, current->getWildcardReference());
+                s = poolreference_detail::replaceEvery(s, projectWildcard, current->getWildcardReference());
             else if (s.startsWith(sampleWildcard))
             {
                 // the samples stay below the expansion's own folder
                 if (!isContainedRemainder(s.fromFirstOccurrenceOf(sampleWildcard, false, false)))
                     return;
 
-                s = s.replace(sampleWildcard,
-                              current->getSubDirectory(FileHandlerBase::Samples).getFullPathName() + "/");
+                s = poolreference_detail::replaceEvery(
+                    s, sampleWildcard, current->getSubDirectory(FileHandlerBase::Samples).getFullPathName() + "/");
             }
         }
     }
@@ -264,7 +286,7 @@ void PoolReference::parse(const MainController* mc, juce::String s)
     // a wildcard text resolved below the samples folder; one that leaves it stays invalid
     auto parseBelowSamplesFolder = [&](const juce::String& wildcard)
     {
-        const auto rest = s.replaceCharacter('\\', '/').replace(wildcard, {});
+        const auto rest = poolreference_detail::replaceEvery(s.replaceCharacter('\\', '/'), wildcard, {});
 
         if (!isContainedRemainder(rest))
             return;

@@ -60,9 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // a converter made from the text: items from its lines, suffix from its first line
     runa::ValueDisplayConverter made;
     made.active = size % 2 == 0;
-    made.itemList = juce::StringArray::fromLines(text);
-    made.itemList.trim();
-    made.itemList.removeEmptyStrings();
+    // the blank lines left out as the list is made (removing them afterwards is quadratic)
+    for (const auto& line : juce::StringArray::fromLines(text))
+        if (line.trim().isNotEmpty())
+            made.itemList.add(line.trim());
+
     made.suffix = made.itemList.isEmpty() ? juce::String() : made.itemList[0];
     made.setStandardFunctions(static_cast<runa::ValueDisplayConverter::StandardFunction>(size % 6));
 

@@ -107,7 +107,7 @@ void VariableStorage::setWithType(Types::ID type, double value) noexcept
         *this = VariableStorage(value);
         break;
     case Types::ID::Integer:
-        *this = VariableStorage(static_cast<int>(value));
+        *this = VariableStorage(runa::StoredNumber::toInt(value));
         break;
     case Types::ID::Dynamic:
         *this = VariableStorage(value);

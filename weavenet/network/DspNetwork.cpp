@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace weavenet
@@ -1027,6 +1028,56 @@ bool DspNetwork::setParameterDataFromJSON(const juce::var& object)
 
 //==============================================================================
 
+namespace dsp_network_cpp
+{
+struct StringHash
+{
+    size_t operator()(const juce::String& s) const { return static_cast<size_t>(s.hashCode64()); }
+};
+
+// The id's stem and trailing number: "osc10" is "osc" and 10, "gain" is "gain" and 0.
+std::pair<juce::String, juce::int64> stemAndNumber(const juce::String& id)
+{
+    const int number = runa::StoredNumber::toTrailingInt(id);
+
+    if (number == 0)
+        return {id, 0};
+
+    return {id.upToLastOccurrenceOf(juce::String(number), false, false), number};
+}
+
+// Ids taken while a copy is given unique ids. A search for a free id resumes where the
+// last search for the same id ended: the ids between were taken then and still are.
+class TakenIds
+{
+public:
+    void take(const juce::String& id) { ids.insert(id); }
+    bool has(const juce::String& id) const { return ids.count(id) != 0; }
+
+    juce::String freeIdFor(const juce::String& id)
+    {
+        if (!has(id))
+            return id;
+
+        const auto [stem, number] = stemAndNumber(id);
+        auto& last = lastGiven.try_emplace(id, number).first->second;
+        juce::String candidate;
+
+        do
+        {
+            candidate = stem + juce::String(++last);
+        } while (has(candidate));
+
+        take(candidate);
+        return candidate;
+    }
+
+private:
+    std::unordered_set<juce::String, StringHash> ids;
+    std::unordered_map<juce::String, juce::int64, StringHash> lastGiven;
+};
+} // namespace dsp_network_cpp
+
 juce::String DspNetwork::getNonExistentId(juce::String id, juce::StringArray& usedIds) const
 {
     const auto taken = [&](const juce::String& candidate)
@@ -1046,17 +1097,12 @@ juce::String DspNetwork::getNonExistentId(juce::String id, juce::StringArray& us
     if (!taken(id))
         return id;
 
-    const auto numberText = runa::StoredNumber::toTrailingInt(id) != 0
-                                ? juce::String(runa::StoredNumber::toTrailingInt(id))
-                                : juce::String();
-    int number = runa::StoredNumber::toTrailingInt(id);
-    const auto base = number == 0 ? id : id.upToLastOccurrenceOf(numberText, false, false);
-
+    auto [stem, number] = dsp_network_cpp::stemAndNumber(id);
     juce::String candidate;
 
     do
     {
-        candidate = base + juce::String(++number);
+        candidate = stem + juce::String(++number);
     } while (taken(candidate));
 
     usedIds.add(candidate);
@@ -1133,13 +1179,24 @@ juce::ValueTree DspNetwork::copyTreeWithUniqueIds(juce::ValueTree nodeTree, juce
     strip(copy);
 
     const auto numEarlierChanges = changes.size();
-    juce::StringArray used;
+    dsp_network_cpp::TakenIds used;
+    std::unordered_set<juce::String, dsp_network_cpp::StringHash> inNetwork;
 
     for (auto* n : nodes)
-        used.add(n->getId());
+        used.take(n->getId());
 
     for (const auto& c : changes)
-        used.add(c.second);
+        used.take(c.second);
+
+    for (auto* n : currentHolder.get() != nullptr ? currentHolder->nodes : nodes)
+    {
+        const auto id = n->getValueTree()[PropertyIds::ID].toString();
+        used.take(id);
+        inNetwork.insert(id);
+    }
+
+    if (root != nullptr && currentHolder.get() == nullptr)
+        inNetwork.insert(data[PropertyIds::ID].toString());
 
     // Every node tree of the copy in document order, with the id it came with. The
     // copy's own ids count as taken so that no new id clashes with a later node.
@@ -1150,13 +1207,15 @@ juce::ValueTree DspNetwork::copyTreeWithUniqueIds(juce::ValueTree nodeTree, juce
     };
 
     std::vector<CopiedNode> copied;
+    std::unordered_map<juce::String, std::vector<size_t>, dsp_network_cpp::StringHash> copiedWithId;
 
     std::function<void(juce::ValueTree)> collect = [&](juce::ValueTree t)
     {
         if (t.hasType(PropertyIds::Node))
         {
             copied.push_back({t, t[PropertyIds::ID].toString()});
-            used.addIfNotAlreadyThere(copied.back().originalId);
+            used.take(copied.back().originalId);
+            copiedWithId[copied.back().originalId].push_back(copied.size() - 1);
         }
 
         for (auto c : t)
@@ -1166,20 +1225,20 @@ juce::ValueTree DspNetwork::copyTreeWithUniqueIds(juce::ValueTree nodeTree, juce
     collect(copy);
 
     // A node is renamed when the network holds its id or an earlier node of the copy does.
-    juce::StringArray claimed;
+    std::unordered_set<juce::String, dsp_network_cpp::StringHash> claimed;
 
     for (auto& c : copied)
     {
-        if (getNodeWithId(c.originalId) != nullptr || claimed.contains(c.originalId))
+        if ((c.originalId.isNotEmpty() && inNetwork.count(c.originalId) != 0) || claimed.count(c.originalId) != 0)
         {
-            const auto newId = getNonExistentId(c.originalId, used);
+            const auto newId = used.freeIdFor(c.originalId);
             c.tree.setProperty(PropertyIds::ID, newId, nullptr);
             changes.add({c.originalId, newId});
-            claimed.add(newId);
+            claimed.insert(newId);
         }
         else
         {
-            claimed.add(c.originalId);
+            claimed.insert(c.originalId);
         }
     }
 
@@ -1200,10 +1259,11 @@ juce::ValueTree DspNetwork::copyTreeWithUniqueIds(juce::ValueTree nodeTree, juce
             size_t bestDepth = 0;
             std::vector<juce::ValueTree> referencePath;
 
-            for (const auto& c : copied)
+            const auto sameId = copiedWithId.find(id);
+
+            for (auto i : sameId != copiedWithId.end() ? sameId->second : std::vector<size_t>())
             {
-                if (c.originalId != id)
-                    continue;
+                const auto& c = copied[i];
 
                 if (referencePath.empty())
                     referencePath = pathFromTopOfTree(t);

@@ -68,11 +68,14 @@ std::optional<juce::OSCBundle::Element> readMessage(Reader& r)
     {
         juce::OSCMessage m{juce::OSCAddressPattern(address)};
 
-        for (int i = 1; i < tags.length(); i++)
+        // walked by pointer: a text's length and index count its characters each time
+        auto tag = tags.getCharPointer();
+
+        for (++tag; !tag.isEmpty(); ++tag)
         {
             std::int32_t v = 0;
 
-            switch (tags[i])
+            switch (*tag)
             {
             case 'i':
                 if (!r.int32(v))

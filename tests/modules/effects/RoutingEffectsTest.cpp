@@ -8,6 +8,8 @@
 #include "tests/modules/core/TestModules.h"
 #include "tests/modules/synth/TestMasterChain.h"
 
+#include <cmath>
+
 namespace runa
 {
 namespace test
@@ -124,6 +126,24 @@ TEST_F(SendEffectTest, IndexOffsetAndChannels)
     out = sendBlock();
     EXPECT_EQ(out.getNumChannels(), 1);
     EXPECT_FLOAT_EQ(out.getSample(0, 100), 0.5f);
+}
+
+TEST_F(SendEffectTest, StoredIndexAndOffsetBeyondTheIntRangeAreTheNearestInt)
+{
+    setUpSend(2);
+
+    const struct
+    {
+        float stored;
+        float expected;
+    } cases[] = {{1.0e30f, 2147483647.0f}, {-1.0e30f, -2147483648.0f}, {NAN, 0.0f}, {3.75f, 3.0f}};
+
+    for (const auto& c : cases)
+        for (auto index : {SendEffect::ChannelOffset, SendEffect::SendIndex})
+        {
+            send->setAttribute(index, c.stored, None);
+            EXPECT_EQ(send->getAttribute(index), c.expected) << c.stored;
+        }
 }
 
 TEST_F(SendEffectTest, GainRampsOver80Milliseconds)

@@ -75,6 +75,16 @@ TEST(SampleFileMetadata, PropertiesOfWavAndAiffFiles)
           {"Cue0Offset", "250"}},
          "LoopStart=250"},
         {"a cue count the file does not hold", {{"MetaDataSource", "AIFF"}, {"NumCuePoints", "2000000000"}}, ""},
+        {"numbers beyond the int range are its ends",
+         {{"MetaDataSource", "WAV"}, {"Loop0Start", "99999999999"}, {"Loop0End", "-99999999999"}},
+         "LoopEnabled=1 LoopStart=2147483647 LoopEnd=-2147483648"},
+        {"a marker of the lowest int",
+         {{"MetaDataSource", "AIFF"},
+          {"Loop0StartIdentifier", "-2147483648"},
+          {"NumCuePoints", "1"},
+          {"CueLabel0Identifier", "-2147483648"},
+          {"Cue0Offset", "250"}},
+         "LoopStart=250"},
     };
 
     for (const auto& c : cases)

@@ -4,6 +4,7 @@
 #include "frontend/SampleManager.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/SharedPoolBase.h"
+#include "tests/CostGrowth.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,11 @@ TEST_F(PoolReferenceTest, LongReferencesOfManySlashesAndLevelsResolve)
     EXPECT_EQ(dotted.getMode(), PoolReference::ProjectRelative);
     EXPECT_EQ(dotted.getReferenceString(), "{SAMPLE_FOLDER}a3.wav");
     EXPECT_EQ(PoolReference::getFileNameFromReference("/x" + slashes + "a.wav", false), "a.wav");
+
+    // a wildcard repeated through the text is dropped in one pass
+    const auto repeated = [&](int n)
+    { parse(juce::String::repeatedString("{PROJECT_FOLDER}Strings/a3.wav", n), SD::Samples); };
+    EXPECT_LT(test::costGrowthAtFourTimes(repeated, 2000), test::linearGrowthBound);
 }
 
 TEST_F(PoolReferenceTest, RemaindersThatLeaveTheirFolderAreRefused)

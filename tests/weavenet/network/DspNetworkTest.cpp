@@ -62,8 +62,13 @@ TEST_F(DspNetworkTest, FreeIdRule)
     };
 
     const Case cases[] = {
-        {"free", {}, "free"},   {"gain", {}, "gain1"}, {"gain", {"gain1"}, "gain2"},
-        {"osc10", {}, "osc12"}, {"x7", {}, "x8"},      {"x7", {"x8", "x9"}, "x10"},
+        {"free", {}, "free"},
+        {"gain", {}, "gain1"},
+        {"gain", {"gain1"}, "gain2"},
+        {"osc10", {}, "osc12"},
+        {"x7", {}, "x8"},
+        {"x7", {"x8", "x9"}, "x10"},
+        {"x2147483647", {"x2147483647"}, "x2147483648"},
     };
 
     for (const auto& c : cases)
@@ -312,6 +317,26 @@ TEST_F(DspNetworkTest, IdCopyAndRename)
 
     EXPECT_EQ(copy.getChildWithProperty(ID, "Connection")[Value].toString(), "lfo1");
     EXPECT_EQ(copy.getChildWithProperty(ID, "Other")[Value].toString(), "lfo");
+}
+
+TEST_F(DspNetworkTest, ACopyOfManyNodesOfOneIdCostsInProportionToItsSize)
+{
+    auto* n = make(network("net", node("container.chain", "net", {node("test.gain", "g")})));
+
+    const auto copy = [&](int numNodes)
+    {
+        auto source = node("container.chain", "c");
+        auto nodes = source.getOrCreateChildWithName(Nodes, nullptr);
+
+        for (int i = 0; i < numNodes; ++i)
+            nodes.addChild(node("test.gain", "g"), -1, nullptr);
+
+        juce::Array<DspNetwork::IdChange> changes;
+        auto result = n->copyTreeWithUniqueIds(source, changes, true);
+        ASSERT_EQ(result.getChildWithName(Nodes).getChild(numNodes - 1)[ID].toString(), "g" + juce::String(numNodes));
+    };
+
+    EXPECT_LT(runa::test::costGrowthAtFourTimes(copy, 200), runa::test::linearGrowthBound);
 }
 
 TEST_F(DspNetworkTest, DuplicateIdsInsideOneCopyAreRenamedAndTheirReferencesFollow)

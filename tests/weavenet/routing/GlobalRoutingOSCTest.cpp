@@ -3,6 +3,7 @@
 #include "weavenet/routing/RunaOSCSender.h"
 
 #include "tests/AllocationCounting.h"
+#include "tests/CostGrowth.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,23 @@ TEST(GlobalRoutingOSC, UndecodableDatagramsAreReportedAsTextOrBase64)
     f.manager->getOSCReceiver()->handleDatagram(twoBytes, 2);
     ASSERT_EQ(f.errors.get().size(), 4);
     EXPECT_EQ(f.errors.get()[3], "OSC parsing error: " + juce::String::fromUTF8("\xc3\xa9"));
+}
+
+TEST(GlobalRoutingOSC, AMessageOfManyArgumentsCostsInProportionToItsSize)
+{
+    Fixture f;
+    ASSERT_TRUE(f.connected);
+
+    const auto decode = [&](int numArguments)
+    {
+        juce::MemoryOutputStream out;
+        out.write("/x\0\0", 4);
+        out << "," << juce::String::repeatedString("f", numArguments);
+        out.writeRepeatedByte(0, 4 - out.getDataSize() % 4 + 4 * static_cast<size_t>(numArguments));
+        f.manager->getOSCReceiver()->handleDatagram(static_cast<const char*>(out.getData()), out.getDataSize());
+    };
+
+    EXPECT_LT(runa::test::costGrowthAtFourTimes(decode, 10000), runa::test::linearGrowthBound);
 }
 
 TEST(GlobalRoutingOSC, DatagramsToAnotherAddressAreNotTaken)
