@@ -49,7 +49,8 @@ struct LoadRecorder : public MainController::UserPresetHandler::Listener
     }
 
     MainController& mc;
-    juce::Array<juce::File> files;
+    // filled on the loading thread, read by the test
+    juce::Array<juce::File, juce::CriticalSection> files;
 };
 
 class UserPresetFolder
@@ -133,8 +134,12 @@ TEST_F(EngineServicesTest, LoadUserPresetResolvesNamesInsideTheFolder)
                                   : presets.folder.getChildFile(c.expected).getFullPathName();
         juce::StringArray loaded;
 
-        for (const auto& f : recorder.files)
-            loaded.addIfNotAlreadyThere(f.getFullPathName());
+        {
+            const juce::ScopedLock sl(recorder.files.getLock());
+
+            for (const auto& f : recorder.files)
+                loaded.addIfNotAlreadyThere(f.getFullPathName());
+        }
 
         EXPECT_EQ(loaded.joinIntoString(","), expected) << c.argument;
     }
