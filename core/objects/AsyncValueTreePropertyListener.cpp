@@ -10,6 +10,18 @@ AsyncValueTreePropertyListener::AsyncHandler::AsyncHandler(AsyncValueTreePropert
 
 void AsyncValueTreePropertyListener::AsyncHandler::handleAsyncUpdate()
 {
+    // The thread that changes the tree holds the attach lock, and the
+    // subclass reads the tree: it is called under that lock, or on a later
+    // tick while another thread holds it.
+    const juce::CriticalSection unlocked;
+    const juce::ScopedTryLock writer(owner.attachLock != nullptr ? *owner.attachLock : unlocked);
+
+    if (!writer.isLocked())
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+
     for (;;)
     {
         PendingChange next;

@@ -36,7 +36,8 @@ public:
         through the handler for a change made on another thread. */
     virtual void valueTreeParentChanged(juce::ValueTree&) {}
 
-    /** The subclass's handler, called on the message thread. */
+    /** The subclass's handler, called on the message thread, holding the
+        attach lock when one is given. */
     virtual void handlePropertyChange(juce::ValueTree& tree, const juce::Identifier& id) = 0;
 
 private:

@@ -100,6 +100,40 @@ TEST(AsyncValueTreePropertyListener, ListenersComeAndGoWhileAnotherThreadChanges
     script.join();
 }
 
+// The handler reads the tree the script thread writes under the attach lock:
+// it is called only while that lock is free, and a change waits for a later
+// tick while the script thread holds it.
+TEST(AsyncValueTreePropertyListener, AChangeIsHandedOverOnlyWhileTheWriterDoesNotHoldTheLock)
+{
+    UpdateDispatcher dispatcher(nullptr);
+    juce::ValueTree tree("T");
+    juce::CriticalSection scriptLock;
+    RecordingTreeListener l(tree, &dispatcher, &scriptLock);
+    std::atomic<int> phase{0};
+
+    std::thread script(
+        [&]
+        {
+            const juce::ScopedLock sl(scriptLock);
+            tree.setProperty("x", 1, nullptr);
+            phase = 1;
+
+            while (phase.load() != 2)
+                std::this_thread::yield();
+        });
+
+    while (phase.load() != 1)
+        std::this_thread::yield();
+
+    dispatcher.timerCallback();
+    EXPECT_TRUE(l.changes.empty()) << "handed over while the script thread holds its lock";
+
+    phase = 2;
+    script.join();
+    dispatcher.timerCallback();
+    EXPECT_EQ(l.changes, (std::vector<juce::String>{"T.x"}));
+}
+
 // A parent change made on another thread reaches the listener on the message
 // thread, with the property changes.
 TEST(AsyncValueTreePropertyListener, AParentChangeOnAnotherThreadArrivesThroughTheHandler)
