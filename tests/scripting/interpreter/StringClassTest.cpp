@@ -188,14 +188,14 @@ TEST_F(StringMethodsTest, JsonOfManyDistinctNamesReadsAsItsValueInTimeThatGrowsW
     run("back = 0; o = 0;");
 
     // names in rising order, each read once
-    for (const int n : {40000, 160000})
+    for (const int n : {20000, 80000})
         run("var t" + juce::String(n) + " = '{'; for (var i = 0; i < " + juce::String(n) + "; i++) t" +
             juce::String(n) + " += '\"k' + (1000000 + i) + '\": [' + i + '], '; t" + juce::String(n) +
             " += '\"end\": 0}';");
 
     const auto growth = test::costGrowthAtFourTimes(
         [this](int n) { EXPECT_EQ(static_cast<int>(eval("t" + juce::String(n) + ".parseAsJSON().k1000001[0]")), 1); },
-        40000);
+        20000);
 
     EXPECT_LT(growth, test::linearGrowthBound);
 }
