@@ -498,7 +498,7 @@ Arpeggiator::IdRange Arpeggiator::playStepNotes()
         return range;
     }
 
-    const int semitones = static_cast<int>(packValue(SemiToneSliderPack, currentStep));
+    const int semitones = juce::jlimit(-128, 128, StoredNumber::toInt(packValue(SemiToneSliderPack, currentStep)));
     bool first = true;
 
     for (auto k : sortedSequence)
@@ -527,7 +527,7 @@ void Arpeggiator::runStep()
     auto* mc = MidiProcessor::getMainController();
     hostTempo = mc->getBpm() > 0.0 ? mc->getBpm() : 120.0;
     beatsPerSecond = hostTempo / 60.0;
-    const int division = juce::jlimit(0, TempoSyncer::NumTempos - 1, static_cast<int>(controlValue(SpeedKnob)));
+    const int division = juce::jlimit(0, TempoSyncer::NumTempos - 1, StoredNumber::toInt(controlValue(SpeedKnob)));
     stepDuration = juce::jmax(static_cast<double>(TempoSyncer::getTempoInMilliSeconds(hostTempo, division)) / 1000.0,
                               MinStepDuration);
 
@@ -542,7 +542,7 @@ void Arpeggiator::runStep()
     sortedSequence.clearQuick();
 
     // 3. the note pool over the octave range
-    const int range = static_cast<int>(controlValue(OctaveRange));
+    const int range = StoredNumber::toInt(controlValue(OctaveRange));
     const int sign = range < 0 ? -1 : 1;
 
     for (int o = 0; o <= std::abs(range); ++o)
@@ -578,7 +578,7 @@ void Arpeggiator::runStep()
 
         position = wrap(position, unsortedSequence.size());
 
-        if (static_cast<int>(controlValue(SequenceComboBox)) >= UpDown && unsortedSequence.size() >= 2)
+        if (StoredNumber::toInt(controlValue(SequenceComboBox)) >= UpDown && unsortedSequence.size() >= 2)
         {
             if (stepDirection < 0 && position == 0)
                 stepDirection = 1;
@@ -597,7 +597,7 @@ void Arpeggiator::runStep()
     }
 
     // 5. step reset
-    const int resetAfter = static_cast<int>(controlValue(StepReset));
+    const int resetAfter = StoredNumber::toInt(controlValue(StepReset));
 
     if (resetAfter < 1)
         stepResetCounter = 0;
@@ -617,17 +617,18 @@ void Arpeggiator::runStep()
     if (hasLastKey)
     {
         lastKey = pool.getUnchecked(position);
-        lastKey.note =
-            static_cast<std::uint8_t>(lastKey.note + static_cast<int>(packValue(SemiToneSliderPack, currentStep)));
+        lastKey.note = static_cast<std::uint8_t>(
+            lastKey.note + juce::jlimit(-128, 128, StoredNumber::toInt(packValue(SemiToneSliderPack, currentStep))));
     }
 
     // 7. velocity and length
-    currentVelocity = static_cast<int>(packValue(VelocitySliderPack, currentStep));
+    currentVelocity = StoredNumber::toInt(packValue(VelocitySliderPack, currentStep));
     const double lengthValue = packValue(LengthSliderPack, currentStep);
-    noteLength = static_cast<int>(getSampleRate() * stepDuration * lengthValue / 100.0);
+    noteLength = StoredNumber::toInt(getSampleRate() * stepDuration * lengthValue / 100.0);
 
     // 8. ties and the next rest
-    const int stride = static_cast<int>(controlValue(StepSkipSlider));
+    // a stored stride beyond any step count wraps as its nearest bound does
+    const int stride = juce::jlimit(-(1 << 20), 1 << 20, StoredNumber::toInt(controlValue(StepSkipSlider)));
     const bool tiedStep = controlValue(EnableTie) > 0.5 && lengthValue == 100.0;
     const bool nextRest =
         packValue(LengthSliderPack, wrap(currentStep + stride, numSlidersOf(LengthSliderPack))) == 0.0;
@@ -685,7 +686,7 @@ void Arpeggiator::runStep()
         position += stepDirection;
 
     setControlValue(CurrentValue, currentStep + 1);
-    currentStep = wrap(currentStep + stride, static_cast<int>(controlValue(NumStepSlider)));
+    currentStep = wrap(currentStep + stride, StoredNumber::toInt(controlValue(NumStepSlider)));
 
     if (resetAfter > 0)
         ++stepResetCounter;
@@ -767,7 +768,8 @@ void Arpeggiator::onNoteOn()
         if (directionMode == Chords && uptime - lastChordTime < ChordWindowSeconds)
         {
             Key k{static_cast<std::uint8_t>(e.getNoteNumber()), static_cast<std::uint8_t>(channel)};
-            k.note = static_cast<std::uint8_t>(k.note + static_cast<int>(packValue(SemiToneSliderPack, currentStep)));
+            k.note = static_cast<std::uint8_t>(
+                k.note + juce::jlimit(-128, 128, StoredNumber::toInt(packValue(SemiToneSliderPack, currentStep))));
             const int id = playKey(k);
 
             if (id >= 0)
@@ -857,7 +859,7 @@ void Arpeggiator::onControl(ScriptComponent* component, const juce::var& value)
     {
     case NumStepSlider:
     {
-        const int n = juce::jlimit(1, 128, static_cast<int>(v));
+        const int n = juce::jlimit(1, 128, StoredNumber::toInt(v));
 
         for (auto pack : {LengthSliderPack, VelocitySliderPack, SemiToneSliderPack})
             setProperties(control(pack), {{"sliderAmount", n}});
@@ -870,7 +872,7 @@ void Arpeggiator::onControl(ScriptComponent* component, const juce::var& value)
         stopFromOutside(true, true, true);
         break;
     case SequenceComboBox:
-        directionMode = static_cast<int>(v);
+        directionMode = StoredNumber::toInt(v);
 
         if (directionMode == Up || directionMode == Chords)
         {
@@ -892,9 +894,9 @@ void Arpeggiator::onControl(ScriptComponent* component, const juce::var& value)
         stopFromOutside(false, false, true);
 
         if (index == ChannelSelector)
-            inputChannel = static_cast<int>(v) - 1;
+            inputChannel = StoredNumber::toInt(v - 1.0);
         else
-            outputChannel = static_cast<int>(v) - 1;
+            outputChannel = StoredNumber::toInt(v - 1.0);
 
         ignoreIncoming = outputChannel == 0 || outputChannel == inputChannel;
         break;
@@ -920,8 +922,8 @@ void Arpeggiator::onControl(ScriptComponent* component, const juce::var& value)
     }
     case MPEStartChannel:
     case MPEEndChannel:
-        mpeStart = static_cast<int>(controlValue(MPEStartChannel));
-        mpeEnd = static_cast<int>(controlValue(MPEEndChannel));
+        mpeStart = StoredNumber::toInt(controlValue(MPEStartChannel));
+        mpeEnd = StoredNumber::toInt(controlValue(MPEEndChannel));
 
         if (mpeStart == 1 || mpeEnd == 1)
         {
@@ -931,7 +933,7 @@ void Arpeggiator::onControl(ScriptComponent* component, const juce::var& value)
         break;
     case CurrentValue:
         currentStep = stepResetCounter =
-            juce::jlimit(0, juce::jmax(0, numSlidersOf(VelocitySliderPack) - 1), static_cast<int>(v));
+            juce::jlimit(0, juce::jmax(0, numSlidersOf(VelocitySliderPack) - 1), StoredNumber::toInt(v));
         break;
     default:
         break;
