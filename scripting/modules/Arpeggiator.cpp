@@ -281,6 +281,12 @@ double Arpeggiator::packValue(int packIndex, int step) const
     return 0.0;
 }
 
+int Arpeggiator::semitonesOfStep() const
+{
+    // a stored value is held within a note's range
+    return juce::jlimit(-128, 128, StoredNumber::toInt(packValue(SemiToneSliderPack, currentStep)));
+}
+
 int Arpeggiator::numSlidersOf(int packIndex) const
 {
     if (auto* pack = dynamic_cast<ScriptingApi::Content::ScriptSliderPack*>(control(packIndex)))
@@ -498,7 +504,7 @@ Arpeggiator::IdRange Arpeggiator::playStepNotes()
         return range;
     }
 
-    const int semitones = juce::jlimit(-128, 128, StoredNumber::toInt(packValue(SemiToneSliderPack, currentStep)));
+    const int semitones = semitonesOfStep();
     bool first = true;
 
     for (auto k : sortedSequence)
@@ -617,8 +623,7 @@ void Arpeggiator::runStep()
     if (hasLastKey)
     {
         lastKey = pool.getUnchecked(position);
-        lastKey.note = static_cast<std::uint8_t>(
-            lastKey.note + juce::jlimit(-128, 128, StoredNumber::toInt(packValue(SemiToneSliderPack, currentStep))));
+        lastKey.note = static_cast<std::uint8_t>(lastKey.note + semitonesOfStep());
     }
 
     // 7. velocity and length
@@ -768,8 +773,7 @@ void Arpeggiator::onNoteOn()
         if (directionMode == Chords && uptime - lastChordTime < ChordWindowSeconds)
         {
             Key k{static_cast<std::uint8_t>(e.getNoteNumber()), static_cast<std::uint8_t>(channel)};
-            k.note = static_cast<std::uint8_t>(
-                k.note + juce::jlimit(-128, 128, StoredNumber::toInt(packValue(SemiToneSliderPack, currentStep))));
+            k.note = static_cast<std::uint8_t>(k.note + semitonesOfStep());
             const int id = playKey(k);
 
             if (id >= 0)

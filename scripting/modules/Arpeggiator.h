@@ -117,6 +117,8 @@ private:
     double controlValue(int index) const;
     void setControlValue(int index, double value);
     double packValue(int packIndex, int step) const;
+    /** The current step's semitone offset, a whole number. */
+    int semitonesOfStep() const;
     int numSlidersOf(int packIndex) const;
     ScriptComponent* attributeComponent(int index) const;
 
