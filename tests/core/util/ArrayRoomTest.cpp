@@ -41,7 +41,9 @@ TEST(ArrayRoom, ABlockThatCannotBeHadIsRefused)
 
     // the sanitizers' allocators report such a request instead of refusing it
     if (!test::sanitizersReserveAddressSpace)
+    {
         EXPECT_FALSE(ArrayRoom::canReserve(std::numeric_limits<std::uint64_t>::max() / 2));
+    }
 
     // an int count of elements is the most a toolkit array holds
     ArrayRoom room(1);
