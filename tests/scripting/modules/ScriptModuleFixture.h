@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace runa
 {
@@ -36,9 +38,14 @@ protected:
         for (const auto& [index, text] : callbacks)
             processor->getSnippet(index)->replaceText(text);
 
-        JavascriptProcessor::SnippetResult result;
-        processor->compileScript([&result](const JavascriptProcessor::SnippetResult& r) { result = r; });
-        return result;
+        // With audio running the compile waits for the voices to stop and
+        // reports later on the message thread: wait for it. The report goes
+        // to a holder of its own, so one after the wait touches no frame gone.
+        auto result = std::make_shared<std::optional<JavascriptProcessor::SnippetResult>>();
+        processor->compileScript([result](const JavascriptProcessor::SnippetResult& r) { *result = r; });
+        loopUntil([&result] { return result->has_value(); });
+        return result->value_or(
+            JavascriptProcessor::SnippetResult{juce::Result::fail("the compile did not report within 2 s"), 0});
     }
 
     /** The value of a script expression as text, read under the script lock
