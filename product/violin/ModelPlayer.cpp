@@ -87,6 +87,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     sampleRate = fs;
     detector.prepare(fs);
     sureReading.prepare(detector.getAnalysisRate() / PitchDetector::hopSize);
+    octaveRepeat.prepare(detector.getAnalysisRate() / PitchDetector::hopSize);
     heldHistory.fill(-1.0);
     heldCount = 0;
     startDifference.assign(detector.getDifference().size(), 1.0);
@@ -148,6 +149,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     pairedRinging = -1.0;
     ringsOver = -1.0;
     ringingRepick.clear();
+    octaveRepeat.reset();
     thirdPeriodFrom = -1.0;
     thirdLater = -1.0;
     runStepCount = 0;

@@ -38,6 +38,7 @@
 #include "product/violin/tops/DoubleOctaveRise.h"
 #include "product/violin/tops/HeldTop.h"
 #include "product/violin/tops/NeighbourRise.h"
+#include "product/violin/tops/OctaveRepeat.h"
 #include "product/violin/tops/PickedOverRelease.h"
 #include "product/violin/tops/SteadyTop.h"
 #include "product/violin/tops/TopOverBass.h"
@@ -906,6 +907,7 @@ private:
     double pickedOverNote = -1.0;        ///< the note followPickedOver moved to (fine), -1 for none
     double pickedOverFrom = -1.0;        ///< and the ringing note it moved from
     PickedOverRelease pickedOverRelease; ///< whether the note it moved to has gone
+    OctaveRepeat octaveRepeat;           ///< the frame at the estimate's octave, for a note picked over it
     PickedOverRelease agreedRelease;     ///< whether the note followAgreedRise moved to has gone
     PickedOverRelease risePeriodRelease; ///< whether the note the rise's period read has gone
     PickedUnder pickedUnder;             ///< a note picked under the held one without a rise
