@@ -34,6 +34,7 @@
 #include "product/violin/ringing/LongSelfRead.h"
 #include "product/violin/ringing/PickedUnder.h"
 #include "product/violin/ringing/RingingPull.h"
+#include "product/violin/ringing/SharedPeriodRise.h"
 #include "product/violin/tops/AgreedRise.h"
 #include "product/violin/tops/DoubleOctaveRise.h"
 #include "product/violin/tops/HeldTop.h"
@@ -627,6 +628,11 @@ private:
     void readPickedUnder(double& p, double& c) noexcept;
     /** Plays note, picked under ringing, which rings on over it. */
     void playPickedUnder(double note, double ringing) noexcept;
+    /** Moves to a note picked without a pick over or under the one played
+        that what rose names, while the sure estimate reads the period the
+        two share (see SharedPeriodRise); a note over p is then held as one
+        picked over it. */
+    double followSharedPeriodRise(double p) noexcept;
     /** A note picked over ringing ones while the estimate reads one of
         them: the period of what rose plays (see RisePeriod) until it has
         gone, as a note picked over them (PickedOverRelease). */
@@ -911,6 +917,7 @@ private:
     PickedUnder pickedUnder;             ///< a note picked under the held one without a rise
     double pickedUnderNote = -1.0;       ///< the note it moved to, -1 for none
     double pickedUnderFrom = -1.0;       ///< and the note that rings on over it
+    SharedPeriodRise sharedPeriodRise;   ///< a soft pick on the period shared with the ringing note
 
     // Block state.
     const Bank* bank = nullptr; ///< the bank of the running block
