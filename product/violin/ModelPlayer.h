@@ -16,6 +16,7 @@
 #include "product/violin/octave/LowerNoteTakesOver.h"
 #include "product/violin/octave/OctaveAboveAlone.h"
 #include "product/violin/octave/OwnOctaveHeld.h"
+#include "product/violin/octave/ReadingOwnPartials.h"
 #include "product/violin/octave/RiseOverLowStart.h"
 #include "product/violin/octave/SureReading.h"
 #include "product/violin/octave/ThirdPeriodBefore.h"
@@ -666,12 +667,12 @@ private:
         lies on a harmonic of the note this pick started, right after the
         pick, while the detector's estimate and the rise's period read the
         note started (see StartHarmonic): the note keeps its octave. */
-    bool onHarmonicOfStart(double n) const noexcept;
+    bool onHarmonicOfStart(double n) noexcept;
     /** True when n lies on a harmonic of a note just started that the
         detector reads surely as a new reading (StartHarmonic::onSureReading);
         risenAtStart: a later rise the start waited for is no string of a
         strum come in since. */
-    bool onHarmonicOfSureReading(double n, bool risenAtStart = false) const noexcept;
+    bool onHarmonicOfSureReading(double n, bool risenAtStart = false) noexcept;
     /** Moves to the melody note top read over the estimate p and returns
         it; a top taken over the strings of a strum (the lower of p and the
         note played) while its pick waits answers that pick and holds
@@ -1018,6 +1019,7 @@ private:
     NeighbourPeriodRun neighbourPeriodRun; ///< a run on the semitone beside the held note, on its period
     PeriodGoneBelow periodGoneBelow;       ///< a sure run an octave or two below, the played note's period gone
     OwnOctaveHeld ownOctaveHeld;           ///< the readings below the own-octave guard kept off
+    ReadingOwnPartials readingOwnPartials; ///< whether a sure reading's own partials rose with the pick
     SureReading sureReading;               ///< the detector's own sure, new reading
     bool startedAnew = false;              ///< the played note started as another one than the note before
     static constexpr int heldHistorySize = 64;

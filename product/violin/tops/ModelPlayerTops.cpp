@@ -316,7 +316,7 @@ double ModelPlayer::followNeighbourRise(double p) noexcept
     return q;
 }
 
-bool ModelPlayer::onHarmonicOfStart(double n) const noexcept
+bool ModelPlayer::onHarmonicOfStart(double n) noexcept
 {
     if (onHarmonicOfSureReading(n))
         return true;
@@ -331,7 +331,7 @@ bool ModelPlayer::onHarmonicOfStart(double n) const noexcept
                                      sinceLaterRise < sinceOnset);
 }
 
-bool ModelPlayer::onHarmonicOfSureReading(double n, bool risenAtStart) const noexcept
+bool ModelPlayer::onHarmonicOfSureReading(double n, bool risenAtStart) noexcept
 {
     // Read surely as a new reading, however it started; or, another note
     // than the one before, read surely by the detector's own estimate now.
@@ -339,13 +339,24 @@ bool ModelPlayer::onHarmonicOfSureReading(double n, bool risenAtStart) const noe
     const double f = detector.getFrequency();
     const double own = f > 0.0 ? frequencyToNote(f) : -1.0;
     double reading = sureReading.freshRun(freshStartEstimates);
+    const bool readBefore = reading < 0.0;
 
     if (reading < 0.0 && startedAnew && detector.getConfidence() >= SureReading::sureConfidence &&
         std::abs(own - playedNote()) < 0.5)
         reading = own;
 
     const bool strummed = risenAtStart ? sinceLaterRise < sinceNote : sinceLaterRise < std::max(sinceOnset, sinceNote);
-    return justStarted && StartHarmonic::onSureReading(n, playedNote(), reading, strummed);
+
+    if (!justStarted || !StartHarmonic::onSureReading(n, playedNote(), reading, strummed))
+        return false;
+
+    // Read surely before the pick too, with none of its own partials risen
+    // since: a string ringing from before under the note picked over it.
+    const bool picked = sinceNote <= sinceOnset && sinceOnset < pickedOverWait * sampleRate;
+    return !readBefore || !picked ||
+           readingOwnPartials.rose(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
+                                   sinceOnset / detector.getDecimation(), static_cast<int>(analysedSinceOnset()),
+                                   detector.getAnalysisRate(), reading, n);
 }
 
 bool ModelPlayer::risenBelowSounding(double m) const noexcept
