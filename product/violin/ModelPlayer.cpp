@@ -87,6 +87,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     sampleRate = fs;
     detector.prepare(fs);
     sureReading.prepare(detector.getAnalysisRate() / PitchDetector::hopSize);
+    octaveRepeat.prepare(detector.getAnalysisRate() / PitchDetector::hopSize);
     heldHistory.fill(-1.0);
     heldCount = 0;
     startDifference.assign(detector.getDifference().size(), 1.0);
@@ -148,6 +149,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     pairedRinging = -1.0;
     ringsOver = -1.0;
     ringingRepick.clear();
+    octaveRepeat.reset();
     thirdPeriodFrom = -1.0;
     thirdLater = -1.0;
     runStepCount = 0;
@@ -358,6 +360,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         forgetPickRuns();
         pickRun.start(heardBeforePick());
         heardRunCount = 0;
+        sharedPeriodRise.reset();
         heardRun = -1.0;
         sureReading.pickHeard();
     }
@@ -388,6 +391,8 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             // that reads clearly, and not right after a detected pick.
             const bool smallJump = quickPartials.getJump() < AgreedRise::firmJump;
             const bool afterPick = notePending || sinceOnset < pickedOverWait * fs;
+            sharedPeriodRise.read(newPartials.getNote(), newPartials.getNewShare(), newPartials.getLead(),
+                                  newPartials.getRise(), afterPick || sinceNote < pickedOverWait * fs);
 
             if (quickPartials.tookSpectra() && (!smallJump || (!afterPick && AgreedRise::worthReading(newPartials))))
             {
@@ -465,6 +470,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         if (!longSelfRead.keepsEstimate(quickPartials.isNewestFresh()))
             p = MelodyOnTop::onQuickNewest(quickPartials, p, newPartials.onNewest(p, playedNote()), playedNote());
         p = followPickedOver(p);
+        p = followSharedPeriodRise(p);
         p = followDoubleOctaveRise(p);
         p = followTopStepDown(p);
         p = followTopRead(p);
@@ -784,6 +790,7 @@ void ModelPlayer::noteOn(int note, bool legato) noexcept
 {
     const double fs = sampleRate;
     namedRun.reset();
+    sharedPeriodRise.reset();
     const double n = note;
 
     const double lastNoteFor = sinceNote / fs;

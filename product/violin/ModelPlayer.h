@@ -16,6 +16,7 @@
 #include "product/violin/octave/LowerNoteTakesOver.h"
 #include "product/violin/octave/OctaveAboveAlone.h"
 #include "product/violin/octave/OwnOctaveHeld.h"
+#include "product/violin/octave/ReadingOwnPartials.h"
 #include "product/violin/octave/RiseOverLowStart.h"
 #include "product/violin/octave/SureReading.h"
 #include "product/violin/octave/ThirdPeriodBefore.h"
@@ -34,10 +35,12 @@
 #include "product/violin/ringing/LongSelfRead.h"
 #include "product/violin/ringing/PickedUnder.h"
 #include "product/violin/ringing/RingingPull.h"
+#include "product/violin/ringing/SharedPeriodRise.h"
 #include "product/violin/tops/AgreedRise.h"
 #include "product/violin/tops/DoubleOctaveRise.h"
 #include "product/violin/tops/HeldTop.h"
 #include "product/violin/tops/NeighbourRise.h"
+#include "product/violin/tops/OctaveRepeat.h"
 #include "product/violin/tops/PickedOverRelease.h"
 #include "product/violin/tops/SteadyTop.h"
 #include "product/violin/tops/TopOverBass.h"
@@ -627,6 +630,11 @@ private:
     void readPickedUnder(double& p, double& c) noexcept;
     /** Plays note, picked under ringing, which rings on over it. */
     void playPickedUnder(double note, double ringing) noexcept;
+    /** Moves to a note picked without a pick over or under the one played
+        that what rose names, while the sure estimate reads the period the
+        two share (see SharedPeriodRise); a note over p is then held as one
+        picked over it. */
+    double followSharedPeriodRise(double p) noexcept;
     /** A note picked over ringing ones while the estimate reads one of
         them: the period of what rose plays (see RisePeriod) until it has
         gone, as a note picked over them (PickedOverRelease). */
@@ -666,12 +674,12 @@ private:
         lies on a harmonic of the note this pick started, right after the
         pick, while the detector's estimate and the rise's period read the
         note started (see StartHarmonic): the note keeps its octave. */
-    bool onHarmonicOfStart(double n) const noexcept;
+    bool onHarmonicOfStart(double n) noexcept;
     /** True when n lies on a harmonic of a note just started that the
         detector reads surely as a new reading (StartHarmonic::onSureReading);
         risenAtStart: a later rise the start waited for is no string of a
         strum come in since. */
-    bool onHarmonicOfSureReading(double n, bool risenAtStart = false) const noexcept;
+    bool onHarmonicOfSureReading(double n, bool risenAtStart = false) noexcept;
     /** Moves to the melody note top read over the estimate p and returns
         it; a top taken over the strings of a strum (the lower of p and the
         note played) while its pick waits answers that pick and holds
@@ -906,11 +914,13 @@ private:
     double pickedOverNote = -1.0;        ///< the note followPickedOver moved to (fine), -1 for none
     double pickedOverFrom = -1.0;        ///< and the ringing note it moved from
     PickedOverRelease pickedOverRelease; ///< whether the note it moved to has gone
+    OctaveRepeat octaveRepeat;           ///< the frame at the estimate's octave, for a note picked over it
     PickedOverRelease agreedRelease;     ///< whether the note followAgreedRise moved to has gone
     PickedOverRelease risePeriodRelease; ///< whether the note the rise's period read has gone
     PickedUnder pickedUnder;             ///< a note picked under the held one without a rise
     double pickedUnderNote = -1.0;       ///< the note it moved to, -1 for none
     double pickedUnderFrom = -1.0;       ///< and the note that rings on over it
+    SharedPeriodRise sharedPeriodRise;   ///< a soft pick on the period shared with the ringing note
 
     // Block state.
     const Bank* bank = nullptr; ///< the bank of the running block
@@ -1018,6 +1028,7 @@ private:
     NeighbourPeriodRun neighbourPeriodRun; ///< a run on the semitone beside the held note, on its period
     PeriodGoneBelow periodGoneBelow;       ///< a sure run an octave or two below, the played note's period gone
     OwnOctaveHeld ownOctaveHeld;           ///< the readings below the own-octave guard kept off
+    ReadingOwnPartials readingOwnPartials; ///< whether a sure reading's own partials rose with the pick
     SureReading sureReading;               ///< the detector's own sure, new reading
     bool startedAnew = false;              ///< the played note started as another one than the note before
     static constexpr int heldHistorySize = 64;

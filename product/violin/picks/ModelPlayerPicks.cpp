@@ -375,7 +375,8 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
 
     // A re-pick of the sounding note keeps its octave: its partials were
     // already there, so the energies that came with the pick say nothing
-    // (within a strum, they are its strings an octave up).
+    // (within a strum, they are its strings an octave up). Nor does it move
+    // up where nothing repeating at the octave's period came with the pick.
     // Under another sounding note the check only raises the estimate: the
     // sounding note's partials can sit on the odd harmonics of half the
     // new note's frequency.
@@ -389,7 +390,7 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
 
     if (repick)
     {
-        m = !inSameStrum() && pickedOctaveAbove(p) ? p + 12.0 : p;
+        m = !inSameStrum() && pickedOctaveAbove(p) && !octaveRepeat.noNoteAt(p + 12.0) ? p + 12.0 : p;
     }
     else if (nextInRun(p))
     {

@@ -5,6 +5,7 @@
 
 #include "product/violin/ringing/RingingPairBeat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarnorvel
@@ -404,6 +405,52 @@ bool ModelPlayer::ringingPairBeats(double p) const noexcept
     return (!periodRise || ringingPulled) &&
            RingingPairBeat::beats(p, playedNote(), ringingNote, risePeriodNote(), readBeforeRise.readBefore(p),
                                   sinceNote - softRiseAge >= kept);
+}
+
+double ModelPlayer::followSharedPeriodRise(double p) noexcept
+{
+    const double f = detector.getFrequency();
+
+    if (currentNote < 0.0 || notePending || f <= 0.0)
+        return p;
+
+    const double heard = frequencyToNote(f);
+    const double named = sharedPeriodRise.runNamed();
+
+    // Held over the note it was picked over, another note picked over that
+    // one shares its period instead (that one struck again does not).
+    const bool overHeld = pickedOverNote >= 0.0 && std::abs(playedNote() - pickedOverNote) <= 0.5 &&
+                          std::abs(heard - pickedOverFrom) <= 0.5 &&
+                          std::abs(named - pickedOverFrom) >= SharedPeriodRise::leastStep;
+    const double played = overHeld ? pickedOverFrom : playedNote();
+
+    if (named >= 0.0 && std::abs(named - playedNote()) < SharedPeriodRise::leastStep)
+        return p;
+
+    // Neither the note played nor one at the estimate itself changed beside
+    // the named note. Under the note held over it, only a rise counts: that
+    // note fades on the harmonics the two share.
+    const int h = NewPartials::overPickedHarmonics;
+    const auto changed = [&](double under)
+    { return overHeld ? newPartials.ringRise(under, named, h) : newPartials.ringChange(under, named, h); };
+    const double ring =
+        named >= 0.0 ? std::max(changed(played), std::abs(heard - played) < 0.5 ? 0.0 : changed(heard)) : 1.0;
+    const double n = sharedPeriodRise.take(heard, detector.getConfidence(), played, ring);
+
+    if (n < 0.0)
+        return p;
+
+    changeNote(nearestInt(n), n, true);
+
+    // Over the estimate, it is held there as a note picked over the one read.
+    if (n > heard + 0.5)
+    {
+        pickedOverNote = n;
+        pickedOverFrom = heard;
+        pickedOverRelease.take(n, heard, newPartials);
+    }
+
+    return n;
 }
 
 } // namespace quarnorvel

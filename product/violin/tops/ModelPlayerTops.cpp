@@ -4,6 +4,7 @@
 #include "product/violin/ModelPlayer.h"
 
 #include "product/violin/octave/StartHarmonic.h"
+#include "product/violin/octave/SureReading.h"
 #include "product/violin/tops/MelodyOnTop.h"
 #include "product/violin/tops/OctaveStruckAgain.h"
 #include "product/violin/tops/RingingStruckAgain.h"
@@ -129,6 +130,12 @@ bool ModelPlayer::heldAsStrumTop() const noexcept
 double ModelPlayer::followPickedOver(double p) noexcept
 {
     const double played = playedNote();
+    const double f = detector.getFrequency();
+    const double heard = f > 0.0 ? frequencyToNote(f) : -1.0;
+    octaveRepeat.add(heard, heard >= 0.0 ? OctaveStruckAgain::differenceNear(detector.getDifference(),
+                                                                             detector.getAnalysisRate() /
+                                                                                 noteToFrequency(heard + 12.0))
+                                         : OctaveRepeat::unrepeated);
     const double full = newPartials.pickedOver(p, played);
     const bool damped = SingleNoteRun::endOf(dampedAtPick, fallRatio) != SingleNoteRun::End::Ringing;
     const bool sooner = full < 0.0 && MelodyOnTop::readsPickedOverSooner(newPartials, quickPartials, p,
@@ -170,11 +177,17 @@ double ModelPlayer::followPickedOver(double p) noexcept
 
     // On the octave of the note ringing under the played one, with the
     // estimate near that note: that note struck again.
-    const double f = detector.getFrequency();
-    const bool ringingAgain =
-        RingingStruckAgain::octaveOver(n, f > 0.0 ? frequencyToNote(f) : -1.0, ringingNote, played);
+    const bool ringingAgain = RingingStruckAgain::octaveOver(n, heard, ringingNote, played);
 
-    if (n >= 0.0 && !settling && !struckAgain && !ringingAgain &&
+    // An octave over the note read surely that nothing repeating at its
+    // period came with (OctaveRepeat), while that note's odd partials
+    // changed with the rise: that note picked again.
+    const bool playedAgain =
+        std::abs(p - heard) < OctaveRepeat::sameNote && detector.getConfidence() >= SureReading::sureConfidence &&
+        octaveRepeat.noNoteAt(n) &&
+        over.ringChange(p, n, NewPartials::overPickedHarmonics) >= NewPartials::overOctaveRingShare;
+
+    if (n >= 0.0 && !settling && !struckAgain && !ringingAgain && !playedAgain &&
         !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver) && !onHarmonicOfStart(n))
     {
         changeNote(nearestInt(n), n, true);
@@ -316,7 +329,7 @@ double ModelPlayer::followNeighbourRise(double p) noexcept
     return q;
 }
 
-bool ModelPlayer::onHarmonicOfStart(double n) const noexcept
+bool ModelPlayer::onHarmonicOfStart(double n) noexcept
 {
     if (onHarmonicOfSureReading(n))
         return true;
@@ -331,7 +344,7 @@ bool ModelPlayer::onHarmonicOfStart(double n) const noexcept
                                      sinceLaterRise < sinceOnset);
 }
 
-bool ModelPlayer::onHarmonicOfSureReading(double n, bool risenAtStart) const noexcept
+bool ModelPlayer::onHarmonicOfSureReading(double n, bool risenAtStart) noexcept
 {
     // Read surely as a new reading, however it started; or, another note
     // than the one before, read surely by the detector's own estimate now.
@@ -339,13 +352,24 @@ bool ModelPlayer::onHarmonicOfSureReading(double n, bool risenAtStart) const noe
     const double f = detector.getFrequency();
     const double own = f > 0.0 ? frequencyToNote(f) : -1.0;
     double reading = sureReading.freshRun(freshStartEstimates);
+    const bool readBefore = reading < 0.0;
 
     if (reading < 0.0 && startedAnew && detector.getConfidence() >= SureReading::sureConfidence &&
         std::abs(own - playedNote()) < 0.5)
         reading = own;
 
     const bool strummed = risenAtStart ? sinceLaterRise < sinceNote : sinceLaterRise < std::max(sinceOnset, sinceNote);
-    return justStarted && StartHarmonic::onSureReading(n, playedNote(), reading, strummed);
+
+    if (!justStarted || !StartHarmonic::onSureReading(n, playedNote(), reading, strummed))
+        return false;
+
+    // Read surely before the pick too, with none of its own partials risen
+    // since: a string ringing from before under the note picked over it.
+    const bool picked = sinceNote <= sinceOnset && sinceOnset < pickedOverWait * sampleRate;
+    return !readBefore || !picked ||
+           readingOwnPartials.rose(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
+                                   sinceOnset / detector.getDecimation(), static_cast<int>(analysedSinceOnset()),
+                                   detector.getAnalysisRate(), reading, n);
 }
 
 bool ModelPlayer::risenBelowSounding(double m) const noexcept
