@@ -440,7 +440,10 @@ double ModelPlayer::followSharedPeriodRise(double p) noexcept
     if (n < 0.0)
         return p;
 
+    // The top held before was the note before's: readings under it are no
+    // longer that note's strings ringing.
     changeNote(nearestInt(n), n, true);
+    steadyTop.release();
 
     // Over the estimate, it is held there as a note picked over the one read.
     if (n > heard + 0.5)
