@@ -132,10 +132,10 @@ bool SureReading::revises(double played, double energyNow, double twiceNow, doub
     // sign of the lower note's own will do.
     const bool heardBeside = energyNow >= ownShare * twiceNow;
 
-    // A quick run takes every sign, its fundamental clearly new. What rose
-    // since the played note started named it, or a note on three or more
-    // times the reading's frequency: the reading may be the period that
-    // note shares with another.
+    // A quick run takes its fundamental heard beside its second partial,
+    // and clearly new. What rose since the played note started named it,
+    // or a note on three or more times the reading's frequency: the
+    // reading may be the period that note shares with another.
     if (quickOnly())
     {
         if (named >= 0.0 && (std::abs(named - played) < onNote || notes::onPeriodMultiple(named - q, 3)))
@@ -144,7 +144,8 @@ bool SureReading::revises(double played, double energyNow, double twiceNow, doub
         const bool grown = energyNow > quickRatio * before;
 
         if (q < played)
-            return energyNow >= heardShare * playedEnergyNow && (startRead || grown) && heardBeside && ownPartials;
+            return energyNow >= heardShare * playedEnergyNow && (startRead || grown) && heardBeside &&
+                   (ownPartials || inAttack(runStart));
 
         return playedEnergyNow < quickGoneShare * energyNow && grown && twiceNow >= secondShare * energyNow;
     }

@@ -292,13 +292,15 @@ TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
          6e-2, true, true, true, true},
         {"that reading without partials of its own, its fundamental far under its second", 89.0, 77.0, 3e-3, 1e-4, 6e-2,
          6e-2, false, true, false, true},
-        // Read very surely for 10 ms only, in the attack of a note started
-        // unsurely: the attack's lesser signs no longer do.
+        // Read very surely for 10 ms only: the fundamental must be heard
+        // beside its second partial, and have grown tenfold.
         {"quick: a lower note picked", 60.0, 41.0, 1e-7, 1e-3, 2e-3, 4e-3, true, true, true, false, true},
         {"quick: a lower string grown only 5 times", 60.0, 41.0, 2e-4, 1e-3, 2e-3, 4e-3, true, true, false, false,
          true},
-        {"quick: a lower note without partials of its own", 60.0, 41.0, 1e-7, 1e-3, 2e-3, 4e-3, false, true, false,
+        {"quick: a lower note without partials of its own", 60.0, 41.0, 1e-7, 1e-3, 2e-3, 4e-3, false, false, false,
          false, true},
+        {"quick: in the attack, a lower note whose partials the played one hides", 60.0, 41.0, 1e-7, 1e-3, 2e-3, 4e-3,
+         false, true, true, false, true},
         {"quick: its fundamental far under its second partial", 69.0, 50.0, 1e-9, 1e-6, 4e-5, 1e-4, true, true, false,
          false, true},
         {"quick: a note over the played one, grown, with a second partial", 45.0, 64.0, 1e-4, 4e-3, 1e-3, 1e-5, true,
