@@ -168,6 +168,8 @@ double ModelPlayer::ownEnergyBefore(double note) noexcept
 
 bool ModelPlayer::revisesToSureReading() noexcept
 {
+    sureReading.riseNamed(newPartials.getNote());
+
     if (notePending || currentNote < 0.0 || dampedAtPick)
         return false;
 

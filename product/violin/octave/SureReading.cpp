@@ -8,6 +8,7 @@ namespace quarnorvel
 void SureReading::prepare(double estimatesPerSecond) noexcept
 {
     runEstimates = std::max(1, notes::nearestInt(runTime * estimatesPerSecond));
+    quickEstimates = std::clamp(notes::nearestInt(quickTime * estimatesPerSecond), 1, runEstimates);
     decideEstimates = notes::nearestInt(decideTime * estimatesPerSecond);
     freshEstimates = std::min(historySize - 1, notes::nearestInt(freshTime * estimatesPerSecond));
     attackEstimates = notes::nearestInt(attackTime * estimatesPerSecond);
@@ -21,11 +22,13 @@ void SureReading::reset() noexcept
     pickAt = 0;
     runStart = -1;
     count = 0;
+    quickCount = 0;
     sum = 0.0;
     fresh = false;
     weighed = false;
     before = 0.0;
     heardAt = -1000000;
+    named = -1.0;
     pickedUnsurely = false;
     ownFresh = false;
     pickedNote = -1;
@@ -62,6 +65,7 @@ bool SureReading::add(double p, double c) noexcept
     {
         ++count;
         sum += p;
+        quickCount = c >= quickConfidence ? quickCount + 1 : 0;
     }
     else
     {
@@ -74,6 +78,7 @@ bool SureReading::add(double p, double c) noexcept
         first = p;
         sum = p;
         count = 1;
+        quickCount = c >= quickConfidence ? 1 : 0;
         before = 0.0;
         weighed = false;
         began = ownFresh;
@@ -99,7 +104,9 @@ bool SureReading::readsAfterNote(double note) const noexcept
 
 double SureReading::candidate(double played) const noexcept
 {
-    if (played < 0.0 || count < runEstimates || count > runEstimates + decideEstimates || !ownFresh || !weighed ||
+    const bool longEnough = count >= runEstimates || quickRun();
+
+    if (played < 0.0 || !longEnough || count > runEstimates + decideEstimates || !ownFresh || !weighed ||
         runStart <= noteAt)
         return -1.0;
 
@@ -124,6 +131,24 @@ bool SureReading::revises(double played, double energyNow, double twiceNow, doub
     // In the attack of a note started on a less sure estimate, either
     // sign of the lower note's own will do.
     const bool heardBeside = energyNow >= ownShare * twiceNow;
+
+    // A quick run takes its fundamental heard beside its second partial,
+    // and clearly new. What rose since the played note started named it,
+    // or a note on three or more times the reading's frequency: the
+    // reading may be the period that note shares with another.
+    if (quickOnly())
+    {
+        if (named >= 0.0 && (std::abs(named - played) < onNote || notes::onPeriodMultiple(named - q, 3)))
+            return false;
+
+        const bool grown = energyNow > quickRatio * before;
+
+        if (q < played)
+            return energyNow >= heardShare * playedEnergyNow && (startRead || grown) && heardBeside &&
+                   (ownPartials || inAttack(runStart));
+
+        return playedEnergyNow < quickGoneShare * energyNow && grown && twiceNow >= secondShare * energyNow;
+    }
 
     if (q < played)
         return energyNow >= heardShare * playedEnergyNow && (startRead || energyNow > grownRatio * before) &&

@@ -13,9 +13,10 @@ namespace quarnorvel
     note the detector had not read surely in freshTime before it (but as
     that note since its pick: those readings are its own), that lies an octave, a twelfth, two
     octaves or more of those from the played note once it has lasted
-    runTime: the played note revises to it (within decideTime, or never),
-    where the reading's fundamental came with the run. A string ringing on
-    from before the note was read before, or sounded before the run. */
+    runTime (quickTime, read very surely): the played note revises to it
+    (within decideTime, or never), where the reading's fundamental came
+    with the run. A string ringing on from before the note was read
+    before, or sounded before the run. */
 class SureReading
 {
 public:
@@ -25,6 +26,16 @@ public:
         double octave within which the run reads one of them. */
     static constexpr double onNote = 0.5;
     static constexpr double runTime = 0.04;
+    /** Seconds a run of estimates each at quickConfidence or more takes:
+        read that surely, the played note revises within a block, on the
+        reading's fundamental grown quickRatio times from before the run. */
+    static constexpr double quickTime = 0.01;
+    static constexpr double quickConfidence = 0.99;
+    static constexpr double quickRatio = 10.0;
+    /** Over the played note, a quick run takes the played note's
+        fundamental under this share of the reading's: in the attack of the
+        played note, its fundamental still grows under its upper partials. */
+    static constexpr double quickGoneShare = 0.005;
     /** Seconds after runTime within which the run revises the note or
         never does: a reading that comes to qualify only as the played note
         dies away long after is no new note. */
@@ -70,6 +81,12 @@ public:
         before = energy;
         weighed = true;
     }
+    /** What rose names note (-1 for none), at this estimate. */
+    void riseNamed(double note) noexcept
+    {
+        if (note >= 0.0)
+            named = note;
+    }
     /** A pick was heard, at the next estimate: the readings of the note it
         starts are that note's own from here on. */
     void pickHeard() noexcept { heardAt = now + 1; }
@@ -85,6 +102,7 @@ public:
         pickedNote = note;
         pickedUnsurely = readUnsurely;
         underNote = -1;
+        named = again ? named : -1.0;
     }
     /** The pick just started took the octave or two over its own estimate
         of note (-1 for none): readings of that note since are its own too. */
@@ -97,6 +115,7 @@ public:
         pickedNote = note;
         pickedUnsurely = false;
         underNote = -1;
+        named = -1.0;
     }
     /** The played note was corrected, the last pick estimatesAgo estimates
         ago; settling: to the note beside. A correction after a pick the
@@ -149,6 +168,10 @@ private:
     /** The run beginning at estimate at lies within attackTime of the pick
         of a note started on a less sure estimate. */
     bool inAttack(long long at) const noexcept { return pickedUnsurely && at - pickAt <= attackEstimates; }
+    /** The run is long enough only as a quick one. */
+    bool quickOnly() const noexcept { return count < runEstimates; }
+    /** The run's last quickEstimates estimates read at quickConfidence. */
+    bool quickRun() const noexcept { return quickCount >= quickEstimates; }
     /** True when note slot was read surely in freshTime before now, before
         estimate since. */
     bool readLately(int slot, long long since) const noexcept;
@@ -160,12 +183,15 @@ private:
     double first = -1.0;                            ///< its first estimate
     double sum = 0.0;                               ///< of its estimates
     int count = 0;                                  ///< its estimates
+    int quickCount = 0;                             ///< its last estimates in a row at quickConfidence
     bool fresh = false;                             ///< its note was not read surely in freshTime before it
     bool ownFresh = false;                          ///< nor but as the note the last pick started, since then
     bool weighed = false;                           ///< the energy before it was given
     double before = 0.0;                            ///< the energy at its fundamental before it
+    double named = -1.0;                            ///< what rose named last since the note started
     long long heardAt = -1000000;                   ///< the estimate of the last pick heard
     int runEstimates = 20;                          ///< runTime in estimates
+    int quickEstimates = 5;                         ///< quickTime in estimates
     int decideEstimates = 10;                       ///< decideTime in estimates
     long long freshEstimates = 200;                 ///< freshTime in estimates (under historySize)
     long long attackEstimates = 15;                 ///< attackTime in estimates

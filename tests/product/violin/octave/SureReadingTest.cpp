@@ -67,6 +67,9 @@ TEST(SureReadingTest, ARunReadsAFreshNoteOnTheOctavesAndTwelfthOfThePlayedOneOnc
         {"an octave above", 45.0, 57.0, 0.9, 20, 57.0},
         {"a twelfth above", 45.0, 64.0, 0.99, 20, 64.0},
         {"not yet long enough", 57.0, 45.0, 0.95, 19, -1.0},
+        {"read very surely, 10 ms", 57.0, 45.0, 0.995, 5, 45.0},
+        {"read very surely, 8 ms", 57.0, 45.0, 0.995, 4, -1.0},
+        {"read less surely, 10 ms", 57.0, 45.0, 0.98, 5, -1.0},
         {"decided within 20 ms after, or never", 57.0, 45.0, 0.95, 31, -1.0},
         {"unsure", 57.0, 45.0, 0.85, 25, -1.0},
         {"a fifth: another note", 57.0, 50.0, 0.95, 20, -1.0},
@@ -258,6 +261,8 @@ TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
         bool inAttack; ///< the run began in the attack of a pick started unsurely
         bool revises;
         bool startRead = false; ///< the played note is the octave a start took over this reading
+        bool quick = false;     ///< the run read very surely for 10 ms only
+        double named = -1.0;    ///< the note what rose named since the note started
     };
 
     const Case cases[] = {
@@ -287,6 +292,32 @@ TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
          6e-2, true, true, true, true},
         {"that reading without partials of its own, its fundamental far under its second", 89.0, 77.0, 3e-3, 1e-4, 6e-2,
          6e-2, false, true, false, true},
+        // Read very surely for 10 ms only: the fundamental must be heard
+        // beside its second partial, and have grown tenfold.
+        {"quick: a lower note picked", 60.0, 41.0, 1e-7, 1e-3, 2e-3, 4e-3, true, true, true, false, true},
+        {"quick: a lower string grown only 5 times", 60.0, 41.0, 2e-4, 1e-3, 2e-3, 4e-3, true, true, false, false,
+         true},
+        {"quick: a lower note without partials of its own", 60.0, 41.0, 1e-7, 1e-3, 2e-3, 4e-3, false, false, false,
+         false, true},
+        {"quick: in the attack, a lower note whose partials the played one hides", 60.0, 41.0, 1e-7, 1e-3, 2e-3, 4e-3,
+         false, true, true, false, true},
+        {"quick: its fundamental far under its second partial", 69.0, 50.0, 1e-9, 1e-6, 4e-5, 1e-4, true, true, false,
+         false, true},
+        {"quick: a note over the played one, grown, with a second partial", 45.0, 64.0, 1e-4, 4e-3, 1e-3, 1e-5, true,
+         true, true, false, true},
+        {"quick: over it, grown only twice", 45.0, 64.0, 2e-3, 4e-3, 1e-3, 1e-5, true, true, false, false, true},
+        {"quick: over it, without a second partial", 45.0, 64.0, 1e-4, 4e-3, 1e-8, 1e-5, true, true, false, false,
+         true},
+        {"quick: over it, the played note's fundamental not yet gone", 45.0, 64.0, 1e-4, 4e-3, 1e-3, 4e-5, true, true,
+         false, false, true},
+        {"quick: what rose named the reading's octave", 67.0, 43.0, 1e-7, 1e-3, 2e-3, 4e-3, true, true, true, false,
+         true, 55.0},
+        {"quick: what rose named a note off the reading's harmonics", 62.0, 43.0, 1e-7, 1e-3, 2e-3, 4e-3, true, true,
+         true, false, true, 70.0},
+        {"quick: what rose named the played note", 67.0, 43.0, 1e-7, 1e-3, 2e-3, 4e-3, true, true, false, false, true,
+         67.0},
+        {"quick: what rose named the reading's third harmonic, their common period", 53.0, 41.0, 1e-7, 1e-3, 2e-3, 4e-3,
+         true, true, false, false, true, 60.0},
     };
 
     for (const auto& c : cases)
@@ -296,7 +327,8 @@ TEST(SureReadingTest, RevisesWhereTheReadingsFundamentalCameWithItsRun)
         r.r.pickHeard();
         r.run(-1.0, 0.0, 2);
         r.r.notePicked(static_cast<int>(c.played), 1.0, c.inAttack, false);
-        r.run(c.reading, 0.95, 20, c.before);
+        r.run(c.reading, c.quick ? 0.995 : 0.95, c.quick ? 5 : 20, c.before);
+        r.r.riseNamed(c.named);
         EXPECT_EQ(r.r.revises(c.played, c.now, c.twice, c.playedNow, c.ownPartials, c.startRead), c.revises) << c.what;
     }
 }
