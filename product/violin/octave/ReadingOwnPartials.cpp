@@ -2,6 +2,7 @@
 
 #include "product/dsp/Goertzel.h"
 #include "product/violin/NoteIntervals.h"
+#include "product/violin/octave/LowerNotePartials.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@
 namespace quarnorvel
 {
 bool ReadingOwnPartials::rose(const float* ring, int mask, int now, double sincePick, int n, double rate,
-                              double reading, double candidate) noexcept
+                              double reading, double candidate, double sounding) noexcept
 {
     const double f = notes::noteToFrequency(reading);
     const double top = notes::noteToFrequency(candidate);
@@ -35,8 +36,12 @@ bool ReadingOwnPartials::rose(const float* ring, int mask, int now, double since
     }
 
     // Only a partial heard beside the note over it counts: noise alone may
-    // rise anywhere.
+    // rise anywhere. Before the pick, the note sounding then leaks into a
+    // partial beside its own (within the window's main lobe): only what
+    // stands above that leak was the reading's.
     const double heard = heardShare * Goertzel::magnitude(after.data(), n, top, rate);
+    const double below = sounding >= 0.0 ? notes::noteToFrequency(sounding) : 0.0;
+    int judged = 0;
 
     for (int h = 1; h * f < 2.0 * top && h * f < 0.5 * rate; ++h)
     {
@@ -45,10 +50,23 @@ bool ReadingOwnPartials::rose(const float* ring, int mask, int now, double since
 
         const double level = Goertzel::magnitude(after.data(), n, h * f, rate);
 
-        if (level >= heard && level >= risenRatio * Goertzel::magnitude(before.data(), n, h * f, rate))
+        if (level < heard)
+            continue;
+
+        double was = Goertzel::magnitude(before.data(), n, h * f, rate);
+
+        // On the sounding note's own partial, the two are one.
+        if (const double near = below * std::max(1.0, std::round(h * f / std::max(below, 1.0)));
+            below > 0.0 && std::abs(h * f - near) > onPartial)
+            was = std::max(0.0, was - LowerNotePartials::hannLeak((h * f - near) * n / rate) *
+                                          Goertzel::magnitude(before.data(), n, near, rate));
+
+        if (level >= risenRatio * was)
             return true;
+
+        ++judged;
     }
 
-    return false;
+    return judged == 0;
 }
 } // namespace quarnorvel

@@ -363,13 +363,20 @@ bool ModelPlayer::onHarmonicOfSureReading(double n, bool risenAtStart) noexcept
     if (!justStarted || !StartHarmonic::onSureReading(n, playedNote(), reading, strummed))
         return false;
 
-    // Read surely before the pick too, with none of its own partials risen
-    // since: a string ringing from before under the note picked over it.
+    // Read surely before the pick too, or new since and not the note that
+    // sounded then, with none of its own partials risen since: a string
+    // ringing from before under the note picked over it. A reading new
+    // since may stand beside the note that sounded, whose leak fills the
+    // block before; one read before rang there itself.
     const bool picked = sinceNote <= sinceOnset && sinceOnset < pickedOverWait * sampleRate;
-    return !readBefore || !picked ||
-           readingOwnPartials.rose(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
+    const bool newBeside = startedAnew && (ringingNote < 0.0 || std::abs(reading - ringingNote) >= 0.5);
+
+    if (!picked || !(readBefore || newBeside))
+        return true;
+
+    return readingOwnPartials.rose(detector.getWideRing(), PitchDetector::ringMask, detector.getWriteIndex(),
                                    sinceOnset / detector.getDecimation(), static_cast<int>(analysedSinceOnset()),
-                                   detector.getAnalysisRate(), reading, n);
+                                   detector.getAnalysisRate(), reading, n, readBefore ? -1.0 : ringingNote);
 }
 
 bool ModelPlayer::risenBelowSounding(double m) const noexcept

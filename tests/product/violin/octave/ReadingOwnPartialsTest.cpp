@@ -26,6 +26,7 @@ struct Tone
     double level;  ///< of its fundamental; partial h at level / h
     bool fromPick; ///< starts at the pick, else rings from the ring's start
     double decay;  ///< seconds to fall by 1/e
+    int partials = 8;
 };
 
 /** A ring of harmonic tones, the pick at sample pick. */
@@ -38,7 +39,7 @@ std::array<float, ringSize> ringOf(const std::vector<Tone>& tones)
         {
             const double age = (i - (t.fromPick ? pick : 0)) / rate;
 
-            for (int h = 1; h <= 8; ++h)
+            for (int h = 1; h <= t.partials; ++h)
                 ring[static_cast<std::size_t>(i)] +=
                     static_cast<float>(t.level / h * std::exp(-age / t.decay) *
                                        std::sin(2.0 * pi * h * notes::noteToFrequency(t.note) * i / rate + 0.3 * h));
@@ -53,9 +54,9 @@ Tone ringing(double note, double level = 1.0)
     return {note, level, false, 0.3};
 }
 
-Tone picked(double note)
+Tone picked(double note, double level = 1.0, int partials = 8)
 {
-    return {note, 1.0, true, 1.0};
+    return {note, level, true, 1.0, partials};
 }
 
 TEST(ReadingOwnPartials, TellsAStringRingingUnderANotePickedOverItFromTheReadingsOwnNote)
@@ -68,6 +69,7 @@ TEST(ReadingOwnPartials, TellsAStringRingingUnderANotePickedOverItFromTheReading
         bool rose;
         int n = block;
         int sincePick = block;
+        double sounding = -1.0; ///< the note sounding at the pick
     };
 
     const Case cases[] = {
@@ -77,6 +79,14 @@ TEST(ReadingOwnPartials, TellsAStringRingingUnderANotePickedOverItFromTheReading
         {"A2 picked after G2", {ringing(43.0), picked(45.0)}, 45.0, 57.0, true},
         {"A2 picked again while it rings", {ringing(45.0, 0.3), picked(45.0)}, 45.0, 57.0, true},
         {"B3 picked after A3, read under its twelfth", {ringing(57.0), picked(59.0)}, 59.0, 78.0, true},
+        {"G#3 pulled off from B3, soft and dull: B3's leak fills the block before",
+         {ringing(59.0), picked(56.0, 0.3, 2)},
+         56.0,
+         68.0,
+         true,
+         block,
+         block,
+         59.0},
         {"too short a block to resolve A2's partials", {ringing(45.0), picked(57.0)}, 45.0, 57.0, true, 300},
         {"the block before the pick no longer in the ring",
          {ringing(45.0), picked(57.0)},
@@ -92,7 +102,7 @@ TEST(ReadingOwnPartials, TellsAStringRingingUnderANotePickedOverItFromTheReading
         const auto ring = ringOf(c.tones);
         ReadingOwnPartials partials;
         EXPECT_EQ(partials.rose(ring.data(), mask, (pick + c.sincePick) & mask, c.sincePick, c.n, rate, c.reading,
-                                c.candidate),
+                                c.candidate, c.sounding),
                   c.rose)
             << c.what;
     }
