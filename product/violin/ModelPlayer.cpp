@@ -149,7 +149,6 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     pairedRinging = -1.0;
     ringsOver = -1.0;
     ringingRepick.clear();
-    octaveRepeat.reset();
     thirdPeriodFrom = -1.0;
     thirdLater = -1.0;
     runStepCount = 0;

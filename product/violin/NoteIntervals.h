@@ -87,11 +87,12 @@ inline bool harmonicallyRelated(double a, double b) noexcept
 }
 
 /** True when a note this many semitones above another has a whole
-    multiple (from 2 to 8) of its period. */
-inline bool onPeriodMultiple(double semitones, int from = 2) noexcept
+    multiple (the from-th to the to-th) of its period, to within the
+    given semitones. */
+inline bool onPeriodMultiple(double semitones, int from = 2, int to = 8, double within = 0.35) noexcept
 {
-    for (int k = from; k <= 8; ++k)
-        if (std::abs(semitones - 12.0 * std::log2(static_cast<double>(k))) < 0.35)
+    for (int k = from; k <= to; ++k)
+        if (std::abs(semitones - 12.0 * std::log2(static_cast<double>(k))) < within)
             return true;
 
     return false;

@@ -26,7 +26,11 @@ bool ReadingOwnPartials::rose(const float* ring, int mask, int now, double since
     if (n * f <= 2.0 * rate || step < 2)
         return true;
 
-    hannWindow(hann.data(), n);
+    if (n != hannSize)
+    {
+        hannWindow(hann.data(), n);
+        hannSize = n;
+    }
 
     for (int j = 0; j < n; ++j)
     {

@@ -37,6 +37,7 @@ public:
 
 private:
     std::array<double, blockSize> hann{};
+    int hannSize = 0; ///< the samples hann is made for
     std::array<double, blockSize> before{};
     std::array<double, blockSize> after{};
 };

@@ -1,5 +1,7 @@
 #include "product/violin/ringing/SharedPeriodRise.h"
 
+#include "product/violin/NoteIntervals.h"
+
 #include <cmath>
 
 namespace quarnorvel
@@ -31,22 +33,14 @@ void SharedPeriodRise::read(double named, double share, double lead, double rise
     taken = false;
 }
 
-bool SharedPeriodRise::onLowHarmonic(double note, double low, double within) noexcept
-{
-    for (int k = 1; k <= 4; ++k)
-        if (std::abs(note - low - 12.0 * std::log2(static_cast<double>(k))) < within)
-            return true;
-
-    return false;
-}
-
 double SharedPeriodRise::take(double heard, double confidence, double played, double ring) noexcept
 {
     if (taken || runCount < runAnalyses || heard <= 0.0 || confidence < sureConfidence || played < 0.0)
         return -1.0;
 
-    if (std::abs(runNote - played) < leastStep || !onLowHarmonic(runNote, heard, namedOn) ||
-        !onLowHarmonic(played, heard, playedOn) || ring >= ringShare)
+    // Both on the estimate's 1st to 4th harmonics.
+    if (std::abs(runNote - played) < leastStep || !notes::onPeriodMultiple(runNote - heard, 1, 4, namedOn) ||
+        !notes::onPeriodMultiple(played - heard, 1, 4, playedOn) || ring >= ringShare)
         return -1.0;
 
     taken = true;

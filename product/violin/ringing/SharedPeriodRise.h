@@ -35,9 +35,6 @@ public:
     /** The note the run names, below 0 for none. */
     double runNamed() const noexcept { return runCount > 0 ? runNote : -1.0; }
 
-    /** True when note lies on a harmonic (1st to 4th) of the note low. */
-    static bool onLowHarmonic(double note, double low, double within) noexcept;
-
     static constexpr double shareFloor = 0.5;
     static constexpr double leadFloor = 0.6;
     static constexpr double riseFloor = 0.25;
