@@ -37,17 +37,27 @@ inline double threadSecondsIn(const std::function<void()>& work)
     return least;
 }
 
-/** The cost of the work at four times the size over its cost at the size. */
-inline double costGrowthAtFourTimes(const std::function<void(int)>& work, int size)
-{
-    const auto small = threadSecondsIn([&] { work(size); });
-    const auto large = threadSecondsIn([&] { work(4 * size); });
-    return large / std::max(small, 1e-9);
-}
-
 /** A ratio below this is linear growth with room for noise; the square of
     the size gives about 16. */
 constexpr double linearGrowthBound = 8.0;
+
+/** The cost of the work at four times the size over its cost at the size.
+    A ratio at or above the linear bound is measured again, up to three
+    times, and the least is given: on a loaded machine one slow large run
+    can look quadratic, a square cost stays above the bound every time. */
+inline double costGrowthAtFourTimes(const std::function<void(int)>& work, int size)
+{
+    double least = std::numeric_limits<double>::max();
+
+    for (int attempt = 0; attempt < 3 && least >= linearGrowthBound; ++attempt)
+    {
+        const auto small = threadSecondsIn([&] { work(size); });
+        const auto large = threadSecondsIn([&] { work(4 * size); });
+        least = std::min(least, large / std::max(small, 1e-9));
+    }
+
+    return least;
+}
 
 } // namespace test
 } // namespace runa
