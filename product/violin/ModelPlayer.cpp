@@ -93,6 +93,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     startDifference.assign(detector.getDifference().size(), 1.0);
     startDifferenceSet = false;
     movedBy = 0.0;
+    movedFrom = -1.0;
     newPartials.prepare(detector.getAnalysisRate(), newPartialsEvery * PitchDetector::hopSize);
     quickPartials.prepare(detector.getAnalysisRate(), newPartialsEvery * PitchDetector::hopSize);
     // Its spectra serve the period of what rose only, from the larger jump.

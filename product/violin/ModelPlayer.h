@@ -1019,6 +1019,7 @@ private:
     SingleNoteRun singleNoteRun;   ///< the held note's sure readings, for a fast run's next note
     bool readsNeighbour = false;   ///< the estimate reads the fast run's next note beside the held one
     double movedBy = 0.0;          ///< semitones of the last change of note without a pick
+    double movedFrom = -1.0;       ///< the note that change left, -1 for none
     LowOctaveStart lowOctaveStart; ///< a start read less surely an octave low
     ThirdPeriodBefore thirdBefore; ///< the estimates since the pick, for a start on a third period
     NamedRun namedRun;             ///< less confident estimates on what rose, away from the sounding note

@@ -20,6 +20,7 @@ using namespace notes;
 void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
 {
     movedBy = currentNote >= 0.0 ? note - (currentNote - shift) : 0.0;
+    movedFrom = currentNote >= 0.0 ? currentNote - shift : -1.0;
     shift = foldIntoRange(note);
     noteOn(nearestInt(shift + note), true);
     movedDown = movedBy < 0.0;

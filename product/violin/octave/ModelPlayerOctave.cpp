@@ -181,6 +181,15 @@ bool ModelPlayer::revisesToSureReading() noexcept
 
     const double reading = sureReading.runNote();
 
+    // A reading back after the pick is the string that sounded before it
+    // ringing on under the note picked over it where what rose with the
+    // pick reads that note surely, and where the start kept a strum's
+    // note over the period its strings share.
+    if (sureReading.returnedRun() &&
+        ((std::abs(risePeriodNote() - played) < 0.5 && risePeriod.getConfidence() >= SureReading::sureConfidence) ||
+         keepsOctaveBelow))
+        return false;
+
     const bool ownPartials = q > played || lowerNoteSounds(q, played, octaveCheckSize);
 
     if (!sureReading.revises(played, energyAtNote(reading, 0), energyAtNote(reading + 12.0, 0), energyAtNote(played, 0),

@@ -31,6 +31,7 @@ void SureReading::reset() noexcept
     named = -1.0;
     pickedUnsurely = false;
     ownFresh = false;
+    returned = false;
     pickedNote = -1;
     underNote = -1;
     history.fill(-1);
@@ -74,6 +75,10 @@ bool SureReading::add(double p, double c) noexcept
         // estimate its start took an octave or two over.
         fresh = !readLately(slot, now);
         ownFresh = fresh || (slot == pickedNote && !readLately(slot, std::max(pickAt, heardAt))) || slot == underNote;
+        // Back after the pick heard: broken off in its attack, the reading
+        // of a note picked again begins anew.
+        returned = !ownFresh && heardAt > 0 && now > heardAt + 1;
+        ownFresh = ownFresh || returned;
         runStart = now;
         first = p;
         sum = p;
@@ -108,6 +113,10 @@ double SureReading::candidate(double played) const noexcept
 
     if (played < 0.0 || !longEnough || count > runEstimates + decideEstimates || !ownFresh || !weighed ||
         runStart <= noteAt)
+        return -1.0;
+
+    // Back after the pick heard, it revises only the note that pick started.
+    if (returned && heardAt <= pickAt)
         return -1.0;
 
     const double reading = runNote();

@@ -16,7 +16,10 @@ namespace quarnorvel
     runTime (quickTime, read very surely): the played note revises to it
     (within decideTime, or never), where the reading's fundamental came
     with the run. A string ringing on from before the note was read
-    before, or sounded before the run. */
+    before, or sounded before the run. A run that begins again after a
+    pick heard, on a note read before it, counts too while the note that
+    pick started plays (a note picked again, started on another): the
+    reading came back after the pick. */
 class SureReading
 {
 public:
@@ -129,6 +132,9 @@ public:
             pickedUnsurely = false;
     }
 
+    /** True when the run is a reading back after the pick heard (on a
+        note read before that pick). */
+    bool returnedRun() const noexcept { return count > 0 && returned; }
     /** The run's note (the mean of its estimates), -1 for none. */
     double runNote() const noexcept { return count > 0 ? sum / count : -1.0; }
     /** The note of the detector's newest estimates when they are a fresh
@@ -186,6 +192,7 @@ private:
     int quickCount = 0;                             ///< its last estimates in a row at quickConfidence
     bool fresh = false;                             ///< its note was not read surely in freshTime before it
     bool ownFresh = false;                          ///< nor but as the note the last pick started, since then
+    bool returned = false;                          ///< it began again after the pick heard, read before it
     bool weighed = false;                           ///< the energy before it was given
     double before = 0.0;                            ///< the energy at its fundamental before it
     double named = -1.0;                            ///< what rose named last since the note started

@@ -380,7 +380,11 @@ void ModelPlayer::startPickedNote(double p, double c, bool startUnderRinging, bo
     // Under another sounding note the check only raises the estimate: the
     // sounding note's partials can sit on the odd harmonics of half the
     // new note's frequency.
-    const bool repick = currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7;
+    // So is the note that sounded until a change without a pick just
+    // before this pick was heard (its attack read as a note over it).
+    const bool repick =
+        currentNote >= 0.0 && (std::abs(p - (currentNote - shift)) < 0.7 ||
+                               (sinceNote < sinceOnset + pickedOverWait * fs && std::abs(p - movedFrom) < 0.7));
     // Read on the octave below that the check found for the sounding
     // note's start, within its strum, it is the strum's bass.
     const bool strumBass = readsRefusedOctave(p);

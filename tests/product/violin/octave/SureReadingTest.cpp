@@ -216,6 +216,52 @@ TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
     }
 }
 
+TEST(SureReadingTest, AReadingBackAfterAPickHeardTakesTheStartThatPickMadeOverIt)
+{
+    // E3 read surely, picked again: the pick is heard, the reading breaks
+    // off in the attack and comes back, and the start took E4 over it.
+    struct Case
+    {
+        const char* what;
+        bool heard;        ///< the pick was heard
+        int gap;           ///< estimates without a sure reading after it
+        bool changedLater; ///< E4 came by a change without a pick instead
+        double expected;
+    };
+
+    const Case cases[] = {
+        {"back after the pick heard", true, 3, false, 52.0},
+        {"no pick heard: a string ringing on", false, 3, false, -1.0},
+        {"never broken off after the pick", true, 0, false, -1.0},
+        {"E4 reached by a change after the pick heard", true, 3, true, -1.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        Reading r;
+        r.run(52.0, 0.99, 100);
+
+        if (c.heard)
+            r.r.pickHeard();
+
+        r.run(52.0, 0.99, 2);
+
+        // Changed to E4 without a pick before the reading came back.
+        if (c.changedLater)
+            r.r.noteChanged(64);
+
+        r.run(-1.0, 0.0, c.gap);
+        r.run(52.0, 0.99, 2);
+
+        if (!c.changedLater)
+            r.r.notePicked(64, static_cast<double>(c.gap + 4), true, false);
+
+        r.run(52.0, 0.99, 18);
+        EXPECT_EQ(r.r.candidate(64.0), c.expected) << c.what;
+        EXPECT_EQ(r.r.returnedRun(), c.heard && c.gap > 0) << c.what;
+    }
+}
+
 TEST(SureReadingTest, ANoteReadSurelyOnlySinceTheHeldOneStartedCameAfterIt)
 {
     struct Case
