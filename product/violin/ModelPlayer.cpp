@@ -6,6 +6,7 @@
 #include "product/violin/NoteIntervals.h"
 #include "product/violin/ringing/RingingPull.h"
 #include "product/violin/tops/MelodyOnTop.h"
+#include "product/violin/tops/OctaveStruckAgain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -455,6 +456,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         }
 
         readBeforeRise.add(p, c);
+        octaveRepeat.add(heard, heard >= 0.0 ? OctaveStruckAgain::differenceNear(detector.getDifference(),
+                                                                                 detector.getAnalysisRate() /
+                                                                                     noteToFrequency(heard + 12.0))
+                                             : OctaveRepeat::unrepeated);
         readClearlyWithout = false;
         readWithoutSounding = false;
         ringingPulled = readsRingingPull(p, c);

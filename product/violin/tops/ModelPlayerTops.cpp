@@ -132,10 +132,6 @@ double ModelPlayer::followPickedOver(double p) noexcept
     const double played = playedNote();
     const double f = detector.getFrequency();
     const double heard = f > 0.0 ? frequencyToNote(f) : -1.0;
-    octaveRepeat.add(heard, heard >= 0.0 ? OctaveStruckAgain::differenceNear(detector.getDifference(),
-                                                                             detector.getAnalysisRate() /
-                                                                                 noteToFrequency(heard + 12.0))
-                                         : OctaveRepeat::unrepeated);
     const double full = newPartials.pickedOver(p, played);
     const bool damped = SingleNoteRun::endOf(dampedAtPick, fallRatio) != SingleNoteRun::End::Ringing;
     const bool sooner = full < 0.0 && MelodyOnTop::readsPickedOverSooner(newPartials, quickPartials, p,
