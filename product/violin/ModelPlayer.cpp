@@ -89,6 +89,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     detector.prepare(fs);
     sureReading.prepare(detector.getAnalysisRate() / PitchDetector::hopSize);
     octaveRepeat.prepare(detector.getAnalysisRate() / PitchDetector::hopSize);
+    heldThird.reset();
     heldHistory.fill(-1.0);
     heldCount = 0;
     startDifference.assign(detector.getDifference().size(), 1.0);
@@ -456,6 +457,12 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         }
 
         readBeforeRise.add(p, c);
+
+        // The held note's third partial, once its attack is over.
+        if (currentNote >= 0.0 && !notePending && sinceNote >= attackTime * fs)
+            heldThird.watch(playedNote(), energyAtNote(playedNote() + thirdPeriod, 0));
+        else
+            heldThird.reset();
         octaveRepeat.add(heard, heard >= 0.0 ? OctaveStruckAgain::differenceNear(detector.getDifference(),
                                                                                  detector.getAnalysisRate() /
                                                                                      noteToFrequency(heard + 12.0))

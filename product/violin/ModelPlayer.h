@@ -12,6 +12,7 @@
 #include "product/violin/legato/NeighbourPeriodRun.h"
 #include "product/violin/legato/PeriodGoneBelow.h"
 #include "product/violin/octave/CheckedRaise.h"
+#include "product/violin/octave/HeldPartialGrowth.h"
 #include "product/violin/octave/LowOctaveStart.h"
 #include "product/violin/octave/LowerNoteTakesOver.h"
 #include "product/violin/octave/OctaveAboveAlone.h"
@@ -863,7 +864,8 @@ private:
         on one of its fifth to eighth partials (offset semitones above it)
         with no smaller rise since, unless its own first two partials were
         found gone from under such a reading within thinningTime of its
-        start (see ownPartialsUnder). */
+        start (see ownPartialsUnder), or, on its third, the energy there
+        grew since its attack (see HeldPartialGrowth). */
     bool partialOfHeldNote(double offset) noexcept;
 
     /** True when the newest octaveCheckSize samples of the wide ring hold at
@@ -1029,6 +1031,7 @@ private:
     NeighbourPeriodRun neighbourPeriodRun; ///< a run on the semitone beside the held note, on its period
     PeriodGoneBelow periodGoneBelow;       ///< a sure run an octave or two below, the played note's period gone
     OwnOctaveHeld ownOctaveHeld;           ///< the readings below the own-octave guard kept off
+    HeldPartialGrowth heldThird;           ///< the energy at the held note's third partial since its attack
     ReadingOwnPartials readingOwnPartials; ///< whether a sure reading's own partials rose with the pick
     SureReading sureReading;               ///< the detector's own sure, new reading
     bool startedAnew = false;              ///< the played note started as another one than the note before

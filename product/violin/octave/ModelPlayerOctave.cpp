@@ -382,9 +382,13 @@ bool ModelPlayer::partialOfHeldNote(double offset) noexcept
     // A held note read on itself that the estimates then put on three times
     // its frequency, or on its fifth to eighth partial (its tone thins out
     // to one partial as it dies away), with no rise of the level, is read
-    // on its own partial: nothing was picked.
+    // on its own partial: nothing was picked. On its third, only while the
+    // energy there has not grown since its attack: a note picked a twelfth
+    // over it too softly for a pick brings energy the partial never gains.
+    const bool third = std::abs(offset - thirdPeriod) < 0.5;
+
     if (onItselfCount < awayChangeEstimates || softRiseAge < softRiseWindow * sampleRate ||
-        !(std::abs(offset - thirdPeriod) < 0.5 || (offset > 0.0 && onPeriodMultiple(offset, 5))))
+        !(third || (offset > 0.0 && onPeriodMultiple(offset, 5))) || (third && heldThird.grew()))
         return false;
 
     // Soon after its start the note has not died away yet: with its own
