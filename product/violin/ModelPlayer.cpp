@@ -493,8 +493,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         const bool newestPlayed = newPartials.isNewestFresh() && newPartials.isNewestConfirmed() &&
                                   std::abs(newPartials.getNewest() - playedNote()) < 0.5;
 
-        if (const double top =
-                steadyTop.take(p, c, playedNote(), singleNoteRun.readAlone() && sinceOnset >= sinceNote, newestPlayed);
+        // No strings ring under a pick that released the note before as
+        // damped: what came in over it is that pick's own attack.
+        if (const double top = steadyTop.take(p, c, dampedAtPick ? -1.0 : playedNote(),
+                                              singleNoteRun.readAlone() && sinceOnset >= sinceNote, newestPlayed);
             top >= 0.0 && !onHarmonicOfSureReading(top))
         {
             changeNote(nearestInt(top), top, true);
