@@ -110,6 +110,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     heardBefore = -1.0;
     neighbourRise.reset();
     steadyTop.reset();
+    fadingTop.reset();
     topOverBass.reset();
     doubleOctaveRise.reset();
     heldTop.reset();
@@ -329,6 +330,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             agreedRise.reset();
             neighbourRise.reset();
             steadyTop.reset();
+            fadingTop.reset();
             topOverBass.reset();
             doubleOctaveRise.reset();
             startReview.reset();
@@ -501,9 +503,20 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         {
             changeNote(nearestInt(top), top, true);
             p = top;
+            fadingTop.take(top, energyAtNote(top, 0));
         }
         else
             p = steadyTop.onRinging(p, playedNote());
+
+        // The top taken died away as an attack's resonance does: the
+        // detector's sure estimate is the note.
+        if (fadingTop.watch(playedNote(), heard, c) && !notePending &&
+            fadingTop.faded(energyAtNote(fadingTop.watched(), 0)))
+        {
+            steadyTop.release();
+            changeNote(nearestInt(heard), heard, true);
+            p = heard;
+        }
 
         // Not after a soft rise: the estimates on the bass would start it
         // again as a pick of its own.

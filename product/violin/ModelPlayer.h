@@ -39,6 +39,7 @@
 #include "product/violin/ringing/SharedPeriodRise.h"
 #include "product/violin/tops/AgreedRise.h"
 #include "product/violin/tops/DoubleOctaveRise.h"
+#include "product/violin/tops/FadingTop.h"
 #include "product/violin/tops/HeldTop.h"
 #include "product/violin/tops/NeighbourRise.h"
 #include "product/violin/tops/OctaveRepeat.h"
@@ -908,6 +909,7 @@ private:
     RisePeriod risePeriod;
     AgreedRise agreedRise;
     SteadyTop steadyTop;
+    FadingTop fadingTop; ///< the top steadyTop took, until it proves a string
     TopOverBass topOverBass;
     DoubleOctaveRise doubleOctaveRise;
     NeighbourRise neighbourRise;
