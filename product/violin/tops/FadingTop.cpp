@@ -1,13 +1,16 @@
 #include "product/violin/tops/FadingTop.h"
 
+#include "product/violin/NoteIntervals.h"
+
 #include <cmath>
 
 namespace quarnorvel
 {
 
-void FadingTop::take(double note, double energy) noexcept
+void FadingTop::take(double note, double over, double energy) noexcept
 {
     top = note;
+    under = over;
     takenEnergy = energy;
     age = 0;
 }
@@ -29,6 +32,16 @@ bool FadingTop::watch(double played, double heard, double confidence) noexcept
 bool FadingTop::faded(double energy) noexcept
 {
     if (top < 0.0 || energy >= fadedShare * takenEnergy)
+        return false;
+
+    top = -1.0;
+    return true;
+}
+
+bool FadingTop::struckUnder(double heard, double confidence, double risen, double risenSure) noexcept
+{
+    if (top < 0.0 || under < 0.0 || confidence < aloneConfidence || risenSure < risenConfidence ||
+        std::abs(heard - under) >= 0.5 || std::abs(risen - under) >= 0.5 || notes::onPeriodMultiple(top - under))
         return false;
 
     top = -1.0;
