@@ -501,20 +501,19 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
                                               singleNoteRun.readAlone() && sinceOnset >= sinceNote, newestPlayed);
             top >= 0.0 && !onHarmonicOfSureReading(top))
         {
-            const double under = playedNote();
             changeNote(nearestInt(top), top, true);
             p = top;
-            fadingTop.take(top, under, energyAtNote(top, 0));
+            fadingTop.take(top, energyAtNote(top, 0));
         }
         else
             p = steadyTop.onRinging(p, playedNote());
 
-        // The top taken died away as an attack's resonance does, or the
-        // note under it was struck again: the detector's sure estimate is
-        // the note.
+        // The top taken died away as an attack's resonance does, or was
+        // the attack of the note read alone: the detector's sure estimate
+        // is the note.
         if (fadingTop.watch(playedNote(), heard, c) && !notePending &&
             (fadingTop.faded(energyAtNote(fadingTop.watched(), 0)) ||
-             fadingTop.struckUnder(heard, c, risePeriodNote(), risePeriod.getConfidence())))
+             fadingTop.attackOf(heard, c, risePeriodNote(), risePeriod.getConfidence())))
         {
             steadyTop.release();
             changeNote(nearestInt(heard), heard, true);

@@ -7,10 +7,9 @@
 namespace quarnorvel
 {
 
-void FadingTop::take(double note, double over, double energy) noexcept
+void FadingTop::take(double note, double energy) noexcept
 {
     top = note;
-    under = over;
     takenEnergy = energy;
     age = 0;
 }
@@ -38,10 +37,10 @@ bool FadingTop::faded(double energy) noexcept
     return true;
 }
 
-bool FadingTop::struckUnder(double heard, double confidence, double risen, double risenSure) noexcept
+bool FadingTop::attackOf(double heard, double confidence, double risen, double risenSure) noexcept
 {
-    if (top < 0.0 || under < 0.0 || confidence < aloneConfidence || risenSure < risenConfidence ||
-        std::abs(heard - under) >= 0.5 || std::abs(risen - under) >= 0.5 || notes::onPeriodMultiple(top - under))
+    if (top < 0.0 || heard < 0.0 || confidence < aloneConfidence || risenSure < risenConfidence ||
+        std::abs(risen - heard) >= 0.5 || notes::onPeriodMultiple(top - heard))
         return false;
 
     top = -1.0;

@@ -8,11 +8,10 @@ namespace quarnorvel
     tens of milliseconds: where the energy at the top falls to fadedShare
     of what it was when taken, while the detector reads another note
     surely, nothing sounds there and the note played is the one read. So
-    is the note the top was taken over, when the detector reads it as a
-    note sounding alone and the period of what rose is its own: the pick
-    struck that note again, its attack read as a top. Not for a top on a
-    multiple of that note's period, as a leap up over a string still
-    ringing is. */
+    it is where the detector reads a note as sounding alone and the period
+    of what rose is that note's own: the top was that note's attack. Not
+    for a top on a multiple of that note's period, as a leap up over a
+    string still ringing is. */
 class FadingTop
 {
 public:
@@ -24,13 +23,12 @@ public:
     static constexpr int watchEstimates = 50;
     static constexpr double sureConfidence = 0.86;
     /** The detector's confidence, and that of the period of what rose, from
-        which the note the top was taken over is struck again. */
+        which the note read is one sounding alone that rose itself. */
     static constexpr double aloneConfidence = 0.95;
     static constexpr double risenConfidence = 0.86;
 
-    /** The top `note` was taken over the note played `over` (-1 for none)
-        with `energy` at its frequency. */
-    void take(double note, double over, double energy) noexcept;
+    /** The top `note` was taken with `energy` at its frequency. */
+    void take(double note, double energy) noexcept;
 
     /** Forgets the top. */
     void reset() noexcept { top = -1.0; }
@@ -49,13 +47,12 @@ public:
 
     /** Given the estimate watch was given, with its confidence, and the
         note the period of what rose reads (-1 for none) with its
-        confidence: true when that is the note the top was taken over,
-        struck again: the watch ends. */
-    bool struckUnder(double heard, double confidence, double risen, double risenSure) noexcept;
+        confidence: true when the top was the attack of the note read: the
+        watch ends. */
+    bool attackOf(double heard, double confidence, double risen, double risenSure) noexcept;
 
 private:
     double top = -1.0;
-    double under = -1.0; ///< the note the top was taken over
     double takenEnergy = 0.0;
     int age = 0;
 };

@@ -11,7 +11,7 @@ namespace
 
 TEST(FadingTop, GivesWayOnlyToASureEstimateOnceTheTopDiedAwayWithinItsWatch)
 {
-    // The top E4 (64) taken over E2 (40) with energy 1, then estimates (note played,
+    // The top E4 (64) taken with energy 1, then estimates (note played,
     // detector's estimate, its confidence, energy at the top now); at each,
     // whether the top faded there.
     struct Estimate
@@ -42,7 +42,7 @@ TEST(FadingTop, GivesWayOnlyToASureEstimateOnceTheTopDiedAwayWithinItsWatch)
     for (const auto& c : cases)
     {
         FadingTop top;
-        top.take(64, 40, 1.0);
+        top.take(64, 1.0);
 
         for (const auto& e : c.estimates)
             EXPECT_EQ(top.watch(e.played, e.heard, e.confidence) && top.faded(e.energy), e.faded) << c.what;
@@ -50,7 +50,7 @@ TEST(FadingTop, GivesWayOnlyToASureEstimateOnceTheTopDiedAwayWithinItsWatch)
 
     // Past its watch the top is a string, however it fades.
     FadingTop top;
-    top.take(64, 40, 1.0);
+    top.take(64, 1.0);
 
     for (int k = 0; k < FadingTop::watchEstimates; ++k)
         top.watch(64, 64, 0.99);
@@ -59,39 +59,37 @@ TEST(FadingTop, GivesWayOnlyToASureEstimateOnceTheTopDiedAwayWithinItsWatch)
     EXPECT_LT(top.watched(), 0.0);
 }
 
-TEST(FadingTop, GivesWayToTheNoteUnderItStruckAgainOffThatNotesPeriodMultiples)
+TEST(FadingTop, WasTheAttackOfANoteReadAloneThatRoseItselfOffThatNotesPeriodMultiples)
 {
-    // The top taken over a note; the estimate (note, confidence) and the
-    // note the period of what rose reads (note, confidence).
+    // The top taken; the estimate (note, confidence) and the note the
+    // period of what rose reads (note, confidence).
     struct Case
     {
         const char* what;
         double top;
-        double under;
         double heard;
         double confidence;
         double risen;
         double risenSure;
-        bool struck;
+        bool attack;
     };
 
     const Case cases[] = {
-        {"E2 struck again, its attack read as D#4", 63, 40, 40, 0.99, 40, 0.95, true},
-        {"the estimate under a note alone's confidence", 63, 40, 40, 0.9, 40, 0.95, false},
-        {"what rose read on another period", 63, 40, 40, 0.99, 52, 0.95, false},
-        {"what rose read unsurely", 63, 40, 40, 0.99, 40, 0.5, false},
-        {"the estimate on another note", 63, 40, 45, 0.99, 45, 0.95, false},
-        {"an octave leap over the ringing note", 69, 57, 57, 0.99, 57, 0.95, false},
-        {"a twelfth over it", 59, 40, 40, 0.99, 40, 0.95, false},
-        {"over its ninth partial, off the multiples looked at", 81, 43, 43, 0.99, 43, 0.95, true},
-        {"taken over no note", 63, -1, 40, 0.99, 40, 0.95, false},
+        {"E2 picked, its attack read as D#4", 63, 40, 0.99, 40, 0.95, true},
+        {"the estimate under a note alone's confidence", 63, 40, 0.9, 40, 0.95, false},
+        {"what rose read on another period", 63, 40, 0.99, 52, 0.95, false},
+        {"what rose read unsurely", 63, 40, 0.99, 40, 0.5, false},
+        {"an octave leap over the note read", 69, 57, 0.99, 57, 0.95, false},
+        {"a twelfth over it", 59, 40, 0.99, 40, 0.95, false},
+        {"over its ninth partial, off the multiples looked at", 81, 43, 0.99, 43, 0.95, true},
+        {"no estimate", 63, -1, 0.0, 40, 0.95, false},
     };
 
     for (const auto& c : cases)
     {
         FadingTop top;
-        top.take(c.top, c.under, 1.0);
-        EXPECT_EQ(top.struckUnder(c.heard, c.confidence, c.risen, c.risenSure), c.struck) << c.what;
+        top.take(c.top, 1.0);
+        EXPECT_EQ(top.attackOf(c.heard, c.confidence, c.risen, c.risenSure), c.attack) << c.what;
     }
 }
 
