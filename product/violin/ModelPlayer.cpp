@@ -465,6 +465,7 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
             heldThird.watch(playedNote(), energyAtNote(playedNote() + thirdPeriod, 0));
         else
             heldThird.reset();
+
         octaveRepeat.add(heard, heard >= 0.0 ? OctaveStruckAgain::differenceNear(detector.getDifference(),
                                                                                  detector.getAnalysisRate() /
                                                                                      noteToFrequency(heard + 12.0))

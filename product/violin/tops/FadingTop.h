@@ -38,8 +38,10 @@ public:
 
     /** At an estimate, with the note played, the detector's estimate as a
         note (heard, -1 for none) and its confidence: true when the watch
-        goes on and the estimate may say the top faded (see faded). Ends the
-        watch once the note played is another or watchEstimates passed. */
+        goes on and the estimate reads another note surely, so that the top
+        may have faded or been that note's attack (see faded, attackOf).
+        Ends the watch once the note played is another or watchEstimates
+        passed. */
     bool watch(double played, double heard, double confidence) noexcept;
 
     /** Given the energy at the top now, true when it faded: the watch ends. */
