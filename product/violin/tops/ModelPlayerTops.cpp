@@ -7,6 +7,7 @@
 #include "product/violin/octave/SureReading.h"
 #include "product/violin/tops/MelodyOnTop.h"
 #include "product/violin/tops/OctaveStruckAgain.h"
+#include "product/violin/tops/OwnNoteStruckAgain.h"
 #include "product/violin/tops/RingingStruckAgain.h"
 
 #include <algorithm>
@@ -183,7 +184,13 @@ double ModelPlayer::followPickedOver(double p) noexcept
         octaveRepeat.noNoteAt(n) &&
         over.ringChange(p, n, NewPartials::overPickedHarmonics) >= NewPartials::overOctaveRingShare;
 
-    if (n >= 0.0 && !settling && !struckAgain && !ringingAgain && !playedAgain &&
+    // Off those, a reading with which the estimate's own partials changed:
+    // the sounding note picked again, its attack brightest higher up.
+    const bool ownAgain =
+        n >= 0.0 && OwnNoteStruckAgain::reads(p, n, heard, detector.getConfidence(),
+                                              over.ringChange(p, n, NewPartials::overPickedHarmonics));
+
+    if (n >= 0.0 && !settling && !struckAgain && !ringingAgain && !playedAgain && !ownAgain &&
         !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver) && !onHarmonicOfStart(n))
     {
         changeNote(nearestInt(n), n, true);
