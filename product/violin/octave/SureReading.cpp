@@ -10,6 +10,8 @@ void SureReading::prepare(double estimatesPerSecond) noexcept
     runEstimates = std::max(1, notes::nearestInt(runTime * estimatesPerSecond));
     quickEstimates = std::clamp(notes::nearestInt(quickTime * estimatesPerSecond), 1, runEstimates);
     decideEstimates = notes::nearestInt(decideTime * estimatesPerSecond);
+    gapEstimates = notes::nearestInt(gapTime * estimatesPerSecond);
+    settleEstimates = notes::nearestInt(settleTime * estimatesPerSecond);
     freshEstimates = std::min(historySize - 1, notes::nearestInt(freshTime * estimatesPerSecond));
     attackEstimates = notes::nearestInt(attackTime * estimatesPerSecond);
     reset();
@@ -21,8 +23,10 @@ void SureReading::reset() noexcept
     noteAt = 0;
     pickAt = 0;
     runStart = -1;
+    resumedAt = -1;
     count = 0;
     quickCount = 0;
+    gap = 0;
     sum = 0.0;
     fresh = false;
     weighed = false;
@@ -54,8 +58,17 @@ bool SureReading::add(double p, double c) noexcept
 
     if (!(p > 0.0) || c < sureConfidence)
     {
+        // As the attack settles, a short dip leaves a run not yet long
+        // enough to go on.
+        if (count > 0 && count < runEstimates && runStart - pickAt <= settleEstimates && ++gap <= gapEstimates)
+        {
+            quickCount = 0;
+            return false;
+        }
+
         runStart = -1;
         count = 0;
+        gap = 0;
         return false;
     }
 
@@ -67,6 +80,8 @@ bool SureReading::add(double p, double c) noexcept
         ++count;
         sum += p;
         quickCount = c >= quickConfidence ? quickCount + 1 : 0;
+        resumedAt = gap > 0 ? now : resumedAt;
+        gap = 0;
     }
     else
     {
@@ -80,9 +95,11 @@ bool SureReading::add(double p, double c) noexcept
         returned = !ownFresh && heardAt > 0 && now > heardAt + 1;
         ownFresh = ownFresh || returned;
         runStart = now;
+        resumedAt = now;
         first = p;
         sum = p;
         count = 1;
+        gap = 0;
         quickCount = c >= quickConfidence ? 1 : 0;
         before = 0.0;
         weighed = false;
@@ -95,12 +112,13 @@ bool SureReading::add(double p, double c) noexcept
 
 bool SureReading::readsAfterNote(double note) const noexcept
 {
-    if (count == 0 || std::abs(runNote() - note) >= onNote)
+    if (count == 0 || gap > 0 || std::abs(runNote() - note) >= onNote)
         return false;
 
     const auto slot = static_cast<std::int8_t>(std::clamp(notes::nearestInt(note), 0, 127));
 
-    for (long long k = runStart - 1; k >= std::max({1LL, noteAt, now - freshEstimates}); --k)
+    // Read before a dip of the run, the note was read before it.
+    for (long long k = resumedAt - 1; k >= std::max({1LL, noteAt, now - freshEstimates}); --k)
         if (history[static_cast<std::size_t>(k % historySize)] == slot)
             return false;
 
@@ -111,7 +129,7 @@ double SureReading::candidate(double played) const noexcept
 {
     const bool longEnough = count >= runEstimates || quickRun();
 
-    if (played < 0.0 || !longEnough || count > runEstimates + decideEstimates || !ownFresh || !weighed ||
+    if (played < 0.0 || !longEnough || count > runEstimates + decideEstimates || gap > 0 || !ownFresh || !weighed ||
         runStart <= noteAt)
         return -1.0;
 

@@ -11,15 +11,18 @@ namespace quarnorvel
     since the played note started. A run of sure estimates in a row on one
     note, begun after the played note's pick (or its legato start), on a
     note the detector had not read surely in freshTime before it (but as
-    that note since its pick: those readings are its own), that lies an octave, a twelfth, two
-    octaves or more of those from the played note once it has lasted
-    runTime (quickTime, read very surely): the played note revises to it
-    (within decideTime, or never), where the reading's fundamental came
-    with the run. A string ringing on from before the note was read
-    before, or sounded before the run. A run that begins again after a
-    pick heard, on a note read before it, counts too while the note that
-    pick started plays (a note picked again, started on another): the
-    reading came back after the pick. */
+    that note since its pick: those readings are its own), that lies an
+    octave, a twelfth, two octaves or more of those from the played note
+    once it has lasted runTime (quickTime, read very surely): the played
+    note revises to it (within decideTime, or never), where the reading's
+    fundamental came with the run. A run begun within settleTime of the
+    pick goes on over a dip under sureConfidence of up to gapTime before it
+    is long enough: the detector's confidence dips as the attack settles.
+    A string ringing on from before the note was read before, or sounded
+    before the run. A run that begins again after a pick heard, on a note
+    read before it, counts too while the note that pick started plays (a
+    note picked again, started on another): the reading came back after
+    the pick. */
 class SureReading
 {
 public:
@@ -29,6 +32,11 @@ public:
         double octave within which the run reads one of them. */
     static constexpr double onNote = 0.5;
     static constexpr double runTime = 0.04;
+    /** Seconds of estimates under sureConfidence (or of none) a run begun
+        within settleTime of the pick goes on over before it has lasted
+        runTime. They do not count towards it. */
+    static constexpr double gapTime = 0.01;
+    static constexpr double settleTime = 0.06;
     /** Seconds a run of estimates each at quickConfidence or more takes:
         read that surely, the played note revises within a block, on the
         reading's fundamental grown quickRatio times from before the run. */
@@ -139,7 +147,7 @@ public:
     double runNote() const noexcept { return count > 0 ? sum / count : -1.0; }
     /** The note of the detector's newest estimates when they are a fresh
         run of at least least sure ones, else -1. */
-    double freshRun(int least) const noexcept { return fresh && count >= least ? runNote() : -1.0; }
+    double freshRun(int least) const noexcept { return fresh && count >= least && gap == 0 ? runNote() : -1.0; }
 
     /** True when the newest estimates read note surely in a run that the
         detector had not read surely since the played note started before
@@ -186,10 +194,12 @@ private:
     long long noteAt = 0;                           ///< the estimate the played note started at
     long long pickAt = 0;                           ///< the estimate of its pick (or legato start)
     long long runStart = -1;                        ///< the run's first estimate, -1 for none
+    long long resumedAt = -1;                       ///< its first estimate since its last dip
     double first = -1.0;                            ///< its first estimate
     double sum = 0.0;                               ///< of its estimates
     int count = 0;                                  ///< its estimates
     int quickCount = 0;                             ///< its last estimates in a row at quickConfidence
+    int gap = 0;                                    ///< the estimates since its last one, under sureConfidence
     bool fresh = false;                             ///< its note was not read surely in freshTime before it
     bool ownFresh = false;                          ///< nor but as the note the last pick started, since then
     bool returned = false;                          ///< it began again after the pick heard, read before it
@@ -199,6 +209,8 @@ private:
     long long heardAt = -1000000;                   ///< the estimate of the last pick heard
     int runEstimates = 20;                          ///< runTime in estimates
     int quickEstimates = 5;                         ///< quickTime in estimates
+    int gapEstimates = 5;                           ///< gapTime in estimates
+    int settleEstimates = 30;                       ///< settleTime in estimates
     int decideEstimates = 10;                       ///< decideTime in estimates
     long long freshEstimates = 200;                 ///< freshTime in estimates (under historySize)
     long long attackEstimates = 15;                 ///< attackTime in estimates

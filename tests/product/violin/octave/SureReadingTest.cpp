@@ -86,6 +86,57 @@ TEST(SureReadingTest, ARunReadsAFreshNoteOnTheOctavesAndTwelfthOfThePlayedOneOnc
     }
 }
 
+TEST(SureReadingTest, AShortDipAsTheAttackSettlesLeavesTheRunToGoOn)
+{
+    // A note started on its twelfth; the detector reads the note surely
+    // 28 ms, dips under its sure confidence as the attack settles, and
+    // reads it on.
+    struct Case
+    {
+        const char* what;
+        int dip;
+        double dipReading, dipConfidence;
+        int sincePick; ///< estimates without a reading between the pick and the run
+        int after;     ///< estimates of the run after the dip
+        double expected;
+    };
+
+    const Case cases[] = {
+        {"a 10 ms dip", 5, 45.0, 0.8, 1, 6, 45.0},
+        {"no reading for 10 ms", 5, -1.0, 0.0, 1, 6, 45.0},
+        {"the estimates in the dip do not count", 5, 45.0, 0.8, 1, 5, -1.0},
+        {"begun 60 ms after the pick", 5, 45.0, 0.8, 29, 6, 45.0},
+        {"a 12 ms dip ends the run: read lately since", 6, 45.0, 0.8, 1, 20, -1.0},
+        {"another note read surely in between ends it", 1, 50.0, 0.95, 1, 20, -1.0},
+        {"begun 62 ms after the pick: the attack was over", 5, 45.0, 0.8, 30, 20, -1.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        Reading r;
+        r.run(64.0, 0.99, 100);
+        r.r.notePicked(64, 0.0, false, false);
+        r.run(-1.0, 0.0, c.sincePick);
+        r.run(45.0, 0.95, 14);
+        r.run(c.dipReading, c.dipConfidence, c.dip);
+        r.run(45.0, 0.95, c.after);
+        EXPECT_EQ(r.r.candidate(64.0), c.expected) << c.what;
+    }
+
+    // While the dip lasts, the newest estimates read no run.
+    Reading r;
+    r.run(64.0, 0.99, 100);
+    r.r.notePicked(64, 0.0, false, false);
+    r.run(-1.0, 0.0, 1);
+    r.run(45.0, 0.95, 19);
+    r.run(45.0, 0.8, 1);
+    EXPECT_EQ(r.r.freshRun(1), -1.0);
+    EXPECT_FALSE(r.r.readsAfterNote(45.0));
+    r.run(45.0, 0.95, 1);
+    EXPECT_EQ(r.r.freshRun(1), 45.0);
+    EXPECT_EQ(r.r.candidate(64.0), 45.0);
+}
+
 TEST(SureReadingTest, AReadingFromBeforeTheNoteOrReadLatelyIsNoNewReading)
 {
     // The lower note read surely 200 ms before the run: a string ringing on.
