@@ -134,7 +134,7 @@ double SureReading::candidate(double played) const noexcept
         return -1.0;
 
     // Back after the pick heard, it revises only the note that pick started.
-    if (returned && heardAt <= pickAt)
+    if (returned && heardAt < pickAt)
         return -1.0;
 
     const double reading = runNote();

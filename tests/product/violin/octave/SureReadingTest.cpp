@@ -278,10 +278,12 @@ TEST(SureReadingTest, AReadingBackAfterAPickHeardTakesTheStartThatPickMadeOverIt
         int gap;           ///< estimates without a sure reading after it
         bool changedLater; ///< E4 came by a change without a pick instead
         double expected;
+        int pickedAtHeard = 0; ///< 1: the start's pick falls on the estimate the pick was heard at
     };
 
     const Case cases[] = {
         {"back after the pick heard", true, 3, false, 52.0},
+        {"the start's pick on the estimate it was heard at", true, 3, false, 52.0, 1},
         {"no pick heard: a string ringing on", false, 3, false, -1.0},
         {"never broken off after the pick", true, 0, false, -1.0},
         {"E4 reached by a change after the pick heard", true, 3, true, -1.0},
@@ -305,7 +307,7 @@ TEST(SureReadingTest, AReadingBackAfterAPickHeardTakesTheStartThatPickMadeOverIt
         r.run(52.0, 0.99, 2);
 
         if (!c.changedLater)
-            r.r.notePicked(64, static_cast<double>(c.gap + 4), true, false);
+            r.r.notePicked(64, static_cast<double>(c.gap + 4 - c.pickedAtHeard), true, false);
 
         r.run(52.0, 0.99, 18);
         EXPECT_EQ(r.r.candidate(64.0), c.expected) << c.what;
