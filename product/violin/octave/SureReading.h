@@ -36,6 +36,7 @@ public:
         within settleTime of the pick goes on over before it has lasted
         runTime. They do not count towards it. */
     static constexpr double gapTime = 0.01;
+    /** Seconds after the pick within which the attack settles. */
     static constexpr double settleTime = 0.06;
     /** Seconds a run of estimates each at quickConfidence or more takes:
         read that surely, the played note revises within a block, on the

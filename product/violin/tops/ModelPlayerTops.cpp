@@ -144,6 +144,9 @@ double ModelPlayer::followPickedOver(double p) noexcept
     // is that note's own brighter partials.
     const bool afterPick = notePending || sinceOnset < pickedOverWait * sampleRate;
 
+    // How much the estimate's own partials changed, against the rise at n.
+    const double ownChange = n >= 0.0 ? over.ringChange(p, n, NewPartials::overPickedHarmonics) : 0.0;
+
     // Save a twelfth over it, when none of the estimate's own partials rose
     // with it, and an octave, when its odd partials kept on as they were
     // (the same note picked again brighter changes them too).
@@ -153,7 +156,7 @@ double ModelPlayer::followPickedOver(double p) noexcept
     const bool octave = (!notePending || sinceOnset < octaveOverWindow * sampleRate) && std::abs(n - p - 12.0) < 0.35;
     const bool clearlyOver =
         (twelfth && over.ringRise(p, n, NewPartials::overPickedHarmonics) < NewPartials::overPickedRingShare) ||
-        (octave && over.ringChange(p, n, NewPartials::overPickedHarmonics) < NewPartials::overOctaveRingShare);
+        (octave && ownChange < NewPartials::overOctaveRingShare);
 
     // Nor from a smaller jump: the note picked is settling.
     const bool settling = afterPick && newPartials.getJump() < NewPartials::overSettledJump;
@@ -163,7 +166,6 @@ double ModelPlayer::followPickedOver(double p) noexcept
     // octave over it, when its partials and period tell so (OctaveStruckAgain).
     const bool twoOctaves = std::abs(n - p - 24.0) < 0.35;
     const bool away = n >= 0.0 && !afterPick && (twoOctaves || std::abs(n - p - 12.0) < OctaveStruckAgain::span);
-    const double ownChange = away ? over.ringChange(p, n, NewPartials::overPickedHarmonics) : 0.0;
     const bool struckAgain =
         away &&
         ((twoOctaves && ownChange >= NewPartials::overOctaveRingShare) ||
@@ -179,16 +181,13 @@ double ModelPlayer::followPickedOver(double p) noexcept
     // An octave over the note read surely that nothing repeating at its
     // period came with (OctaveRepeat), while that note's odd partials
     // changed with the rise: that note picked again.
-    const bool playedAgain =
-        std::abs(p - heard) < OctaveRepeat::sameNote && detector.getConfidence() >= SureReading::sureConfidence &&
-        octaveRepeat.noNoteAt(n) &&
-        over.ringChange(p, n, NewPartials::overPickedHarmonics) >= NewPartials::overOctaveRingShare;
+    const bool playedAgain = std::abs(p - heard) < OctaveRepeat::sameNote &&
+                             detector.getConfidence() >= SureReading::sureConfidence && octaveRepeat.noNoteAt(n) &&
+                             ownChange >= NewPartials::overOctaveRingShare;
 
     // Off those, a reading with which the estimate's own partials changed:
     // the sounding note picked again, its attack brightest higher up.
-    const bool ownAgain =
-        n >= 0.0 && OwnNoteStruckAgain::reads(p, n, heard, detector.getConfidence(),
-                                              over.ringChange(p, n, NewPartials::overPickedHarmonics));
+    const bool ownAgain = OwnNoteStruckAgain::reads(p, n, heard, detector.getConfidence(), ownChange);
 
     if (n >= 0.0 && !settling && !struckAgain && !ringingAgain && !playedAgain && !ownAgain &&
         !(afterPick && notes::onPeriodMultiple(n - p) && !clearlyOver) && !onHarmonicOfStart(n))
