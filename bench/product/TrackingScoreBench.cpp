@@ -51,7 +51,8 @@
 // true note, the detector's estimate and confidence, the gate, a pending
 // note, the played note and shift, and the tracked frequency as a note, with
 // the picks and note changes marked; the file is played as the score's run K
-// of P plays it (default 0: as it is), at the file's times.
+// of P plays it (default 0: as it is), in its blocks of 1 ms, at the file's
+// times.
 
 #include "product/engine/Engine.h"
 #include "product/violin/PitchDetector.h"
@@ -780,9 +781,12 @@ int trace(const juce::String& name, int phase, int phases)
     const int offset = phase * quarnorvel::PitchDetector::hopSize * rates.getDecimation() / phases;
     const auto audio = offset > 0 ? delayed(file, offset) : file;
 
+    // in blocks of 1 ms, as the scores play it
     auto owned = std::make_unique<quarnorvel::Engine>();
     auto& engine = *owned;
-    engine.prepare(rate, 1);
+    const int block = std::max(1, static_cast<int>(rate / 1000.0));
+    engine.prepare(rate, block);
+    std::vector<float> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));
     const auto& player = engine.getPlayer();
     const auto& detector = player.getPitchDetector();
     const auto& levels = player.getOnsetDetector();
@@ -795,17 +799,19 @@ int trace(const juce::String& name, int phase, int phases)
     std::printf("# time truth | estimate conf | gate pending | note shift | tracked | rise dB fast dB | new note share "
                 "lead rise newest | rise period note conf taken\n");
 
-    for (int i = 0; i < audio.getNumSamples(); ++i)
+    for (int start = 0; start < audio.getNumSamples(); start += block)
     {
-        float l = audio.getSample(0, i), r = audio.getSample(1, i);
-        engine.processBlock(&l, &r, 1);
-        const double t = (i + 1 - offset) / rate;
+        const int m = std::min(block, audio.getNumSamples() - start);
+        std::copy_n(audio.getReadPointer(0, start), m, left.data());
+        std::copy_n(audio.getReadPointer(1, start), m, right.data());
+        engine.processBlock(left.data(), right.data(), m);
+        const double t = (start + m - offset) / rate;
 
         while (k < truth.size() && truth[k].end <= t)
             ++k;
 
         const bool inNote = k < truth.size() && t >= truth[k].start;
-        const bool picked = inNote && truth[k].picked && t - truth[k].start < 1.0 / rate;
+        const bool picked = inNote && truth[k].picked && t - truth[k].start < m / rate;
 
         if (picked)
             std::printf("%8.4f  ---- pick %.2f\n", truth[k].start, truth[k].pitchAt(t));
