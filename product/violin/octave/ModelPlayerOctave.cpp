@@ -191,9 +191,11 @@ bool ModelPlayer::revisesToSureReading() noexcept
         return false;
 
     const bool ownPartials = q > played || lowerNoteSounds(q, played, octaveCheckSize);
+    const bool risenOnReading =
+        std::abs(risePeriodNote() - q) < 0.5 && risePeriod.getConfidence() >= SureReading::sureConfidence;
 
     if (!sureReading.revises(played, energyAtNote(reading, 0), energyAtNote(reading + 12.0, 0), energyAtNote(played, 0),
-                             ownPartials, q == raisedOver))
+                             ownPartials, q == raisedOver, risenOnReading))
         return false;
 
     changeNote(nearestInt(q), reading, true);

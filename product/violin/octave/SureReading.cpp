@@ -148,7 +148,7 @@ double SureReading::candidate(double played) const noexcept
 }
 
 bool SureReading::revises(double played, double energyNow, double twiceNow, double playedEnergyNow, bool ownPartials,
-                          bool startRead) const noexcept
+                          bool startRead, bool risenOnReading) const noexcept
 {
     const double q = candidate(played);
 
@@ -177,12 +177,16 @@ bool SureReading::revises(double played, double energyNow, double twiceNow, doub
         return playedEnergyNow < quickGoneShare * energyNow && grown && twiceNow >= secondShare * energyNow;
     }
 
+    // Back after a pick whose rise has its period: its note struck again.
+    const bool struckAgain = returned && risenOnReading;
+
     if (q < played)
-        return energyNow >= heardShare * playedEnergyNow && (startRead || energyNow > grownRatio * before) &&
+        return energyNow >= heardShare * playedEnergyNow &&
+               (startRead || struckAgain || energyNow > grownRatio * before) &&
                (inAttack(runStart) ? heardBeside || ownPartials : heardBeside && ownPartials);
 
     return playedEnergyNow < goneShare * energyNow &&
-           (energyNow > overRatio * before || (fresh && twiceNow >= secondShare * energyNow));
+           (struckAgain || energyNow > overRatio * before || (fresh && twiceNow >= secondShare * energyNow));
 }
 
 } // namespace quarnorvel

@@ -173,9 +173,12 @@ public:
         all (a string of the same strum was). startRead: the played note
         is the octave a start took over this very reading, the note's own
         since its pick, so its fundamental need not have grown (a note
-        played before may have left a partial there). */
+        played before may have left a partial there). risenOnReading: what
+        rose with the pick has the reading's period, read surely; a run back
+        after that pick and long enough is then that note struck again,
+        whose fundamental rang before it and need not have grown either. */
     bool revises(double played, double energyNow, double twiceNow, double playedEnergyNow, bool ownPartials,
-                 bool startRead) const noexcept;
+                 bool startRead, bool risenOnReading = false) const noexcept;
 
 private:
     static constexpr int historySize = 256;

@@ -315,6 +315,49 @@ TEST(SureReadingTest, AReadingBackAfterAPickHeardTakesTheStartThatPickMadeOverIt
     }
 }
 
+TEST(SureReadingTest, AReadingBackAfterAPickWhoseRiseHasItsPeriodRevisesThoughItRangBefore)
+{
+    // The reading's note sounded before the pick; the start took a harmonic
+    // of it or a note under it, and the reading comes back after the pick.
+    struct Case
+    {
+        const char* what;
+        double played, reading;
+        bool risen;      ///< what rose with the pick has the reading's period
+        bool readBefore; ///< the reading's note sounded before the pick
+        int estimates;   ///< of the run back, very sure
+        double now, twice, playedNow;
+        bool revises;
+    };
+
+    const Case cases[] = {
+        {"struck again, started on its octave", 64.0, 52.0, true, true, 20, 1.2e-3, 2e-3, 4e-3, true},
+        {"what rose has another period: a string ringing under the octave", 64.0, 52.0, false, true, 20, 1.2e-3, 2e-3,
+         4e-3, false},
+        {"a fresh reading whose fundamental did not grow", 64.0, 52.0, true, false, 20, 1.2e-3, 2e-3, 4e-3, false},
+        {"back for 10 ms only", 64.0, 52.0, true, true, 5, 1.2e-3, 2e-3, 4e-3, false},
+        {"its fundamental far under its second partial", 64.0, 52.0, true, true, 20, 1e-5, 1e-2, 4e-3, false},
+        {"struck again over the note the start took under it, that one gone", 45.0, 64.0, true, true, 20, 1.2e-3, 1e-3,
+         1e-5, true},
+        {"the note the start took still sounds", 45.0, 64.0, true, true, 20, 1.2e-3, 1e-3, 1e-3, false},
+        {"over it, what rose has another period", 45.0, 64.0, false, true, 20, 1.2e-3, 1e-3, 1e-5, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        Reading r;
+        const double before = c.readBefore ? c.reading : c.played;
+        r.run(before, 0.99, 100);
+        r.r.pickHeard();
+        r.run(before, 0.99, 2);
+        r.run(-1.0, 0.0, 3);
+        r.run(c.reading, 0.995, 2, 1e-3);
+        r.r.notePicked(static_cast<int>(c.played), 7.0, false, false);
+        r.run(c.reading, 0.995, c.estimates - 2);
+        EXPECT_EQ(r.r.revises(c.played, c.now, c.twice, c.playedNow, true, false, c.risen), c.revises) << c.what;
+    }
+}
+
 TEST(SureReadingTest, ANoteReadSurelyOnlySinceTheHeldOneStartedCameAfterIt)
 {
     struct Case
