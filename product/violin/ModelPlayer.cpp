@@ -482,7 +482,13 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
         followStrumTop(p, c);
         longSelfRead.watch(p, c, currentNote >= 0.0 && !notePending ? playedNote() : -1.0);
 
-        if (!longSelfRead.keepsEstimate(quickPartials.isNewestFresh()))
+        // Picked well after the newest note came in and read surely, the
+        // estimate is that pick's note, not a string ringing under the newest.
+        const bool pickedSinceNewest = sinceOnset + pickedOverWait * fs <
+                                           std::min(quickPartials.getNewestAge(), newPartials.getNewestAge()) * fs &&
+                                       c >= SureReading::sureConfidence && std::abs(heard - p) < 0.5;
+
+        if (!longSelfRead.keepsEstimate(quickPartials.isNewestFresh()) && !pickedSinceNewest)
             p = MelodyOnTop::onQuickNewest(quickPartials, p, newPartials.onNewest(p, playedNote()), playedNote());
         p = followPickedOver(p);
         p = followSharedPeriodRise(p);

@@ -1543,6 +1543,28 @@ TEST_F(ModelPlayerTest, NotePickedAgainUnderTheOnePickedOverItPlays)
     }
 }
 
+/** A note, then its twelfth picked after it, then the note picked again
+    softly while the twelfth rings on (its onset heard late, after the
+    detector reads it surely): the note picked plays, not the twelfth that
+    came in before over its estimates. */
+TEST_F(ModelPlayerTest, NotePickedAgainSoftlyUnderItsTwelfthStillRingingPlays)
+{
+    useBank(sineBank(28, 100, 3));
+    auto plucked = [](double level, double decay, double rise)
+    { return [=](int, double t) { return level * std::min(1.0, t / rise) * std::exp(-t / decay); }; };
+
+    for (const int low : {47, 52, 55})
+    {
+        int off = 0;
+        const int played = blocksPlayedOver({{harmonicTone(0.4, keyHz(low), plucked(0.3, 0.3, 0.002)), 0.1},
+                                             {harmonicTone(1.5, keyHz(low + 19), plucked(0.3, 1.0, 0.002)), 0.5},
+                                             {harmonicTone(0.8, keyHz(low), plucked(0.15, 1.0, 0.06)), 1.0}},
+                                            1.8, 1.15, 1.75, low, off);
+        EXPECT_GT(played, 0);
+        EXPECT_LT(off, played / 4) << low << ": " << off << " of " << played << " blocks off";
+    }
+}
+
 /** A note picked two octaves below a held one whose thump reads an octave
     under it at the pick, so that the pick starts as a re-pick of the held
     note: the held note's period, alone in the frame until the pick, is lost
