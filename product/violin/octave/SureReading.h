@@ -132,10 +132,15 @@ public:
     /** The played note was corrected, the last pick estimatesAgo estimates
         ago; settling: to the note beside. A correction after a pick the
         note started before starts the note of that pick; a move further
-        starts the note read from here on, though its pick stays. */
+        starts the note read from here on, though its pick stays, unless it
+        leaves the note the pick started as the attack settles while a run
+        begun since the pick reads that note on: that run may take it back. */
     void noteCorrected(double estimatesAgo, bool settling) noexcept
     {
-        noteAt = settling ? std::max(noteAt, now - static_cast<long long>(std::ceil(estimatesAgo))) : now;
+        const bool pickReadOn = count > 0 && gap == 0 && noteAt == pickAt && runStart > pickAt &&
+                                now - pickAt <= settleEstimates && std::abs(runNote() - pickedNote) < onNote;
+        noteAt = settling ? std::max(noteAt, now - static_cast<long long>(std::ceil(estimatesAgo)))
+                          : (pickReadOn ? runStart - 1 : now);
 
         if (!settling)
             pickedUnsurely = false;

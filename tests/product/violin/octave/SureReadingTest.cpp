@@ -358,6 +358,46 @@ TEST(SureReadingTest, AReadingBackAfterAPickWhoseRiseHasItsPeriodRevisesThoughIt
     }
 }
 
+TEST(SureReadingTest, AMoveOffThePickedNoteAsTheAttackSettlesMayBeTakenBackByItsReading)
+{
+    // C#4 picked and started; the played note is then moved to its octave
+    // while the detector reads on.
+    struct Case
+    {
+        const char* what;
+        int quiet;          ///< estimates without a reading after the pick
+        double reading;     ///< of the run going on
+        bool settledBefore; ///< settled to the semitone beside before the move
+        double expected;
+    };
+
+    const Case cases[] = {
+        {"moved as the attack settles", 0, 61.0, false, 61.0},
+        {"moved after the attack settled", 30, 61.0, false, -1.0},
+        {"the run reads another note", 0, 49.0, false, -1.0},
+        {"settled to the semitone beside before the move", 0, 61.0, true, -1.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        Reading r;
+        r.run(52.0, 0.99, 100);
+        r.r.pickHeard();
+        r.run(-1.0, 0.0, 2);
+        r.r.notePicked(61, 1.0, false, false);
+        r.run(-1.0, 0.0, c.quiet);
+        r.run(c.reading, 0.95, 2, 1e-9);
+
+        if (c.settledBefore)
+            r.r.noteCorrected(1.0, true);
+
+        r.run(c.reading, 0.95, 3);
+        r.r.noteCorrected(static_cast<double>(c.quiet + 5), false);
+        r.run(c.reading, 0.95, 20);
+        EXPECT_EQ(r.r.candidate(73.0), c.expected) << c.what;
+    }
+}
+
 TEST(SureReadingTest, ANoteReadSurelyOnlySinceTheHeldOneStartedCameAfterIt)
 {
     struct Case
