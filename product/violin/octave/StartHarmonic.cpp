@@ -27,7 +27,8 @@ bool StartHarmonic::onSureReading(double n, double played, double reading, bool 
     if (played < 0.0 || reading < 0.0 || strummed)
         return false;
 
-    const bool onPlayed = std::abs(reading - played) < onNote && n > played && notes::onSubharmonic(played - n);
+    const bool onPlayed = std::abs(reading - played) < onNote && n > played &&
+                          notes::onPeriodMultiple(n - played, 2, highestHarmonic, onNote);
     bool onReading = false;
 
     for (const double interval : {12.0, notes::twelfth, 24.0})

@@ -36,6 +36,9 @@ public:
         no later string of a strum risen since (strummed): however the note
         started, it is the note read, not a partial of it. */
     static bool onSureReading(double n, double played, double reading, bool strummed) noexcept;
+    /** The highest of played's harmonics n may lie on: a distorted or bright
+        string's upper partials up to its 10th rise as notes of their own. */
+    static constexpr int highestHarmonic = 10;
     /** Semitones a stiff string's partial may lie sharp or flat of its
         harmonic, and from the note played to the reading beside it. */
     static constexpr double stretchedPartial = 1.0;
