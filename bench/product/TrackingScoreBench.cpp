@@ -678,18 +678,22 @@ void undelay(std::vector<Frame>& frames, int offset, double rate)
         f.time -= offset / rate;
 }
 
-/** The engine's tracked frequency and the voice's note, both only while a
-    note sounds, in blocks of 1 ms. */
-void runEngine(const juce::AudioBuffer<float>& audio, double rate, std::vector<Frame>& tracked,
-               std::vector<Frame>& voice, std::vector<Played>& played)
+/** The scores' block: 1 ms of audio at rate. */
+int blockOf(double rate)
 {
-    auto owned = std::make_unique<quarnorvel::Engine>();
-    auto& engine = *owned;
-    const int block = std::max(1, static_cast<int>(rate / 1000.0));
-    engine.prepare(rate, block);
+    return std::max(1, static_cast<int>(rate / 1000.0));
+}
+
+/** Plays audio through engine, prepared at rate for blocks of blockOf(rate)
+    (before its player is read: preparing builds it), in such blocks, as the
+    scores do; after each block, onBlock(end, m): the samples played so far
+    and the block's length. */
+template <typename OnBlock>
+void playInBlocks(quarnorvel::Engine& engine, const juce::AudioBuffer<float>& audio, double rate, OnBlock&& onBlock)
+{
+    const int block = blockOf(rate);
     std::vector<float> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
     const int n = audio.getNumSamples();
-    const auto& player = engine.getPlayer();
 
     for (int start = 0; start < n; start += block)
     {
@@ -697,16 +701,32 @@ void runEngine(const juce::AudioBuffer<float>& audio, double rate, std::vector<F
         std::copy_n(audio.getReadPointer(0, start), m, l.data());
         std::copy_n(audio.getReadPointer(1, start), m, r.data());
         engine.processBlock(l.data(), r.data(), m);
-
-        const double t = (start + m) / rate;
-        const bool sounding = player.getCurrentNote() >= 0.0;
-        tracked.push_back({t, sounding ? player.getTrackedFrequencies()[m - 1] : 0.0});
-        const double note = player.getCurrentNote() - player.getShift() + player.getBend();
-        voice.push_back({t, sounding ? 440.0 * std::pow(2.0, (note - 69.0) / 12.0) : 0.0});
-        const auto& detector = player.getPitchDetector();
-        played.push_back({t, sounding ? player.getCurrentNote() - player.getShift() : -1.0, detector.getFrequency(),
-                          detector.getConfidence()});
+        onBlock(start + m, m);
     }
+}
+
+/** The engine's tracked frequency and the voice's note, both only while a
+    note sounds, in blocks of 1 ms. */
+void runEngine(const juce::AudioBuffer<float>& audio, double rate, std::vector<Frame>& tracked,
+               std::vector<Frame>& voice, std::vector<Played>& played)
+{
+    auto owned = std::make_unique<quarnorvel::Engine>();
+    auto& engine = *owned;
+    engine.prepare(rate, blockOf(rate));
+    const auto& player = engine.getPlayer();
+
+    playInBlocks(engine, audio, rate,
+                 [&](int end, int m)
+                 {
+                     const double t = end / rate;
+                     const bool sounding = player.getCurrentNote() >= 0.0;
+                     tracked.push_back({t, sounding ? player.getTrackedFrequencies()[m - 1] : 0.0});
+                     const double note = player.getCurrentNote() - player.getShift() + player.getBend();
+                     voice.push_back({t, sounding ? 440.0 * std::pow(2.0, (note - 69.0) / 12.0) : 0.0});
+                     const auto& detector = player.getPitchDetector();
+                     played.push_back({t, sounding ? player.getCurrentNote() - player.getShift() : -1.0,
+                                       detector.getFrequency(), detector.getConfidence()});
+                 });
 }
 
 std::vector<Frame> runDetector(const juce::AudioBuffer<float>& audio, double rate)
@@ -781,12 +801,9 @@ int trace(const juce::String& name, int phase, int phases)
     const int offset = phase * quarnorvel::PitchDetector::hopSize * rates.getDecimation() / phases;
     const auto audio = offset > 0 ? delayed(file, offset) : file;
 
-    // in blocks of 1 ms, as the scores play it
     auto owned = std::make_unique<quarnorvel::Engine>();
     auto& engine = *owned;
-    const int block = std::max(1, static_cast<int>(rate / 1000.0));
-    engine.prepare(rate, block);
-    std::vector<float> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));
+    engine.prepare(rate, blockOf(rate));
     const auto& player = engine.getPlayer();
     const auto& detector = player.getPitchDetector();
     const auto& levels = player.getOnsetDetector();
@@ -799,64 +816,63 @@ int trace(const juce::String& name, int phase, int phases)
     std::printf("# time truth | estimate conf | gate pending | note shift | tracked | rise dB fast dB | new note share "
                 "lead rise newest | rise period note conf taken\n");
 
-    for (int start = 0; start < audio.getNumSamples(); start += block)
-    {
-        const int m = std::min(block, audio.getNumSamples() - start);
-        std::copy_n(audio.getReadPointer(0, start), m, left.data());
-        std::copy_n(audio.getReadPointer(1, start), m, right.data());
-        engine.processBlock(left.data(), right.data(), m);
-        const double t = (start + m - offset) / rate;
+    // in blocks of 1 ms, as the scores play it
+    playInBlocks(
+        engine, audio, rate,
+        [&](int end, int m)
+        {
+            const double t = (end - offset) / rate;
 
-        while (k < truth.size() && truth[k].end <= t)
-            ++k;
+            while (k < truth.size() && truth[k].end <= t)
+                ++k;
 
-        const bool inNote = k < truth.size() && t >= truth[k].start;
-        const bool picked = inNote && truth[k].picked && t - truth[k].start < m / rate;
+            const bool inNote = k < truth.size() && t >= truth[k].start;
+            const bool picked = inNote && truth[k].picked && t - truth[k].start < m / rate;
 
-        if (picked)
-            std::printf("%8.4f  ---- pick %.2f\n", truth[k].start, truth[k].pitchAt(t));
+            if (picked)
+                std::printf("%8.4f  ---- pick %.2f\n", truth[k].start, truth[k].pitchAt(t));
 
-        if (levels.getHoldOff() > holdOff)
-            std::printf("%8.4f  ---- level onset\n", t);
+            if (levels.getHoldOff() > holdOff)
+                std::printf("%8.4f  ---- level onset\n", t);
 
-        if (levels.hasLaterRise())
-            std::printf("%8.4f  ---- later rise\n", t);
+            if (levels.hasLaterRise())
+                std::printf("%8.4f  ---- later rise\n", t);
 
-        if (player.isNotePending() && !pending)
-            std::printf("%8.4f  ---- onset\n", t);
+            if (player.isNotePending() && !pending)
+                std::printf("%8.4f  ---- onset\n", t);
 
-        // A change of octave within the bank's range changes the shift alone.
-        const double played = player.getCurrentNote() >= 0.0 ? player.getCurrentNote() - player.getShift() : -1.0;
+            // A change of octave within the bank's range changes the shift alone.
+            const double played = player.getCurrentNote() >= 0.0 ? player.getCurrentNote() - player.getShift() : -1.0;
 
-        if (player.getCurrentNote() != note || played != playedBefore)
-            std::printf("%8.4f  ---- note %.0f (shift %.0f)\n", t, player.getCurrentNote(), player.getShift());
+            if (player.getCurrentNote() != note || played != playedBefore)
+                std::printf("%8.4f  ---- note %.0f (shift %.0f)\n", t, player.getCurrentNote(), player.getShift());
 
-        if (player.getPickedOverNote() != pickedOver && player.getPickedOverNote() >= 0.0)
-            std::printf("%8.4f  ---- picked over %.2f\n", t, player.getPickedOverNote());
+            if (player.getPickedOverNote() != pickedOver && player.getPickedOverNote() >= 0.0)
+                std::printf("%8.4f  ---- picked over %.2f\n", t, player.getPickedOverNote());
 
-        pickedOver = player.getPickedOverNote();
-        pending = player.isNotePending();
-        note = player.getCurrentNote();
-        playedBefore = played;
-        holdOff = levels.getHoldOff();
+            pickedOver = player.getPickedOverNote();
+            pending = player.isNotePending();
+            note = player.getCurrentNote();
+            playedBefore = played;
+            holdOff = levels.getHoldOff();
 
-        if (!detector.hasNewEstimate() || (!player.isGateOpen() && !inNote))
-            continue;
+            if (!detector.hasNewEstimate() || (!player.isGateOpen() && !inNote))
+                return;
 
-        const auto& fresh = player.getNewPartials();
-        const auto& rising = player.getRisePeriod();
-        std::printf("%8.4f %6.2f | %6.2f %.3f | %d %d | %3.0f %3.0f | %6.2f | %5.1f %6.1f | %5.2f %.2f %.2f %.2f %5.2f "
-                    "| %6.2f %.3f "
-                    "%6.2f\n",
-                    t, inNote ? truth[k].pitchAt(t) : 0.0, noteOf(detector.getFrequency()), detector.getConfidence(),
-                    player.isGateOpen() ? 1 : 0, pending ? 1 : 0, note, player.getShift(),
-                    noteOf(player.getTrackedFrequencies()[0]),
-                    20.0 * std::log10((levels.getFastLevel() + 1e-9) / (levels.getSlowLevel() + 1e-9)),
-                    20.0 * std::log10(levels.getFastLevel() + 1e-9), fresh.getNote(), fresh.getNewShare(),
-                    fresh.getLead(), fresh.getRise(), fresh.getNewest(),
-                    rising.getPeriod() > 0.0 ? noteOf(rising.getFrequency()) : -1.0, rising.getConfidence(),
-                    rising.getTaken());
-    }
+            const auto& fresh = player.getNewPartials();
+            const auto& rising = player.getRisePeriod();
+            std::printf(
+                "%8.4f %6.2f | %6.2f %.3f | %d %d | %3.0f %3.0f | %6.2f | %5.1f %6.1f | %5.2f %.2f %.2f %.2f %5.2f "
+                "| %6.2f %.3f "
+                "%6.2f\n",
+                t, inNote ? truth[k].pitchAt(t) : 0.0, noteOf(detector.getFrequency()), detector.getConfidence(),
+                player.isGateOpen() ? 1 : 0, pending ? 1 : 0, note, player.getShift(),
+                noteOf(player.getTrackedFrequencies()[0]),
+                20.0 * std::log10((levels.getFastLevel() + 1e-9) / (levels.getSlowLevel() + 1e-9)),
+                20.0 * std::log10(levels.getFastLevel() + 1e-9), fresh.getNote(), fresh.getNewShare(), fresh.getLead(),
+                fresh.getRise(), fresh.getNewest(), rising.getPeriod() > 0.0 ? noteOf(rising.getFrequency()) : -1.0,
+                rising.getConfidence(), rising.getTaken());
+        });
 
     return 0;
 }
@@ -919,9 +935,7 @@ Split split(const juce::AudioBuffer<float>& audio, double rate, const std::vecto
 {
     auto owned = std::make_unique<quarnorvel::Engine>();
     auto& engine = *owned;
-    const int block = std::max(1, static_cast<int>(rate / 1000.0));
-    engine.prepare(rate, block);
-    std::vector<float> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
+    engine.prepare(rate, blockOf(rate));
     const auto& player = engine.getPlayer();
     const auto& detector = player.getPitchDetector();
     Split s;
@@ -933,72 +947,70 @@ Split split(const juce::AudioBuffer<float>& audio, double rate, const std::vecto
     double confidence = -1.0;
     auto within = [](double c) { return std::abs(c) <= 50.0; };
 
-    for (int start = 0; start < audio.getNumSamples(); start += block)
-    {
-        const int m = std::min(block, audio.getNumSamples() - start);
-        std::copy_n(audio.getReadPointer(0, start), m, l.data());
-        std::copy_n(audio.getReadPointer(1, start), m, r.data());
-        engine.processBlock(l.data(), r.data(), m);
-        const double t = (start + m) / rate;
-
-        while (k < truth.size() && truth[k].end <= t)
-            ++k;
-
-        const bool inNote = k < truth.size() && t >= truth[k].start;
-        const bool voiced = detector.getConfidence() > 0.0 && detector.getFrequency() > 0.0;
-
-        if (detector.getFrequency() != frequency || detector.getConfidence() != confidence)
+    playInBlocks(
+        engine, audio, rate,
+        [&](int end, int m)
         {
-            frequency = detector.getFrequency();
-            confidence = detector.getConfidence();
-            cents3 = {inNote && voiced ? cents(frequency, truth[k].pitchAt(t)) : 1e9, cents3[0], cents3[1]};
-        }
+            const double t = end / rate;
 
-        playedSinceGate = player.isGateOpen() && (playedSinceGate || player.getCurrentNote() >= 0.0);
+            while (k < truth.size() && truth[k].end <= t)
+                ++k;
 
-        if (!inNote)
-            continue;
+            const bool inNote = k < truth.size() && t >= truth[k].start;
+            const bool voiced = detector.getConfidence() > 0.0 && detector.getFrequency() > 0.0;
 
-        const double pitch = truth[k].pitchAt(t);
-        const bool sounding = player.getCurrentNote() >= 0.0;
-        const double e = sounding ? cents(player.getTrackedFrequencies()[m - 1], pitch) : 1e9;
-        const bool right = within(e);
-        const bool read = voiced && within(cents(frequency, pitch));
-        const bool sure = read && confidence >= 0.86 && within(cents3[1]) && within(cents3[2]);
-        Split::Part part;
+            if (detector.getFrequency() != frequency || detector.getConfidence() != confidence)
+            {
+                frequency = detector.getFrequency();
+                confidence = detector.getConfidence();
+                cents3 = {inNote && voiced ? cents(frequency, truth[k].pitchAt(t)) : 1e9, cents3[0], cents3[1]};
+            }
 
-        if (right)
-            part = Split::Right;
-        else if (!player.isGateOpen())
-            part = !voiced ? Split::ShutSilent : read ? Split::ShutRead : Split::ShutOther;
-        else if (!sounding)
-            part = playedSinceGate ? (read ? Split::StoppedRead : Split::StoppedOther)
-                                   : (read ? Split::StartRead : Split::StartOther);
-        else
-            part = sure ? Split::WrongSure : read ? Split::WrongRead : Split::WrongOther;
+            playedSinceGate = player.isGateOpen() && (playedSinceGate || player.getCurrentNote() >= 0.0);
 
-        ++s.frames;
-        ++s.parts[static_cast<std::size_t>(part)];
-        s.wrongSureOctave += part == Split::WrongSure && within(e - 1200.0 * std::round(e / 1200.0)) ? 1 : 0;
-        s.detectorVoiced += voiced ? 1 : 0;
-        s.rightWhereVoiced += voiced && right ? 1 : 0;
+            if (!inNote)
+                return;
 
-        std::size_t pick = k;
+            const double pitch = truth[k].pitchAt(t);
+            const bool sounding = player.getCurrentNote() >= 0.0;
+            const double e = sounding ? cents(player.getTrackedFrequencies()[m - 1], pitch) : 1e9;
+            const bool right = within(e);
+            const bool read = voiced && within(cents(frequency, pitch));
+            const bool sure = read && confidence >= 0.86 && within(cents3[1]) && within(cents3[2]);
+            Split::Part part;
 
-        while (pick > 0 && !truth[pick].picked && truth[pick - 1].end >= truth[pick].start - 1e-6)
-            --pick;
+            if (right)
+                part = Split::Right;
+            else if (!player.isGateOpen())
+                part = !voiced ? Split::ShutSilent : read ? Split::ShutRead : Split::ShutOther;
+            else if (!sounding)
+                part = playedSinceGate ? (read ? Split::StoppedRead : Split::StoppedOther)
+                                       : (read ? Split::StartRead : Split::StartOther);
+            else
+                part = sure ? Split::WrongSure : read ? Split::WrongRead : Split::WrongOther;
 
-        while (y + 1 < yin.size() && yin[y + 1].time <= t)
-            ++y;
+            ++s.frames;
+            ++s.parts[static_cast<std::size_t>(part)];
+            s.wrongSureOctave += part == Split::WrongSure && within(e - 1200.0 * std::round(e / 1200.0)) ? 1 : 0;
+            s.detectorVoiced += voiced ? 1 : 0;
+            s.rightWhereVoiced += voiced && right ? 1 : 0;
 
-        const bool yinRight =
-            y < yin.size() && yin[y].time <= t && yin[y].frequency > 0.0 && within(cents(yin[y].frequency, pitch));
-        auto& bin = s.sincePick[std::min<std::size_t>(Split::bins - 1,
-                                                      static_cast<std::size_t>((t - truth[pick].start) / 0.008))];
-        bin[0] += right ? 1 : 0;
-        bin[1] += read ? 1 : 0;
-        bin[2] += yinRight ? 1 : 0;
-    }
+            std::size_t pick = k;
+
+            while (pick > 0 && !truth[pick].picked && truth[pick - 1].end >= truth[pick].start - 1e-6)
+                --pick;
+
+            while (y + 1 < yin.size() && yin[y + 1].time <= t)
+                ++y;
+
+            const bool yinRight =
+                y < yin.size() && yin[y].time <= t && yin[y].frequency > 0.0 && within(cents(yin[y].frequency, pitch));
+            auto& bin = s.sincePick[std::min<std::size_t>(Split::bins - 1,
+                                                          static_cast<std::size_t>((t - truth[pick].start) / 0.008))];
+            bin[0] += right ? 1 : 0;
+            bin[1] += read ? 1 : 0;
+            bin[2] += yinRight ? 1 : 0;
+        });
 
     return s;
 }
