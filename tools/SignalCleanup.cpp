@@ -23,6 +23,9 @@ constexpr int numSlots = 64;
     listing a level. */
 constexpr int maxDepth = 16;
 
+/** Times the handler goes over the files and trees while a tree is left. */
+constexpr int cleanUpRounds = 4;
+
 struct Slot
 {
     std::atomic<bool> taken{false};
@@ -99,16 +102,27 @@ void cleanUpAndEnd(int signalNumber)
         if (const pid_t pid = child.load(); pid > 0)
             ::kill(pid, SIGTERM);
 
-    for (auto& slot : slots)
-        if (const char* path = slot.path.load())
-        {
-            const auto kind = static_cast<SignalCleanup::Kind>(slot.kind.load());
+    // The program's other threads run on meanwhile: one may start a file in
+    // a tree as it is removed, which keeps the tree. The files go first, and
+    // the trees are tried again while one is left.
+    for (int round = 0; round < cleanUpRounds; ++round)
+    {
+        bool treeLeft = false;
 
-            if (kind == SignalCleanup::Kind::file)
-                ::unlink(path);
-            else if (kind == SignalCleanup::Kind::folderTree)
-                removeEntry(AT_FDCWD, path, 0);
-        }
+        for (const auto kind : {SignalCleanup::Kind::file, SignalCleanup::Kind::folderTree})
+            for (auto& slot : slots)
+                if (const char* path = slot.path.load();
+                    path != nullptr && static_cast<SignalCleanup::Kind>(slot.kind.load()) == kind)
+                {
+                    if (kind == SignalCleanup::Kind::file)
+                        ::unlink(path);
+                    else if (!removeEntry(AT_FDCWD, path, 0))
+                        treeLeft = true;
+                }
+
+        if (!treeLeft)
+            break;
+    }
 
     // a folder inside another goes first, whichever slot it has
     for (bool removedAny = true; removedAny;)
